@@ -1,0 +1,3 @@
+#pragma once
+// Game texts by label.
+#include "system/text_services.h"

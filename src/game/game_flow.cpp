@@ -1,0 +1,29 @@
+#include "game/game_flow.h"
+
+#include <atomic>
+
+#include "system/task.h"
+
+namespace {
+// Set from the window thread and from task callbacks.
+std::atomic<bool> g_quit{false};
+CTask* g_root_task = nullptr;
+
+void RootTaskUpdate(CTask*) {}
+}  // namespace
+
+bool IsQuitRequested() { return g_quit.load(); }
+void SetQuitRequested(bool on) { g_quit.store(on); }
+
+// The save system is not built yet: the start-up read finds no system
+// file, so the default settings stand.
+void BeginStartupLoad() {}
+int RunSaveLoadStep() { return 2; }
+void EndSaveLoad() {}
+
+void ResetModeRequest() {}
+
+void StartRootTask() { g_root_task = TaskCreateRoot(&RootTaskUpdate); }
+CTask* GetRootTask() { return g_root_task; }
+
+bool PollInputDeviceSwitch() { return false; }

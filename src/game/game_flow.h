@@ -1,0 +1,7 @@
+#pragma once
+// The game flow's side of the engine core's services (quit flag, start-up
+// read, root task) and the settings record's display fields.
+#include "system/game_services.h"
+
+class CTask;
+CTask* GetRootTask();

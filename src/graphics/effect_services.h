@@ -1,0 +1,8 @@
+#pragma once
+// What the renderer needs of the effects core. Declared here, defined by
+// src/effect; the renderer's tests link fakes.
+#include "system/vector_math.h"
+
+// The right-handed off-centre orthographic projection for row vectors.
+Matrix44* MakeOrthoOffCenter(Matrix44* out, float left, float right, float bottom, float top,
+                             float near_z, float far_z);

@@ -1,0 +1,4 @@
+#include "graphics/font.h"
+
+void InitTextState() {}
+void ReleaseFonts() {}

@@ -1,0 +1,3 @@
+#pragma once
+// Screen-space drawing.
+#include "system/graphics_services.h"

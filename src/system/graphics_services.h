@@ -1,0 +1,42 @@
+#pragma once
+// What the engine core needs of the renderer. Declared here, defined by the
+// rendering subsystem (src/graphics); the core's tests link fakes.
+
+// Render error flags: bit 0 is the video-memory shortage. The display
+// thread clears them at the start of its drawing; draws and presents set
+// bit 0; the window thread reads it.
+void ClearRenderErrorFlags();
+void SetRenderErrorBit(int bit);
+bool GetRenderErrorBit(int bit);
+
+// Render start-up and the default states of a frame.
+void InitRender();
+void ResetRenderStates();
+// Forgets the cached texture bindings and states, so the next setters reach
+// the device (render targets changed).
+void ForgetTextureBindings();
+void SetMipLodBias(float bias);
+
+// 2D drawing of the frame composite.
+int GetBlendPresetBank();
+void SetBlendPresetBank(int bank);
+void SetShaderKind(int kind);
+void SetBlendMode(int kind);
+struct ScreenVertex {
+  float x, y, z;     // fractions of the target
+  float u, v;
+  float r, g, b, a;
+};
+void DrawScreenVertices(const ScreenVertex* vertices, int count);
+// Binds the main colour target as the texture of stage 0 for the composite.
+void BindMainTextureForComposite();
+
+// The shader control around the draw callbacks of a frame.
+void ShaderControlBeginDraw();
+void ShaderControlEndDraw();
+void ReleaseShaders();
+void SetDefaultShaderParams();
+
+// Text state and fonts.
+void InitTextState();
+void ReleaseFonts();

@@ -1,0 +1,259 @@
+#include "system/threads.h"
+
+#include "platform/clock.h"
+
+namespace {
+
+struct JobQueueEntry {
+  ThreadFunction function = nullptr;
+  void* argument = nullptr;
+  int state = 0;  // 0 free, 1 queued, 2 running
+};
+
+struct JobWorker {
+  int handle = -1;
+  std::atomic<bool> stop{false};
+  ThreadFunction function = nullptr;
+  void* argument = nullptr;
+};
+
+// The ring is shared by every thread that starts or polls jobs, so its slots
+// are taken and freed under the job-pool lock too.
+CThread* g_job_ring[kJobRingSize] = {};
+int g_job_ring_next = 0;
+JobQueueEntry g_job_queue[kJobQueueSize];
+CMutex g_job_lock;
+// Program-wide lock that nothing takes; kept for parity with the pool's
+// construction order.
+[[maybe_unused]] CMutex g_spare_lock;
+JobWorker g_workers[kJobWorkerCount];
+
+int32_t CallJobFunction(void* record) {
+  auto* call = static_cast<JobCall*>(record);
+  call->result = call->function(call->argument);
+  return 0;
+}
+
+// 1 when the queue entry is free again (the job is done), 0 on timeout.
+int JobWaitTimed(int entry, int64_t timeout) {
+  if (entry < 0) return 1;
+  const uint64_t start = qv::platform::NowMicros();
+  for (;;) {
+    g_job_lock.Lock();
+    int state = g_job_queue[entry].state;
+    g_job_lock.Unlock();
+    if (state == 0) return 1;
+    if (timeout >= 0) {
+      uint64_t elapsed = qv::platform::NowMicros() - start;
+      if (elapsed > static_cast<uint64_t>(timeout)) return 0;
+    }
+    qv::platform::SleepMillis(1);
+  }
+}
+
+int32_t JobWorkerLoop(void* argument) {
+  auto* worker = static_cast<JobWorker*>(argument);
+  int entry = -1;
+  while (!worker->stop.load(std::memory_order_acquire)) {
+    if (worker->function != nullptr) {
+      worker->function(worker->argument);
+      worker->function = nullptr;
+      worker->argument = nullptr;
+      g_job_lock.Lock();
+      g_job_queue[entry].state = 0;
+      g_job_lock.Unlock();
+      entry = -1;
+    }
+    g_job_lock.Lock();
+    for (int i = 0; i < kJobQueueSize; ++i) {
+      if (g_job_queue[i].state == 1 && g_job_queue[i].function != nullptr) {
+        worker->function = g_job_queue[i].function;
+        worker->argument = g_job_queue[i].argument;
+        g_job_queue[i].state = 2;
+        entry = i;
+        break;
+      }
+    }
+    g_job_lock.Unlock();
+    if (worker->function == nullptr) qv::platform::SleepMillis(1);
+  }
+  return 0;
+}
+
+CThread* RingObject(int handle) {
+  g_job_lock.Lock();
+  CThread* object = g_job_ring[handle];
+  g_job_lock.Unlock();
+  return object;
+}
+
+void FreeRingSlot(int handle) {
+  g_job_lock.Lock();
+  CThread* object = g_job_ring[handle];
+  g_job_ring[handle] = nullptr;
+  g_job_lock.Unlock();
+  delete object;
+}
+
+}  // namespace
+
+CEventFlg::~CEventFlg() {
+  // The event is closed by its owner; an event still open at exit is
+  // released here rather than leaked.
+  delete event_.exchange(nullptr);
+}
+
+int CEventFlg::Create() {
+  auto* event = new qv::platform::ManualResetEvent();
+  event->Reset();
+  delete event_.exchange(event);
+  return 0;
+}
+
+void CEventFlg::Close() { delete event_.exchange(nullptr); }
+
+void CEventFlg::Set() {
+  if (auto* e = event_.load(std::memory_order_acquire)) e->Set();
+}
+
+void CEventFlg::Reset() {
+  if (auto* e = event_.load(std::memory_order_acquire)) e->Reset();
+}
+
+void CEventFlg::Wait() {
+  if (auto* e = event_.load(std::memory_order_acquire)) e->Wait();
+}
+
+CThread_OS::~CThread_OS() { delete handle_; }
+
+void CThread_OS::Trampoline(void* self) {
+  auto* thread = static_cast<CThread_OS*>(self);
+  thread->function_(thread->argument_);
+}
+
+int CThread_OS::Start(ThreadFunction function, void* argument, int, int, uint32_t stack_size,
+                      const char*) {
+  function_ = function;
+  argument_ = argument;
+  handle_ = new qv::platform::OsThread();
+  if (!handle_->Start(&CThread_OS::Trampoline, this, stack_size)) {
+    delete handle_;
+    handle_ = nullptr;
+    return -1;
+  }
+  return 0;
+}
+
+int CThread_OS::Wait(int32_t*, int64_t timeout) {
+  if (handle_ == nullptr) return 1;
+  int ms = timeout < 0 ? -1 : (timeout > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(timeout));
+  if (!handle_->Join(ms)) return 0;
+  delete handle_;
+  handle_ = nullptr;
+  return 1;
+}
+
+int CThread_User::Start(ThreadFunction function, void* argument, int, int, uint32_t, const char*) {
+  call_.function = function;
+  call_.argument = argument;
+  call_.result = 0;
+  g_job_lock.Lock();
+  entry_ = -1;
+  for (int i = 0; i < kJobQueueSize; ++i) {
+    if (g_job_queue[i].state == 0) {
+      g_job_queue[i].function = &CallJobFunction;
+      g_job_queue[i].argument = &call_;
+      g_job_queue[i].state = 1;
+      entry_ = i;
+      break;
+    }
+  }
+  g_job_lock.Unlock();
+  return entry_ >= 0 ? 0 : -1;
+}
+
+int CThread_User::Wait(int32_t* result, int64_t timeout) {
+  if (JobWaitTimed(entry_, timeout) == 0) return 0;
+  if (result != nullptr) *result = call_.result;
+  return 1;
+}
+
+int JobStart(int kind, ThreadFunction function, void* argument, int hint1, int hint2,
+             uint32_t stack_size, const char* name) {
+  if (kind != 0 && kind != 1) return -1;
+  CThread* object = nullptr;
+  if (kind == 0) {
+    object = new CThread_OS();
+  } else {
+    object = new CThread_User();
+  }
+  int handle = -1;
+  g_job_lock.Lock();
+  for (int probes = 0; probes < kJobRingSize; ++probes) {
+    if (g_job_ring[g_job_ring_next] == nullptr) {
+      handle = g_job_ring_next;
+      g_job_ring[handle] = object;
+      break;
+    }
+    g_job_ring_next = (g_job_ring_next + 1) % kJobRingSize;
+  }
+  g_job_lock.Unlock();
+  if (handle < 0) {
+    delete object;
+    return -1;
+  }
+  if (object->Start(function, argument, hint1, hint2, stack_size, name) != 0) {
+    FreeRingSlot(handle);
+    return -1;
+  }
+  return handle;
+}
+
+int JobSubmit(int kind, ThreadFunction function, void* argument, const char* name) {
+  return JobStart(kind, function, argument, 6, 0, 0x10000, name);
+}
+
+int JobPoll(int handle, int32_t* result, int64_t timeout) {
+  if (handle < 0 || handle >= kJobRingSize) return -1;
+  CThread* object = RingObject(handle);
+  if (object == nullptr) return -1;
+  if (object->Wait(result, timeout) == 0) return 0;
+  FreeRingSlot(handle);
+  return 1;
+}
+
+void CreateJobThreads() {
+  g_job_lock.Lock();
+  for (auto*& slot : g_job_ring) slot = nullptr;
+  g_job_ring_next = 0;
+  for (auto& e : g_job_queue) e = JobQueueEntry{};
+  g_job_lock.Unlock();
+  for (auto& worker : g_workers) {
+    worker.handle = -1;
+    worker.stop.store(false);
+    worker.function = nullptr;
+    worker.argument = nullptr;
+    worker.handle = JobStart(0, &JobWorkerLoop, &worker, 6, 0, 0x200000, nullptr);
+  }
+}
+
+void DestroyJobThreads() {
+  for (auto& worker : g_workers) worker.stop.store(true, std::memory_order_release);
+  for (auto& worker : g_workers) {
+    if (worker.handle < 0) continue;
+    CThread* object = RingObject(worker.handle);
+    if (object != nullptr) {
+      object->Wait(nullptr, -1);
+      FreeRingSlot(worker.handle);
+    }
+    worker.handle = -1;
+  }
+}
+
+int JobQueueEntryState(int entry) {
+  if (entry < 0 || entry >= kJobQueueSize) return -1;
+  g_job_lock.Lock();
+  int state = g_job_queue[entry].state;
+  g_job_lock.Unlock();
+  return state;
+}

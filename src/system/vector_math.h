@@ -1,0 +1,208 @@
+#pragma once
+// The game's small vector library: four-, three- and two-float vectors,
+// 4 x 4 matrices, the standard matrices, angle helpers and the hit tests
+// that collision and reach checks share.
+//
+// Conventions: points are row vectors multiplied from the left (p' = p x M),
+// the translation is row 3, A x B applies A first. Angles are radians; view
+// and projection matrices are right-handed (the camera looks down -z).
+// Operations take their output as the first pointer and return it, except
+// where a comment says otherwise. Inputs may alias the output.
+//
+// The types carry no over-alignment: records read in place from data files
+// hold them at any 4-byte offset.
+#include <cstdint>
+
+struct Float4 {
+  float x, y, z, w;
+};
+
+struct Float3 {
+  float x, y, z;
+};
+
+struct Float2 {
+  float x, y;
+};
+
+// Four rows of Float4, row 0 first; element (row, column) is float number
+// row x 4 + column. Default construction leaves the contents unset.
+struct Matrix44 {
+  Float4 r[4];
+
+  float& At(int row, int column);
+  float At(int row, int column) const;
+};
+
+struct Sphere {
+  Float4 centre;
+  float radius;
+};
+
+// A segment; with its radius, a capsule.
+struct Segment {
+  Float4 start;
+  Float4 end;
+  float radius;
+};
+
+struct OrientedBox {
+  Float4 angles;       // x, y, z rotation, applied in that order
+  Float4 centre;
+  Float4 half_extents;  // x, y, z
+};
+
+// ---------------------------------------------------------------- vectors
+Float4* ClearFloat4(Float4* out);
+Float4* CopyFloat4(Float4* out, const Float4* v);
+Float4* SetFloat4(Float4* out, float x, float y, float z, float w);
+Float4* StoreFloat4X(Float4* out, float value);
+Float4* StoreFloat4Y(Float4* out, float value);
+Float4* StoreFloat4Z(Float4* out, float value);
+Float4* StoreFloat4W(Float4* out, float value);
+float LoadFloat4X(const Float4* v);
+float LoadFloat4Y(const Float4* v);
+float LoadFloat4Z(const Float4* v);
+float LoadFloat4W(const Float4* v);
+// Stores the four words' bit patterns.
+Float4* SetInt4(Float4* out, int32_t x, int32_t y, int32_t z, int32_t w);
+Float4* SetVectorZero(Float4* out);
+float GetVectorZ(const Float4* v);
+// Replaces lane w of v in place.
+Float4* SetVectorW(Float4* v, float w);
+
+Float4* AddVectors(Float4* out, const Float4* a, const Float4* b);
+Float4* AddFloat4(Float4* out, const Float4* a, const Float4* b);
+Float4* SubtractVectors(Float4* out, const Float4* a, const Float4* b);
+Float4* SubFloat4(Float4* out, const Float4* a, const Float4* b);
+Float4* AddFloat4InPlace(Float4* v, const Float4* b);
+Float4* ScaleFloat4(Float4* out, const Float4* v, const float* s);
+Float4* DivFloat4(Float4* v, float s);
+Float4* LerpVectors(Float4* out, const Float4* a, const Float4* b, float t);
+Float4* AbsVec(Float4* out, const Float4* v);
+
+// Over x, y and z only.
+float DotVectors3(const Float4* a, const Float4* b);
+float LengthSquared3(const Float4* v);
+float Length3(const Float4* v);
+float DistanceSquared3(const Float4* a, const Float4* b);
+float Distance3(const Float4* a, const Float4* b);
+// (sqrt(v.x), 0, 0, 0)
+Float4* SqrtScalar(Float4* out, const Float4* v);
+
+Float3* ClearFloat3(Float3* out);
+Float3* SetFloat3(Float3* out, float x, float y, float z);
+Float3* CopyFloat3(Float3* out, const Float3* v);
+Float3* AddFloat3(Float3* v, const Float3* b);
+Float3* SubFloat3(Float3* v, const Float3* b);
+Float3* ScaleFloat3(Float3* v, float s);
+Float3* DivFloat3(Float3* v, float s);
+// y for 1, z for 2, x for any other index.
+float* Float3ComponentRef(Float3* v, int index);
+
+Float2* ClearFloat2(Float2* out);
+Float2* SetFloat2(Float2* out, float x, float y);
+Float2* CopyFloat2(Float2* out, const Float2* v);
+// y for 1, x for any other index.
+float* Float2ComponentRef(Float2* v, int index);
+
+// --------------------------------------------------------------- matrices
+// Leaves the contents as they are (element constructor of matrix arrays).
+Matrix44* ConstructMatrix(Matrix44* m);
+Matrix44* CopyMatrix(Matrix44* out, const Matrix44* m);
+Matrix44* AssignMatrix44(Matrix44* out, const Matrix44* m);
+Matrix44* SetIdentityMatrix(Matrix44* out);
+Matrix44* InitIdentityMatrix(Matrix44* out);
+Matrix44* SetIdentityMatrix44(Matrix44* out);
+Matrix44* ZeroMatrix(Matrix44* out);
+// Row n of m for n in 0..3.
+Float4* MatrixRowAddress(Matrix44* m, int n);
+Float4* GetMatrixRowAt(Float4* out, const Matrix44* m, int n);
+Float4* GetMatrixRow(Float4* out, const Matrix44* m, int n);
+Matrix44* SetMatrixRowAt(Matrix44* m, int n, const Float4* v);
+Float4* GetMatrixTranslation(Float4* out, const Matrix44* m);
+// (len(row 0), len(row 1), len(row 2), 1), lengths over xyz.
+Float4* GetMatrixScale(Float4* out, const Matrix44* m);
+
+// out = a x b
+Matrix44* MultiplyMatrices(Matrix44* out, const Matrix44* a, const Matrix44* b);
+// out = n x m (n applied first); out is the second argument and is answered.
+Matrix44* MatrixProduct(const Matrix44* m, Matrix44* out, const Matrix44* n);
+// out = (p.x, p.y, p.z, 1) x m in x, y and z; out.w = 0. out is the second
+// argument and is answered.
+Float4* TransformPoint(const Matrix44* m, Float4* out, const Float4* p);
+// General inverse. Answers null and leaves out alone when m is singular.
+Matrix44* InvertMatrix(Matrix44* out, const Matrix44* m);
+
+Matrix44* MakeScalingMatrix(Matrix44* out, const Float4* v);
+Matrix44* SetUniformScalingMatrix(Matrix44* out, float s);
+Matrix44* SetTranslationMatrix(Matrix44* out, float x, float y, float z);
+Matrix44* SetTranslationFromVector(Matrix44* out, const Float4* v);
+// out = m x T
+Matrix44* TranslateMatrix(Matrix44* out, const Matrix44* m, float x, float y, float z);
+Matrix44* TranslateMatrixByVector(Matrix44* out, const Matrix44* m, const Float4* v);
+// In place: row 3 of m += v on all four lanes, then row 3's w = v.w.
+Matrix44* AddMatrixTranslation(Matrix44* m, const Float4* v);
+// Rows 0 to 2 of m with row 3 = v.
+Matrix44* MatrixWithTranslation(Matrix44* out, const Matrix44* m, const Float4* v);
+Matrix44* MakeRotationXMatrix(Matrix44* out, float a);
+Matrix44* MakeRotationYMatrix(Matrix44* out, float a);
+Matrix44* MakeRotationZMatrix(Matrix44* out, float a);
+// out = m x Rz(a)
+Matrix44* RotateMatrixZ(Matrix44* out, const Matrix44* m, float a);
+// S(scale) x Rx x Ry x Rz x T(translation): a cast's world matrix.
+Matrix44* MakeRotationFromAngles(Matrix44* out, const Float4* scale, const Float4* angles,
+                                 const Float4* translation);
+// Rx(x) x Rz(z) x Ry(y)
+Matrix44* RotationFromAnglesA(Matrix44* out, float x, float y, float z);
+// Rz(z) x Rx(x) x Ry(y): roll, then pitch, then yaw.
+Matrix44* RotationFromAnglesB(Matrix44* out, float x, float y, float z);
+Matrix44* MatrixFromQuat(Matrix44* out, const Float4* q);
+Matrix44* SetLookAtMatrix(Matrix44* out, const Float4* eye, const Float4* target, const Float4* up);
+Matrix44* SetPerspectiveFovMatrix(Matrix44* out, float fov, float aspect, float near_z, float far_z);
+
+// ------------------------------------------------------- angles and scalars
+float SinFloat(float a);
+// Through the sine of a plus the float nearest pi/2.
+float CosFloat(float a);
+float CosScalarWrap(float a);
+float Atan2Scalar(float y, float x);
+float ArcTangent2(float y, float x);
+// Heading about the vertical axis: 0 along +z, positive toward +x; 0 when
+// x and z are both 0.
+float GetYawAngle(const Float4* v);
+float GetYawBetween(const Float4* p, const Float4* q);
+// v about the vertical axis by a; w cleared.
+Float4* RotateYaw(Float4* out, const Float4* v, float a);
+// v about z by a; z and w kept.
+Float4* RotateVectorZ(Float4* out, const Float4* v, float a);
+// Screen position in pixels (y down) of the world matrix's origin, with the
+// clip depth in z. Answers clip w x 0.01, for scaling markers with distance.
+float ProjectToScreen(Float4* out, const Matrix44* world, const Matrix44* view,
+                      const Matrix44* projection);
+
+// ------------------------------------------------------------ render mode
+// Start-up sets 2; drawing into a texture and story scenes set 0 for a while.
+void SetRenderMode(uint32_t mode);
+uint32_t GetRenderMode();
+
+// ------------------------------------------------------------- hit tests
+// On or inside the surface.
+bool IsPointInSphere(const Float4* point, const Sphere* sphere);
+// Touching spheres do not hit.
+bool HitSphereSphere(const Sphere* a, const Sphere* b);
+// The segment's radius makes it a capsule.
+bool HitSegmentSphere(const Sphere* sphere, const Segment* segment);
+// Touching capsules hit. Every output may be null; they are written only on
+// a hit: the closest points on a and on b, their segment parameters, and the
+// distance between the segments.
+bool HitCapsuleCapsule(const Segment* a, const Segment* b, Float4* point_a, Float4* point_b,
+                       float* s, float* t, float* distance);
+// Closest points of two segments (outputs may be null); answers the squared
+// distance between them.
+float ClosestPointsSegSeg(const Segment* p, const Segment* q, Float4* c1, Float4* c2, float* s,
+                          float* t);
+// On a hit, the contact point (on the box side of the sphere centre, at the
+// distance of the box surface) and the penetration depth. Outputs may be
+// null.
+bool HitBoxSphere(const OrientedBox* box, const Sphere* sphere, Float4* contact, float* depth);

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# End-to-end runs of the program: start-up, frames and the bad-input exits.
+# usage: shell_e2e.sh CASE PATH_TO_QUORVALE
+set -u
+case_name=$1
+bin=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+run() {  # runs the program, keeps its exit code and stderr
+  "$@" >"$work/out" 2>"$work/err"
+  rc=$?
+}
+fail() {
+  echo "FAIL ($case_name): $*"
+  echo "--- stdout"; cat "$work/out"
+  echo "--- stderr"; cat "$work/err"
+  exit 1
+}
+expect_rc() { [ "$rc" -eq "$1" ] || fail "exit code $rc, expected $1"; }
+expect_err() { grep -q -- "$1" "$work/err" || fail "stderr lacks '$1'"; }
+
+case "$case_name" in
+  frames)
+    run "$bin" --headless --frames 120
+    expect_rc 0
+    expect_err "ran 120 frames (MainThread 120, DispThread 120)"
+    ;;
+  resident)
+    # The 512 MiB arena is only reserved: start-up must not touch it.
+    run "$bin" --headless --frames 1
+    expect_rc 0
+    kib=$(sed -n 's/.*peak resident \([0-9]*\) KiB.*/\1/p' "$work/err")
+    [ -n "$kib" ] || fail "no peak resident size reported"
+    [ "$kib" -lt 131072 ] || fail "peak resident size $kib KiB is not small"
+    ;;
+  data-folder-from-settings)
+    mkdir data
+    printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
+    run "$bin" --headless --frames 2
+    expect_rc 0
+    ;;
+  missing-data-folder)
+    printf '[database]\npath=/nonexistent/quorvale-data\n' > ApplicationConfig.ini
+    run "$bin" --headless --frames 1
+    expect_rc 1
+    expect_err "data folder '/nonexistent/quorvale-data' does not exist"
+    ;;
+  unreadable-settings)
+    mkdir ApplicationConfig.ini
+    run "$bin" --headless --frames 1
+    expect_rc 1
+    expect_err "cannot read the settings file"
+    ;;
+  no-window)
+    SDL_VIDEODRIVER=no-such-driver run "$bin" --frames 1
+    expect_rc 1
+    expect_err "cannot open a window"
+    ;;
+  bad-option)
+    run "$bin" --frames many
+    expect_rc 1
+    expect_err "usage: quorvale"
+    run "$bin" --help
+    expect_rc 0
+    ;;
+  *)
+    fail "unknown case"
+    ;;
+esac
+echo "ok ($case_name)"

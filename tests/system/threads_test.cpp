@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+#include "platform/clock.h"
+#include "system/threads.h"
+
+namespace {
+
+std::atomic<bool> g_release{false};
+std::atomic<int> g_started{0};
+
+int32_t BlockingJob(void* value) {
+  g_started.fetch_add(1);
+  while (!g_release.load()) qv::platform::SleepMillis(1);
+  return static_cast<int32_t>(reinterpret_cast<intptr_t>(value));
+}
+
+int32_t ReturnArgument(void* value) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(value)); }
+
+int PollUntilDone(int handle, int32_t* result) {
+  for (int i = 0; i < 5000; ++i) {
+    int r = JobPoll(handle, result, 0);
+    if (r != 0) return r;
+    qv::platform::SleepMillis(1);
+  }
+  return 0;
+}
+
+class JobPoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_release = false;
+    g_started = 0;
+    CreateJobThreads();
+  }
+  void TearDown() override {
+    g_release = true;
+    DestroyJobThreads();
+  }
+};
+
+}  // namespace
+
+TEST(MutexTest, RecursiveLockNeedsOneUnlockPerLock) {
+  CMutex mutex;
+  mutex.Lock();
+  mutex.Lock();
+  mutex.Unlock();
+  // Still held once: another thread cannot take it yet.
+  std::atomic<bool> taken{false};
+  std::thread other([&] {
+    mutex.Lock();
+    taken = true;
+    mutex.Unlock();
+  });
+  qv::platform::SleepMillis(20);
+  EXPECT_FALSE(taken.load());
+  mutex.Unlock();
+  other.join();
+  EXPECT_TRUE(taken.load());
+}
+
+TEST(MutexTest, UnlockingAMutexNotHeldRaisesSystemError) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer reports the deliberate misuse itself";
+#endif
+  CMutex mutex;
+  EXPECT_THROW(mutex.Unlock(), std::system_error);
+}
+
+TEST(EventTest, ManualResetStaysSignalledUntilReset) {
+  CEventFlg event;
+  event.Create();
+  event.Set();
+  event.Wait();
+  event.Wait();  // still signalled
+  event.Reset();
+  std::atomic<bool> woke{false};
+  std::thread waiter([&] {
+    event.Wait();
+    woke = true;
+  });
+  qv::platform::SleepMillis(20);
+  EXPECT_FALSE(woke.load());
+  event.Set();
+  waiter.join();
+  EXPECT_TRUE(woke.load());
+  event.Close();
+  EXPECT_FALSE(event.HasEvent());
+}
+
+TEST_F(JobPoolTest, RunningJobPollsPendingThenDoneOnceThenBadHandle) {
+  int handle = JobSubmit(1, &BlockingJob, reinterpret_cast<void*>(7), "FileRead");
+  ASSERT_GE(handle, 0);
+  while (g_started.load() == 0) qv::platform::SleepMillis(1);
+  int32_t result = 0;
+  EXPECT_EQ(JobPoll(handle, &result, 0), 0);
+  EXPECT_EQ(JobPoll(handle, &result, 0), 0);  // the handle stays valid
+  g_release = true;
+  EXPECT_EQ(PollUntilDone(handle, &result), 1);
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(JobPoll(handle, &result, 0), -1);
+}
+
+TEST_F(JobPoolTest, FailedJobResultIsDeliveredAndNullResultIsNotWritten) {
+  int handle = JobSubmit(1, &ReturnArgument, reinterpret_cast<void*>(-1), "FileOpen");
+  ASSERT_GE(handle, 0);
+  int32_t result = 123;
+  EXPECT_EQ(JobPoll(handle, &result, -1), 1);
+  EXPECT_EQ(result, -1);
+
+  handle = JobSubmit(1, &ReturnArgument, reinterpret_cast<void*>(5), "FileOpen");
+  EXPECT_EQ(JobPoll(handle, nullptr, -1), 1);
+}
+
+TEST_F(JobPoolTest, SixtyFifthJobFailsAndFreesItsRingSlot) {
+  int handles[kJobQueueSize];
+  for (int i = 0; i < kJobQueueSize; ++i) {
+    handles[i] = JobSubmit(1, &BlockingJob, nullptr, "FileRead");
+    ASSERT_GE(handles[i], 0) << i;
+  }
+  const int failed = JobSubmit(1, &BlockingJob, nullptr, "FileRead");
+  EXPECT_EQ(failed, -1);
+  // The slot the failed call probed after the last taken one is free again:
+  // polling it is a bad handle, and the next start takes it.
+  const int next_slot = handles[kJobQueueSize - 1] + 1;
+  EXPECT_EQ(JobPoll(next_slot, nullptr, 0), -1);
+
+  g_release = true;
+  for (int h : handles) EXPECT_EQ(PollUntilDone(h, nullptr), 1);
+  for (int e = 0; e < kJobQueueSize; ++e) EXPECT_EQ(JobQueueEntryState(e), 0);
+}
+
+TEST_F(JobPoolTest, FinishedJobsQueueEntryIsReused) {
+  int first = JobSubmit(1, &ReturnArgument, reinterpret_cast<void*>(1), "a");
+  ASSERT_EQ(JobPoll(first, nullptr, -1), 1);
+  // With the queue empty again, a full queue's worth fits once more.
+  g_release = false;
+  int handles[kJobQueueSize];
+  for (int i = 0; i < kJobQueueSize; ++i) {
+    handles[i] = JobSubmit(1, &BlockingJob, nullptr, "b");
+    ASSERT_GE(handles[i], 0);
+  }
+  g_release = true;
+  for (int h : handles) EXPECT_EQ(PollUntilDone(h, nullptr), 1);
+}
+
+TEST(JobPollTest, HandlesOutOfRangeOrFreeAreBad) {
+  EXPECT_EQ(JobPoll(-1, nullptr, 0), -1);
+  EXPECT_EQ(JobPoll(kJobRingSize, nullptr, 0), -1);
+  EXPECT_EQ(JobPoll(100, nullptr, 0), -1);
+  EXPECT_EQ(JobStart(2, &ReturnArgument, nullptr, 0, 0, 0, nullptr), -1);
+}
+
+TEST(OsThreadTest, WaitOnFinishedThreadReturnsDoneAndClosesIt) {
+  int handle = JobStart(0, &ReturnArgument, nullptr, 0, 0, 0x80000, "T");
+  ASSERT_GE(handle, 0);
+  int r = 0;
+  for (int i = 0; i < 5000 && r == 0; ++i) {
+    r = JobPoll(handle, nullptr, 0);
+    if (r == 0) qv::platform::SleepMillis(1);
+  }
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(JobPoll(handle, nullptr, 0), -1);
+
+  CThread_OS never_started;
+  EXPECT_EQ(never_started.Wait(nullptr, 0), 1);
+}
+
+TEST(UserJobTest, TimedWaitGivesUpWithoutWorkers) {
+  // No workers run: the job stays queued and a bounded wait times out.
+  CThread_User job;
+  ASSERT_EQ(job.Start(&ReturnArgument, nullptr, 0, 0, 0, nullptr), 0);
+  const uint64_t start = qv::platform::NowMicros();
+  EXPECT_EQ(job.Wait(nullptr, 3000), 0);
+  EXPECT_GE(qv::platform::NowMicros() - start, 3000u);
+}
