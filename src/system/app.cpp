@@ -18,6 +18,8 @@
 #include "system/input.h"
 #include "system/block_pool.h"
 #include "system/memory.h"
+#include "system/random.h"
+#include "system/vector_math.h"
 #include "system/stage_services.h"
 #include "system/task.h"
 #include "system/text_services.h"
@@ -513,6 +515,7 @@ bool InitSystems() {
   }
   SetFullScreenMode(g_shell.startup_screen_mode == kDisplayFullScreen);
   SetScreenSize(g_shell.client_width, g_shell.client_height);
+  SetRenderMode(2);
   SetMainTargetFormat(0);
   SetDefaultShaderParams();
   SetDeviceWindow(g_shell.window);
@@ -523,6 +526,7 @@ bool InitSystems() {
   }
   SetMipLodBias(-1.0f);
   SetPacingMode(0);
+  GetGameRandom()->SetSeed(static_cast<uint32_t>(qv::platform::WallClockSeconds()));
   InitTextState();
   SetupMemoryMap();
   Anim2DInit();
