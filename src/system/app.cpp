@@ -531,6 +531,7 @@ bool InitSystems() {
   SetupMemoryMap();
   Anim2DInit();
   Anim2DStampTime();
+  GetAppRecoverResourceManager().Clear();
   ResetModeRequest();
   SetMouseMoveCallback(&OnMouseMove);
   return true;

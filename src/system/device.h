@@ -4,8 +4,11 @@
 // shut-down, and the reset for a change of display mode.
 #include <cstdint>
 
+#include <vector>
+
 #include "platform/gfx_device.h"
 #include "system/display_mode.h"
+#include "system/texture_record.h"
 
 // Which device backend start-up creates.
 enum class DeviceBackend { kNull, kOpenGL };
@@ -44,3 +47,93 @@ qv::gfx::Device* GetDevice();
 
 // Applies a display-mode change to the device; returns 0.
 int ResetDevice(const DisplayModeRequest& request);
+
+// The buffers every drawing routine shares.
+inline constexpr uint32_t kSequentialIndexCount = 32768;
+inline constexpr uint32_t kQuadCount = 5461;  // quads the quad index buffer holds
+inline constexpr uint32_t kIndexBufferBytes = 0x10000;
+inline constexpr uint32_t kDynamicVertexBufferBytes = 0x200000;
+qv::gfx::IndexBuffer* GetSequentialIndexBuffer();
+qv::gfx::IndexBuffer* GetQuadIndexBuffer();
+
+// Locks size bytes of the current dynamic vertex buffer at the write
+// offset, without overwriting what earlier draws of the frame use, and
+// advances the offset; the caller unlocks the buffer. A request that does
+// not fit what is left of the buffer is refused (false) and counted.
+struct DynamicVertexLock {
+  void* data = nullptr;
+  uint32_t offset = 0;
+  qv::gfx::VertexBuffer* buffer = nullptr;
+};
+bool LockDynamicVertices(uint32_t size, DynamicVertexLock* out);
+uint32_t GetDynamicVertexOffset();
+int GetDynamicVertexBufferIndex();
+uint64_t GetRefusedVertexRequests();
+// Once a frame: the other dynamic buffer, from offset 0.
+void SwitchDynamicVertexBuffer();
+// Once a frame: the depth-stencil reference becomes the device's current
+// depth-stencil surface.
+void RefreshDepthStencilReference();
+
+// The main colour target and its depth texture, into which every frame is
+// drawn.
+TextureRecord* GetDefaultTexture0();
+TextureRecord* GetDefaultTexture1();
+
+bool CreateD3DDevice(int width, int height);
+bool CreateDeviceBuffers(int width, int height);
+bool CreateDefaultTextures();
+bool ReleaseDeviceBuffers();
+bool ReleaseDefaultPoolResources();
+
+// A model (or other object) whose device resources live in the default
+// pool and must be made again after a reset.
+class RecoverableDeviceObject {
+ public:
+  virtual ~RecoverableDeviceObject() = default;
+  virtual void ReleaseDeviceResources() = 0;
+  virtual void RestoreDeviceResources() = 0;
+  virtual void AfterDeviceReset() = 0;
+};
+
+// Texture records and device objects to release before and restore after
+// a device reset. Lists keep insertion order and may hold an entry twice;
+// removal removes every entry of it. Changed by loading on the update
+// thread, walked only by a reset, which runs with the game paused.
+class CRecoverResourceManager {
+ public:
+  CRecoverResourceManager() { Clear(); }
+  virtual ~CRecoverResourceManager() = default;
+  void Clear();
+  void AddTexture(TextureRecord* record);
+  void RemoveTexture(TextureRecord* record);
+  void AddDeviceObject(RecoverableDeviceObject* object);
+  void RemoveDeviceObject(RecoverableDeviceObject* object);
+  // Releases kinds 1 to 3 of the texture list, then every device object's
+  // resources.
+  void ReleaseRenderTargets();
+  // Makes the texture list again (render targets at the current screen
+  // size) and restores every device object.
+  void RecreateRenderTargets();
+  void AfterDeviceReset();
+  size_t TextureCount() const { return textures_.size(); }
+  size_t DeviceObjectCount() const { return objects_.size(); }
+
+ private:
+  std::vector<TextureRecord*> textures_;
+  std::vector<void*> unused_;  // a second list that nothing fills
+  std::vector<RecoverableDeviceObject*> objects_;
+  uint32_t word_ = 0;
+};
+CRecoverResourceManager& GetRecoverResourceManager();
+
+// The game's recovery hook object: one word cleared at start-up.
+class CAppRecoverResourceManager {
+ public:
+  virtual ~CAppRecoverResourceManager() = default;
+  void Clear() { word_ = 0; }
+
+ private:
+  uint32_t word_ = 0;
+};
+CAppRecoverResourceManager& GetAppRecoverResourceManager();

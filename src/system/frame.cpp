@@ -199,6 +199,8 @@ int WaitFrame() {
     if (r == GfxResult::kOutOfVideoMemory || r == GfxResult::kDriverInternalError) SetRenderErrorBit(0);
   }
   PollInputOnce();
+  RefreshDepthStencilReference();
+  SwitchDynamicVertexBuffer();
   Pace();
   return 0;
 }

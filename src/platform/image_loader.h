@@ -1,0 +1,28 @@
+#pragma once
+// Image files held in memory become device textures: the decoding the
+// renderer asks of its image library.
+#include <cstdint>
+
+#include "platform/gfx_device.h"
+
+namespace qv::gfx {
+
+struct ImageInfo {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t mip_levels = 1;
+  PixelFormat format = PixelFormat::kUnknown;
+};
+
+// Reads the size and format of an image file in memory without decoding
+// it. kInvalidCall for data in no known format.
+GfxResult GetImageInfoFromFileInMemory(const void* data, uint32_t size, ImageInfo* out);
+
+// Creates a managed texture from an image file in memory: its size rounded
+// up to powers of two (the image is scaled with a linear filter), the mip
+// levels the file stores, the file's format (images without a device format
+// of their own become A8R8G8B8). kInvalidCall for data in no known format.
+GfxResult CreateTextureFromFileInMemory(Device* device, const void* data, uint32_t size,
+                                        Texture** out, ImageInfo* info);
+
+}  // namespace qv::gfx
