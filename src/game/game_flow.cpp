@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "game/input_settings.h"
+#include "system/game_mem.h"
 #include "system/task.h"
 
 namespace {
@@ -23,7 +25,12 @@ void EndSaveLoad() {}
 
 void ResetModeRequest() {}
 
-void StartRootTask() { g_root_task = TaskCreateRoot(&RootTaskUpdate); }
-CTask* GetRootTask() { return g_root_task; }
+void InitGameSystems() { GetGameMem()->Init(); }
 
-bool PollInputDeviceSwitch() { return false; }
+void StartRootTask() {
+  InitGameSystems();
+  g_root_task = TaskCreateRoot(&RootTaskUpdate);
+  // Keyboard or pad play, by whether a pad is connected at start.
+  InitInputDeviceSwitch();
+}
+CTask* GetRootTask() { return g_root_task; }

@@ -5,3 +5,5 @@
 
 class CTask;
 CTask* GetRootTask();
+// The game's own set-up at the start of the root task.
+void InitGameSystems();

@@ -4,4 +4,7 @@
 #include "system/graphics_services.h"
 
 int GetSpriteKind();
+// Sets the blend states of the preset that the shader kind and the preset
+// bank select.
+void ApplyBlendPresetOfShaderKind();
 float GetMipLodBias();

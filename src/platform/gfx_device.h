@@ -6,6 +6,7 @@
 //
 // Enumerated values keep the numbering the renderer's tables are written
 // in (a depth-function index i is compare function i + 1, and so on).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -189,19 +190,20 @@ struct SurfaceDesc {
 };
 
 // Reference-counted device objects: a creator holds one reference and
-// gives it back with Release().
+// gives it back with Release(). Objects are made on one thread and bound or
+// released on others, so the count is atomic.
 class GfxObject {
  public:
-  void AddRef() { ++refs_; }
+  void AddRef() { refs_.fetch_add(1, std::memory_order_relaxed); }
   void Release() {
-    if (--refs_ == 0) delete this;
+    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
 
  protected:
   virtual ~GfxObject() = default;
 
  private:
-  int refs_ = 1;
+  std::atomic<int> refs_{1};
 };
 
 class Surface : public GfxObject {
@@ -294,6 +296,18 @@ class Device {
   virtual GfxResult DrawIndexedPrimitive(PrimitiveType type, int32_t base_vertex,
                                          uint32_t min_index, uint32_t vertex_count,
                                          uint32_t start_index, uint32_t primitive_count) = 0;
+
+  // Read-back for tests and screenshots: the pixels of a render-target
+  // surface (null: the current render target 0), rows top first, each
+  // pixel 0xAARRGGBB.
+  virtual GfxResult ReadPixels(Surface* surface, std::vector<uint32_t>* argb, uint32_t* width,
+                               uint32_t* height) = 0;
+
+  // Drawing threads hand the device over: the calling thread takes the
+  // device for drawing, or gives it up. No-ops for devices that can draw
+  // from any thread.
+  virtual void AcquireContext() {}
+  virtual void ReleaseContext() {}
 };
 
 // The adapter: display modes, and the device's creation.

@@ -1,6 +1,7 @@
 #include "platform/image_loader.h"
 
 #include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 
 #include <climits>
 #include <cstring>
@@ -96,6 +97,19 @@ GfxResult CreateTextureFromFileInMemory(Device* device, const void* data, uint32
   *out = texture;
   if (info != nullptr) *info = local;
   return GfxResult::kOk;
+}
+
+bool WritePngFile(const char* path, const std::vector<uint32_t>& argb, uint32_t width, uint32_t height) {
+  if (width == 0 || height == 0 || argb.size() < static_cast<size_t>(width) * height) return false;
+  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+  for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+    rgba[i * 4 + 0] = static_cast<uint8_t>(argb[i] >> 16);
+    rgba[i * 4 + 1] = static_cast<uint8_t>(argb[i] >> 8);
+    rgba[i * 4 + 2] = static_cast<uint8_t>(argb[i]);
+    rgba[i * 4 + 3] = static_cast<uint8_t>(argb[i] >> 24);
+  }
+  return stbi_write_png(path, static_cast<int>(width), static_cast<int>(height), 4, rgba.data(),
+                        static_cast<int>(width * 4)) != 0;
 }
 
 }  // namespace qv::gfx

@@ -2,6 +2,7 @@
 // Image files held in memory become device textures: the decoding the
 // renderer asks of its image library.
 #include <cstdint>
+#include <vector>
 
 #include "platform/gfx_device.h"
 
@@ -24,5 +25,9 @@ GfxResult GetImageInfoFromFileInMemory(const void* data, uint32_t size, ImageInf
 // of their own become A8R8G8B8). kInvalidCall for data in no known format.
 GfxResult CreateTextureFromFileInMemory(Device* device, const void* data, uint32_t size,
                                         Texture** out, ImageInfo* info);
+
+// Writes pixels (0xAARRGGBB, rows top first) as a PNG file; false when the
+// file cannot be written.
+bool WritePngFile(const char* path, const std::vector<uint32_t>& argb, uint32_t width, uint32_t height);
 
 }  // namespace qv::gfx

@@ -309,6 +309,11 @@ GfxResult NullDevice::DrawIndexedPrimitive(PrimitiveType, int32_t, uint32_t, uin
   return draw_result_;
 }
 
+// Nothing is drawn, so there is nothing to read.
+GfxResult NullDevice::ReadPixels(Surface*, std::vector<uint32_t>*, uint32_t*, uint32_t*) {
+  return GfxResult::kNotAvailable;
+}
+
 NullAdapter::NullAdapter() {
   desktop_ = DisplayMode{1920, 1080, 60, PixelFormat::kX8R8G8B8};
   modes_ = {desktop_};

@@ -77,6 +77,8 @@ class NullDevice final : public Device {
   GfxResult DrawIndexedPrimitive(PrimitiveType type, int32_t base_vertex, uint32_t min_index,
                                  uint32_t vertex_count, uint32_t start_index,
                                  uint32_t primitive_count) override;
+  GfxResult ReadPixels(Surface* surface, std::vector<uint32_t>* argb, uint32_t* width,
+                       uint32_t* height) override;
 
  private:
   void Count(DeviceOp op) { ++counts_[static_cast<size_t>(op)]; }

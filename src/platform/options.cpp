@@ -1,5 +1,7 @@
 #include "platform/options.h"
 
+#include <SDL.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,10 @@ const char* LaunchUsage() {
          "  --headless   run without a display or sound device (offscreen video, dummy audio)\n"
          "  --frames N   end the program after N frames\n"
          "  --help       show this text\n"
+         "  --inject-key FRAME:KEY:down|up   (tests) push a key event before frame FRAME's\n"
+         "               message pump; KEY is an SDL scancode name such as K or Return\n"
+         "  --trace-input   (tests) print the pressed buttons whenever they change\n"
+         "  --dump-frame N FILE   (tests) save the composed frame N (from 0) as a PNG file\n"
          "The data folder is read from ./ApplicationConfig.ini, section [database], key path.\n";
 }
 
@@ -34,6 +40,49 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* 
         return false;
       }
       out->frames = n;
+    } else if (std::strcmp(arg, "--inject-key") == 0) {
+      if (i + 1 >= argc) {
+        *error = "--inject-key needs FRAME:KEY:down|up";
+        return false;
+      }
+      std::string spec = argv[++i];
+      size_t a = spec.find(':');
+      size_t b = spec.rfind(':');
+      if (a == std::string::npos || b == a) {
+        *error = "--inject-key needs FRAME:KEY:down|up, not '" + spec + "'";
+        return false;
+      }
+      LaunchOptions::KeyInjection k;
+      char* end = nullptr;
+      errno = 0;
+      k.frame = std::strtol(spec.c_str(), &end, 10);
+      const std::string key = spec.substr(a + 1, b - a - 1);
+      const std::string dir = spec.substr(b + 1);
+      k.scancode = static_cast<int>(SDL_GetScancodeFromName(key.c_str()));
+      if (errno != 0 || end != spec.c_str() + a || k.frame < 0 || k.scancode == SDL_SCANCODE_UNKNOWN ||
+          (dir != "down" && dir != "up")) {
+        *error = "--inject-key needs FRAME:KEY:down|up, not '" + spec + "'";
+        return false;
+      }
+      k.down = dir == "down";
+      out->key_injections.push_back(k);
+    } else if (std::strcmp(arg, "--dump-frame") == 0) {
+      if (i + 2 >= argc) {
+        *error = "--dump-frame needs a frame number and a file";
+        return false;
+      }
+      const char* text = argv[++i];
+      char* end = nullptr;
+      errno = 0;
+      long n = std::strtol(text, &end, 10);
+      if (errno != 0 || end == text || *end != '\0' || n < 0) {
+        *error = std::string("--dump-frame needs a frame number of 0 or more, not '") + text + "'";
+        return false;
+      }
+      out->dump_frame = n;
+      out->dump_path = argv[++i];
+    } else if (std::strcmp(arg, "--trace-input") == 0) {
+      out->trace_input = true;
     } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       out->show_help = true;
     } else {

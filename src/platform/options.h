@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace qv::platform {
 
@@ -8,6 +9,18 @@ struct LaunchOptions {
   bool headless = false;   // offscreen video and dummy audio: no display or sound device needed
   long frames = -1;        // end after this many frames; -1 runs until quit
   bool show_help = false;
+  // For tests: key events pushed before a frame's message pump, and a line
+  // on stderr whenever the pressed buttons change.
+  struct KeyInjection {
+    long frame = 0;
+    int scancode = 0;  // SDL scancode
+    bool down = true;
+  };
+  std::vector<KeyInjection> key_injections;
+  bool trace_input = false;
+  // For tests: save the composed frame with this number (from 0) as a PNG.
+  long dump_frame = -1;
+  std::string dump_path;
 };
 
 // False with a message for a bad command line.

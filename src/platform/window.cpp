@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <deque>
 
+#include "platform/loaded_libraries.h"
+
 namespace qv::platform {
 
 struct NativeWindow {
@@ -135,13 +137,14 @@ void AdjustWindowSizeForStyle(uint32_t style, int* width, int* height) {
 
 WindowHandle CreateNativeWindow(const char* title, int x, int y, int width, int height,
                                 uint32_t style, WindowProcedure procedure, std::string* error) {
-  Uint32 flags = SDL_WINDOW_HIDDEN;
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL;  // the GL device draws into it
   if (style != kStyleCaptionWindow) flags |= SDL_WINDOW_BORDERLESS;
   SDL_Window* sdl = SDL_CreateWindow(title, x, y, width, height, flags);
   if (sdl == nullptr) {
     if (error) *error = SDL_GetError();
     return nullptr;
   }
+  KeepLoadedLibrariesForLeakCheck();  // a GL window loads the GL driver
   auto* window = new NativeWindow{sdl, procedure, style, false};
   g_window = window;
   WindowMessage create{window, kMsgCreate, 0, 0};
@@ -229,6 +232,16 @@ void PostWindowMessage(WindowHandle window, uint32_t message, uintptr_t wparam, 
   e.user.code = static_cast<Sint32>(message);
   e.user.data1 = window;
   e.user.data2 = reinterpret_cast<void*>(wparam);
+  SDL_PushEvent(&e);
+}
+
+void PostKeyEvent(int sdl_scancode, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = static_cast<SDL_Scancode>(sdl_scancode);
+  e.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sdl_scancode));
+  if (g_window != nullptr) e.key.windowID = SDL_GetWindowID(g_window->sdl);
   SDL_PushEvent(&e);
 }
 

@@ -90,6 +90,8 @@ void PostQuitMessage(int exit_code);
 // Queues a message for the window, as the system would (tests and the
 // display layer use it).
 void PostWindowMessage(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// Queues a key press or release as the keyboard would (tests).
+void PostKeyEvent(int sdl_scancode, bool down);
 // Arrow cursor, shown.
 void RestoreArrowCursor();
 

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/gl_device.h"
+#include "platform/image_loader.h"
 #include "platform/options.h"
 #include "platform/profile.h"
 #include "system/device.h"
@@ -16,6 +18,8 @@
 #include "system/game_services.h"
 #include "system/graphics_services.h"
 #include "system/input.h"
+#include "system/input_pad.h"
+#include "system/async_file.h"
 #include "system/block_pool.h"
 #include "system/memory.h"
 #include "system/random.h"
@@ -525,8 +529,11 @@ bool InitSystems() {
     return false;
   }
   SetMipLodBias(-1.0f);
+  AddFixedKeyBindings();
+  SetPadThresholds();
   SetPacingMode(0);
   GetGameRandom()->SetSeed(static_cast<uint32_t>(qv::platform::WallClockSeconds()));
+  AsyncFileInit();
   InitTextState();
   SetupMemoryMap();
   Anim2DInit();
@@ -575,7 +582,14 @@ bool RunFrameLoopOnce() {
   const bool paused = g_app.paused;
   const bool change_pending = IsDisplayModeChangePending();
   if (!change_pending) BeginFrameTarget();
-  if (!paused) TaskRunFrame();
+  if (!paused) {
+    // The display thread draws with the device's context during the task
+    // frame; the window thread takes it back to compose and present.
+    qv::gfx::Device* device = GetDevice();
+    if (device != nullptr) device->ReleaseContext();
+    TaskRunFrame();
+    if (device != nullptr) device->AcquireContext();
+  }
   int result = 0;
   if (!change_pending) {
     ComposeFrame();
@@ -609,6 +623,19 @@ long PeakResidentKiB() {
   }
   std::fclose(f);
   return kib;
+}
+
+// Saves what the last frame presented, for tests.
+bool DumpBackBuffer(const std::string& path) {
+  qv::gfx::Device* device = GetDevice();
+  if (device == nullptr) return false;
+  qv::gfx::Surface* back = nullptr;
+  if (device->GetBackBuffer(&back) != qv::gfx::GfxResult::kOk) return false;
+  std::vector<uint32_t> pixels;
+  uint32_t width = 0, height = 0;
+  const bool read = device->ReadPixels(back, &pixels, &width, &height) == qv::gfx::GfxResult::kOk;
+  back->Release();
+  return read && qv::gfx::WritePngFile(path.c_str(), pixels, width, height);
 }
 
 int Fail(const std::string& message) {
@@ -662,6 +689,8 @@ int AppMain(int argc, char** argv) {
     return Fail("cannot open a window (no video driver): " + error +
                 "\n  run with --headless where no display is available");
   }
+  static qv::gfx::GlAdapter gl_adapter(nullptr);
+  SetGfxAdapter(&gl_adapter);
   FindAdapterFullScreenMode();
   ApplyStoredSettings();
 
@@ -682,9 +711,22 @@ int AppMain(int argc, char** argv) {
   SetDrawEnabled(true);
 
   long frames = 0;
+  uint32_t traced_pressed = 0;
+  bool dump_failed = false;
   for (;;) {
     if (options.frames >= 0 && frames >= options.frames) break;
+    for (const auto& k : options.key_injections) {
+      if (k.frame == frames) qv::platform::PostKeyEvent(k.scancode, k.down);
+    }
     const bool go_on = RunFrameLoopOnce();
+    if (frames == options.dump_frame && !DumpBackBuffer(options.dump_path)) {
+      std::fprintf(stderr, "quorvale: cannot save frame %ld to %s\n", frames, options.dump_path.c_str());
+      dump_failed = true;
+    }
+    if (options.trace_input && GetPadPressed() != traced_pressed) {
+      traced_pressed = GetPadPressed();
+      std::fprintf(stderr, "quorvale: frame %ld pressed 0x%x\n", frames, traced_pressed);
+    }
     ++frames;
     if (!go_on) break;
   }
@@ -696,6 +738,7 @@ int AppMain(int argc, char** argv) {
   }
   qv::platform::DestroyNativeWindow(g_shell.window);
   g_shell.window = nullptr;
+  SetGfxAdapter(nullptr);
   qv::platform::QuitVideo();
-  return 0;
+  return dump_failed ? 1 : 0;
 }

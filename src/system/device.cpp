@@ -5,6 +5,7 @@
 
 #include "platform/null_device.h"
 #include "platform/window.h"
+#include "system/file_io.h"
 #include "system/frame.h"
 #include "system/graphics_services.h"
 #include "system/input.h"
@@ -274,6 +275,7 @@ int SystemInit() {
   InitPacingState();
   CreateJobThreads();
   CreateFrameThreads();
+  CFileIO::Init();
   InitKeyboardAndPads();
   InitDirectInput();
   InitRender();
@@ -285,6 +287,7 @@ int SystemTerm() {
   MarkMainTargetUnbound();
   DestroyJobThreads();
   StopFrameThreads();
+  CFileIO::Term();
   ClearPadStates();
   ReleaseDirectInput();
   ReleaseShaders();

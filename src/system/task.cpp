@@ -85,6 +85,8 @@ bool Drawable(CTask* t) { return t->in_use && t->next.draw_flag && t->current.dr
 void DispThreadPhases() {
   g_render_lock.Lock();
   if (g_draw_enabled.load(std::memory_order_acquire)) {
+    qv::gfx::Device* device = GetDevice();
+    if (device != nullptr) device->AcquireContext();
     ClearRenderErrorFlags();
     for (int i = 0; i < g_frame_count; ++i) {
       CTask* t = g_frame_list[i];
@@ -107,6 +109,7 @@ void DispThreadPhases() {
       if (Drawable(t)) CallIf(t->current.post_draw2, t);
     }
     MarkMainTargetUnbound();
+    if (device != nullptr) device->ReleaseContext();
   }
   g_render_lock.Unlock();
 }

@@ -1,0 +1,60 @@
+#pragma once
+// Plain file access over descriptors. Every call that touches the disk goes
+// through one table of operations, so tests can make a write fail half-way,
+// a flush report an error or a rename never happen.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qv::platform {
+
+// The system calls the file layer makes. Each behaves like its POSIX
+// namesake: -1 with errno set on failure.
+struct FileOps {
+  int (*open)(const char* path, int flags, mode_t mode);
+  int (*close)(int fd);
+  ssize_t (*pread)(int fd, void* buffer, size_t length, off_t offset);
+  ssize_t (*pwrite)(int fd, const void* data, size_t length, off_t offset);
+  int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to);
+  int (*unlink)(const char* path);
+};
+
+// The operating system's own calls.
+const FileOps& SystemFileOps();
+// The table in use; SetFileOps(nullptr) goes back to the system's. The
+// table must outlive its use; it may be changed while no file call runs.
+const FileOps& CurrentFileOps();
+void SetFileOps(const FileOps* ops);
+
+enum class FileMode {
+  kRead,   // existing file, read only
+  kWrite,  // created or emptied, write only
+};
+// A descriptor, or -1.
+int OpenFile(const char* path, FileMode mode);
+// 0, or -1 when the close reported an error (the descriptor is gone either
+// way).
+int CloseFile(int fd);
+// Reads until length bytes are in or the file ends. The count read, or -1
+// on an error before anything was read.
+int64_t ReadFileAt(int fd, void* buffer, int64_t length, int64_t offset);
+// Writes all length bytes. The count written (less than length only after an
+// error), or -1 on an error before anything was written.
+int64_t WriteFileAt(int fd, const void* data, int64_t length, int64_t offset);
+// Flushes the file's data to the disk; 0 or -1.
+int SyncFile(int fd);
+// The file's length, or -1.
+int64_t FileLength(int fd);
+// Replaces `to` by `from` in one step; 0 or -1.
+int RenameFile(const char* from, const char* to);
+// 0, or -1 when there was nothing to remove or it could not be removed.
+int RemoveFile(const char* path);
+// True when the path names an existing entry of any kind.
+bool PathExists(const char* path);
+// Creates every missing folder of the path (which names a folder); true when
+// it exists afterwards.
+bool MakeFolders(const char* path);
+
+}  // namespace qv::platform

@@ -1,0 +1,73 @@
+#include "platform/user_paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace qv::platform {
+
+namespace {
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string UserDataFolder() {
+  // A relative XDG_DATA_HOME is to be ignored, like an empty one.
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  std::string base;
+  if (xdg != nullptr && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    std::string home = HomeFolder();
+    if (home.empty()) return {};
+    base = home + "/.local/share";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base + "/quorvale";
+}
+
+bool IsConfinedPath(const char* relative) {
+  if (relative == nullptr || relative[0] == '\0' || relative[0] == '/') return false;
+  const char* part = relative;
+  for (;;) {
+    const char* end = std::strchr(part, '/');
+    size_t length = end != nullptr ? static_cast<size_t>(end - part) : std::strlen(part);
+    if (length == 2 && part[0] == '.' && part[1] == '.') return false;
+    if (end == nullptr) return true;
+    part = end + 1;
+  }
+}
+
+bool UserDataPath(const char* relative, bool create_folders, std::string* out) {
+  if (!IsConfinedPath(relative)) return false;
+  std::string folder = UserDataFolder();
+  if (folder.empty()) return false;
+  std::string path = folder + "/" + relative;
+  if (create_folders) {
+    size_t slash = path.rfind('/');
+    if (!MakeFolders(path.substr(0, slash).c_str())) return false;
+  }
+  if (out != nullptr) *out = std::move(path);
+  return true;
+}
+
+}  // namespace qv::platform

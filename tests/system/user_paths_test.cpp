@@ -1,0 +1,96 @@
+#include "platform/user_paths.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "platform/file_system.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using qv::platform::IsConfinedPath;
+using qv::platform::UserDataFolder;
+using qv::platform::UserDataPath;
+
+// Sets or clears one variable for the test's duration.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) {
+      had_ = true;
+      old_ = old;
+    }
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST(UserPathsTest, TheFolderComesFromXdgDataHomeOrTheHomeFolder) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/data/me", "/home/me", "/data/me/quorvale"},
+      {"/data/me/", "/home/me", "/data/me/quorvale"},
+      {nullptr, "/home/me", "/home/me/.local/share/quorvale"},
+      {"", "/home/me", "/home/me/.local/share/quorvale"},
+      {"relative/dir", "/home/me", "/home/me/.local/share/quorvale"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
+    ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+    ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(UserDataFolder(), c.expected);
+  }
+}
+
+TEST(UserPathsTest, OnlyRelativePathsThatStayInsideAreJoined) {
+  struct Case {
+    const char* path;
+    bool confined;
+  };
+  const Case cases[] = {
+      {"savedata/zov_sys01.dat", true}, {"a", true},          {"./a/b", true},
+      {"a/..b/c..", true},              {"..", false},        {"../a", false},
+      {"a/../b", false},                {"a/..", false},      {"/etc/passwd", false},
+      {"", false},                      {nullptr, false},
+  };
+  qv::test::ScopedUserDataHome home;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path ? c.path : "(null)");
+    EXPECT_EQ(IsConfinedPath(c.path), c.confined);
+    std::string out = "unchanged";
+    EXPECT_EQ(UserDataPath(c.path, false, &out), c.confined);
+    if (c.confined) {
+      EXPECT_EQ(out, home.UserPath(c.path));
+    } else {
+      EXPECT_EQ(out, "unchanged");
+    }
+  }
+  EXPECT_FALSE(qv::platform::PathExists((home.home() + "/quorvale").c_str()));
+  std::string out;
+  ASSERT_TRUE(UserDataPath("savedata/deep/x.dat", true, &out));
+  EXPECT_TRUE(qv::platform::PathExists((home.home() + "/quorvale/savedata/deep").c_str()));
+  EXPECT_FALSE(qv::platform::PathExists(out.c_str()));  // only the folders
+}
+
+}  // namespace
