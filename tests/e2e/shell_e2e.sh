@@ -68,6 +68,15 @@ case "$case_name" in
     expect_rc 1
     expect_err "cannot open a window"
     ;;
+  no-device)
+    # A driver that cannot give an OpenGL 3.3 core context.
+    MESA_GL_VERSION_OVERRIDE=3.0 run "$bin" --headless --frames 1
+    expect_rc 1
+    expect_err "cannot create the graphics device"
+    SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so run "$bin" --headless --frames 1
+    expect_rc 1
+    expect_err "cannot create the window"
+    ;;
   bad-option)
     run "$bin" --frames many
     expect_rc 1
