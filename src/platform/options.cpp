@@ -20,6 +20,20 @@ const char* LaunchUsage() {
          "The data folder is read from ./ApplicationConfig.ini, section [database], key path.\n";
 }
 
+namespace {
+
+// A whole number of 0 or more; false for anything else.
+bool ParseCount(const char* text, long* out) {
+  char* end = nullptr;
+  errno = 0;
+  long n = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || n < 0) return false;
+  *out = n;
+  return true;
+}
+
+}  // namespace
+
 bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* error) {
   *out = LaunchOptions{};
   for (int i = 1; i < argc; ++i) {
@@ -32,14 +46,10 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* 
         return false;
       }
       const char* text = argv[++i];
-      char* end = nullptr;
-      errno = 0;
-      long n = std::strtol(text, &end, 10);
-      if (errno != 0 || end == text || *end != '\0' || n < 0) {
+      if (!ParseCount(text, &out->frames)) {
         *error = std::string("--frames needs a whole number of 0 or more, not '") + text + "'";
         return false;
       }
-      out->frames = n;
     } else if (std::strcmp(arg, "--inject-key") == 0) {
       if (i + 1 >= argc) {
         *error = "--inject-key needs FRAME:KEY:down|up";
@@ -72,14 +82,10 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* 
         return false;
       }
       const char* text = argv[++i];
-      char* end = nullptr;
-      errno = 0;
-      long n = std::strtol(text, &end, 10);
-      if (errno != 0 || end == text || *end != '\0' || n < 0) {
+      if (!ParseCount(text, &out->dump_frame)) {
         *error = std::string("--dump-frame needs a frame number of 0 or more, not '") + text + "'";
         return false;
       }
-      out->dump_frame = n;
       out->dump_path = argv[++i];
     } else if (std::strcmp(arg, "--trace-input") == 0) {
       out->trace_input = true;

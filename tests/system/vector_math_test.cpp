@@ -7,13 +7,14 @@
 #include <numbers>
 
 #include "system/device.h"
+#include "support/math_checks.h"
+
+using namespace qv::test;
 
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kHalfPi = kPi / 2;
-
-Float4 V(float x, float y, float z, float w = 1.0f) { return {x, y, z, w}; }
 
 Segment Seg(const Float4& start, const Float4& end, float radius = 0.0f) {
   return {start, end, radius};
@@ -26,37 +27,6 @@ Matrix44 M(std::initializer_list<float> values) {
     m.At(i / 4, i % 4) = v;
     ++i;
   }
-  return m;
-}
-
-// (x, y, z, w) x m, all four lanes.
-Float4 Apply(const Float4& p, const Matrix44& m) {
-  Float4 out;
-  float* o[4] = {&out.x, &out.y, &out.z, &out.w};
-  for (int c = 0; c < 4; ++c) {
-    *o[c] = p.x * m.At(0, c) + p.y * m.At(1, c) + p.z * m.At(2, c) + p.w * m.At(3, c);
-  }
-  return out;
-}
-
-void ExpectVec(const Float4& actual, const Float4& expected, float tolerance = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-  EXPECT_NEAR(actual.w, expected.w, tolerance);
-}
-
-void ExpectMatrix(const Matrix44& actual, const Matrix44& expected, float tolerance = 1e-5f) {
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      EXPECT_NEAR(actual.At(r, c), expected.At(r, c), tolerance) << "element " << r << "," << c;
-    }
-  }
-}
-
-Matrix44 Translation(float x, float y, float z) {
-  Matrix44 m;
-  SetTranslationMatrix(&m, x, y, z);
   return m;
 }
 
