@@ -9,6 +9,9 @@ jobs=$(nproc)
 bash "$root/scripts/setup.sh"
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# What the tests write (saves, achievements) stays inside the build tree.
+export XDG_DATA_HOME="$root/build/test-home"
+mkdir -p "$XDG_DATA_HOME"
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1

@@ -2,7 +2,11 @@
 
 #include <atomic>
 
+#include "assets/file_name_db.h"
+#include "assets/load_queue.h"
 #include "game/input_settings.h"
+#include "game/loader_task.h"
+#include "movie/movie.h"
 #include "system/game_mem.h"
 #include "system/task.h"
 
@@ -25,11 +29,19 @@ void EndSaveLoad() {}
 
 void ResetModeRequest() {}
 
-void InitGameSystems() { GetGameMem()->Init(); }
+void InitGameSystems() {
+  GetGameMem()->Init();
+  FileDbInit();
+}
+
+void ReleaseGameSystems() { FileDbTerm(); }
 
 void StartRootTask() {
   InitGameSystems();
+  InitMovieSystem();
+  ResetLoader();
   g_root_task = TaskCreateRoot(&RootTaskUpdate);
+  StartRootChildren(g_root_task);
   // Keyboard or pad play, by whether a pad is connected at start.
   InitInputDeviceSwitch();
 }

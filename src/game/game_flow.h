@@ -7,3 +7,5 @@ class CTask;
 CTask* GetRootTask();
 // The game's own set-up at the start of the root task.
 void InitGameSystems();
+// Its release when the root task ends.
+void ReleaseGameSystems();

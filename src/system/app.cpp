@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/achievement_store.h"
 #include "platform/clock.h"
 #include "platform/gl_device.h"
 #include "platform/image_loader.h"
@@ -19,9 +20,12 @@
 #include "system/graphics_services.h"
 #include "system/input.h"
 #include "system/input_pad.h"
+#include "system/app_paths.h"
+#include "system/assets_services.h"
 #include "system/async_file.h"
 #include "system/block_pool.h"
 #include "system/memory.h"
+#include "system/movie_services.h"
 #include "system/random.h"
 #include "system/vector_math.h"
 #include "system/stage_services.h"
@@ -49,8 +53,6 @@ struct AppState {
   DisplayModeRequest pending;
   bool present_pending = false;
   bool present_value = true;
-  char data_folder[kFolderSize] = {};
-  char dlc_folder[kFolderSize] = {};
   PauseCallback every_change = nullptr;
   PauseCallback real_change = nullptr;
   uint8_t pause_data[16] = {};
@@ -81,20 +83,6 @@ struct ShellState {
 
 CSystemErrorMessageBox g_error_box;
 
-void CopyBounded(char* dst, size_t size, const char* src) {
-  if (size == 0) return;
-  size_t n = std::strlen(src);
-  if (n >= size) n = size - 1;
-  std::memcpy(dst, src, n);
-  dst[n] = '\0';
-}
-
-void AppendBounded(char* dst, size_t size, const char* src) {
-  size_t used = std::strlen(dst);
-  if (used + 1 >= size) return;
-  CopyBounded(dst + used, size - used, src);
-}
-
 void CopyCallbackData(uint8_t (&out)[16], const void* data) {
   if (data != nullptr) {
     std::memcpy(out, data, sizeof out);
@@ -112,12 +100,10 @@ SettingsResult ReadSettingsFrom(const char* settings_file, std::string* error) {
   auto r = qv::platform::ReadProfileString(settings_file, "database", "path", ".");
   if (r.status == qv::platform::ProfileStatus::kUnreadable) {
     if (error) *error = r.error;
-    CopyBounded(g_app.data_folder, kFolderSize, ".");
+    SetDataFolders(".");
   } else {
-    CopyBounded(g_app.data_folder, kFolderSize, r.value.c_str());
+    SetDataFolders(r.value.c_str());
   }
-  CopyBounded(g_app.dlc_folder, kFolderSize, g_app.data_folder);
-  AppendBounded(g_app.dlc_folder, kFolderSize, "/dlc/");
   switch (r.status) {
     case qv::platform::ProfileStatus::kFound:
       return SettingsResult::kRead;
@@ -130,23 +116,6 @@ SettingsResult ReadSettingsFrom(const char* settings_file, std::string* error) {
 
 SettingsResult ReadSettings(std::string* error) { return ReadSettingsFrom(kSettingsFileName, error); }
 
-const char* GetDataFolder() { return g_app.data_folder; }
-const char* GetDlcFolder() { return g_app.dlc_folder; }
-
-char* JoinPath(char* buffer, size_t size, const char* a, const char* b) {
-  if (size == 0) return buffer;
-  buffer[0] = '\0';
-  AppendBounded(buffer, size, a);
-  AppendBounded(buffer, size, "/");
-  AppendBounded(buffer, size, b);
-  return buffer;
-}
-
-const char* GetDataFilePath(const char* name) {
-  static char path[kFolderSize];
-  std::memset(path, 0, sizeof path);
-  return JoinPath(path, sizeof path, g_app.data_folder, name);
-}
 
 void SetWindowClientSize(int width, int height) {
   g_shell.client_width = width;
@@ -214,6 +183,11 @@ void CentreOnDesktop(int width, int height, int* x, int* y) {
 void TakeDesktopSize() { QueryPrimaryScreenSize(&g_shell.desktop_width, &g_shell.desktop_height); }
 
 bool CreateAppWindow(const WindowParams& params, std::string* error) {
+  static bool store_started = false;
+  if (!store_started) {
+    store_started = true;
+    qv::platform::AchievementStoreInit();
+  }
   TakeDesktopSize();
   const uint32_t style = WindowStyleForMode(params.mode());
   int w = params.width(), h = params.height();
@@ -249,6 +223,7 @@ void PumpMessages() {
     if (msg.message == qv::platform::kMsgQuit) break;
     qv::platform::DispatchWindowMessage(msg);
   }
+  qv::platform::AchievementStoreRunCallbacks();
 }
 
 void RestoreCursor() { qv::platform::RestoreArrowCursor(); }
@@ -538,6 +513,8 @@ bool InitSystems() {
   SetupMemoryMap();
   Anim2DInit();
   Anim2DStampTime();
+  ResetChildLoads();
+  ClearCatShareTable();
   GetAppRecoverResourceManager().Clear();
   ResetModeRequest();
   SetMouseMoveCallback(&OnMouseMove);
@@ -596,6 +573,7 @@ bool RunFrameLoopOnce() {
     EndFrameTarget();
     result = WaitFrame();
     PollInputDeviceSwitch();
+    if (!IsPresentEnabled()) PresentMovieFrame();
   }
   DetectDisplayModeChange(result);
   DisplayModeChangeStep();
@@ -739,6 +717,7 @@ int AppMain(int argc, char** argv) {
   qv::platform::DestroyNativeWindow(g_shell.window);
   g_shell.window = nullptr;
   SetGfxAdapter(nullptr);
+  qv::platform::AchievementStoreShutdown();
   qv::platform::QuitVideo();
   return dump_failed ? 1 : 0;
 }

@@ -7,6 +7,7 @@ bin=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+export XDG_DATA_HOME="$work/home"
 
 run() {  # runs the program, keeps its exit code and stderr
   "$@" >"$work/out" 2>"$work/err"

@@ -6,6 +6,7 @@
 #include "system/face2d_services.h"
 #include "system/game_services.h"
 #include "system/graphics_services.h"
+#include "system/movie_services.h"
 #include "system/stage_services.h"
 #include "system/task.h"
 #include "system/text_services.h"
@@ -116,6 +117,9 @@ void ReleaseShaders() {}
 void SetDefaultShaderParams() {}
 void InitTextState() {}
 void ReleaseFonts() {}
+
+// Movie playback.
+void PresentMovieFrame() {}
 
 // Texts.
 const char* GetGameText(const char*, int) { return g_fakes.close_text; }

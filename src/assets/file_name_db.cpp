@@ -1,0 +1,268 @@
+#include "assets/file_name_db.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/user_paths.h"
+#include "system/app.h"
+#include "system/block_pool.h"
+#include "system/file_io.h"
+#include "system/memory.h"
+#include "system/name_hash.h"
+
+namespace {
+
+using TableList = PooledList<FileNameTable>;
+using EntryList = PooledList<FileNameEntry*>;
+
+constexpr int32_t kTableBlockBytes =
+    static_cast<int32_t>(kFileDbMaxTables * TableList::kNodeBytes);
+constexpr int32_t kEntryBlockBytes =
+    static_cast<int32_t>(kFileDbMaxTableEntries * EntryList::kNodeBytes);
+// Room for the read buffer, the table list and the entry lists of every
+// table at once (each block rounded up to 16 by the pool).
+constexpr int32_t kPoolBytes = kFileDbReadBufferBytes + ((kTableBlockBytes + 15) & ~15) +
+                               kFileDbMaxTables * ((kEntryBlockBytes + 15) & ~15);
+
+struct Database {
+  BlockPool pool;
+  TableList tables;
+  FileNameEntry store[kFileDbEntryCount];
+  int used = 0;
+  void* readBuffer = nullptr;
+};
+Database g_db;
+
+uint32_t U32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// A field of width bytes as text: up to its first zero, at most width.
+void CopyField(char* out, const uint8_t* field, uint32_t width) {
+  const void* end = std::memchr(field, 0, width);
+  const size_t length = end != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(end) - field)
+                                       : width;
+  std::memcpy(out, field, length);
+  out[length] = '\0';
+}
+
+struct FnmHeader {
+  uint32_t tables, width, extra;
+};
+
+bool Matches(const FileNameEntry* e, uint32_t k1, uint32_t k2, uint32_t k3) {
+  return (k1 == 0 || k1 == e->keyHash1) && (k2 == 0 || k2 == e->keyHash2) &&
+         (k3 == 0 || k3 == e->keyHash3);
+}
+
+template <typename F>
+void ForEachEntry(FileNameTable* table, F f) {
+  PooledListBase::Link* head = table->entries.Head();
+  for (PooledListBase::Link* l = head->next; l != head; l = l->next) {
+    if (!f(static_cast<EntryList::Node*>(l)->payload)) return;
+  }
+}
+
+FileNameTable* AddTable(uint32_t hash, const char* name) {
+  if (g_db.tables.Count() >= kFileDbMaxTables) return nullptr;
+  void* block = g_db.pool.Alloc(kEntryBlockBytes, "FileDbParse table entries");
+  if (block == nullptr) return nullptr;
+  FileNameTable proto;
+  proto.nameHash = hash;
+  std::memcpy(proto.name, name, sizeof proto.name);
+  FileNameTable* table = g_db.tables.PushBack(proto);
+  if (table == nullptr) {
+    g_db.pool.Free(block);
+    return nullptr;
+  }
+  table->entries.SetBuffer(block, kEntryBlockBytes);
+  return table;
+}
+
+// The entry's full path: the content folder and the path for a pack, the
+// data folder, "/" and the path for the main data. False when the path
+// leaves its folder or the whole does not fit.
+bool BuildPath(char* out, const char* path, const char* contentId) {
+  if (!qv::platform::IsConfinedPath(path)) return false;
+  const int n = contentId != nullptr
+                    ? std::snprintf(out, kFileDbPathBytes, "%s%s", GetDlcFolder(), path)
+                    : std::snprintf(out, kFileDbPathBytes, "%s/%s", GetDataFolder(), path);
+  return n >= 0 && n < kFileDbPathBytes;
+}
+
+}  // namespace
+
+FileNameTable::FileNameTable(const FileNameTable& other) : nameHash(other.nameHash) {
+  std::memcpy(name, other.name, sizeof name);
+}
+
+void FileDbInit() {
+  if (g_db.pool.Base() != nullptr) FileDbTerm();
+  g_db.pool.Init();
+  void* block = AlignedMalloc(static_cast<size_t>(kPoolBytes), 16);
+  g_db.tables.Init();
+  g_db.used = 0;
+  g_db.readBuffer = nullptr;
+  if (block == nullptr) return;
+  std::memset(block, 0, static_cast<size_t>(kPoolBytes));
+  g_db.pool.AttachBuffer(block, kPoolBytes, 1);
+  g_db.tables.SetBuffer(g_db.pool.Alloc(kTableBlockBytes, "FileDbInit tables"), kTableBlockBytes);
+}
+
+void FileDbTerm() {
+  AlignedFree(g_db.pool.Base());
+  g_db.pool.Reset();
+  g_db.tables.Init();
+  g_db.used = 0;
+  g_db.readBuffer = nullptr;
+}
+
+void* FileDbReadBuffer(int32_t* sizeOut) {
+  if (g_db.readBuffer == nullptr) {
+    g_db.readBuffer = g_db.pool.Alloc(kFileDbReadBufferBytes, "FileDbReadBuffer");
+  }
+  if (sizeOut != nullptr) *sizeOut = kFileDbReadBufferBytes;
+  return g_db.readBuffer;
+}
+
+void FileDbFreeReadBuffer() {
+  if (g_db.readBuffer != nullptr) g_db.pool.Free(g_db.readBuffer);
+  g_db.readBuffer = nullptr;
+}
+
+FileNameEntry* FileDbNewEntry() {
+  if (g_db.used >= kFileDbEntryCount) return nullptr;
+  FileNameEntry* e = &g_db.store[g_db.used++];
+  *e = FileNameEntry{};
+  return e;
+}
+
+const char* FileDbCheck(const uint8_t* buffer, size_t size) {
+  if (buffer == nullptr) return "no data";
+  if (size < kFnmHeaderBytes) return "the file is shorter than its 16-byte header";
+  const FnmHeader h{U32(buffer), U32(buffer + 8), U32(buffer + 12)};
+  if (h.width == 0) return nullptr;
+  if (h.width > static_cast<uint32_t>(kFileDbFieldBytes)) return "the field width is above 32";
+  const uint64_t entryBytes = 4 * uint64_t{h.width} + kFnmEntryFixedBytes + h.extra;
+  uint64_t at = kFnmHeaderBytes;
+  for (uint32_t t = 0; t < h.tables; ++t) {
+    if (at + h.width + 4 > size) return "a table reaches past the end of the file";
+    const uint32_t entries = U32(buffer + at + h.width);
+    at += h.width + 4;
+    if (entries > (size - at) / entryBytes) return "a table's entries reach past the end of the file";
+    at += entries * entryBytes;
+  }
+  return nullptr;
+}
+
+bool FileDbParse(const uint8_t* buffer, size_t size, const char* contentId) {
+  if (FileDbCheck(buffer, size) != nullptr) return false;
+  const FnmHeader h{U32(buffer), U32(buffer + 8), U32(buffer + 12)};
+  if (h.width == 0) return true;
+  const uint32_t w = h.width;
+  const uint8_t* p = buffer + kFnmHeaderBytes;
+  for (uint32_t t = 0; t < h.tables; ++t) {
+    char tableName[kFileDbFieldBytes + 1];
+    CopyField(tableName, p, w);
+    const uint32_t tableHash = HashName(tableName);
+    FileNameTable* table = FileDbFindTable(tableHash);
+    // A table that finds no room is dropped with its entries.
+    if (table == nullptr) table = AddTable(tableHash, tableName);
+    const uint32_t entries = U32(p + w);
+    p += w + 4;
+    for (uint32_t i = 0; i < entries; ++i, p += 4 * w + kFnmEntryFixedBytes + h.extra) {
+      FileNameEntry* e = FileDbNewEntry();
+      if (e == nullptr) continue;
+      CopyField(e->key1, p, w);
+      CopyField(e->key2, p + w, w);
+      CopyField(e->key3, p + 2 * w, w);
+      char name[kFileDbFieldBytes + 1];
+      CopyField(name, p + 3 * w, w);
+      char path[kFileDbPathBytes + 1];
+      CopyField(path, p + 4 * w, kFileDbPathBytes);
+      e->flags = U32(p + 4 * w + kFileDbPathBytes + h.extra) & ~kFnmFlagIgnored;
+      if ((e->flags & kFnmFlagSkip) != 0 || table == nullptr) continue;
+      if (!BuildPath(e->path, path, contentId)) continue;
+      if (contentId != nullptr) {
+        std::snprintf(e->contentId, sizeof e->contentId, "%s", contentId);
+      }
+      e->nameHash = HashName(name);
+      e->keyHash1 = HashName(e->key1);
+      e->keyHash2 = HashName(e->key2);
+      e->keyHash3 = HashName(e->key3);
+      table->entries.PushBack(e);
+    }
+  }
+  return true;
+}
+
+FileNameTable* FileDbFindTable(uint32_t tableHash) {
+  PooledListBase::Link* head = g_db.tables.Head();
+  for (PooledListBase::Link* l = head->next; l != head; l = l->next) {
+    FileNameTable* table = &static_cast<TableList::Node*>(l)->payload;
+    if (table->nameHash == tableHash) return table;
+  }
+  return nullptr;
+}
+
+int FileDbCountEntries(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2,
+                       uint32_t keyHash3) {
+  FileNameTable* table = FileDbFindTable(tableHash);
+  if (table == nullptr) return 0;
+  int count = 0;
+  ForEachEntry(table, [&](FileNameEntry* e) {
+    if (Matches(e, keyHash1, keyHash2, keyHash3)) ++count;
+    return true;
+  });
+  return count;
+}
+
+FileNameEntry* FileDbEntryAt(uint32_t tableHash, int i) {
+  FileNameTable* table = FileDbFindTable(tableHash);
+  if (table == nullptr) return nullptr;
+  FileNameEntry** e = table->entries.At(i);
+  return e != nullptr ? *e : nullptr;
+}
+
+FileNameEntry* FileDbFindPath(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2,
+                              uint32_t keyHash3, int n) {
+  if (n < 0) return nullptr;
+  if (keyHash1 == 0 && keyHash2 == 0 && keyHash3 == 0) return FileDbEntryAt(tableHash, n);
+  FileNameTable* table = FileDbFindTable(tableHash);
+  if (table == nullptr) return nullptr;
+  FileNameEntry* found = nullptr;
+  int seen = 0;
+  ForEachEntry(table, [&](FileNameEntry* e) {
+    if (Matches(e, keyHash1, keyHash2, keyHash3) && seen++ == n) found = e;
+    return found == nullptr;
+  });
+  return found;
+}
+
+FileNameEntry* FindFilePath(const char* table, const char* key1, const char* key2,
+                            const char* key3, int n) {
+  if (table == nullptr) return nullptr;
+  return FileDbFindPath(HashName(table), HashName(key1), HashName(key2), HashName(key3), n);
+}
+
+int FileDbTableCount() { return g_db.tables.Count(); }
+FileNameTable* FileDbTableAt(int i) { return g_db.tables.At(i); }
+int FileDbUsedEntries() { return g_db.used; }
+
+bool FileDbLoadContentPack(const char* id) {
+  if (id == nullptr || id[0] == '\0' || std::strlen(id) >= kFileDbContentIdBytes ||
+      std::strchr(id, '/') != nullptr || !qv::platform::IsConfinedPath(id)) {
+    return false;
+  }
+  char path[kFolderSize * 2];
+  const int n = std::snprintf(path, sizeof path, "%s%s/%s.fnm", GetDlcFolder(), id, id);
+  if (n < 0 || n >= static_cast<int>(sizeof path) || !FileExists(path)) return false;
+  const int slot = CFileIO::OpenRead(path);
+  if (slot < 0) return false;
+  const int32_t size = CFileIO::GetSize(slot);
+  void* buffer = FileDbReadBuffer(nullptr);
+  const bool read = buffer != nullptr && size >= 0 && size <= kFileDbReadBufferBytes &&
+                    CFileIO::ReadWhole(slot, buffer) == 0;
+  CFileIO::Close(slot);
+  return read && FileDbParse(static_cast<const uint8_t*>(buffer), static_cast<size_t>(size), id);
+}

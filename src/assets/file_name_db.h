@@ -1,0 +1,102 @@
+#pragma once
+// The file-name database: no code names a data file by its path; it asks
+// for an entry by a table name and up to three keys and reads the entry's
+// path. The database is filled at boot from every file of the data
+// folder's "/Fnames/" folder, and later from one ".fnm" file per
+// downloadable-content pack. Tables of the same name merge, in the order
+// the files are parsed. All lookups compare name hashes.
+//
+// Only task callbacks of the frame thread that runs the boot touch it; no
+// locks.
+#include <cstddef>
+#include <cstdint>
+
+#include "system/pooled_list.h"
+
+// Limits of the stores; what does not fit is dropped.
+inline constexpr int kFileDbFieldBytes = 32;  // the widest name and key field
+inline constexpr int kFileDbPathBytes = 128;
+inline constexpr int kFileDbContentIdBytes = 17;
+inline constexpr int kFileDbMaxTables = 107;
+inline constexpr int kFileDbMaxTableEntries = 682;
+inline constexpr int kFileDbEntryCount = 1792;
+inline constexpr int32_t kFileDbReadBufferBytes = 0x50000;
+
+// File layout.
+inline constexpr uint32_t kFnmHeaderBytes = 16;       // T, reserved, W, X
+inline constexpr uint32_t kFnmEntryFixedBytes = 132;  // path and flags
+inline constexpr uint32_t kFnmFlagIgnored = 1;        // cleared when read
+inline constexpr uint32_t kFnmFlagSkip = 2;           // the entry is not added
+
+struct FileNameEntry {
+  // Texts of the file's fields; one byte more than the widest field so a
+  // field without a zero still ends.
+  char key1[kFileDbFieldBytes + 1];
+  char key2[kFileDbFieldBytes + 1];
+  char key3[kFileDbFieldBytes + 1];
+  char path[kFileDbPathBytes];  // the folder followed by the file's path
+  char contentId[kFileDbContentIdBytes];  // the pack's id; empty for the main data
+  uint32_t keyHash1, keyHash2, keyHash3;  // 0 for an empty key
+  uint32_t nameHash;
+  uint32_t flags;  // bit 0 cleared
+};
+
+struct FileNameTable {
+  uint32_t nameHash = 0;
+  char name[kFileDbFieldBytes + 1] = {};
+  PooledList<FileNameEntry*> entries;
+
+  FileNameTable() = default;
+  // The table list takes tables by copy: a copy has the name and an empty
+  // entry list of its own, which is then given its node block.
+  FileNameTable(const FileNameTable& other);
+  FileNameTable& operator=(const FileNameTable&) = delete;
+};
+
+// Takes the database's block and empties it; run when the game flow starts.
+void FileDbInit();
+// Gives the block back and forgets everything.
+void FileDbTerm();
+
+// The 0x50000-byte read buffer, taken on first use; *sizeOut (when given)
+// receives its size. Null when the database has no block.
+void* FileDbReadBuffer(int32_t* sizeOut);
+void FileDbFreeReadBuffer();
+
+// Checks a file-name file of size bytes without adding anything: the
+// header, the width W (at most 32), every table's name and count and every
+// entry must lie inside the data. Null when sound, else a short reason.
+const char* FileDbCheck(const uint8_t* buffer, size_t size);
+// Adds the tables and entries of one file-name file; contentId is null for
+// the main data and the pack's id for a content pack. A file that fails
+// FileDbCheck adds nothing and gives false; a file with W = 0 adds nothing.
+// Entries whose path leaves its folder, or whose full path does not fit,
+// are dropped like skipped ones.
+bool FileDbParse(const uint8_t* buffer, size_t size, const char* contentId);
+// The next record of the entry store, or null when all are used.
+FileNameEntry* FileDbNewEntry();
+
+// Lookups; a key hash of 0 matches any key.
+FileNameTable* FileDbFindTable(uint32_t tableHash);
+int FileDbCountEntries(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2,
+                       uint32_t keyHash3);
+FileNameEntry* FileDbEntryAt(uint32_t tableHash, int i);
+FileNameEntry* FileDbFindPath(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2,
+                              uint32_t keyHash3, int n);
+// The n-th entry of the table matching the keys (null keys match any);
+// null for a null table name or when there is none.
+FileNameEntry* FindFilePath(const char* table, const char* key1, const char* key2,
+                            const char* key3, int n);
+
+// The tables in list order, for tools.
+int FileDbTableCount();
+FileNameTable* FileDbTableAt(int i);
+// Records of the entry store in use.
+int FileDbUsedEntries();
+
+// Reads the pack's ".fnm" file ("%s%s/%s.fnm" of the content folder, the
+// id and the id again) into the read buffer and parses it as the pack's.
+// False for an id that is empty, longer than 16 characters or not a plain
+// folder name, a missing file, one larger than the read buffer, or one
+// that does not parse. The read buffer stays taken.
+bool FileDbLoadContentPack(const char* id);

@@ -1,0 +1,255 @@
+#include "platform/achievement_store.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "platform/file_system.h"
+#include "platform/user_paths.h"
+
+namespace qv::platform {
+
+namespace {
+
+constexpr uint32_t kAppId = 1;
+constexpr uint64_t kUserId = 1;
+constexpr const char* kFileHeader = "quorvale achievements 1";
+
+struct QueuedCallback {
+  int32_t id = 0;
+  UserStatsReceivedRecord received{};
+  UserStatsStoredRecord stored{};
+};
+
+struct Store {
+  std::mutex mutex;
+  bool started = false;
+  std::string path;  // empty when the user's data folder is unknown
+  std::vector<uint8_t> achieved;
+  std::deque<QueuedCallback> queue;
+  std::vector<StoreCallbackBase*> callbacks;
+};
+
+// Never destroyed: callback objects unregister from exit handlers.
+Store& GetStore() {
+  static Store* store = new Store;
+  return *store;
+}
+
+StoreUserStats g_user_stats;
+StoreUtils g_utils;
+
+int FindAchievement(const char* name) {
+  if (name == nullptr) return -1;
+  for (uint32_t i = 0; i < kStoreAchievementCount; ++i) {
+    if (std::strcmp(name, StoreAchievementApiName(i)) == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::vector<uint8_t> ReadStoreFile(const std::string& path) {
+  std::vector<uint8_t> achieved(kStoreAchievementCount, 0);
+  if (path.empty()) return achieved;
+  const int fd = OpenFile(path.c_str(), FileMode::kRead);
+  if (fd < 0) return achieved;
+  const int64_t length = FileLength(fd);
+  if (length > 0 && static_cast<uint64_t>(length) <= kAchievementStoreMaxBytes) {
+    std::string data(static_cast<size_t>(length), '\0');
+    if (ReadFileAt(fd, data.data(), length, 0) == length) {
+      ParseAchievementStoreFile(data.data(), data.size(), &achieved);
+    }
+  }
+  CloseFile(fd);
+  return achieved;
+}
+
+// Writes beside the file and puts the new one in its place once it is on
+// the disk, so a failed write leaves the old file whole.
+bool WriteStoreFile(const std::string& path, const std::vector<uint8_t>& achieved) {
+  if (path.empty()) return false;
+  const std::string text = FormatAchievementStoreFile(achieved);
+  const std::string temporary = path + ".tmp";
+  const int fd = OpenFile(temporary.c_str(), FileMode::kWrite);
+  if (fd < 0) return false;
+  const auto length = static_cast<int64_t>(text.size());
+  bool ok = WriteFileAt(fd, text.data(), length, 0) == length && SyncFile(fd) == 0;
+  ok = CloseFile(fd) == 0 && ok;
+  if (ok) ok = RenameFile(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) RemoveFile(temporary.c_str());
+  return ok;
+}
+
+}  // namespace
+
+const char* StoreAchievementApiName(uint32_t i) {
+  static const char* const kNames[kStoreAchievementCount] = {
+      "ACH_00", "ACH_01", "ACH_02", "ACH_03", "ACH_04", "ACH_05", "ACH_06", "ACH_07", "ACH_08",
+      "ACH_09", "ACH_10", "ACH_11", "ACH_12", "ACH_13", "ACH_14", "ACH_15", "ACH_16", "ACH_17",
+      "ACH_18", "ACH_19", "ACH_20", "ACH_21", "ACH_22", "ACH_23", "ACH_24", "ACH_25", "ACH_26",
+      "ACH_27", "ACH_28", "ACH_29", "ACH_30", "ACH_31", "ACH_32", "ACH_33", "ACH_34",
+  };
+  return i < kStoreAchievementCount ? kNames[i] : "";
+}
+
+bool ParseAchievementStoreFile(const char* data, size_t size, std::vector<uint8_t>* achieved) {
+  achieved->assign(kStoreAchievementCount, 0);
+  if (data == nullptr || size > kAchievementStoreMaxBytes) return false;
+  std::vector<uint8_t> flags(kStoreAchievementCount, 0);
+  size_t line_start = 0;
+  bool header_seen = false;
+  while (line_start < size) {
+    const void* end = std::memchr(data + line_start, '\n', size - line_start);
+    const size_t line_end = end ? static_cast<size_t>(static_cast<const char*>(end) - data) : size;
+    std::string line(data + line_start, line_end - line_start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!header_seen) {
+      if (line != kFileHeader) return false;
+      header_seen = true;
+    } else {
+      const int i = FindAchievement(line.c_str());
+      if (i >= 0 && line.size() == std::strlen(line.c_str())) flags[static_cast<size_t>(i)] = 1;
+    }
+    line_start = line_end + 1;
+  }
+  if (!header_seen) return false;
+  *achieved = std::move(flags);
+  return true;
+}
+
+std::string FormatAchievementStoreFile(const std::vector<uint8_t>& achieved) {
+  std::string text = kFileHeader;
+  text += '\n';
+  for (uint32_t i = 0; i < kStoreAchievementCount && i < achieved.size(); ++i) {
+    if (achieved[i] == 0) continue;
+    text += StoreAchievementApiName(i);
+    text += '\n';
+  }
+  return text;
+}
+
+void AchievementStoreRegisterCallback(StoreCallbackBase* callback, int32_t id) {
+  if (callback == nullptr) return;
+  Store& s = GetStore();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if ((callback->registration_flags & kStoreCallbackRegistered) == 0) s.callbacks.push_back(callback);
+  callback->registration_flags |= kStoreCallbackRegistered;
+  callback->callback_id = id;
+}
+
+void AchievementStoreUnregisterCallback(StoreCallbackBase* callback) {
+  if (callback == nullptr) return;
+  Store& s = GetStore();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  std::erase(s.callbacks, callback);
+  callback->registration_flags &= static_cast<uint8_t>(~kStoreCallbackRegistered);
+}
+
+bool AchievementStoreInit() {
+  Store& s = GetStore();
+  std::string path;
+  if (!UserDataPath(kAchievementStoreFileName, true, &path)) path.clear();
+  std::vector<uint8_t> achieved = ReadStoreFile(path);
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.path = path;
+  s.achieved = std::move(achieved);
+  s.queue.clear();
+  s.started = true;
+  return true;
+}
+
+void AchievementStoreShutdown() {
+  Store& s = GetStore();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.started = false;
+  s.queue.clear();
+  s.achieved.clear();
+  s.path.clear();
+}
+
+void AchievementStoreRunCallbacks() {
+  Store& s = GetStore();
+  for (;;) {
+    QueuedCallback item;
+    std::vector<StoreCallbackBase*> targets;
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      if (s.queue.empty()) return;
+      item = s.queue.front();
+      s.queue.pop_front();
+      for (StoreCallbackBase* c : s.callbacks) {
+        if (c->callback_id == item.id) targets.push_back(c);
+      }
+    }
+    const void* record = item.id == kUserStatsReceivedId ? static_cast<const void*>(&item.received)
+                                                           : static_cast<const void*>(&item.stored);
+    for (StoreCallbackBase* c : targets) c->Run(record);
+  }
+}
+
+StoreUserStats* AchievementStoreUserStats() {
+  Store& s = GetStore();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.started ? &g_user_stats : nullptr;
+}
+
+StoreUtils* AchievementStoreUtils() {
+  Store& s = GetStore();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.started ? &g_utils : nullptr;
+}
+
+uint32_t StoreUtils::GetAppID() { return kAppId; }
+
+bool StoreUserStats::RequestCurrentStats() {
+  Store& s = GetStore();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!s.started) return false;
+  QueuedCallback item;
+  item.id = kUserStatsReceivedId;
+  item.received = UserStatsReceivedRecord{kAppId, kStoreResultOk, kUserId};
+  s.queue.push_back(item);
+  return true;
+}
+
+uint32_t StoreUserStats::GetNumAchievements() {
+  Store& s = GetStore();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.started ? kStoreAchievementCount : 0;
+}
+
+const char* StoreUserStats::GetAchievementName(uint32_t i) { return StoreAchievementApiName(i); }
+
+bool StoreUserStats::GetAchievement(const char* name, bool* achieved) {
+  Store& s = GetStore();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  const int i = FindAchievement(name);
+  if (!s.started || i < 0) return false;
+  if (achieved != nullptr) *achieved = s.achieved[static_cast<size_t>(i)] != 0;
+  return true;
+}
+
+bool StoreUserStats::SetAchievement(const char* name) {
+  Store& s = GetStore();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  const int i = FindAchievement(name);
+  if (!s.started || i < 0) return false;
+  uint8_t& flag = s.achieved[static_cast<size_t>(i)];
+  if (flag == 0) std::fprintf(stderr, "quorvale: achievement unlocked: %s\n", name);
+  flag = 1;
+  return true;
+}
+
+bool StoreUserStats::StoreStats() {
+  Store& s = GetStore();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!s.started) return false;
+  const bool written = WriteStoreFile(s.path, s.achieved);
+  QueuedCallback item;
+  item.id = kUserStatsStoredId;
+  item.stored = UserStatsStoredRecord{kAppId, written ? kStoreResultOk : kStoreResultFail};
+  s.queue.push_back(item);
+  return written;
+}
+
+}  // namespace qv::platform

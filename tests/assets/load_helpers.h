@@ -1,0 +1,98 @@
+#pragma once
+// Driving the loader from tests: the job pool and the asynchronous file
+// for the queue, both frame threads for child loads, and a root task whose
+// update runs a test's code.
+#include <functional>
+#include <string>
+
+#include "assets/load_queue.h"
+#include "platform/clock.h"
+#include "system/async_file.h"
+#include "system/task.h"
+#include "system/threads.h"
+
+namespace qv::test {
+
+// Waits until no job of the pool is queued or running, so that the next
+// step of a procedure finds its file operation done.
+inline void WaitJobsIdle() {
+  for (int spins = 0; spins < 100000; ++spins) {
+    bool busy = false;
+    for (int i = 0; i < kJobQueueSize; ++i) busy = busy || JobQueueEntryState(i) != 0;
+    if (!busy) return;
+    qv::platform::SleepMillis(0);
+  }
+}
+
+// Steps the queue until its head record is free; the number of steps, or
+// -1 when it does not finish.
+inline int StepUntilIdle(int limit = 10000) {
+  for (int steps = 0; steps < limit; ++steps) {
+    if (IsLoaderIdle()) return steps;
+    WaitJobsIdle();
+    LoadStep();
+  }
+  return -1;
+}
+
+inline bool AsyncFileIsClosed() { return GetAsyncDataFile().state == kAsyncFileClosed; }
+
+// The job pool and the asynchronous file, with an empty queue.
+class QueueRig {
+ public:
+  QueueRig() {
+    CreateJobThreads();
+    AsyncFileInit();
+    TaskResetAll();
+    ResetChildLoads();
+    ResetLoader();
+  }
+  ~QueueRig() {
+    AsyncFileRequest none{nullptr};
+    for (int i = 0; i < 1000 && AsyncFileClose(&none) == 0; ++i) WaitJobsIdle();
+    DestroyJobThreads();
+  }
+};
+
+inline std::function<void(CTask*)>& RootBody() {
+  static std::function<void(CTask*)> body;
+  return body;
+}
+
+// QueueRig plus both frame threads and a root task running body.
+class FrameRig : public QueueRig {
+ public:
+  explicit FrameRig(std::function<void(CTask*)> body) {
+    CreateFrameThreads();
+    TaskResetAll();
+    RootBody() = std::move(body);
+    root_ = TaskCreateRoot([](CTask* t) {
+      if (RootBody()) RootBody()(t);
+    });
+  }
+  ~FrameRig() {
+    StopFrameThreads();
+    RootBody() = nullptr;
+    TaskResetAll();
+  }
+  CTask* root() const { return root_; }
+
+  // Runs frames until done() holds (checked between frames); false when
+  // it never does.
+  bool RunUntil(const std::function<bool()>& done, int limit = 3000) {
+    for (int frame = 0; frame < limit; ++frame) {
+      if (done()) return true;
+      TaskRunFrame();
+      ++frames_;
+      qv::platform::SleepMillis(1);
+    }
+    return done();
+  }
+  int frames() const { return frames_; }
+
+ private:
+  CTask* root_ = nullptr;
+  int frames_ = 0;
+};
+
+}  // namespace qv::test

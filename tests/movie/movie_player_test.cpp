@@ -1,0 +1,279 @@
+// The movie decoder and player over FFmpeg and SDL audio, on movies made
+// by the test with FFmpeg's encoders.
+#include "platform/movie_player.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/movie_files.h"
+#include "support/temp_folder.h"
+
+using qv::platform::MovieDecoder;
+using qv::platform::MoviePicture;
+using qv::platform::MoviePlayer;
+using qv::platform::MovieSound;
+using qv::test::MovieSpec;
+using qv::test::MovieVideo;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
+
+class MoviePlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qv::platform::InitMovieDecoding();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+
+  std::string Make(const std::string& name, const MovieSpec& spec) {
+    const std::string path = folder_ / name;
+    std::string error;
+    EXPECT_TRUE(qv::test::WriteMovieFile(path, spec, &error)) << error;
+    return path;
+  }
+
+  qv::test::TempFolder folder_;
+};
+
+int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+bool NearColour(uint32_t argb, uint32_t rgb, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(Channel(argb, shift) - Channel(rgb, shift)) > tolerance) return false;
+  }
+  return true;
+}
+
+uint32_t Centre(const MoviePicture& p) {
+  return p.pixels[static_cast<size_t>(p.height / 2) * p.width + p.width / 2];
+}
+
+// Plays until the completion event, recording the centre colour of every
+// new picture; false when no completion came within the limit.
+bool PlayToCompletion(MoviePlayer* player, std::vector<uint32_t>* colours, int* completions,
+                      std::chrono::milliseconds limit) {
+  uint64_t last = 0;
+  const auto end = Clock::now() + limit;
+  while (Clock::now() < end) {
+    uint64_t serial = 0;
+    auto picture = player->CurrentPicture(&serial);
+    if (picture != nullptr && serial != last) {
+      last = serial;
+      if (colours != nullptr) colours->push_back(Centre(*picture) & 0xFFFFFF);
+    }
+    int32_t code = 0;
+    if (player->GetEvent(&code, 1)) {
+      EXPECT_EQ(code, qv::platform::kMovieEventComplete);
+      ++*completions;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST_F(MoviePlayerTest, DecoderGivesEveryPictureAndTheToneInOrder) {
+  struct Case {
+    MovieVideo video;
+    int tolerance;  // per colour channel
+  };
+  for (const Case& c : {Case{MovieVideo::kFfv1, 0}, Case{MovieVideo::kMpeg4, 24}}) {
+    MovieSpec spec;
+    spec.video = c.video;
+    spec.colours = {kRed, kGreen, kBlue, kWhite};
+    spec.tone_peak = 0.25;
+    const std::string path = Make("decode.mkv", spec);
+    MovieDecoder decoder;
+    ASSERT_TRUE(decoder.Open(path.c_str(), nullptr));
+    EXPECT_TRUE(decoder.HasVideo());
+    EXPECT_TRUE(decoder.HasAudio());
+    EXPECT_EQ(decoder.VideoWidth(), spec.width);
+    EXPECT_EQ(decoder.VideoHeight(), spec.height);
+    EXPECT_EQ(decoder.SourceSampleRate(), spec.sample_rate);
+
+    std::vector<MoviePicture> pictures;
+    size_t sound_frames = 0;
+    float peak = 0.0f;
+    for (int guard = 0; guard < 10000; ++guard) {
+      MoviePicture picture;
+      MovieSound sound;
+      const MovieDecoder::Next next = decoder.Decode(&picture, &sound);
+      if (next == MovieDecoder::Next::kEnd) break;
+      if (next == MovieDecoder::Next::kPicture) pictures.push_back(std::move(picture));
+      if (next == MovieDecoder::Next::kSound) {
+        EXPECT_EQ(sound.rate, spec.sample_rate);
+        sound_frames += sound.samples.size() / 2;
+        for (float s : sound.samples) peak = std::max(peak, std::abs(s));
+      }
+    }
+    ASSERT_EQ(pictures.size(), spec.colours.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      EXPECT_TRUE(NearColour(Centre(pictures[i]), spec.colours[i], c.tolerance))
+          << std::hex << Centre(pictures[i]) << " frame " << i;
+      EXPECT_NEAR(pictures[i].time, static_cast<double>(i) / spec.frames_per_second, 1e-3);
+      EXPECT_NEAR(pictures[i].duration, 1.0 / spec.frames_per_second, 1e-6);
+      EXPECT_EQ(Centre(pictures[i]) >> 24, 0xFFu);  // opaque
+    }
+    EXPECT_NEAR(static_cast<double>(sound_frames), 4.0 / 25.0 * spec.sample_rate, 1024.0);
+    EXPECT_NEAR(peak, 0.25f, 0.01f);
+    // The end stays the end.
+    MoviePicture picture;
+    MovieSound sound;
+    EXPECT_EQ(decoder.Decode(&picture, &sound), MovieDecoder::Next::kEnd);
+  }
+}
+
+TEST_F(MoviePlayerTest, FilesThatAreNoMoviesAreRefused) {
+  const std::string text = folder_ / "notes.mkv";
+  std::ofstream(text) << "these are not the pictures you are looking for\n";
+  const std::string empty = folder_ / "empty.mkv";
+  std::ofstream(empty).flush();
+  for (const std::string& path : {std::string(), folder_ / "missing.mkv", text, empty, folder_.path()}) {
+    MoviePlayer player;
+    EXPECT_FALSE(player.RenderFile(path.c_str())) << path;
+    player.Run();  // nothing to run
+    EXPECT_EQ(player.GetState(), MoviePlayer::State::kStopped);
+    int32_t code = 0;
+    EXPECT_FALSE(player.GetEvent(&code, 1));
+  }
+}
+
+TEST_F(MoviePlayerTest, PicturesArriveInOrderAndCompletionComesOnce) {
+  MovieSpec spec;
+  spec.colours = {kRed, kRed, kGreen, kGreen, kBlue, kBlue};  // 0.24 s
+  MoviePlayer player;
+  ASSERT_TRUE(player.RenderFile(Make("order.mkv", spec).c_str()));
+  uint64_t serial = 0;
+  EXPECT_EQ(player.CurrentPicture(&serial), nullptr);  // nothing before it runs
+  const auto start = Clock::now();
+  player.Run();
+  std::vector<uint32_t> colours;
+  int completions = 0;
+  ASSERT_TRUE(PlayToCompletion(&player, &colours, &completions, std::chrono::seconds(10)));
+  // It plays in time, not as fast as it decodes.
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(200));
+  ASSERT_FALSE(colours.empty());
+  EXPECT_EQ(colours.front(), kRed);
+  EXPECT_EQ(colours.back(), kBlue);
+  EXPECT_TRUE(std::is_sorted(colours.begin(), colours.end(), [](uint32_t a, uint32_t b) {
+    return a > b;  // red, then green, then blue: the values fall
+  }));
+  int32_t code = 0;
+  EXPECT_FALSE(player.GetEvent(&code, 20));
+  EXPECT_EQ(completions, 1);
+}
+
+TEST_F(MoviePlayerTest, PauseHoldsThePictureAndTheEnd) {
+  MovieSpec spec;
+  spec.colours = {kRed, kGreen, kBlue};  // 0.12 s
+  MoviePlayer player;
+  ASSERT_TRUE(player.RenderFile(Make("pause.mkv", spec).c_str()));
+  player.Run();
+  uint64_t serial = 0;
+  for (int i = 0; i < 2000 && player.CurrentPicture(&serial) == nullptr; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  player.Pause();
+  EXPECT_EQ(player.GetState(), MoviePlayer::State::kPaused);
+  uint64_t held = 0;
+  const auto picture = player.CurrentPicture(&held);
+  ASSERT_NE(picture, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // longer than the movie
+  int32_t code = 0;
+  EXPECT_FALSE(player.GetEvent(&code, 1));
+  EXPECT_EQ(player.CurrentPicture(&serial), picture);
+  EXPECT_EQ(serial, held);
+  player.Run();
+  int completions = 0;
+  EXPECT_TRUE(PlayToCompletion(&player, nullptr, &completions, std::chrono::seconds(10)));
+}
+
+TEST_F(MoviePlayerTest, StopIsFinal) {
+  MovieSpec spec;
+  spec.colours.assign(50, kGreen);  // 2 s
+  MoviePlayer player;
+  ASSERT_TRUE(player.RenderFile(Make("stop.mkv", spec).c_str()));
+  player.Run();
+  player.Stop();
+  EXPECT_EQ(player.GetState(), MoviePlayer::State::kStopped);
+  player.Run();
+  EXPECT_EQ(player.GetState(), MoviePlayer::State::kStopped);
+  int32_t code = 0;
+  EXPECT_FALSE(player.GetEvent(&code, 50));
+}
+
+TEST_F(MoviePlayerTest, DamagedMovieStillEnds) {
+  // Everything after the file's head is overwritten with noise: what
+  // decodes is shown, the rest skipped, and the movie completes.
+  MovieSpec spec;
+  spec.video = MovieVideo::kMpeg4;
+  spec.colours.assign(12, kWhite);
+  const std::string path = Make("damaged.mkv", spec);
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::string cluster = "\x1F\x43\xB6\x75";  // where the packets start
+  const auto at = std::search(bytes.begin(), bytes.end(), cluster.begin(), cluster.end());
+  ASSERT_NE(at, bytes.end());
+  uint32_t noise = 12345;
+  for (size_t i = static_cast<size_t>(at - bytes.begin()) + 24; i < bytes.size(); ++i) {
+    noise = noise * 1103515245u + 12345u;
+    bytes[i] = static_cast<char>(noise >> 24);
+  }
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  MoviePlayer player;
+  ASSERT_TRUE(player.RenderFile(path.c_str()));
+  player.Run();
+  int completions = 0;
+  EXPECT_TRUE(PlayToCompletion(&player, nullptr, &completions, std::chrono::seconds(10)));
+}
+
+TEST_F(MoviePlayerTest, VolumeScalesTheSoundOnTheDevice) {
+  // The sound goes to SDL's disk driver, which writes what the device
+  // plays: stereo float samples at the movie's rate.
+  struct Case {
+    int32_t volume;  // hundredths of a decibel
+    float peak;
+  };
+  for (const Case& c : {Case{0, 0.5f}, Case{-300, 0.5f * 0.70795f}, Case{-2000, 0.05f}, Case{-10000, 0.0f}}) {
+    const std::string out = folder_ / ("sound" + std::to_string(-c.volume) + ".raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    MovieSpec spec;
+    spec.colours = {kRed, kGreen};
+    spec.tone_peak = 0.5;
+    spec.tone_seconds = 0.2;
+    {
+      MoviePlayer player;
+      ASSERT_TRUE(player.RenderFile(Make("tone.mkv", spec).c_str()));
+      ASSERT_TRUE(player.HasSoundDevice());
+      player.SetVolume(c.volume);
+      EXPECT_EQ(player.GetVolume(), c.volume);
+      player.Run();
+      int completions = 0;
+      ASSERT_TRUE(PlayToCompletion(&player, nullptr, &completions, std::chrono::seconds(10)));
+    }  // the device closes with the player
+    std::ifstream in(out, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t count = bytes.size() / sizeof(float);
+    ASSERT_GE(count, static_cast<size_t>(0.2 * 48000 * 2)) << "volume " << c.volume;
+    const auto* samples = reinterpret_cast<const float*>(bytes.data());
+    float peak = 0.0f;
+    for (size_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(samples[i]));
+    EXPECT_NEAR(peak, c.peak, 0.01f) << "volume " << c.volume;
+  }
+}

@@ -1,0 +1,57 @@
+#include "support/fnm_writer.h"
+
+#include <algorithm>
+
+namespace qv::test {
+
+namespace {
+
+void AppendU32(std::vector<uint8_t>* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void AppendField(std::vector<uint8_t>* out, const std::string& text, size_t width) {
+  std::vector<uint8_t> field(width, 0);
+  std::copy_n(text.begin(), std::min(text.size(), width), field.begin());
+  out->insert(out->end(), field.begin(), field.end());
+}
+
+void AppendBytes(std::vector<uint8_t>* out, const std::vector<uint8_t>& bytes, size_t width) {
+  std::vector<uint8_t> field(width, 0);
+  std::copy_n(bytes.begin(), std::min(bytes.size(), width), field.begin());
+  out->insert(out->end(), field.begin(), field.end());
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildFnm(const FnmSpec& spec) {
+  std::vector<uint8_t> out;
+  AppendU32(&out, static_cast<uint32_t>(spec.tables.size()));
+  AppendU32(&out, spec.reserved);
+  AppendU32(&out, spec.width);
+  AppendU32(&out, spec.extraBytes);
+  for (const FnmTable& t : spec.tables) {
+    AppendField(&out, t.name, spec.width);
+    AppendU32(&out, static_cast<uint32_t>(t.entries.size()));
+    for (const FnmEntry& e : t.entries) {
+      AppendField(&out, e.key1, spec.width);
+      AppendField(&out, e.key2, spec.width);
+      AppendField(&out, e.key3, spec.width);
+      AppendField(&out, e.name, spec.width);
+      AppendField(&out, e.path, kFnmWriterPathBytes);
+      AppendBytes(&out, e.extra, spec.extraBytes);
+      AppendU32(&out, e.flags);
+    }
+  }
+  return out;
+}
+
+size_t FnmTableCountOffset(const FnmSpec& spec, size_t t) {
+  size_t at = 16;
+  for (size_t i = 0; i < t; ++i) {
+    at += spec.width + 4 + spec.tables[i].entries.size() * FnmEntryBytes(spec.width, spec.extraBytes);
+  }
+  return at + spec.width;
+}
+
+}  // namespace qv::test
