@@ -1,5 +1,8 @@
 #include "cast/cast_matrix.h"
 
+// The renderer calls MakeRotationMatrixFromAngles through its own declaration.
+#include "graphics/cast_services.h"
+
 #include "cast/camera_services.h"
 
 Matrix44* MakeRotationMatrixFromAngles(Matrix44* out, float x, float y, float z) {

@@ -6,8 +6,10 @@
 #include "assets/load_queue.h"
 #include "game/input_settings.h"
 #include "game/loader_task.h"
+#include "game/system_task.h"
 #include "movie/movie.h"
 #include "system/game_mem.h"
+#include "system/shader_package.h"
 #include "system/task.h"
 
 namespace {
@@ -38,10 +40,12 @@ void ReleaseGameSystems() { FileDbTerm(); }
 
 void StartRootTask() {
   InitGameSystems();
+  LoadInitShaderCat();
   InitMovieSystem();
   ResetLoader();
   g_root_task = TaskCreateRoot(&RootTaskUpdate);
   StartRootChildren(g_root_task);
+  StartSystemTask(g_root_task);
   // Keyboard or pad play, by whether a pad is connected at start.
   InitInputDeviceSwitch();
 }

@@ -4,6 +4,7 @@
 
 #include "graphics/render_state.h"
 #include "graphics/shader_bank.h"
+#include "graphics/texture_binding.h"
 #include "system/device.h"
 
 namespace {
@@ -12,8 +13,8 @@ using qv::gfx::DeclType;
 using qv::gfx::DeclUsage;
 using qv::gfx::GfxResult;
 
-// Screen drawing's own program, used until the shader package provides
-// the sprite programs: a textured, coloured vertex already in clip space.
+// Screen drawing's own program, which needs no shader package: a textured,
+// coloured vertex already in clip space.
 constexpr char kScreenVertexProgram[] = R"(#version 330 core
 layout(location = 0) in vec3 position;
 layout(location = 6) in vec2 uv;
@@ -78,6 +79,7 @@ void DrawScreenVertices(const ScreenVertex* vertices, int count) {
   lock.buffer->Unlock();
   ApplyBlendPresetOfShaderKind();
   device->SetVertexDeclaration(g_screen.layout);
+  ForgetBoundVertexDeclaration();
   device->SetVertexShader(g_screen.vs);
   device->SetPixelShader(g_screen.ps);
   device->SetStreamSource(0, lock.buffer, lock.offset, sizeof(ClipVertex));
@@ -86,15 +88,10 @@ void DrawScreenVertices(const ScreenVertex* vertices, int count) {
 }
 
 void BindMainTextureForComposite() {
-  qv::gfx::Device* device = GetDevice();
-  TextureRecord* main = GetDefaultTexture0();
-  if (device == nullptr || main->texture == nullptr) return;
-  device->SetSamplerState(0, qv::gfx::SamplerState::kAddressU, qv::gfx::kAddressClamp);
-  device->SetSamplerState(0, qv::gfx::SamplerState::kAddressV, qv::gfx::kAddressClamp);
-  device->SetSamplerState(0, qv::gfx::SamplerState::kMagFilter, qv::gfx::kFilterLinear);
-  device->SetSamplerState(0, qv::gfx::SamplerState::kMinFilter, qv::gfx::kFilterLinear);
-  device->SetSamplerState(0, qv::gfx::SamplerState::kMipFilter, qv::gfx::kFilterNone);
-  device->SetTexture(0, main->texture);
+  // The composite runs after the frame's drawing, on another thread: bind
+  // anew whatever the cache remembers of stage 0.
+  ForgetTextureBindings();
+  BindTextureRecord(0, GetDefaultTexture0());
 }
 
 void ReleaseScreenProgram() {

@@ -605,3 +605,24 @@ std::unique_ptr<AudioEngine> CreateFaudioEngine() {
 std::unique_ptr<PositionalAudio> CreateF3dAudio() { return std::make_unique<F3dAudio>(); }
 
 }  // namespace qv::audio
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_FAUDIO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_FAUDIO_ASAN 1
+#endif
+#endif
+
+#if defined(QV_FAUDIO_ASAN)
+// Two leaks of the library itself, not of ours. FACT's engine shutdown
+// clears the engine record while two locks made at creation are still in
+// it, so every engine leaves two SDL mutexes behind; SDL is built without
+// frame pointers, so that report's stack ends inside SDL and only the
+// library's name singles it out. And destroying a sound bank does not free
+// the curve-code lists of its sounds' tracks.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libSDL2-2.0.so\n"
+         "leak:FACT_INTERNAL_ParseSoundBank\n";
+}
+#endif

@@ -1,5 +1,6 @@
 #include "platform/null_device.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qv::gfx {
@@ -240,14 +241,16 @@ GfxResult NullDevice::CreateIndexBuffer(uint32_t size, uint32_t, IndexFormat, Me
   return GfxResult::kOk;
 }
 
-GfxResult NullDevice::CreateVertexShader(const void*, size_t, VertexShader** out) {
+GfxResult NullDevice::CreateVertexShader(const void* code, size_t size, VertexShader** out) {
   Count(DeviceOp::kCreateVertexShader);
+  if (code == nullptr || size == 0) return GfxResult::kInvalidCall;
   *out = new NullShader();
   return GfxResult::kOk;
 }
 
-GfxResult NullDevice::CreatePixelShader(const void*, size_t, PixelShader** out) {
+GfxResult NullDevice::CreatePixelShader(const void* code, size_t size, PixelShader** out) {
   Count(DeviceOp::kCreatePixelShader);
+  if (code == nullptr || size == 0) return GfxResult::kInvalidCall;
   *out = new NullPixelShader();
   return GfxResult::kOk;
 }
@@ -264,7 +267,13 @@ GfxResult NullDevice::SetRenderState(RenderState state, uint32_t value) {
   auto i = static_cast<uint32_t>(state);
   if (i >= kRenderStateCount) return GfxResult::kInvalidCall;
   render_states_[i] = value;
+  ++render_state_sets_[i];
   return GfxResult::kOk;
+}
+
+uint64_t NullDevice::RenderStateSetCount(RenderState state) const {
+  const auto i = static_cast<uint32_t>(state);
+  return i < kRenderStateCount ? render_state_sets_[i] : 0;
 }
 
 GfxResult NullDevice::SetSamplerState(uint32_t sampler, SamplerState state, uint32_t value) {
@@ -291,21 +300,60 @@ GfxResult NullDevice::SetViewport(const Viewport& viewport) {
 }
 
 GfxResult NullDevice::SetTransform(uint32_t, const float*) { Count(DeviceOp::kSetTransform); return GfxResult::kOk; }
-GfxResult NullDevice::SetVertexShader(VertexShader*) { Count(DeviceOp::kSetVertexShader); return GfxResult::kOk; }
-GfxResult NullDevice::SetPixelShader(PixelShader*) { Count(DeviceOp::kSetPixelShader); return GfxResult::kOk; }
-GfxResult NullDevice::SetVertexDeclaration(VertexDeclaration*) { Count(DeviceOp::kSetVertexDeclaration); return GfxResult::kOk; }
-GfxResult NullDevice::SetVertexShaderConstantF(uint32_t, const float*, uint32_t) { Count(DeviceOp::kSetVertexShaderConstantF); return GfxResult::kOk; }
-GfxResult NullDevice::SetPixelShaderConstantF(uint32_t, const float*, uint32_t) { Count(DeviceOp::kSetPixelShaderConstantF); return GfxResult::kOk; }
-GfxResult NullDevice::SetStreamSource(uint32_t, VertexBuffer*, uint32_t, uint32_t) { Count(DeviceOp::kSetStreamSource); return GfxResult::kOk; }
-GfxResult NullDevice::SetIndices(IndexBuffer*) { Count(DeviceOp::kSetIndices); return GfxResult::kOk; }
+GfxResult NullDevice::SetVertexShader(VertexShader* shader) {
+  Count(DeviceOp::kSetVertexShader);
+  vertex_shader_ = shader;
+  return GfxResult::kOk;
+}
 
-GfxResult NullDevice::DrawPrimitive(PrimitiveType, uint32_t, uint32_t) {
+GfxResult NullDevice::SetPixelShader(PixelShader* shader) {
+  Count(DeviceOp::kSetPixelShader);
+  pixel_shader_ = shader;
+  return GfxResult::kOk;
+}
+
+GfxResult NullDevice::SetVertexDeclaration(VertexDeclaration* declaration) {
+  Count(DeviceOp::kSetVertexDeclaration);
+  declaration_ = declaration;
+  return GfxResult::kOk;
+}
+
+namespace {
+GfxResult StoreConstants(std::vector<float>* file, uint32_t start, const float* data, uint32_t count) {
+  if (data == nullptr || uint64_t{start} + count > file->size() / 4) return GfxResult::kInvalidCall;
+  std::copy(data, data + 4 * size_t{count}, file->begin() + 4 * std::ptrdiff_t{start});
+  return GfxResult::kOk;
+}
+}  // namespace
+
+GfxResult NullDevice::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) {
+  Count(DeviceOp::kSetVertexShaderConstantF);
+  return StoreConstants(&vertex_constants_, start, data, count);
+}
+
+GfxResult NullDevice::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) {
+  Count(DeviceOp::kSetPixelShaderConstantF);
+  return StoreConstants(&pixel_constants_, start, data, count);
+}
+
+GfxResult NullDevice::SetStreamSource(uint32_t, VertexBuffer*, uint32_t, uint32_t) { Count(DeviceOp::kSetStreamSource); return GfxResult::kOk; }
+
+GfxResult NullDevice::SetIndices(IndexBuffer* buffer) {
+  Count(DeviceOp::kSetIndices);
+  indices_ = buffer;
+  return GfxResult::kOk;
+}
+
+GfxResult NullDevice::DrawPrimitive(PrimitiveType type, uint32_t start_vertex, uint32_t primitive_count) {
   Count(DeviceOp::kDrawPrimitive);
+  last_draw_ = DrawCall{false, type, start_vertex, 0, 0, primitive_count};
   return draw_result_;
 }
 
-GfxResult NullDevice::DrawIndexedPrimitive(PrimitiveType, int32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
+GfxResult NullDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t, uint32_t min_index, uint32_t vertex_count,
+                                           uint32_t, uint32_t primitive_count) {
   Count(DeviceOp::kDrawIndexedPrimitive);
+  last_draw_ = DrawCall{true, type, 0, min_index, vertex_count, primitive_count};
   return draw_result_;
 }
 

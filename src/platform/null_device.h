@@ -1,8 +1,9 @@
 #pragma once
 // A device that draws nothing. It keeps what it was told (states, bound
-// objects, buffer contents) and counts every call, so unit tests can check
-// what reached the device without a GPU, and results can be injected to
-// drive the recovery paths.
+// objects, buffer contents, constants) and counts every call, so unit tests
+// can check what reached the device without a GPU, and results can be
+// injected to drive the recovery paths. Like the GL device it refuses
+// empty programs.
 #include <array>
 #include <vector>
 
@@ -32,6 +33,27 @@ class NullDevice final : public Device {
   uint32_t GetRenderStateValue(RenderState state) const;
   uint32_t GetSamplerStateValue(uint32_t sampler, SamplerState state) const;
   const Viewport& GetViewport() const { return viewport_; }
+  // How often a render state was set.
+  uint64_t RenderStateSetCount(RenderState state) const;
+  // The register files as set: four floats per register.
+  static constexpr uint32_t kConstantRegisters = 256;
+  const float* VertexConstant(uint32_t reg) const { return &vertex_constants_[4 * size_t{reg}]; }
+  const float* PixelConstant(uint32_t reg) const { return &pixel_constants_[4 * size_t{reg}]; }
+  // What is bound (not referenced: compare only).
+  const VertexShader* BoundVertexShader() const { return vertex_shader_; }
+  const PixelShader* BoundPixelShader() const { return pixel_shader_; }
+  const VertexDeclaration* BoundDeclaration() const { return declaration_; }
+  const IndexBuffer* BoundIndices() const { return indices_; }
+  // The arguments of the last draw.
+  struct DrawCall {
+    bool indexed = false;
+    PrimitiveType type = PrimitiveType::kTriangleList;
+    uint32_t start_vertex = 0;  // DrawPrimitive
+    uint32_t min_index = 0;     // DrawIndexedPrimitive
+    uint32_t vertex_count = 0;
+    uint32_t primitive_count = 0;
+  };
+  const DrawCall& LastDraw() const { return last_draw_; }
   const PresentParameters& GetPresentParameters() const { return params_; }
   Texture* BoundTexture(uint32_t sampler) const { return sampler < kSamplerCount ? textures_[sampler] : nullptr; }
 
@@ -87,6 +109,14 @@ class NullDevice final : public Device {
   PresentParameters params_;
   std::array<uint64_t, static_cast<size_t>(DeviceOp::kCount)> counts_{};
   std::array<uint32_t, kRenderStateCount> render_states_{};
+  std::array<uint64_t, kRenderStateCount> render_state_sets_{};
+  std::vector<float> vertex_constants_ = std::vector<float>(4 * kConstantRegisters, 0.0f);
+  std::vector<float> pixel_constants_ = std::vector<float>(4 * kConstantRegisters, 0.0f);
+  const VertexShader* vertex_shader_ = nullptr;
+  const PixelShader* pixel_shader_ = nullptr;
+  const VertexDeclaration* declaration_ = nullptr;
+  const IndexBuffer* indices_ = nullptr;
+  DrawCall last_draw_;
   std::array<std::array<uint32_t, kSamplerStateCount>, kSamplerCount> sampler_states_{};
   std::array<Texture*, kSamplerCount> textures_{};
   Viewport viewport_;

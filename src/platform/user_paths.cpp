@@ -70,4 +70,16 @@ bool UserDataPath(const char* relative, bool create_folders, std::string* out) {
   return true;
 }
 
+std::string ProgramDataPath(const char* relative) {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return {};
+  exe[n] = '\0';
+  std::string folder(exe);
+  const size_t slash = folder.rfind('/');
+  if (slash == std::string::npos) return {};
+  folder.resize(slash);
+  return folder + "/../data/" + relative;
+}
+
 }  // namespace qv::platform

@@ -19,4 +19,9 @@ bool IsConfinedPath(const char* relative);
 // a folder cannot be made.
 bool UserDataPath(const char* relative, bool create_folders, std::string* out);
 
+// relative under the folder the program ships its own data in: "data"
+// beside the folder of the executable (build/src/quorvale finds
+// build/data/...). Empty when the executable's path cannot be read.
+std::string ProgramDataPath(const char* relative);
+
 }  // namespace qv::platform

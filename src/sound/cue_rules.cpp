@@ -1,5 +1,7 @@
 #include "sound/cue_rules.h"
 
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "system/name_hash.h"
@@ -113,10 +115,10 @@ struct Table {
 
   Table() {
     for (const RowSpec& spec : Specs()) {
-      std::vector<CueRule> rules(static_cast<size_t>(spec.cueCount), CueRule{0, 0, 0, 0});
+      std::vector<CueRule> rules(static_cast<std::size_t>(spec.cueCount), CueRule{0, 0, 0, 0});
       for (const RuleRange& r : spec.ranges) {
         for (int i = r.first; i <= r.last; ++i) {
-          CueRule& rule = rules[static_cast<size_t>(i)];
+          CueRule& rule = rules[static_cast<std::size_t>(i)];
           int32_t* word[] = {&rule.triggerMask, &rule.duckedMask, &rule.limitMask,
                              &rule.furtherMask};
           *word[r.word] |= r.bits;
@@ -126,7 +128,7 @@ struct Table {
       rows.push_back({spec.name, spec.cueCount, nullptr});
       keys.push_back(HashName(spec.name));
     }
-    for (size_t i = 0; i < rows.size(); ++i) rows[i].rules = arrays[i].data();
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].rules = arrays[i].data();
   }
 };
 
@@ -141,7 +143,7 @@ const KnownBankRow* KnownBankRules() { return GetTable().rows.data(); }
 
 int FindKnownBankRow(uint32_t nameKey) {
   const Table& t = GetTable();
-  for (size_t i = 0; i < t.keys.size(); ++i) {
+  for (std::size_t i = 0; i < t.keys.size(); ++i) {
     if (t.keys[i] == nameKey) return static_cast<int>(i);
   }
   return -1;

@@ -171,7 +171,9 @@ class DuckingGroup {
   void AddTrigger(SoundSlot* slot);
   // The oldest ducked cue leaves at full gain when the list holds 8.
   void AddDucked(SoundSlot* slot);
-  // One engine update of frame time seconds.
+  // One engine update of frame time seconds: drops ended cues from both
+  // lists and moves the level. The engine then gives each ducked cue the
+  // lowest level of the groups that list it.
   void Update(float seconds);
 
   float Level() const { return level_; }

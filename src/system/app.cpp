@@ -25,6 +25,8 @@
 #include "system/async_file.h"
 #include "system/block_pool.h"
 #include "system/memory.h"
+#include "system/pointer.h"
+#include "system/shader_package.h"
 #include "system/movie_services.h"
 #include "system/random.h"
 #include "system/vector_math.h"
@@ -528,9 +530,15 @@ bool StartupGame() {
   return true;
 }
 
-void StartGameFlow() { StartRootTask(); }
+void StartGameFlow() {
+  StartRootTask();
+  GetPointerState().Clear();
+}
 
-void EndGameFlow() {}
+void EndGameFlow() {
+  GetPointerState().Clear();
+  FreeShaderPackage();
+}
 
 void TermSystems() {
   ReleaseFonts();

@@ -1,6 +1,8 @@
 #pragma once
 // What the engine core needs of the renderer. Declared here, defined by the
 // rendering subsystem (src/graphics); the core's tests link fakes.
+#include <cstddef>
+#include <cstdint>
 
 // Render error flags: bit 0 is the video-memory shortage. The display
 // thread clears them at the start of its drawing; draws and presents set
@@ -34,8 +36,16 @@ void BindMainTextureForComposite();
 // The shader control around the draw callbacks of a frame.
 void ShaderControlBeginDraw();
 void ShaderControlEndDraw();
+// Releases the shader bank's programs, the vertex declarations and screen
+// drawing's own program (engine shut-down, before the device goes).
 void ReleaseShaders();
+// The defaults of the game's shader parameters; makes the game's shader
+// control the current one.
 void SetDefaultShaderParams();
+// Hands the shader package (a whole file in memory; null: none) to the
+// game's shader control, and builds the shader bank from it.
+void SetShaderPackage(const uint8_t* data, size_t size);
+void ReloadShaders();
 
 // Text state and fonts.
 void InitTextState();

@@ -338,6 +338,11 @@ bool GetMouseButtonRecord(MouseButtonRecord* out, int button) {
   return true;
 }
 
+int32_t GetMouseButtonStateCode(int button) {
+  if (button < kLeft || button > kMiddle) return kMouseUp;
+  return g_mouse.buttons[button].state;
+}
+
 int32_t LeftDragCode() { return g_mouse.drag_code[kLeft]; }
 
 int32_t LeftDragAmount(int index) {

@@ -88,6 +88,10 @@ int32_t GetMouseLeftDragAmount(int index);
 // code to report.
 bool GetMouseButtonPair(MouseButtonRecord* out, int button);
 bool GetMouseButtonRecord(MouseButtonRecord* out, int button);
+// The state code of button 0 left, 1 right, 2 middle as the poll left it,
+// without the block, non-client and drag rules of the getters; 0 for any
+// other button. The pointer's click counts a drag's release too.
+int32_t GetMouseButtonStateCode(int button);
 
 // Set once the mouse is up; the pointer reports no pointer before that.
 bool IsInputReady();

@@ -4,3 +4,9 @@
 
 void ResetChildLoads() {}
 void ClearCatShareTable() {}
+
+// No packed asset is loaded: every entry is missing.
+const uint8_t* GetPackageEntry(const uint8_t*, size_t, int32_t, int32_t* sizeOut) {
+  if (sizeOut != nullptr) *sizeOut = 0;
+  return nullptr;
+}

@@ -1,6 +1,7 @@
 #include "system/fake_services.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "system/effect_services.h"
 #include "system/face2d_services.h"
@@ -88,6 +89,7 @@ MessageFrameService* GetMessageWinFrame() { return &g_frame; }
 
 // Stage, effects, face animation.
 bool ActionSceneIsPauseAllowed() { return g_fakes.pause_allowed.load(); }
+const char* FindSubstring(const char* text, const char* pattern) { return std::strstr(text, pattern); }
 void Fx3CtrlOnDeviceLost() { ++g_fakes.fx_lost; }
 void Fx3CtrlOnDeviceReset() { ++g_fakes.fx_reset; }
 void Anim2DInit() {}
@@ -115,6 +117,8 @@ void ShaderControlBeginDraw() { ++g_fakes.begin_draw; }
 void ShaderControlEndDraw() { ++g_fakes.end_draw; }
 void ReleaseShaders() {}
 void SetDefaultShaderParams() {}
+void SetShaderPackage(const uint8_t*, size_t) {}
+void ReloadShaders() {}
 void InitTextState() {}
 void ReleaseFonts() {}
 

@@ -1,0 +1,24 @@
+#include "game/system_task.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "game/input_settings.h"
+#include "system/pointer.h"
+#include "system/task.h"
+
+void SystemTaskUpdate(CTask*) { GetPointerState().Update(); }
+
+void SystemTaskMove(CTask*) {
+  UpdateMenuInput();
+  GetPointerState().CheckActive();
+}
+
+CTask* StartSystemTask(CTask* root) {
+  CTask* task = TaskCreate(root, &SystemTaskMove, &SystemTaskUpdate);
+  if (task == nullptr) return nullptr;
+  TaskSetPriority(task, std::numeric_limits<int32_t>::max());
+  // Made before the first frame: the record takes effect at once.
+  task->current = task->next;
+  return task;
+}

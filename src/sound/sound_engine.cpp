@@ -1,0 +1,412 @@
+#include "sound/sound_engine.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/faudio_engine.h"
+#include "sound/cue_rules.h"
+#include "sound/sound_internal.h"
+#include "system/block_pool.h"
+#include "system/frame.h"
+
+using sound_detail::Engine;
+using sound_detail::State;
+
+namespace sound_detail {
+
+ModuleState& State() {
+  static ModuleState state{};
+  return state;
+}
+
+}  // namespace sound_detail
+
+namespace {
+
+constexpr float kDefaultHearingDistance = 3500.0f;
+constexpr float kDefaultFrameSeconds = 0.016666668f;
+constexpr uint16_t kStreamPacketSectors = 32;
+
+// Zeroed records from sound memory, each constructed by make.
+template <typename T, typename Make>
+T* AllocRecords(int count, Make make) {
+  if (count <= 0) return nullptr;
+  void* block = SoundAlloc(static_cast<int32_t>(sizeof(T) * static_cast<size_t>(count)));
+  if (block == nullptr) return nullptr;
+  T* records = static_cast<T*>(block);
+  for (int i = 0; i < count; ++i) make(&records[i]);
+  return records;
+}
+
+void FreeSoundBankRecord(SoundBankRecord* r) {
+  if (r->bank != nullptr) r->bank->Destroy();
+  delete[] r->data;
+  *r = SoundBankRecord{nullptr, nullptr, -1, -1};
+}
+
+void FreeWaveBankRecord(WaveBankRecord* r) {
+  if (r->bank != nullptr) r->bank->Destroy();
+  if (r->ownsFile && r->file != nullptr) r->file->Close();
+  delete[] r->data;
+  *r = WaveBankRecord{nullptr, nullptr, 0, nullptr, -1};
+}
+
+// The X3DAudio-style set-up: speaker mask of the final mix, speed of
+// sound from the global variable "SpeedOfSound".
+bool SetupPositional(sound_detail::ModuleState& s) {
+  qv::audio::AudioEngine* engine = Engine();
+  if (engine == nullptr) return false;
+  qv::audio::MixFormat format;
+  if (engine->GetFinalMixFormat(&format) != qv::audio::AudioResult::kOk) return false;
+  const uint16_t index = engine->GetGlobalVariableIndex("SpeedOfSound");
+  float speed = 0.0f;
+  if (index == qv::audio::kInvalidVariableIndex ||
+      engine->GetGlobalVariable(index, &speed) != qv::audio::AudioResult::kOk) {
+    return false;
+  }
+  s.positional = qv::audio::CreateF3dAudio().release();
+  return s.positional->Initialize(format.channel_mask, speed) == qv::audio::AudioResult::kOk;
+}
+
+}  // namespace
+
+void SoundEngineSetup(const SoundSettings* settings) {
+  sound_detail::ModuleState& s = State();
+  SetSoundMemoryPool(nullptr);
+  s.settings = settings != nullptr ? *settings : kDefaultSoundSettings;
+  s.engine = nullptr;
+  s.soundBanks = nullptr;
+  s.soundBankCount = 0;
+  s.waveBanks = nullptr;
+  s.waveBankCount = 0;
+  s.slots = nullptr;
+  s.slotCount = 0;
+  s.limitGroups = nullptr;
+  s.furtherGroup = nullptr;
+  s.duckingGroups = nullptr;
+  s.positional = nullptr;
+  s.positionalReady = false;
+  s.listeners = nullptr;
+  s.listenerCount = 0;
+  s.hearingDistance = kDefaultHearingDistance;
+  s.cueName[0] = '\0';
+}
+
+void SoundEngineInit(BlockPool* pool, const uint8_t* globalSettings, size_t size) {
+  sound_detail::ModuleState& s = State();
+  SetSoundMemoryPool(pool);
+
+  s.engine = AllocRecords<SoundEngineRecord>(1, [](SoundEngineRecord* r) {
+    *r = SoundEngineRecord{qv::audio::CreateFaudioEngine().release(), nullptr, 0, nullptr, 0};
+  });
+  // A settings file shorter than its header leaves the engine
+  // uninitialised: no output, and no bank passes its checks.
+  if (s.engine != nullptr && s.engine->engine != nullptr && globalSettings != nullptr &&
+      size >= kSoundFileHeaderBytes) {
+    SoundEngineRecord& e = *s.engine;
+    const uint32_t categories = SoundFileWord(globalSettings, 1);
+    // Categories are 16-bit indices; a larger count is not a count.
+    if (categories <= 0xFFFF) {
+      e.categoryCount = static_cast<int32_t>(categories);
+      e.categoryVolumes = new float[categories];
+      for (uint32_t i = 0; i < categories; ++i) e.categoryVolumes[i] = 1.0f;
+    }
+    const size_t dataSize = size - kSoundFileHeaderBytes;
+    e.settingsCopy = new uint8_t[dataSize > 0 ? dataSize : 1];
+    std::memcpy(e.settingsCopy, globalSettings + kSoundFileHeaderBytes, dataSize);
+    if (e.engine->Initialize(e.settingsCopy, dataSize) == qv::audio::AudioResult::kOk) {
+      qv::audio::MixFormat format;
+      if (e.engine->GetFinalMixFormat(&format) == qv::audio::AudioResult::kOk) {
+        e.outputChannels = format.channels;
+      }
+    }
+  }
+
+  const int banks = s.settings.words[kSettingsBanks];
+  s.soundBanks = AllocRecords<SoundBankRecord>(
+      banks, [](SoundBankRecord* r) { *r = SoundBankRecord{nullptr, nullptr, -1, -1}; });
+  s.soundBankCount = s.soundBanks != nullptr ? banks : 0;
+  s.waveBanks = AllocRecords<WaveBankRecord>(
+      banks, [](WaveBankRecord* r) { *r = WaveBankRecord{nullptr, nullptr, 0, nullptr, -1}; });
+  s.waveBankCount = s.waveBanks != nullptr ? banks : 0;
+  const int slots = s.settings.words[kSettingsSlots];
+  s.slots = AllocRecords<SoundSlot>(slots, [](SoundSlot* slot) { slot->Construct(); });
+  s.slotCount = s.slots != nullptr ? slots : 0;
+
+  s.limitGroups = static_cast<CueLimitGroup*>(
+      ::operator new[](sizeof(CueLimitGroup) * sound_detail::kLimitGroupCount, std::nothrow));
+  if (s.limitGroups != nullptr) {
+    for (int i = 0; i < sound_detail::kLimitGroupCount; ++i) {
+      new (&s.limitGroups[i]) CueLimitGroup(sound_detail::kLimitGroupMaxima[i]);
+    }
+  }
+  s.furtherGroup = new (std::nothrow) CueLimitGroup(sound_detail::kFurtherGroupMaximum);
+  s.duckingGroups = static_cast<DuckingGroup*>(
+      ::operator new[](sizeof(DuckingGroup) * kDuckingGroupCount, std::nothrow));
+  if (s.duckingGroups != nullptr) {
+    for (int i = 0; i < kDuckingGroupCount; ++i) {
+      new (&s.duckingGroups[i]) DuckingGroup(kDuckingPresets[i]);
+    }
+  }
+
+  const int listeners = s.settings.words[kSettingsListeners];
+  if (listeners > 0) {
+    s.positionalReady = SetupPositional(s);
+    s.listeners = new (std::nothrow) qv::audio::Listener[static_cast<size_t>(listeners)];
+    s.listenerCount = s.listeners != nullptr ? listeners : 0;
+  }
+}
+
+void SoundEngineRelease() {
+  sound_detail::ModuleState& s = State();
+  if (s.duckingGroups != nullptr) {
+    for (int i = 0; i < kDuckingGroupCount; ++i) s.duckingGroups[i].~DuckingGroup();
+    ::operator delete[](s.duckingGroups);
+    s.duckingGroups = nullptr;
+  }
+  delete s.furtherGroup;
+  s.furtherGroup = nullptr;
+  if (s.limitGroups != nullptr) {
+    for (int i = 0; i < sound_detail::kLimitGroupCount; ++i) s.limitGroups[i].~CueLimitGroup();
+    ::operator delete[](s.limitGroups);
+    s.limitGroups = nullptr;
+  }
+  delete[] s.listeners;
+  s.listeners = nullptr;
+  s.listenerCount = 0;
+  delete s.positional;
+  s.positional = nullptr;
+  s.positionalReady = false;
+  if (s.slots != nullptr) {
+    for (int i = 0; i < s.slotCount; ++i) {
+      if (s.slots[i].cue != nullptr) s.slots[i].cue->Destroy();
+    }
+    SoundFree(s.slots);
+    s.slots = nullptr;
+    s.slotCount = 0;
+  }
+  if (s.waveBanks != nullptr) {
+    for (int i = 0; i < s.waveBankCount; ++i) FreeWaveBankRecord(&s.waveBanks[i]);
+    SoundFree(s.waveBanks);
+    s.waveBanks = nullptr;
+    s.waveBankCount = 0;
+  }
+  if (s.soundBanks != nullptr) {
+    for (int i = 0; i < s.soundBankCount; ++i) FreeSoundBankRecord(&s.soundBanks[i]);
+    SoundFree(s.soundBanks);
+    s.soundBanks = nullptr;
+    s.soundBankCount = 0;
+  }
+  if (s.engine != nullptr) {
+    if (s.engine->engine != nullptr) {
+      s.engine->engine->ShutDown();
+      delete s.engine->engine;
+    }
+    delete[] s.engine->settingsCopy;
+    delete[] s.engine->categoryVolumes;
+    SoundFree(s.engine);
+    s.engine = nullptr;
+  }
+}
+
+void SoundEngineShutdown() { SoundEngineRelease(); }
+
+int FindBankSlot(int bankIndex) {
+  const sound_detail::ModuleState& s = State();
+  for (int i = 0; i < s.soundBankCount; ++i) {
+    if (s.soundBanks[i].bank != nullptr && s.soundBanks[i].bankIndex == bankIndex) return i;
+  }
+  return -1;
+}
+
+int FindFreeSoundBankRecord() {
+  const sound_detail::ModuleState& s = State();
+  for (int i = 0; i < s.soundBankCount; ++i) {
+    if (s.soundBanks[i].bank == nullptr) return i;
+  }
+  return -1;
+}
+
+int FindFreeWaveBankRecord() {
+  const sound_detail::ModuleState& s = State();
+  for (int i = 0; i < s.waveBankCount; ++i) {
+    if (s.waveBanks[i].bank == nullptr) return i;
+  }
+  return -1;
+}
+
+int FindWaveBankSlot(int bankIndex) {
+  const sound_detail::ModuleState& s = State();
+  for (int i = 0; i < s.waveBankCount; ++i) {
+    if (s.waveBanks[i].bank != nullptr && s.waveBanks[i].bankIndex == bankIndex) return i;
+  }
+  return -1;
+}
+
+int SoundEngineRegisterBank(int bankIndex, const uint8_t* bankFile, size_t size,
+                            const char* waveFilePath, uint32_t nameKey) {
+  sound_detail::ModuleState& s = State();
+  qv::audio::AudioEngine* engine = Engine();
+  const int soundRecord = FindFreeSoundBankRecord();
+  const int waveRecord = FindFreeWaveBankRecord();
+  if (soundRecord < 0 || waveRecord < 0 || engine == nullptr) return -1;
+
+  // Every part is checked before any is created, so a refused bank
+  // changes nothing.
+  BankFileHeader header;
+  if (!ReadBankFileHeader(bankFile, size, &header)) return -1;
+  const uint8_t* soundData = bankFile + header.soundBankOffset;
+  const uint8_t* waveData = bankFile + header.waveBankOffset;
+  if (engine->CheckSoundBank(soundData, header.soundBankSize) != qv::audio::AudioResult::kOk) {
+    return -1;
+  }
+  qv::audio::StreamFile* streamFile = nullptr;
+  if (header.waveBankSize != 0) {
+    if (engine->CheckInMemoryWaveBank(waveData, header.waveBankSize) !=
+        qv::audio::AudioResult::kOk) {
+      return -1;
+    }
+  } else if (waveFilePath != nullptr &&
+             engine->OpenStreamFile(waveFilePath, &streamFile) == qv::audio::AudioResult::kOk) {
+    if (engine->CheckStreamingWaveBank(streamFile) != qv::audio::AudioResult::kOk) {
+      streamFile->Close();
+      return -1;
+    }
+  }
+
+  SoundBankRecord& sb = s.soundBanks[soundRecord];
+  sb.data = new uint8_t[header.soundBankSize];
+  std::memcpy(sb.data, soundData, header.soundBankSize);
+  if (engine->CreateSoundBank(sb.data, header.soundBankSize, &sb.bank) !=
+      qv::audio::AudioResult::kOk) {
+    // The record stays free: the bank index is not found and its cues
+    // fail to play.
+    delete[] sb.data;
+    sb.data = nullptr;
+    sb.bank = nullptr;
+  }
+  sb.bankIndex = bankIndex;
+  sb.ruleRow = FindKnownBankRow(nameKey);
+
+  WaveBankRecord& wb = s.waveBanks[waveRecord];
+  if (header.waveBankSize != 0) {
+    wb.data = new uint8_t[header.waveBankSize];
+    std::memcpy(wb.data, waveData, header.waveBankSize);
+    if (engine->CreateInMemoryWaveBank(wb.data, header.waveBankSize, &wb.bank) !=
+        qv::audio::AudioResult::kOk) {
+      delete[] wb.data;
+      wb.data = nullptr;
+      wb.bank = nullptr;
+    }
+  } else if (streamFile != nullptr) {
+    if (engine->CreateStreamingWaveBank(streamFile, 0, kStreamPacketSectors, &wb.bank) ==
+        qv::audio::AudioResult::kOk) {
+      wb.file = streamFile;
+      wb.ownsFile = 1;
+    } else {
+      wb.bank = nullptr;
+      streamFile->Close();
+    }
+  }
+  wb.bankIndex = bankIndex;
+  return 1;
+}
+
+int SoundEngineUnregisterBank(int bankIndex) {
+  sound_detail::ModuleState& s = State();
+  StopCuesOfBank(bankIndex);
+  if (const int i = FindBankSlot(bankIndex); i >= 0) FreeSoundBankRecord(&s.soundBanks[i]);
+  if (const int i = FindWaveBankSlot(bankIndex); i >= 0) FreeWaveBankRecord(&s.waveBanks[i]);
+  for (int i = 0; i < s.slotCount; ++i) {
+    SoundSlot& slot = s.slots[i];
+    if (slot.cueId == kNoCue || CueIdBank(slot.cueId) != (bankIndex & 0xFFF)) continue;
+    // The cue went with its sound bank; its callback must not keep a
+    // number the next cue in this slot will answer to.
+    if (slot.callback != nullptr) slot.callback->ReleaseHandle();
+    slot.cue = nullptr;
+    slot.Reset();
+  }
+  return 1;
+}
+
+CueId MakeCueId(const char* cueName, int bankIndex) {
+  sound_detail::ModuleState& s = State();
+  const int record = FindBankSlot(bankIndex);
+  if (record < 0) return kNoCue;
+  if (cueName != nullptr) {
+    std::strncpy(s.cueName, cueName, sizeof s.cueName - 1);
+    s.cueName[sizeof s.cueName - 1] = '\0';
+  }
+  const uint16_t index = s.soundBanks[record].bank->GetCueIndex(cueName);
+  if (index == qv::audio::kInvalidCueIndex) return kNoCue;
+  return static_cast<CueId>((static_cast<uint32_t>(bankIndex) & 0xFFF) << 16 | index);
+}
+
+const char* SoundGetCueName(int bankIndex, int cueIndex) {
+  sound_detail::ModuleState& s = State();
+  const int record = FindBankSlot(bankIndex);
+  if (record < 0 || cueIndex < 0 || cueIndex > 0xFFFF) return nullptr;
+  qv::audio::CueProperties props;
+  if (s.soundBanks[record].bank->GetCueProperties(static_cast<uint16_t>(cueIndex), &props) !=
+      qv::audio::AudioResult::kOk) {
+    return nullptr;
+  }
+  std::strncpy(s.cueName, props.name, sizeof s.cueName - 1);
+  s.cueName[sizeof s.cueName - 1] = '\0';
+  return s.cueName;
+}
+
+void SoundEngineSetCategoryVolume(SoundEngineRecord* engine, int category, float volume) {
+  if (engine == nullptr) return;
+  if (engine->categoryVolumes != nullptr && category >= 0 && category < engine->categoryCount) {
+    engine->categoryVolumes[category] = volume;
+  }
+  if (engine->engine != nullptr) {
+    engine->engine->SetVolume(static_cast<uint16_t>(category), volume);
+  }
+}
+
+int SoundSetCategoryVolume(int category, float volume) {
+  if (State().engine == nullptr) return 0;
+  SoundEngineSetCategoryVolume(State().engine, category, volume);
+  return 1;
+}
+
+void SoundEngineUpdate() {
+  sound_detail::ModuleState& s = State();
+  if (s.slots == nullptr) return;
+  for (int i = 0; i < s.slotCount; ++i) s.slots[i].Update();
+  if (s.furtherGroup != nullptr) s.furtherGroup->Purge();
+  if (s.limitGroups != nullptr) {
+    for (int i = 0; i < sound_detail::kLimitGroupCount; ++i) s.limitGroups[i].Purge();
+  }
+  const int rate = GetTargetFrameRate();
+  const float seconds = rate > 0 ? 1.0f / static_cast<float>(rate) : kDefaultFrameSeconds;
+  if (s.duckingGroups != nullptr) {
+    for (int i = 0; i < kDuckingGroupCount; ++i) s.duckingGroups[i].Update(seconds);
+    sound_detail::ApplyDucking(s.duckingGroups, kDuckingGroupCount);
+  }
+  SoundEngineDoWork();
+}
+
+void SoundEngineDoWork() {
+  if (qv::audio::AudioEngine* engine = Engine()) engine->DoWork();
+}
+
+float GetHearingDistance() { return State().hearingDistance; }
+
+const SoundEngineRecord* GetSoundEngineRecord() { return State().engine; }
+
+const SoundBankRecord* GetSoundBankRecord(int i) {
+  const sound_detail::ModuleState& s = State();
+  return i >= 0 && i < s.soundBankCount ? &s.soundBanks[i] : nullptr;
+}
+
+const WaveBankRecord* GetWaveBankRecord(int i) {
+  const sound_detail::ModuleState& s = State();
+  return i >= 0 && i < s.waveBankCount ? &s.waveBanks[i] : nullptr;
+}
+
+int GetListenerCount() { return State().listenerCount; }
+
+bool IsPositionalAudioReady() { return State().positionalReady; }

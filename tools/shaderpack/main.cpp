@@ -1,0 +1,295 @@
+// shaderpack: builds the shader package "shader/initLoad.cat" from the GLSL
+// sources of the shaders folder and its list, package.txt (read that file
+// for the list's form).
+//
+// The package is a cat file whose type-0 group holds: entry 0 a short
+// description; entry 1 a nested cat whose type-0 entries are the vertex
+// programs; entry 2 the same for the pixel programs; entry 3 one 20-byte
+// descriptor per shader id; entry 4 one 32-bit flag word per pixel program.
+// Each program is GLSL source text for the OpenGL device.
+//
+// usage: shaderpack LIST OUTPUT
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kShaderIds = 110;
+constexpr const char* kCommonSource = "common.glsl";
+
+// ------------------------------------------------------------ cat writer
+
+struct Entry {
+  std::string name;
+  std::vector<uint8_t> data;
+};
+
+void PutU32(std::vector<uint8_t>* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PutU16(std::vector<uint8_t>* out, uint16_t v) {
+  out->push_back(static_cast<uint8_t>(v));
+  out->push_back(static_cast<uint8_t>(v >> 8));
+}
+void SetU32(std::vector<uint8_t>* out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*out)[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+size_t Align16(size_t v) { return (v + 15) & ~size_t{15}; }
+
+// A group: flags (bit 0: names follow the sizes), count, three zero words,
+// then the entries' offsets and sizes (from the group's start) and the
+// names' offsets; entries at 16-byte boundaries, then the names.
+std::vector<uint8_t> BuildGroup(const std::vector<Entry>& entries) {
+  const size_t n = entries.size();
+  std::vector<uint8_t> out;
+  PutU32(&out, 1);
+  PutU32(&out, static_cast<uint32_t>(n));
+  for (int i = 0; i < 3; ++i) PutU32(&out, 0);
+  const size_t tables = out.size();
+  out.resize(tables + 12 * n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    out.resize(Align16(out.size()), 0);
+    SetU32(&out, tables + 4 * i, static_cast<uint32_t>(out.size()));
+    SetU32(&out, tables + 4 * (n + i), static_cast<uint32_t>(entries[i].data.size()));
+    out.insert(out.end(), entries[i].data.begin(), entries[i].data.end());
+  }
+  for (size_t i = 0; i < n; ++i) {
+    SetU32(&out, tables + 4 * (2 * n + i), static_cast<uint32_t>(out.size()));
+    out.insert(out.end(), entries[i].name.begin(), entries[i].name.end());
+    out.push_back(0);
+  }
+  out.resize(Align16(out.size()), 0);
+  return out;
+}
+
+// A cat of one group of type 0: "CAT", the group count, a zero word, then
+// per group its offset, size, type and entry count.
+std::vector<uint8_t> BuildCat(const std::vector<Entry>& entries) {
+  const std::vector<uint8_t> group = BuildGroup(entries);
+  std::vector<uint8_t> out;
+  PutU32(&out, 0x00544143);
+  PutU32(&out, 1);
+  PutU32(&out, 0);
+  const size_t at = Align16(12 + 16);
+  PutU32(&out, static_cast<uint32_t>(at));
+  PutU32(&out, static_cast<uint32_t>(group.size()));
+  PutU32(&out, 0);
+  PutU32(&out, static_cast<uint32_t>(entries.size()));
+  out.resize(at, 0);
+  out.insert(out.end(), group.begin(), group.end());
+  return out;
+}
+
+// ------------------------------------------------------------------ list
+
+struct Program {
+  std::string name;
+  std::string source;
+  std::vector<std::string> defines;
+  uint32_t flags = 0;
+  int index = -1;  // first index in its nested cat
+};
+
+struct Shader {
+  bool listed = false;
+  uint32_t key = 0;
+  int kind = 0;
+  int setup = 0;
+  std::string pass[2][3];  // vertex, skinned vertex, pixel
+};
+
+struct List {
+  std::vector<Program> vertex;
+  std::vector<Program> pixel;
+  Shader shaders[kShaderIds];
+};
+
+bool Fail(const std::string& where, const std::string& what) {
+  std::fprintf(stderr, "shaderpack: %s: %s\n", where.c_str(), what.c_str());
+  return false;
+}
+
+bool ReadFile(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *out = s.str();
+  return true;
+}
+
+bool ParseInt(const std::string& text, long low, long high, int* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 0);
+  if (errno != 0 || end == text.c_str() || *end != '\0' || v < low || v > high) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+bool ParseList(const std::string& path, List* list) {
+  std::string text;
+  if (!ReadFile(path, &text)) return Fail(path, "cannot read the list");
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    const std::string where = path + ":" + std::to_string(number);
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.empty()) continue;
+    if (w[0] == "vertex" && w.size() >= 3) {
+      list->vertex.push_back(Program{w[1], w[2], {w.begin() + 3, w.end()}, 0, -1});
+    } else if (w[0] == "pixel" && w.size() >= 4) {
+      int flags = 0;
+      if (!ParseInt(w[3], 0, INT32_MAX, &flags)) return Fail(where, "bad flag word " + w[3]);
+      list->pixel.push_back(Program{w[1], w[2], {w.begin() + 4, w.end()}, static_cast<uint32_t>(flags), -1});
+    } else if (w[0] == "shader" && (w.size() == 8 || w.size() == 11)) {
+      int id = 0;
+      Shader s;
+      if (!ParseInt(w[1], 0, kShaderIds - 1, &id)) return Fail(where, "bad shader id " + w[1]);
+      if (list->shaders[id].listed) return Fail(where, "shader id " + w[1] + " listed twice");
+      if (w[2].size() != 4) return Fail(where, "a key has four characters: " + w[2]);
+      for (int i = 0; i < 4; ++i) s.key |= static_cast<uint32_t>(static_cast<uint8_t>(w[2][i])) << (8 * i);
+      if (!ParseInt(w[3], -32768, 32767, &s.kind) || !ParseInt(w[4], -32768, 32767, &s.setup)) {
+        return Fail(where, "bad kind or set-up");
+      }
+      for (int p = 0; p < 2; ++p) {
+        for (int k = 0; k < 3; ++k) {
+          const size_t at = 5 + 3 * static_cast<size_t>(p) + static_cast<size_t>(k);
+          s.pass[p][k] = at < w.size() ? w[at] : "-";
+        }
+      }
+      s.listed = true;
+      list->shaders[id] = s;
+    } else {
+      return Fail(where, "cannot read the line");
+    }
+  }
+  return true;
+}
+
+// "#version", the defines, the shared source, then the program's own.
+std::string Assemble(const std::string& folder, const Program& p, bool vertex, bool coloured,
+                     const std::string& common, bool* ok) {
+  std::string body;
+  if (!ReadFile(folder + "/" + p.source, &body)) {
+    *ok = Fail(folder + "/" + p.source, "cannot read the source");
+    return {};
+  }
+  std::string out = "#version 330 core\n";
+  out += vertex ? "#define QV_VERTEX 1\n" : "#define QV_PIXEL 1\n";
+  if (coloured) out += "#define COLOURED 1\n";
+  for (const std::string& d : p.defines) out += "#define " + d + " 1\n";
+  out += "#line 1\n" + common + "\n#line 1\n" + body;
+  return out;
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+int IndexOf(const std::vector<Program>& programs, const std::string& name, bool* ok, const std::string& id) {
+  if (name == "-") return -1;
+  for (const Program& p : programs) {
+    if (p.name == name) return p.index;
+  }
+  *ok = Fail("shader " + id, "no program named " + name);
+  return -1;
+}
+
+bool MakeFolders(const std::string& path) {
+  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
+    const std::string folder = path.substr(0, at);
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: shaderpack LIST OUTPUT\n");
+    return 1;
+  }
+  const std::string list_path = argv[1];
+  const std::string output = argv[2];
+  const size_t slash = list_path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : list_path.substr(0, slash);
+
+  List list;
+  if (!ParseList(list_path, &list)) return 1;
+  std::string common;
+  if (!ReadFile(folder + "/" + kCommonSource, &common)) {
+    Fail(folder + "/" + kCommonSource, "cannot read the shared source");
+    return 1;
+  }
+
+  bool ok = true;
+  std::vector<Entry> vertex_programs, pixel_programs;
+  std::vector<uint8_t> flags;
+  for (Program& p : list.vertex) {
+    p.index = static_cast<int>(vertex_programs.size());
+    vertex_programs.push_back({p.name, Bytes(Assemble(folder, p, true, false, common, &ok))});
+    vertex_programs.push_back({p.name + "+colour", Bytes(Assemble(folder, p, true, true, common, &ok))});
+  }
+  for (Program& p : list.pixel) {
+    p.index = static_cast<int>(pixel_programs.size());
+    pixel_programs.push_back({p.name, Bytes(Assemble(folder, p, false, false, common, &ok))});
+    PutU32(&flags, p.flags);
+  }
+
+  std::vector<uint8_t> descs;
+  for (int id = 0; id < kShaderIds; ++id) {
+    const Shader& s = list.shaders[id];
+    int16_t fields[2][3] = {{-1, -1, -1}, {-1, -1, -1}};
+    for (int p = 0; p < 2 && s.listed; ++p) {
+      const std::string where = std::to_string(id);
+      fields[p][0] = static_cast<int16_t>(IndexOf(list.vertex, s.pass[p][0], &ok, where));
+      fields[p][1] = static_cast<int16_t>(IndexOf(list.vertex, s.pass[p][1], &ok, where));
+      fields[p][2] = static_cast<int16_t>(IndexOf(list.pixel, s.pass[p][2], &ok, where));
+      if ((fields[p][0] < 0 && fields[p][1] < 0) != (fields[p][2] < 0)) {
+        ok = Fail("shader " + where, "a pass needs both a vertex and a pixel program, or neither");
+      }
+    }
+    for (int p = 0; p < 2; ++p) {
+      for (int k = 0; k < 3; ++k) PutU16(&descs, static_cast<uint16_t>(fields[p][k]));
+    }
+    PutU32(&descs, s.key);
+    PutU16(&descs, static_cast<uint16_t>(s.listed ? s.kind : 0));
+    PutU16(&descs, static_cast<uint16_t>(s.listed ? s.setup : 0));
+  }
+  if (!ok) return 1;
+
+  const std::string about = "quorvale shader package: " + std::to_string(vertex_programs.size()) +
+                            " vertex programs, " + std::to_string(pixel_programs.size()) +
+                            " pixel programs, " + std::to_string(kShaderIds) + " shader ids\n";
+  const std::vector<Entry> package = {
+      {"about", Bytes(about)},
+      {"vertex", BuildCat(vertex_programs)},
+      {"pixel", BuildCat(pixel_programs)},
+      {"shaders", descs},
+      {"pixel_flags", flags},
+  };
+  const std::vector<uint8_t> bytes = BuildCat(package);
+  if (!MakeFolders(output)) {
+    Fail(output, "cannot make its folder");
+    return 1;
+  }
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    Fail(output, "cannot write the package");
+    return 1;
+  }
+  return 0;
+}
