@@ -86,12 +86,6 @@ void DrawPicture(qv::gfx::Device* device, MoviePlayer* window) {
   // stretched over the whole client area when presented.
   const float left = static_cast<float>(x) / cw, top = static_cast<float>(y) / ch;
   const float right = static_cast<float>(x + w) / cw, bottom = static_cast<float>(y + h) / ch;
-  const ScreenVertex quad[4] = {
-      {left, top, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f},
-      {right, top, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f},
-      {left, bottom, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
-      {right, bottom, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
-  };
   using qv::gfx::SamplerState;
   device->SetSamplerState(0, SamplerState::kAddressU, qv::gfx::kAddressClamp);
   device->SetSamplerState(0, SamplerState::kAddressV, qv::gfx::kAddressClamp);
@@ -99,13 +93,9 @@ void DrawPicture(qv::gfx::Device* device, MoviePlayer* window) {
   device->SetSamplerState(0, SamplerState::kMinFilter, qv::gfx::kFilterLinear);
   device->SetSamplerState(0, SamplerState::kMipFilter, qv::gfx::kFilterNone);
   device->SetTexture(0, g_screen.texture);
-  const int saved_bank = GetBlendPresetBank();
-  SetBlendPresetBank(0);
-  SetShaderKind(4);
-  SetBlendMode(0);
-  DrawScreenVertices(quad, 4);
-  SetBlendPresetBank(saved_bank);
-  SetShaderKind(0);
+  DrawOpaqueQuad(left, top, right, bottom);
+  // The picture was bound behind the renderer's texture cache.
+  ForgetTextureBindings();
 }
 
 }  // namespace

@@ -176,6 +176,10 @@ void ComposeFrame() {
     top = fit[2];
     bottom = fit[3];
   }
+  DrawOpaqueQuad(left, top, right, bottom);
+}
+
+void DrawOpaqueQuad(float left, float top, float right, float bottom) {
   const ScreenVertex quad[4] = {
       {left, top, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f},
       {right, top, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f},

@@ -21,6 +21,9 @@ void BeginSceneDefault();
 int BindMainRenderTarget(bool with_depth);
 void ResetRenderStateCache();
 void ComposeFrame();
+// Draws the texture bound to stage 0 opaquely over a rectangle of the
+// bound target (fractions, (0, 0) top left), as the composite does.
+void DrawOpaqueQuad(float left, float top, float right, float bottom);
 // 0, or -1 when the device was lost at present.
 int WaitFrame();
 
