@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "graphics/render_state.h"
+#include "graphics/primitive.h"
 #include "graphics/sprite.h"
 #include "graphics/texture_binding.h"
 #include "system/device.h"
@@ -218,6 +219,8 @@ void CDynamicShaderBankBase::InitLoadShader(CShaderInCtrl* control) {
     }
   }
   g_bank.entry_count = n;
+  LoadSpriteShaderBank();
+  LoadPrimitiveShaderBank();
   ResetRenderStates();
 }
 

@@ -56,6 +56,17 @@ bool BindTextureRecord(int stage, TextureRecord* record) {
   return qv::gfx::Succeeded(device->SetTexture(static_cast<uint32_t>(stage), record->texture));
 }
 
+bool BindVertexTextureRecord(int index, TextureRecord* record) {
+  if (index < 1 || index >= kVertexSamplerCount || record == nullptr) return false;
+  if (g_bindings.vertex_samplers[index] == record) return true;
+  qv::gfx::Device* device = GetDevice();
+  if (device == nullptr) return false;
+  g_bindings.vertex_samplers[index] = record;
+  ApplySamplerStates(index, record);
+  const uint32_t sampler = qv::gfx::kVertexSampler0 + static_cast<uint32_t>(index - 1);
+  return qv::gfx::Succeeded(device->SetTexture(sampler, record->texture));
+}
+
 TextureRecord* GetStageTextureRecord(int stage) {
   return stage >= 0 && stage < kTextureStageCount ? g_bindings.stages[stage] : nullptr;
 }

@@ -20,5 +20,11 @@ void ApplySamplerStates(int stage, const TextureRecord* record);
 // stage already holds; otherwise the stage takes the record, its sampler
 // states are applied and its texture bound: the device's answer.
 bool BindTextureRecord(int stage, TextureRecord* record);
+// Binds a record to vertex-texture sampler index (1..4): true at once when
+// it is bound there already, false for another index or a null record.
+// The record's sampler states go to pixel stage index through its cache
+// (the vertex sampler's own states are left alone); the answer is the
+// device's.
+bool BindVertexTextureRecord(int index, TextureRecord* record);
 // The record cached for a stage (null when none or unknown).
 TextureRecord* GetStageTextureRecord(int stage);

@@ -122,6 +122,18 @@ enum class SamplerState : uint32_t {
 };
 inline constexpr uint32_t kSamplerStateCount = 14;
 inline constexpr uint32_t kSamplerCount = 16;
+// Samplers of vertex programs, numbered as Direct3D 9 numbers them. They
+// use units 12..15 (pixel programs read units 0..7).
+inline constexpr uint32_t kVertexSampler0 = 257;
+inline constexpr uint32_t kVertexSamplerCount = 4;
+// The unit a sampler number uses; kSamplerCount when it names none.
+inline uint32_t SamplerUnit(uint32_t sampler) {
+  if (sampler < kSamplerCount - kVertexSamplerCount) return sampler;
+  if (sampler >= kVertexSampler0 && sampler < kVertexSampler0 + kVertexSamplerCount) {
+    return kSamplerCount - kVertexSamplerCount + (sampler - kVertexSampler0);
+  }
+  return kSamplerCount;
+}
 
 // Values of the states above.
 enum CompareFunc : uint32_t { kCmpNever = 1, kCmpLess, kCmpEqual, kCmpLessEqual, kCmpGreater, kCmpNotEqual, kCmpGreaterEqual, kCmpAlways };

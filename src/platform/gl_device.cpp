@@ -1084,7 +1084,8 @@ GfxResult GlDeviceImpl::SetRenderState(RenderState state, uint32_t value) {
   return GfxResult::kOk;
 }
 
-GfxResult GlDeviceImpl::SetSamplerState(uint32_t sampler, SamplerState state, uint32_t value) {
+GfxResult GlDeviceImpl::SetSamplerState(uint32_t number, SamplerState state, uint32_t value) {
+  const uint32_t sampler = SamplerUnit(number);
   const uint32_t i = Ss(state);
   if (sampler >= kSamplerCount || i >= kSamplerStateCount) return GfxResult::kInvalidCall;
   if (sampler_states_[sampler][i] != value) {
@@ -1094,7 +1095,8 @@ GfxResult GlDeviceImpl::SetSamplerState(uint32_t sampler, SamplerState state, ui
   return GfxResult::kOk;
 }
 
-GfxResult GlDeviceImpl::SetTexture(uint32_t sampler, Texture* texture) {
+GfxResult GlDeviceImpl::SetTexture(uint32_t number, Texture* texture) {
+  const uint32_t sampler = SamplerUnit(number);
   auto* t = dynamic_cast<GlTexture*>(texture);
   if (sampler >= kSamplerCount || (texture != nullptr && t == nullptr)) return GfxResult::kInvalidCall;
   Hold(textures_[sampler], t);

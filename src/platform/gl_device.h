@@ -43,7 +43,9 @@
 //
 // Programs (CreateVertexShader / CreatePixelShader) are GLSL source text
 // of "#version 330 core". The device adds, after the #version line:
-// - vertex programs: `uniform vec4 vc[256];` (SetVertexShaderConstantF);
+// - vertex programs: `uniform vec4 vc[256];` (SetVertexShaderConstantF)
+//   and `uniform sampler2D vs0;` .. `vs3;` (SetTexture and SetSamplerState
+//   with kVertexSampler0 + 0..3);
 // - pixel programs: `uniform vec4 pc[224];` (SetPixelShaderConstantF),
 //   `uniform sampler2D s0;` .. `s7;` (texture units 0..7, SetTexture and
 //   SetSamplerState with sampler 0..7), and the colour output

@@ -12,7 +12,9 @@ namespace {
 
 // Kept on one line each, so the caller's line numbers survive with one
 // #line directive.
-constexpr const char* kVertexDeclarations = "uniform vec4 vc[256]; uniform vec4 qv_position_fix;";
+constexpr const char* kVertexDeclarations =
+    "uniform vec4 vc[256]; uniform vec4 qv_position_fix; uniform sampler2D vs0; uniform sampler2D vs1; "
+    "uniform sampler2D vs2; uniform sampler2D vs3;";
 constexpr const char* kPixelDeclarations =
     "uniform vec4 pc[224]; uniform sampler2D s0; uniform sampler2D s1; uniform sampler2D s2; "
     "uniform sampler2D s3; uniform sampler2D s4; uniform sampler2D s5; uniform sampler2D s6; "
@@ -169,6 +171,11 @@ Program LinkProgram(GLuint vertex_shader, GLuint pixel_shader) {
     const char sampler[3] = {'s', static_cast<char>('0' + unit), '\0'};
     GLint location = glGetUniformLocation(program, sampler);
     if (location >= 0) glUniform1i(location, unit);
+  }
+  for (uint32_t i = 0; i < kVertexSamplerCount; ++i) {
+    const char sampler[4] = {'v', 's', static_cast<char>('0' + i), '\0'};
+    GLint location = glGetUniformLocation(program, sampler);
+    if (location >= 0) glUniform1i(location, static_cast<GLint>(SamplerUnit(kVertexSampler0 + i)));
   }
   return p;
 }

@@ -3,6 +3,7 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -41,10 +42,150 @@ std::vector<uint8_t> Scale(const uint8_t* src, uint32_t sw, uint32_t sh, uint32_
   return out;
 }
 
+// DDS files: "DDS ", a 124-byte header, then the levels, largest first.
+constexpr uint32_t kDdsHeaderEnd = 128;
+constexpr uint32_t kDdsFourCC = 0x4;
+constexpr uint32_t kDdsRgb = 0x40;
+constexpr uint32_t kDdsAlphaPixels = 0x1;
+constexpr uint32_t kDdsMipCount = 0x20000;
+
+struct DdsLayout {
+  uint32_t width = 0, height = 0, levels = 1;
+  PixelFormat format = PixelFormat::kUnknown;
+  uint32_t block_bytes = 0;  // compressed: bytes per 4 x 4 block
+  uint32_t pixel_bytes = 0;  // uncompressed: 3 or 4
+};
+
+uint32_t U32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint64_t DdsLevelBytes(const DdsLayout& d, uint32_t w, uint32_t h) {
+  if (d.block_bytes != 0) return uint64_t{(w + 3) / 4} * ((h + 3) / 4) * d.block_bytes;
+  return uint64_t{w} * h * d.pixel_bytes;
+}
+
+// The layout of a DDS file whose levels all lie in the file; false for
+// anything else.
+bool ReadDdsLayout(const uint8_t* p, uint32_t size, DdsLayout* out) {
+  if (size < kDdsHeaderEnd || std::memcmp(p, "DDS ", 4) != 0 || U32(p + 4) != 124 || U32(p + 76) != 32) return false;
+  DdsLayout d;
+  d.height = U32(p + 12);
+  d.width = U32(p + 16);
+  if (d.width == 0 || d.height == 0 || d.width > 16384 || d.height > 16384) return false;
+  if ((U32(p + 8) & kDdsMipCount) != 0 && U32(p + 28) > 1) d.levels = std::min(U32(p + 28), 15u);
+  const uint32_t pf_flags = U32(p + 80);
+  if ((pf_flags & kDdsFourCC) != 0) {
+    const uint8_t* cc = p + 84;
+    if (std::memcmp(cc, "DXT1", 4) == 0) {
+      d.format = PixelFormat::kDxt1, d.block_bytes = 8;
+    } else if (std::memcmp(cc, "DXT3", 4) == 0) {
+      d.format = PixelFormat::kDxt3, d.block_bytes = 16;
+    } else if (std::memcmp(cc, "DXT5", 4) == 0) {
+      d.format = PixelFormat::kDxt5, d.block_bytes = 16;
+    } else {
+      return false;
+    }
+  } else if ((pf_flags & kDdsRgb) != 0) {
+    const uint32_t bits = U32(p + 88);
+    const bool bgr_masks = U32(p + 92) == 0xFF0000u && U32(p + 96) == 0xFF00u && U32(p + 100) == 0xFFu;
+    if (!bgr_masks || (bits != 32 && bits != 24)) return false;
+    d.pixel_bytes = bits / 8;
+    const bool alpha = (pf_flags & kDdsAlphaPixels) != 0 && U32(p + 104) == 0xFF000000u;
+    d.format = bits == 24 ? PixelFormat::kR8G8B8 : alpha ? PixelFormat::kA8R8G8B8 : PixelFormat::kX8R8G8B8;
+  } else {
+    return false;
+  }
+  // Levels below 1 x 1 do not exist; levels the file does not hold are
+  // left out.
+  uint64_t at = kDdsHeaderEnd;
+  uint32_t w = d.width, h = d.height, held = 0;
+  for (uint32_t i = 0; i < d.levels; ++i) {
+    at += DdsLevelBytes(d, w, h);
+    if (at > size) break;
+    ++held;
+    if (w == 1 && h == 1) break;
+    w = std::max(1u, w / 2);
+    h = std::max(1u, h / 2);
+  }
+  if (held == 0) return false;
+  d.levels = held;
+  *out = d;
+  return true;
+}
+
+bool IsPowerOfTwo(uint32_t v) { return (v & (v - 1)) == 0; }
+
+// Uncompressed levels as stored (24-bit pixels become A8R8G8B8 with alpha
+// 255, as the device has no 24-bit textures to fill); compressed levels
+// block row by block row.
+GfxResult CreateDdsTexture(Device* device, const uint8_t* p, const DdsLayout& d, Texture** out) {
+  const PixelFormat format = d.format == PixelFormat::kR8G8B8 ? PixelFormat::kA8R8G8B8 : d.format;
+  const bool scale = d.block_bytes == 0 && !(IsPowerOfTwo(d.width) && IsPowerOfTwo(d.height));
+  const uint32_t levels = scale ? 1 : d.levels;
+  const uint32_t tw = scale ? NextPowerOfTwo(d.width) : d.width;
+  const uint32_t th = scale ? NextPowerOfTwo(d.height) : d.height;
+  Texture* texture = nullptr;
+  GfxResult r = device->CreateTexture(tw, th, levels, 0, format, MemoryPool::kManaged, &texture);
+  if (r != GfxResult::kOk) return r;
+  const uint8_t* src = p + kDdsHeaderEnd;
+  uint32_t w = d.width, h = d.height;
+  for (uint32_t level = 0; level < levels; ++level) {
+    void* dst = nullptr;
+    uint32_t pitch = 0;
+    if (texture->LockRect(level, &dst, &pitch, 0) != GfxResult::kOk) {
+      texture->Release();
+      return GfxResult::kInvalidCall;
+    }
+    auto* out_bytes = static_cast<uint8_t*>(dst);
+    if (d.block_bytes != 0) {
+      const uint32_t row_bytes = (w + 3) / 4 * d.block_bytes;
+      for (uint32_t row = 0; row < (h + 3) / 4; ++row) {
+        std::memcpy(out_bytes + static_cast<size_t>(row) * pitch, src + static_cast<size_t>(row) * row_bytes,
+                    std::min(row_bytes, pitch));
+      }
+    } else {
+      // B, G, R(, A) in memory, as A8R8G8B8 is.
+      std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4);
+      for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+        const uint8_t* px = src + i * d.pixel_bytes;
+        bgra[i * 4 + 0] = px[0];
+        bgra[i * 4 + 1] = px[1];
+        bgra[i * 4 + 2] = px[2];
+        bgra[i * 4 + 3] = d.pixel_bytes == 4 && format == PixelFormat::kA8R8G8B8 ? px[3] : 255;
+      }
+      if (scale) {
+        // The scaler works on four channels in any order.
+        bgra = Scale(bgra.data(), w, h, tw, th);
+      }
+      const uint32_t lw = scale ? tw : w, lh = scale ? th : h;
+      for (uint32_t y = 0; y < lh; ++y) {
+        std::memcpy(out_bytes + static_cast<size_t>(y) * pitch, bgra.data() + static_cast<size_t>(y) * lw * 4,
+                    std::min(lw * 4, pitch));
+      }
+    }
+    texture->UnlockRect(level);
+    src += DdsLevelBytes(d, w, h);
+    w = std::max(1u, w / 2);
+    h = std::max(1u, h / 2);
+  }
+  *out = texture;
+  return GfxResult::kOk;
+}
+
 }  // namespace
 
 GfxResult GetImageInfoFromFileInMemory(const void* data, uint32_t size, ImageInfo* out) {
   if (data == nullptr || size == 0 || size > static_cast<uint32_t>(INT_MAX)) return GfxResult::kInvalidCall;
+  DdsLayout dds;
+  if (ReadDdsLayout(static_cast<const uint8_t*>(data), size, &dds)) {
+    out->width = dds.width;
+    out->height = dds.height;
+    out->mip_levels = dds.levels;
+    out->format = dds.format;
+    return GfxResult::kOk;
+  }
   int w = 0, h = 0, n = 0;
   if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &n)) {
     return GfxResult::kInvalidCall;
@@ -61,6 +202,12 @@ GfxResult CreateTextureFromFileInMemory(Device* device, const void* data, uint32
   *out = nullptr;
   ImageInfo local;
   if (GetImageInfoFromFileInMemory(data, size, &local) != GfxResult::kOk) return GfxResult::kInvalidCall;
+  DdsLayout dds;
+  if (ReadDdsLayout(static_cast<const uint8_t*>(data), size, &dds)) {
+    const GfxResult r = CreateDdsTexture(device, static_cast<const uint8_t*>(data), dds, out);
+    if (r == GfxResult::kOk && info != nullptr) *info = local;
+    return r;
+  }
   int w = 0, h = 0, n = 0;
   stbi_uc* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &n, 4);
   if (pixels == nullptr) return GfxResult::kInvalidCall;

@@ -22,7 +22,11 @@ GfxResult GetImageInfoFromFileInMemory(const void* data, uint32_t size, ImageInf
 // Creates a managed texture from an image file in memory: its size rounded
 // up to powers of two (the image is scaled with a linear filter), the mip
 // levels the file stores, the file's format (images without a device format
-// of their own become A8R8G8B8). kInvalidCall for data in no known format.
+// of their own become A8R8G8B8). PNG, TGA and the other formats the image
+// library reads; DDS uncompressed (24 or 32 bits) and DXT1/3/5 with their
+// stored levels (a compressed DDS keeps its stored size; an uncompressed one
+// that must be scaled keeps only its first level). kInvalidCall for data in
+// no known format.
 GfxResult CreateTextureFromFileInMemory(Device* device, const void* data, uint32_t size,
                                         Texture** out, ImageInfo* info);
 

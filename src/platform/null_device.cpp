@@ -145,7 +145,8 @@ uint32_t NullDevice::GetRenderStateValue(RenderState state) const {
   return i < kRenderStateCount ? render_states_[i] : 0;
 }
 
-uint32_t NullDevice::GetSamplerStateValue(uint32_t sampler, SamplerState state) const {
+uint32_t NullDevice::GetSamplerStateValue(uint32_t number, SamplerState state) const {
+  const uint32_t sampler = SamplerUnit(number);
   auto i = static_cast<uint32_t>(state);
   return sampler < kSamplerCount && i < kSamplerStateCount ? sampler_states_[sampler][i] : 0;
 }
@@ -276,16 +277,18 @@ uint64_t NullDevice::RenderStateSetCount(RenderState state) const {
   return i < kRenderStateCount ? render_state_sets_[i] : 0;
 }
 
-GfxResult NullDevice::SetSamplerState(uint32_t sampler, SamplerState state, uint32_t value) {
+GfxResult NullDevice::SetSamplerState(uint32_t number, SamplerState state, uint32_t value) {
   Count(DeviceOp::kSetSamplerState);
+  const uint32_t sampler = SamplerUnit(number);
   auto i = static_cast<uint32_t>(state);
   if (sampler >= kSamplerCount || i >= kSamplerStateCount) return GfxResult::kInvalidCall;
   sampler_states_[sampler][i] = value;
   return GfxResult::kOk;
 }
 
-GfxResult NullDevice::SetTexture(uint32_t sampler, Texture* texture) {
+GfxResult NullDevice::SetTexture(uint32_t number, Texture* texture) {
   Count(DeviceOp::kSetTexture);
+  const uint32_t sampler = SamplerUnit(number);
   if (sampler >= kSamplerCount) return GfxResult::kInvalidCall;
   if (texture) texture->AddRef();
   if (textures_[sampler]) textures_[sampler]->Release();

@@ -55,7 +55,10 @@ class NullDevice final : public Device {
   };
   const DrawCall& LastDraw() const { return last_draw_; }
   const PresentParameters& GetPresentParameters() const { return params_; }
-  Texture* BoundTexture(uint32_t sampler) const { return sampler < kSamplerCount ? textures_[sampler] : nullptr; }
+  Texture* BoundTexture(uint32_t number) const {
+    const uint32_t sampler = SamplerUnit(number);
+    return sampler < kSamplerCount ? textures_[sampler] : nullptr;
+  }
 
   // Results to answer instead of kOk: the next Present, every
   // TestCooperativeLevel, the next Reset, and every draw.

@@ -42,7 +42,7 @@ const VertexElement kTexLayout[] = {
     kDeclEnd,
 };
 
-// Screen positions in pixels (x right, y down, pixel centres on whole
+// Screen positions in pixels (x right, y down, pixel edges on whole
 // numbers) to clip space; vc[0].xy = 2 / target size.
 constexpr char kScreenVs[] = R"(#version 330 core
 layout(location = 0) in vec3 position;
@@ -994,6 +994,32 @@ void main() {
   Image image = Read(target);
   EXPECT_EQ(image.At(3, 3), kBlack);
   EXPECT_EQ(image.At(11, 3), kGreen);
+}
+
+TEST_F(GlDeviceTest, VertexProgramsReadTheirOwnSamplers) {
+  // The texture on vertex sampler 2 colours the quad; pixel stage 1 holds
+  // another texture that the vertex program must not see.
+  Texture* green = Texture32(1, 1, {kGreen});
+  Texture* red = Texture32(1, 1, {kRed});
+  VertexShader* vs = VertexProgram(R"(#version 330 core
+layout(location = 0) in vec3 position;
+out vec4 v_color;
+void main() {
+  gl_Position = vec4(position.x * vc[0].x - 1.0, 1.0 - position.y * vc[0].y, position.z, 1.0);
+  v_color = textureLod(vs1, vec2(0.5), 0.0);
+}
+)");
+  Surface* target = FreshTarget();
+  ASSERT_EQ(device_->SetTexture(kVertexSampler0 + 1, green), GfxResult::kOk);
+  ASSERT_EQ(device_->SetTexture(1, red), GfxResult::kOk);
+  EXPECT_EQ(device_->SetTexture(kVertexSampler0 + kVertexSamplerCount, green), GfxResult::kInvalidCall);
+  const auto quad = Quad(0, 0, 8, 8, 0);
+  device_->SetStreamSource(0, Vertices(quad.data(), quad.size() * sizeof(ColorVertex)), 0, sizeof(ColorVertex));
+  device_->SetVertexDeclaration(color_layout_);
+  device_->SetVertexShader(vs);
+  device_->SetPixelShader(color_ps_);
+  ASSERT_EQ(device_->DrawPrimitive(PrimitiveType::kTriangleList, 0, 2), GfxResult::kOk);
+  EXPECT_EQ(Read(target).At(3, 3), kGreen);
 }
 
 TEST_F(GlDeviceTest, ProgramsThatFailMakeDrawsFailAndAreReportedOnce) {

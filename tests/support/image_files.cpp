@@ -1,5 +1,7 @@
 #include "support/image_files.h"
 
+#include <cstring>
+
 #include <stb/stb_image_write.h>
 
 namespace qv::test {
@@ -33,6 +35,35 @@ std::vector<uint8_t> MakeTga(int width, int height, const std::vector<uint8_t>& 
     out.push_back(rgba[i + 0]);
     out.push_back(rgba[i + 3]);
   }
+  return out;
+}
+
+std::vector<uint8_t> MakeDds(int width, int height, int mip_levels, const char* four_cc, int bits,
+                             const std::vector<uint8_t>& levels) {
+  std::vector<uint8_t> out(128, 0);
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  std::memcpy(out.data(), "DDS ", 4);
+  put(4, 124);
+  put(8, 0x1007u | (mip_levels > 1 ? 0x20000u : 0));
+  put(12, static_cast<uint32_t>(height));
+  put(16, static_cast<uint32_t>(width));
+  put(28, static_cast<uint32_t>(mip_levels));
+  put(76, 32);
+  if (four_cc != nullptr && four_cc[0] != '\0') {
+    put(80, 0x4);
+    std::memcpy(&out[84], four_cc, 4);
+  } else {
+    put(80, bits == 32 ? 0x41u : 0x40u);
+    put(88, static_cast<uint32_t>(bits));
+    put(92, 0xFF0000u);
+    put(96, 0xFF00u);
+    put(100, 0xFFu);
+    put(104, bits == 32 ? 0xFF000000u : 0);
+  }
+  put(108, 0x1000);
+  out.insert(out.end(), levels.begin(), levels.end());
   return out;
 }
 

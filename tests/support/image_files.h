@@ -9,5 +9,11 @@ namespace qv::test {
 std::vector<uint8_t> MakePng(int width, int height, const std::vector<uint8_t>& rgba);
 // Uncompressed 32-bit TGA, rows top first.
 std::vector<uint8_t> MakeTga(int width, int height, const std::vector<uint8_t>& rgba);
+// DDS: the header for the format, then the level bytes as given (the
+// caller lays out the levels, largest first). four_cc "DXT1", "DXT3",
+// "DXT5", or empty for uncompressed pixels of bits 24 or 32 (B, G, R(, A)
+// in memory).
+std::vector<uint8_t> MakeDds(int width, int height, int mip_levels, const char* four_cc, int bits,
+                             const std::vector<uint8_t>& levels);
 
 }  // namespace qv::test

@@ -1,0 +1,188 @@
+// Sprites, textured sprites and the interface quad laid out on the
+// 960 x 544 screen of the GL device (headless), read back at known points:
+// a misplaced, mirrored or upside-down drawer shows in the pixels.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "graphics/interface_quad.h"
+#include "graphics/render_state.h"
+#include "graphics/shader_bank.h"
+#include "graphics/sprite.h"
+#include "graphics/texture.h"
+#include "platform/gl_device.h"
+#include "platform/window.h"
+#include "support/image_files.h"
+#include "system/app.h"
+#include "system/device.h"
+#include "system/frame.h"
+#include "system/memory.h"
+
+using qv::gfx::GfxResult;
+
+namespace {
+
+constexpr int kWidth = 960, kHeight = 544;
+
+class SpriteGlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(qv::platform::InitVideo(true, &error)) << error;
+    WindowParams params;
+    params.SetClientSize(kWidth, kHeight);
+    ASSERT_TRUE(CreateAppWindow(params, &error)) << error;
+    adapter_ = std::make_unique<qv::gfx::GlAdapter>(*GetGameWindowHandle());
+    SetGfxAdapter(adapter_.get());
+    SetDeviceWindow(*GetGameWindowHandle());
+    SetScreenSize(kWidth, kHeight);
+    ASSERT_TRUE(InitMemoryArena());
+    SetDefaultShaderParams();
+    ASSERT_EQ(SystemInit(), 0);
+    device_ = GetDevice();
+    std::ifstream in(QV_SHADER_PACKAGE, std::ios::binary);
+    ASSERT_TRUE(in) << "no shader package at " << QV_SHADER_PACKAGE;
+    package_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    SetShaderPackage(package_.data(), package_.size());
+    ReloadShaders();
+    ASSERT_TRUE(IsShaderBankLoaded());
+  }
+  void TearDown() override {
+    texture_.Release();
+    SystemTerm();
+    SetShaderPackage(nullptr, 0);
+    SetGfxAdapter(nullptr);
+    adapter_.reset();
+    qv::platform::DestroyNativeWindow(*GetGameWindowHandle());
+    *GetGameWindowHandle() = nullptr;
+    qv::platform::QuitVideo();
+    FreeMemoryArena();
+  }
+
+  // A 2 x 2 image: red, green on top; white, black below. Point filtered.
+  void LoadQuadrantTexture() {
+    const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255};
+    image_ = qv::test::MakePng(2, 2, rgba);
+    pack_.assign(16, 0);
+    const uint32_t header[4] = {16, 1, static_cast<uint32_t>(image_.size()), 0};
+    std::memcpy(pack_.data(), header, sizeof header);
+    pack_.insert(pack_.end(), image_.begin(), image_.end());
+    ASSERT_EQ(texture_.LoadInMemory(pack_.data(), static_cast<uint32_t>(pack_.size()), "quadrants"), 1);
+    texture_.SetMinFilter(0, 1);
+    texture_.SetMagFilter(0, 1);
+    texture_.SetAddressU(0, 2);
+    texture_.SetAddressV(0, 2);
+  }
+
+  // 0xAARRGGBB at a point of the 960 x 544 layout.
+  uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
+    return pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)];
+  }
+  std::vector<uint32_t> ReadTarget() {
+    std::vector<uint32_t> pixels;
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(device_->ReadPixels(nullptr, &pixels, &w, &h), GfxResult::kOk);
+    EXPECT_EQ(w, static_cast<uint32_t>(kWidth));
+    EXPECT_EQ(h, static_cast<uint32_t>(kHeight));
+    return pixels;
+  }
+
+  std::unique_ptr<qv::gfx::GlAdapter> adapter_;
+  qv::gfx::Device* device_ = nullptr;
+  std::vector<uint8_t> package_, image_, pack_;
+  CTexture texture_;
+};
+
+int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+TEST_F(SpriteGlTest, SpritesAndQuadsLandWhereTheLayoutPutsThem) {
+  LoadQuadrantTexture();
+  BeginFrameTarget();
+  device_->Clear(qv::gfx::kClearTarget, 0xFF0000FFu, 1.0f, 0);  // opaque blue
+  ResetRenderStates();
+  ResetAlphaTest();
+  SetShaderKind(0);
+
+  // An opaque yellow box over the layout's (0, 0)-(480, 136).
+  SetBlendMode(kSpriteColoured);
+  const SpriteRect box = {0, 0, 0.5f, 0.5f, 0.25f, 1, 1, 0, 1};
+  DrawSprite(&box, 0);
+
+  // The whole texture over (480, 0)-(960, 272): its four texels as quadrants.
+  SetBlendMode(kSpriteTextured);
+  BindTexture(&texture_, 0, 0);
+  const SpriteParams picture = {0.5f, 0, 0.5f, 0.5f, 0.5f, 0, 1, 0, 1, 1, 1, 1, 1};
+  DrawSpriteEx(&picture, 0);
+
+  // The shared quad over (0, 272)-(480, 544) with the white texel, tinted
+  // half-transparent green.
+  Vertex2D* quad = GetSharedQuad();
+  const float rect[4] = {0, 272, 480, 544};
+  const float white_texel[4] = {0.1f, 0.6f, 0.4f, 0.9f};
+  const float green[4] = {0, 1, 0, 0.5f};
+  SetQuadRect(quad, rect);
+  SetQuadUV(quad, white_texel);
+  SetQuadColor(quad, green);
+  SetQuadDepth(quad, 0.5f);
+  BindQuadTexture(&texture_, 0, 0);
+  DrawSharedQuad();
+
+  // The texture mirrored through its coordinates over (480, 272)-(960, 544):
+  // u runs right to left. Centred, and the depth kept from the last user.
+  const float right[4] = {720, 408, 240, 136};
+  const float mirrored_uv[4] = {1, 0, 0, 1};
+  SetQuadCentered(quad, right);
+  SetQuadUV(quad, mirrored_uv);
+  ResetQuadColor(quad);
+  DrawSharedQuad();
+
+  const std::vector<uint32_t> pixels = ReadTarget();
+  const struct {
+    const char* what;
+    int x, y;
+    uint32_t argb;
+  } points[] = {
+      {"box", 100, 60, 0xFFFFFF00u},
+      {"below the box", 100, 200, 0xFF0000FFu},
+      {"texture top-left", 600, 60, 0xFFFF0000u},
+      {"texture top-right", 840, 60, 0xFF00FF00u},
+      {"texture bottom-left", 600, 200, 0xFFFFFFFFu},
+      {"texture bottom-right", 840, 200, 0xFF000000u},
+      {"mirrored bottom-left", 600, 340, 0xFF00FF00u},
+      {"mirrored bottom-right", 840, 340, 0xFFFF0000u},
+      {"mirrored lower right", 840, 500, 0xFFFFFFFFu},
+  };
+  for (const auto& p : points) {
+    EXPECT_EQ(At(pixels, p.x, p.y), p.argb) << p.what;
+  }
+  // Half-transparent green over blue.
+  const uint32_t tinted = At(pixels, 240, 400);
+  EXPECT_EQ(Channel(tinted, 16), 0);
+  EXPECT_NEAR(Channel(tinted, 8), 128, 2);
+  EXPECT_NEAR(Channel(tinted, 0), 127, 2);
+  EndFrameTarget();
+}
+
+TEST_F(SpriteGlTest, QuarterTurnedBoxCoversATallRectangle) {
+  BeginFrameTarget();
+  device_->Clear(qv::gfx::kClearTarget, 0xFF000000u, 1.0f, 0);
+  ResetRenderStates();
+  ResetAlphaTest();
+  SetShaderKind(0);
+  SetBlendMode(kSpriteColoured);
+  // 240 x 136 pixels centred on (480, 272), turned a quarter: 136 x 240.
+  const SpriteRect box = {0.375f, 0.375f, 0.5f, 0.25f, 0.25f, 1, 1, 1, 1};
+  DrawSprite(&box, 1.5707964f);
+  const std::vector<uint32_t> pixels = ReadTarget();
+  EXPECT_EQ(At(pixels, 480, 272 - 110), 0xFFFFFFFFu);  // inside vertically
+  EXPECT_EQ(At(pixels, 480, 272 + 110), 0xFFFFFFFFu);
+  EXPECT_EQ(At(pixels, 480 - 100, 272), 0xFF000000u);  // outside horizontally
+  EXPECT_EQ(At(pixels, 480 + 60, 272), 0xFFFFFFFFu);
+  EXPECT_EQ(At(pixels, 480 + 80, 272), 0xFF000000u);
+  EndFrameTarget();
+}
+
+}  // namespace
