@@ -55,23 +55,23 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* 
         *error = "--inject-key needs FRAME:KEY:down|up";
         return false;
       }
-      std::string spec = argv[++i];
-      size_t a = spec.find(':');
-      size_t b = spec.rfind(':');
+      std::string plan = argv[++i];
+      size_t a = plan.find(':');
+      size_t b = plan.rfind(':');
       if (a == std::string::npos || b == a) {
-        *error = "--inject-key needs FRAME:KEY:down|up, not '" + spec + "'";
+        *error = "--inject-key needs FRAME:KEY:down|up, not '" + plan + "'";
         return false;
       }
       LaunchOptions::KeyInjection k;
       char* end = nullptr;
       errno = 0;
-      k.frame = std::strtol(spec.c_str(), &end, 10);
-      const std::string key = spec.substr(a + 1, b - a - 1);
-      const std::string dir = spec.substr(b + 1);
+      k.frame = std::strtol(plan.c_str(), &end, 10);
+      const std::string key = plan.substr(a + 1, b - a - 1);
+      const std::string dir = plan.substr(b + 1);
       k.scancode = static_cast<int>(SDL_GetScancodeFromName(key.c_str()));
-      if (errno != 0 || end != spec.c_str() + a || k.frame < 0 || k.scancode == SDL_SCANCODE_UNKNOWN ||
+      if (errno != 0 || end != plan.c_str() + a || k.frame < 0 || k.scancode == SDL_SCANCODE_UNKNOWN ||
           (dir != "down" && dir != "up")) {
-        *error = "--inject-key needs FRAME:KEY:down|up, not '" + spec + "'";
+        *error = "--inject-key needs FRAME:KEY:down|up, not '" + plan + "'";
         return false;
       }
       k.down = dir == "down";

@@ -73,8 +73,8 @@ class CatAssetTest : public ::testing::Test {
 // A cat of every kind of group: models, textures, a skipped type-10 group
 // between them, raw data with a repeated name, and the names group.
 CatSpec MixedSpec() {
-  CatSpec spec;
-  spec.groups = {
+  CatSpec plan;
+  plan.groups = {
       CatGroup{0, {CatEntry::Text("hero", "model-0"), CatEntry::Text("sword", "model-1")}, true},
       CatGroup{10, {CatEntry::Text("", "never read")}, false},
       CatGroup{1, {CatEntry::Text("skin", "png")}, false},
@@ -83,12 +83,12 @@ CatSpec MixedSpec() {
                 CatEntry{{}, "empty", true}},
                false},
   };
-  spec.names.present = true;
-  spec.names.stride1 = 16;
-  spec.names.stride2 = 8;
-  spec.names.extras = {Bytes("x-hero"), Bytes("x-sword"), Bytes("x-skin"), Bytes("x-cfg0"),
+  plan.names.present = true;
+  plan.names.stride1 = 16;
+  plan.names.stride2 = 8;
+  plan.names.extras = {Bytes("x-hero"), Bytes("x-sword"), Bytes("x-skin"), Bytes("x-cfg0"),
                        Bytes("x-cfg1"), Bytes("x-empty")};
-  return spec;
+  return plan;
 }
 
 }  // namespace
@@ -184,13 +184,13 @@ TEST_F(CatAssetTest, EntriesFollowTheGlobalOrderWithNamesAndExtraRecords) {
 }
 
 TEST_F(CatAssetTest, SameNamedEntriesAreFoundByOccurrence) {
-  CatSpec spec;
-  spec.groups = {CatGroup{2,
+  CatSpec plan;
+  plan.groups = {CatGroup{2,
                           {CatEntry::Text("walk", "w0"), CatEntry::Text("run", "r0"),
                            CatEntry::Text("walk", "w1"), CatEntry::Text("walk", "w2")},
                           false}};
-  spec.names.present = true;
-  CatAssetInfo* slot = Load("MOTIONS", CatBytes(spec));
+  plan.names.present = true;
+  CatAssetInfo* slot = Load("MOTIONS", CatBytes(plan));
   EXPECT_EQ(FindCatEntryIndex(slot, "walk", 0, 2), 0);
   EXPECT_EQ(FindCatEntryIndex(slot, "walk", 1, 2), 2);
   EXPECT_EQ(FindCatEntryIndex(slot, "walk", 2, 2), 3);
@@ -202,12 +202,12 @@ TEST_F(CatAssetTest, SameNamedEntriesAreFoundByOccurrence) {
 }
 
 TEST_F(CatAssetTest, WithoutANamesGroupOnlyTheUnnamedLookupsWork) {
-  CatSpec spec;
-  spec.groups = {CatGroup{9,
+  CatSpec plan;
+  plan.groups = {CatGroup{9,
                           {CatEntry::Text("a", "0"), CatEntry::Text("b", "1"),
                            CatEntry::Text("c", "2"), CatEntry::Text("d", "3")},
                           true}};
-  CatAssetInfo* slot = Load("RAW", CatBytes(spec));
+  CatAssetInfo* slot = Load("RAW", CatBytes(plan));
   EXPECT_EQ(CountCatEntries(slot, 9, nullptr), 4);
   EXPECT_EQ(FindCatEntryIndex(slot, nullptr, 2, 9), 2);
   EXPECT_EQ(FindCatEntryIndex(slot, nullptr, 4, 9), -1);

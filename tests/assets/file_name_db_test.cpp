@@ -31,8 +31,8 @@ FnmEntry Entry(const std::string& k1, const std::string& k2, const std::string& 
   return FnmEntry{k1, k2, "", "n_" + k1 + k2, path, flags, {}};
 }
 
-bool Parse(const FnmSpec& spec, const char* contentId = nullptr) {
-  const std::vector<uint8_t> bytes = BuildFnm(spec);
+bool Parse(const FnmSpec& plan, const char* contentId = nullptr) {
+  const std::vector<uint8_t> bytes = BuildFnm(plan);
   return FileDbParse(bytes.data(), bytes.size(), contentId);
 }
 
@@ -83,11 +83,11 @@ TEST_F(FileDbTest, TablesOfTheSameNameMergeInFileOrder) {
 }
 
 TEST_F(FileDbTest, KeysMatchByPositionAndAnEmptyKeyMatchesAny) {
-  FnmSpec spec;
-  spec.tables = {FnmTable{"UI",
+  FnmSpec plan;
+  plan.tables = {FnmTable{"UI",
                           {Entry("ADVBG", "0001", "ui/1.cat"), Entry("MENU", "0001", "ui/2.cat"),
                            Entry("ADVBG", "0002", "ui/3.cat"), Entry("", "0002", "ui/4.cat")}}};
-  ASSERT_TRUE(Parse(spec));
+  ASSERT_TRUE(Parse(plan));
   struct Case {
     const char* table;
     const char* k1;
@@ -123,11 +123,11 @@ TEST_F(FileDbTest, KeysMatchByPositionAndAnEmptyKeyMatchesAny) {
 }
 
 TEST_F(FileDbTest, FlagsSkipOrKeepEntries) {
-  FnmSpec spec;
-  spec.tables = {FnmTable{"UI",
+  FnmSpec plan;
+  plan.tables = {FnmTable{"UI",
                           {Entry("A", "", "ui/a.cat", 0x2), Entry("B", "", "ui/b.cat", 0x1),
                            Entry("C", "", "ui/c.cat", 0x3), Entry("D", "", "ui/d.cat", 0x104)}}};
-  ASSERT_TRUE(Parse(spec));
+  ASSERT_TRUE(Parse(plan));
   EXPECT_EQ(FindFilePath("UI", "A", nullptr, nullptr, 0), nullptr);
   EXPECT_EQ(FindFilePath("UI", "C", nullptr, nullptr, 0), nullptr);
   EXPECT_EQ(FindFilePath("UI", "B", nullptr, nullptr, 0)->flags, 0u);  // bit 0 is cleared
@@ -138,12 +138,12 @@ TEST_F(FileDbTest, FlagsSkipOrKeepEntries) {
 }
 
 TEST_F(FileDbTest, PathsStayInsideTheirFolder) {
-  FnmSpec spec;
-  spec.tables = {FnmTable{"UI",
+  FnmSpec plan;
+  plan.tables = {FnmTable{"UI",
                           {Entry("MAIN", "", "ui/main.cat"), Entry("ABS", "", "/etc/passwd"),
                            Entry("UP", "", "ui/../../x.cat"), Entry("EMPTY", "", ""),
                            Entry("LONG", "", std::string(120, 'l'))}}};
-  ASSERT_TRUE(Parse(spec));
+  ASSERT_TRUE(Parse(plan));
   EXPECT_EQ(Paths("UI"), (std::vector<std::string>{data + "/ui/main.cat"}));
   const FileNameEntry* main = FindFilePath("UI", "MAIN", nullptr, nullptr, 0);
   EXPECT_STREQ(main->contentId, "");
@@ -212,11 +212,11 @@ TEST_F(FileDbTest, StoresDropWhatDoesNotFit) {
 
 TEST_F(FileDbTest, ContentPackFilesAreReadByAPlainId) {
   CFileIO::Init();
-  FnmSpec spec;
-  spec.tables = {FnmTable{"DLCADDTEXT", {Entry("TEXT", "", "PACK01/text.cat")}}};
+  FnmSpec plan;
+  plan.tables = {FnmTable{"DLCADDTEXT", {Entry("TEXT", "", "PACK01/text.cat")}}};
   mkdir((data + "/dlc").c_str(), 0755);
   mkdir((data + "/dlc/PACK01").c_str(), 0755);
-  ASSERT_TRUE(WriteBytes(data + "/dlc/PACK01/PACK01.fnm", BuildFnm(spec)));
+  ASSERT_TRUE(WriteBytes(data + "/dlc/PACK01/PACK01.fnm", BuildFnm(plan)));
   ASSERT_TRUE(FileDbLoadContentPack("PACK01"));
   const FileNameEntry* e = FindFilePath("DLCADDTEXT", nullptr, nullptr, nullptr, 0);
   ASSERT_NE(e, nullptr);
@@ -225,7 +225,7 @@ TEST_F(FileDbTest, ContentPackFilesAreReadByAPlainId) {
 
   // A file larger than the read buffer is not read at all.
   mkdir((data + "/dlc/BIG").c_str(), 0755);
-  std::vector<uint8_t> big = BuildFnm(spec);
+  std::vector<uint8_t> big = BuildFnm(plan);
   big.resize(kFileDbReadBufferBytes + 1, 0);
   ASSERT_TRUE(WriteBytes(data + "/dlc/BIG/BIG.fnm", big));
   for (const char* id : {"BIG", "MISSING", "", "../PACK01", "a/b", "ABCDEFGHIJKLMNOPQ"}) {

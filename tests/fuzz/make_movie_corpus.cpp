@@ -17,17 +17,17 @@ namespace {
 using Bytes = std::string;
 
 Bytes Movie(const std::string& folder, qv::test::MovieVideo video, const char* container, double tone) {
-  qv::test::MovieSpec spec;
-  spec.video = video;
-  spec.width = 16;
-  spec.height = 16;
-  spec.colours = {0xFF0000, 0x00FF00};
-  spec.tone_peak = tone;
-  spec.sample_rate = 8000;
-  spec.container = container;
+  qv::test::MovieSpec plan;
+  plan.video = video;
+  plan.width = 16;
+  plan.height = 16;
+  plan.colours = {0xFF0000, 0x00FF00};
+  plan.tone_peak = tone;
+  plan.sample_rate = 8000;
+  plan.container = container;
   const std::string path = folder + "/.tmp_movie";
   std::string error;
-  if (!qv::test::WriteMovieFile(path, spec, &error)) {
+  if (!qv::test::WriteMovieFile(path, plan, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return {};
   }

@@ -16,18 +16,18 @@ namespace {
 using qv::test::ShaderPackageSpec;
 
 ShaderPackageSpec Good() {
-  ShaderPackageSpec spec = qv::test::PlainShaderPackage(4, 2, 110);
-  for (size_t id = 0; id < spec.descs.size(); ++id) {
-    auto& d = spec.descs[id];
+  ShaderPackageSpec plan = qv::test::PlainShaderPackage(4, 2, 110);
+  for (size_t id = 0; id < plan.descs.size(); ++id) {
+    auto& d = plan.descs[id];
     d.vertex[0] = 0;
     d.vertex_skinned[0] = 2;
     d.pixel[0] = static_cast<int16_t>(id % 2);
     d.key = static_cast<uint32_t>(0x30303030 + id);
   }
-  spec.descs[3].vertex[1] = 2;
-  spec.descs[3].pixel[1] = 1;
-  spec.pixel_flags = {0xE, 0x2};
-  return spec;
+  plan.descs[3].vertex[1] = 2;
+  plan.descs[3].pixel[1] = 1;
+  plan.pixel_flags = {0xE, 0x2};
+  return plan;
 }
 
 // The package's type-0 group with its entries replaced.

@@ -36,8 +36,8 @@ class NullRendererTest : public ::testing::Test {
   }
 
   // Hands the package to the game's control and builds the bank.
-  void Load(const qv::test::ShaderPackageSpec& spec) {
-    package_ = qv::test::BuildShaderPackage(spec);
+  void Load(const qv::test::ShaderPackageSpec& plan) {
+    package_ = qv::test::BuildShaderPackage(plan);
     SetShaderPackage(package_.data(), package_.size());
     ReloadShaders();
   }

@@ -44,9 +44,9 @@ const VertexElementDesc kIndices = Element(kVertexUByte, 4, kUsageBlendIndices);
 
 // Every id with pass 0 over vertex pair 0 and 2 (skinned) and pixel 0.
 ShaderPackageSpec EveryIdDrawable() {
-  ShaderPackageSpec spec = qv::test::PlainShaderPackage(4, 1, 110);
-  for (auto& d : spec.descs) d = Pass0(0, 2, 0);
-  return spec;
+  ShaderPackageSpec plan = qv::test::PlainShaderPackage(4, 1, 110);
+  for (auto& d : plan.descs) d = Pass0(0, 2, 0);
+  return plan;
 }
 
 }  // namespace
@@ -86,10 +86,10 @@ TEST_F(ShaderBankTest, OnlyVariantNumberOneFindsAnything) {
 TEST_F(ShaderBankTest, ControlReportsItsIdsOnlyOnceTheBankIsBuilt) {
   CShaderInCtrl* control = GetCurrentShaderControl();
   ASSERT_EQ(control, &GetGameShaderControl());
-  ShaderPackageSpec spec = EveryIdDrawable();
-  spec.descs[3].key = qv::test::ShaderKey("RIM1");
-  spec.descs[9].key = qv::test::ShaderKey("RIM1");
-  package_ = qv::test::BuildShaderPackage(spec);
+  ShaderPackageSpec plan = EveryIdDrawable();
+  plan.descs[3].key = qv::test::ShaderKey("RIM1");
+  plan.descs[9].key = qv::test::ShaderKey("RIM1");
+  package_ = qv::test::BuildShaderPackage(plan);
   SetShaderPackage(package_.data(), package_.size());
   EXPECT_EQ(control->GetShaderCount(), 0);
   EXPECT_EQ(FindShaderIdByKey(qv::test::ShaderKey("RIM1")), -1);
@@ -103,15 +103,15 @@ TEST_F(ShaderBankTest, ControlReportsItsIdsOnlyOnceTheBankIsBuilt) {
 }
 
 TEST_F(ShaderBankTest, TableHoldsTheUsableCombinationsInOrder) {
-  ShaderPackageSpec spec = qv::test::PlainShaderPackage(6, 2, 110);
-  spec.descs[0] = Pass0(0, -1, 0);  // unskinned only
-  spec.descs[1].vertex[1] = 2;      // pass 1 only, both layouts
-  spec.descs[1].vertex_skinned[1] = 4;
-  spec.descs[1].pixel[1] = 1;
-  spec.descs[2] = Pass0(2, 2, -1);  // no pixel program: no pass
-  spec.descs[109] = Pass0(-1, 4, 1);
-  spec.pixel_flags = {0xE, 0x1};
-  Load(spec);
+  ShaderPackageSpec plan = qv::test::PlainShaderPackage(6, 2, 110);
+  plan.descs[0] = Pass0(0, -1, 0);  // unskinned only
+  plan.descs[1].vertex[1] = 2;      // pass 1 only, both layouts
+  plan.descs[1].vertex_skinned[1] = 4;
+  plan.descs[1].pixel[1] = 1;
+  plan.descs[2] = Pass0(2, 2, -1);  // no pixel program: no pass
+  plan.descs[109] = Pass0(-1, 4, 1);
+  plan.pixel_flags = {0xE, 0x1};
+  Load(plan);
 
   struct Want {
     int id, skinned, coloured, pass, vertex, pixel, flag_code;
@@ -136,14 +136,14 @@ TEST_F(ShaderBankTest, TableHoldsTheUsableCombinationsInOrder) {
 // Descriptors come from the package: an index outside the programs it holds
 // makes that pass invalid instead of reaching past the bank's arrays.
 TEST_F(ShaderBankTest, IndicesOutsideThePackagesProgramsInvalidateTheirPass) {
-  ShaderPackageSpec spec = qv::test::PlainShaderPackage(4, 2, 110);
-  spec.descs[0] = Pass0(3, -1, 0);   // vertex 3 exists, its coloured twin 4 does not
-  spec.descs[1] = Pass0(0, -1, 2);   // pixel 2 does not exist
-  spec.descs[1].vertex[1] = 0;       // pass 1 is fine
-  spec.descs[1].pixel[1] = 1;
-  spec.descs[2] = Pass0(-7, 32767, 1);
-  spec.descs[3] = Pass0(0, 0, -2);
-  Load(spec);
+  ShaderPackageSpec plan = qv::test::PlainShaderPackage(4, 2, 110);
+  plan.descs[0] = Pass0(3, -1, 0);   // vertex 3 exists, its coloured twin 4 does not
+  plan.descs[1] = Pass0(0, -1, 2);   // pixel 2 does not exist
+  plan.descs[1].vertex[1] = 0;       // pass 1 is fine
+  plan.descs[1].pixel[1] = 1;
+  plan.descs[2] = Pass0(-7, 32767, 1);
+  plan.descs[3] = Pass0(0, 0, -2);
+  Load(plan);
 
   std::set<const void*> programs;
   for (int i = 0; i < 4; ++i) programs.insert(CDynamicShaderBankBase::GetVertexShader(i));
@@ -169,11 +169,11 @@ TEST_F(ShaderBankTest, IndicesOutsideThePackagesProgramsInvalidateTheirPass) {
 }
 
 TEST_F(ShaderBankTest, ReleasingAfterRefusedProgramsReleasesTheOthers) {
-  ShaderPackageSpec spec = EveryIdDrawable();
-  spec.vertex_programs[1] = "";  // the device refuses an empty program
-  spec.pixel_programs.push_back("");
-  spec.pixel_flags.push_back(0);
-  Load(spec);
+  ShaderPackageSpec plan = EveryIdDrawable();
+  plan.vertex_programs[1] = "";  // the device refuses an empty program
+  plan.pixel_programs.push_back("");
+  plan.pixel_flags.push_back(0);
+  Load(plan);
   EXPECT_EQ(Calls(DeviceOp::kCreateVertexShader), 4u);
   EXPECT_NE(CDynamicShaderBankBase::GetVertexShader(0), nullptr);
   EXPECT_EQ(CDynamicShaderBankBase::GetVertexShader(1), nullptr);
@@ -218,12 +218,12 @@ TEST_F(ShaderBankTest, DeclarationsMatchByStreamTypeUsageAndIndex) {
 }
 
 TEST_F(ShaderBankTest, BindingAVariantSetsDeclarationPresetAndPrograms) {
-  ShaderPackageSpec spec = EveryIdDrawable();
-  spec.descs[5].vertex[1] = 0;  // id 5 has a second pass over the other pixel program
-  spec.descs[5].pixel[1] = 1;
-  spec.pixel_programs.push_back("ps1");
-  spec.pixel_flags.push_back(0);
-  Load(spec);
+  ShaderPackageSpec plan = EveryIdDrawable();
+  plan.descs[5].vertex[1] = 0;  // id 5 has a second pass over the other pixel program
+  plan.descs[5].pixel[1] = 1;
+  plan.pixel_programs.push_back("ps1");
+  plan.pixel_flags.push_back(0);
+  Load(plan);
   const VertexElementDesc list[] = {kPosition, kColourFloats};
   ShaderVariantEntry* e = FindShaderVariant(5, list, 2, 1);
   ASSERT_NE(e, nullptr);

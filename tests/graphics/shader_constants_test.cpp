@@ -41,17 +41,17 @@ class ShaderConstantsTest : public NullRendererTest {
  protected:
   void SetUp() override {
     NullRendererTest::SetUp();
-    qv::test::ShaderPackageSpec spec = qv::test::PlainShaderPackage(4, 1, 110);
-    for (auto& d : spec.descs) {
+    qv::test::ShaderPackageSpec plan = qv::test::PlainShaderPackage(4, 1, 110);
+    for (auto& d : plan.descs) {
       d.vertex[0] = 0;
       d.vertex_skinned[0] = 2;
       d.pixel[0] = 0;
     }
     for (int setup = 0; setup <= 7; ++setup) {
-      spec.descs[static_cast<size_t>(setup)].setup = static_cast<int16_t>(setup);
-      spec.descs[static_cast<size_t>(setup)].kind = static_cast<int16_t>(setup % 5);
+      plan.descs[static_cast<size_t>(setup)].setup = static_cast<int16_t>(setup);
+      plan.descs[static_cast<size_t>(setup)].kind = static_cast<int16_t>(setup % 5);
     }
-    Load(spec);
+    Load(plan);
     const VertexElementDesc position{0, 0, kVertexFloat, 3, kUsagePosition, 0};
     entry_ = FindShaderVariant(0, &position, 1, 1);
     ASSERT_NE(entry_, nullptr);
@@ -328,10 +328,10 @@ TEST_F(ShaderConstantsTest, PackageIsReadFromTheDataFolder) {
   EXPECT_FALSE(LoadInitShaderCat());
   EXPECT_NE(testing::internal::GetCapturedStderr().find("shader/initLoad.cat"), std::string::npos);
 
-  qv::test::ShaderPackageSpec spec = qv::test::PlainShaderPackage(2, 1, 110);
-  spec.descs[4].vertex[0] = 0;
-  spec.descs[4].pixel[0] = 0;
-  const std::vector<uint8_t> bytes = qv::test::BuildShaderPackage(spec);
+  qv::test::ShaderPackageSpec plan = qv::test::PlainShaderPackage(2, 1, 110);
+  plan.descs[4].vertex[0] = 0;
+  plan.descs[4].pixel[0] = 0;
+  const std::vector<uint8_t> bytes = qv::test::BuildShaderPackage(plan);
   mkdir((data / "shader").c_str(), 0755);
   std::ofstream(data / "shader/initLoad.cat", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

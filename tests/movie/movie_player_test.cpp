@@ -38,10 +38,10 @@ class MoviePlayerTest : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
 
-  std::string Make(const std::string& name, const MovieSpec& spec) {
+  std::string Make(const std::string& name, const MovieSpec& plan) {
     const std::string path = folder_ / name;
     std::string error;
-    EXPECT_TRUE(qv::test::WriteMovieFile(path, spec, &error)) << error;
+    EXPECT_TRUE(qv::test::WriteMovieFile(path, plan, &error)) << error;
     return path;
   }
 
@@ -92,18 +92,18 @@ TEST_F(MoviePlayerTest, DecoderGivesEveryPictureAndTheToneInOrder) {
     int tolerance;  // per colour channel
   };
   for (const Case& c : {Case{MovieVideo::kFfv1, 0}, Case{MovieVideo::kMpeg4, 24}}) {
-    MovieSpec spec;
-    spec.video = c.video;
-    spec.colours = {kRed, kGreen, kBlue, kWhite};
-    spec.tone_peak = 0.25;
-    const std::string path = Make("decode.mkv", spec);
+    MovieSpec plan;
+    plan.video = c.video;
+    plan.colours = {kRed, kGreen, kBlue, kWhite};
+    plan.tone_peak = 0.25;
+    const std::string path = Make("decode.mkv", plan);
     MovieDecoder decoder;
     ASSERT_TRUE(decoder.Open(path.c_str(), nullptr));
     EXPECT_TRUE(decoder.HasVideo());
     EXPECT_TRUE(decoder.HasAudio());
-    EXPECT_EQ(decoder.VideoWidth(), spec.width);
-    EXPECT_EQ(decoder.VideoHeight(), spec.height);
-    EXPECT_EQ(decoder.SourceSampleRate(), spec.sample_rate);
+    EXPECT_EQ(decoder.VideoWidth(), plan.width);
+    EXPECT_EQ(decoder.VideoHeight(), plan.height);
+    EXPECT_EQ(decoder.SourceSampleRate(), plan.sample_rate);
 
     std::vector<MoviePicture> pictures;
     size_t sound_frames = 0;
@@ -115,20 +115,20 @@ TEST_F(MoviePlayerTest, DecoderGivesEveryPictureAndTheToneInOrder) {
       if (next == MovieDecoder::Next::kEnd) break;
       if (next == MovieDecoder::Next::kPicture) pictures.push_back(std::move(picture));
       if (next == MovieDecoder::Next::kSound) {
-        EXPECT_EQ(sound.rate, spec.sample_rate);
+        EXPECT_EQ(sound.rate, plan.sample_rate);
         sound_frames += sound.samples.size() / 2;
         for (float s : sound.samples) peak = std::max(peak, std::abs(s));
       }
     }
-    ASSERT_EQ(pictures.size(), spec.colours.size());
+    ASSERT_EQ(pictures.size(), plan.colours.size());
     for (size_t i = 0; i < pictures.size(); ++i) {
-      EXPECT_TRUE(NearColour(Centre(pictures[i]), spec.colours[i], c.tolerance))
+      EXPECT_TRUE(NearColour(Centre(pictures[i]), plan.colours[i], c.tolerance))
           << std::hex << Centre(pictures[i]) << " frame " << i;
-      EXPECT_NEAR(pictures[i].time, static_cast<double>(i) / spec.frames_per_second, 1e-3);
-      EXPECT_NEAR(pictures[i].duration, 1.0 / spec.frames_per_second, 1e-6);
+      EXPECT_NEAR(pictures[i].time, static_cast<double>(i) / plan.frames_per_second, 1e-3);
+      EXPECT_NEAR(pictures[i].duration, 1.0 / plan.frames_per_second, 1e-6);
       EXPECT_EQ(Centre(pictures[i]) >> 24, 0xFFu);  // opaque
     }
-    EXPECT_NEAR(static_cast<double>(sound_frames), 4.0 / 25.0 * spec.sample_rate, 1024.0);
+    EXPECT_NEAR(static_cast<double>(sound_frames), 4.0 / 25.0 * plan.sample_rate, 1024.0);
     EXPECT_NEAR(peak, 0.25f, 0.01f);
     // The end stays the end.
     MoviePicture picture;
@@ -153,10 +153,10 @@ TEST_F(MoviePlayerTest, FilesThatAreNoMoviesAreRefused) {
 }
 
 TEST_F(MoviePlayerTest, PicturesArriveInOrderAndCompletionComesOnce) {
-  MovieSpec spec;
-  spec.colours = {kRed, kRed, kGreen, kGreen, kBlue, kBlue};  // 0.24 s
+  MovieSpec plan;
+  plan.colours = {kRed, kRed, kGreen, kGreen, kBlue, kBlue};  // 0.24 s
   MoviePlayer player;
-  ASSERT_TRUE(player.RenderFile(Make("order.mkv", spec).c_str()));
+  ASSERT_TRUE(player.RenderFile(Make("order.mkv", plan).c_str()));
   uint64_t serial = 0;
   EXPECT_EQ(player.CurrentPicture(&serial), nullptr);  // nothing before it runs
   const auto start = Clock::now();
@@ -178,10 +178,10 @@ TEST_F(MoviePlayerTest, PicturesArriveInOrderAndCompletionComesOnce) {
 }
 
 TEST_F(MoviePlayerTest, PauseHoldsThePictureAndTheEnd) {
-  MovieSpec spec;
-  spec.colours = {kRed, kGreen, kBlue};  // 0.12 s
+  MovieSpec plan;
+  plan.colours = {kRed, kGreen, kBlue};  // 0.12 s
   MoviePlayer player;
-  ASSERT_TRUE(player.RenderFile(Make("pause.mkv", spec).c_str()));
+  ASSERT_TRUE(player.RenderFile(Make("pause.mkv", plan).c_str()));
   player.Run();
   uint64_t serial = 0;
   for (int i = 0; i < 2000 && player.CurrentPicture(&serial) == nullptr; ++i) {
@@ -203,10 +203,10 @@ TEST_F(MoviePlayerTest, PauseHoldsThePictureAndTheEnd) {
 }
 
 TEST_F(MoviePlayerTest, StopIsFinal) {
-  MovieSpec spec;
-  spec.colours.assign(50, kGreen);  // 2 s
+  MovieSpec plan;
+  plan.colours.assign(50, kGreen);  // 2 s
   MoviePlayer player;
-  ASSERT_TRUE(player.RenderFile(Make("stop.mkv", spec).c_str()));
+  ASSERT_TRUE(player.RenderFile(Make("stop.mkv", plan).c_str()));
   player.Run();
   player.Stop();
   EXPECT_EQ(player.GetState(), MoviePlayer::State::kStopped);
@@ -219,10 +219,10 @@ TEST_F(MoviePlayerTest, StopIsFinal) {
 TEST_F(MoviePlayerTest, DamagedMovieStillEnds) {
   // Everything after the file's head is overwritten with noise: what
   // decodes is shown, the rest skipped, and the movie completes.
-  MovieSpec spec;
-  spec.video = MovieVideo::kMpeg4;
-  spec.colours.assign(12, kWhite);
-  const std::string path = Make("damaged.mkv", spec);
+  MovieSpec plan;
+  plan.video = MovieVideo::kMpeg4;
+  plan.colours.assign(12, kWhite);
+  const std::string path = Make("damaged.mkv", plan);
   std::ifstream in(path, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   in.close();
@@ -253,13 +253,13 @@ TEST_F(MoviePlayerTest, VolumeScalesTheSoundOnTheDevice) {
     const std::string out = folder_ / ("sound" + std::to_string(-c.volume) + ".raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-    MovieSpec spec;
-    spec.colours = {kRed, kGreen};
-    spec.tone_peak = 0.5;
-    spec.tone_seconds = 0.2;
+    MovieSpec plan;
+    plan.colours = {kRed, kGreen};
+    plan.tone_peak = 0.5;
+    plan.tone_seconds = 0.2;
     {
       MoviePlayer player;
-      ASSERT_TRUE(player.RenderFile(Make("tone.mkv", spec).c_str()));
+      ASSERT_TRUE(player.RenderFile(Make("tone.mkv", plan).c_str()));
       ASSERT_TRUE(player.HasSoundDevice());
       player.SetVolume(c.volume);
       EXPECT_EQ(player.GetVolume(), c.volume);

@@ -121,9 +121,9 @@ class MovieTaskTest : public ::testing::Test {
     std::ofstream(folder_ / "movie/garbage.mkv") << std::string(4096, '\x5a');
     {
       std::string error;
-      MovieSpec spec;
-      spec.colours = Colours({kRed}, 10);
-      ASSERT_TRUE(qv::test::WriteMovieFile(folder_ / "movie/full.mkv", spec, &error)) << error;
+      MovieSpec plan;
+      plan.colours = Colours({kRed}, 10);
+      ASSERT_TRUE(qv::test::WriteMovieFile(folder_ / "movie/full.mkv", plan, &error)) << error;
       std::ifstream in(folder_ / "movie/full.mkv", std::ios::binary);
       std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       std::ofstream(folder_ / "movie/truncated.mkv", std::ios::binary) << bytes.substr(0, bytes.size() / 4);
@@ -175,10 +175,10 @@ class MovieTaskTest : public ::testing::Test {
 
   void MakeMovie(const std::string& name, const std::vector<uint32_t>& colours) {
     std::string error;
-    MovieSpec spec;
-    spec.colours = colours;
+    MovieSpec plan;
+    plan.colours = colours;
     ASSERT_TRUE(qv::platform::MakeFolders((folder_ / "movie").c_str()));
-    ASSERT_TRUE(qv::test::WriteMovieFile(folder_ / name, spec, &error)) << error;
+    ASSERT_TRUE(qv::test::WriteMovieFile(folder_ / name, plan, &error)) << error;
   }
 
   // One frame of the loop; the menu input is taken afterwards, as the

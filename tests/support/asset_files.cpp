@@ -22,23 +22,23 @@ CraftedFile Broken(const std::string& name, bool accepted,
 
 CraftedFile BrokenFnm(const std::string& name, bool accepted, int entries,
                       const std::function<void(std::vector<uint8_t>*, const FnmSpec&)>& change) {
-  const FnmSpec spec = SampleFnmSpec();
-  std::vector<uint8_t> bytes = BuildFnm(spec);
-  change(&bytes, spec);
+  const FnmSpec plan = SampleFnmSpec();
+  std::vector<uint8_t> bytes = BuildFnm(plan);
+  change(&bytes, plan);
   return {name, bytes, accepted, entries};
 }
 
 CraftedFile FnmWith(const std::string& name, int entries,
                     const std::function<void(FnmSpec*)>& change) {
-  FnmSpec spec = SampleFnmSpec();
-  change(&spec);
-  return {name, BuildFnm(spec), true, entries};
+  FnmSpec plan = SampleFnmSpec();
+  change(&plan);
+  return {name, BuildFnm(plan), true, entries};
 }
 
 }  // namespace
 
 CatSpec SampleCatSpec() {
-  CatSpec spec;
+  CatSpec plan;
   CatGroup models;
   models.type = 0;
   models.entryNames = true;
@@ -46,23 +46,23 @@ CatSpec SampleCatSpec() {
   CatGroup data;
   data.type = 9;
   data.entries = {CatEntry::Text("table", "id,value\n1,2\n")};
-  spec.groups = {models, data};
-  spec.names.present = true;
-  spec.names.stride2 = 4;
-  spec.names.extras = {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}};
-  return spec;
+  plan.groups = {models, data};
+  plan.names.present = true;
+  plan.names.stride2 = 4;
+  plan.names.extras = {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}};
+  return plan;
 }
 
 FnmSpec SampleFnmSpec() {
-  FnmSpec spec;
-  spec.width = 16;
-  spec.extraBytes = 4;
-  spec.tables = {
+  FnmSpec plan;
+  plan.width = 16;
+  plan.extraBytes = 4;
+  plan.tables = {
       {"UI", {{"ADVBG", "0001", "", "bg1", "ui/advbg_0001.cat", 0, {}},
               {"ADVBG", "0002", "", "bg2", "ui/advbg_0002.cat", 0, {}}}},
       {"STAGE", {{"st01", "", "", "stage1", "stage/st01.cat", 0, {}}}},
   };
-  return spec;
+  return plan;
 }
 
 std::vector<CraftedFile> CraftedCatFiles() {
@@ -159,10 +159,10 @@ std::vector<CraftedFile> CraftedCatFiles() {
     PutCatU32(b, l.OffsetField(1), l.groupOffset[0] + 16);
   }));
   {
-    CatSpec spec = SampleCatSpec();
-    spec.groups.push_back(CatGroup{0x1234, {}, false});
-    spec.groups.push_back(CatGroup{10, {}, false});
-    CatFile cat = BuildCat(spec);
+    CatSpec plan = SampleCatSpec();
+    plan.groups.push_back(CatGroup{0x1234, {}, false});
+    plan.groups.push_back(CatGroup{10, {}, false});
+    CatFile cat = BuildCat(plan);
     for (uint32_t g : {2u, 3u}) {
       PutCatU32(&cat.bytes, cat.layout.OffsetField(g), 0xFFFFFFFFu);
       PutCatU32(&cat.bytes, cat.layout.SizeField(g), 0xFFFFFFFFu);
@@ -172,20 +172,20 @@ std::vector<CraftedFile> CraftedCatFiles() {
     files.push_back({"unread_groups_wild.cat", cat.bytes, true});
   }
   {
-    CatSpec spec;
+    CatSpec plan;
     CatGroup many;
     many.type = 9;
     many.entries.assign(15000, CatEntry{{}, "", true});
-    spec.groups = {many};
-    files.push_back({"tables_past_work_area.cat", CatBytes(spec), false});
+    plan.groups = {many};
+    files.push_back({"tables_past_work_area.cat", CatBytes(plan), false});
   }
   {
-    CatSpec spec = SampleCatSpec();
+    CatSpec plan = SampleCatSpec();
     CatGroup again;
     again.type = 9;
     again.entries = {CatEntry::Text("other", "x"), CatEntry::Text("more", "y")};
-    spec.groups.push_back(again);
-    files.push_back({"same_type_twice.cat", CatBytes(spec), true});
+    plan.groups.push_back(again);
+    files.push_back({"same_type_twice.cat", CatBytes(plan), true});
   }
   return files;
 }

@@ -57,19 +57,19 @@ std::vector<uint8_t> BuildGroup(const CatGroup& g) {
 }
 
 // The names group: one entry holding M names and M extra records.
-CatGroup BuildNamesGroup(const CatSpec& spec) {
+CatGroup BuildNamesGroup(const CatSpec& plan) {
   std::vector<std::string> names;
-  for (const CatGroup& g : spec.groups) {
+  for (const CatGroup& g : plan.groups) {
     if (!InGlobalOrder(g.type)) continue;
     for (const CatEntry& e : g.entries) names.push_back(e.name);
   }
-  uint32_t stride1 = spec.names.stride1;
+  uint32_t stride1 = plan.names.stride1;
   if (stride1 == 0) {
     size_t longest = 0;
     for (const std::string& s : names) longest = std::max(longest, s.size());
     stride1 = static_cast<uint32_t>((longest + 1 + 3) & ~size_t{3});
   }
-  const uint32_t stride2 = spec.names.stride2;
+  const uint32_t stride2 = plan.names.stride2;
   const uint32_t m = static_cast<uint32_t>(names.size());
   std::vector<uint8_t> entry;
   AppendU32(&entry, m);
@@ -83,8 +83,8 @@ CatGroup BuildNamesGroup(const CatSpec& spec) {
   }
   for (uint32_t i = 0; stride2 > 0 && i < m; ++i) {
     std::vector<uint8_t> record(stride2, 0);
-    if (i < spec.names.extras.size()) {
-      const auto& e = spec.names.extras[i];
+    if (i < plan.names.extras.size()) {
+      const auto& e = plan.names.extras[i];
       std::copy_n(e.begin(), std::min<size_t>(e.size(), stride2), record.begin());
     }
     entry.insert(entry.end(), record.begin(), record.end());
@@ -109,12 +109,12 @@ CatEntry NestedCat(const std::string& name, const CatSpec& inner) {
   return CatEntry{CatBytes(inner), name, false};
 }
 
-CatFile BuildCat(const CatSpec& spec) {
-  std::vector<CatGroup> groups = spec.groups;
+CatFile BuildCat(const CatSpec& plan) {
+  std::vector<CatGroup> groups = plan.groups;
   CatFile file;
-  if (spec.names.present) {
+  if (plan.names.present) {
     file.layout.namesGroup = static_cast<int>(groups.size());
-    groups.push_back(BuildNamesGroup(spec));
+    groups.push_back(BuildNamesGroup(plan));
   }
   const uint32_t n = static_cast<uint32_t>(groups.size());
   CatLayout& layout = file.layout;
@@ -131,9 +131,9 @@ CatFile BuildCat(const CatSpec& spec) {
   }
 
   std::vector<uint8_t>& out = file.bytes;
-  AppendU32(&out, spec.word0);
+  AppendU32(&out, plan.word0);
   AppendU32(&out, n);
-  AppendU32(&out, spec.word2);
+  AppendU32(&out, plan.word2);
   for (uint32_t v : layout.groupOffset) AppendU32(&out, v);
   for (uint32_t v : layout.groupSize) AppendU32(&out, v);
   for (const CatGroup& g : groups) AppendU32(&out, g.type);

@@ -77,8 +77,8 @@ struct CatFile {
   CatLayout layout;
 };
 
-CatFile BuildCat(const CatSpec& spec);
-inline std::vector<uint8_t> CatBytes(const CatSpec& spec) { return BuildCat(spec).bytes; }
+CatFile BuildCat(const CatSpec& plan);
+inline std::vector<uint8_t> CatBytes(const CatSpec& plan) { return BuildCat(plan).bytes; }
 // An entry whose data is a whole cat.
 CatEntry NestedCat(const std::string& name, const CatSpec& inner);
 

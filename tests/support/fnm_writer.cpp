@@ -24,34 +24,34 @@ void AppendBytes(std::vector<uint8_t>* out, const std::vector<uint8_t>& bytes, s
 
 }  // namespace
 
-std::vector<uint8_t> BuildFnm(const FnmSpec& spec) {
+std::vector<uint8_t> BuildFnm(const FnmSpec& plan) {
   std::vector<uint8_t> out;
-  AppendU32(&out, static_cast<uint32_t>(spec.tables.size()));
-  AppendU32(&out, spec.reserved);
-  AppendU32(&out, spec.width);
-  AppendU32(&out, spec.extraBytes);
-  for (const FnmTable& t : spec.tables) {
-    AppendField(&out, t.name, spec.width);
+  AppendU32(&out, static_cast<uint32_t>(plan.tables.size()));
+  AppendU32(&out, plan.reserved);
+  AppendU32(&out, plan.width);
+  AppendU32(&out, plan.extraBytes);
+  for (const FnmTable& t : plan.tables) {
+    AppendField(&out, t.name, plan.width);
     AppendU32(&out, static_cast<uint32_t>(t.entries.size()));
     for (const FnmEntry& e : t.entries) {
-      AppendField(&out, e.key1, spec.width);
-      AppendField(&out, e.key2, spec.width);
-      AppendField(&out, e.key3, spec.width);
-      AppendField(&out, e.name, spec.width);
+      AppendField(&out, e.key1, plan.width);
+      AppendField(&out, e.key2, plan.width);
+      AppendField(&out, e.key3, plan.width);
+      AppendField(&out, e.name, plan.width);
       AppendField(&out, e.path, kFnmWriterPathBytes);
-      AppendBytes(&out, e.extra, spec.extraBytes);
+      AppendBytes(&out, e.extra, plan.extraBytes);
       AppendU32(&out, e.flags);
     }
   }
   return out;
 }
 
-size_t FnmTableCountOffset(const FnmSpec& spec, size_t t) {
+size_t FnmTableCountOffset(const FnmSpec& plan, size_t t) {
   size_t at = 16;
   for (size_t i = 0; i < t; ++i) {
-    at += spec.width + 4 + spec.tables[i].entries.size() * FnmEntryBytes(spec.width, spec.extraBytes);
+    at += plan.width + 4 + plan.tables[i].entries.size() * FnmEntryBytes(plan.width, plan.extraBytes);
   }
-  return at + spec.width;
+  return at + plan.width;
 }
 
 }  // namespace qv::test

@@ -31,6 +31,6 @@ struct MovieSpec {
 };
 
 // Writes the movie; false with a reason when FFmpeg refuses.
-bool WriteMovieFile(const std::string& path, const MovieSpec& spec, std::string* error);
+bool WriteMovieFile(const std::string& path, const MovieSpec& plan, std::string* error);
 
 }  // namespace qv::test

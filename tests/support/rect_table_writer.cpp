@@ -60,9 +60,9 @@ CatSpec RectTableSpec(const std::vector<std::vector<uint8_t>>& screens) {
   CatGroup group;
   group.type = 0;
   for (const std::vector<uint8_t>& s : screens) group.entries.push_back(CatEntry::Bytes("", s));
-  CatSpec spec;
-  spec.groups = {group};
-  return spec;
+  CatSpec plan;
+  plan.groups = {group};
+  return plan;
 }
 
 CatFile BuildRectTableFrom(const std::vector<std::vector<uint8_t>>& screens) {

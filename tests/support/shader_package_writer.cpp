@@ -41,28 +41,28 @@ std::vector<uint8_t> DescBytes(const std::vector<ShaderDescRecord>& descs) {
   return out;
 }
 
-std::vector<uint8_t> BuildShaderPackage(const ShaderPackageSpec& spec) {
+std::vector<uint8_t> BuildShaderPackage(const ShaderPackageSpec& plan) {
   std::vector<uint8_t> flags;
-  for (uint32_t f : spec.pixel_flags) Put32(&flags, f);
+  for (uint32_t f : plan.pixel_flags) Put32(&flags, f);
   CatGroup group;
   group.type = 0;
   group.entries = {
       CatEntry::Text("about", "test shader package"),
-      NestedCat("vertex", ProgramCat(spec.vertex_programs)),
-      NestedCat("pixel", ProgramCat(spec.pixel_programs)),
-      CatEntry::Bytes("shaders", DescBytes(spec.descs)),
+      NestedCat("vertex", ProgramCat(plan.vertex_programs)),
+      NestedCat("pixel", ProgramCat(plan.pixel_programs)),
+      CatEntry::Bytes("shaders", DescBytes(plan.descs)),
       CatEntry::Bytes("pixel_flags", flags),
   };
   return CatBytes(CatSpec{{group}, {}});
 }
 
 ShaderPackageSpec PlainShaderPackage(int vertex_programs, int pixel_programs, int ids) {
-  ShaderPackageSpec spec;
-  for (int i = 0; i < vertex_programs; ++i) spec.vertex_programs.push_back("vs" + std::to_string(i));
-  for (int i = 0; i < pixel_programs; ++i) spec.pixel_programs.push_back("ps" + std::to_string(i));
-  spec.descs.resize(static_cast<size_t>(ids));
-  spec.pixel_flags.assign(static_cast<size_t>(pixel_programs), 0);
-  return spec;
+  ShaderPackageSpec plan;
+  for (int i = 0; i < vertex_programs; ++i) plan.vertex_programs.push_back("vs" + std::to_string(i));
+  for (int i = 0; i < pixel_programs; ++i) plan.pixel_programs.push_back("ps" + std::to_string(i));
+  plan.descs.resize(static_cast<size_t>(ids));
+  plan.pixel_flags.assign(static_cast<size_t>(pixel_programs), 0);
+  return plan;
 }
 
 uint32_t ShaderKey(const char (&text)[5]) {

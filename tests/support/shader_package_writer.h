@@ -27,7 +27,7 @@ struct ShaderPackageSpec {
 };
 
 std::vector<uint8_t> DescBytes(const std::vector<ShaderDescRecord>& descs);
-std::vector<uint8_t> BuildShaderPackage(const ShaderPackageSpec& spec);
+std::vector<uint8_t> BuildShaderPackage(const ShaderPackageSpec& plan);
 // Programs "vs0".."vsN" and "ps0".."psM", one descriptor per id with both
 // passes unset.
 ShaderPackageSpec PlainShaderPackage(int vertex_programs, int pixel_programs, int ids);

@@ -52,9 +52,9 @@ class PointerLoadTest : public ::testing::Test {
   }
 
   void List(const std::string& table, const std::string& key, const std::string& path) {
-    FnmSpec spec;
-    spec.tables = {FnmTable{table, {FnmEntry{key, "", "", "rect", path, 0, {}}}}};
-    const std::vector<uint8_t> bytes = BuildFnm(spec);
+    FnmSpec plan;
+    plan.tables = {FnmTable{table, {FnmEntry{key, "", "", "rect", path, 0, {}}}}};
+    const std::vector<uint8_t> bytes = BuildFnm(plan);
     ASSERT_TRUE(FileDbParse(bytes.data(), bytes.size(), nullptr));
   }
 
