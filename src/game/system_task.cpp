@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "game/input_settings.h"
+#include "sound/sound_engine.h"
 #include "system/pointer.h"
 #include "system/task.h"
 
@@ -12,6 +13,7 @@ void SystemTaskUpdate(CTask*) { GetPointerState().Update(); }
 void SystemTaskMove(CTask*) {
   UpdateMenuInput();
   GetPointerState().CheckActive();
+  SoundEngineUpdate();
 }
 
 CTask* StartSystemTask(CTask* root) {

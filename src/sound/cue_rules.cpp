@@ -114,9 +114,9 @@ struct Table {
   std::vector<uint32_t> keys;
 
   Table() {
-    for (const RowSpec& spec : Specs()) {
-      std::vector<CueRule> rules(static_cast<std::size_t>(spec.cueCount), CueRule{0, 0, 0, 0});
-      for (const RuleRange& r : spec.ranges) {
+    for (const RowSpec& plan : Specs()) {
+      std::vector<CueRule> rules(static_cast<std::size_t>(plan.cueCount), CueRule{0, 0, 0, 0});
+      for (const RuleRange& r : plan.ranges) {
         for (int i = r.first; i <= r.last; ++i) {
           CueRule& rule = rules[static_cast<std::size_t>(i)];
           int32_t* word[] = {&rule.triggerMask, &rule.duckedMask, &rule.limitMask,
@@ -125,8 +125,8 @@ struct Table {
         }
       }
       arrays.push_back(std::move(rules));
-      rows.push_back({spec.name, spec.cueCount, nullptr});
-      keys.push_back(HashName(spec.name));
+      rows.push_back({plan.name, plan.cueCount, nullptr});
+      keys.push_back(HashName(plan.name));
     }
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].rules = arrays[i].data();
   }

@@ -1,5 +1,6 @@
 #include "sound/sound_engine.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -30,8 +31,9 @@ constexpr uint16_t kStreamPacketSectors = 32;
 // Zeroed records from sound memory, each constructed by make.
 template <typename T, typename Make>
 T* AllocRecords(int count, Make make) {
-  if (count <= 0) return nullptr;
-  void* block = SoundAlloc(static_cast<int32_t>(sizeof(T) * static_cast<size_t>(count)));
+  const size_t bytes = sizeof(T) * static_cast<size_t>(count > 0 ? count : 0);
+  if (count <= 0 || bytes > INT32_MAX) return nullptr;
+  void* block = SoundAlloc(static_cast<int32_t>(bytes));
   if (block == nullptr) return nullptr;
   T* records = static_cast<T*>(block);
   for (int i = 0; i < count; ++i) make(&records[i]);
@@ -51,7 +53,7 @@ void FreeWaveBankRecord(WaveBankRecord* r) {
   *r = WaveBankRecord{nullptr, nullptr, 0, nullptr, -1};
 }
 
-// The X3DAudio-style set-up: speaker mask of the final mix, speed of
+// The positional set-up: speaker mask of the final mix, speed of
 // sound from the global variable "SpeedOfSound".
 bool SetupPositional(sound_detail::ModuleState& s) {
   qv::audio::AudioEngine* engine = Engine();

@@ -446,11 +446,19 @@ int PauseCueSlot(int slot, bool pause) {
   return 1;
 }
 
+namespace {
+// Pausing takes the active slots; resuming also the paused ones, which are
+// no longer active and would otherwise never play again.
+bool TakesPause(const SoundSlot& slot, bool pause) {
+  return slot.IsActive() || (!pause && slot.cue != nullptr && slot.state == kSlotPaused);
+}
+}  // namespace
+
 int PauseCue(CueId cueId, bool pause) {
   sound_detail::ModuleState& s = State();
   int count = 0;
   for (int i = 0; i < s.slotCount; ++i) {
-    if (HoldsCue(s.slots[i], cueId) && s.slots[i].IsActive()) {
+    if (HoldsCue(s.slots[i], cueId) && TakesPause(s.slots[i], pause)) {
       s.slots[i].cue->Pause(pause);
       ++count;
     }
@@ -463,7 +471,7 @@ int PauseCuesOfBank(int bankIndex, bool pause) {
   int count = 0;
   for (int i = 0; i < s.slotCount; ++i) {
     SoundSlot& slot = s.slots[i];
-    if (slot.cue != nullptr && CueIdBank(slot.cueId) == (bankIndex & 0xFFF) && slot.IsActive()) {
+    if (slot.cue != nullptr && CueIdBank(slot.cueId) == (bankIndex & 0xFFF) && TakesPause(slot, pause)) {
       slot.cue->Pause(pause);
       ++count;
     }

@@ -35,8 +35,8 @@ class AudioEngineTest : public ::testing::Test {
     if (engine_ != nullptr) engine_->ShutDown();
   }
 
-  SoundBank* MakeSoundBank(const qv::test::XsbSpec& spec) {
-    sound_data_.push_back(qv::test::BuildXsb(spec).bytes);
+  SoundBank* MakeSoundBank(const qv::test::XsbSpec& plan) {
+    sound_data_.push_back(qv::test::BuildXsb(plan).bytes);
     SoundBank* bank = nullptr;
     EXPECT_EQ(engine_->CreateSoundBank(sound_data_.back().data(), sound_data_.back().size(), &bank),
               AudioResult::kOk);

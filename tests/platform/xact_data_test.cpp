@@ -31,8 +31,8 @@ GlobalSettingsLayout GameLayout() {
   return layout;
 }
 
-bool SettingsAccepted(const qv::test::XgsSpec& spec) {
-  const auto xgs = BuildXgs(spec);
+bool SettingsAccepted(const qv::test::XgsSpec& plan) {
+  const auto xgs = BuildXgs(plan);
   GlobalSettingsLayout layout;
   return CheckGlobalSettings(xgs.bytes.data(), xgs.bytes.size(), &layout, nullptr);
 }
@@ -75,23 +75,23 @@ TEST(GlobalSettingsCheck, EffectPresetsNeedTheReverbsParameters) {
       {"curve on a parameter without preset", {}, 5, false},
   };
   for (const Case& c : cases) {
-    auto spec = GameGlobalSettings();
-    spec.presetParameters = c.presets;
-    spec.curves[0].parameter = c.curveParameter;
-    EXPECT_EQ(SettingsAccepted(spec), c.accepted) << c.what;
+    auto plan = GameGlobalSettings();
+    plan.presetParameters = c.presets;
+    plan.curves[0].parameter = c.curveParameter;
+    EXPECT_EQ(SettingsAccepted(plan), c.accepted) << c.what;
   }
-  auto spec = GameGlobalSettings();
-  spec.presetParameters = {22, 22};
-  const auto xgs = BuildXgs(spec);
+  auto plan = GameGlobalSettings();
+  plan.presetParameters = {22, 22};
+  const auto xgs = BuildXgs(plan);
   GlobalSettingsLayout layout;
   ASSERT_TRUE(CheckGlobalSettings(xgs.bytes.data(), xgs.bytes.size(), &layout, nullptr));
   EXPECT_EQ(layout.dsp_preset_codes, xgs.presetCodes);
 }
 
 TEST(GlobalSettingsCheck, PresetCountReadAsOneWordMustAgree) {
-  auto spec = GameGlobalSettings();
-  spec.presetParameters = {22};
-  auto xgs = BuildXgs(spec);
+  auto plan = GameGlobalSettings();
+  plan.presetParameters = {22};
+  auto xgs = BuildXgs(plan);
   // The two bytes after the count make it 0x10016 to engines that read
   // 32 bits.
   xgs.bytes[xgs.presetCodes[0] + 3] = 1;
@@ -100,15 +100,15 @@ TEST(GlobalSettingsCheck, PresetCountReadAsOneWordMustAgree) {
 }
 
 TEST(SoundBankCheck, ListsTheWavesEachCueMayStart) {
-  qv::test::XsbSpec spec;
-  spec.waveBanks = {"First", "Second"};
+  qv::test::XsbSpec plan;
+  plan.waveBanks = {"First", "Second"};
   const uint32_t curve = BuildXgs(GameGlobalSettings()).curveCodes[0];
-  spec.sounds = {{1, 0xB4, false, 0, 3, 0, {curve}, {}},
+  plan.sounds = {{1, 0xB4, false, 0, 3, 0, {curve}, {}},
                  {2, 0xB4, true, 255, 7, 1, {}, {}},
                  {3, 0xB4, false, 0, 3, 1, {}, {}}};
-  spec.cues = {{"a", false, 1}, {"b", false, 0}, {"v", true, 0}, {"w", true, 1}};
-  spec.variations = {{1, {2, 0, 2}, 0}, {0, {4, 5}, 1}};
-  const auto xsb = BuildXsb(spec);
+  plan.cues = {{"a", false, 1}, {"b", false, 0}, {"v", true, 0}, {"w", true, 1}};
+  plan.variations = {{1, {2, 0, 2}, 0}, {0, {4, 5}, 1}};
+  const auto xsb = BuildXsb(plan);
   SoundBankLayout layout;
   const char* why = nullptr;
   ASSERT_TRUE(CheckSoundBank(xsb.bytes.data(), xsb.bytes.size(), GameLayout(), &layout, &why)) << why;
@@ -125,10 +125,10 @@ TEST(SoundBankCheck, ListsTheWavesEachCueMayStart) {
 }
 
 TEST(SoundBankCheck, NeedsTheSettingsItIsPlayedWith) {
-  qv::test::XsbSpec spec;
-  spec.sounds = {{3, 0xB4, false, 0, 0, 0, {}, {}}};
-  spec.cues = {{"voice", false, 0}};
-  const auto xsb = BuildXsb(spec);
+  qv::test::XsbSpec plan;
+  plan.sounds = {{3, 0xB4, false, 0, 0, 0, {}, {}}};
+  plan.cues = {{"voice", false, 0}};
+  const auto xsb = BuildXsb(plan);
   SoundBankLayout layout;
   EXPECT_TRUE(CheckSoundBank(xsb.bytes.data(), xsb.bytes.size(), GameLayout(), &layout, nullptr));
   GlobalSettingsLayout builtin;  // three categories
@@ -137,11 +137,11 @@ TEST(SoundBankCheck, NeedsTheSettingsItIsPlayedWith) {
 }
 
 TEST(SoundBankCheck, CueNamesAreOptional) {
-  qv::test::XsbSpec spec;
-  spec.sounds = {{1, 0xB4, false, 0, 0, 0, {}, {}}};
-  spec.cues = {{"a", false, 0}, {"b", false, 0}};
-  spec.names = false;
-  const auto xsb = BuildXsb(spec);
+  qv::test::XsbSpec plan;
+  plan.sounds = {{1, 0xB4, false, 0, 0, 0, {}, {}}};
+  plan.cues = {{"a", false, 0}, {"b", false, 0}};
+  plan.names = false;
+  const auto xsb = BuildXsb(plan);
   SoundBankLayout layout;
   EXPECT_TRUE(CheckSoundBank(xsb.bytes.data(), xsb.bytes.size(), GameLayout(), &layout, nullptr));
   EXPECT_EQ(layout.cue_count, 2);

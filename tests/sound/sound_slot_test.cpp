@@ -274,6 +274,16 @@ TEST_F(SoundTest, PausedCueIsNotPlaying) {
   EXPECT_EQ(PauseCuesOfBank(kBank, true), 2);
   SoundEngineRig::Update();
   EXPECT_EQ(SoundEngineRig::SlotState(b), kSlotPaused);
+  // Resuming by bank and by cue reaches the paused slots.
+  EXPECT_EQ(PauseCuesOfBank(kBank, false), 2);
+  SoundEngineRig::Update();
+  EXPECT_EQ(SoundEngineRig::SlotState(a), kSlotPlaying);
+  EXPECT_EQ(SoundEngineRig::SlotState(b), kSlotPlaying);
+  EXPECT_EQ(PauseCue(id, true), 2);
+  SoundEngineRig::Update();
+  EXPECT_EQ(PauseCue(id, false), 2);
+  SoundEngineRig::Update();
+  EXPECT_TRUE(IsCuePlaying(id));
 }
 
 TEST_F(SoundTest, MusicDucksUnderItsTriggerAndRecovers) {

@@ -12,8 +12,8 @@ constexpr size_t kBankHeader = 16;
 
 XgsFile GameXgs() { return BuildXgs(GameGlobalSettings()); }
 
-std::vector<uint8_t> SettingsFile(const XgsSpec& spec) {
-  return GlobalSettingsFile(BuildXgs(spec).bytes, static_cast<uint32_t>(spec.categories.size()));
+std::vector<uint8_t> SettingsFile(const XgsSpec& plan) {
+  return GlobalSettingsFile(BuildXgs(plan).bytes, static_cast<uint32_t>(plan.categories.size()));
 }
 
 using XsbChange = std::function<void(std::vector<uint8_t>*, const XsbLayout&)>;
@@ -21,8 +21,8 @@ using XwbChange = std::function<void(std::vector<uint8_t>*, const XwbLayout&)>;
 using BytesChange = std::function<void(std::vector<uint8_t>*)>;
 
 CraftedSoundFile BankWithXsb(const std::string& name, bool accepted, const XsbChange& change,
-                             const XsbSpec& spec = ToneSoundBankSpec()) {
-  XsbFile xsb = BuildXsb(spec);
+                             const XsbSpec& plan = ToneSoundBankSpec()) {
+  XsbFile xsb = BuildXsb(plan);
   change(&xsb.bytes, xsb.layout);
   return {name, CraftedSoundFile::kBank, BankFile(xsb.bytes, BuildXwb(ToneWaveBankSpec()).bytes),
           accepted};
@@ -49,9 +49,9 @@ CraftedSoundFile Settings(const std::string& name, bool accepted, const BytesCha
 
 CraftedSoundFile SettingsSpec(const std::string& name, bool accepted,
                               const std::function<void(XgsSpec*)>& change) {
-  XgsSpec spec = GameGlobalSettings();
-  change(&spec);
-  return {name, CraftedSoundFile::kGlobalSettings, SettingsFile(spec), accepted};
+  XgsSpec plan = GameGlobalSettings();
+  change(&plan);
+  return {name, CraftedSoundFile::kGlobalSettings, SettingsFile(plan), accepted};
 }
 
 // Positions inside the tone bank's one looping sound (one track, one
@@ -71,31 +71,31 @@ enum SoundField : size_t {
 std::vector<uint8_t> GameGlobalSettingsFile() { return SettingsFile(GameGlobalSettings()); }
 
 XsbSpec ToneSoundBankSpec(const ToneBankOptions& options) {
-  XsbSpec spec;
-  spec.waveBanks = {options.waveBankName};
+  XsbSpec plan;
+  plan.waveBanks = {options.waveBankName};
   XsbSound sound;
   sound.complex = options.looping;
   sound.loopCount = options.looping ? 255 : 0;
   sound.curveCodes = {GameXgs().curveCodes.at(0)};
-  spec.sounds = {sound};
+  plan.sounds = {sound};
   for (int i = 0; i < options.cues; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "cue%03d", i);
-    spec.cues.push_back({name, false, 0});
+    plan.cues.push_back({name, false, 0});
   }
-  return spec;
+  return plan;
 }
 
 XwbSpec ToneWaveBankSpec(const ToneBankOptions& options, bool streaming) {
-  XwbSpec spec;
-  spec.name = options.waveBankName;
-  spec.streaming = streaming;
-  spec.alignment = streaming ? 2048 : 4;
+  XwbSpec plan;
+  plan.name = options.waveBankName;
+  plan.streaming = streaming;
+  plan.alignment = streaming ? 2048 : 4;
   XwbWave wave;
   wave.rate = kToneRate;
   wave.data = SineWave(kToneHertz, kToneRate, options.toneSamples, kToneAmplitude);
-  spec.waves = {wave};
-  return spec;
+  plan.waves = {wave};
+  return plan;
 }
 
 std::vector<uint8_t> ToneBankFile(const ToneBankOptions& options, bool streamed) {
@@ -121,21 +121,21 @@ std::vector<CraftedSoundFile> CraftedSoundFiles() {
     f.push_back({"good_simple_sound_bank.bin", CraftedSoundFile::kBank, ToneBankFile(once), true});
   }
   {
-    XsbSpec spec = ToneSoundBankSpec();
-    spec.cues.push_back({"varied", true, 0});
-    spec.variations = {{0, {0, 0}, 0}};
-    f.push_back(BankWithXsb("good_variation_bank.bin", true, [](V*, const XsbLayout&) {}, spec));
+    XsbSpec plan = ToneSoundBankSpec();
+    plan.cues.push_back({"varied", true, 0});
+    plan.variations = {{0, {0, 0}, 0}};
+    f.push_back(BankWithXsb("good_variation_bank.bin", true, [](V*, const XsbLayout&) {}, plan));
     f.push_back(BankWithXsb("xsb_variation_empty.bin", false, [](V* b, const XsbLayout& l) {
       Put16(b, l.variations, 0);
-    }, spec));
+    }, plan));
     f.push_back(BankWithXsb("xsb_variation_type.bin", false, [](V* b, const XsbLayout& l) {
       Put16(b, l.variations + 2, 2 << 3);
-    }, spec));
-    spec.variations = {{1, {0}, 0}};
-    f.push_back(BankWithXsb("good_sound_variation_bank.bin", true, [](V*, const XsbLayout&) {}, spec));
+    }, plan));
+    plan.variations = {{1, {0}, 0}};
+    f.push_back(BankWithXsb("good_sound_variation_bank.bin", true, [](V*, const XsbLayout&) {}, plan));
     f.push_back(BankWithXsb("xsb_variation_sound_code.bin", false, [](V* b, const XsbLayout& l) {
       Put32(b, l.variations + 8, static_cast<uint32_t>(l.sounds + 1));
-    }, spec));
+    }, plan));
   }
   f.push_back({"bank_empty.bin", CraftedSoundFile::kBank, {}, false});
   f.push_back(Bank("bank_header_cut.bin", false, [](V* b) { b->resize(10); }));

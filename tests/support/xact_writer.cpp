@@ -77,24 +77,24 @@ uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 XgsSpec GameGlobalSettings() {
-  XgsSpec spec;
-  spec.categories = {{"Global", 0xFFFF}, {"Default", 0}, {"Music", 0}, {"Voice", 0}};
+  XgsSpec plan;
+  plan.categories = {{"Global", 0xFFFF}, {"Default", 0}, {"Music", 0}, {"Voice", 0}};
   // A cue variable at index 0 would read back as the cue's instance count.
-  spec.variables = {{"SpeedOfSound", 0x01, 343.5f, 0.0f, 1000000.0f},
+  plan.variables = {{"SpeedOfSound", 0x01, 343.5f, 0.0f, 1000000.0f},
                     {"Volume", 0x05, 100.0f, 0.0f, 100.0f},
                     {"Distance", 0x05, 0.0f, 0.0f, 1000000.0f},
                     {"DopplerPitchScalar", 0x05, 1.0f, 0.0f, 4.0f},
                     {"OrientationAngle", 0x05, 0.0f, -180.0f, 180.0f}};
-  spec.curves = {{1, 0, {{0.0f, -9600.0f}, {100.0f, 0.0f}}}};
-  return spec;
+  plan.curves = {{1, 0, {{0.0f, -9600.0f}, {100.0f, 0.0f}}}};
+  return plan;
 }
 
-XgsFile BuildXgs(const XgsSpec& spec) {
+XgsFile BuildXgs(const XgsSpec& plan) {
   XgsFile file;
   Out o;
   o.Zeros(77);
   const size_t cat = o.pos();
-  for (const XgsCategory& c : spec.categories) {
+  for (const XgsCategory& c : plan.categories) {
     o.U8(c.instanceLimit);
     o.U16(0);
     o.U16(0);
@@ -104,14 +104,14 @@ XgsFile BuildXgs(const XgsSpec& spec) {
     o.U8(1);
   }
   const size_t var = o.pos();
-  for (const XgsVariable& v : spec.variables) {
+  for (const XgsVariable& v : plan.variables) {
     o.U8(v.access);
     o.F32(v.initial);
     o.F32(v.min);
     o.F32(v.max);
   }
   const size_t rpc = o.pos();
-  for (const XgsCurve& c : spec.curves) {
+  for (const XgsCurve& c : plan.curves) {
     file.curveCodes.push_back(static_cast<uint32_t>(o.pos()));
     o.U16(c.variable);
     o.U8(static_cast<uint32_t>(c.points.size()));
@@ -124,7 +124,7 @@ XgsFile BuildXgs(const XgsSpec& spec) {
   }
   const size_t preset = o.pos();
   uint32_t parameters = 0;
-  for (uint16_t count : spec.presetParameters) {
+  for (uint16_t count : plan.presetParameters) {
     file.presetCodes.push_back(static_cast<uint32_t>(o.pos()));
     o.U8(0);
     o.U16(count);
@@ -135,13 +135,13 @@ XgsFile BuildXgs(const XgsSpec& spec) {
   o.Zeros(size_t{parameters} * 15);
   const size_t blob1 = o.pos();
   std::vector<std::string> names;
-  for (const XgsCategory& c : spec.categories) names.push_back(c.name);
+  for (const XgsCategory& c : plan.categories) names.push_back(c.name);
   const size_t catIndex = o.pos();
   IndexedNames(&o, names);
   const size_t catNames = catIndex + 6 * names.size();
   const size_t blob2 = o.pos();
   names.clear();
-  for (const XgsVariable& v : spec.variables) names.push_back(v.name);
+  for (const XgsVariable& v : plan.variables) names.push_back(v.name);
   const size_t varIndex = o.pos();
   IndexedNames(&o, names);
   const size_t varNames = varIndex + 6 * names.size();
@@ -151,12 +151,12 @@ XgsFile BuildXgs(const XgsSpec& spec) {
   Put16(&b, 4, 46);
   Put16(&b, 6, 42);
   b[18] = 3;
-  const uint16_t counts[7] = {static_cast<uint16_t>(spec.categories.size()),
-                              static_cast<uint16_t>(spec.variables.size()),
+  const uint16_t counts[7] = {static_cast<uint16_t>(plan.categories.size()),
+                              static_cast<uint16_t>(plan.variables.size()),
                               0,
                               0,
-                              static_cast<uint16_t>(spec.curves.size()),
-                              static_cast<uint16_t>(spec.presetParameters.size()),
+                              static_cast<uint16_t>(plan.curves.size()),
+                              static_cast<uint16_t>(plan.presetParameters.size()),
                               static_cast<uint16_t>(parameters)};
   for (int i = 0; i < 7; ++i) Put16(&b, 19 + 2 * i, counts[i]);
   const size_t offsets[11] = {cat, var, blob1, catIndex, blob2, varIndex, catNames, varNames,
@@ -166,15 +166,15 @@ XgsFile BuildXgs(const XgsSpec& spec) {
   return file;
 }
 
-XsbFile BuildXsb(const XsbSpec& spec) {
+XsbFile BuildXsb(const XsbSpec& plan) {
   XsbFile file;
   Out o;
   o.Zeros(138);
-  for (const std::string& w : spec.waveBanks) o.Name64(w);
+  for (const std::string& w : plan.waveBanks) o.Name64(w);
 
   file.layout.sounds = o.pos();
   std::vector<uint32_t> soundCodes;
-  for (const XsbSound& s : spec.sounds) {
+  for (const XsbSound& s : plan.sounds) {
     const size_t start = o.pos();
     soundCodes.push_back(static_cast<uint32_t>(start));
     const uint8_t flags = (s.complex ? 0x01 : 0) | (s.curveCodes.empty() ? 0 : 0x02) |
@@ -224,7 +224,7 @@ XsbFile BuildXsb(const XsbSpec& spec) {
 
   uint16_t simple = 0, complex = 0;
   file.layout.simpleCues = o.pos();
-  for (const XsbCue& c : spec.cues) {
+  for (const XsbCue& c : plan.cues) {
     if (c.variation) continue;
     if (complex > 0) throw std::logic_error("simple cues come first");
     o.U8(0x04);
@@ -233,7 +233,7 @@ XsbFile BuildXsb(const XsbSpec& spec) {
   }
   file.layout.complexCues = o.pos();
   std::vector<size_t> variationFields;
-  for (const XsbCue& c : spec.cues) {
+  for (const XsbCue& c : plan.cues) {
     if (!c.variation) continue;
     if (c.target != complex) throw std::logic_error("one variation table per cue, in order");
     o.U8(0x00);
@@ -246,10 +246,10 @@ XsbFile BuildXsb(const XsbSpec& spec) {
     o.U8(0);
     ++complex;
   }
-  if (complex != spec.variations.size()) throw std::logic_error("variation tables per cue");
+  if (complex != plan.variations.size()) throw std::logic_error("variation tables per cue");
   file.layout.variations = o.pos();
-  for (size_t i = 0; i < spec.variations.size(); ++i) {
-    const XsbVariation& v = spec.variations[i];
+  for (size_t i = 0; i < plan.variations.size(); ++i) {
+    const XsbVariation& v = plan.variations[i];
     o.Set32(variationFields[i], static_cast<uint32_t>(o.pos()));
     o.U16(static_cast<uint32_t>(v.entries.size()));
     o.U16(static_cast<uint32_t>(v.type) << 3);
@@ -268,15 +268,15 @@ XsbFile BuildXsb(const XsbSpec& spec) {
   }
   file.layout.nameIndex = o.pos();
   uint32_t nameBytes = 0;
-  if (spec.names) {
+  if (plan.names) {
     std::vector<std::string> names;
-    for (const XsbCue& c : spec.cues) {
+    for (const XsbCue& c : plan.cues) {
       names.push_back(c.name);
       nameBytes += static_cast<uint32_t>(c.name.size() + 1);
     }
     IndexedNames(&o, names);
   }
-  file.layout.names = file.layout.nameIndex + 6 * spec.cues.size();
+  file.layout.names = file.layout.nameIndex + 6 * plan.cues.size();
 
   std::vector<uint8_t> b = o.Take();
   std::memcpy(b.data(), "SDBK", 4);
@@ -285,52 +285,52 @@ XsbFile BuildXsb(const XsbSpec& spec) {
   b[18] = 1;
   Put16(&b, kXsbSimpleCueCount, simple);
   Put16(&b, 21, complex);
-  b[kXsbWaveBankCount] = static_cast<uint8_t>(spec.waveBanks.size());
-  Put16(&b, kXsbSoundCount, static_cast<uint16_t>(spec.sounds.size()));
+  b[kXsbWaveBankCount] = static_cast<uint8_t>(plan.waveBanks.size());
+  Put16(&b, kXsbSoundCount, static_cast<uint16_t>(plan.sounds.size()));
   Put16(&b, 30, static_cast<uint16_t>(nameBytes));
   const uint32_t none = 0xFFFFFFFF;
   const uint32_t offsets[10] = {
       simple > 0 ? static_cast<uint32_t>(file.layout.simpleCues) : none,
       complex > 0 ? static_cast<uint32_t>(file.layout.complexCues) : none,
-      spec.names ? static_cast<uint32_t>(file.layout.names) : none,
+      plan.names ? static_cast<uint32_t>(file.layout.names) : none,
       0,
       complex > 0 ? static_cast<uint32_t>(file.layout.variations) : none,
       none,
       138,
       none,
-      spec.names ? static_cast<uint32_t>(file.layout.nameIndex) : none,
+      plan.names ? static_cast<uint32_t>(file.layout.nameIndex) : none,
       static_cast<uint32_t>(file.layout.sounds)};
   for (int i = 0; i < 10; ++i) Put32(&b, kXsbOffsetFields + 4 * i, offsets[i]);
-  std::memcpy(b.data() + 74, spec.name.data(), spec.name.size() < 63 ? spec.name.size() : 63);
+  std::memcpy(b.data() + 74, plan.name.data(), plan.name.size() < 63 ? plan.name.size() : 63);
   file.bytes = std::move(b);
   return file;
 }
 
-XwbFile BuildXwb(const XwbSpec& spec) {
+XwbFile BuildXwb(const XwbSpec& plan) {
   XwbFile file;
   Out o;
   o.Zeros(52);
   file.layout.bankData = o.pos();
-  o.U32(spec.streaming ? 1 : 0);
-  o.U32(static_cast<uint32_t>(spec.waves.size()));
-  o.Name64(spec.name);
+  o.U32(plan.streaming ? 1 : 0);
+  o.U32(static_cast<uint32_t>(plan.waves.size()));
+  o.Name64(plan.name);
   o.U32(kXwbEntryBytes);
   o.U32(64);
-  o.U32(spec.alignment);
+  o.U32(plan.alignment);
   o.U32(0);
   o.U32(0);
   o.U32(0);
   file.layout.entries = o.pos();
-  const size_t entryBytes = kXwbEntryBytes * spec.waves.size();
+  const size_t entryBytes = kXwbEntryBytes * plan.waves.size();
   o.Zeros(entryBytes);
   const size_t afterEntries = o.pos();
-  o.Align(spec.alignment);
+  o.Align(plan.alignment);
   file.layout.waveData = o.pos();
   std::vector<uint8_t> b = o.Take();
   uint32_t at = 0;
-  for (size_t i = 0; i < spec.waves.size(); ++i) {
-    const XwbWave& w = spec.waves[i];
-    while (spec.alignment > 1 && at % spec.alignment != 0) ++at;
+  for (size_t i = 0; i < plan.waves.size(); ++i) {
+    const XwbWave& w = plan.waves[i];
+    while (plan.alignment > 1 && at % plan.alignment != 0) ++at;
     b.resize(file.layout.waveData + at, 0);
     b.insert(b.end(), w.data.begin(), w.data.end());
     const uint32_t frame = w.channels * (w.sixteenBit ? 2 : 1);

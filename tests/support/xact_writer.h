@@ -51,7 +51,7 @@ struct XgsFile {
 // -96 dB at 0 to 0 dB at 100), "Distance", "DopplerPitchScalar" and
 // "OrientationAngle". Curve 0 is the "Volume" curve.
 XgsSpec GameGlobalSettings();
-XgsFile BuildXgs(const XgsSpec& spec);
+XgsFile BuildXgs(const XgsSpec& plan);
 // Offsets of the header's offset fields (categories, variables, ...).
 inline constexpr size_t kXgsOffsetFields = 33;
 
@@ -101,7 +101,7 @@ struct XsbFile {
   std::vector<uint8_t> bytes;
   XsbLayout layout;
 };
-XsbFile BuildXsb(const XsbSpec& spec);
+XsbFile BuildXsb(const XsbSpec& plan);
 // Header positions.
 inline constexpr size_t kXsbSimpleCueCount = 19;
 inline constexpr size_t kXsbWaveBankCount = 27;
@@ -131,7 +131,7 @@ struct XwbFile {
   std::vector<uint8_t> bytes;
   XwbLayout layout;
 };
-XwbFile BuildXwb(const XwbSpec& spec);
+XwbFile BuildXwb(const XwbSpec& plan);
 inline constexpr size_t kXwbEntryBytes = 24;
 
 // 16-bit mono sine samples at amplitude (0..1) of full scale.
