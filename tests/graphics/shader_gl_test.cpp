@@ -20,6 +20,7 @@
 #include "system/device.h"
 #include "system/frame.h"
 #include "system/memory.h"
+#include "support/headless_engine.h"
 
 using qv::gfx::GfxResult;
 
@@ -49,37 +50,10 @@ constexpr int kScreenDeclaration = 2;
 class ShaderGlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(qv::platform::InitVideo(true, &error)) << error;
-    WindowParams params;
-    params.SetClientSize(kWidth, kHeight);
-    ASSERT_TRUE(CreateAppWindow(params, &error)) << error;
-    adapter_ = std::make_unique<qv::gfx::GlAdapter>(*GetGameWindowHandle());
-    SetGfxAdapter(adapter_.get());
-    SetDeviceWindow(*GetGameWindowHandle());
-    SetScreenSize(kWidth, kHeight);
-    ASSERT_TRUE(InitMemoryArena());
-    SetDefaultShaderParams();
-    ASSERT_EQ(SystemInit(), 0);
+    engine_.Start(kWidth, kHeight, QV_SHADER_PACKAGE);
     device_ = GetDevice();
-
-    std::ifstream in(QV_SHADER_PACKAGE, std::ios::binary);
-    ASSERT_TRUE(in) << "no shader package at " << QV_SHADER_PACKAGE;
-    package_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    SetShaderPackage(package_.data(), package_.size());
-    ReloadShaders();
-    ASSERT_TRUE(IsShaderBankLoaded());
   }
-  void TearDown() override {
-    SystemTerm();
-    SetShaderPackage(nullptr, 0);
-    SetGfxAdapter(nullptr);
-    adapter_.reset();
-    qv::platform::DestroyNativeWindow(*GetGameWindowHandle());
-    *GetGameWindowHandle() = nullptr;
-    qv::platform::QuitVideo();
-    FreeMemoryArena();
-  }
+  void TearDown() override { engine_.Stop(); }
 
   // Writes the vertices into the dynamic buffer and binds them as stream 0.
   bool Stream(const void* vertices, uint32_t bytes, uint32_t stride) {
@@ -144,9 +118,8 @@ class ShaderGlTest : public ::testing::Test {
     return pixels;
   }
 
-  std::unique_ptr<qv::gfx::GlAdapter> adapter_;
+  qv::test::HeadlessEngine engine_;
   qv::gfx::Device* device_ = nullptr;
-  std::vector<uint8_t> package_;
 };
 
 // A declaration that has what each layout needs.

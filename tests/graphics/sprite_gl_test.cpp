@@ -20,6 +20,7 @@
 #include "system/device.h"
 #include "system/frame.h"
 #include "system/memory.h"
+#include "support/headless_engine.h"
 
 using qv::gfx::GfxResult;
 
@@ -30,36 +31,12 @@ constexpr int kWidth = 960, kHeight = 544;
 class SpriteGlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(qv::platform::InitVideo(true, &error)) << error;
-    WindowParams params;
-    params.SetClientSize(kWidth, kHeight);
-    ASSERT_TRUE(CreateAppWindow(params, &error)) << error;
-    adapter_ = std::make_unique<qv::gfx::GlAdapter>(*GetGameWindowHandle());
-    SetGfxAdapter(adapter_.get());
-    SetDeviceWindow(*GetGameWindowHandle());
-    SetScreenSize(kWidth, kHeight);
-    ASSERT_TRUE(InitMemoryArena());
-    SetDefaultShaderParams();
-    ASSERT_EQ(SystemInit(), 0);
+    engine_.Start(kWidth, kHeight, QV_SHADER_PACKAGE);
     device_ = GetDevice();
-    std::ifstream in(QV_SHADER_PACKAGE, std::ios::binary);
-    ASSERT_TRUE(in) << "no shader package at " << QV_SHADER_PACKAGE;
-    package_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    SetShaderPackage(package_.data(), package_.size());
-    ReloadShaders();
-    ASSERT_TRUE(IsShaderBankLoaded());
   }
   void TearDown() override {
     texture_.Release();
-    SystemTerm();
-    SetShaderPackage(nullptr, 0);
-    SetGfxAdapter(nullptr);
-    adapter_.reset();
-    qv::platform::DestroyNativeWindow(*GetGameWindowHandle());
-    *GetGameWindowHandle() = nullptr;
-    qv::platform::QuitVideo();
-    FreeMemoryArena();
+    engine_.Stop();
   }
 
   // A 2 x 2 image: red, green on top; white, black below. Point filtered.
@@ -90,9 +67,9 @@ class SpriteGlTest : public ::testing::Test {
     return pixels;
   }
 
-  std::unique_ptr<qv::gfx::GlAdapter> adapter_;
+  qv::test::HeadlessEngine engine_;
   qv::gfx::Device* device_ = nullptr;
-  std::vector<uint8_t> package_, image_, pack_;
+  std::vector<uint8_t> image_, pack_;
   CTexture texture_;
 };
 

@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "platform/gl_device.h"
-#include "platform/window.h"
+#include "support/headless_engine.h"
 #include "system/app.h"
 #include "system/device.h"
 #include "system/frame.h"
@@ -20,27 +19,10 @@ constexpr int kWidth = 160, kHeight = 90;
 class CompositeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(qv::platform::InitVideo(true, &error)) << error;
-    SetPrimaryScreenSizeForTesting(1920, 1080);
-    WindowParams params;
-    params.SetClientSize(kWidth, kHeight);
-    ASSERT_TRUE(CreateAppWindow(params, &error)) << error;
-    adapter_ = std::make_unique<qv::gfx::GlAdapter>(*GetGameWindowHandle());
-    SetGfxAdapter(adapter_.get());
-    SetDeviceWindow(*GetGameWindowHandle());
-    SetScreenSize(kWidth, kHeight);
-    ASSERT_EQ(SystemInit(), 0);
+    engine_.Start(kWidth, kHeight);
     device_ = GetDevice();
   }
-  void TearDown() override {
-    SystemTerm();
-    SetGfxAdapter(nullptr);
-    adapter_.reset();
-    qv::platform::DestroyNativeWindow(*GetGameWindowHandle());
-    *GetGameWindowHandle() = nullptr;
-    qv::platform::QuitVideo();
-  }
+  void TearDown() override { engine_.Stop(); }
 
   // Fills rows [top, bottom) of the bound target.
   void Fill(uint32_t top, uint32_t bottom, uint32_t argb) {
@@ -71,7 +53,7 @@ class CompositeTest : public ::testing::Test {
     EndFrameTarget();
   }
 
-  std::unique_ptr<qv::gfx::GlAdapter> adapter_;
+  qv::test::HeadlessEngine engine_;
   qv::gfx::Device* device_ = nullptr;
 };
 
