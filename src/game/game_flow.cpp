@@ -4,6 +4,7 @@
 
 #include "assets/file_name_db.h"
 #include "assets/load_queue.h"
+#include "assets/text_table.h"
 #include "game/input_settings.h"
 #include "game/loader_task.h"
 #include "game/system_task.h"
@@ -34,12 +35,17 @@ void ResetModeRequest() {}
 void InitGameSystems() {
   GetGameMem()->Init();
   FileDbInit();
+  InitTextTables();
 }
 
-void ReleaseGameSystems() { FileDbTerm(); }
+void ReleaseGameSystems() {
+  ReleaseTextTables();
+  FileDbTerm();
+}
 
 void StartRootTask() {
   InitGameSystems();
+  CacheCharaKeyHashes();
   LoadInitShaderCat();
   InitMovieSystem();
   ResetLoader();

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "assets/cat_asset.h"
+#include "assets/csv_table.h"
 #include "assets/file_name_db.h"
+#include "assets/text_table.h"
+#include "platform/text_encoding.h"
 #include "platform/user_paths.h"
 #include "system/app.h"
 #include "system/game_mem.h"
@@ -29,6 +32,8 @@ const char kUsage[] =
     "  cat extract FILE DIR     write each entry of a cat file into DIR\n"
     "  fnm dump FILE [--content ID]\n"
     "                           print a file-name file's tables and entries\n"
+    "  text dump FILE           print the text tables of a text file\n"
+    "  csv dump FILE            print the rows and cells of a CSV table\n"
     "\n"
     "Run 'assettool COMMAND --help' for one command. Exit status: 0 on\n"
     "success, 1 on a bad file or bad arguments.\n";
@@ -53,6 +58,18 @@ const char kFnmDumpUsage[] =
     "Parses FILE as the game does (as the content pack ID's file with\n"
     "--content) and prints every table and the entries the game keeps:\n"
     "keys, name key, flags and path.\n";
+
+const char kTextDumpUsage[] =
+    "usage: assettool text dump FILE\n"
+    "Loads FILE, a cat file of text tables, as the game does and prints\n"
+    "every table it binds: per entry its index, label key and text in\n"
+    "UTF-8 (a newline shown as \\n; a text that is not cp932 as bytes).\n";
+
+const char kCsvDumpUsage[] =
+    "usage: assettool csv dump FILE\n"
+    "Indexes FILE, a CSV table as the story scenes keep it, as the game\n"
+    "does and prints every row, its cells in UTF-8 between brackets; a\n"
+    "filler cell of a short row is shown as -.\n";
 
 const char* const kTypeNames[kCatTypeCount] = {
     "models", "textures", "motions", "camera motions", "plain", "text",
@@ -305,6 +322,115 @@ int Fnm(int argc, char** argv) {
   return Usage(kUsage);
 }
 
+// cp932 bytes as readable UTF-8: newlines and other control bytes are
+// escaped, and a text that is not cp932 is shown byte by byte.
+std::string Readable(const char* bytes, size_t length) {
+  std::string escaped;
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\n') {
+      escaped += "\\n";
+    } else if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      escaped += hex;
+    } else {
+      escaped += static_cast<char>(c);
+    }
+  }
+  std::vector<char> out(escaped.size() * 3 + 1);
+  if (qv::platform::Cp932ToUtf8(escaped.c_str(), out.data(), out.size())) return out.data();
+  std::string raw;
+  for (const char c : escaped) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x80) {
+      raw += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      raw += hex;
+    }
+  }
+  return raw;
+}
+
+int TextDump(const std::string& path) {
+  LoadedCat cat;
+  std::string error;
+  if (!cat.Load(path, &error)) return Fail(error);
+  int bound = 0;
+  for (int kind = 0; kind < kTextKindCount; ++kind) {
+    int32_t size = 0;
+    const uint8_t* data = GetCatData(cat.slot(), TextTableName(kind), 0, &size);
+    if (data == nullptr) continue;
+    if (!BindTextTable(kind, data, size)) {
+      std::printf("kind %2d %s: %d bytes, entry count does not fit (not bound)\n", kind,
+                  TextTableName(kind), size);
+      continue;
+    }
+    ++bound;
+    std::printf("kind %2d %s: %d entries\n", kind, TextTableName(kind), GetTextCount(kind));
+    for (int i = 0; i < GetTextCount(kind); ++i) {
+      const char* text = GetTextAt(kind, i);
+      std::printf("  %5d 0x%08X  %s\n", i, GetTextLabelHashAt(kind, i),
+                  text != nullptr ? Readable(text, std::strlen(text)).c_str()
+                                  : "(offset outside the table)");
+    }
+  }
+  if (bound == 0) std::printf("%s: no text table\n", path.c_str());
+  return 0;
+}
+
+int CsvDump(const std::string& path) {
+  if (!InitMemoryArena()) return Fail("cannot reserve memory");
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadFile(path, &bytes, &error)) {
+    FreeMemoryArena();
+    return Fail(error);
+  }
+  int status = 0;
+  {
+    CCsvTable table;
+    table.Parse(reinterpret_cast<const char*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+    if (!bytes.empty() && table.GetRowCount() == 0) {
+      status = Fail("'" + path + "' cannot be indexed");
+    } else {
+      std::printf("%s: %d rows, %d columns\n", path.c_str(), table.GetRowCount(),
+                  table.GetColumnCount());
+      for (int r = 0; r < table.GetRowCount(); ++r) {
+        std::printf("  %5d", r);
+        for (int c = 0; c < table.GetColumnCount(); ++c) {
+          const CsvCell cell = table.GetCell(c, r);
+          if (cell.text == nullptr) {
+            std::printf(" -");
+          } else {
+            std::printf(" [%s]", Readable(cell.text, static_cast<size_t>(cell.length)).c_str());
+          }
+        }
+        std::printf("\n");
+      }
+    }
+  }
+  FreeMemoryArena();
+  return status;
+}
+
+int DumpCommand(int argc, char** argv, const char* usage, int (*dump)(const std::string&)) {
+  const std::string sub = argc > 2 ? argv[2] : "";
+  if (sub == "dump") {
+    if (WantsHelp(argc, argv, 3)) return std::fputs(usage, stdout), 0;
+    if (argc == 4) return dump(argv[3]);
+    return Usage(usage);
+  }
+  if (sub == "--help" || sub == "-h") {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  std::fprintf(stderr, "assettool: unknown %s command '%s'\n", argv[1], sub.c_str());
+  return Usage(kUsage);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -316,6 +442,8 @@ int main(int argc, char** argv) {
   if (command == "hash") return Hash(argc, argv);
   if (command == "cat") return Cat(argc, argv);
   if (command == "fnm") return Fnm(argc, argv);
+  if (command == "text") return DumpCommand(argc, argv, kTextDumpUsage, &TextDump);
+  if (command == "csv") return DumpCommand(argc, argv, kCsvDumpUsage, &CsvDump);
   if (!command.empty()) std::fprintf(stderr, "assettool: unknown command '%s'\n", command.c_str());
   return Usage(kUsage);
 }
