@@ -109,14 +109,7 @@ class ShaderGlTest : public ::testing::Test {
     return t;
   }
 
-  std::vector<uint32_t> ReadTarget() {
-    std::vector<uint32_t> pixels;
-    uint32_t w = 0, h = 0;
-    EXPECT_EQ(device_->ReadPixels(nullptr, &pixels, &w, &h), GfxResult::kOk);
-    EXPECT_EQ(w, static_cast<uint32_t>(kWidth));
-    EXPECT_EQ(h, static_cast<uint32_t>(kHeight));
-    return pixels;
-  }
+  std::vector<uint32_t> ReadTarget() { return engine_.ReadTarget(); }
 
   qv::test::HeadlessEngine engine_;
   qv::gfx::Device* device_ = nullptr;

@@ -62,6 +62,17 @@ class HeadlessEngine {
 
   qv::gfx::Device* device() const { return GetDevice(); }
 
+  // The bound render target, 0xAARRGGBB, rows top first; it must have the
+  // screen size.
+  std::vector<uint32_t> ReadTarget() const {
+    std::vector<uint32_t> pixels;
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(GetDevice()->ReadPixels(nullptr, &pixels, &w, &h), qv::gfx::GfxResult::kOk);
+    EXPECT_EQ(w, static_cast<uint32_t>(GetScreenWidth()));
+    EXPECT_EQ(h, static_cast<uint32_t>(GetScreenHeight()));
+    return pixels;
+  }
+
  private:
   std::unique_ptr<qv::gfx::GlAdapter> adapter_;
   std::vector<uint8_t> package_;
