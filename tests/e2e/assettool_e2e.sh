@@ -11,19 +11,7 @@ trap 'rm -rf "$work"' EXIT
 cats=$work/files/cat_parser
 fnms=$work/files/fnm_parser
 
-run() {  # runs the tool, keeps its exit code, stdout and stderr
-  "$@" >"$work/out" 2>"$work/err"
-  rc=$?
-}
-fail() {
-  echo "FAIL ($case_name): $*"
-  echo "--- stdout"; cat "$work/out"
-  echo "--- stderr"; cat "$work/err"
-  exit 1
-}
-expect_rc() { [ "$rc" -eq "$1" ] || fail "exit code $rc, expected $1"; }
-expect_out() { grep -q -- "$1" "$work/out" || fail "stdout lacks '$1'"; }
-expect_err() { grep -q -- "$1" "$work/err" || fail "stderr lacks '$1'"; }
+. "$(dirname "$0")/e2e_lib.sh"
 
 case "$case_name" in
   help)

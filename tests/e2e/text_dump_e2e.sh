@@ -3,24 +3,14 @@
 # make_text_corpus.
 # usage: text_dump_e2e.sh PATH_TO_ASSETTOOL PATH_TO_MAKE_TEXT_CORPUS
 set -u
+case_name=text-csv-dump
 tool=$1
 maker=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$maker" "$work/tables" "$work/csv" "$work/files" || { echo "FAIL: cannot make the fixtures"; exit 1; }
 
-run() {
-  "$@" >"$work/out" 2>"$work/err"
-  rc=$?
-}
-fail() {
-  echo "FAIL: $*"
-  echo "--- stdout"; cat "$work/out"
-  echo "--- stderr"; cat "$work/err"
-  exit 1
-}
-expect_rc() { [ "$rc" -eq "$1" ] || fail "exit code $rc, expected $1"; }
-expect_out() { grep -q -- "$1" "$work/out" || fail "stdout lacks '$1'"; }
+. "$(dirname "$0")/e2e_lib.sh"
 
 run "$tool" text dump "$work/files/text.cat"
 expect_rc 0
