@@ -132,7 +132,10 @@ void DrawPrimitives(const void* vertices, int count) {
   const bool quads = g_prim.mode == kPrimitiveQuads && count % 4 == 0;
   // The shared index buffers hold 5461 quads and 32768 sequential indices:
   // a longer list is refused rather than read past their end.
-  if (quads ? count / 4 > static_cast<int>(kQuadCount) : count > static_cast<int>(kSequentialIndexCount)) return;
+  if (quads ? count / 4 > static_cast<int>(kQuadCount) : count > static_cast<int>(kSequentialIndexCount)) {
+    CountRefusedDraw();
+    return;
+  }
   DynamicVertexLock lock;
   if (!LockDynamicVertices(static_cast<uint32_t>(count) * t.output_stride, &lock)) return;
   ConvertPrimitiveVertices(g_prim.type, vertices, count, lock.data);

@@ -306,7 +306,10 @@ void DrawScreenVertices(const Vertex2D* vertices, int count, bool as_quads) {
   const bool quads = as_quads && count % 4 == 0;
   // The shared index buffers hold 5461 quads and 32768 sequential indices:
   // a longer list is refused rather than read past their end.
-  if (quads ? count / 4 > static_cast<int>(kQuadCount) : count > static_cast<int>(kSequentialIndexCount)) return;
+  if (quads ? count / 4 > static_cast<int>(kQuadCount) : count > static_cast<int>(kSequentialIndexCount)) {
+    CountRefusedDraw();
+    return;
+  }
   DynamicVertexLock lock;
   if (!LockDynamicVertices(static_cast<uint32_t>(count) * sizeof(SpriteVertex), &lock)) return;
   auto* out = static_cast<SpriteVertex*>(lock.data);

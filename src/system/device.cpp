@@ -42,6 +42,7 @@ struct SharedBuffers {
   int current = 0;
   uint32_t offset = 0;
   uint64_t refused = 0;
+  uint64_t refused_draws = 0;
 } g_buffers;
 
 struct AdapterMode {
@@ -257,6 +258,8 @@ bool LockDynamicVertices(uint32_t size, DynamicVertexLock* out) {
 uint32_t GetDynamicVertexOffset() { return g_buffers.offset; }
 int GetDynamicVertexBufferIndex() { return g_buffers.current; }
 uint64_t GetRefusedVertexRequests() { return g_buffers.refused; }
+void CountRefusedDraw() { ++g_buffers.refused_draws; }
+uint64_t GetRefusedDraws() { return g_buffers.refused_draws; }
 
 void SwitchDynamicVertexBuffer() {
   g_buffers.current = (g_buffers.current + 1) % 2;

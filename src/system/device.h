@@ -69,6 +69,10 @@ bool LockDynamicVertices(uint32_t size, DynamicVertexLock* out);
 uint32_t GetDynamicVertexOffset();
 int GetDynamicVertexBufferIndex();
 uint64_t GetRefusedVertexRequests();
+// Draws refused because their index count is beyond the shared index
+// buffers (32768 indices, 5461 quads); the drawers skip them.
+void CountRefusedDraw();
+uint64_t GetRefusedDraws();
 // Once a frame: the other dynamic buffer, from offset 0.
 void SwitchDynamicVertexBuffer();
 // Once a frame: the depth-stencil reference becomes the device's current

@@ -79,6 +79,7 @@ TEST_F(PrimitiveDrawTest, ModesDrawAsListsStripsFansAndQuads) {
 TEST_F(PrimitiveDrawTest, ListsBeyondTheSharedIndexBuffersAreRefused) {
   std::vector<float> v(7 * 4 * (kQuadCount + 1), 0.0f);
   SetPrimitiveVertexType(kPrimitiveColoured);
+  const uint64_t refused = GetRefusedDraws();
   device_->ResetCallCounts();
   SetPrimitiveMode(kPrimitiveQuads);
   DrawPrimitives(v.data(), 4 * (kQuadCount + 1));
@@ -86,6 +87,7 @@ TEST_F(PrimitiveDrawTest, ListsBeyondTheSharedIndexBuffersAreRefused) {
   std::vector<float> more(7 * (kSequentialIndexCount + 3), 0.0f);
   DrawPrimitives(more.data(), kSequentialIndexCount + 3);
   EXPECT_EQ(Calls(qv::gfx::DeviceOp::kDrawIndexedPrimitive), 0u);
+  EXPECT_EQ(GetRefusedDraws(), refused + 2);
 }
 
 TEST_F(PrimitiveDrawTest, DrawLeavesTheDrawersMatricesInTheScene) {

@@ -104,10 +104,12 @@ TEST_F(SpriteDrawTest, ScreenVertexListsBecomeQuadsOrStrips) {
 TEST_F(SpriteDrawTest, ListsBeyondTheSharedIndexBuffersAreRefused) {
   std::vector<Vertex2D> v(4 * (kQuadCount + 1));
   const uint32_t offset = GetDynamicVertexOffset();
+  const uint64_t refused = GetRefusedDraws();
   device_->ResetCallCounts();
   DrawScreenVertices(v.data(), 4 * (kQuadCount + 1), true);
   DrawScreenVertices(v.data(), kSequentialIndexCount + 2, false);
   EXPECT_EQ(Calls(qv::gfx::DeviceOp::kDrawIndexedPrimitive), 0u);
+  EXPECT_EQ(GetRefusedDraws(), refused + 2);
   EXPECT_EQ(GetDynamicVertexOffset(), offset);
   DrawScreenVertices(v.data(), 4 * kQuadCount, true);
   EXPECT_EQ(device_->LastDraw().primitive_count, 2 * kQuadCount);
