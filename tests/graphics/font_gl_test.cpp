@@ -20,22 +20,6 @@ namespace {
 
 constexpr int kWidth = 960, kHeight = 544;
 
-std::vector<uint8_t> MakePack(const std::vector<std::vector<uint8_t>>& files) {
-  const uint32_t data_offset = 12 + 4 * static_cast<uint32_t>(files.size());
-  std::vector<uint8_t> pack(data_offset);
-  auto put = [&](size_t at, uint32_t v) { std::memcpy(&pack[at], &v, 4); };
-  put(0, data_offset);
-  put(4, static_cast<uint32_t>(files.size()));
-  uint32_t at = 0;
-  for (size_t i = 0; i < files.size(); ++i) {
-    put(12 + 4 * i, at);
-    pack.insert(pack.end(), files[i].begin(), files[i].end());
-    at += static_cast<uint32_t>(files[i].size());
-  }
-  put(8, at);
-  return pack;
-}
-
 std::vector<uint8_t> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
   std::vector<uint8_t> rgba;
   for (int i = 0; i < w * h; ++i) rgba.insert(rgba.end(), {r, g, b, 255});
@@ -61,11 +45,11 @@ class FontGlTest : public ::testing::Test {
   void SetUp() override {
     engine_.Start(kWidth, kHeight, QV_SHADER_PACKAGE);
     InitTextState();
-    font_pack_ = MakePack({qv::test::MakePng(64, 64, FontPage())});
+    font_pack_ = qv::test::MakeTexturePack({qv::test::MakePng(64, 64, FontPage())});
     std::vector<std::vector<uint8_t>> icons;
     for (int i = 0; i < 5; ++i) icons.push_back(qv::test::MakePng(2, 2, Solid(2, 2, 255, 0, 255)));
     icons.push_back(qv::test::MakePng(2, 2, Solid(2, 2, 255, 255, 0)));
-    button_pack_ = MakePack(icons);
+    button_pack_ = qv::test::MakeTexturePack(icons);
     ASSERT_TRUE(LoadFontTexture(font_pack_.data(), static_cast<uint32_t>(font_pack_.size()), 0));
     ASSERT_TRUE(LoadButtonTexture(button_pack_.data(), static_cast<uint32_t>(button_pack_.size())));
     CTexture* page = GetFontTextureObject(0);

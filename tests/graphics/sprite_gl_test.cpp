@@ -43,10 +43,7 @@ class SpriteGlTest : public ::testing::Test {
   void LoadQuadrantTexture() {
     const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255};
     image_ = qv::test::MakePng(2, 2, rgba);
-    pack_.assign(16, 0);
-    const uint32_t header[4] = {16, 1, static_cast<uint32_t>(image_.size()), 0};
-    std::memcpy(pack_.data(), header, sizeof header);
-    pack_.insert(pack_.end(), image_.begin(), image_.end());
+    pack_ = qv::test::MakeTexturePack({image_});
     ASSERT_EQ(texture_.LoadInMemory(pack_.data(), static_cast<uint32_t>(pack_.size()), "quadrants"), 1);
     texture_.SetMinFilter(0, 1);
     texture_.SetMagFilter(0, 1);

@@ -15,23 +15,6 @@ namespace {
 
 using qv::gfx::DeviceOp;
 
-// A texture entry: header, start table, then the files back to back.
-std::vector<uint8_t> MakePack(const std::vector<std::vector<uint8_t>>& files) {
-  const uint32_t data_offset = 12 + 4 * static_cast<uint32_t>(files.size());
-  std::vector<uint8_t> pack(data_offset);
-  auto put = [&](size_t at, uint32_t v) { std::memcpy(&pack[at], &v, 4); };
-  put(0, data_offset);
-  put(4, static_cast<uint32_t>(files.size()));
-  uint32_t at = 0;
-  for (size_t i = 0; i < files.size(); ++i) {
-    put(12 + 4 * i, at);
-    pack.insert(pack.end(), files[i].begin(), files[i].end());
-    at += static_cast<uint32_t>(files[i].size());
-  }
-  put(8, at);
-  return pack;
-}
-
 std::vector<uint8_t> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   std::vector<uint8_t> rgba;
   for (int i = 0; i < w * h; ++i) rgba.insert(rgba.end(), {r, g, b, a});
@@ -41,13 +24,13 @@ std::vector<uint8_t> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_
 class TextureTest : public NullRendererTest {
  protected:
   std::vector<uint8_t> TwoImages() {
-    return MakePack({qv::test::MakePng(3, 5, Solid(3, 5, 255, 0, 0, 255)),
+    return qv::test::MakeTexturePack({qv::test::MakePng(3, 5, Solid(3, 5, 255, 0, 0, 255)),
                      qv::test::MakeTga(16, 8, Solid(16, 8, 0, 255, 0, 255))});
   }
 };
 
 TEST_F(TextureTest, PackWithoutFilesLeavesTheObjectEmpty) {
-  const std::vector<uint8_t> pack = MakePack({});
+  const std::vector<uint8_t> pack = qv::test::MakeTexturePack({});
   CTexture t;
   EXPECT_EQ(t.LoadInMemory(pack.data(), static_cast<uint32_t>(pack.size()), "none"), -1);
   EXPECT_EQ(t.GetState(), CTexture::kStateEmpty);
@@ -115,7 +98,8 @@ TEST_F(TextureTest, FilesOutsideTheEntryBecomeEmptyRecords) {
 }
 
 TEST_F(TextureTest, FileInNoKnownFormatGivesAnEmptyRecord) {
-  const std::vector<uint8_t> pack = MakePack({{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}});
+  const std::vector<uint8_t> pack =
+      qv::test::MakeTexturePack({{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}});
   CTexture t;
   ASSERT_EQ(t.LoadInMemory(pack.data(), static_cast<uint32_t>(pack.size()), "junk"), 1);
   EXPECT_EQ(t.GetTexture(0)->texture, nullptr);

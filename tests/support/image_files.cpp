@@ -67,4 +67,20 @@ std::vector<uint8_t> MakeDds(int width, int height, int mip_levels, const char* 
   return out;
 }
 
+std::vector<uint8_t> MakeTexturePack(const std::vector<std::vector<uint8_t>>& files) {
+  const uint32_t data_offset = 12 + 4 * static_cast<uint32_t>(files.size());
+  std::vector<uint8_t> pack(data_offset);
+  auto put = [&](size_t at, uint32_t v) { std::memcpy(&pack[at], &v, 4); };
+  put(0, data_offset);
+  put(4, static_cast<uint32_t>(files.size()));
+  uint32_t at = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    put(12 + 4 * i, at);
+    pack.insert(pack.end(), files[i].begin(), files[i].end());
+    at += static_cast<uint32_t>(files[i].size());
+  }
+  put(8, at);
+  return pack;
+}
+
 }  // namespace qv::test

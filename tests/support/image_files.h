@@ -16,4 +16,8 @@ std::vector<uint8_t> MakeTga(int width, int height, const std::vector<uint8_t>& 
 std::vector<uint8_t> MakeDds(int width, int height, int mip_levels, const char* four_cc, int bits,
                              const std::vector<uint8_t>& levels);
 
+// A texture entry of a packed asset: data offset, count, data end, the
+// start of each file from the data offset, then the files back to back.
+std::vector<uint8_t> MakeTexturePack(const std::vector<std::vector<uint8_t>>& files);
+
 }  // namespace qv::test
