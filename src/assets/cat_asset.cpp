@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "assets/cat_object_services.h"
 #include "system/memory.h"
 #include "system/name_hash.h"
 
@@ -94,7 +95,12 @@ bool EmptySlot(CatAssetInfo* slot, bool keep, bool touchShare) {
   slot->fileHash = 0;
   ClearTables(slot);
   slot->built = 0;
-  ForgetObjects(slot);
+  // Kept objects stay for the slot that still shares them.
+  if (keep) {
+    ForgetObjects(slot);
+  } else {
+    ReleaseCatObjectArrays(slot);
+  }
   slot->total = 0;
   if (slot->area != nullptr) {
     for (int t = 0; t < kCatTypeCount; ++t) {
@@ -351,6 +357,17 @@ bool CCatAsset::SetCatHeadData(const char* path, CatAssetInfo* slot, GameMemArea
     }
     slot->ppFileName = static_cast<const char**>(nameBlock);
     slot->total = static_cast<int32_t>(total);
+    // The object arrays come before the area is sized, so a work area too
+    // small for them leaves nothing behind.
+    if (!CreateCatObjectArrays(slot)) {
+      work->Free(nameBlock);
+      work->Free(block);
+      ClearTables(slot);
+      ResetGroups(slot);
+      slot->total = 0;
+      slot->fileHash = 0;
+      return false;
+    }
   }
 
   for (uint32_t kind : {kMemKindModel, kMemKindGeneral, kMemKindTexture}) {
@@ -616,6 +633,28 @@ const char* GetCatEntryAltPtr1(const CatAssetInfo* slot, int32_t i) {
 const uint8_t* GetCatEntryAltPtr2(const CatAssetInfo* slot, int32_t i) {
   if (slot == nullptr || slot->extraTable == nullptr || i < 0 || i >= slot->total) return nullptr;
   return slot->extraTable[i];
+}
+
+// ------------------------------------------------------------------ objects
+
+bool BuildCatObjects(CatAssetInfo* slot) {
+  if (slot == nullptr || slot->built != 0 || slot->total <= 0) return false;
+  CatShareRecord* share = FindShare(slot->fileHash);
+  // Built already through another slot that shares the file.
+  if (share != nullptr && share->built != 0) return true;
+  slot->built = 1;
+  BuildCatObjectArrays(slot);
+  if (share != nullptr) share->built = 1;
+  return true;
+}
+
+bool CCatAsset::BuildAllCatObjects() {
+  bool any = false;
+  ForEachSlot([&](CatAssetInfo* slot) {
+    any = BuildCatObjects(slot) || any;
+    return true;
+  });
+  return any;
 }
 
 // ------------------------------------------------------------------ sharing

@@ -112,6 +112,8 @@ class CCatAsset {
   bool AnyLoaded();
   bool ReleaseSlot(int i, bool keep);
   void ReleaseSlots();
+  // BuildCatObjects on every slot in order; true when any of them built.
+  bool BuildAllCatObjects();
   // The first slot that holds the file with that path hash, or null.
   CatAssetInfo* FindSlotByHash(uint32_t fileHash);
 
@@ -120,7 +122,8 @@ class CCatAsset {
   // tables taken from the slot's work area, and the area's buffers of each
   // memory kind sized for the groups when not sized yet. False for a null
   // slot or head, and when the work area cannot hold the tables (the slot
-  // is then empty).
+  // is then empty). Its last step makes the object arrays of types 0..3
+  // (cat_object_services.h).
   static bool SetCatHeadData(const char* path, CatAssetInfo* slot, GameMemArea* area,
                              const uint8_t* head);
 
@@ -207,6 +210,14 @@ uint8_t* GetCatData(const CatAssetInfo* slot, const char* name, int32_t n, int32
 // null without one or for i outside 0..total-1.
 const char* GetCatEntryAltPtr1(const CatAssetInfo* slot, int32_t i);
 const uint8_t* GetCatEntryAltPtr2(const CatAssetInfo* slot, int32_t i);
+
+// Builds the models, motions, textures and camera motions of a laid-out,
+// fully bound slot from its entries (cat_object_services.h). False for a
+// null slot, one built already or one without entries; true at once, with
+// nothing built, when the file's objects were built through another slot
+// that shares it. Objects whose data does not build are left so; the rest
+// are built all the same.
+bool BuildCatObjects(CatAssetInfo* slot);
 
 // Shares src's loaded file with dst; both then point at the same tables and
 // buffers, and the file is freed when the last of them is released. False

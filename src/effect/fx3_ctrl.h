@@ -1,6 +1,10 @@
 #pragma once
 // The game-side effect controller: what a device reset asks of it.
+#include <array>
+#include <cstdint>
+
 #include "system/effect_services.h"
+#include "system/vector_math.h"
 
 class CFx3Ctrl {
  public:
@@ -11,8 +15,21 @@ class CFx3Ctrl {
   void OnDeviceReset();
   int device_resets() const { return device_resets_; }
 
+  // Places effect instance `handle` by a matrix and keeps the flag byte;
+  // handles of kMaxEffectInstances or more are ignored.
+  void SetMatrix(int handle, const Matrix44* matrix, uint8_t flag);
+
+  static constexpr int kMaxEffectInstances = 2048;
+  struct Placement {
+    Matrix44 matrix;
+    bool placed_by_matrix = false;
+    uint8_t flag = 0;
+  };
+  const Placement* GetPlacement(int handle) const;
+
  private:
   int device_resets_ = 0;
+  std::array<Placement, kMaxEffectInstances> placements_{};
 };
 
 CFx3Ctrl* GetFx3Ctrl();

@@ -8,6 +8,8 @@
 #include "game/input_settings.h"
 #include "game/loader_task.h"
 #include "game/system_task.h"
+#include "graphics/screen_fade.h"
+#include "graphics/screen_filter.h"
 #include "movie/movie.h"
 #include "system/game_mem.h"
 #include "system/shader_package.h"
@@ -36,11 +38,15 @@ void InitGameSystems() {
   GetGameMem()->Init();
   FileDbInit();
   InitTextTables();
+  InitScreenFade();
+  ClearScreenFilter();
 }
 
 void ReleaseGameSystems() {
   ReleaseTextTables();
   FileDbTerm();
+  ReleaseCrossFadeTexture();
+  ClearScreenFilter();
 }
 
 void StartRootTask() {

@@ -377,7 +377,10 @@ int SoundSetCategoryVolume(int category, float volume) {
 void SoundEngineUpdate() {
   sound_detail::ModuleState& s = State();
   if (s.slots == nullptr) return;
-  for (int i = 0; i < s.slotCount; ++i) s.slots[i].Update();
+  for (int i = 0; i < s.slotCount; ++i) {
+    s.slots[i].Update();
+    if (s.positionalReady && s.listenerCount > 0) s.slots[i].Apply3D(s.positional, s.listeners[0]);
+  }
   if (s.furtherGroup != nullptr) s.furtherGroup->Purge();
   if (s.limitGroups != nullptr) {
     for (int i = 0; i < sound_detail::kLimitGroupCount; ++i) s.limitGroups[i].Purge();

@@ -116,6 +116,9 @@ struct SoundSlot {
   void RefreshState();
   // RefreshState, then ends a stopped cue and empties the slot.
   void Update();
+  // The positional calculation of a positional slot against the listener,
+  // handed to its cue (positional_sound.cpp).
+  void Apply3D(qv::audio::PositionalAudio* instance, const qv::audio::Listener& listener);
 
   bool IsFree() const { return cue == nullptr || state == kSlotFree; }
   bool IsActive() const { return cue != nullptr && state >= kSlotPreparing && state <= kSlotPlaying; }

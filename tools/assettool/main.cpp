@@ -3,6 +3,7 @@
 // code the game loads them with, so what it accepts the game accepts.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,6 +15,9 @@
 #include "assets/csv_table.h"
 #include "assets/file_name_db.h"
 #include "assets/text_table.h"
+#include "graphics/rmd_format.h"
+#include "graphics/rcm.h"
+#include "graphics/rmo.h"
 #include "platform/text_encoding.h"
 #include "platform/user_paths.h"
 #include "system/app.h"
@@ -34,6 +38,10 @@ const char kUsage[] =
     "                           print a file-name file's tables and entries\n"
     "  text dump FILE           print the text tables of a text file\n"
     "  csv dump FILE            print the rows and cells of a CSV table\n"
+    "  model info FILE          print an rmd0 model's header, meshes, materials,\n"
+    "                           bones and texture slots\n"
+    "  motion info FILE         print a motion's or camera motion's takes,\n"
+    "                           channels and frame counts\n"
     "\n"
     "Run 'assettool COMMAND --help' for one command. Exit status: 0 on\n"
     "success, 1 on a bad file or bad arguments.\n";
@@ -70,6 +78,20 @@ const char kCsvDumpUsage[] =
     "Indexes FILE, a CSV table as the story scenes keep it, as the game\n"
     "does and prints every row, its cells in UTF-8 between brackets; a\n"
     "filler cell of a short row is shown as -.\n";
+
+const char kModelInfoUsage[] =
+    "usage: assettool model info FILE\n"
+    "Checks FILE, an rmd0 model, as the game does before building it and\n"
+    "prints its header (flags, vertex layout, box), every mesh with its\n"
+    "shape commands, every material with its shader key and texture\n"
+    "bindings, every bone, and the texture slots the materials use.\n";
+
+const char kMotionInfoUsage[] =
+    "usage: assettool motion info FILE\n"
+    "Checks FILE, a motion (rmo0) or camera motion, as the game does and\n"
+    "builds or binds it, then prints its key format, every take's frame\n"
+    "and track counts, the key counts of take 0's channels per track, and\n"
+    "the samples of a motion or the lens values of a camera motion.\n";
 
 const char* const kTypeNames[kCatTypeCount] = {
     "models", "textures", "motions", "camera motions", "plain", "text",
@@ -431,6 +453,187 @@ int DumpCommand(int argc, char** argv, const char* usage, int (*dump)(const std:
   return Usage(kUsage);
 }
 
+std::string ShaderKeyText(uint32_t key) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    const char c = static_cast<char>((key >> (8 * i)) & 0xFF);
+    text += (c >= 0x20 && c < 0x7F) ? c : '.';
+  }
+  return text;
+}
+
+int ModelInfo(const std::string& path) {
+  std::vector<uint8_t> data;
+  std::string error;
+  if (!ReadFile(path, &data, &error)) return Fail(error);
+  if (const char* why = CheckRmdData(data.data(), data.size())) {
+    return Fail("'" + path + "' is not a model the game builds: " + why);
+  }
+  const auto* h = reinterpret_cast<const RmdHeader*>(data.data());
+  const uint8_t* base = data.data();
+  const uint32_t flags = h->flags;
+  std::printf("model %s: %zu bytes\n", path.c_str(), data.size());
+  std::printf("flags 0x%04x:", flags);
+  const struct {
+    uint32_t bit;
+    const char* name;
+  } kFlagNames[] = {{kRmdPosition, "position"},  {kRmdNormal, "normal"},     {kRmdTexCoord0, "uv0"},
+                    {kRmdTexCoord1, "uv1"},      {kRmdTexCoord2, "uv2"},      {kRmdColour, "colour"},
+                    {kRmdCompact, "compact"},    {kRmdCompactNormal, "compact-normal"},
+                    {kRmdIndex32, "index32"},    {kRmdSkinned, "skinned"}};
+  for (const auto& f : kFlagNames) {
+    if (flags & f.bit) std::printf(" %s", f.name);
+  }
+  std::printf("\nvertices %u, stride %u, %s layout, palette size %u\n", h->vertex_count, RmdVertexStride(flags),
+              (flags & kRmdCompact) ? "compact" : "planar", h->palette_size);
+  std::printf("box (%g %g %g) .. (%g %g %g)\n", h->box_min[0], h->box_min[1], h->box_min[2], h->box_max[0],
+              h->box_max[1], h->box_max[2]);
+
+  const auto* meshes = reinterpret_cast<const RmdMesh*>(base + h->meshes.offset);
+  const auto* words = reinterpret_cast<const uint16_t*>(base + h->command_words.offset);
+  const auto* ranges = reinterpret_cast<const RmdDrawRange*>(base + h->draw_ranges.offset);
+  std::printf("meshes %u\n", h->meshes.count);
+  for (uint32_t m = 0; m < h->meshes.count; ++m) {
+    std::printf("  mesh %u: %s, %d records:", m, (meshes[m].mesh_flags & 1) ? "culled clockwise" : "two-sided",
+                meshes[m].command_count);
+    for (uint32_t w = meshes[m].first_word; (words[w] >> 12) != kRmdCmdEnd; ++w) {
+      const int arg = words[w] & 0xFFF;
+      switch (words[w] >> 12) {
+        case kRmdCmdMaterial: std::printf(" material %d", arg); break;
+        case kRmdCmdDraw: {
+          const uint32_t tris = (flags & kRmdIndex32) ? ranges[arg].count : (ranges[arg].count & 0xFFFF);
+          std::printf(" draw %d (%u triangles)", arg, tris);
+          break;
+        }
+        case kRmdCmdPalette: std::printf(" palette %d", arg); break;
+        case kRmdCmdNumber: std::printf(" number %d", arg); break;
+        default: std::printf(" empty"); break;
+      }
+    }
+    std::printf("\n");
+  }
+
+  const auto* materials = reinterpret_cast<const RmdMaterial*>(base + h->materials.offset);
+  std::vector<int32_t> slots;
+  std::printf("materials %u\n", h->materials.count);
+  for (uint32_t m = 0; m < h->materials.count; ++m) {
+    const RmdMaterial& mat = materials[m];
+    std::printf("  material %u: name 0x%08x, shader '%s', alpha %g, bindings %u", m, mat.name_hash,
+                ShaderKeyText(mat.shader_code).c_str(), mat.alpha, mat.binding_count);
+    for (uint32_t b = 0; b < mat.binding_count; ++b) {
+      std::printf("%s stage %u slot %d", b == 0 ? ":" : ",", mat.bindings[b].stage, mat.bindings[b].slot);
+      if (mat.bindings[b].slot >= 0) slots.push_back(mat.bindings[b].slot);
+    }
+    std::printf("\n");
+  }
+
+  const bool skinned = (flags & kRmdSkinned) != 0;
+  const uint32_t bones = skinned && h->bones.offset != 0 ? h->bones.count : 0;
+  const auto* bone = reinterpret_cast<const RmdBone*>(base + h->bones.offset);
+  std::printf("bones %u\n", bones);
+  for (uint32_t i = 0; i < bones; ++i) {
+    std::printf("  bone %u: name 0x%08x, parent %d, offset (%g %g %g)\n", i, bone[i].name_hash, bone[i].parent,
+                bone[i].offset[0], bone[i].offset[1], bone[i].offset[2]);
+  }
+  std::sort(slots.begin(), slots.end());
+  slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+  std::printf("texture slots:");
+  for (int32_t slot : slots) std::printf(" %d", slot);
+  std::printf("%s\n", slots.empty() ? " none" : "");
+  return 0;
+}
+
+int Model(int argc, char** argv) {
+  const std::string sub = argc > 2 ? argv[2] : "";
+  if (sub == "info") {
+    if (WantsHelp(argc, argv, 3)) return std::fputs(kModelInfoUsage, stdout), 0;
+    if (argc != 4) return Usage(kModelInfoUsage);
+    return ModelInfo(argv[3]);
+  }
+  if (sub == "--help" || sub == "-h") {
+    std::fputs(kModelInfoUsage, stdout);
+    return 0;
+  }
+  std::fprintf(stderr, "assettool: unknown model command '%s'\n", sub.c_str());
+  return Usage(kUsage);
+}
+
+// Motions and camera motions share one container; the magic tells them
+// apart as the game's builders do (a camera motion's is not checked).
+int MotionInfo(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadFile(path, &bytes, &error)) return Fail(error);
+  if (!InitMemoryArena()) return Fail("cannot reserve memory");
+  const bool isMotion = bytes.size() >= 4 && std::memcmp(bytes.data(), "rmo0", 4) == 0;
+  std::vector<uint8_t> work = bytes;
+  MotionBlock block;
+  int status = 0;
+  {
+    CRmo motion;
+    CRcm camera;
+    if (!RelocateMotionBody(&block, work.data(), work.size())) {
+      status = Fail("'" + path + "' is not a valid motion file: an offset, count or index leaves the file");
+    } else if (isMotion && motion.MakeFromMemory(work.data(), work.size()) != 0) {
+      status = Fail("'" + path + "' is not a valid motion file: " +
+                    (MotionU16(bytes.data() + 0x0A) != 0 ? "marked as already built"
+                                                          : "joint names or bind table leave the file"));
+    } else if (!isMotion && !camera.Bind(work.data(), work.size(), nullptr, 0)) {
+      status = Fail("'" + path + "' is not a valid camera motion file: " +
+                    (MotionU16(bytes.data() + 0x0A) == 0 ? "marked as bound (lens offset 0)"
+                                                          : "the lens block leaves the file"));
+    } else {
+      std::printf("%s: %s, %s keys, %u takes, %u channels\n", path.c_str(),
+                  isMotion ? "motion" : "camera motion", block.floatKeys ? "float" : "compact",
+                  block.takeCount, block.channelCount);
+      for (uint32_t t = 0; t < block.takeCount; ++t) {
+        const uint8_t* take = block.takes + size_t{t} * kMotionTakeBytes;
+        std::printf("take %u: %d frames, %d tracks, first channel %u\n", t,
+                    static_cast<int16_t>(MotionU16(take)), static_cast<int16_t>(MotionU16(take + 2)),
+                    MotionU32(take + 4));
+      }
+      const char* const cameraTracks[] = {"eye", "target", "lens"};
+      for (int j = 0; j < block.trackCount; ++j) {
+        if (isMotion) {
+          std::printf("  track %-3d 0x%08X  keys", j, motion.GetJointName(j));
+        } else {
+          std::printf("  track %-3d %-8s    keys", j, j < 3 ? cameraTracks[j] : "-");
+        }
+        for (int k = 0; k < kMotionChannelsPerTrack; ++k) {
+          std::printf("%s%u", k % 3 == 0 ? "  " : " ", ChannelKeyCount(block.TrackChannel(j, k)));
+        }
+        std::printf("\n");
+      }
+      if (isMotion) {
+        std::printf("built: samples %d translation, %d rotation, %d scale; %s row starts\n",
+                    motion.GetSampleCount(0), motion.GetSampleCount(1), motion.GetSampleCount(2),
+                    motion.UsesWideRows() ? "32-bit" : "16-bit");
+      } else {
+        std::printf("lens: aspect %g, near %g, far %g, film %g mm, focal length %g mm, fov %.4f rad\n",
+                    camera.GetAspect(), camera.GetNear(), camera.GetFar(), camera.GetFilmSize(),
+                    camera.GetFocalLength(), camera.GetFov());
+      }
+    }
+  }
+  FreeMemoryArena();
+  return status;
+}
+
+int Motion(int argc, char** argv) {
+  const std::string sub = argc > 2 ? argv[2] : "";
+  if (sub == "info") {
+    if (WantsHelp(argc, argv, 3)) return std::fputs(kMotionInfoUsage, stdout), 0;
+    if (argc != 4) return Usage(kMotionInfoUsage);
+    return MotionInfo(argv[3]);
+  }
+  if (sub == "--help" || sub == "-h") {
+    std::fputs(kMotionInfoUsage, stdout);
+    return 0;
+  }
+  std::fprintf(stderr, "assettool: unknown motion command '%s'\n", sub.c_str());
+  return Usage(kUsage);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -444,6 +647,8 @@ int main(int argc, char** argv) {
   if (command == "fnm") return Fnm(argc, argv);
   if (command == "text") return DumpCommand(argc, argv, kTextDumpUsage, &TextDump);
   if (command == "csv") return DumpCommand(argc, argv, kCsvDumpUsage, &CsvDump);
+  if (command == "model") return Model(argc, argv);
+  if (command == "motion") return Motion(argc, argv);
   if (!command.empty()) std::fprintf(stderr, "assettool: unknown command '%s'\n", command.c_str());
   return Usage(kUsage);
 }

@@ -1,0 +1,419 @@
+#include "sound/sound_front.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "assets/file_name_db.h"
+#include "assets/load_queue.h"
+#include "sound/game_services.h"
+#include "sound/sound_engine.h"
+#include "sound/voice.h"
+#include "system/block_pool.h"
+#include "system/memory.h"
+#include "system/name_hash.h"
+
+namespace {
+
+constexpr int kPausedBankFirst = 1;
+constexpr int kPausedBankLast = 13;
+
+struct GlobalSettingsBlock {
+  void* data;
+  uint32_t size;
+};
+
+struct FrontState {
+  BlockPool pool;
+  void* buffer = nullptr;
+  SoundBankEntry entries[kSoundBankEntries] = {};
+  uint32_t keys[kSoundBankEntries] = {};
+  uint32_t resident[kResidentSoundBanks] = {};
+  GlobalSettingsBlock globals = {};
+  int bankCount = 0;
+  char bgmName[kBgmNameBytes] = {};
+};
+
+FrontState& Front() {
+  static FrontState state;
+  return state;
+}
+
+void ClearEntries(FrontState& f) {
+  for (int i = 0; i < kSoundBankEntries; ++i) {
+    f.entries[i] = SoundBankEntry{0, nullptr, nullptr, 0};
+    f.keys[i] = 0;
+  }
+}
+
+void ClearResident(FrontState& f) {
+  for (uint32_t& key : f.resident) key = 0;
+}
+
+uint32_t Key(const char* name) { return name != nullptr ? HashName(name) : 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------- start and end
+
+void InitSoundSystem() {
+  SoundFrontInit(kSoundBankEntries);
+  ResetVoiceState();
+}
+
+void SoundFrontInit(int bankCount) {
+  FrontState& f = Front();
+  f.pool.Init();
+  f.buffer = AlignedMalloc(kSoundPoolBytes, 16);
+  f.pool.AttachBuffer(f.buffer, kSoundPoolBytes, 1);
+  SoundEngineSetup(nullptr);
+  f.globals = GlobalSettingsBlock{nullptr, 0};
+  ClearEntries(f);
+  ClearResident(f);
+  f.bankCount = bankCount < 0 ? 0 : (bankCount > kSoundBankEntries ? kSoundBankEntries : bankCount);
+  f.bgmName[0] = '\0';
+}
+
+void TermSoundSystem() {
+  SoundEngineRelease();
+  SoundFrontTerm();
+}
+
+void SoundFrontTerm() {
+  FrontState& f = Front();
+  for (int i = kSoundBankEntries - 1; i >= 0; --i) UnloadSoundBank(i);
+  SoundEngineShutdown();
+  ClearEntries(f);
+  f.globals = GlobalSettingsBlock{nullptr, 0};
+  AlignedFree(f.buffer);
+  f.buffer = nullptr;
+  f.pool.Reset();
+  ClearResident(f);
+}
+
+bool LoadSoundGlobals(CTask* task) {
+  FrontState& f = Front();
+  const FileNameEntry* entry = FindFilePath("SOUND", "ACF", nullptr, nullptr, 0);
+  if (entry == nullptr) return false;
+  return RequestPoolFileLoad(task, entry->path, &f.pool, &f.globals.data, &f.globals.size);
+}
+
+void StartSoundEngine() {
+  FrontState& f = Front();
+  if (f.globals.data == nullptr) return;
+  SoundEngineInit(&f.pool, static_cast<const uint8_t*>(f.globals.data), f.globals.size);
+}
+
+// ------------------------------------------------------------------ banks
+
+int LoadSoundBankByName(CTask* task, const char* name, const char* key) {
+  return LoadSoundBank(task, Key(name), Key(key));
+}
+
+int LoadSoundBank(CTask* task, uint32_t nameKey, uint32_t key) {
+  FrontState& f = Front();
+  if (nameKey == 0) return -1;
+  const uint32_t table = HashName("SOUND");
+  const FileNameEntry* bank = FileDbFindPath(table, nameKey, HashName("ACB"), 0, 0);
+  const FileNameEntry* wave = FileDbFindPath(table, nameKey, HashName("AWB"), 0, 0);
+  if (bank == nullptr) return -1;
+  const uint32_t entryKey = key != 0 ? key : nameKey;
+  if (const int loaded = FindSoundBankByKey(entryKey); loaded >= 0) return loaded;
+  const int index = FindSoundBankByKey(0);
+  if (index < 0) return -1;
+  f.keys[index] = entryKey;
+  SoundBankEntry& e = f.entries[index];
+  e.handedOver = 0;
+  e.wavePath = wave != nullptr ? wave->path : nullptr;
+  RequestPoolFileLoad(task, bank->path, &f.pool, &e.data, &e.size);
+  return index;
+}
+
+int PrepareSoundBank(int index, uint32_t nameKey) {
+  FrontState& f = Front();
+  if (index < 0 || index >= f.bankCount) return -1;
+  SoundBankEntry& e = f.entries[index];
+  if (e.handedOver != 0) return index;
+  if (e.data == nullptr) return -1;
+  e.handedOver = 1;
+  SoundEngineRegisterBank(index, static_cast<const uint8_t*>(e.data), e.size, e.wavePath, nameKey);
+  return index;
+}
+
+int PrepareSoundBankByName(const char* name) { return PrepareSoundBankByKey(Key(name)); }
+
+int PrepareSoundBankByKey(uint32_t key) {
+  if (key == 0) return -1;
+  return PrepareSoundBank(FindSoundBankByKey(key), key);
+}
+
+void UnloadSoundBank(int index) {
+  FrontState& f = Front();
+  if (index < 0 || index >= kSoundBankEntries) return;
+  SoundBankEntry& e = f.entries[index];
+  if (e.handedOver == 0) return;
+  SoundEngineUnregisterBank(index);
+  e.wavePath = nullptr;
+  e.handedOver = 0;
+  f.keys[index] = 0;
+  f.pool.Free(e.data);
+  e.data = nullptr;
+  e.size = 0;
+}
+
+void UnloadSoundBankByName(const char* name) {
+  if (name == nullptr) return;
+  UnloadSoundBankByKey(HashName(name));
+}
+
+void UnloadSoundBankByKey(uint32_t key) {
+  if (key == 0) return;
+  UnloadSoundBank(FindSoundBankByKey(key));
+}
+
+int FindSoundBank(const char* name) {
+  if (name == nullptr) return -1;
+  return FindSoundBankByKey(HashName(name));
+}
+
+int FindSoundBankByKey(uint32_t key) {
+  const FrontState& f = Front();
+  for (int i = 0; i < kSoundBankEntries; ++i) {
+    if (f.keys[i] == key) return i;
+  }
+  return -1;
+}
+
+const SoundBankEntry* GetSoundBankEntry(int i) {
+  return i >= 0 && i < kSoundBankEntries ? &Front().entries[i] : nullptr;
+}
+
+uint32_t GetSoundBankKey(int i) { return i >= 0 && i < kSoundBankEntries ? Front().keys[i] : 0; }
+
+BlockPool* GetSoundPool() { return &Front().pool; }
+
+// ---------------------------------------------------------- resident list
+
+void AddResidentSoundBank(uint32_t key) {
+  FrontState& f = Front();
+  if (IsResidentSoundBank(key)) return;
+  for (uint32_t& place : f.resident) {
+    if (place == 0) {
+      place = key;
+      return;
+    }
+  }
+}
+
+bool LoadResidentSoundBank(CTask* task, uint32_t key) {
+  if (IsResidentSoundBank(key) || LoadSoundBank(task, key, 0) < 0) return false;
+  AddResidentSoundBank(key);
+  return true;
+}
+
+void PrepareResidentSoundBanks() {
+  for (uint32_t key : Front().resident) {
+    if (key != 0) PrepareSoundBankByKey(key);
+  }
+}
+
+void UnloadResidentSoundBanks() {
+  for (uint32_t& key : Front().resident) {
+    if (key == 0) continue;
+    UnloadSoundBankByKey(key);
+    key = 0;
+  }
+}
+
+bool IsResidentSoundBank(uint32_t key) {
+  for (uint32_t place : Front().resident) {
+    if (place == key) return true;
+  }
+  return false;
+}
+
+const char* GetBankCueName(int bankIndex, int cueIndex) {
+  if (bankIndex < 0) return nullptr;
+  return SoundGetCueName(bankIndex, cueIndex);
+}
+
+// ------------------------------------------------------------ cues by name
+
+CueId FindCueIdInBank(const char* bankName, const char* cueName) {
+  return MakeCueId(cueName, FindSoundBank(bankName));
+}
+
+CueId FindCueIdInBankByKey(uint32_t key, const char* cueName) {
+  return MakeCueId(cueName, FindSoundBankByKey(key));
+}
+
+CueId FindActionCueId(const char* cueName) {
+  const CueId id = FindCueIdInBank(GetActSeBankName(), cueName);
+  if (id != kNoCue) return id;
+  for (uint32_t key : Front().resident) {
+    if (key == 0) continue;
+    const CueId found = FindCueIdInBankByKey(key, cueName);
+    if (found != kNoCue) return found;
+  }
+  return kNoCue;
+}
+
+int PlayCueByName(const char* bankName, const char* cueName, int kind, int reserved,
+                  BRELOK::ISoundPlaybackCallback* callback, float volume, int fadeInSteps) {
+  const CueId id = MakeCueId(cueName, FindSoundBank(bankName));
+  if (id == kNoCue) return -1;
+  return SoundPlayCue(id, kind, reserved, callback, volume, fadeInSteps);
+}
+
+int PlaySe(const char* bankName, const char* cueName, BRELOK::ISoundPlaybackCallback* callback,
+           int fadeInSteps) {
+  return PlayCueByName(bankName, cueName, kSoundEffect, -1, callback, 1.0f, fadeInSteps);
+}
+
+int PlayVoiceCueByName(const char* bankName, const char* cueName, CGameSoundCallback* owner) {
+  return PlayCueByName(bankName, cueName, kSoundVoice, 1, owner, 1.0f, 0);
+}
+
+int StopCueByName(const char* bankName, const char* cueName, int fadeOutSteps) {
+  return SoundStopCue(MakeCueId(cueName, FindSoundBank(bankName)), fadeOutSteps);
+}
+
+int StopCueInBank(int bankIndex, const char* cueName, int fadeOutSteps) {
+  return SoundStopCue(MakeCueId(cueName, bankIndex), fadeOutSteps);
+}
+
+int StopCueId(CueId cueId, int fadeOutSteps) { return SoundStopCue(cueId, fadeOutSteps); }
+
+bool IsSoundPlaying(CueId cueId) { return IsCuePlaying(cueId); }
+bool IsSoundReady(CueId cueId) { return IsCueReady(cueId); }
+
+bool IsCallbackSlotReady(const BRELOK::ISoundPlaybackCallback* callback) {
+  if (callback == nullptr || callback->handle < 0) return true;
+  return IsSlotReady(callback->handle);
+}
+
+// ------------------------------------------------------------- by slot
+
+int StopCueSlotFade(int slot, int steps) {
+  if (slot < 0) return -1;
+  return steps <= 0 ? StopCueSlot(slot) : FadeOutCueSlot(slot, steps);
+}
+
+int PauseCueSlot(int slot) { return slot < 0 ? -1 : PauseCueSlot(slot, true); }
+int ResumeCueSlot(int slot) { return slot < 0 ? -1 : PauseCueSlot(slot, false); }
+bool IsCueSlotActive(int slot) { return slot >= 0 && IsSlotActive(slot); }
+int SetCueSlotVolume(int slot, float volume) {
+  return slot < 0 ? -1 : SoundSetSlotVolume(slot, volume);
+}
+
+int SetSoundCategoryVolume(int category, float volume) {
+  return SoundSetCategoryVolume(category, volume);
+}
+
+int PlayCueIdMusic(CueId cueId, BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps) {
+  return SoundPlayCue(cueId, kSoundMusic, 1, callback, 1.0f, fadeInSteps);
+}
+
+void PauseSounds(bool all, CueId keepCueId) {
+  if (all) {
+    PauseAllCues(true);
+  } else if (keepCueId >= 0) {
+    for (int i = 0; i < GetSoundSlotCount(); ++i) {
+      if (GetSlotCueId(i) != keepCueId && GetSlotBankIndex(i) != 0) PauseCueSlot(i, true);
+    }
+  } else {
+    for (int b = kPausedBankFirst; b <= kPausedBankLast; ++b) PauseCuesOfBank(b, true);
+  }
+}
+
+void ResumeAllSounds() { PauseAllCues(false); }
+
+void StopSoundBanks(bool stop, bool all) {
+  if (!stop) return;
+  if (all) {
+    StopAllCues();
+    return;
+  }
+  // Bank 0, loaded first at boot, is the music: it plays on.
+  for (int b = kPausedBankFirst; b <= kPausedBankLast; ++b) StopCuesOfBank(b);
+}
+
+// ------------------------------------------------------------------ music
+
+bool FormatBgmName(char* out, size_t outSize, const char* musicName) {
+  constexpr size_t kMarkBytes = sizeof "bgm000";
+  if (out == nullptr || outSize == 0) return false;
+  out[0] = '\0';
+  if (musicName == nullptr || outSize < kMarkBytes) return false;
+  for (int i = 0; i < 3; ++i) {
+    // A name shorter than three characters ends at a zero, not a digit.
+    if (!std::isdigit(static_cast<unsigned char>(musicName[i]))) return false;
+  }
+  std::snprintf(out, outSize, "bgm%.3s", musicName);
+  return true;
+}
+
+int PlayBgm(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps) {
+  FrontState& f = Front();
+  if (name == nullptr) return -1;
+  std::snprintf(f.bgmName, sizeof f.bgmName, "%s", name);
+  char mark[8];
+  if (FormatBgmName(mark, sizeof mark, name) && !IsFlagSet(mark)) SetFlagValue(mark, 1);
+  return PlayCueByName(GetBgmBank(), name, kSoundMusic, 1, callback, 1.0f, fadeInSteps);
+}
+
+int PlayBgmCue(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps) {
+  return PlayCueByName(GetBgmBank(), name, kSoundMusic, 1, callback, 1.0f, fadeInSteps);
+}
+
+int StopBgm(const char* name, int fadeOutSteps) {
+  const int count = StopCueByName(GetBgmBank(), name, fadeOutSteps);
+  Front().bgmName[0] = '\0';
+  return count;
+}
+
+int StopCurrentBgm(int fadeOutSteps) { return StopBgm(Front().bgmName, fadeOutSteps); }
+
+bool IsBgmSet() { return Front().bgmName[0] != '\0'; }
+
+const char* GetCurrentBgmName() { return Front().bgmName; }
+
+// -------------------------------------------------------- interface sounds
+
+namespace {
+int SystemSe(const char* cue, BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps) {
+  return PlaySe(GetSystemSeBankName(), cue, callback, fadeInSteps);
+}
+}  // namespace
+
+#define QV_SYSTEM_SE(function, cue)                                                 \
+  int function(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps) {         \
+    return SystemSe(cue, callback, fadeInSteps);                                    \
+  }
+QV_SYSTEM_SE(PlaySeCancel, "CANCEL")
+QV_SYSTEM_SE(PlaySeCancel2, "CANCEL2")
+QV_SYSTEM_SE(PlaySeComplete, "COMPLETE")
+QV_SYSTEM_SE(PlaySeCursor, "CURSOR")
+QV_SYSTEM_SE(PlaySeCursor2, "CURSOR2")
+QV_SYSTEM_SE(PlaySeDecide, "DECIDE")
+QV_SYSTEM_SE(PlaySeEncounterAttack, "ENCNT_ATTACK")
+QV_SYSTEM_SE(PlaySeEquip, "EQUIP")
+QV_SYSTEM_SE(PlaySeError, "ERROR")
+QV_SYSTEM_SE(PlaySeImproper, "IMPROPER")
+QV_SYSTEM_SE(PlaySeLoveUp, "sys_love_up")
+QV_SYSTEM_SE(PlaySeMenuClose, "MENU_CLOSE")
+QV_SYSTEM_SE(PlaySeMenuOpen, "MENU_OPEN")
+QV_SYSTEM_SE(PlaySeMenuOpen2, "MENU_OPEN2")
+QV_SYSTEM_SE(PlaySeRanking, "sys_ranking")
+QV_SYSTEM_SE(PlaySeSet, "SET")
+QV_SYSTEM_SE(PlaySeWndClose, "WND_CLOSE")
+QV_SYSTEM_SE(PlaySeWndOpen, "WND_OPEN")
+QV_SYSTEM_SE(PlaySeWndPage, "WND_PAGE")
+#undef QV_SYSTEM_SE
+
+int PlaySeDecidePlain() { return SystemSe("DECIDE", nullptr, 0); }
+int PlaySeCancelPlain() { return SystemSe("CANCEL", nullptr, 0); }
+int PlaySysCursor() { return SystemSe("CURSOR", nullptr, 0); }
+int PlaySysError() { return SystemSe("ERROR", nullptr, 0); }
+int PlaySysPause() { return SystemSe("sys_pause", nullptr, 0); }
+int PlaySysScreenChange() { return SystemSe("sys_gamen_seni", nullptr, 0); }

@@ -1,0 +1,157 @@
+#pragma once
+// The sound front end: what the rest of the game uses for sound. It owns
+// the sound-memory pool, finds the global settings file and the bank files
+// by name in the file-name database (table "SOUND": "ACF"; bank name with
+// "ACB" and "AWB"), has them loaded into the pool by the load queue, keeps
+// a table of 20 banks by name key (the entry index is the bank index of
+// the engine), and plays, stops, pauses and asks about cues by bank and
+// cue name: interface sounds, music with its fades, and effects.
+//
+// Boot: InitSoundSystem; LoadSoundGlobals; once loaded StartSoundEngine
+// and LoadSoundBankByName of "BGM", "SYSTEM", "SYS_VOICE", "SYS_VOICEen"
+// (entries 0..3); once loaded SelectSystemVoiceBank and
+// PrepareSoundBankByName of the four. TermSoundSystem at program end.
+//
+// Runs on the thread of the game's update passes; the loads run on the
+// load queue and write an entry's data and size when done.
+#include <cstddef>
+#include <cstdint>
+
+#include "sound/sound_slot.h"
+
+class CTask;
+class BlockPool;
+
+inline constexpr int kSoundBankEntries = 20;
+inline constexpr int kResidentSoundBanks = 10;
+inline constexpr int32_t kSoundPoolBytes = 0xE00000;
+inline constexpr int kBgmNameBytes = 32;
+
+struct SoundBankEntry {
+  uint8_t handedOver;    // 1 once given to the engine
+  const char* wavePath;  // the wave-bank file's path in the database, or null
+  void* data;            // the loaded bank file; null until loaded
+  uint32_t size;
+};
+
+// Start and end.
+void InitSoundSystem();
+void SoundFrontInit(int bankCount);
+void TermSoundSystem();
+void SoundFrontTerm();
+// Asks the load queue for the global settings file; false when it is not
+// in the database.
+bool LoadSoundGlobals(CTask* task);
+// Starts the engine once the global settings file has loaded.
+void StartSoundEngine();
+
+// Banks. Names are hashed with HashName; a null name or key 0 gives -1.
+int LoadSoundBankByName(CTask* task, const char* name, const char* key);
+// key 0: the entry is keyed by nameKey. The entry index, or -1 (no file
+// in the database, no free entry). A key already loaded gives its index.
+int LoadSoundBank(CTask* task, uint32_t nameKey, uint32_t key);
+// Hands a loaded entry to the engine once; index, or -1 when index is
+// outside the table or the file has not loaded yet.
+int PrepareSoundBank(int index, uint32_t nameKey);
+int PrepareSoundBankByName(const char* name);
+int PrepareSoundBankByKey(uint32_t key);
+// Only entries handed over: the engine lets go, the entry is freed.
+void UnloadSoundBank(int index);
+void UnloadSoundBankByName(const char* name);
+void UnloadSoundBankByKey(uint32_t key);
+int FindSoundBank(const char* name);
+int FindSoundBankByKey(uint32_t key);
+// Entry i (null outside the table) and its key, for tools and tests.
+const SoundBankEntry* GetSoundBankEntry(int i);
+uint32_t GetSoundBankKey(int i);
+// The sound-memory pool.
+BlockPool* GetSoundPool();
+
+// The resident list (10 keys).
+bool LoadResidentSoundBank(CTask* task, uint32_t key);
+void PrepareResidentSoundBanks();
+void UnloadResidentSoundBanks();
+bool IsResidentSoundBank(uint32_t key);
+void AddResidentSoundBank(uint32_t key);
+
+// The cue's name, or null for a negative bank index.
+const char* GetBankCueName(int bankIndex, int cueIndex);
+
+// Cues by name; -1 when unknown.
+CueId FindCueIdInBank(const char* bankName, const char* cueName);
+CueId FindCueIdInBankByKey(uint32_t key, const char* cueName);
+// In the voice language's action-effect bank, else the first resident
+// bank that has it.
+CueId FindActionCueId(const char* cueName);
+int PlayCueByName(const char* bankName, const char* cueName, int kind, int reserved,
+                  BRELOK::ISoundPlaybackCallback* callback, float volume, int fadeInSteps);
+int PlaySe(const char* bankName, const char* cueName, BRELOK::ISoundPlaybackCallback* callback,
+           int fadeInSteps);
+// owner's first member is its CGameSoundCallback.
+int PlayVoiceCueByName(const char* bankName, const char* cueName, CGameSoundCallback* owner);
+int StopCueByName(const char* bankName, const char* cueName, int fadeOutSteps);
+int StopCueInBank(int bankIndex, const char* cueName, int fadeOutSteps);
+int StopCueId(CueId cueId, int fadeOutSteps);
+bool IsSoundPlaying(CueId cueId);
+bool IsSoundReady(CueId cueId);
+// True for a null callback or a negative handle, else whether its slot is
+// prepared or playing.
+bool IsCallbackSlotReady(const BRELOK::ISoundPlaybackCallback* callback);
+
+// By slot number; a negative slot gives -1 or false.
+int StopCueSlotFade(int slot, int steps);
+int PauseCueSlot(int slot);
+int ResumeCueSlot(int slot);
+bool IsCueSlotActive(int slot);
+int SetCueSlotVolume(int slot, float volume);
+int SetSoundCategoryVolume(int category, float volume);
+int PlayCueIdMusic(CueId cueId, BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+
+// all: every slot; else keepCueId >= 0: every slot but that cue's and bank
+// 0's; else the active slots of banks 1..13.
+void PauseSounds(bool all, CueId keepCueId);
+void ResumeAllSounds();
+// stop and all: every cue; stop alone: banks 1..13 (bank 0, the music,
+// plays on); stop false: nothing.
+void StopSoundBanks(bool stop, bool all);
+
+// Music of the "BGM" bank.
+// Remembers the name (31 characters at most), marks the track heard and
+// plays it; the slot or -1.
+int PlayBgm(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlayBgmCue(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int StopBgm(const char* name, int fadeOutSteps);
+int StopCurrentBgm(int fadeOutSteps);
+bool IsBgmSet();
+const char* GetCurrentBgmName();
+// The heard mark of a track: "bgm" and the track's three-digit number
+// ("001_Title" gives "bgm001"). False, with out empty, when the name does
+// not begin with three digits or out cannot hold the mark.
+bool FormatBgmName(char* out, size_t outSize, const char* musicName);
+
+// Interface sounds of the "SYSTEM" bank.
+int PlaySeCancel(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeCancel2(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeComplete(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeCursor(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeCursor2(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeDecide(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeEncounterAttack(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeEquip(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeError(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeImproper(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeLoveUp(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeMenuClose(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeMenuOpen(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeMenuOpen2(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeRanking(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeSet(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeWndClose(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeWndOpen(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeWndPage(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeDecidePlain();
+int PlaySeCancelPlain();
+int PlaySysCursor();
+int PlaySysError();
+int PlaySysPause();
+int PlaySysScreenChange();

@@ -1,0 +1,52 @@
+// Lookups of the voice tables by the voice language of the moment.
+#include "sound/game_services.h"
+#include "sound/voice_tables.h"
+
+namespace {
+
+constexpr int kSetSearchLimit = 255;
+
+const VoiceTableSet* g_override[2] = {nullptr, nullptr};
+
+const VoiceSetRecord* FindInList(const VoiceSetRecord* const* list, uint32_t key) {
+  if (list == nullptr) return nullptr;
+  for (int i = 0; i < kSetSearchLimit && list[i] != nullptr; ++i) {
+    if (list[i]->nameKey == key) return list[i];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int VoiceTableSetOf(int language) { return language == 0 ? 0 : 1; }
+
+void SetVoiceTables(int set, const VoiceTableSet* tables) {
+  g_override[set == 0 ? 0 : 1] = tables;
+}
+
+const VoiceTableSet& CurrentVoiceTables() {
+  const int set = VoiceTableSetOf(GetVoiceLanguage());
+  return g_override[set] != nullptr ? *g_override[set] : BuiltInVoiceTables(set);
+}
+
+const uint16_t* GetCharaVoiceLines(int c) { return CurrentVoiceTables().charaLines[c]; }
+
+const CharaKeyVoiceRow* GetCharaKeyVoiceTable() { return CurrentVoiceTables().keyVoices; }
+
+const VoiceSequenceEntry* GetVoiceSequenceTable() { return CurrentVoiceTables().sequences; }
+
+const VoiceScriptRecord* GetVoiceScriptTable(int n) { return CurrentVoiceTables().scripts + n; }
+
+const StageVoiceLines& GetStageVoiceLines() { return *CurrentVoiceTables().stageLines; }
+
+const VoiceSetRecord* GetVoiceSetRecord(int i) { return CurrentVoiceTables().charaSets[i]; }
+
+const VoiceSetRecord* GetEnemyVoiceSetRecord(int i) { return CurrentVoiceTables().enemySets[i]; }
+
+const VoiceSetRecord* FindVoiceSetRecord(uint32_t key) {
+  return FindInList(CurrentVoiceTables().charaSets, key);
+}
+
+const VoiceSetRecord* FindEnemyVoiceSetRecord(uint32_t key) {
+  return FindInList(CurrentVoiceTables().enemySets, key);
+}

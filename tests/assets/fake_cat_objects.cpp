@@ -1,0 +1,62 @@
+#include "assets/fake_cat_objects.h"
+
+#include "assets/cat_asset.h"
+#include "assets/cat_object_services.h"
+#include "assets/stage_state_services.h"
+
+namespace {
+FakeCatObjects g_fakes;
+std::vector<std::string> g_calls;
+
+int32_t Count(const CatAssetInfo* slot, int type) {
+  return slot->firstIndex[type] >= 0 ? slot->entryCount[type] : 0;
+}
+
+void* Take(CatAssetInfo* slot, int type) {
+  const int32_t n = Count(slot, type);
+  return n > 0 ? slot->workArea->Alloc(16 * n, "fake object array") : nullptr;
+}
+}  // namespace
+
+FakeCatObjects& CatObjectFakes() { return g_fakes; }
+std::vector<std::string>& StageStateCalls() { return g_calls; }
+
+bool CreateCatObjectArrays(CatAssetInfo* slot) {
+  ++g_fakes.creates;
+  g_fakes.recovery = slot->recovery;
+  if (g_fakes.refuse) return false;
+  slot->pRmdArray = static_cast<CRmd_Toon*>(Take(slot, kCatModel));
+  slot->pTextureArray = static_cast<CTexture*>(Take(slot, kCatTexture));
+  slot->pRmoArray = static_cast<CRmo*>(Take(slot, kCatMotion));
+  slot->pRcmArray = static_cast<CRcm*>(Take(slot, kCatCameraMotion));
+  for (int t = 0; t < 4; ++t) g_fakes.made[t] = Count(slot, t);
+  return true;
+}
+
+void BuildCatObjectArrays(CatAssetInfo* slot) {
+  ++g_fakes.builds;
+  for (int t = 0; t < 4; ++t) {
+    for (int32_t i = 0; i < Count(slot, t); ++i) {
+      if (GetCatEntry(slot, i, t, nullptr, nullptr) != nullptr) ++g_fakes.built[t];
+    }
+  }
+}
+
+void ReleaseCatObjectArrays(CatAssetInfo* slot) {
+  ++g_fakes.releases;
+  for (void* p : {static_cast<void*>(slot->pRmdArray), static_cast<void*>(slot->pTextureArray),
+                  static_cast<void*>(slot->pRmoArray), static_cast<void*>(slot->pRcmArray)}) {
+    if (p != nullptr) slot->workArea->Free(p);
+  }
+  slot->pRmdArray = nullptr;
+  slot->pTextureArray = nullptr;
+  slot->pRmoArray = nullptr;
+  slot->pRcmArray = nullptr;
+}
+
+void SetStageDataVersion(uint32_t number) { g_calls.push_back("Version=" + std::to_string(number)); }
+void SetStageHeaderKind(uint32_t kind) { g_calls.push_back("Kind=" + std::to_string(kind)); }
+void SetStageHeaderText(const char* text) { g_calls.push_back(std::string("Text=") + text); }
+void SetStageFieldHash(uint32_t hash) { g_calls.push_back("FieldHash=" + std::to_string(hash)); }
+void SetStageFieldNumber(uint32_t number) { g_calls.push_back("FieldNumber=" + std::to_string(number)); }
+void SetStageHeaderValue(uint32_t number) { g_calls.push_back("Value=" + std::to_string(number)); }

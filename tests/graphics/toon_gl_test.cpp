@@ -1,0 +1,234 @@
+// Drawn through the build's shader package on the GL device (headless) and
+// read back: a motion played on the writer's skinned box poses it frame by
+// frame, and a toon model's outline pass rings its silhouette in the
+// outline colour while the model itself stays on top inside it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "graphics/cast_services.h"
+#include "graphics/render_state.h"
+#include "graphics/rmo.h"
+#include "graphics/shader_constants.h"
+#include "graphics/texture.h"
+#include "graphics/toon_model.h"
+#include "support/headless_engine.h"
+#include "support/image_files.h"
+#include "support/rmd_writer.h"
+#include "support/rmo_writer.h"
+#include "system/device.h"
+#include "system/frame.h"
+#include "system/name_hash.h"
+
+namespace {
+
+constexpr uint32_t kBackground = 0xFF000000u;
+enum { kRz = 5 };  // rotation z channel of a motion track
+
+int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+bool IsRed(uint32_t argb) { return Channel(argb, 16) > 200 && Channel(argb, 8) < 60 && Channel(argb, 0) < 60; }
+bool IsWhite(uint32_t argb) { return Channel(argb, 16) > 200 && Channel(argb, 8) > 200 && Channel(argb, 0) > 200; }
+
+// Identity view; the projection halves x and y and puts z -2..2 at depth
+// 0..1, so world (x, y) lands at clip (x / 2, y / 2).
+void SetCamera(CRmd* model) {
+  Matrix44 identity, projection;
+  SetIdentityMatrix(&identity);
+  SetIdentityMatrix(&projection);
+  projection.r[0].x = projection.r[1].y = 0.5f;
+  projection.r[2].z = 0.25f;
+  projection.r[3].z = 0.5f;
+  model->SetViewMatrix(&identity);
+  model->SetProjectionMatrix(&projection);
+  model->SetWorldMatrices(&identity, 1);
+  model->UpdateViewProjection();
+}
+
+class ToonGlTest : public ::testing::Test {
+ protected:
+  void TearDown() override { engine_.Stop(); }
+
+  // One frame: clear, the model's mesh pass and (for toon models) its
+  // outline pass, read back.
+  std::vector<uint32_t> Draw(CRmd* model, CRmd_Toon* toon) {
+    BeginFrameTarget();
+    GetDevice()->Clear(qv::gfx::kClearTarget | qv::gfx::kClearDepth | qv::gfx::kClearStencil, kBackground, 1.0f, 0);
+    ResetRenderStates();
+    const Float4 white{1, 1, 1, 1};
+    SetModelColour(&white);
+    GetSceneParams().eye_position = {0.0f, 0.0f, -100.0f, 1.0f};
+    EXPECT_EQ(model->BeginDraw(), 1);
+    EXPECT_EQ(model->DrawAllForInstance(), 1);
+    if (toon != nullptr) EXPECT_EQ(toon->DrawAllOutlines(0), 1);
+    EXPECT_EQ(model->EndDraw(), 1);
+    model->ClearOverrideTextures();
+    std::vector<uint32_t> pixels = engine_.ReadTarget();
+    EndFrameTarget();
+    return pixels;
+  }
+
+  // The pixel under world point (x, y).
+  uint32_t At(const std::vector<uint32_t>& pixels, float x, float y) const {
+    const int px = static_cast<int>((x * 0.5f + 1.0f) * 0.5f * width_);
+    const int py = static_cast<int>((1.0f - (y * 0.5f + 1.0f) * 0.5f) * height_);
+    return pixels[static_cast<size_t>(py) * width_ + static_cast<size_t>(px)];
+  }
+
+  qv::test::HeadlessEngine engine_;
+  int width_ = 0, height_ = 0;
+};
+
+}  // namespace
+
+TEST_F(ToonGlTest, AMotionPosesTheSkinnedBoxAtEachFrame) {
+  width_ = 64;
+  height_ = 36;
+  engine_.Start(width_, height_, QV_SHADER_PACKAGE);
+  // The tip bone turns a quarter about z at frame 10. A joint the model
+  // does not have stands between root and tip, so the pose is bound by
+  // name, not by index.
+  qv::test::MotionPlan plan;
+  plan.frameCount = 20;
+  plan.tracks.resize(3);
+  plan.tracks[0].name = HashName("root");
+  plan.tracks[0].channels[kRz] = {{0, 0.0f}};
+  plan.tracks[1].name = HashName("cape");
+  plan.tracks[1].channels[kRz] = {{0, 8192.0f}};
+  plan.tracks[2].name = HashName("tip");
+  plan.tracks[2].channels[kRz] = {{0, 0.0f}, {10, 16384.0f}};
+  std::vector<uint8_t> motionBytes = qv::test::MotionBytes(plan);
+  CRmo motion;
+  ASSERT_EQ(motion.MakeFromMemory(motionBytes.data(), motionBytes.size()), 0);
+  Matrix44 track[3];
+  motion.SetTrack(track, 0, 3);
+
+  std::vector<uint8_t> block = qv::test::BuildRmd(qv::test::SkinnedBoxPlan());
+  CRmd model;
+  ASSERT_EQ(model.MakeFromMemory(block.data(), block.size(), 0, 1), 0);
+  SetCamera(&model);
+  Matrix44 bones[2], skin[2];
+  model.SetPoseMatrices(track);
+  model.BindPose(motion.GetJointNames(), motion.GetJointCount(), track);
+  model.SetBoneMatrixBuffer(bones);
+  model.SetSkinMatrixBuffer(skin);
+
+  auto poseAt = [&](float frame) {
+    motion.SetFrame(frame);
+    motion.Evaluate(0, false);
+    model.UpdateBones(nullptr);
+    model.Advance();
+    return Draw(&model, nullptr);
+  };
+  const std::vector<uint32_t> rest = poseAt(3.0f);
+  EXPECT_NE(At(rest, -0.6f, 0.0f), kBackground);  // root half
+  EXPECT_NE(At(rest, 0.6f, 0.0f), kBackground);   // tip half, lying
+  EXPECT_EQ(At(rest, 0.2f, 0.8f), kBackground);
+  // Frame 12: the quarter turn, (x, y) -> (-y, x): the tip half stands up.
+  const std::vector<uint32_t> turned = poseAt(12.0f);
+  EXPECT_EQ(At(turned, -0.6f, 0.0f), At(rest, -0.6f, 0.0f));
+  EXPECT_EQ(At(turned, 0.7f, 0.0f), kBackground);
+  EXPECT_NE(At(turned, 0.2f, 0.8f), kBackground);
+  EXPECT_EQ(At(turned, -1.5f, 0.0f), kBackground);
+}
+
+namespace {
+
+// A closed cube of half size 0.5 whose corner normals point out along the
+// diagonals, culled clockwise: its near face is counter-clockwise on the
+// screen, its far face clockwise. One material, binding 0 on texture slot
+// 0, of the plain-colour shader "PRC0", whose set-up leaves the outline
+// values as set.
+qv::test::RmdPlan OutlinedCube() {
+  qv::test::RmdPlan p;
+  p.flags = 0x01 | 0x02 | 0x04 | 0x40 | 0x80;  // position, normal, uv 0, compact, compact normal
+  for (int i = 0; i < 8; ++i) {
+    qv::test::RmdVertexPlan v;
+    const float c[3] = {i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f};
+    for (int k = 0; k < 3; ++k) {
+      v.position[k] = c[k];
+      v.normal[k] = c[k] * 2.0f / std::sqrt(3.0f);
+    }
+    p.vertices.push_back(v);
+  }
+  // Each face's corners in order around it; triangles are wound so that
+  // (b - a) x (c - a) points into the cube.
+  const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+  auto pos = [&](int i) { return p.vertices[static_cast<size_t>(i)].position; };
+  for (const auto& f : faces) {
+    for (const auto& t : {std::array<int, 3>{f[0], f[1], f[2]}, std::array<int, 3>{f[0], f[2], f[3]}}) {
+      const float* a = pos(t[0]);
+      const float* b = pos(t[1]);
+      const float* c = pos(t[2]);
+      const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+      const float w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+      const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+      const float centre[3] = {a[0] + b[0] + c[0], a[1] + b[1] + c[1], a[2] + b[2] + c[2]};
+      const bool outward = n[0] * centre[0] + n[1] * centre[1] + n[2] * centre[2] > 0.0f;
+      p.indices.push_back(static_cast<uint32_t>(t[0]));
+      p.indices.push_back(static_cast<uint32_t>(outward ? t[2] : t[1]));
+      p.indices.push_back(static_cast<uint32_t>(outward ? t[1] : t[2]));
+    }
+  }
+  p.ranges = {{12, 0}};
+  qv::test::RmdMaterialPlan m;
+  m.name = "cube";
+  m.shader_key = qv::test::RmdShaderKey("PRC0");
+  m.bindings = {qv::test::RmdBindingPlan{0, 0, 1.0f, 1.0f}};
+  p.materials = {m};
+  qv::test::RmdMeshPlan mesh;
+  mesh.box_min[0] = mesh.box_min[1] = mesh.box_min[2] = -0.5f;
+  mesh.box_max[0] = mesh.box_max[1] = mesh.box_max[2] = 0.5f;
+  mesh.words = {0x2000, 0x3000};
+  mesh.flags = 1;
+  p.meshes = {mesh};
+  p.box_min[0] = p.box_min[1] = p.box_min[2] = -0.5f;
+  p.box_max[0] = p.box_max[1] = p.box_max[2] = 0.5f;
+  p.texture_slots = {0};
+  return p;
+}
+
+}  // namespace
+
+TEST_F(ToonGlTest, TheOutlineRingsTheSilhouetteAndTheModelStaysOnTopInside) {
+  width_ = 128;
+  height_ = 72;
+  engine_.Start(width_, height_, QV_SHADER_PACKAGE);
+  const std::vector<uint8_t> rgba(4 * 4, 255);
+  const std::vector<uint8_t> pack = qv::test::MakeTexturePack({qv::test::MakePng(2, 2, rgba)});
+  CTexture texture;
+  ASSERT_EQ(texture.LoadInMemory(pack.data(), static_cast<uint32_t>(pack.size()), "white"), 1);
+  std::vector<uint8_t> block = qv::test::BuildRmd(OutlinedCube());
+  CRmd_Toon model;
+  ASSERT_EQ(model.MakeFromMemory(block.data(), block.size(), 0, 1), 0);
+  ASSERT_EQ(model.GetOutlineCull(0), 2);
+  model.SetTextures(&texture);
+  SetCamera(&model);
+  const Float4 red{1, 0, 0, 1};
+  model.SetOutlineColour(&red);
+  // 10 x 0.3 thousandths of the eye distance (100): 0.3 along the normal.
+  model.SetOutlineThickness(0.3f);
+
+  const std::vector<uint32_t> plain = Draw(&model, nullptr);
+  const std::vector<uint32_t> outlined = Draw(&model, &model);
+  for (const auto& p : {std::array<float, 2>{0.0f, 0.0f}, std::array<float, 2>{0.4f, 0.0f},
+                        std::array<float, 2>{-0.4f, 0.3f}, std::array<float, 2>{0.0f, -0.4f}}) {
+    SCOPED_TRACE(testing::Message() << "inside at " << p[0] << ", " << p[1]);
+    EXPECT_TRUE(IsWhite(At(plain, p[0], p[1])));
+    EXPECT_TRUE(IsWhite(At(outlined, p[0], p[1])));
+  }
+  // Just outside each side: background without the outline, red with it.
+  for (const auto& p : {std::array<float, 2>{0.6f, 0.0f}, std::array<float, 2>{-0.6f, 0.0f},
+                        std::array<float, 2>{0.0f, 0.6f}, std::array<float, 2>{0.0f, -0.6f},
+                        std::array<float, 2>{0.58f, 0.58f}}) {
+    SCOPED_TRACE(testing::Message() << "outside at " << p[0] << ", " << p[1]);
+    EXPECT_EQ(At(plain, p[0], p[1]), kBackground);
+    EXPECT_TRUE(IsRed(At(outlined, p[0], p[1])));
+  }
+  // Far outside the ring nothing is drawn.
+  EXPECT_EQ(At(outlined, 0.95f, 0.0f), kBackground);
+  EXPECT_EQ(At(outlined, 0.0f, 0.95f), kBackground);
+  model.Release();
+  texture.Release();
+}

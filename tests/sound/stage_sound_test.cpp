@@ -1,0 +1,588 @@
+// The stage's sounds: merged requests and the tracked table, the stage
+// voice lines, the stage music with its choice, upkeep and note.
+#include "sound/stage_sound.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include <string>
+#include <vector>
+
+#include "assets/text_table.h"
+#include "graphics/font.h"
+#include "graphics/null_renderer.h"
+#include "graphics/texture.h"
+#include "sound/positional_sound.h"
+#include "graphics/text_draw.h"
+#include "stage_sound_fixture.h"
+#include "support/temp_folder.h"
+#include "support/text_table_writer.h"
+
+namespace {
+
+using qv::test::BgmCueName;
+using qv::test::SoundFrontRig;
+using qv::test::StageSoundTest;
+
+const float kFront[3] = {1, 0, 0};
+
+}  // namespace
+
+// ---------------------------------------------------------------- requests
+
+TEST_F(StageSoundTest, RequestsOfOneCueMergeAndEverySixthStartsOneMoreInstance) {
+  const CueId cue = StageCue(3);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(PlaySoundAt(cue, 1, nullptr, nullptr), 0);
+  EXPECT_EQ(Instances(cue), 0) << "a request starts nothing by itself";
+  Frame();
+  EXPECT_EQ(Instances(cue), 1);
+  EXPECT_EQ(GetSoundRequest(0)->count, 5);
+
+  // The sixth within the window starts a second instance, the next five
+  // only count, the twelfth starts a third.
+  EXPECT_EQ(PlaySoundAt(cue, 1, nullptr, nullptr), 0);
+  Frame();
+  EXPECT_EQ(Instances(cue), 2);
+  for (int i = 0; i < 5; ++i) PlaySoundAt(cue, 1, nullptr, nullptr);
+  Frame();
+  EXPECT_EQ(Instances(cue), 2);
+  PlaySoundAt(cue, 1, nullptr, nullptr);
+  Frame();
+  EXPECT_EQ(Instances(cue), 3);
+  EXPECT_EQ(GetActiveTrackedSoundCount(), 3);
+
+  // The record lives 6 units (12 frames) after its last start.
+  EXPECT_EQ(GetLiveSoundRequestCount(), 1);
+  Frame(10);
+  EXPECT_EQ(GetLiveSoundRequestCount(), 1);
+  Frame();
+  EXPECT_EQ(GetLiveSoundRequestCount(), 0);
+  // A request after that is a new record and starts again at once.
+  EXPECT_EQ(PlaySoundAt(cue, 1, nullptr, nullptr), 0);
+  Frame();
+  EXPECT_EQ(Instances(cue), 4);
+}
+
+TEST_F(StageSoundTest, AMergedPositionalRequestKeepsThePlaceNearestTheCamera) {
+  UseCamera(0, 0, 0);
+  const float far[3] = {1000, 0, 0}, near[3] = {0, 300, 0}, middle[3] = {0, 0, 800};
+  const CueId cue = StageCue(1);
+  ASSERT_EQ(PlaySoundAt(cue, 1, far, nullptr), 0);
+  EXPECT_EQ(GetSoundRequest(0)->front[1], 1.0f) << "no front given: (0, 1, 0)";
+  EXPECT_EQ(PlaySoundAt(cue, 1, near, kFront), 0);
+  EXPECT_EQ(PlaySoundAt(cue, 1, middle, nullptr), 0);
+  const SoundRequest* r = GetSoundRequest(0);
+  EXPECT_EQ(r->count, 3);
+  EXPECT_EQ(r->position[1], 300.0f);
+  EXPECT_EQ(r->front[0], 1.0f);
+  Frame();
+  const TrackedSound* t = GetTrackedSound(0);
+  ASSERT_TRUE(t->active);
+  const SoundSlot* slot = GetSoundSlot(t->slot);
+  EXPECT_EQ(slot->positional, 1);
+  EXPECT_EQ(slot->emitter.position.y, 300.0f);
+
+  // A request without a place stays without one whatever merges into it.
+  const CueId plain = StageCue(2);
+  ASSERT_EQ(PlaySoundAt(plain, 1, nullptr, nullptr), 1);
+  EXPECT_EQ(PlaySoundAt(plain, 1, near, nullptr), 1);
+  EXPECT_EQ(GetSoundRequest(1)->positional, 0);
+
+  // Beyond the hearing distance nothing is recorded.
+  const float beyond[3] = {0, 0, -3600};
+  EXPECT_EQ(PlaySoundAt(StageCue(4), 1, beyond, nullptr), -1);
+  EXPECT_EQ(GetLiveSoundRequestCount(), 2);
+}
+
+TEST_F(StageSoundTest, AFullRequestQueueRefusesAndStartsNothing) {
+  for (int i = 0; i < kSoundRequestCount; ++i) {
+    EXPECT_EQ(PlaySoundAt(StageCue(i), 1, nullptr, nullptr), i);
+  }
+  EXPECT_EQ(PlaySoundAt(StageCue(10), 1, nullptr, nullptr), -1);
+  Frame();
+  EXPECT_EQ(Instances(StageCue(10)), 0);
+  for (int i = 0; i < kSoundRequestCount; ++i) EXPECT_EQ(Instances(StageCue(i)), 1) << i;
+}
+
+TEST_F(StageSoundTest, AFullTrackedTableReplacesTheOldestOfTheLowestPriority) {
+  // Cue 5 is the oldest of priority 1, cue 9 a younger one.
+  ASSERT_GE(PlayTrackedSound(StageCue(5), 1, nullptr, nullptr), 0);
+  const int loose = SoundPlayCue(StageCue(5), kSoundEffect, -1, nullptr, 1.0f, 0);
+  ASSERT_GE(loose, 0);
+  Frame(3);
+  for (int i = 0; i < kTrackedSoundCount; ++i) {
+    if (i == 5) continue;
+    ASSERT_GE(PlayTrackedSound(StageCue(i), i == 9 ? 1 : 2, nullptr, nullptr), 0) << i;
+  }
+  ASSERT_EQ(GetActiveTrackedSoundCount(), kTrackedSoundCount);
+
+  const int slot = PlayTrackedSound(StageCue(20), 2, nullptr, nullptr);
+  ASSERT_GE(slot, 0);
+  SoundFrontRig::Update();  // stops take effect at the engine's update
+  EXPECT_EQ(GetActiveTrackedSoundCount(), kTrackedSoundCount);
+  EXPECT_EQ(Instances(StageCue(5)), 0) << "every instance of the replaced cue stops";
+  EXPECT_FALSE(IsSlotActive(loose));
+  EXPECT_EQ(Instances(StageCue(9)), 1);
+  EXPECT_EQ(Instances(StageCue(20)), 1);
+  // The voice kind from priority 3 on.
+  EXPECT_EQ(GetSoundSlot(slot)->kind, kSoundEffect);
+}
+
+TEST_F(StageSoundTest, SixInstancesOfACuePlayAndTheSeventhIsRefused) {
+  const CueId cue = StageCue(7);
+  for (int i = 0; i < kTrackedSoundsPerCue; ++i) {
+    ASSERT_GE(PlayTrackedSound(cue, 1, nullptr, nullptr), 0);
+  }
+  EXPECT_EQ(PlayTrackedSound(cue, 9, nullptr, nullptr), -1);
+  EXPECT_EQ(Instances(cue), kTrackedSoundsPerCue);
+  // One ends: the next is taken once the update has seen it go.
+  StopCueSlotNow(GetTrackedSound(0)->slot);
+  SoundFrontRig::Update();
+  Frame();
+  EXPECT_EQ(GetActiveTrackedSoundCount(), kTrackedSoundsPerCue - 1);
+  const int voice = PlayTrackedSound(cue, 3, nullptr, nullptr);
+  ASSERT_GE(voice, 0);
+  EXPECT_EQ(GetSoundSlot(voice)->kind, kSoundVoice);
+}
+
+TEST_F(StageSoundTest, PauseFreezesTheQueueAndPausesTheStageCues) {
+  const CueId playing = StageCue(0);
+  ASSERT_GE(PlaySoundAt(playing, 1, nullptr, nullptr), 0);
+  Frame();
+  const int slot = GetTrackedSound(0)->slot;
+
+  SetSoundPause(true);
+  SoundFrontRig::Update();
+  EXPECT_EQ(GetSoundSlot(slot)->state, kSlotPaused);
+  const CueId later = StageCue(1);
+  ASSERT_GE(PlaySoundAt(later, 1, nullptr, nullptr), 0);
+  Frame(20);
+  EXPECT_EQ(Instances(later), 0);
+  EXPECT_EQ(GetLiveSoundRequestCount(), 2) << "no time passes for the requests";
+
+  SetSoundPause(false);
+  SoundFrontRig::Update();
+  EXPECT_EQ(GetSoundSlot(slot)->state, kSlotPlaying);
+  Frame();
+  EXPECT_EQ(Instances(later), 1);
+}
+
+TEST_F(StageSoundTest, ActionEffectsAndStageVoicesRefuseIndicesOutsideTheirTables) {
+  const int bank = GetActionSoundBank();
+  EXPECT_EQ(bank, FindSoundBank("ACTSEen"));
+  struct Case {
+    int i;
+    int cue;  // -1: refused
+  } cases[] = {{0, 152}, {1, 163}, {2, 152}, {3, -1}, {-1, -1}, {1000, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.i);
+    ResetStageSounds();
+    const int record = PlayActionSe(c.i);
+    if (c.cue < 0) {
+      EXPECT_EQ(record, -1);
+      EXPECT_EQ(GetLiveSoundRequestCount(), 0);
+      continue;
+    }
+    ASSERT_EQ(record, 0);
+    EXPECT_EQ(GetSoundRequest(0)->cueId, bank << 16 | c.cue);
+    EXPECT_EQ(GetSoundRequest(0)->priority, 1);
+  }
+  EXPECT_EQ(GetActionCue91(), bank << 16 | 91);
+  ResetStageSounds();
+  EXPECT_EQ(PlayActionSe151(), 0);
+  EXPECT_EQ(PlayActionSe151(), -1) << "only while no live request holds it";
+  EXPECT_EQ(GetSoundRequest(0)->priority, 2);
+
+  for (int n : {-1, 3, 70}) EXPECT_EQ(PlayStageVoiceLine(n), -1) << n;
+  for (int n : {-1, 2}) EXPECT_EQ(PlayFlaggedStageVoiceLine(n, 1), -1) << n;
+  EXPECT_EQ(GetActiveTrackedSoundCount(), 0);
+  EXPECT_FALSE(IsStageVoicePlaying());
+}
+
+TEST_F(StageSoundTest, StageVoiceLinesPlayThroughTheTrackedTableAsVoices) {
+  struct Case {
+    int n, flag;
+    bool flagged;
+    int cue;  // in the fixture's stage lines
+  } cases[] = {{0, 0, false, 50}, {2, 0, false, 52}, {1, 0, true, 54}, {0, 7, true, 55}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cue);
+    const int slot = c.flagged ? PlayFlaggedStageVoiceLine(c.n, c.flag) : PlayStageVoiceLine(c.n);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(GetSlotCueId(slot), MakeVoiceCueId(c.cue));
+    EXPECT_EQ(GetSoundSlot(slot)->kind, kSoundVoice);
+    EXPECT_TRUE(IsStageVoicePlaying());
+    StopStageVoiceLine();
+    SoundFrontRig::Update();
+    EXPECT_FALSE(IsSlotActive(slot));
+    EXPECT_FALSE(IsStageVoicePlaying());
+  }
+  bool priorityFour = false;
+  for (int i = 0; i < kTrackedSoundCount; ++i) {
+    if (GetTrackedSound(i)->priority == kStageVoicePriority) priorityFour = true;
+  }
+  EXPECT_TRUE(priorityFour);
+
+  struct Mission {
+    int id, index;
+  } missions[] = {{0, 0}, {1, 1}, {2, 2}, {-1, 2}};
+  for (const Mission& m : missions) {
+    SoundFakes().missionId = m.id;
+    EXPECT_EQ(GetMissionVoiceIndex(), m.index) << m.id;
+  }
+}
+
+// ------------------------------------------------------------------- music
+
+TEST_F(StageSoundTest, TheTrackIsChosenByGameModeAndQuest) {
+  const uint32_t worldMap = HashName("002_WorldMap");
+  const uint32_t track10 = HashName(BgmCueName(9).c_str());
+  struct Case {
+    const char* what;
+    int mode;
+    bool lastFloor, quest;
+    uint32_t music, alternative;
+    uint16_t noFollow;
+    std::string track, alternativeTrack;
+    bool follow;
+  } cases[] = {
+      {"versus", 1, false, false, 0, 0, 0, "051_Tessaridun", "", false},
+      {"last floor", 2, true, false, 0, 0, 0, BgmCueName(26), "", false},
+      {"no quest", 0, false, false, 0, 0, 0, BgmCueName(30), "", false},
+      {"quest", 0, false, true, worldMap, track10, 0, "002_WorldMap", BgmCueName(9), true},
+      {"quest, no follow", 0, false, true, worldMap, 0, 1, "002_WorldMap", "", false},
+      {"unknown key", 0, false, true, HashName("nothing"), 0, 0, BgmCueName(35), "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SoundFakes().gameMode = c.mode;
+    SoundFakes().lastTowerFloor = c.lastFloor;
+    SoundFakes().hasQuestEvent = c.quest;
+    SoundFakes().questMusicKey = c.music;
+    SoundFakes().questAltMusicKey = c.alternative;
+    SoundFakes().questNoFollow = c.noFollow;
+    ChooseStageMusic();
+    const StageMusicState s = GetStageMusicState();
+    ASSERT_NE(s.track, nullptr);
+    EXPECT_EQ(std::string(s.track), c.track);
+    EXPECT_EQ(std::string(s.alternative != nullptr ? s.alternative : ""), c.alternativeTrack);
+    EXPECT_EQ(s.follow, c.follow);
+  }
+  // The tower's other floors: one of cues 14..25.
+  SoundFakes().gameMode = 2;
+  SoundFakes().lastTowerFloor = false;
+  for (int i = 0; i < 20; ++i) {
+    ChooseStageMusic();
+    const std::string track = GetStageMusicState().track;
+    const int number = std::stoi(track.substr(0, 3));
+    EXPECT_GE(number, 15);
+    EXPECT_LE(number, 26);
+  }
+  EXPECT_EQ(FindBgmTrackName(0), nullptr);
+  EXPECT_EQ(FindBgmTrackName(HashName("nothing")), nullptr);
+  EXPECT_STREQ(FindBgmTrackName(worldMap), "002_WorldMap");
+}
+
+TEST_F(StageSoundTest, StartingATrackPlaysItMarksItHeardAndWritesTheNote) {
+  const std::vector<uint8_t> names =
+      qv::test::BuildTextTable({{HashName("BGM_NOTE"), "Now: "}});
+  const std::vector<uint8_t> titles = qv::test::BuildTextTable(
+      {{HashName("SOUND_TITLE_01"), "World Map"}, {HashName("SOUND_TITLE_02"), "Wrong"},
+       {HashName("SOUND_TITLE_50"), "Tessaridun"}});
+  ASSERT_TRUE(BindTextTable(kTextName, names.data(), static_cast<int32_t>(names.size())));
+  ASSERT_TRUE(BindTextTable(kTextSound, titles.data(), static_cast<int32_t>(titles.size())));
+
+  SoundFakes().gameMode = 1;
+  StartStageMusic();
+  EXPECT_TRUE(IsSoundPlaying(FindCueIdInBank("BGM", "051_Tessaridun")));
+  EXPECT_STREQ(GetCurrentBgmName(), "051_Tessaridun");
+  EXPECT_EQ(SoundFakes().flags.count("bgm051"), 1u);
+  EXPECT_STREQ(GetBgmNoteText(), "Now: Tessaridun");
+  EXPECT_EQ(GetBgmNoteAlpha(), 0.0f);
+  EXPECT_EQ(GetBgmNoteStep(), 0.05f);
+  EXPECT_EQ(GetBgmNoteHold(), 90.0f);
+
+  struct Case {
+    const char* name;
+    const char* note;
+  } cases[] = {
+      {"002_WorldMap", "Now: World Map"},
+      {"x", "Now: "},          // too short to carry a number
+      {"0ab_Thing", "Now: "},  // no number
+      {"", "Now: "},
+  };
+  for (const Case& c : cases) {
+    MakeBgmNote(c.name);
+    EXPECT_STREQ(GetBgmNoteText(), c.note) << c.name;
+  }
+
+  const std::vector<uint8_t> empty = qv::test::BuildTextTable({});
+  BindTextTable(kTextName, empty.data(), static_cast<int32_t>(empty.size()));
+  BindTextTable(kTextSound, empty.data(), static_cast<int32_t>(empty.size()));
+}
+
+TEST_F(StageSoundTest, TheUpkeepCrossFadesToTheWantedTrackAndRestartsAnEndedOne) {
+  SoundFakes().hasQuestEvent = true;
+  SoundFakes().questMusicKey = HashName("002_WorldMap");
+  SoundFakes().questAltMusicKey = HashName(BgmCueName(9).c_str());
+  StartStageMusic();
+  const CueId worldMap = FindCueIdInBank("BGM", "002_WorldMap");
+  const CueId alternative = FindCueIdInBank("BGM", BgmCueName(9).c_str());
+  ASSERT_TRUE(IsSoundPlaying(worldMap));
+  UpdateStageMusic();
+  EXPECT_TRUE(IsSoundPlaying(worldMap));
+
+  UseAlternativeStageMusic();
+  UpdateStageMusic();
+  EXPECT_FALSE(GetStageMusicState().alternativeWanted);
+  EXPECT_STREQ(GetCurrentBgmName(), BgmCueName(9).c_str());
+  EXPECT_TRUE(IsSoundPlaying(alternative));
+  // The old track fades out rather than stopping at once.
+  EXPECT_EQ(Instances(worldMap), 1);
+  SoundFrontRig::Update(61);
+  EXPECT_EQ(Instances(worldMap), 0);
+  // The wanted flag was used up: the next update goes back to the chosen
+  // track.
+  UpdateStageMusic();
+  EXPECT_STREQ(GetCurrentBgmName(), "002_WorldMap");
+
+  // Character music wins over both.
+  SoundFakes().characterMusic[HashName("n03")] = BgmCueName(20);
+  EXPECT_EQ(SetCharacterMusic(HashName("n04")), nullptr);
+  EXPECT_EQ(GetStageMusicState().characterMusicKey, 0u);
+  EXPECT_STREQ(SetCharacterMusic(HashName("n03")), BgmCueName(20).c_str());
+  UpdateStageMusic();
+  EXPECT_STREQ(GetCurrentBgmName(), BgmCueName(20).c_str());
+
+  // A track that ended is started again.
+  StopCueByName("BGM", BgmCueName(20).c_str(), 0);
+  SoundFrontRig::Update();
+  UpdateStageMusic();
+  EXPECT_TRUE(IsSoundPlaying(FindCueIdInBank("BGM", BgmCueName(20).c_str())));
+}
+
+TEST_F(StageSoundTest, StoppingWithoutFollowLeavesTheMusicAndEndsTheUpkeep) {
+  SoundFakes().gameMode = 1;  // versus: the track does not follow
+  StartStageMusic();
+  const CueId track = FindCueIdInBank("BGM", "051_Tessaridun");
+  ASSERT_FALSE(GetStageMusicState().follow);
+  StopStageMusic();
+  SoundFrontRig::Update(5);
+  EXPECT_TRUE(IsSoundPlaying(track));
+  EXPECT_TRUE(GetStageMusicState().stopped);
+  StopCueByName("BGM", "051_Tessaridun", 0);
+  SoundFrontRig::Update();
+  UpdateStageMusic();
+  EXPECT_FALSE(IsSoundPlaying(track)) << "no upkeep once stopped";
+
+  // With follow the music fades out.
+  SoundFakes().gameMode = 0;
+  StartStageMusic();
+  const CueId chosen = FindCueIdInBank("BGM", BgmCueName(30).c_str());
+  ASSERT_TRUE(IsSoundPlaying(chosen));
+  SoundFakes().hasQuestEvent = true;
+  SoundFakes().questMusicKey = HashName("002_WorldMap");
+  StartStageMusic();
+  StopStageMusic();
+  SoundFrontRig::Update(61);
+  EXPECT_FALSE(IsSoundPlaying(FindCueIdInBank("BGM", "002_WorldMap")));
+}
+
+TEST_F(StageSoundTest, TheClearJingleHoldsTheUpkeep) {
+  SoundFakes().gameMode = 1;
+  StartStageMusic();
+  FadeOutStageMusic();
+  EXPECT_TRUE(GetStageMusicState().hold);
+  SoundFrontRig::Update(61);
+  PlayQuestClearJingle();
+  const CueId jingle = FindCueIdInBank("BGM", "052_jingle_quest_clear");
+  EXPECT_TRUE(IsSoundPlaying(jingle));
+  UpdateStageMusic();
+  EXPECT_FALSE(IsSoundPlaying(FindCueIdInBank("BGM", "051_Tessaridun")))
+      << "held: the ended track is not started again";
+  SetStageMusicHold(false);
+  UpdateStageMusic();
+  EXPECT_TRUE(IsSoundPlaying(jingle));
+}
+
+// ----------------------------------------------------------------- the note
+
+namespace {
+
+std::vector<std::vector<Vertex2D>> g_noteBatches;
+void CatchNote(const Vertex2D* v, int count) { g_noteBatches.emplace_back(v, v + count); }
+
+// Font 0 with "A" and "B" on the null device; the note's label texts bound.
+class BgmNoteDrawTest : public NullRendererTest {
+ protected:
+  void SetUp() override {
+    NullRendererTest::SetUp();
+    InitTextState();
+    g_noteBatches.clear();
+    SetTextVertexObserver(CatchNote);
+    static const uint8_t kChars[] = {' ', 'A', 'B'};
+    static const uint8_t kWidths[] = {0, 32, 32, 32, 32, 8, 20, 24};
+    ASSERT_TRUE(BuildFontTable(kChars, sizeof kChars, kWidths, 0, 0));
+    ASSERT_EQ(GetFontTextureObject(0)->Create(64, 64, "font", false, 0, 1, 0), 1);
+    names_ = qv::test::BuildTextTable({{HashName("BGM_NOTE"), "A"}});
+    titles_ = qv::test::BuildTextTable({{HashName("SOUND_TITLE_01"), "B"}});
+    ASSERT_TRUE(BindTextTable(kTextName, names_.data(), static_cast<int32_t>(names_.size())));
+    ASSERT_TRUE(BindTextTable(kTextSound, titles_.data(), static_cast<int32_t>(titles_.size())));
+  }
+  void TearDown() override {
+    const std::vector<uint8_t> empty = qv::test::BuildTextTable({});
+    BindTextTable(kTextName, empty.data(), static_cast<int32_t>(empty.size()));
+    BindTextTable(kTextSound, empty.data(), static_cast<int32_t>(empty.size()));
+    SetTextVertexObserver(nullptr);
+    ReleaseFonts();
+    NullRendererTest::TearDown();
+  }
+
+  std::vector<uint8_t> names_, titles_;
+};
+
+}  // namespace
+
+TEST_F(BgmNoteDrawTest, TheNoteFadesInHoldsThreeSecondsAndFadesOutInWhite) {
+  MakeBgmNote("002_WorldMap");
+  ResetBgmNote();
+  EXPECT_STREQ(GetBgmNoteText(), "AB");
+  std::vector<float> alphas;
+  for (int frame = 0; frame < 400; ++frame) {
+    g_noteBatches.clear();
+    DrawBgmNote();
+    if (g_noteBatches.empty()) break;
+    ASSERT_EQ(g_noteBatches.size(), 1u) << "drawn without a shadow";
+    ASSERT_EQ(g_noteBatches[0].size(), 8u) << "two glyphs";
+    const Vertex2D& v = g_noteBatches[0][0];
+    EXPECT_EQ(v.r, 1.0f);
+    EXPECT_EQ(v.b, 1.0f);
+    alphas.push_back(v.a);
+  }
+  ASSERT_FALSE(alphas.empty());
+  EXPECT_NEAR(alphas[0], 0.05f, 1e-6);
+  EXPECT_NEAR(alphas[10], 0.55f, 1e-5);
+  // 20 frames in, 90 units (180 frames at 60 per second) at full, 20 out.
+  int full = 0;
+  for (float a : alphas) full += a == 1.0f ? 1 : 0;
+  EXPECT_NEAR(full, 181, 2);
+  EXPECT_NEAR(static_cast<int>(alphas.size()), 20 + 181 + 20, 3);
+  EXPECT_LT(alphas.back(), 0.1f);
+  EXPECT_STREQ(GetBgmNoteText(), "") << "emptied once faded out";
+  g_noteBatches.clear();
+  DrawBgmNote();
+  EXPECT_TRUE(g_noteBatches.empty());
+}
+
+// ------------------------------------------------------- heard on the mix
+
+namespace {
+
+struct Sides {
+  double left = 0, right = 0;
+};
+
+// The stage banks over SDL's disk driver: what the requests start is read
+// back from the mix the driver writes.
+class StageSoundOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig_.Publish(qv::test::StageBanks());
+    rig_.Boot();
+    ASSERT_GE(SoundFrontRig::LoadAndPrepare("STAGESE"), 0);
+    ASSERT_EQ(GetSoundEngineRecord()->outputChannels, 2u);
+    ResetStageSounds();
+    const Float4 eye{0, 0, 0, 1};
+    camera_.SetEye(&eye);
+    SoundFakes().camera = &camera_;
+    CacheCameraManager();
+    SoundSetListener(0, nullptr, nullptr, nullptr);
+    cue_ = FindSoundBank("STAGESE") << 16 | 0;
+  }
+  void TearDown() override { SoundFakes().camera = nullptr; }
+
+  int64_t FileSize() const {
+    struct stat st {};
+    return stat(output_.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+  }
+
+  // RMS of both channels once the mix has settled (two windows agree),
+  // running the stage's frames meanwhile.
+  Sides Listen() {
+    for (int i = 0; i < 3; ++i) {
+      UpdateSoundRequests();
+      SoundEngineUpdate();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Sides last = Window();
+    for (int i = 0; i < 10; ++i) {
+      const Sides next = Window();
+      if (std::fabs(next.left - last.left) <= 0.05 * std::max(next.left, last.left) + 1e-4 &&
+          std::fabs(next.right - last.right) <= 0.05 * std::max(next.right, last.right) + 1e-4) {
+        return next;
+      }
+      last = next;
+    }
+    return last;
+  }
+
+  Sides Window() {
+    constexpr int64_t kFrameBytes = 2 * sizeof(float);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const int64_t from = FileSize();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const int64_t to = FileSize();
+    const int64_t frames = std::min<int64_t>((to - from) / kFrameBytes, 12000);
+    Sides sides;
+    if (frames <= 0) return sides;
+    std::vector<float> samples(static_cast<size_t>(frames) * 2);
+    FILE* f = std::fopen(output_.c_str(), "rb");
+    if (f == nullptr) return sides;
+    const int64_t end = to / kFrameBytes * kFrameBytes;
+    std::fseek(f, static_cast<long>(end - frames * kFrameBytes), SEEK_SET);
+    const size_t got = std::fread(samples.data(), kFrameBytes, static_cast<size_t>(frames), f);
+    std::fclose(f);
+    if (got == 0) return sides;
+    double l = 0, r = 0;
+    for (size_t i = 0; i < got; ++i) {
+      l += samples[2 * i] * samples[2 * i];
+      r += samples[2 * i + 1] * samples[2 * i + 1];
+    }
+    sides.left = std::sqrt(l / static_cast<double>(got));
+    sides.right = std::sqrt(r / static_cast<double>(got));
+    return sides;
+  }
+
+  qv::test::TempFolder folder_;
+  std::string output_ = folder_ / "mix.raw";
+  qv::test::ScopedAudioDriver driver_{"disk", output_};
+  SoundFrontRig rig_;
+  CCamera camera_;
+  CueId cue_ = kNoCue;
+};
+
+}  // namespace
+
+TEST_F(StageSoundOutputTest, MergedRequestsAreHeardOnceFromTheNearestPlace) {
+  // Out of hearing: nothing is heard.
+  const float beyond[3] = {-4000, 0, 0};
+  EXPECT_EQ(PlaySoundAt(cue_, 1, beyond, nullptr), -1);
+  const Sides silent = Listen();
+  EXPECT_LT(silent.left + silent.right, 1e-3);
+
+  // Far on the left, then near on the right in the same frame: one
+  // instance, placed on the right.
+  const float farLeft[3] = {-2000, 0, 0}, nearRight[3] = {800, 0, 0};
+  ASSERT_EQ(PlaySoundAt(cue_, 1, farLeft, nullptr), 0);
+  ASSERT_EQ(PlaySoundAt(cue_, 1, nearRight, nullptr), 0);
+  const Sides heard = Listen();
+  EXPECT_EQ(GetActiveTrackedSoundCount(), 1);
+  EXPECT_GT(heard.right, 0.05);
+  EXPECT_GT(heard.right, 2.0 * heard.left) << heard.left << " / " << heard.right;
+}
