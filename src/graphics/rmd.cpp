@@ -816,18 +816,7 @@ int CRmd::DrawMesh(int mesh) {
   if (colour.w <= 0.0f) return -1;
   const int own = meshes_[mesh].cull_mode;
   SetCullMode(cull_override_ >= 0 ? cull_override_ : (own == 1 || own == 2 ? own : 0));
-  draw_ready_ = 0;
-  MeshState& m = meshes_[mesh];
-  for (int i = 0; i < m.command_count; ++i) {
-    ShapeCommand* r = &m.first[i];
-    switch (r->kind) {
-      case kRmdCmdMaterial: SetMaterial(r); break;
-      case kRmdCmdDraw: DrawRange(r); break;
-      case kRmdCmdPalette: SetBonePalette(r, 0); break;
-      default: break;
-    }
-  }
-  SetShaderPass(0);
+  RunMeshCommands(mesh, false);
   return 1;
 }
 
@@ -845,19 +834,31 @@ int CRmd::DrawMeshForInstance(int mesh) {
   SetFog();
   const int own = meshes_[mesh].cull_mode;
   SetCullMode(own == 1 || own == 2 ? own : 0);
+  RunMeshCommands(mesh, true);
+  return 1;
+}
+
+// Runs a mesh's records in order; the instance path binds materials with
+// its opacity and material-animation offsets.
+void CRmd::RunMeshCommands(int mesh, bool for_instance) {
   draw_ready_ = 0;
   MeshState& m = meshes_[mesh];
   for (int i = 0; i < m.command_count; ++i) {
     ShapeCommand* r = &m.first[i];
     switch (r->kind) {
-      case kRmdCmdMaterial: SetMaterialForInstance(r); break;
+      case kRmdCmdMaterial:
+        if (for_instance) {
+          SetMaterialForInstance(r);
+        } else {
+          SetMaterial(r);
+        }
+        break;
       case kRmdCmdDraw: DrawRange(r); break;
       case kRmdCmdPalette: SetBonePalette(r, 0); break;
       default: break;
     }
   }
   SetShaderPass(0);
-  return 1;
 }
 
 int CRmd::DrawAllForInstance() {

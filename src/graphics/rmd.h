@@ -204,6 +204,7 @@ class CRmd {
   int DrawMeshForInstance(int mesh);
   int DrawAllForInstance();
   bool SetMaterialForInstance(ShapeCommand* record);
+  void RunMeshCommands(int mesh, bool for_instance);
   void SetStageTexture(int stage, int slot);
   void SetFog();
   bool IsBoxVisible(const float box_min[3], const float box_max[3], const Float4* centre);

@@ -46,18 +46,7 @@ CRmo::CRmo() { Init(); }
 CRmo::~CRmo() { Release(); }
 
 void CRmo::Init() {
-  data_ = nullptr;
-  block_ = MotionBlock{};
-  bound_ = false;
-  joint_groups_ = nullptr;
-  joint_names_ = nullptr;
-  joint_enabled_ = nullptr;
-  joint_blended_ = nullptr;
-  frame_rows_ = nullptr;
-  std::fill(std::begin(row_starts_), std::end(row_starts_), nullptr);
-  samples_ = nullptr;
-  std::fill(std::begin(sample_totals_), std::end(sample_totals_), 0);
-  wide_rows_ = false;
+  ForgetBuild();
   owns_data_ = false;
   load_state_ = kStateIdle;
   file_slot_ = -1;
@@ -77,6 +66,11 @@ void CRmo::Release() {
 void CRmo::ClearBuild() {
   if (joint_alloc_.position >= 0) CMemory::MemFree(&joint_alloc_);
   if (bake_alloc_.position >= 0) CMemory::MemFree(&bake_alloc_);
+  ForgetBuild();
+}
+
+// Forgets the block and every table built on it; frees nothing.
+void CRmo::ForgetBuild() {
   data_ = nullptr;
   block_ = MotionBlock{};
   bound_ = false;

@@ -132,6 +132,7 @@ class CRmo : public CRmoBase {
 
   // Frees the joint table and bake buffer and forgets the bound block.
   void ClearBuild();
+  void ForgetBuild();
   bool BuildJointTable();
   bool BuildBakeBuffer();
   int CountGroupKeys(int joint, int group) const;

@@ -292,34 +292,28 @@ void CCharaActVoiceE::UpdateFrame() {
 
 // ------------------------------------------------------ module functions
 
+namespace {
+// The player already bound to the set, else the first free one, else
+// `fallback`.
+template <typename Players>
+CCharaActVoice* PickPlayer(Players& players, uint32_t name, CCharaActVoice* fallback) {
+  CCharaActVoice* firstFree = nullptr;
+  for (auto& p : players) {
+    if (p.IsInitialised() && p.setKey() == name) return &p;
+    if (!p.IsInitialised() && firstFree == nullptr) firstFree = &p;
+  }
+  return firstFree != nullptr ? firstFree : fallback;
+}
+}  // namespace
+
 CCharaActVoice* GetActVoicePlayer(bool nonParty, uint32_t name) {
   CCharaActVoice* chosen = &g_players.plain;
   if (!nonParty) {
-    CCharaActVoiceM* firstFree = nullptr;
-    CCharaActVoiceM* bound = nullptr;
-    for (CCharaActVoiceM& p : g_players.party) {
-      if (p.IsInitialised() && p.setKey() == name && bound == nullptr) bound = &p;
-      if (!p.IsInitialised() && firstFree == nullptr) firstFree = &p;
-    }
-    if (bound != nullptr) {
-      chosen = bound;
-    } else if (firstFree != nullptr) {
-      chosen = firstFree;
-    }
+    chosen = PickPlayer(g_players.party, name, chosen);
   } else if (FindVoiceSetRecord(name) != nullptr) {
     chosen = &g_players.shared;
   } else if (FindEnemyVoiceSetRecord(name) != nullptr) {
-    CCharaActVoiceE* firstFree = nullptr;
-    CCharaActVoiceE* bound = nullptr;
-    for (CCharaActVoiceE& p : g_players.enemies) {
-      if (p.IsInitialised() && p.setKey() == name && bound == nullptr) bound = &p;
-      if (!p.IsInitialised() && firstFree == nullptr) firstFree = &p;
-    }
-    if (bound != nullptr) {
-      chosen = bound;
-    } else if (firstFree != nullptr) {
-      chosen = firstFree;
-    }
+    chosen = PickPlayer(g_players.enemies, name, chosen);
   }
   chosen->Init(nonParty, name);
   return chosen;
