@@ -809,11 +809,15 @@ int CRmd::EndDraw() {
   return 1;
 }
 
-int CRmd::DrawMesh(int mesh) {
-  if (!IsLoaded() || mesh < 0 || mesh >= mesh_count_) return -1;
+bool CRmd::IsMeshDrawable(int mesh) const {
+  if (!IsLoaded() || mesh < 0 || mesh >= mesh_count_) return false;
   Float4 colour;
   GetModelColour(&colour);
-  if (colour.w <= 0.0f) return -1;
+  return colour.w > 0.0f;
+}
+
+int CRmd::DrawMesh(int mesh) {
+  if (!IsMeshDrawable(mesh)) return -1;
   const int own = meshes_[mesh].cull_mode;
   SetCullMode(cull_override_ >= 0 ? cull_override_ : (own == 1 || own == 2 ? own : 0));
   RunMeshCommands(mesh, false);
@@ -826,10 +830,7 @@ int CRmd::DrawAll() {
 }
 
 int CRmd::DrawMeshForInstance(int mesh) {
-  if (!IsLoaded() || mesh < 0 || mesh >= mesh_count_) return -1;
-  Float4 colour;
-  GetModelColour(&colour);
-  if (colour.w <= 0.0f) return -1;
+  if (!IsMeshDrawable(mesh)) return -1;
   if (!IsMeshVisible(mesh)) return -1;
   SetFog();
   const int own = meshes_[mesh].cull_mode;
@@ -903,23 +904,33 @@ bool CRmd::SetMaterialForInstance(ShapeCommand* record) {
   return true;
 }
 
-void CRmd::BeginMaterial(ShapeCommand* record) {
+bool CRmd::PrepareMaterialDraw(ShapeCommand* record, Matrix44* world) {
   draw_ready_ = 0;
-  if (current_shader_ == nullptr) return;
-  Matrix44 world;
+  if (current_shader_ == nullptr) return false;
+  // Instanced worlds are applied per instance, not here.
   if (matrix_capacity_ > 1 || world_matrices_ == nullptr) {
-    SetIdentityMatrix(&world);
+    SetIdentityMatrix(world);
   } else {
-    world = world_matrices_[0];
+    *world = world_matrices_[0];
   }
   if (CShaderInCtrl* control = GetCurrentShaderControl()) {
     const ShaderDrawItem item{record->shader_id, record->material};
     control->PrepareDraw(&item);
   }
+  return true;
+}
+
+void CRmd::SetSceneMatrices(const Matrix44& world) const {
   SceneParams& scene = GetSceneParams();
   scene.world = world;
   scene.view = view_matrix_;
   scene.projection = projection_matrix_;
+}
+
+void CRmd::BeginMaterial(ShapeCommand* record) {
+  Matrix44 world;
+  if (!PrepareMaterialDraw(record, &world)) return;
+  SetSceneMatrices(world);
   if (vertex_buffer_ == nullptr) return;
   draw_ready_ = 1;
   if (matrix_capacity_ <= 1) {

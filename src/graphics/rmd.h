@@ -254,6 +254,13 @@ class CRmd {
   void SetBonePose(int bone, const Matrix44* pose);
 
  protected:
+  // A material's common start: clears the draw-ready flag, takes the world
+  // (matrix 0, or the identity for instanced worlds) and lets the shader
+  // control prepare; false without a current shader.
+  bool PrepareMaterialDraw(ShapeCommand* record, Matrix44* world);
+  void SetSceneMatrices(const Matrix44& world) const;
+  // Loaded, the mesh exists and the model colour is not clear.
+  bool IsMeshDrawable(int mesh) const;
   // Steps of the build.
   void ConvertCompactVertices();
   bool InterleaveVertices();

@@ -176,23 +176,10 @@ void CRmd_Toon::SetOutlineMaterial(ShapeCommand* record) {
 }
 
 void CRmd_Toon::BeginOutline(ShapeCommand* record) {
-  draw_ready_ = 0;
-  if (current_shader_ == nullptr) return;
   Matrix44 world;
-  if (matrix_capacity_ > 1 || world_matrices_ == nullptr) {
-    SetIdentityMatrix(&world);
-  } else {
-    world = world_matrices_[0];
-  }
-  if (CShaderInCtrl* control = GetCurrentShaderControl()) {
-    const ShaderDrawItem item{record->shader_id, record->material};
-    control->PrepareDraw(&item);
-  }
+  if (!PrepareMaterialDraw(record, &world)) return;
   if (NeedsShininessForOutline(record->main) && record->material->shininess2 <= 0.0f) return;
-  SceneParams& scene = GetSceneParams();
-  scene.world = world;
-  scene.view = view_matrix_;
-  scene.projection = projection_matrix_;
+  SetSceneMatrices(world);
   if (vertex_buffer_ == nullptr) return;
   draw_ready_ = 1;
   if (qv::gfx::Device* device = GetDevice()) {

@@ -15,19 +15,14 @@
 #include "platform/null_device.h"
 #include "system/device.h"
 #include "system/memory.h"
+#include "null_device_rig.h"
 #include "support/rmd_writer.h"
 
 namespace {
 
-// The device alone (no engine threads), on the null adapter.
-struct Rig {
-  qv::gfx::NullAdapter adapter;
+// The device alone, with a good model built once.
+struct Rig : NullDeviceRig {
   Rig() {
-    if (!InitMemoryArena()) std::abort();
-    SetGfxAdapter(&adapter);
-    SetScreenSize(64, 36);
-    SetDefaultShaderParams();
-    if (!CreateD3DDevice(64, 36)) std::abort();
     quad = qv::test::BuildRmd(qv::test::TexturedQuadPlan());
     if (model.MakeFromMemory(quad.data(), quad.size(), 0, 1) != 0) std::abort();
   }

@@ -12,20 +12,11 @@
 #include "platform/null_device.h"
 #include "system/device.h"
 #include "system/memory.h"
+#include "null_device_rig.h"
 
 namespace {
 
-// The device alone (no engine threads), on the null adapter.
-struct Rig {
-  qv::gfx::NullAdapter adapter;
-  Rig() {
-    if (!InitMemoryArena()) std::abort();
-    SetGfxAdapter(&adapter);
-    SetScreenSize(64, 36);
-    SetDefaultShaderParams();
-    if (!CreateD3DDevice(64, 36)) std::abort();
-  }
-};
+using Rig = NullDeviceRig;
 
 void Inside(const void* p, size_t n, const uint8_t* data, size_t size) {
   const auto* q = static_cast<const uint8_t*>(p);

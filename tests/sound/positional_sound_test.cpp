@@ -15,6 +15,7 @@
 
 #include "sound/sound_engine.h"
 #include "sound_fixture.h"
+#include "support/stereo_mix.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -278,11 +279,7 @@ TEST(PositionalSlotTest, StandardLayoutsExistForTheUsualChannelCounts) {
 
 namespace {
 
-constexpr size_t kFrameBytes = 2 * sizeof(float);
-
-struct Sides {
-  double left = 0, right = 0;
-};
+using Sides = qv::test::StereoLevels;
 
 class PositionalOutputTest : public ::testing::Test {
  protected:
@@ -293,58 +290,9 @@ class PositionalOutputTest : public ::testing::Test {
     ASSERT_EQ(SoundEngineRig::RegisterTone(1, "OTHER"), 1);
   }
 
-  int64_t FileSize() const {
-    struct stat st {};
-    return stat(output_.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
-  }
-
-  // RMS of both channels over what the mix writes next, once a change has
-  // settled (two windows in a row agree).
-  Sides Listen() {
-    // The engine positions the cue on every update, as the game's frames
-    // would; a cue's first wave may start after the first of them.
-    for (int i = 0; i < 3; ++i) {
-      SoundEngineRig::Update();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    Sides last = Window();
-    for (int i = 0; i < 10; ++i) {
-      const Sides next = Window();
-      if (std::fabs(next.left - last.left) <= 0.05 * std::max(next.left, last.left) + 1e-4 &&
-          std::fabs(next.right - last.right) <= 0.05 * std::max(next.right, last.right) + 1e-4) {
-        return next;
-      }
-      last = next;
-    }
-    return last;
-  }
-
-  Sides Window() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const int64_t from = FileSize();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    const int64_t to = FileSize();
-    const int64_t frames = std::min<int64_t>((to - from) / static_cast<int64_t>(kFrameBytes), 12000);
-    Sides sides;
-    if (frames <= 0) return sides;
-    std::vector<float> samples(static_cast<size_t>(frames) * 2);
-    FILE* f = std::fopen(output_.c_str(), "rb");
-    if (f == nullptr) return sides;
-    // Whole frames only: the file may end inside one.
-    const int64_t end = to / static_cast<int64_t>(kFrameBytes) * static_cast<int64_t>(kFrameBytes);
-    std::fseek(f, static_cast<long>(end - frames * static_cast<int64_t>(kFrameBytes)), SEEK_SET);
-    const size_t got = std::fread(samples.data(), kFrameBytes, static_cast<size_t>(frames), f);
-    std::fclose(f);
-    double l = 0, r = 0;
-    for (size_t i = 0; i < got; ++i) {
-      l += samples[2 * i] * samples[2 * i];
-      r += samples[2 * i + 1] * samples[2 * i + 1];
-    }
-    if (got == 0) return sides;
-    sides.left = std::sqrt(l / static_cast<double>(got));
-    sides.right = std::sqrt(r / static_cast<double>(got));
-    return sides;
-  }
+  // Both channels' levels once the mix has settled; the engine positions
+  // the cue on every update, as the game's frames would.
+  Sides Listen() { return qv::test::ListenSettled(output_, [] { SoundEngineRig::Update(); }); }
 
   qv::test::TempFolder folder_;
   std::string output_ = folder_ / "mix.raw";

@@ -21,6 +21,7 @@
 #include "sound/positional_sound.h"
 #include "graphics/text_draw.h"
 #include "stage_sound_fixture.h"
+#include "support/stereo_mix.h"
 #include "support/temp_folder.h"
 #include "support/text_table_writer.h"
 
@@ -484,9 +485,7 @@ TEST_F(BgmNoteDrawTest, TheNoteFadesInHoldsThreeSecondsAndFadesOutInWhite) {
 
 namespace {
 
-struct Sides {
-  double left = 0, right = 0;
-};
+using Sides = qv::test::StereoLevels;
 
 // The stage banks over SDL's disk driver: what the requests start is read
 // back from the mix the driver writes.
@@ -507,56 +506,13 @@ class StageSoundOutputTest : public ::testing::Test {
   }
   void TearDown() override { SoundFakes().camera = nullptr; }
 
-  int64_t FileSize() const {
-    struct stat st {};
-    return stat(output_.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
-  }
-
-  // RMS of both channels once the mix has settled (two windows agree),
-  // running the stage's frames meanwhile.
+  // Both channels' levels once the mix has settled, running the stage's
+  // frames meanwhile.
   Sides Listen() {
-    for (int i = 0; i < 3; ++i) {
+    return qv::test::ListenSettled(output_, [] {
       UpdateSoundRequests();
       SoundEngineUpdate();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    Sides last = Window();
-    for (int i = 0; i < 10; ++i) {
-      const Sides next = Window();
-      if (std::fabs(next.left - last.left) <= 0.05 * std::max(next.left, last.left) + 1e-4 &&
-          std::fabs(next.right - last.right) <= 0.05 * std::max(next.right, last.right) + 1e-4) {
-        return next;
-      }
-      last = next;
-    }
-    return last;
-  }
-
-  Sides Window() {
-    constexpr int64_t kFrameBytes = 2 * sizeof(float);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const int64_t from = FileSize();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    const int64_t to = FileSize();
-    const int64_t frames = std::min<int64_t>((to - from) / kFrameBytes, 12000);
-    Sides sides;
-    if (frames <= 0) return sides;
-    std::vector<float> samples(static_cast<size_t>(frames) * 2);
-    FILE* f = std::fopen(output_.c_str(), "rb");
-    if (f == nullptr) return sides;
-    const int64_t end = to / kFrameBytes * kFrameBytes;
-    std::fseek(f, static_cast<long>(end - frames * kFrameBytes), SEEK_SET);
-    const size_t got = std::fread(samples.data(), kFrameBytes, static_cast<size_t>(frames), f);
-    std::fclose(f);
-    if (got == 0) return sides;
-    double l = 0, r = 0;
-    for (size_t i = 0; i < got; ++i) {
-      l += samples[2 * i] * samples[2 * i];
-      r += samples[2 * i + 1] * samples[2 * i + 1];
-    }
-    sides.left = std::sqrt(l / static_cast<double>(got));
-    sides.right = std::sqrt(r / static_cast<double>(got));
-    return sides;
+    });
   }
 
   qv::test::TempFolder folder_;
