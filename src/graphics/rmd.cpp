@@ -967,36 +967,35 @@ void CRmd::SetFog() {
 
 // ---------------------------------------------------------- scrolling
 
-void CRmd::SetTextureScroll(int mesh, int slot, int u, int v) {
+template <typename Fn>
+void CRmd::ForEachBindingOfSlot(int mesh, int slot, Fn fn) {
   if (!IsLoaded() || mesh < 0 || mesh >= mesh_count_) return;
   MeshState& m = meshes_[mesh];
   for (int i = 0; i < m.command_count; ++i) {
     ShapeCommand& r = m.first[i];
     if (r.kind != kRmdCmdMaterial) continue;
     for (uint32_t b = 0; b < r.material->binding_count && b < kRmdMaxBindings; ++b) {
-      RmdTextureBinding& binding = r.material->bindings[b];
-      if (binding.slot != slot) continue;
-      binding.scroll_u = static_cast<int16_t>(u);
-      binding.scroll_v = static_cast<int16_t>(v);
-      binding.scroll_on = 1;
-      r.u_phase[b] = r.v_phase[b] = 1.0f;
+      if (r.material->bindings[b].slot == slot) fn(r, b);
     }
   }
 }
 
+void CRmd::SetTextureScroll(int mesh, int slot, int u, int v) {
+  ForEachBindingOfSlot(mesh, slot, [&](ShapeCommand& r, uint32_t b) {
+    RmdTextureBinding& binding = r.material->bindings[b];
+    binding.scroll_u = static_cast<int16_t>(u);
+    binding.scroll_v = static_cast<int16_t>(v);
+    binding.scroll_on = 1;
+    r.u_phase[b] = r.v_phase[b] = 1.0f;
+  });
+}
+
 void CRmd::StopTextureScroll(int mesh, int slot) {
-  if (!IsLoaded() || mesh < 0 || mesh >= mesh_count_) return;
-  MeshState& m = meshes_[mesh];
-  for (int i = 0; i < m.command_count; ++i) {
-    ShapeCommand& r = m.first[i];
-    if (r.kind != kRmdCmdMaterial) continue;
-    for (uint32_t b = 0; b < r.material->binding_count && b < kRmdMaxBindings; ++b) {
-      RmdTextureBinding& binding = r.material->bindings[b];
-      if (binding.slot != slot) continue;
-      binding.scroll_u = binding.scroll_v = 0;
-      binding.scroll_on = 0;
-    }
-  }
+  ForEachBindingOfSlot(mesh, slot, [](ShapeCommand& r, uint32_t b) {
+    RmdTextureBinding& binding = r.material->bindings[b];
+    binding.scroll_u = binding.scroll_v = 0;
+    binding.scroll_on = 0;
+  });
 }
 
 // ------------------------------------------------------------ materials

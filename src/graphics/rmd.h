@@ -261,6 +261,10 @@ class CRmd {
   void SetSceneMatrices(const Matrix44& world) const;
   // Loaded, the mesh exists and the model colour is not clear.
   bool IsMeshDrawable(int mesh) const;
+  // Calls fn(record, binding) for every binding of the mesh's materials
+  // that uses texture slot `slot`.
+  template <typename Fn>
+  void ForEachBindingOfSlot(int mesh, int slot, Fn fn);
   // Steps of the build.
   void ConvertCompactVertices();
   bool InterleaveVertices();
