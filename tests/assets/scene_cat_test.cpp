@@ -80,7 +80,7 @@ class SceneCatTest : public ::testing::Test {
   // The "STAGE" table: one entry per file (stage/sNN.cat), the last keyed
   // "COLOSSEUM" when asked.
   void WriteStages(const std::vector<std::vector<uint8_t>>& files, bool colosseum = false) {
-    qv::test::FnmSpec spec;
+    qv::test::FnmSpec plan;
     qv::test::FnmTable table{"STAGE", {}};
     for (size_t i = 0; i < files.size(); ++i) {
       const std::string name = "stage/s" + std::to_string(i) + ".cat";
@@ -88,8 +88,8 @@ class SceneCatTest : public ::testing::Test {
       const bool colo = colosseum && i + 1 == files.size();
       table.entries.push_back({colo ? "COLOSSEUM" : "S" + std::to_string(i), "", "", "n", name, 0, {}});
     }
-    spec.tables = {table};
-    const std::vector<uint8_t> fnm = qv::test::BuildFnm(spec);
+    plan.tables = {table};
+    const std::vector<uint8_t> fnm = qv::test::BuildFnm(plan);
     ASSERT_TRUE(FileDbParse(fnm.data(), fnm.size(), nullptr));
   }
 
