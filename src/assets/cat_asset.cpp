@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "assets/cat_object_services.h"
+#include "platform/byte_read.h"
 #include "system/memory.h"
 #include "system/name_hash.h"
 
@@ -16,10 +17,7 @@ struct CatShareRecord {
 };
 CatShareRecord g_share[kCatShareRecordCount];
 
-uint32_t U32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+int32_t I32(const uint8_t* p) { return static_cast<int32_t>(ReadLe32(p)); }
 
 // Head fields of group i.
 struct HeadGroup {
@@ -27,7 +25,8 @@ struct HeadGroup {
 };
 HeadGroup HeadGroupAt(const uint8_t* head, uint32_t n, uint32_t i) {
   const uint8_t* t = head + kCatHeadStartBytes;
-  return {U32(t + 4 * i), U32(t + 4 * (n + i)), U32(t + 4 * (2 * n + i)), U32(t + 4 * (3 * n + i))};
+  return {ReadLe32(t + 4 * i), ReadLe32(t + 4 * (n + i)), ReadLe32(t + 4 * (2 * n + i)),
+          ReadLe32(t + 4 * (3 * n + i))};
 }
 
 bool IsLoadedType(uint32_t type) { return type < kCatEntryTypeCount || type == kCatNames; }
@@ -133,10 +132,7 @@ bool TextEndsInside(const uint8_t* base, uint64_t offset, uint64_t size) {
 
 template <typename F>
 void CCatAsset::ForEachSlot(F f) {
-  PooledListBase::Link* head = slots_.Head();
-  for (PooledListBase::Link* l = head->next; l != head; l = l->next) {
-    if (!f(&static_cast<PooledList<CatAssetInfo>::Node*>(l)->payload)) return;
-  }
+  slots_.ForEach([&](CatAssetInfo& slot) { return f(&slot); });
 }
 
 bool CCatAsset::Init() {
@@ -255,7 +251,7 @@ const char* CatHeadError(const uint8_t* head, uint64_t headBytes, uint64_t fileS
   if (headBytes < kCatHeadStartBytes || fileSize < kCatHeadStartBytes) {
     return "the file is shorter than the 12-byte start of its head";
   }
-  const uint32_t n = U32(head + 4);
+  const uint32_t n = ReadLe32(head + 4);
   const uint64_t need = kCatHeadStartBytes + uint64_t{kCatHeadBytesPerGroup} * n;
   if (need > fileSize) return "the head's group count reaches past the end of the file";
   if (need > headBytes) return "the head is cut short";
@@ -297,7 +293,7 @@ bool CCatAsset::SetCatHeadData(const char* path, CatAssetInfo* slot, GameMemArea
   slot->total = 0;
   slot->fileHash = HashName(path);
 
-  const uint32_t n = U32(head + 4);
+  const uint32_t n = ReadLe32(head + 4);
   int64_t total = 0;
   int64_t kindSum[kMemKindLast + 1] = {};
   int64_t namesSize = 0;
@@ -388,7 +384,7 @@ const char* CatGroupError(const CatAssetInfo* slot, int32_t type, const uint8_t*
   if (type < 0 || type >= kCatTypeCount) return "not a group type";
   const int32_t size = slot->groupSize[type];
   if (size < static_cast<int32_t>(kCatGroupHeaderBytes)) return "a group is smaller than its header";
-  GroupView g{group, static_cast<uint32_t>(size), U32(group), U32(group + 4)};
+  GroupView g{group, static_cast<uint32_t>(size), ReadLe32(group), ReadLe32(group + 4)};
   if (g.n != static_cast<uint32_t>(slot->entryCount[type])) {
     return "a group's entry count differs from the head's";
   }
@@ -399,16 +395,16 @@ const char* CatGroupError(const CatAssetInfo* slot, int32_t type, const uint8_t*
   }
 
   if (type == kCatNames) {
-    const uint32_t at = U32(g.offsets());
+    const uint32_t at = ReadLe32(g.offsets());
     const int32_t bytes = I32(g.sizes());
     if (at == 0) return "the names entry has no data";
     if (bytes < static_cast<int32_t>(kCatNamesHeaderBytes) || uint64_t{at} + bytes > g.size) {
       return "the names entry does not fit in its group";
     }
     const uint8_t* entry = group + at;
-    const uint32_t m = U32(entry);
-    const uint32_t stride1 = U32(entry + 8);
-    const uint32_t stride2 = U32(entry + 12);
+    const uint32_t m = ReadLe32(entry);
+    const uint32_t stride1 = ReadLe32(entry + 8);
+    const uint32_t stride2 = ReadLe32(entry + 12);
     if (m > static_cast<uint32_t>(slot->total)) return "there are more names than entries";
     if (m == 0) return nullptr;
     if (stride1 == 0) return "the names have no room";
@@ -425,7 +421,7 @@ const char* CatGroupError(const CatAssetInfo* slot, int32_t type, const uint8_t*
   }
 
   for (uint32_t i = 0; i < g.n; ++i) {
-    const uint32_t at = U32(g.offsets() + 4 * i);
+    const uint32_t at = ReadLe32(g.offsets() + 4 * i);
     const int32_t bytes = I32(g.sizes() + 4 * i);
     if (bytes < 0) return "an entry has a negative size";
     if (at == 0 && bytes != 0) return "an entry without data has a size";
@@ -433,7 +429,7 @@ const char* CatGroupError(const CatAssetInfo* slot, int32_t type, const uint8_t*
       return "an entry reaches past the end of its group";
     }
     if (named) {
-      const uint32_t nameAt = U32(g.names() + 4 * i);
+      const uint32_t nameAt = ReadLe32(g.names() + 4 * i);
       if (nameAt != 0 && !TextEndsInside(group, nameAt, g.size)) {
         return "an entry's name does not end inside its group";
       }
@@ -445,17 +441,17 @@ const char* CatGroupError(const CatAssetInfo* slot, int32_t type, const uint8_t*
 bool BindCatGroupEntries(CatAssetInfo* slot, int32_t type, uint8_t* group) {
   if (slot == nullptr || group == nullptr || type < 0 || type >= kCatTypeCount) return false;
   if (slot->groupSize[type] < static_cast<int32_t>(kCatGroupHeaderBytes)) return false;
-  const uint32_t n = U32(group + 4);
+  const uint32_t n = ReadLe32(group + 4);
   if (n == 0 || n > INT32_MAX) return false;
   if (CatGroupError(slot, type, group) != nullptr) return false;
   slot->groupBuffer[type] = group;
-  GroupView g{group, static_cast<uint32_t>(slot->groupSize[type]), U32(group), n};
+  GroupView g{group, static_cast<uint32_t>(slot->groupSize[type]), ReadLe32(group), n};
 
   if (type == kCatNames) {
-    const uint8_t* entry = group + U32(g.offsets());
-    const uint32_t m = U32(entry);
-    const uint32_t stride1 = U32(entry + 8);
-    const uint32_t stride2 = U32(entry + 12);
+    const uint8_t* entry = group + ReadLe32(g.offsets());
+    const uint32_t m = ReadLe32(entry);
+    const uint32_t stride1 = ReadLe32(entry + 8);
+    const uint32_t stride2 = ReadLe32(entry + 12);
     if (m == 0 || slot->nameTable == nullptr) return true;
     const uint8_t* names = entry + kCatNamesHeaderBytes;
     const uint8_t* extras = names + uint64_t{m} * stride1;
@@ -484,10 +480,10 @@ bool BindCatGroupEntries(CatAssetInfo* slot, int32_t type, uint8_t* group) {
   const bool named = (g.flags & kCatGroupFlagNames) != 0;
   for (uint32_t i = 0; i < n; ++i) {
     const int32_t index = slot->firstIndex[type] + static_cast<int32_t>(i);
-    const uint32_t at = U32(g.offsets() + 4 * i);
+    const uint32_t at = ReadLe32(g.offsets() + 4 * i);
     slot->ppFilePtr[index] = at != 0 ? group + at : nullptr;
     slot->piFileSize[index] = I32(g.sizes() + 4 * i);
-    const uint32_t nameAt = named ? U32(g.names() + 4 * i) : 0;
+    const uint32_t nameAt = named ? ReadLe32(g.names() + 4 * i) : 0;
     slot->ppFileName[index] = nameAt != 0 ? reinterpret_cast<const char*>(group + nameAt) : nullptr;
   }
   return true;
@@ -697,7 +693,7 @@ namespace {
 // The head fields of group i after the head has been found to fit.
 bool WholeHead(const uint8_t* cat, size_t size, uint32_t* n) {
   if (cat == nullptr || size < kCatHeadStartBytes) return false;
-  *n = U32(cat + 4);
+  *n = ReadLe32(cat + 4);
   return kCatHeadStartBytes + uint64_t{kCatHeadBytesPerGroup} * *n <= size;
 }
 
@@ -709,7 +705,7 @@ bool WholeGroup(const uint8_t* cat, size_t size, int32_t type, GroupView* out) {
   const HeadGroup h = HeadGroupAt(cat, n, static_cast<uint32_t>(i));
   if (h.size < kCatGroupHeaderBytes || uint64_t{h.offset} + h.size > size) return false;
   const uint8_t* base = cat + h.offset;
-  GroupView g{base, h.size, U32(base), U32(base + 4)};
+  GroupView g{base, h.size, ReadLe32(base), ReadLe32(base + 4)};
   if (kCatGroupHeaderBytes + 8 * uint64_t{g.n} > g.size) return false;
   *out = g;
   return true;
@@ -743,7 +739,7 @@ const uint8_t* CatGroupEntryData(const uint8_t* cat, size_t size, int32_t type, 
   if (sizeOut != nullptr) *sizeOut = 0;
   GroupView g{};
   if (!WholeGroup(cat, size, type, &g) || n < 0 || static_cast<uint32_t>(n) >= g.n) return nullptr;
-  const uint32_t at = U32(g.offsets() + 4 * size_t(n));
+  const uint32_t at = ReadLe32(g.offsets() + 4 * size_t(n));
   const int32_t bytes = I32(g.sizes() + 4 * size_t(n));
   if (at == 0 || bytes < 0 || uint64_t{at} + static_cast<uint64_t>(bytes) > g.size) return nullptr;
   if (sizeOut != nullptr) *sizeOut = bytes;

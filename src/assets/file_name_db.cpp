@@ -6,6 +6,7 @@
 #include "platform/user_paths.h"
 #include "system/app.h"
 #include "system/block_pool.h"
+#include "platform/byte_read.h"
 #include "system/file_io.h"
 #include "system/memory.h"
 #include "system/name_hash.h"
@@ -33,10 +34,6 @@ struct Database {
 };
 Database g_db;
 
-uint32_t U32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 // A field of width bytes as text: up to its first zero, at most width.
 void CopyField(char* out, const uint8_t* field, uint32_t width) {
   const void* end = std::memchr(field, 0, width);
@@ -53,14 +50,6 @@ struct FnmHeader {
 bool Matches(const FileNameEntry* e, uint32_t k1, uint32_t k2, uint32_t k3) {
   return (k1 == 0 || k1 == e->keyHash1) && (k2 == 0 || k2 == e->keyHash2) &&
          (k3 == 0 || k3 == e->keyHash3);
-}
-
-template <typename F>
-void ForEachEntry(FileNameTable* table, F f) {
-  PooledListBase::Link* head = table->entries.Head();
-  for (PooledListBase::Link* l = head->next; l != head; l = l->next) {
-    if (!f(static_cast<EntryList::Node*>(l)->payload)) return;
-  }
 }
 
 FileNameTable* AddTable(uint32_t hash, const char* name) {
@@ -140,14 +129,14 @@ FileNameEntry* FileDbNewEntry() {
 const char* FileDbCheck(const uint8_t* buffer, size_t size) {
   if (buffer == nullptr) return "no data";
   if (size < kFnmHeaderBytes) return "the file is shorter than its 16-byte header";
-  const FnmHeader h{U32(buffer), U32(buffer + 8), U32(buffer + 12)};
+  const FnmHeader h{ReadLe32(buffer), ReadLe32(buffer + 8), ReadLe32(buffer + 12)};
   if (h.width == 0) return nullptr;
   if (h.width > static_cast<uint32_t>(kFileDbFieldBytes)) return "the field width is above 32";
   const uint64_t entryBytes = 4 * uint64_t{h.width} + kFnmEntryFixedBytes + h.extra;
   uint64_t at = kFnmHeaderBytes;
   for (uint32_t t = 0; t < h.tables; ++t) {
     if (at + h.width + 4 > size) return "a table reaches past the end of the file";
-    const uint32_t entries = U32(buffer + at + h.width);
+    const uint32_t entries = ReadLe32(buffer + at + h.width);
     at += h.width + 4;
     if (entries > (size - at) / entryBytes) return "a table's entries reach past the end of the file";
     at += entries * entryBytes;
@@ -157,7 +146,7 @@ const char* FileDbCheck(const uint8_t* buffer, size_t size) {
 
 bool FileDbParse(const uint8_t* buffer, size_t size, const char* contentId) {
   if (FileDbCheck(buffer, size) != nullptr) return false;
-  const FnmHeader h{U32(buffer), U32(buffer + 8), U32(buffer + 12)};
+  const FnmHeader h{ReadLe32(buffer), ReadLe32(buffer + 8), ReadLe32(buffer + 12)};
   if (h.width == 0) return true;
   const uint32_t w = h.width;
   const uint8_t* p = buffer + kFnmHeaderBytes;
@@ -168,7 +157,7 @@ bool FileDbParse(const uint8_t* buffer, size_t size, const char* contentId) {
     FileNameTable* table = FileDbFindTable(tableHash);
     // A table that finds no room is dropped with its entries.
     if (table == nullptr) table = AddTable(tableHash, tableName);
-    const uint32_t entries = U32(p + w);
+    const uint32_t entries = ReadLe32(p + w);
     p += w + 4;
     for (uint32_t i = 0; i < entries; ++i, p += 4 * w + kFnmEntryFixedBytes + h.extra) {
       FileNameEntry* e = FileDbNewEntry();
@@ -180,7 +169,7 @@ bool FileDbParse(const uint8_t* buffer, size_t size, const char* contentId) {
       CopyField(name, p + 3 * w, w);
       char path[kFileDbPathBytes + 1];
       CopyField(path, p + 4 * w, kFileDbPathBytes);
-      e->flags = U32(p + 4 * w + kFileDbPathBytes + h.extra) & ~kFnmFlagIgnored;
+      e->flags = ReadLe32(p + 4 * w + kFileDbPathBytes + h.extra) & ~kFnmFlagIgnored;
       if ((e->flags & kFnmFlagSkip) != 0 || table == nullptr) continue;
       if (!BuildPath(e->path, path, contentId)) continue;
       if (contentId != nullptr) {
@@ -197,12 +186,12 @@ bool FileDbParse(const uint8_t* buffer, size_t size, const char* contentId) {
 }
 
 FileNameTable* FileDbFindTable(uint32_t tableHash) {
-  PooledListBase::Link* head = g_db.tables.Head();
-  for (PooledListBase::Link* l = head->next; l != head; l = l->next) {
-    FileNameTable* table = &static_cast<TableList::Node*>(l)->payload;
-    if (table->nameHash == tableHash) return table;
-  }
-  return nullptr;
+  FileNameTable* found = nullptr;
+  g_db.tables.ForEach([&](FileNameTable& table) {
+    if (table.nameHash == tableHash) found = &table;
+    return found == nullptr;
+  });
+  return found;
 }
 
 int FileDbCountEntries(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2,
@@ -210,7 +199,7 @@ int FileDbCountEntries(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2,
   FileNameTable* table = FileDbFindTable(tableHash);
   if (table == nullptr) return 0;
   int count = 0;
-  ForEachEntry(table, [&](FileNameEntry* e) {
+  table->entries.ForEach([&](FileNameEntry* e) {
     if (Matches(e, keyHash1, keyHash2, keyHash3)) ++count;
     return true;
   });
@@ -232,7 +221,7 @@ FileNameEntry* FileDbFindPath(uint32_t tableHash, uint32_t keyHash1, uint32_t ke
   if (table == nullptr) return nullptr;
   FileNameEntry* found = nullptr;
   int seen = 0;
-  ForEachEntry(table, [&](FileNameEntry* e) {
+  table->entries.ForEach([&](FileNameEntry* e) {
     if (Matches(e, keyHash1, keyHash2, keyHash3) && seen++ == n) found = e;
     return found == nullptr;
   });

@@ -7,6 +7,7 @@
 #include "assets/file_name_db.h"
 #include "assets/loader_services.h"
 #include "system/async_file.h"
+#include "platform/byte_read.h"
 #include "system/block_pool.h"
 #include "system/task.h"
 
@@ -39,11 +40,6 @@ struct CatWork {
   bool laidOut = false;
 };
 CatWork g_cat_work;
-
-uint32_t U32(const void* p) {
-  const auto* b = static_cast<const uint8_t*>(p);
-  return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-}
 
 int Finish(LoadRequest* r, int result) {
   *r = LoadRequest{};
@@ -350,8 +346,9 @@ int CatLoadProc(LoadRequest* r) {
       const int read = AsyncFileReadAt(&file, w.start, kCatHeadStartBytes, 0);
       if (read == 0) return 0;
       if (read < 0) return CatFail(r, &file);
-      const uint64_t headBytes = kCatHeadStartBytes + uint64_t{kCatHeadBytesPerGroup} * U32(
-                                     static_cast<uint8_t*>(w.start) + 4);
+      const uint64_t headBytes =
+          kCatHeadStartBytes +
+          uint64_t{kCatHeadBytesPerGroup} * ReadLe32(static_cast<const uint8_t*>(w.start) + 4);
       FreeTagged(&w.start);
       if (headBytes > w.fileSize) return CatFail(r, &file);
       w.headBytes = static_cast<uint32_t>(headBytes);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/byte_read.h"
+
 namespace {
 
 // A cursor over the header's bytes; every read is checked against the end.
@@ -24,8 +26,7 @@ class HeaderReader {
 
   const char* U32(uint32_t* out) {
     if (size_ - at_ < 4) return "a number reaches past the end";
-    const uint8_t* p = data_ + at_;
-    *out = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    *out = ReadLe32(data_ + at_);
     at_ += 4;
     return nullptr;
   }

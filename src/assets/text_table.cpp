@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "assets/cat_asset.h"
+#include "platform/byte_read.h"
 #include "system/game_mem.h"
 #include "system/name_hash.h"
 #include "system/pooled_list.h"
@@ -36,18 +37,24 @@ TextKindStore g_text[kTextKindCount];
 CCatAsset g_textAsset;
 uint32_t g_charaKeys[3];
 
-uint32_t ReadU32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 TextKindStore* Store(int kind) {
   return kind >= 0 && kind < kTextKindCount ? &g_text[kind] : nullptr;
+}
+
+// No table bound and no additions; the additions' nodes are not freed.
+void ResetStore(TextKindStore* store) {
+  store->table = nullptr;
+  store->records = nullptr;
+  store->size = 0;
+  store->count = 0;
+  store->added = 0;
+  store->additions.Init();
 }
 
 // The text at the record's offset, when it starts and ends inside the
 // size bytes from base.
 const char* TextInside(const uint8_t* base, int32_t size, const uint8_t* record) {
-  const uint32_t offset = ReadU32(record);
+  const uint32_t offset = ReadLe32(record);
   if (offset >= static_cast<uint32_t>(size)) return nullptr;
   const void* end = std::memchr(base + offset, 0, static_cast<size_t>(size) - offset);
   return end != nullptr ? reinterpret_cast<const char*>(base + offset) : nullptr;
@@ -72,27 +79,15 @@ const char* TextTableName(int kind) {
 }
 
 void InitTextTables() {
-  for (TextKindStore& store : g_text) {
-    store.table = nullptr;
-    store.records = nullptr;
-    store.size = 0;
-    store.count = 0;
-    store.added = 0;
-    store.additions.Init();
-  }
+  for (TextKindStore& store : g_text) ResetStore(&store);
   g_textAsset.Init();
   g_textAsset.MakeBuff(1);
 }
 
 void ReleaseTextTables() {
   for (TextKindStore& store : g_text) {
-    store.table = nullptr;
-    store.records = nullptr;
-    store.size = 0;
-    store.count = 0;
-    store.added = 0;
     store.additions.RemoveAll();
-    store.additions.Init();
+    ResetStore(&store);
   }
   g_textAsset.Release();
   GetGameMem()->ReleaseArea(kTextArea);
@@ -106,7 +101,7 @@ bool BindTextTable(int kind, const uint8_t* data, int32_t size) {
   store->size = 0;
   store->count = 0;
   if (data == nullptr || size < 4) return false;
-  const uint32_t count = ReadU32(data);
+  const uint32_t count = ReadLe32(data);
   if (uint64_t{count} > (static_cast<uint64_t>(size) - 4) / kRecordBytes) return false;
   store->table = data;
   store->records = data + 4;
@@ -158,7 +153,7 @@ int CountTextLabel(int kind, uint32_t hash) {
 }
 
 int FindTextIndex(int kind, uint32_t hash, int occurrence) {
-  if (occurrence < 0 || occurrence >= CountTextLabel(kind, hash)) return -1;
+  if (occurrence < 0) return -1;
   const int total = GetTextCount(kind);
   for (int i = 0; i < total; ++i) {
     if (GetTextLabelHashAt(kind, i) != hash) continue;
@@ -172,7 +167,7 @@ uint32_t GetTextLabelHashAt(int kind, int index) {
   if (store == nullptr || store->table == nullptr) return 0;
   TextAddition* addition = nullptr;
   const uint8_t* record = RecordAt(store, index, &addition);
-  return record != nullptr ? ReadU32(record + 4) : 0;
+  return record != nullptr ? ReadLe32(record + 4) : 0;
 }
 
 const char* GetTextAt(int kind, int index) {

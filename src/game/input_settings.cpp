@@ -39,6 +39,21 @@ struct InputSettings {
 bool g_switch_started = false;
 bool g_pad_in_use = false;
 
+using KeyTable = int32_t[kInputActionCount][kKeySlotCount];
+
+// Every slot empty; the whole table is written, so nothing is read first.
+void ClearKeyTable(KeyTable& table) {
+  for (auto& row : table) {
+    for (int32_t& slot : row) slot = kKeyNone;
+  }
+}
+
+void ClearPadBindings() {
+  for (int row = 0; row < kActions; ++row) {
+    for (int set = 0; set < kSets; ++set) SetPadSourceBinding(kPadSourceNone, row, set);
+  }
+}
+
 struct MenuInput {
   PadButtons held = 0, pressed = 0, repeat = 0, fast_repeat = 0;
   Float4 left = {0, 0, 0, 0};
@@ -85,11 +100,8 @@ void ResetPadBindings() {
 }
 
 void ApplyKeyboardBindings() {
-  int32_t table[kInputActionCount][kKeySlotCount];
-  GetKeyBindings(table);
-  for (auto& row : table) {
-    for (int32_t& slot : row) slot = kKeyNone;
-  }
+  KeyTable table;
+  ClearKeyTable(table);
   for (int set = 0; set < kSets; ++set) {
     for (int row = 0; row < kActions; ++row) table[row][set] = g_input.keys[set][kActionOfRow[row]];
   }
@@ -97,9 +109,7 @@ void ApplyKeyboardBindings() {
 }
 
 void ApplyPadBindings() {
-  for (int row = 0; row < kActions; ++row) {
-    for (int set = 0; set < kSets; ++set) SetPadSourceBinding(kPadSourceNone, row, set);
-  }
+  ClearPadBindings();
   for (int set = 0; set < kSets; ++set) {
     for (int row = 0; row < kActions; ++row) {
       SetPadSourceBinding(g_input.pad_sources[set][kActionOfRow[row]], row, set);
@@ -109,18 +119,13 @@ void ApplyPadBindings() {
 
 void ApplyInputBindings() {
   if (g_input.device == kInputDevicePad) {
-    int32_t table[kInputActionCount][kKeySlotCount];
-    GetKeyBindings(table);
-    for (auto& row : table) {
-      for (int slot = 0; slot < kKeySlotCount; ++slot) SetArray4Value(row, slot, kKeyNone);
-    }
+    KeyTable table;
+    ClearKeyTable(table);
     SetKeyBindings(table);
     ApplyPadBindings();
   } else if (g_input.device == kInputDeviceKeyboard) {
     ApplyKeyboardBindings();
-    for (int row = 0; row < kActions; ++row) {
-      for (int set = 0; set < kSets; ++set) SetPadSourceBinding(kPadSourceNone, row, set);
-    }
+    ClearPadBindings();
   }
 }
 

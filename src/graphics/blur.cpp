@@ -89,7 +89,6 @@ void CBlur::Draw() {
     texture_.CaptureScreen(0, 0, 0, 0, 0);
     captured_ = 1;
   }
-  if (!captured_) return;
   const float extra = amplitude_ * std::sin(kPi * elapsed_ / duration_);
   const float step = extra / static_cast<float>(copies_);
 

@@ -75,16 +75,11 @@ bool CreateCatObjectArrays(CatAssetInfo* slot) {
     DeleteArray(work, rmd, models);
     return false;
   }
-  for (int32_t i = 0; i < models; ++i) {
-    rmd[i].Init(0);
-    if (recovery) GetRecoverResourceManager().AddDeviceObject(rmd[i].GetRecoveryHook());
+  // The constructors have initialised every object.
+  for (int32_t i = 0; recovery && i < models; ++i) {
+    GetRecoverResourceManager().AddDeviceObject(rmd[i].GetRecoveryHook());
   }
-  for (int32_t i = 0; i < motions; ++i) rmo[i].Init();
-  for (int32_t i = 0; i < textures; ++i) {
-    tex[i].Init();
-    if (!recovery) tex[i].SetRecoverable(false);
-  }
-  for (int32_t i = 0; i < cameras; ++i) rcm[i].Init();
+  for (int32_t i = 0; !recovery && i < textures; ++i) tex[i].SetRecoverable(false);
   slot->pRmdArray = rmd;
   slot->pRmoArray = rmo;
   slot->pTextureArray = tex;

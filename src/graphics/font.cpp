@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/interface_quad.h"
 #include "graphics/texture.h"
 #include "system/graphics_services.h"
 
 namespace {
 
-constexpr float kVirtualWidth = 960.0f;
-constexpr float kVirtualHeight = 544.0f;
 constexpr int kIconTexels = 64;
 
 struct TextState {
@@ -68,10 +67,10 @@ struct Layout {
   int counts[kMaxFontPages];
 };
 
-// Both batch drawers place every glyph at its own origin; the shadow pass is
-// black or the state's shadow colour.
-float DrawBatch(const GlyphRecord* records, const bool* narrow, int count, float y, float s, float t, bool shadow,
-                bool shadow_colour) {
+// Places every glyph at its own origin; the shadow pass is black or, with
+// shadow_colour, the state's shadow colour.
+float DrawGlyphBatch(const GlyphRecord* records, const bool* narrow, int count, float y, float s, float t,
+                     bool shadow, bool shadow_colour) {
   Vertex2D vertices[4 * kGlyphBatchSize];
   count = std::min(count, kGlyphBatchSize);
   if (count <= 0) return 0.0f;
@@ -91,7 +90,7 @@ float DrawBatch(const GlyphRecord* records, const bool* narrow, int count, float
       }
     }
     if (!drawable) return;
-    if (object.GetTexture(page) != nullptr) BindTexture(&object, page, 0);
+    BindTexture(&object, page, 0);
     if (g_observer != nullptr) g_observer(vertices, 4 * count);
     DrawScreenVertices(vertices, 4 * count, true);
   };
@@ -104,16 +103,6 @@ float DrawBatch(const GlyphRecord* records, const bool* narrow, int count, float
   }
   pass(0.0f, 0.0f, g_text.r, g_text.g, g_text.b);
   return pen;
-}
-
-float DrawGlyphBatch(const GlyphRecord* records, const bool* narrow, int count, float y, float s, float t,
-                     bool shadow) {
-  return DrawBatch(records, narrow, count, y, s, t, shadow, false);
-}
-
-float DrawGlyphBatchAt(const GlyphRecord* records, const bool* narrow, int count, float y, float s, float t,
-                       bool shadow) {
-  return DrawBatch(records, narrow, count, y, s, t, shadow, true);
 }
 
 bool LayoutTextLines(const char* text, uint32_t flags, float x, float* y, float scale_x, float scale_y,
@@ -142,8 +131,8 @@ bool LayoutTextLines(const char* text, uint32_t flags, float x, float* y, float 
 }
 
 // The Ex layout differs in its shadow colour and in icons 13 and 14.
-void LayoutAndDraw(const char* text, const float origins[kMaxTextLines], float y, float s, float t, bool shadow,
-                   bool ex) {
+void LayoutAndDrawText(const char* text, const float origins[kMaxTextLines], float y, float s, float t,
+                       bool shadow, bool ex) {
   Layout layout;
   std::memset(layout.counts, 0, sizeof(layout.counts));
   const FontTable* font = &Selected();
@@ -154,7 +143,7 @@ void LayoutAndDraw(const char* text, const float origins[kMaxTextLines], float y
     for (int page = 0; page < kMaxFontPages; ++page) {
       const int n = layout.counts[page];
       if (n == 0) continue;
-      const float p = (ex ? DrawGlyphBatchAt : DrawGlyphBatch)(layout.records[page], layout.narrow[page], n, y, s, t, shadow);
+      const float p = DrawGlyphBatch(layout.records[page], layout.narrow[page], n, y, s, t, shadow, ex);
       if (largest != nullptr) *largest = std::max(*largest, p);
       flushed += n;
       layout.counts[page] = 0;
@@ -179,13 +168,13 @@ void LayoutAndDraw(const char* text, const float origins[kMaxTextLines], float y
       if (p[2] >= '0' && p[2] <= '9' && p[3] >= '0' && p[3] <= '9') number = (p[2] - '0') * 10 + (p[3] - '0');
       const bool fixed_size = ex && (number == 13 || number == 14);
       SpriteParams icon{};
-      icon.x = ((icon_offset + icon_pen) * s + origins[line]) / kVirtualWidth;
+      icon.x = ((icon_offset + icon_pen) * s + origins[line]) / kLayoutWidth;
       float top = (static_cast<float>(line * font->line_height) + g_text.line_spacing) * t + y;
       if (fixed_size) top -= 2.0f * t;
-      icon.y = top / kVirtualHeight;
+      icon.y = top / kLayoutHeight;
       icon.depth = g_text.depth;
-      icon.width = (fixed_size ? kIconTexels : kIconTexels * s) / kVirtualWidth;
-      icon.height = (fixed_size ? kIconTexels : kIconTexels * t) / kVirtualHeight;
+      icon.width = (fixed_size ? kIconTexels : kIconTexels * s) / kLayoutWidth;
+      icon.height = (fixed_size ? kIconTexels : kIconTexels * t) / kLayoutHeight;
       icon.u_left = 0.0f;
       icon.u_right = 1.0f;
       icon.v_top = 0.0f;
@@ -193,7 +182,7 @@ void LayoutAndDraw(const char* text, const float origins[kMaxTextLines], float y
       icon.r = icon.g = icon.b = 1.0f;
       icon.a = g_text.a;
       SetBlendMode(0);
-      if (number >= 0 && g_button_texture.GetTexture(number) != nullptr) BindTexture(&g_button_texture, number, 0);
+      BindTexture(&g_button_texture, number, 0);
       DrawSpriteEx(&icon, 0.0f);
       SetShaderKind(0);
       SetBlendMode(g_text.blend_mode[0]);
@@ -242,28 +231,18 @@ void LayoutAndDraw(const char* text, const float origins[kMaxTextLines], float y
     layout.records[page][n] = record;
     layout.narrow[page][n] = narrow;
     if (++n == kGlyphBatchSize) {
-      (ex ? DrawGlyphBatchAt : DrawGlyphBatch)(layout.records[page], layout.narrow[page], n, y, s, t, shadow);
+      DrawGlyphBatch(layout.records[page], layout.narrow[page], n, y, s, t, shadow, ex);
       n = 0;
     }
   }
   flush(nullptr);
 }
 
-void LayoutAndDrawText(const char* text, const float origins[kMaxTextLines], float y, float s, float t, bool shadow) {
-  LayoutAndDraw(text, origins, y, s, t, shadow, false);
-}
-
-void LayoutAndDrawTextEx(const char* text, const float origins[kMaxTextLines], float y, float s, float t,
-                         bool shadow) {
-  LayoutAndDraw(text, origins, y, s, t, shadow, true);
-}
-
 }  // namespace
 
 void InitTextState() {
   g_text = TextState{};
-  for (CTexture& t : g_font_textures) t.Release();
-  g_button_texture.Release();
+  ReleaseFonts();
   std::memset(g_fonts, 0, sizeof(g_fonts));
 }
 
@@ -517,8 +496,8 @@ float PlaceGlyphQuad(const GlyphRecord* record, bool narrow, float origin_x, flo
   for (int k = 0; k < 4; ++k) {
     const float X = xs[k] * s + record->index_in_line * s * g_text.char_spacing;
     const float Y = ys[k] * t + record->line * t * g_text.line_spacing;
-    out[k].x = (ox + X) / kVirtualWidth;
-    out[k].y = (oy + Y) / kVirtualHeight;
+    out[k].x = (ox + X) / kLayoutWidth;
+    out[k].y = (oy + Y) / kLayoutHeight;
     out[k].z = g_text.depth;
     out[k].u = (k & 1) ? u1 : u0;
     out[k].v = (k >> 1) ? v1 : v0;
@@ -551,7 +530,7 @@ void DrawTextBox(const char* text, uint32_t flags, float x, float y, float r, fl
     g_text.b = b;
     g_text.a = a;
     g_text.depth = depth;
-    LayoutAndDrawText(text, origins, y, 0.4f * scale_x, 0.5f * scale_y, (flags & kTextNoShadow) == 0);
+    LayoutAndDrawText(text, origins, y, 0.4f * scale_x, 0.5f * scale_y, (flags & kTextNoShadow) == 0, false);
   }
   g_text.char_spacing = kept_char;
   g_text.line_spacing = kept_line;
@@ -569,5 +548,5 @@ void DrawTextBoxEx(const char* text, uint32_t flags, float x, float y, float r, 
   g_text.shadow_r = shadow_r;
   g_text.shadow_g = shadow_g;
   g_text.shadow_b = shadow_b;
-  LayoutAndDrawTextEx(text, origins, y, 0.4f * scale_x, 0.5f * scale_y, (flags & kTextNoShadow) == 0);
+  LayoutAndDrawText(text, origins, y, 0.4f * scale_x, 0.5f * scale_y, (flags & kTextNoShadow) == 0, true);
 }

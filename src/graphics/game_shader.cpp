@@ -79,13 +79,11 @@ CGameShaderInCtrl::CGameShaderInCtrl() : descs_{} {
 }
 
 void CGameShaderInCtrl::SetShaderPackage(const uint8_t* data, size_t size) {
-  package_ = {};
   vertex_programs_ = {};
   pixel_programs_ = {};
   flags_ = {};
   desc_count_ = 0;
   if (data == nullptr) return;
-  package_ = {data, size};
   auto entry = [&](int n) {
     int32_t bytes = 0;
     const uint8_t* p = GetPackageEntry(data, size, n, &bytes);

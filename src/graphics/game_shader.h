@@ -80,7 +80,6 @@ class CGameShaderInCtrl : public CShaderInCtrl {
   };
   const uint8_t* ProgramCode(const Blob& programs, int index, size_t* size) const;
 
-  Blob package_;
   Blob vertex_programs_;  // the nested cats
   Blob pixel_programs_;
   Blob flags_;

@@ -14,12 +14,8 @@ float CompactRotationScale() {
 
 uint16_t MotionU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-uint32_t MotionU32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
 float MotionF32(const uint8_t* p) {
-  const uint32_t bits = MotionU32(p);
+  const uint32_t bits = ReadLe32(p);
   float value;
   std::memcpy(&value, &bits, sizeof value);
   return value;
@@ -28,6 +24,19 @@ float MotionF32(const uint8_t* p) {
 void PutMotionU16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+int TruncMotionTime(float time) {
+  if (!(time == time)) return 0;
+  if (time > 1.0e6f) return 1000000;
+  if (time < -1.0e6f) return -1000000;
+  return static_cast<int>(time);
+}
+
+void ResetMotionCursors(const MotionBlock& block, int tracks) {
+  for (int t = 0; t < tracks; ++t) {
+    for (int k = 0; k < kMotionChannelsPerTrack; ++k) SetChannelCursor(block.TrackChannel(t, k), 0);
+  }
 }
 
 bool MotionRangeInside(const MotionBlock& block, uint64_t offset, uint64_t length) {
@@ -42,17 +51,17 @@ bool RelocateMotionBody(MotionBlock* out, uint8_t* data, size_t size) {
   b.floatKeys = MotionU16(data + 0x08) != 0;
   b.keyBytes = b.floatKeys ? 8 : 4;
 
-  const uint32_t bodyOffset = MotionU32(data + 0x04);
+  const uint32_t bodyOffset = ReadLe32(data + 0x04);
   if (!MotionRangeInside(b, bodyOffset, kMotionBodyBytes)) return false;
   const uint8_t* body = data + bodyOffset;
 
-  b.takeCount = MotionU32(body + 0x00);
-  const uint32_t takes = MotionU32(body + 0x04);
-  b.bindTableOffset = MotionU32(body + 0x14);
-  b.jointNamesOffset = MotionU32(body + 0x18);
-  b.channelCount = MotionU32(body + 0x1C);
-  const uint32_t channels = MotionU32(body + 0x20);
-  const uint32_t keys = MotionU32(body + 0x28);
+  b.takeCount = ReadLe32(body + 0x00);
+  const uint32_t takes = ReadLe32(body + 0x04);
+  b.bindTableOffset = ReadLe32(body + 0x14);
+  b.jointNamesOffset = ReadLe32(body + 0x18);
+  b.channelCount = ReadLe32(body + 0x1C);
+  const uint32_t channels = ReadLe32(body + 0x20);
+  const uint32_t keys = ReadLe32(body + 0x28);
 
   // Only take 0 is played, but every take's channel index is resolved.
   if (b.takeCount == 0 || !MotionRangeInside(b, takes, uint64_t{b.takeCount} * kMotionTakeBytes)) {
@@ -70,17 +79,17 @@ bool RelocateMotionBody(MotionBlock* out, uint8_t* data, size_t size) {
   }
 
   for (uint32_t t = 0; t < b.takeCount; ++t) {
-    if (MotionU32(b.takes + size_t{t} * kMotionTakeBytes + 4) > b.channelCount) return false;
+    if (ReadLe32(b.takes + size_t{t} * kMotionTakeBytes + 4) > b.channelCount) return false;
   }
   for (uint32_t c = 0; c < b.channelCount; ++c) {
     const uint8_t* channel = b.Channel(c);
-    const uint64_t first = MotionU32(channel);
+    const uint64_t first = ReadLe32(channel);
     if (first > b.keyCapacity || ChannelKeyCount(channel) > b.keyCapacity - first) return false;
   }
 
   b.frameCount = static_cast<int16_t>(MotionU16(b.takes + 0));
   b.trackCount = static_cast<int16_t>(MotionU16(b.takes + 2));
-  b.firstChannel = MotionU32(b.takes + 4);
+  b.firstChannel = ReadLe32(b.takes + 4);
   if (b.frameCount < 0 || b.trackCount < 0) return false;
   if (static_cast<uint64_t>(b.trackCount) * kMotionChannelsPerTrack > b.channelCount - b.firstChannel) {
     return false;
@@ -106,7 +115,7 @@ float SampleMotionChannel(const MotionBlock& block, uint8_t* channel, int time, 
     SetChannelCursor(channel, 0);
     return absent;
   }
-  const uint8_t* keys = block.keys + size_t{MotionU32(channel)} * block.keyBytes;
+  const uint8_t* keys = block.keys + size_t{ReadLe32(channel)} * block.keyBytes;
   auto key = [&](uint32_t i) { return keys + size_t{i} * block.keyBytes; };
   if (time > ChannelLastTime(channel)) {
     SetChannelCursor(channel, static_cast<uint16_t>(count - 1));

@@ -25,6 +25,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/byte_read.h"
+
 #include "system/vector_math.h"
 
 inline constexpr size_t kMotionHeaderBytes = 0x0C;
@@ -80,15 +82,22 @@ bool MotionRangeInside(const MotionBlock& block, uint64_t offset, uint64_t lengt
 
 // Little-endian reads and writes at any alignment.
 uint16_t MotionU16(const uint8_t* p);
-uint32_t MotionU32(const uint8_t* p);
 float MotionF32(const uint8_t* p);
 void PutMotionU16(uint8_t* p, uint16_t v);
+
+// A frame or time as a whole number (toward zero), safe for any float:
+// not-a-number gives 0 and huge values stop at +-1000000, so callers can
+// clamp the result to their frame range.
+int TruncMotionTime(float time);
 
 // Fields of a channel record.
 inline uint16_t ChannelKeyCount(const uint8_t* channel) { return MotionU16(channel + 4); }
 inline uint16_t ChannelCursor(const uint8_t* channel) { return MotionU16(channel + 6); }
 inline uint16_t ChannelLastTime(const uint8_t* channel) { return MotionU16(channel + 8); }
 inline void SetChannelCursor(uint8_t* channel, uint16_t cursor) { PutMotionU16(channel + 6, cursor); }
+// Zeroes the search cursors of every channel of take 0's first tracks
+// (tracks <= trackCount).
+void ResetMotionCursors(const MotionBlock& block, int tracks);
 
 // The raw value of a channel at an integer time, keys taken as steps:
 // an absent channel (no keys) gives absent and cursor 0; a time after the

@@ -14,7 +14,6 @@ struct PrimitiveState {
   int type = 0;
   int mode = 1;
   Matrix44 world{}, view{}, projection{};
-  float param = 0.1f;
   ShaderVariantEntry* entries[kPrimitiveVertexTypeCount] = {};
 } g_prim;
 
@@ -63,6 +62,9 @@ void PutNormal(uint8_t* out, const float* n) {
 }
 
 constexpr int kDrawStrip = 0, kDrawList = 1, kDrawFan = 2;
+
+// The parameter vector's x every primitive draw sends.
+constexpr float kPrimitiveParam = 0.1f;
 
 }  // namespace
 
@@ -120,7 +122,6 @@ void LoadPrimitiveShaderBank() {
   g_prim.type = 0;
   g_prim.mode = 1;
   SetIdentityMatrix(&g_prim.world);
-  g_prim.param = 0.1f;
   for (int t = 0; t < kPrimitiveVertexTypeCount; ++t) {
     g_prim.entries[t] = FindShaderVariant(kTypes[t].shader_id, kTypes[t].elements, kTypes[t].element_count, 1);
   }
@@ -147,7 +148,7 @@ void DrawPrimitives(const void* vertices, int count) {
   scene.world = g_prim.world;
   scene.view = g_prim.view;
   scene.projection = g_prim.projection;
-  scene.param = Float4{g_prim.param, 0, 0, 0};
+  scene.param = Float4{kPrimitiveParam, 0, 0, 0};
   if (CShaderInCtrl* control = GetCurrentShaderControl()) control->UploadConstants(entry, 0);
 
   GetDevice()->SetStreamSource(0, lock.buffer, lock.offset, t.output_stride);

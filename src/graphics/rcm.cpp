@@ -9,14 +9,6 @@ namespace {
 
 constexpr size_t kLensOffsetField = 0x0A;
 
-// A time as a whole number, safe for any float.
-int TruncTime(float time) {
-  if (!(time == time)) return 0;
-  if (time > 1.0e6f) return 1000000;
-  if (time < -1.0e6f) return -1000000;
-  return static_cast<int>(time);
-}
-
 Float4 Normalised3(const Float4& v) {
   const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   if (length <= 0.0f) return {0.0f, 0.0f, 0.0f, 0.0f};
@@ -31,7 +23,6 @@ CRcm::~CRcm() { FreeOwnTable(); }
 
 void CRcm::Init() {
   FreeOwnTable();
-  data_ = nullptr;
   block_ = MotionBlock{};
   group_table_ = nullptr;
   table_bytes_ = 0;
@@ -61,7 +52,7 @@ void CRcm::FreeOwnTable() {
 
 void CRcm::Release() { FreeOwnTable(); }
 
-bool CRcm::IsLoaded() const { return data_ != nullptr; }
+bool CRcm::IsLoaded() const { return block_.data != nullptr; }
 
 size_t CRcm::GetStateSize(const void* data, size_t size) const {
   MotionBlock block;
@@ -73,7 +64,7 @@ size_t CRcm::GetStateSize(const void* data, size_t size) const {
 }
 
 int CRcm::TableTracks() const {
-  if (data_ == nullptr || group_table_ == nullptr) return 0;
+  if (block_.data == nullptr || group_table_ == nullptr) return 0;
   const size_t fits = table_bytes_ / (3 * sizeof(GroupRef));
   return static_cast<int>(std::min<size_t>(size_t(block_.trackCount), fits));
 }
@@ -85,12 +76,7 @@ void CRcm::PointTable() {
   }
 }
 
-void CRcm::ResetCursors() {
-  const int tracks = TableTracks();
-  for (int t = 0; t < tracks; ++t) {
-    for (int k = 0; k < kMotionChannelsPerTrack; ++k) SetChannelCursor(block_.TrackChannel(t, k), 0);
-  }
-}
+void CRcm::ResetCursors() { ResetMotionCursors(block_, TableTracks()); }
 
 bool CRcm::SetData(void* data, size_t size, GroupRef* table, size_t table_bytes) {
   auto* bytes = static_cast<uint8_t*>(data);
@@ -98,10 +84,7 @@ bool CRcm::SetData(void* data, size_t size, GroupRef* table, size_t table_bytes)
   if (bytes == nullptr || !RelocateMotionBody(&block, bytes, size)) {
     // The block this object holds stays held, so that Unbind can still give
     // its lens offset back.
-    if (bytes == nullptr || bytes != data_) {
-      data_ = nullptr;
-      block_ = MotionBlock{};
-    }
+    if (bytes == nullptr || bytes != block_.data) block_ = MotionBlock{};
     return false;
   }
   const uint16_t lens_offset = MotionU16(bytes + kLensOffsetField);
@@ -114,18 +97,15 @@ bool CRcm::SetData(void* data, size_t size, GroupRef* table, size_t table_bytes)
       table_given_ = true;
     }
     if (group_table_ == nullptr) {
-      data_ = nullptr;
       block_ = MotionBlock{};
       return false;
     }
-    data_ = bytes;
     block_ = block;
     PointTable();
     ResetCursors();
     return true;
   }
   if (!MotionRangeInside(block, lens_offset, kRcmLensBytes)) {
-    data_ = nullptr;
     block_ = MotionBlock{};
     return false;
   }
@@ -140,7 +120,6 @@ bool CRcm::SetData(void* data, size_t size, GroupRef* table, size_t table_bytes)
     const size_t bytes_needed = size_t(block.trackCount) * 3 * sizeof(GroupRef);
     if (!CMemory::MemAlloc(&table_alloc_, static_cast<int32_t>(bytes_needed), kMemKindGeneral, 16, 0,
                            "CRcm::SetData")) {
-      data_ = nullptr;
       block_ = MotionBlock{};
       return false;
     }
@@ -155,7 +134,6 @@ bool CRcm::SetData(void* data, size_t size, GroupRef* table, size_t table_bytes)
   focal_length_ = MotionF32(lens + kRcmLensFocalLength);
   film_size_ = MotionF32(lens + kRcmLensFilmSize) * 25.4f;
   fov_ = FovFromFocalLength(focal_length_);
-  data_ = bytes;
   block_ = block;
   start_ = 0.0f;
   end_ = static_cast<float>(block.frameCount);
@@ -171,19 +149,16 @@ bool CRcm::Bind(void* data, size_t size, GroupRef* table, size_t table_bytes) {
 }
 
 uint16_t CRcm::Unbind() {
-  if (data_ == nullptr) return 0;
+  if (block_.data == nullptr) return 0;
   const uint16_t restored = saved_lens_offset_;
   // The file form has every cursor at 0; the lens offset is written last in
   // case a channel record of a damaged block overlaps the header.
-  for (int t = 0; t < block_.trackCount; ++t) {
-    for (int k = 0; k < kMotionChannelsPerTrack; ++k) SetChannelCursor(block_.TrackChannel(t, k), 0);
-  }
-  PutMotionU16(data_ + kLensOffsetField, restored);
+  ResetMotionCursors(block_, block_.trackCount);
+  PutMotionU16(block_.data + kLensOffsetField, restored);
   FreeOwnTable();
   group_table_ = nullptr;
   table_bytes_ = 0;
   table_given_ = false;
-  data_ = nullptr;
   block_ = MotionBlock{};
   saved_lens_offset_ = 0;
   return restored;
@@ -201,20 +176,20 @@ Float4* CRcm::SampleChannel(Float4* out, int track, int group, int time, float s
   return out;
 }
 
-bool CRcm::HasFloatKeys() const { return data_ != nullptr && block_.floatKeys; }
+bool CRcm::HasFloatKeys() const { return block_.data != nullptr && block_.floatKeys; }
 
 float CRcm::FovFromFocalLength(float focal) const {
   return 2.0f * std::atan2(film_size_, 2.0f * focal);
 }
 
 bool CRcm::Evaluate() {
-  if (data_ == nullptr || group_table_ == nullptr || matrix_buffer_ == nullptr) return true;
+  if (block_.data == nullptr || group_table_ == nullptr || matrix_buffer_ == nullptr) return true;
   const int tracks = std::min(TableTracks(), matrix_count_);
   const float t = time_;
-  const int whole = TruncTime(t);
+  const int whole = TruncMotionTime(t);
   const int f0 = std::max(whole - 1, 0);
   const int f1 = f0 + 1 >= block_.frameCount ? f0 : f0 + 1;
-  const auto r = static_cast<float>(TruncTime(t + 0.02f));
+  const auto r = static_cast<float>(TruncMotionTime(t + 0.02f));
   const bool still = r - 0.03f < t && t < r + 0.03f;
   const float w = t - static_cast<float>(whole);
   const float position_scale = block_.floatKeys ? 1.0f : kCompactTranslationScale;
@@ -306,8 +281,8 @@ void CRcm::SetMatrixBuffer(Matrix44* matrices, int count) {
 }
 
 Matrix44* CRcm::GetMatrixBuffer() const { return matrix_buffer_; }
-int CRcm::GetTrackCount() const { return data_ != nullptr ? block_.trackCount : 0; }
-int CRcm::GetFrameCount() const { return data_ != nullptr ? block_.frameCount : 0; }
+int CRcm::GetTrackCount() const { return block_.data != nullptr ? block_.trackCount : 0; }
+int CRcm::GetFrameCount() const { return block_.data != nullptr ? block_.frameCount : 0; }
 
 bool CRcm::SetTime(float time) {
   const float previous = time_;

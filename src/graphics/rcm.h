@@ -136,8 +136,7 @@ class CRcm {
   void ResetCursors();
   void FreeOwnTable();
 
-  uint8_t* data_ = nullptr;
-  MotionBlock block_;
+  MotionBlock block_;  // its data is null while nothing is bound
   GroupRef* group_table_ = nullptr;
   Matrix44* matrix_buffer_ = nullptr;
   int matrix_count_ = 0;

@@ -63,13 +63,6 @@ void SwapColour(uint8_t* p) {
 
 size_t RoundUp16(size_t v) { return (v + 15) & ~size_t{15}; }
 
-void DebugText(const char* where) {
-  // Failed device calls are only noted, as the rest of the renderer does.
-  (void)where;
-}
-
-bool SlotInRange(int32_t slot) { return slot >= 0 && slot < kRmdTextureSlots; }
-
 }  // namespace
 
 // ------------------------------------------------------------- lifecycle
@@ -398,7 +391,6 @@ bool CRmd::CreateVertexBuffer() {
   qv::gfx::VertexBuffer* vb = nullptr;
   if (!qv::gfx::Succeeded(device->CreateVertexBuffer(static_cast<uint32_t>(bytes), qv::gfx::kUsageWriteOnly,
                                                      qv::gfx::MemoryPool::kManaged, &vb))) {
-    DebugText("src\\graphics\\rmd\\crmd_base");
     return false;
   }
   void* p = nullptr;
@@ -413,7 +405,7 @@ bool CRmd::CreateVertexBuffer() {
 void CRmd::CreateRangeBuffer(ShapeCommand* record) {
   record->kind = kRmdCmdDraw;
   const bool index32 = (flags_ & kRmdIndex32) != 0;
-  const uint32_t tris = index32 ? record->range->count : (record->range->count & 0xFFFFu);
+  const uint32_t tris = RangeTriangles(record);
   const size_t n = static_cast<size_t>(tris) * 3;
   const size_t first = static_cast<size_t>(record->range->first) * 3;
   const size_t width = index32 ? 4 : 2;
@@ -440,7 +432,6 @@ void CRmd::CreateRangeBuffer(ShapeCommand* record) {
                                                     index32 ? qv::gfx::IndexFormat::kIndex32
                                                             : qv::gfx::IndexFormat::kIndex16,
                                                     qv::gfx::MemoryPool::kManaged, &ib))) {
-    DebugText("src\\graphics\\rmd\\crmd_base");
     return;
   }
   void* p = nullptr;
@@ -490,7 +481,7 @@ int CRmd::MaterialElements(const RmdMaterial* material, VertexElementDesc* out, 
 void CRmd::BindMaterialShaders(ShapeCommand* record, int variant) {
   VertexElementDesc elements[kMaxElements];
   const int n = MaterialElements(record->material, elements, &record->attribute_flags);
-  int id = FindShaderIdByKey(record->material->shader_code);
+  int id = record->shader_id;
   if (id < 0) {
     record->main = nullptr;
     return;
@@ -570,8 +561,6 @@ int CRmd::Load(const char* path, int matrix_capacity) {
         return -1;
       }
       std::snprintf(file_name_, sizeof file_name_, "%s", path);
-      char debug[96];
-      std::snprintf(debug, sizeof debug, "CRmd::Load\t[%s]", file_name_);
       file_slot_ = CFileIO::OpenRead(path);
       if (file_slot_ < 0) {
         load_state_ = kLoadIdle;
@@ -606,7 +595,6 @@ int CRmd::Load(const char* path, int matrix_capacity) {
         Release();
         return -1;
       }
-      owns_data_ = true;
       load_state_ = kLoadBuilt;
       return 0;
     }
@@ -651,8 +639,7 @@ TextureRecord* CRmd::FindStageTexture(int mesh, int stage) const {
     if (r.kind != kRmdCmdMaterial) continue;
     for (uint32_t b = 0; b < r.material->binding_count; ++b) {
       const RmdTextureBinding& binding = r.material->bindings[b];
-      if (SlotInRange(binding.slot) && textures_[binding.slot] != nullptr &&
-          binding.stage == static_cast<uint32_t>(stage)) {
+      if (SlotHasTexture(binding.slot) && binding.stage == static_cast<uint32_t>(stage)) {
         return textures_[binding.slot];
       }
     }
@@ -661,7 +648,7 @@ TextureRecord* CRmd::FindStageTexture(int mesh, int stage) const {
 }
 
 void CRmd::SetStageTexture(int stage, int slot) {
-  if (!SlotInRange(slot)) return;
+  if (slot < 0 || slot >= kRmdTextureSlots) return;
   TextureRecord* t = overrides_[slot] != nullptr ? overrides_[slot] : textures_[slot];
   if (t == nullptr) return;
   BindTextureRecord(stage, t);
@@ -872,9 +859,8 @@ void CRmd::SetMaterial(ShapeCommand* record) {
   const RmdMaterial* mat = record->material;
   for (uint32_t i = 0; i < mat->binding_count && i < kRmdMaxBindings; ++i) {
     const RmdTextureBinding& b = mat->bindings[i];
-    if (!SlotInRange(b.slot) || textures_[b.slot] == nullptr) continue;
-    TextureRecord* t = overrides_[b.slot] != nullptr ? overrides_[b.slot] : textures_[b.slot];
-    BindTextureRecord(static_cast<int>(b.stage), t);
+    if (!SlotHasTexture(b.slot)) continue;
+    SetStageTexture(static_cast<int>(b.stage), b.slot);
     const Float4 v{b.const_a, b.const_b, b.scroll_u / 255.0f * record->u_phase[i],
                    b.scroll_v / 255.0f * record->v_phase[i]};
     SetTextureVector(&v, static_cast<int>(i));
@@ -894,7 +880,7 @@ bool CRmd::SetMaterialForInstance(ShapeCommand* record) {
   SetMaterialShininess(mat->shininess1);
   for (uint32_t i = 0; i < mat->binding_count && i < kRmdMaxBindings; ++i) {
     const RmdTextureBinding& b = mat->bindings[i];
-    if (!SlotInRange(b.slot) || textures_[b.slot] == nullptr) continue;
+    if (!SlotHasTexture(b.slot)) continue;
     if (b.stage == 4) BindVertexTextureRecord(4, textures_[b.slot]);
     SetStageTexture(static_cast<int>(b.stage), b.slot);
     const Float4 v{b.const_a, b.const_b, b.scroll_u * 0.00003051f, b.scroll_v * 0.00003051f};
@@ -942,20 +928,26 @@ void CRmd::BeginMaterial(ShapeCommand* record) {
 
 void CRmd::DrawRange(ShapeCommand* record) {
   if (!draw_ready_) return;
-  const uint32_t tris = (flags_ & kRmdIndex32) ? record->range->count : (record->range->count & 0xFFFFu);
+  const uint32_t tris = RangeTriangles(record);
   if (tris == 0 || record->index_buffer == nullptr) return;
   if (CShaderInCtrl* control = GetCurrentShaderControl()) control->UploadConstants(current_shader_, draw_pass_);
   if (vertex_declaration_ != -1) ApplyShaderVariant(nullptr, vertex_declaration_);
+  SubmitRange(record, tris);
+}
+
+uint32_t CRmd::RangeTriangles(const ShapeCommand* record) const {
+  return (flags_ & kRmdIndex32) ? record->range->count : (record->range->count & 0xFFFFu);
+}
+
+void CRmd::SubmitRange(const ShapeCommand* record, uint32_t tris) {
   qv::gfx::Device* device = GetDevice();
-  if (device == nullptr) return;
+  if (device == nullptr || record->index_buffer == nullptr) return;
   device->SetIndices(record->index_buffer);
   const uint32_t count = record->highest > record->lowest ? record->highest - record->lowest + 1 : 3 * tris;
   const GfxResult r =
       device->DrawIndexedPrimitive(qv::gfx::PrimitiveType::kTriangleList, 0, record->lowest, count, 0, tris);
-  if (!qv::gfx::Succeeded(r)) {
-    DebugText("src\\graphics\\cshader_bank");
-    if (r == GfxResult::kOutOfVideoMemory || r == GfxResult::kDriverInternalError) SetRenderErrorBit(0);
-  }
+  // Only a shortage is reported; other failed draws are dropped.
+  if (r == GfxResult::kOutOfVideoMemory || r == GfxResult::kDriverInternalError) SetRenderErrorBit(0);
 }
 
 void CRmd::SetFog() {

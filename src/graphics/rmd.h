@@ -85,8 +85,9 @@ class CRmd {
   virtual void ReleaseShapes();
   // The element list, stride and vertex declaration of the layout.
   virtual void BuildVertexElements();
-  // The shader variants of one material record; variant is the number
-  // passed to FindShaderVariant (the matrix capacity).
+  // The shader variants of one material record, whose shader_id the build
+  // has set; variant is the number passed to FindShaderVariant (the matrix
+  // capacity).
   virtual void BindMaterialShaders(ShapeCommand* record, int variant);
   // ------------------------------------------------- per-command drawing
   virtual void BeginMaterial(ShapeCommand* record);
@@ -178,10 +179,6 @@ class CRmd {
   // 1 drawn; -1 not loaded, mesh out of range or the model colour clear.
   virtual int DrawMesh(int mesh);
   virtual int DrawAll();
-  // Three slots of the operation table that nothing calls.
-  virtual bool Reserved0() { return true; }
-  virtual bool Reserved1() { return true; }
-  virtual bool Reserved2() { return true; }
   virtual int EndDraw();
   virtual void SetTextureScroll(int mesh, int slot, int u, int v);
   virtual void StopTextureScroll(int mesh, int slot);
@@ -261,6 +258,15 @@ class CRmd {
   void SetSceneMatrices(const Matrix44& world) const;
   // Loaded, the mesh exists and the model colour is not clear.
   bool IsMeshDrawable(int mesh) const;
+  // The slot is 0..127 and holds a texture.
+  bool SlotHasTexture(int32_t slot) const {
+    return slot >= 0 && slot < kRmdTextureSlots && textures_[slot] != nullptr;
+  }
+  // Triangles of a draw record (16 bits of the count with 16-bit indices).
+  uint32_t RangeTriangles(const ShapeCommand* record) const;
+  // Draws a draw record's triangles from its index buffer; a draw refused
+  // for lack of video memory sets render error bit 0.
+  void SubmitRange(const ShapeCommand* record, uint32_t tris);
   // Calls fn(record, binding) for every binding of the mesh's materials
   // that uses texture slot `slot`.
   template <typename Fn>

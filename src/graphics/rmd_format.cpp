@@ -43,30 +43,6 @@ uint16_t RmdFloatToHalf(float f) {
   return static_cast<uint16_t>(sign | (((m + 0x0FFFu + ((m >> 13) & 1u)) >> 13) & 0x7FFFu));
 }
 
-float RmdHalfToFloat(uint16_t h) {
-  const uint32_t sign = (h & 0x8000u) << 16;
-  const uint32_t exponent = (h >> 10) & 0x1Fu;
-  uint32_t mantissa = h & 0x3FFu;
-  uint32_t bits;
-  if (exponent == 0) {
-    if (mantissa == 0) {
-      bits = sign;
-    } else {
-      int e = -1;
-      do {
-        ++e;
-        mantissa <<= 1;
-      } while ((mantissa & 0x400u) == 0);
-      bits = sign | ((127u - 15u - static_cast<uint32_t>(e)) << 23) | ((mantissa & 0x3FFu) << 13);
-    }
-  } else {
-    bits = sign | ((exponent + 127u - 15u) << 23) | (mantissa << 13);
-  }
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
 namespace {
 
 // The span [offset, offset + count x record) lies inside the block and is

@@ -128,4 +128,3 @@ const char* CheckRmdData(const void* data, size_t size);
 // The float-to-half conversion of model vertex data (it saturates to
 // 0x7FFF where the sprite drawers' conversion gives infinity).
 uint16_t RmdFloatToHalf(float f);
-float RmdHalfToFloat(uint16_t h);

@@ -151,7 +151,7 @@ void CRmd::Advance() {
     if (r->kind != kRmdCmdMaterial) return;
     for (uint32_t b = 0; b < r->material->binding_count && b < kRmdMaxBindings; ++b) {
       const RmdTextureBinding& binding = r->material->bindings[b];
-      if (binding.slot < 0 || binding.slot >= kRmdTextureSlots || textures_[binding.slot] == nullptr) continue;
+      if (!SlotHasTexture(binding.slot)) continue;
       if (binding.scroll_u != 0) {
         const float period = std::fabs(1.0f / (binding.scroll_u / 255.0f));
         r->u_phase[b] += kStep;

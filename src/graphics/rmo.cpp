@@ -15,15 +15,6 @@ constexpr int kNoTime = 0xFFFF;  // the next time of an exhausted channel
 
 size_t RoundUp16(size_t n) { return (n + 15) & ~size_t{15}; }
 
-// A frame as a whole number, safe for any float: the samplers clamp it to
-// the frame range afterwards.
-int TruncFrame(float frame) {
-  if (!(frame == frame)) return 0;
-  if (frame > 1.0e6f) return 1000000;
-  if (frame < -1.0e6f) return -1000000;
-  return static_cast<int>(frame);
-}
-
 Float4 Lerp3(const Float4& a, const Float4& b, float w) {
   return {a.x + (b.x - a.x) * w, a.y + (b.y - a.y) * w, a.z + (b.z - a.z) * w, 0.0f};
 }
@@ -47,10 +38,8 @@ CRmo::~CRmo() { Release(); }
 
 void CRmo::Init() {
   ForgetBuild();
-  owns_data_ = false;
   load_state_ = kStateIdle;
   file_slot_ = -1;
-  key_format_ = 0;
   loop_ = 1;
 }
 
@@ -71,7 +60,6 @@ void CRmo::ClearBuild() {
 
 // Forgets the block and every table built on it; frees nothing.
 void CRmo::ForgetBuild() {
-  data_ = nullptr;
   block_ = MotionBlock{};
   bound_ = false;
   joint_groups_ = nullptr;
@@ -118,7 +106,6 @@ int CRmo::Load(const char* path) {
         Release();
         return -1;
       }
-      owns_data_ = true;
       load_state_ = kStateBuilt;
       return 0;
     }
@@ -151,12 +138,10 @@ bool CRmo::MakeData(void* data, size_t size) {
 
   ClearBuild();
   block_ = block;
-  key_format_ = MotionU16(bytes + 0x08);
   if (!BuildJointTable() || !BuildBakeBuffer()) {
     ClearBuild();
     return false;
   }
-  data_ = bytes;
   bound_ = true;
   frame_ = 1.0f;
   speed_ = 1.0f;
@@ -180,10 +165,10 @@ bool CRmo::BuildJointTable() {
   joint_names_ = reinterpret_cast<uint32_t*>(base + pointerBytes);
   joint_enabled_ = base + pointerBytes + nameBytes;
   joint_blended_ = joint_enabled_ + joints;
+  ResetMotionCursors(block_, joints);
   for (int j = 0; j < joints; ++j) {
     for (int g = 0; g < 3; ++g) joint_groups_[j * 3 + g] = block_.TrackChannel(j, g * 3);
-    for (int k = 0; k < kMotionChannelsPerTrack; ++k) SetChannelCursor(block_.TrackChannel(j, k), 0);
-    joint_names_[j] = MotionU32(block_.data + block_.jointNamesOffset + size_t(j) * 4);
+    joint_names_[j] = ReadLe32(block_.data + block_.jointNamesOffset + size_t(j) * 4);
     joint_enabled_[j] = 1;
     joint_blended_[j] = 1;
   }
@@ -212,7 +197,7 @@ int WalkGroupTimes(const MotionBlock& block, const uint8_t* group, int last, Ste
   uint32_t index[3] = {0, 0, 0};
   for (int c = 0; c < 3; ++c) {
     const uint8_t* channel = group + c * kMotionChannelBytes;
-    keys[c] = block.keys + size_t{MotionU32(channel)} * block.keyBytes;
+    keys[c] = block.keys + size_t{ReadLe32(channel)} * block.keyBytes;
     count[c] = ChannelKeyCount(channel);
   }
   int previous = -1;
@@ -242,7 +227,7 @@ int FirstGroupTime(const MotionBlock& block, const uint8_t* group) {
   for (int c = 0; c < 3; ++c) {
     const uint8_t* channel = group + c * kMotionChannelBytes;
     if (ChannelKeyCount(channel) == 0) continue;
-    first = std::min<int>(first, MotionU16(block.keys + size_t{MotionU32(channel)} * block.keyBytes));
+    first = std::min<int>(first, MotionU16(block.keys + size_t{ReadLe32(channel)} * block.keyBytes));
   }
   return first;
 }
@@ -358,7 +343,7 @@ uint32_t CRmo::RowStart(int group, int joint) const {
 Float4 CRmo::SampleGroup(int joint, int group, int frame) const {
   if (!bound_ || joint < 0 || joint >= block_.trackCount || group < 0 || group > 2 ||
       !GroupHasKeys(joint, group)) {
-    return GroupDefault(group == 2 ? 2 : 0);
+    return GroupDefault(group);
   }
   const int f = std::clamp(frame, 0, block_.frameCount);
   const uint32_t sample = frame_rows_[RowStart(group, joint) + static_cast<uint32_t>(f)];
@@ -430,10 +415,7 @@ uint32_t CRmo::GetJointName(int joint) const {
 }
 
 void CRmo::ResetCursors() {
-  if (!bound_) return;
-  for (int j = 0; j < block_.trackCount; ++j) {
-    for (int k = 0; k < kMotionChannelsPerTrack; ++k) SetChannelCursor(block_.TrackChannel(j, k), 0);
-  }
+  if (bound_) ResetMotionCursors(block_, block_.trackCount);
 }
 
 void CRmo::Evaluate(int track, bool interpolate) {
@@ -454,14 +436,14 @@ void CRmo::EvaluatePose(const CRmo* other, float weight, float otherFrame, int t
   const int joints = block_.trackCount;
   const int frames = block_.frameCount;
   const float frame = frame_;
-  const int f0 = TruncFrame(frame);
+  const int f0 = TruncMotionTime(frame);
   int f1 = f0 + 1;
-  const auto r = static_cast<float>(TruncFrame(frame + 0.02f));
+  const auto r = static_cast<float>(TruncMotionTime(frame + 0.02f));
   const bool interp = interpolate && !(r - 0.03f < frame && frame < r + 0.03f);
   if (interp && f1 > frames) f1 = loop_ != 0 ? 0 : frames;
   const float w = frame - static_cast<float>(f0);
   const bool blend = blended && other != nullptr && other->IsLoaded() && weight < 1.0f;
-  const int otherF = TruncFrame(otherFrame);
+  const int otherF = TruncMotionTime(otherFrame);
 
   int last = joints - 1;
   if (blended && track_joint_limit_[track] < joints) last = track_joint_limit_[track];

@@ -148,7 +148,6 @@ class CRmo : public CRmoBase {
 
   // data
   MemAllocInfo data_alloc_;
-  uint8_t* data_ = nullptr;
   MotionBlock block_;
   bool bound_ = false;
   // tracks
@@ -170,10 +169,8 @@ class CRmo : public CRmoBase {
   int sample_totals_[3] = {};
   uint32_t sample_capacity_ = 0;
   bool wide_rows_ = false;
-  bool owns_data_ = false;
   int load_state_ = kStateIdle;
   int file_slot_ = -1;
-  uint16_t key_format_ = 0;
   uint8_t loop_ = 1;
   int track_joint_limit_[kTrackCount] = {};
 };

@@ -167,7 +167,6 @@ void CFadeInst::Clear() {
   alpha_ = 0;
   max_alpha_ = 0;
   enabled_ = 0;
-  hidden_ = 0;
 }
 
 void CFadeInst::Reset() {
@@ -186,7 +185,7 @@ void CFadeInst::Update(float frame_time) {
 }
 
 void CFadeInst::Draw() {
-  if (!enabled_ || hidden_ || alpha_ == 0.0f) return;
+  if (!enabled_ || alpha_ == 0.0f) return;
   DrawColourOverScreen(r_, g_, b_, alpha_ * max_alpha_);
 }
 

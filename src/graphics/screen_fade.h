@@ -107,5 +107,4 @@ class CFadeInst {
   float alpha_;
   float max_alpha_;
   uint8_t enabled_;
-  uint8_t hidden_;  // drawing is skipped while set; nothing sets it
 };

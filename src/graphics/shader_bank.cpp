@@ -5,7 +5,6 @@
 #include "graphics/render_state.h"
 #include "graphics/primitive.h"
 #include "graphics/sprite.h"
-#include "graphics/texture_binding.h"
 #include "system/device.h"
 #include "system/memory.h"
 
@@ -277,10 +276,8 @@ int CreateVertexDeclarations() {
     if (!qv::gfx::Succeeded(device->CreateVertexDeclaration(kDeclarations[i], &d))) d = nullptr;
     g_declarations[i] = d;
   }
-  ClearStageTextureRecords();
-  InvalidateRenderCache();
+  ForgetTextureBindings();
   ResetShaderSelectors();
-  InvalidateRenderCache();
   SetBlendPreset(0, 1);
   if (device != nullptr) {
     using qv::gfx::SamplerState;

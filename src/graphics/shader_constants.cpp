@@ -114,12 +114,12 @@ bool SetNamedShaderConstant(const ShaderVariantEntry* entry, int stage, int name
 
 void UploadSceneConstants(ShaderVariantEntry* entry) {
   ApplyShaderVariant(entry, -1);
+  if (entry == nullptr) return;
   Matrix44 wvp;
   MultiplyMatrices(&wvp, &g_scene.world, &g_scene.view);
   MultiplyMatrices(&wvp, &wvp, &g_scene.projection);
   Matrix44 local = g_scene.world;
   local.r[3] = {0.0f, 0.0f, 0.0f, 1.0f};
-  if (entry == nullptr) return;
 
   Matrix44 identity;
   SetIdentityMatrix(&identity);

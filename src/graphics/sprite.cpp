@@ -157,11 +157,14 @@ void SendFog() {
 }
 
 void DrawFourAt(const DynamicVertexLock& lock, uint32_t stride) {
-  qv::gfx::Device* device = GetDevice();
-  device->SetStreamSource(0, lock.buffer, lock.offset, stride);
-  device->SetIndices(GetSequentialIndexBuffer());
-  const GfxResult r = device->DrawIndexedPrimitive(qv::gfx::PrimitiveType::kTriangleStrip, 0, 0, 4, 0, 2);
-  if (r == GfxResult::kOutOfVideoMemory || r == GfxResult::kDriverInternalError) SetRenderErrorBit(0);
+  GetDevice()->SetStreamSource(0, lock.buffer, lock.offset, stride);
+  DrawBufferPrimitives(kStripKind, GetSequentialIndexBuffer(), 4, nullptr, 0, 0);
+}
+
+// The sprite kind's variant: the transformed one for a turned rectangle.
+ShaderVariantEntry* SpriteEntry(int kind, bool turned) {
+  if (kind < 0 || kind >= kSpriteKindCount) return nullptr;
+  return (turned ? g_sprite.transformed : g_sprite.plain)[kind];
 }
 
 void DrawSpriteExImpl(const SpriteParams* params, float angle, bool with_corner) {
@@ -190,8 +193,7 @@ void DrawSpriteExImpl(const SpriteParams* params, float angle, bool with_corner)
     }
   }
   const int kind = GetSpriteKind();
-  ShaderVariantEntry* entry =
-      kind >= 0 && kind < kSpriteKindCount ? (angle != 0.0f ? g_sprite.transformed : g_sprite.plain)[kind] : nullptr;
+  ShaderVariantEntry* entry = SpriteEntry(kind, angle != 0.0f);
   SetShaderPass(0);
   ApplyShaderVariant(entry, with_corner ? kCornerDeclaration : kScreenDeclaration);
   if (entry != nullptr) {
@@ -283,9 +285,7 @@ void DrawSprite(const SpriteRect* rect, float angle) {
   SpriteCorners(rect->x, rect->y, rect->width, rect->height, angle, GetScreenWidth(), GetScreenHeight(), xy, &wvp);
   auto* out = static_cast<ColouredVertex*>(lock.data);
   for (int k = 0; k < 4; ++k) out[k] = {xy[k][0], xy[k][1], rect->depth, rect->r, rect->g, rect->b, rect->a};
-  const int kind = GetSpriteKind();
-  ShaderVariantEntry* entry =
-      kind >= 0 && kind < kSpriteKindCount ? (angle != 0.0f ? g_sprite.transformed : g_sprite.plain)[kind] : nullptr;
+  ShaderVariantEntry* entry = SpriteEntry(GetSpriteKind(), angle != 0.0f);
   SetShaderPass(0);
   ApplyShaderVariant(entry, kColouredDeclaration);
   if (entry != nullptr) {
@@ -326,8 +326,7 @@ void DrawScreenVertices(const Vertex2D* vertices, int count, bool as_quads) {
     v.b = in.b;
     v.a = in.a;
   }
-  const int kind = GetSpriteKind();
-  ShaderVariantEntry* entry = kind >= 0 && kind < kSpriteKindCount ? g_sprite.plain[kind] : nullptr;
+  ShaderVariantEntry* entry = SpriteEntry(GetSpriteKind(), false);
   SetShaderPass(0);
   ApplyShaderVariant(entry, kScreenDeclaration);
   if (entry != nullptr) {

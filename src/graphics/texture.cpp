@@ -26,11 +26,9 @@ void CTexture::Init() {
   records_ = nullptr;
   count_ = 0;
   format_index_ = kTextureFormatNone;
-  owns_block_ = false;
   state_ = kStateEmpty;
   recoverable_ = 1;
   name_[0] = '\0';
-  block_.Clear();
 }
 
 void CTexture::InitEntry(TextureRecord* r) {
@@ -62,10 +60,6 @@ void CTexture::FreeRecords() {
     delete[] records_;
     records_ = nullptr;
   }
-  if (owns_block_ && block_.block != nullptr) {
-    CMemory::MemFree(&block_);
-    block_.Clear();
-  }
   state_ = kStateEmpty;
 }
 
@@ -86,7 +80,6 @@ int CTexture::LoadInMemory(const void* pack, uint32_t pack_size, const char* nam
     r->mip_filter = loaded && r->texture->GetLevelCount() == 1 ? kFilterNone : kFilterLinear;
     r->attached = r;
   }
-  owns_block_ = false;
   state_ = kStateReady;
   return n;
 }
@@ -111,7 +104,6 @@ int CTexture::Create(int width, int height, const char*, bool rgb24, int format_
     r->attached = r;
   }
   format_index_ = format_index;
-  owns_block_ = true;
   state_ = kStateReady;
   return 1;
 }
@@ -173,7 +165,6 @@ void CTexture::Release() {
   FreeRecords();
   count_ = 0;
   format_index_ = kTextureFormatNone;
-  owns_block_ = false;
 }
 
 int CTexture::BeginRenderToTexture(int i) {

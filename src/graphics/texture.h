@@ -61,11 +61,9 @@ class CTexture {
   TextureRecord* Attached(int i) const;
 
   TextureRecord* records_ = nullptr;
-  MemAllocInfo block_;
   char name_[64] = {};
   int count_ = 0;
   int format_index_ = kTextureFormatNone;
-  bool owns_block_ = false;
   int state_ = kStateEmpty;
   bool saved_main_target_ = false;
   uint32_t saved_render_mode_ = 0;

@@ -1,19 +1,16 @@
 #include "graphics/texture_pack.h"
 
+#include "platform/byte_read.h"
+
 namespace {
 
 constexpr uint32_t kPackHeaderSize = 12;
-
-uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 }  // namespace
 
 int GetTexturePackCount(const void* pack, uint32_t pack_size) {
   if (pack == nullptr || pack_size < kPackHeaderSize) return 0;
-  const uint32_t count = ReadU32(static_cast<const uint8_t*>(pack) + 4);
+  const uint32_t count = ReadLe32(static_cast<const uint8_t*>(pack) + 4);
   // The start of every file must be inside the entry, so the start table
   // must be too.
   if (count == 0 || kPackHeaderSize + 4ull * count > pack_size) return 0;
@@ -26,12 +23,12 @@ bool GetTexturePackFile(const void* pack, uint32_t pack_size, int i, const uint8
   const auto* bytes = static_cast<const uint8_t*>(pack);
   // The starts and the end come from the file: each file must lie inside
   // the entry.
-  const uint64_t data_offset = ReadU32(bytes);
-  const uint64_t data_end = data_offset + ReadU32(bytes + 8);
-  const uint64_t start = data_offset + ReadU32(bytes + kPackHeaderSize + 4 * static_cast<uint64_t>(i));
+  const uint64_t data_offset = ReadLe32(bytes);
+  const uint64_t data_end = data_offset + ReadLe32(bytes + 8);
+  const uint64_t start = data_offset + ReadLe32(bytes + kPackHeaderSize + 4 * static_cast<uint64_t>(i));
   uint64_t end = data_end;
   if (i + 1 < count) {
-    end = data_offset + ReadU32(bytes + kPackHeaderSize + 4 * (static_cast<uint64_t>(i) + 1));
+    end = data_offset + ReadLe32(bytes + kPackHeaderSize + 4 * (static_cast<uint64_t>(i) + 1));
   }
   if (start > end || end > pack_size) return false;
   *data = bytes + start;

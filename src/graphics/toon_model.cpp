@@ -10,7 +10,6 @@
 
 namespace {
 
-using qv::gfx::GfxResult;
 using qv::gfx::RenderState;
 
 constexpr uint32_t kRimKey = uint32_t{'R'} | uint32_t{'I'} << 8 | uint32_t{'M'} << 16 | uint32_t{'1'} << 24;
@@ -81,7 +80,7 @@ void CRmd_Toon::BindMaterialShaders(ShapeCommand* record, int variant) {
   const int n = MaterialElements(record->material, elements, &record->attribute_flags);
   record->main = record->outline = record->alt_main = record->alt_outline = nullptr;
   const uint32_t code = record->material->shader_code;
-  const int id = FindShaderIdByKey(code);
+  const int id = record->shader_id;
   if (id >= 0) record->main = FindShaderVariant(id, elements, n, variant);
   if ((flags_ & kRmdNormal) == 0 || record->material->bindings[0].slot == -1) return;
   const int outline = code == kRimKey ? kOutlineRimShader : kOutlineShader;
@@ -135,10 +134,7 @@ int CRmd_Toon::GetOutlineCull(int mesh) const {
 // -------------------------------------------------------------- drawing
 
 int CRmd_Toon::DrawOutlineMesh(int mesh, uint8_t cull_test) {
-  if (!IsLoaded() || outline_cull_ == nullptr || mesh < 0 || mesh >= GetMeshCount()) return -1;
-  Float4 colour;
-  GetModelColour(&colour);
-  if (colour.w <= 0.0f) return -1;
+  if (outline_cull_ == nullptr || !IsMeshDrawable(mesh)) return -1;
   if (cull_test != 0 && !IsMeshVisible(mesh)) return -1;
   SetShaderKind(0);
   SetShaderPass(0);
@@ -168,10 +164,9 @@ void CRmd_Toon::SetOutlineMaterial(ShapeCommand* record) {
   const RmdMaterial* mat = record->material;
   for (uint32_t i = 0; i < mat->binding_count && i < kRmdMaxBindings; ++i) {
     const RmdTextureBinding& b = mat->bindings[i];
-    if (b.slot < 0 || b.slot >= kRmdTextureSlots || textures_[b.slot] == nullptr) continue;
+    if (!SlotHasTexture(b.slot)) continue;
     if (b.stage == 1) BindVertexTextureRecord(1, textures_[b.slot]);
-    TextureRecord* t = overrides_[b.slot] != nullptr ? overrides_[b.slot] : textures_[b.slot];
-    BindTextureRecord(static_cast<int>(b.stage), t);
+    SetStageTexture(static_cast<int>(b.stage), b.slot);
   }
 }
 
@@ -189,21 +184,12 @@ void CRmd_Toon::BeginOutline(ShapeCommand* record) {
 
 void CRmd_Toon::DrawOutlineRange(ShapeCommand* record) {
   if (!draw_ready_) return;
-  const uint32_t tris = (flags_ & kRmdIndex32) ? record->range->count : (record->range->count & 0xFFFFu);
+  const uint32_t tris = RangeTriangles(record);
   if (tris == 0) return;
   // Straight to the device: the render-state cache does not keep these.
   SetDeviceBias(depth_bias_, slope_bias_);
   if (CShaderInCtrl* control = GetCurrentShaderControl()) control->UploadConstants(current_shader_, 0);
   if (vertex_declaration_ != -1) ApplyShaderVariant(nullptr, vertex_declaration_);
-  qv::gfx::Device* device = GetDevice();
-  if (device != nullptr && record->index_buffer != nullptr) {
-    device->SetIndices(record->index_buffer);
-    const uint32_t count = record->highest > record->lowest ? record->highest - record->lowest + 1 : 3 * tris;
-    const GfxResult r =
-        device->DrawIndexedPrimitive(qv::gfx::PrimitiveType::kTriangleList, 0, record->lowest, count, 0, tris);
-    if (!qv::gfx::Succeeded(r) && (r == GfxResult::kOutOfVideoMemory || r == GfxResult::kDriverInternalError)) {
-      SetRenderErrorBit(0);
-    }
-  }
+  SubmitRange(record, tris);
   SetDeviceBias(0, 0);
 }

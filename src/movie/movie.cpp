@@ -17,14 +17,11 @@ namespace {
 using qv::gfx::GfxResult;
 using qv::platform::MoviePlayer;
 
-// The player stands in for the whole graph; the interface pointers say
-// which of its parts the opening reached.
+// The player stands in for the whole graph; `player` is set once the file
+// opened, and serves as its control, events and video window.
 struct MoviePlayback {
   std::unique_ptr<MoviePlayer> graph;
-  MoviePlayer* control = nullptr;
-  MoviePlayer* events = nullptr;
-  MoviePlayer* window = nullptr;
-  MoviePlayer* audio = nullptr;
+  MoviePlayer* player = nullptr;
   bool playing = false;
   CMovie* registered = nullptr;  // the table of one playing movie
 };
@@ -101,13 +98,13 @@ void DrawPicture(qv::gfx::Device* device, MoviePlayer* window) {
 }  // namespace
 
 CMovie& GetMovie() { return g_movie; }
-MoviePlayer* GetMovieVideoWindow() { return g_playback.window; }
+MoviePlayer* GetMovieVideoWindow() { return g_playback.player; }
 
 void InitMovieSystem() { qv::platform::InitMovieDecoding(); }
 
 void CMovie::Reset() {
   g_playback.graph.reset();
-  g_playback.control = g_playback.events = g_playback.window = g_playback.audio = nullptr;
+  g_playback.player = nullptr;
   g_playback.playing = false;
 }
 
@@ -115,10 +112,7 @@ void CMovie::Open(const char* path, bool /*full_screen*/, int min_volume, int ma
   g_playback.graph = std::make_unique<MoviePlayer>();
   if (!g_playback.graph->RenderFile(path)) return;
   MoviePlayer* player = g_playback.graph.get();
-  g_playback.control = player;
-  g_playback.events = player;
-  g_playback.window = player;
-  g_playback.audio = player;
+  g_playback.player = player;
 
   player->SetOwner(*GetGameWindowHandle());
   const int mode = GetDisplayMode();
@@ -143,38 +137,36 @@ void CMovie::Open(const char* path, bool /*full_screen*/, int min_volume, int ma
 }
 
 void CMovie::Play() {
-  if (g_playback.control == nullptr) return;
-  g_playback.control->Run();
+  if (g_playback.player == nullptr) return;
+  g_playback.player->Run();
   g_playback.playing = true;
   RegisterMovie(this);
 }
 
 void CMovie::Pause() {
-  if (g_playback.control != nullptr) g_playback.control->Pause();
+  if (g_playback.player != nullptr) g_playback.player->Pause();
 }
 
 void CMovie::Resume() {
-  if (g_playback.control != nullptr) g_playback.control->Run();
+  if (g_playback.player != nullptr) g_playback.player->Run();
 }
 
 void CMovie::Stop() {
-  if (g_playback.control == nullptr) return;
-  g_playback.control->Stop();
-  if (g_playback.window != nullptr) {
-    g_playback.window->SetVisible(false);
-    g_playback.window->SetOwner(nullptr);
-  }
+  if (g_playback.player == nullptr) return;
+  g_playback.player->Stop();
+  g_playback.player->SetVisible(false);
+  g_playback.player->SetOwner(nullptr);
 }
 
 void CMovie::Poll() {
-  if (g_playback.events == nullptr || !g_playback.playing) return;
+  if (g_playback.player == nullptr || !g_playback.playing) return;
   RequestPresentEnabled(false);
   int32_t code = 0;
-  if (g_playback.events->GetEvent(&code, 1) && code == qv::platform::kMovieEventComplete) Release();
+  if (g_playback.player->GetEvent(&code, 1) && code == qv::platform::kMovieEventComplete) Release();
 }
 
 void CMovie::Release() {
-  g_playback.control = g_playback.events = g_playback.window = g_playback.audio = nullptr;
+  g_playback.player = nullptr;
   g_playback.graph.reset();
   g_playback.playing = false;
   UnregisterMovie();
@@ -193,11 +185,11 @@ void MoviePauseCallback(uint8_t paused, void* /*data*/) {
 }
 
 void MovieWindowMessageHook(qv::platform::WindowHandle, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-  if (g_playback.window != nullptr) g_playback.window->NotifyOwnerMessage(message, wparam, lparam);
+  if (g_playback.player != nullptr) g_playback.player->NotifyOwnerMessage(message, wparam, lparam);
 }
 
 void PresentMovieFrame() {
-  MoviePlayer* window = g_playback.window;
+  MoviePlayer* window = g_playback.player;
   if (g_playback.registered == nullptr || window == nullptr || !window->IsVisible() ||
       window->GetOwner() == nullptr) {
     return;

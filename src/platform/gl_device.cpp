@@ -227,6 +227,8 @@ class GlDeviceImpl final : public GlDevice {
     slot = object;
   }
   bool OnContextThread() const { return owner_.load() == std::this_thread::get_id(); }
+  // Gives back every bound object's reference.
+  void UnbindAll();
   void InitGl();
   void ResetStates();
   void MakeBackBuffer();
@@ -294,16 +296,21 @@ class GlDeviceImpl final : public GlDevice {
 
 constexpr GLuint kUnknownBinding = ~0u;
 
+// Present parameters with no back-buffer size take the window's.
+PresentParameters SizedToWindow(SDL_Window* window, PresentParameters params) {
+  if (params.back_buffer_width == 0 || params.back_buffer_height == 0) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    params.back_buffer_width = static_cast<uint32_t>(std::max(w, 1));
+    params.back_buffer_height = static_cast<uint32_t>(std::max(h, 1));
+  }
+  return params;
+}
+
 GlDeviceImpl::GlDeviceImpl(SDL_Window* window, SDL_GLContext context, const PresentParameters& params,
                            bool use_clip_control)
-    : window_(window), context_(context), params_(params) {
+    : window_(window), context_(context), params_(SizedToWindow(window, params)) {
   owner_ = std::this_thread::get_id();  // SDL made the new context current here
-  if (params_.back_buffer_width == 0 || params_.back_buffer_height == 0) {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    params_.back_buffer_width = static_cast<uint32_t>(std::max(w, 1));
-    params_.back_buffer_height = static_cast<uint32_t>(std::max(h, 1));
-  }
   clip_control_ =
       use_clip_control && (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"));
   s3tc_ = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
@@ -324,15 +331,8 @@ GlDeviceImpl::GlDeviceImpl(SDL_Window* window, SDL_GLContext context, const Pres
 
 GlDeviceImpl::~GlDeviceImpl() {
   // The context's objects go with it; only the references are given back.
-  Hold(render_target_, static_cast<GlSurface*>(nullptr));
-  Hold(depth_stencil_, static_cast<GlSurface*>(nullptr));
+  UnbindAll();
   if (back_buffer_) back_buffer_->Release();
-  for (auto*& t : textures_) Hold(t, static_cast<GlTexture*>(nullptr));
-  for (auto& s : streams_) Hold(s.buffer, static_cast<GlVertexBuffer*>(nullptr));
-  Hold(indices_, static_cast<GlIndexBuffer*>(nullptr));
-  Hold(vertex_shader_, static_cast<GlVertexShader*>(nullptr));
-  Hold(pixel_shader_, static_cast<GlPixelShader*>(nullptr));
-  Hold(declaration_, static_cast<GlVertexDeclaration*>(nullptr));
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->alive = false;
@@ -342,6 +342,20 @@ GlDeviceImpl::~GlDeviceImpl() {
     shared_->dead_shader_ids.clear();
   }
   SDL_GL_DeleteContext(context_);
+}
+
+void GlDeviceImpl::UnbindAll() {
+  Hold(render_target_, static_cast<GlSurface*>(nullptr));
+  Hold(depth_stencil_, static_cast<GlSurface*>(nullptr));
+  for (auto*& t : textures_) Hold(t, static_cast<GlTexture*>(nullptr));
+  for (auto& s : streams_) {
+    Hold(s.buffer, static_cast<GlVertexBuffer*>(nullptr));
+    s.offset = s.stride = 0;
+  }
+  Hold(indices_, static_cast<GlIndexBuffer*>(nullptr));
+  Hold(vertex_shader_, static_cast<GlVertexShader*>(nullptr));
+  Hold(pixel_shader_, static_cast<GlPixelShader*>(nullptr));
+  Hold(declaration_, static_cast<GlVertexDeclaration*>(nullptr));
 }
 
 void GlDeviceImpl::InitGl() {
@@ -505,7 +519,7 @@ Program* GlDeviceImpl::UseProgram() {
     GLuint ps = pixel_shader_->code.Compile();
     Program program;
     if (vs != 0 && ps != 0) {
-      program = LinkProgram(vs, ps);
+      program = LinkProgram(vs, ps, clip_control_);
       if (program.name != 0) current_program_ = program.name;  // linking left it in use
     }
     program.failed = program.name == 0;
@@ -731,13 +745,6 @@ void GlDeviceImpl::UploadUniforms(Program* p) {
     glUniform4fv(p->pc, std::min<GLint>(p->pc_count, kPixelRegisters), pc_.data());
     p->pc_generation = pc_generation_;
   }
-  if (p->position_fix >= 0) {
-    const float fix[4] = {0.0f, 0.0f, clip_control_ ? 1.0f : 2.0f, clip_control_ ? 0.0f : -1.0f};
-    if (std::memcmp(fix, p->position_fix_value, sizeof(fix)) != 0) {
-      glUniform4fv(p->position_fix, 1, fix);
-      std::memcpy(p->position_fix_value, fix, sizeof(fix));
-    }
-  }
   if (p->alpha_test >= 0) {
     const bool on = render_states_[Rs(RenderState::kAlphaTestEnable)] != 0;
     const GLint test[2] = {on ? static_cast<GLint>(render_states_[Rs(RenderState::kAlphaFunc)]) : 8,
@@ -912,30 +919,14 @@ GfxResult GlDeviceImpl::ReadWindowPixels(std::vector<uint32_t>* argb, uint32_t* 
 }
 
 GfxResult GlDeviceImpl::Reset(const PresentParameters& params) {
-  PresentParameters p = params;
-  if (p.back_buffer_width == 0 || p.back_buffer_height == 0) {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    p.back_buffer_width = static_cast<uint32_t>(std::max(w, 1));
-    p.back_buffer_height = static_cast<uint32_t>(std::max(h, 1));
-  }
+  const PresentParameters p = SizedToWindow(window_, params);
   if (p.back_buffer_width > max_texture_size_ || p.back_buffer_height > max_texture_size_) {
     return GfxResult::kInvalidCall;
   }
   SDL_SetWindowSize(window_, static_cast<int>(p.back_buffer_width), static_cast<int>(p.back_buffer_height));
   params_ = p;
   // A reset device starts over: nothing bound, every state at its default.
-  Hold(render_target_, static_cast<GlSurface*>(nullptr));
-  Hold(depth_stencil_, static_cast<GlSurface*>(nullptr));
-  for (auto*& t : textures_) Hold(t, static_cast<GlTexture*>(nullptr));
-  for (auto& s : streams_) {
-    Hold(s.buffer, static_cast<GlVertexBuffer*>(nullptr));
-    s.offset = s.stride = 0;
-  }
-  Hold(indices_, static_cast<GlIndexBuffer*>(nullptr));
-  Hold(vertex_shader_, static_cast<GlVertexShader*>(nullptr));
-  Hold(pixel_shader_, static_cast<GlPixelShader*>(nullptr));
-  Hold(declaration_, static_cast<GlVertexDeclaration*>(nullptr));
+  UnbindAll();
   back_buffer_->Release();
   MakeBackBuffer();
   Hold(render_target_, back_buffer_);

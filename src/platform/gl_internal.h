@@ -264,13 +264,13 @@ struct Program {
   bool failed = false;
   GLint vc = -1, pc = -1;
   GLint vc_count = 0, pc_count = 0;  // active array lengths
-  GLint position_fix = -1, alpha_test = -1;
+  GLint alpha_test = -1;
   uint64_t vc_generation = 0, pc_generation = 0;
-  float position_fix_value[4] = {0, 0, 0, 0};
   GLint alpha_test_value[2] = {-1, -1};
 };
-// Links a pair (context thread); the result's name is 0 when linking
-// failed, with the log written to stderr.
-Program LinkProgram(GLuint vertex_shader, GLuint pixel_shader);
+// Links a pair (context thread), leaving it in use with its samplers and
+// its depth map (which clip_control fixes for the device's life) set; the
+// result's name is 0 when linking failed, with the log written to stderr.
+Program LinkProgram(GLuint vertex_shader, GLuint pixel_shader, bool clip_control);
 
 }  // namespace qv::gfx::gl

@@ -134,7 +134,7 @@ GLuint ShaderCode::Compile() {
   return name_;
 }
 
-Program LinkProgram(GLuint vertex_shader, GLuint pixel_shader) {
+Program LinkProgram(GLuint vertex_shader, GLuint pixel_shader, bool clip_control) {
   Program p;
   GLuint program = glCreateProgram();
   if (program == 0) return p;
@@ -153,7 +153,6 @@ Program LinkProgram(GLuint vertex_shader, GLuint pixel_shader) {
   p.name = program;
   p.vc = glGetUniformLocation(program, "vc");
   p.pc = glGetUniformLocation(program, "pc");
-  p.position_fix = glGetUniformLocation(program, "qv_position_fix");
   p.alpha_test = glGetUniformLocation(program, "qv_alpha_test");
   // The compiler keeps only the part of a register file a program uses.
   GLint count = 0;
@@ -176,6 +175,11 @@ Program LinkProgram(GLuint vertex_shader, GLuint pixel_shader) {
     const char sampler[4] = {'v', 's', static_cast<char>('0' + i), '\0'};
     GLint location = glGetUniformLocation(program, sampler);
     if (location >= 0) glUniform1i(location, static_cast<GLint>(SamplerUnit(kVertexSampler0 + i)));
+  }
+  const GLint position_fix = glGetUniformLocation(program, "qv_position_fix");
+  if (position_fix >= 0) {
+    const float fix[4] = {0.0f, 0.0f, clip_control ? 1.0f : 2.0f, clip_control ? 0.0f : -1.0f};
+    glUniform4fv(position_fix, 1, fix);
   }
   return p;
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/byte_read.h"
+
 namespace qv::gfx {
 
 namespace {
@@ -56,11 +58,6 @@ struct DdsLayout {
   uint32_t pixel_bytes = 0;  // uncompressed: 3 or 4
 };
 
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 uint64_t DdsLevelBytes(const DdsLayout& d, uint32_t w, uint32_t h) {
   if (d.block_bytes != 0) return uint64_t{(w + 3) / 4} * ((h + 3) / 4) * d.block_bytes;
   return uint64_t{w} * h * d.pixel_bytes;
@@ -69,13 +66,13 @@ uint64_t DdsLevelBytes(const DdsLayout& d, uint32_t w, uint32_t h) {
 // The layout of a DDS file whose levels all lie in the file; false for
 // anything else.
 bool ReadDdsLayout(const uint8_t* p, uint32_t size, DdsLayout* out) {
-  if (size < kDdsHeaderEnd || std::memcmp(p, "DDS ", 4) != 0 || U32(p + 4) != 124 || U32(p + 76) != 32) return false;
+  if (size < kDdsHeaderEnd || std::memcmp(p, "DDS ", 4) != 0 || ReadLe32(p + 4) != 124 || ReadLe32(p + 76) != 32) return false;
   DdsLayout d;
-  d.height = U32(p + 12);
-  d.width = U32(p + 16);
+  d.height = ReadLe32(p + 12);
+  d.width = ReadLe32(p + 16);
   if (d.width == 0 || d.height == 0 || d.width > 16384 || d.height > 16384) return false;
-  if ((U32(p + 8) & kDdsMipCount) != 0 && U32(p + 28) > 1) d.levels = std::min(U32(p + 28), 15u);
-  const uint32_t pf_flags = U32(p + 80);
+  if ((ReadLe32(p + 8) & kDdsMipCount) != 0 && ReadLe32(p + 28) > 1) d.levels = std::min(ReadLe32(p + 28), 15u);
+  const uint32_t pf_flags = ReadLe32(p + 80);
   if ((pf_flags & kDdsFourCC) != 0) {
     const uint8_t* cc = p + 84;
     if (std::memcmp(cc, "DXT1", 4) == 0) {
@@ -88,11 +85,11 @@ bool ReadDdsLayout(const uint8_t* p, uint32_t size, DdsLayout* out) {
       return false;
     }
   } else if ((pf_flags & kDdsRgb) != 0) {
-    const uint32_t bits = U32(p + 88);
-    const bool bgr_masks = U32(p + 92) == 0xFF0000u && U32(p + 96) == 0xFF00u && U32(p + 100) == 0xFFu;
+    const uint32_t bits = ReadLe32(p + 88);
+    const bool bgr_masks = ReadLe32(p + 92) == 0xFF0000u && ReadLe32(p + 96) == 0xFF00u && ReadLe32(p + 100) == 0xFFu;
     if (!bgr_masks || (bits != 32 && bits != 24)) return false;
     d.pixel_bytes = bits / 8;
-    const bool alpha = (pf_flags & kDdsAlphaPixels) != 0 && U32(p + 104) == 0xFF000000u;
+    const bool alpha = (pf_flags & kDdsAlphaPixels) != 0 && ReadLe32(p + 104) == 0xFF000000u;
     d.format = bits == 24 ? PixelFormat::kR8G8B8 : alpha ? PixelFormat::kA8R8G8B8 : PixelFormat::kX8R8G8B8;
   } else {
     return false;

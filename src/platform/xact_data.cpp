@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/byte_read.h"
+
 namespace qv::audio {
 
 namespace {
@@ -57,10 +59,6 @@ class Cursor {
   size_t pos_ = 0;
   bool ok_ = true;
 };
-
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 bool Refuse(const char** why, const char* reason) {
   if (why != nullptr) *why = reason;
@@ -579,8 +577,8 @@ struct Segment {
 
 bool ReadSegments(const uint8_t* data, size_t size, Segment seg[5]) {
   if (data == nullptr || size < kWaveBankHeaderBytes) return false;
-  if (Get32(data) != 0x444E4257) return false;  // "WBND"
-  for (int i = 0; i < 5; ++i) seg[i] = {Get32(data + 12 + 8 * i), Get32(data + 16 + 8 * i)};
+  if (ReadLe32(data) != 0x444E4257) return false;  // "WBND"
+  for (int i = 0; i < 5; ++i) seg[i] = {ReadLe32(data + 12 + 8 * i), ReadLe32(data + 16 + 8 * i)};
   return true;
 }
 
@@ -617,9 +615,9 @@ uint64_t WaveBankHeadBytes(const uint8_t* data, size_t size) {
   // Until the bank data is in, the entry table's size is unknown.
   if (bank_end > size) return need;
   const uint8_t* bank = data + seg[0].offset;
-  const uint32_t flags = Get32(bank);
-  const uint64_t count = Get32(bank + 4);
-  const uint64_t entry_bytes = std::min<uint32_t>(Get32(bank + 72), kEntryBytes);
+  const uint32_t flags = ReadLe32(bank);
+  const uint64_t count = ReadLe32(bank + 4);
+  const uint64_t entry_bytes = std::min<uint32_t>(ReadLe32(bank + 72), kEntryBytes);
   need = std::max(need, seg[1].offset + count * entry_bytes);
   if (flags & kWaveBankEntryNames) need = std::max(need, seg[3].offset + count * kEntryNameBytes);
   return need;
@@ -632,17 +630,17 @@ bool CheckWaveBank(const uint8_t* head, size_t head_size, uint64_t file_size, bo
   if (head_size > file_size || !ReadSegments(head, head_size, seg)) {
     return Refuse(why, "not a wave bank");
   }
-  const uint32_t version = Get32(head + 4);
-  const uint32_t header_version = Get32(head + 8);
+  const uint32_t version = ReadLe32(head + 4);
+  const uint32_t header_version = ReadLe32(head + 8);
   if (!KnownContentVersion(version)) return Refuse(why, "content version");
   if (header_version < 42 || header_version > 44) return Refuse(why, "header version");
   if (uint64_t{seg[0].offset} + kBankDataBytes > head_size) return Refuse(why, "bank data cut");
   const uint8_t* bank = head + seg[0].offset;
-  const uint32_t flags = Get32(bank);
-  const uint32_t count = Get32(bank + 4);
+  const uint32_t flags = ReadLe32(bank);
+  const uint32_t count = ReadLe32(bank + 4);
   std::string name;
   if (!FixedName(bank + 8, &name)) return Refuse(why, "bank name");
-  const uint32_t entry_bytes = Get32(bank + 72);
+  const uint32_t entry_bytes = ReadLe32(bank + 72);
   if (((flags & kWaveBankStreaming) != 0) != streaming) return Refuse(why, "streaming flag");
   if (flags & kWaveBankCompact) return Refuse(why, "compact entries");
   if ((flags & kWaveBankSeekTables) && seg[2].length > 0) return Refuse(why, "seek tables");
@@ -660,13 +658,13 @@ bool CheckWaveBank(const uint8_t* head, size_t head_size, uint64_t file_size, bo
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t entry[kEntryBytes] = {};
     std::memcpy(entry, head + seg[1].offset + uint64_t{i} * entry_bytes, entry_bytes);
-    const uint32_t duration = Get32(entry) >> 4;
-    const uint32_t format = Get32(entry + 4);
-    const uint32_t offset = Get32(entry + 8);
+    const uint32_t duration = ReadLe32(entry) >> 4;
+    const uint32_t format = ReadLe32(entry + 4);
+    const uint32_t offset = ReadLe32(entry + 8);
     // A short entry leaves the play length at the whole wave data.
-    const uint32_t length = entry_bytes < 16 ? seg[4].length : Get32(entry + 12);
-    const uint32_t loop_start = Get32(entry + 16);
-    const uint32_t loop_length = Get32(entry + 20);
+    const uint32_t length = entry_bytes < 16 ? seg[4].length : ReadLe32(entry + 12);
+    const uint32_t loop_start = ReadLe32(entry + 16);
+    const uint32_t loop_length = ReadLe32(entry + 20);
     if (length == 0 || uint64_t{offset} + length > seg[4].length) {
       return Refuse(why, "wave outside wave data");
     }

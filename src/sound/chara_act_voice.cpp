@@ -48,11 +48,6 @@ struct Players {
 };
 Players g_players;
 
-CueId BankCueId(int bankIndex, int cueIndex) {
-  return static_cast<CueId>((static_cast<uint32_t>(bankIndex) & 0xFFF) << 16 |
-                            (static_cast<uint32_t>(cueIndex) & 0xFFFF));
-}
-
 // The line list of a row of the record; null for a row the set does not
 // have (the row table stores no count of its own: rowCount bounds it).
 const VoiceLineRow* RowOf(const VoiceSetRecord* record, int row) {
@@ -136,7 +131,7 @@ int CCharaActVoiceM::PlayCueId(CueId cueId, const VoiceSource* source, int prior
 
 int CCharaActVoiceM::PlayCueIndex(int cueIndex, const VoiceSource* source, int priority) {
   if (cueIndex < 0 || cueIndex > kMaxCueIndex || record_ == nullptr) return -1;
-  return PlayCueId(BankCueId(bankIndex_, cueIndex), source, priority);
+  return PlayCueId(MakeBankCueId(bankIndex_, cueIndex), source, priority);
 }
 
 int CCharaActVoiceM::PlayAction(int row, const VoiceSource* source, int priority) {
@@ -163,7 +158,7 @@ int CCharaActVoiceM::PlayAction(int row, const VoiceSource* source, int priority
                         : lines->lines[GetGameRandom()->RangeInt(0, lines->count - 1)];
   const int cueIndex = CueIndexOfLine(record_, line);
   if (cueIndex < 0) return -1;
-  const int slot = PlayCueId(BankCueId(bankIndex_, cueIndex), source, priority);
+  const int slot = PlayCueId(MakeBankCueId(bankIndex_, cueIndex), source, priority);
   if (slot == -1) return -1;
   if (limited) cooldown_ = kCooldownFrames;
   if (line >= kCaptionFirstLine && line <= kCaptionLastLine) {
@@ -247,7 +242,7 @@ int CCharaActVoiceE::PlayCueId(CueId cueId, const VoiceSource* source, int) {
 
 int CCharaActVoiceE::PlayCueIndex(int cueIndex, const VoiceSource* source, int priority) {
   if (g_players.enemyMute || cueIndex < 0 || cueIndex > kMaxCueIndex) return -1;
-  return PlayCueId(BankCueId(bankIndex_, cueIndex), source, priority < 0 ? 0 : priority);
+  return PlayCueId(MakeBankCueId(bankIndex_, cueIndex), source, priority < 0 ? 0 : priority);
 }
 
 int CCharaActVoiceE::PlayAction(int row, const VoiceSource* source, int priority) {
@@ -264,7 +259,7 @@ int CCharaActVoiceE::PlayAction(int row, const VoiceSource* source, int priority
   const int32_t line = lines->lines[GetGameRandom()->RangeInt(0, lines->count - 1)];
   const int cueIndex = CueIndexOfLine(record_, line);
   if (cueIndex < 0) return -1;
-  return PlayCueId(BankCueId(bankIndex_, cueIndex), source, priority);
+  return PlayCueId(MakeBankCueId(bankIndex_, cueIndex), source, priority);
 }
 
 int CCharaActVoiceE::GetActionRow(int action) {

@@ -6,6 +6,7 @@
 
 #include "sound/sound_internal.h"
 
+using sound_detail::SlotAt;
 using sound_detail::State;
 
 namespace {
@@ -56,12 +57,6 @@ void PlaceEmitter(SoundSlot& slot, const float* position, const float* front,
   slot.emitter.velocity = VectorOr(velocity, {});
 }
 
-SoundSlot* MutableSlot(int slot) {
-  sound_detail::ModuleState& s = State();
-  if (s.slots == nullptr || slot < 0 || slot >= s.slotCount) return nullptr;
-  return &s.slots[slot];
-}
-
 }  // namespace
 
 const float* StandardChannelAzimuths(uint32_t channels) {
@@ -87,7 +82,7 @@ int PlayCue3D(CueId cueId, const float* position, const float* front, const floa
               int kind, int reserved, BRELOK::ISoundPlaybackCallback* callback, float volume,
               int fadeInSteps) {
   const int number = SoundPlayCue(cueId, kind, reserved, callback, volume, fadeInSteps);
-  SoundSlot* slot = MutableSlot(number);
+  SoundSlot* slot = SlotAt(number);
   if (slot == nullptr) return -1;
   slot->positional = 1;
   slot->dspSettings.source_channels = static_cast<uint32_t>(slot->channelCount);
@@ -98,7 +93,7 @@ int PlayCue3D(CueId cueId, const float* position, const float* front, const floa
 }
 
 void SoundUpdateCue3D(int slot, const float* position, const float* front, const float* velocity) {
-  if (SoundSlot* s = MutableSlot(slot)) PlaceEmitter(*s, position, front, velocity);
+  if (SoundSlot* s = SlotAt(slot)) PlaceEmitter(*s, position, front, velocity);
 }
 
 void SoundSetListener(int listener, const float* position, const float* front,

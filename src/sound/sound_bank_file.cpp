@@ -1,8 +1,9 @@
 #include "sound/sound_bank_file.h"
 
+#include "platform/byte_read.h"
+
 uint32_t SoundFileWord(const uint8_t* file, int word) {
-  const uint8_t* p = file + 4 * word;
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+  return ReadLe32(file + 4 * word);
 }
 
 bool ReadBankFileHeader(const uint8_t* file, size_t size, BankFileHeader* out) {

@@ -341,7 +341,7 @@ CueId MakeCueId(const char* cueName, int bankIndex) {
   }
   const uint16_t index = s.soundBanks[record].bank->GetCueIndex(cueName);
   if (index == qv::audio::kInvalidCueIndex) return kNoCue;
-  return static_cast<CueId>((static_cast<uint32_t>(bankIndex) & 0xFFF) << 16 | index);
+  return MakeBankCueId(bankIndex, index);
 }
 
 const char* SoundGetCueName(int bankIndex, int cueIndex) {

@@ -359,7 +359,7 @@ int PlayBgm(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fade
   std::snprintf(f.bgmName, sizeof f.bgmName, "%s", name);
   char mark[8];
   if (FormatBgmName(mark, sizeof mark, name) && !IsFlagSet(mark)) SetFlagValue(mark, 1);
-  return PlayCueByName(GetBgmBank(), name, kSoundMusic, 1, callback, 1.0f, fadeInSteps);
+  return PlayBgmCue(name, callback, fadeInSteps);
 }
 
 int PlayBgmCue(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps) {

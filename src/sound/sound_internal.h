@@ -32,6 +32,13 @@ struct ModuleState {
 
 ModuleState& State();
 
+// The slot of that number, or null.
+inline SoundSlot* SlotAt(int slot) {
+  ModuleState& s = State();
+  if (s.slots == nullptr || slot < 0 || slot >= s.slotCount) return nullptr;
+  return &s.slots[slot];
+}
+
 // Sets the gain of every cue in the groups' ducked lists.
 void ApplyDucking(const DuckingGroup* groups, int count);
 

@@ -5,6 +5,7 @@
 #include "sound/cue_rules.h"
 #include "sound/sound_internal.h"
 
+using sound_detail::SlotAt;
 using sound_detail::State;
 
 namespace {
@@ -14,12 +15,6 @@ constexpr const char* kVolumeVariable = "Volume";
 // scaled distance, falling to silence at the whole of it.
 constexpr float kCurveDistanceScaler = 3000.0f;
 constexpr qv::audio::DistanceCurvePoint kVolumeCurve[3] = {{0.0f, 1.0f}, {0.5f, 1.0f}, {1.0f, 0.0f}};
-
-SoundSlot* Slot(int slot) {
-  sound_detail::ModuleState& s = State();
-  if (s.slots == nullptr || slot < 0 || slot >= s.slotCount) return nullptr;
-  return &s.slots[slot];
-}
 
 int LowestBit(int32_t mask) {
   for (int i = 0; i < 32; ++i) {
@@ -136,7 +131,7 @@ bool ISoundPlaybackCallback::Step() {
 }  // namespace BRELOK
 
 CGameSoundCallback::~CGameSoundCallback() {
-  if (SoundSlot* slot = Slot(handle); slot != nullptr && slot->callback == this) {
+  if (SoundSlot* slot = SlotAt(handle); slot != nullptr && slot->callback == this) {
     slot->callback = nullptr;
   }
 }
@@ -356,7 +351,7 @@ int SoundPrepareCue(CueId cueId, int kind, int reserved, BRELOK::ISoundPlaybackC
 
 int SoundPlayPreparedSlot(int slot) {
   if (State().slots == nullptr) return 0;
-  SoundSlot* s = Slot(slot);
+  SoundSlot* s = SlotAt(slot);
   if (s != nullptr && s->cue != nullptr &&
       (s->state == kSlotPrepared || s->state == kSlotPlaying)) {
     s->cue->Play();
@@ -380,14 +375,14 @@ int SoundStopCue(CueId cueId, int fadeOutSteps) {
 }
 
 int StopCueSlot(int slot) {
-  SoundSlot* s = Slot(slot);
+  SoundSlot* s = SlotAt(slot);
   if (s == nullptr) return 0;
   StopAtOnce(s);
   return 1;
 }
 
 int FadeOutCueSlot(int slot, int steps) {
-  SoundSlot* s = Slot(slot);
+  SoundSlot* s = SlotAt(slot);
   if (s == nullptr || s->IsFree()) return 0;
   if (s->callback == nullptr) return StopCueSlot(slot);
   s->callback->ResetStep();
@@ -402,7 +397,7 @@ int FadeOutCueSlot(int slot, int steps) {
 }
 
 int FadeInCueSlot(int slot, int steps) {
-  SoundSlot* s = Slot(slot);
+  SoundSlot* s = SlotAt(slot);
   if (s == nullptr || s->IsFree() || s->callback == nullptr) return 0;
   s->callback->ResetStep();
   s->callback->steps = steps;
@@ -440,7 +435,7 @@ int StopCueOfCallback(BRELOK::ISoundPlaybackCallback* callback, int steps) {
 // Pause and resume
 
 int PauseCueSlot(int slot, bool pause) {
-  SoundSlot* s = Slot(slot);
+  SoundSlot* s = SlotAt(slot);
   if (s == nullptr) return 0;
   if (s->cue != nullptr) s->cue->Pause(pause);
   return 1;
@@ -510,45 +505,45 @@ bool IsCueReady(CueId cueId) {
 }
 
 bool IsSlotFree(int slot) {
-  const SoundSlot* s = Slot(slot);
+  const SoundSlot* s = SlotAt(slot);
   return s != nullptr && s->IsFree();
 }
 
 bool IsSlotActive(int slot) {
-  const SoundSlot* s = Slot(slot);
+  const SoundSlot* s = SlotAt(slot);
   return s != nullptr && s->IsActive();
 }
 
 bool IsSlotReady(int slot) {
-  const SoundSlot* s = Slot(slot);
+  const SoundSlot* s = SlotAt(slot);
   return s != nullptr && s->IsReady();
 }
 
 bool IsSlotPlayingCue(int slot, CueId cueId) {
-  const SoundSlot* s = Slot(slot);
+  const SoundSlot* s = SlotAt(slot);
   return s != nullptr && s->IsActive() && s->cueId == cueId;
 }
 
 CueId GetSlotCueId(int slot) {
-  const SoundSlot* s = Slot(slot);
+  const SoundSlot* s = SlotAt(slot);
   return s != nullptr && !s->IsFree() ? s->cueId : kNoCue;
 }
 
 int GetSlotBankIndex(int slot) {
-  const SoundSlot* s = Slot(slot);
+  const SoundSlot* s = SlotAt(slot);
   return s != nullptr && !s->IsFree() ? CueIdBank(s->cueId) : -1;
 }
 
 int GetSoundSlotCount() { return State().slotCount; }
 
 int SoundSetSlotVolume(int slot, float volume) {
-  SoundSlot* s = Slot(slot);
+  SoundSlot* s = SlotAt(slot);
   if (s == nullptr) return 0;
   s->SetVolume(volume);
   return 1;
 }
 
-const SoundSlot* GetSoundSlot(int slot) { return Slot(slot); }
+const SoundSlot* GetSoundSlot(int slot) { return SlotAt(slot); }
 
 const CueLimitGroup* GetCueLimitGroup(int group) {
   sound_detail::ModuleState& s = State();

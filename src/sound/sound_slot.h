@@ -15,6 +15,10 @@ using CueId = int32_t;
 inline constexpr CueId kNoCue = -1;
 inline int CueIdBank(CueId id) { return (id >> 16) & 0xFFF; }
 inline int CueIdIndex(CueId id) { return id & 0xFFFF; }
+inline CueId MakeBankCueId(int bankIndex, int cueIndex) {
+  return static_cast<CueId>((static_cast<uint32_t>(bankIndex) & 0xFFF) << 16 |
+                            (static_cast<uint32_t>(cueIndex) & 0xFFFF));
+}
 
 namespace BRELOK {
 

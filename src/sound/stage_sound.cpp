@@ -123,6 +123,18 @@ const char* WantedTrack() {
 
 const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
+// The live request of the cue, or -1.
+int FindLiveRequest(CueId cueId) {
+  int seen = 0;
+  for (int i = 0; i < kSoundRequestCount && seen < g_requests.liveCount; ++i) {
+    const SoundRequest& r = g_requests.requests[i];
+    if (r.timer <= 0.0f) continue;
+    ++seen;
+    if (r.cueId == cueId) return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- set-up
@@ -168,12 +180,8 @@ bool IsBeyondHearing(const float* position) {
 
 int PlaySoundAt(CueId cueId, int priority, const float* position, const float* front) {
   if (IsBeyondHearing(position)) return -1;
-  int seen = 0;
-  for (int i = 0; i < kSoundRequestCount && seen < g_requests.liveCount; ++i) {
+  if (const int i = FindLiveRequest(cueId); i >= 0) {
     SoundRequest& r = g_requests.requests[i];
-    if (r.timer <= 0.0f) continue;
-    ++seen;
-    if (r.cueId != cueId) continue;
     ++r.count;
     Float4 eye;
     // The nearest of the merged places is the one heard.
@@ -304,10 +312,7 @@ void UpdateSoundRequests() {
   }
 }
 
-CueId ActionCueId(int cueIndex) {
-  return static_cast<CueId>((static_cast<uint32_t>(g_requests.actionBank) & 0xFFF) << 16) +
-         cueIndex;
-}
+CueId ActionCueId(int cueIndex) { return MakeBankCueId(g_requests.actionBank, cueIndex); }
 
 int PlayActionSe(int i) {
   if (i < 0 || i >= static_cast<int>(std::size(kActionSeCues))) return -1;
@@ -316,13 +321,7 @@ int PlayActionSe(int i) {
 
 int PlayActionSe151() {
   const CueId cue = ActionCueId(kActionSe151);
-  int seen = 0;
-  for (int i = 0; i < kSoundRequestCount && seen < g_requests.liveCount; ++i) {
-    const SoundRequest& r = g_requests.requests[i];
-    if (r.timer <= 0.0f) continue;
-    ++seen;
-    if (r.cueId == cue) return -1;
-  }
+  if (FindLiveRequest(cue) >= 0) return -1;
   return PlaySoundAt(cue, 2, nullptr, nullptr);
 }
 
@@ -359,13 +358,6 @@ void StopStageVoiceLine() {
   if (IsStageVoicePlaying()) StopCueSlotNow(g_requests.stageVoiceSlot);
 }
 
-int GetMissionVoiceIndex() {
-  const int mission = GetCurrentMissionId();
-  if (mission == MakeMissionId(0, 0)) return 0;
-  if (mission == MakeMissionId(1, 0)) return 1;
-  return 2;
-}
-
 // ----------------------------------------------------------------- music
 
 void StartStageMusic() {
@@ -374,9 +366,7 @@ void StartStageMusic() {
   g_music.alternativeWanted = false;
   ChooseStageMusic();
   if (g_music.track[0] == '\0') return;
-  char track[kTrackNameBytes];
-  CopyName(track, g_music.track);
-  StartMusicTrack(track);
+  StartMusicTrack(g_music.track);
   g_music.characterMusicKey = 0;
   g_music.hold = false;
 }
@@ -425,10 +415,8 @@ void UpdateStageMusic() {
   const char* wanted = WantedTrack();
   g_music.alternativeWanted = false;
   if (wanted == nullptr || std::strcmp(wanted, GetCurrentBgmName()) == 0) return;
-  char track[kTrackNameBytes];
-  CopyName(track, wanted);
   StopCurrentBgm(kMusicFadeSteps);
-  StartMusicTrack(track);
+  StartMusicTrack(wanted);
 }
 
 void FadeOutStageMusic() {
@@ -485,7 +473,7 @@ void MakeBgmNote(const char* name) {
   const char* title = "";
   if (numbered) {
     const int n = 10 * (name[1] - '0') + (name[2] - '0');
-    char label[16];
+    char label[24];  // room for any int, though n - 1 is -1..98
     std::snprintf(label, sizeof label, "SOUND_TITLE_%02d", n - 1);
     title = TextOrEmpty(GetLabelText(kTextSound, label, 0));
   }

@@ -94,7 +94,6 @@ int PlayStageVoiceLine(int n);
 int PlayFlaggedStageVoiceLine(int n, int flag);
 bool IsStageVoicePlaying();
 void StopStageVoiceLine();
-int GetMissionVoiceIndex();
 
 // Music.
 void StartStageMusic();

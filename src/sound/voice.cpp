@@ -68,10 +68,7 @@ void SetVoiceBankIndex(int index) { g_voice.bankIndex = index; }
 
 void ResetVoiceState() { g_voice = VoiceState{}; }
 
-CueId MakeVoiceCueId(int cueIndex) {
-  return static_cast<CueId>((static_cast<uint32_t>(g_voice.bankIndex) & 0xFFF) << 16 |
-                            (static_cast<uint32_t>(cueIndex) & 0xFFFF));
-}
+CueId MakeVoiceCueId(int cueIndex) { return MakeBankCueId(g_voice.bankIndex, cueIndex); }
 
 // ---------------------------------------------------------- current voice
 
@@ -121,21 +118,10 @@ int PlayVoiceLineOf(int n) {
   return PlayLine(g_voice.lineChara, n);
 }
 
-int PlayRandomCharaVoiceLine(int n) {
-  const int c = Random().RangeInt(0, 17);
-  StopCurrentVoice();
-  SetVoiceLineChara(c);
-  const int slot = PlayVoiceLineOf(n);
-  SetVoiceLineChara(-1);
-  return slot;
-}
+int PlayRandomCharaVoiceLine(int n) { return PlayCharaVoiceLineNow(Random().RangeInt(0, 17), n); }
 
 int PlayCharaVoiceLine(int c, bool alt, int n) {
-  StopCurrentVoice();
-  SetVoiceLineChara(alt ? c + 10 : c);
-  const int slot = PlayVoiceLineOf(n);
-  SetVoiceLineChara(-1);
-  return slot;
+  return PlayCharaVoiceLineNow(alt ? c + 10 : c, n);
 }
 
 int PlayCharaVoiceLine1(int c, bool alt) { return PlayCharaVoiceLine(c, alt, 1); }
@@ -286,16 +272,16 @@ int PlayAnswerVoiceLine(int c) {
   return PlayCharaVoiceLineNow(c, kAnswerLineFirst + Random().RangeInt(0, 2));
 }
 
-int PlayMissionVoice(int n) {
+int GetMissionVoiceIndex() {
   const int mission = GetCurrentMissionId();
-  int m;
-  if (mission == MakeMissionId(0, 0)) {
-    m = 0;
-  } else if (mission == MakeMissionId(1, 0)) {
-    m = 1;
-  } else {
-    return -1;
-  }
+  if (mission == MakeMissionId(0, 0)) return 0;
+  if (mission == MakeMissionId(1, 0)) return 1;
+  return 2;
+}
+
+int PlayMissionVoice(int n) {
+  const int m = GetMissionVoiceIndex();
+  if (m > 1) return -1;
   StopCurrentVoice();
   return PlayVoiceCue(GetStageVoiceLines().mission[m][n - kFirstMissionLine]);
 }

@@ -113,6 +113,8 @@ int RunVoiceCallback(int i);
 int PlayLeadVoiceLine(int i);
 // Stops a lead line that still plays, then line 33..35 of c.
 int PlayAnswerVoiceLine(int c);
+// 0 or 1 for missions MakeMissionId(0, 0) and (1, 0), 2 for any other.
+int GetMissionVoiceIndex();
 // Missions MakeMissionId(0, 0) and (1, 0) only: mission line n - 12.
 int PlayMissionVoice(int n);
 int PlayRandomSixLine();

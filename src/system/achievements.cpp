@@ -84,7 +84,8 @@ void StatsListener::OnUserStatsReceived(const qv::platform::UserStatsReceivedRec
   if (fresh) g_list.store(list, std::memory_order_release);
 }
 
-void StatsListener::OnUserStatsStored(const qv::platform::UserStatsStoredRecord*) { ApplicationGameId(); }
+// Nothing follows a finished store of the statistics.
+void StatsListener::OnUserStatsStored(const qv::platform::UserStatsStoredRecord*) {}
 
 bool InitAchievements() {
   if (g_listener == nullptr) g_listener = new StatsListener;

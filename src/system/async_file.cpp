@@ -20,7 +20,6 @@ void ResetRecord(AsyncDataFile* f) {
   std::memset(f->path, 0, sizeof f->path);
   f->readOffset = 0;
   f->readSize = 0;
-  f->readSizeCopy = 0;
   f->readBuffer = nullptr;
 }
 
@@ -133,7 +132,6 @@ int AsyncFileRead(const AsyncFileRequest* request, void* buffer, uint32_t size, 
     case kAsyncFileReady:
       f->readOffset = offset;
       f->readSize = size;
-      f->readSizeCopy = size;
       f->readBuffer = buffer;
       if (!StartJob(f, &AsyncFileReadJob, "FileRead")) {
         CloseNow(f);

@@ -33,7 +33,6 @@ struct AsyncDataFile {
   char path[kAsyncFilePathSize] = {};
   uint32_t readOffset = 0;
   uint32_t readSize = 0;
-  uint32_t readSizeCopy = 0;
   void* readBuffer = nullptr;
 };
 

@@ -137,8 +137,6 @@ void* CGameMem::AllocInArea(const char* name, int32_t size, uint32_t kind) {
   return AllocInAreaIndex(FindAreaIndex(name), size, kind);
 }
 
-void CGameMem::QueryAreaUsageByName(const char* name) { QueryAreaUsage(FindArea(name)); }
-
 void ReserveAreaKind(const char* name, GameMemArea* area, uint32_t kind, int32_t size,
                      uint32_t alignment) {
   GameMemKindBuffer* buffer = GameMemArea::KindBuffer(area, kind);
@@ -187,10 +185,4 @@ void AreaKindFree(GameMemArea* area, const void* block, uint32_t kind) {
 int32_t AreaKindFreeSpace(GameMemArea* area, uint32_t kind) {
   GameMemKindBuffer* buffer = GameMemArea::KindBuffer(area, kind);
   return buffer != nullptr ? buffer->pool.FreeSpace() : 0;
-}
-
-void QueryAreaUsage(GameMemArea* area) {
-  for (uint32_t kind : kAreaKinds) {
-    (void)AreaKindFreeSpace(area, kind);
-  }
 }

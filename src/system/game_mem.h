@@ -81,9 +81,6 @@ class CGameMem {
   void* AllocInAreaIndex(int index, int32_t size, uint32_t kind);
   void* AllocInArea(const char* name, int32_t size, uint32_t kind);
 
-  // Diagnostics; the by-name form adds the area when it is absent.
-  void QueryAreaUsageByName(const char* name);
-
  private:
   PooledList<GameMemArea> areas_;
 };
@@ -103,4 +100,3 @@ void* AreaKindAlloc(GameMemArea* area, int32_t size, uint32_t kind);
 void AreaKindFree(GameMemArea* area, const void* block, uint32_t kind);
 // Free bytes of that buffer's pool; 0 for a null area or another kind.
 int32_t AreaKindFreeSpace(GameMemArea* area, uint32_t kind);
-void QueryAreaUsage(GameMemArea* area);

@@ -49,12 +49,18 @@ struct MouseState {
   int32_t non_client[kNcCount] = {};
 } g_mouse;
 
-bool LeftNonClient() { return g_mouse.non_client[kNcLeftDown] > 0 || g_mouse.non_client[kNcLeftDouble] > 0; }
-bool RightNonClient() {
-  return g_mouse.non_client[kNcRightDown] > 0 || g_mouse.non_client[kNcRightDouble] > 0;
+// The button's two counters sit side by side, in button order.
+bool NonClient(int button) {
+  return g_mouse.non_client[2 * button] > 0 || g_mouse.non_client[2 * button + 1] > 0;
 }
-bool MiddleNonClient() {
-  return g_mouse.non_client[kNcMiddleDown] > 0 || g_mouse.non_client[kNcMiddleDouble] > 0;
+
+// The left or right button's state; the release that ends a drag is no
+// click.
+int32_t DragButtonState(int button) {
+  if (g_mouse.blocked || NonClient(button)) return kMouseUp;
+  const int32_t state = g_mouse.buttons[button].state;
+  if (state == kMouseReleased && g_mouse.drag_code[button] == kDragEnded) return kMouseUp;
+  return state;
 }
 
 void StepButton(ButtonMachine& b, bool down, MouseButtonRecord* record) {
@@ -287,34 +293,23 @@ void PollInputOnce() {
 
 // ------------------------------------------------------------ getters
 
-int32_t GetMouseLeftState() {
-  if (g_mouse.blocked || LeftNonClient()) return kMouseUp;
-  const int32_t state = g_mouse.buttons[kLeft].state;
-  if (state == kMouseReleased && g_mouse.drag_code[kLeft] == kDragEnded) return kMouseUp;
-  return state;
-}
-
-int32_t GetMouseRightState() {
-  if (g_mouse.blocked || RightNonClient()) return kMouseUp;
-  const int32_t state = g_mouse.buttons[kRight].state;
-  if (state == kMouseReleased && g_mouse.drag_code[kRight] == kDragEnded) return kMouseUp;
-  return state;
-}
+int32_t GetMouseLeftState() { return DragButtonState(kLeft); }
+int32_t GetMouseRightState() { return DragButtonState(kRight); }
 
 int32_t GetMouseMiddleState() {
-  if (g_mouse.blocked || MiddleNonClient()) return kMouseUp;
+  if (g_mouse.blocked || NonClient(kMiddle)) return kMouseUp;
   return g_mouse.buttons[kMiddle].state;
 }
 
 int32_t GetMouseWheel() { return g_mouse.blocked ? kWheelNone : g_mouse.wheel; }
 
 int32_t GetMouseLeftEvent() {
-  if (g_mouse.blocked || LeftNonClient()) return kDragNone;
+  if (g_mouse.blocked || NonClient(kLeft)) return kDragNone;
   return g_mouse.drag_code[kLeft];
 }
 
 int32_t GetMouseLeftDragAmount(int index) {
-  if (g_mouse.blocked || LeftNonClient()) return 0;
+  if (g_mouse.blocked || NonClient(kLeft)) return 0;
   return LeftDragAmount(index);
 }
 
@@ -323,7 +318,7 @@ bool GetMouseButtonPair(MouseButtonRecord* out, int button) {
   if (button == kLeft) {
     if (GetMouseLeftEvent() == kDragNone && GetMouseLeftState() == kMouseUp) return false;
   } else if (button == kRight) {
-    const int32_t code = RightNonClient() ? kDragNone : g_mouse.drag_code[kRight];
+    const int32_t code = NonClient(kRight) ? kDragNone : g_mouse.drag_code[kRight];
     if (code == kDragNone && GetMouseRightState() == kMouseUp) return false;
   } else {
     return false;

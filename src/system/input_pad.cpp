@@ -1,5 +1,6 @@
 #include "system/input_pad.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -311,19 +312,11 @@ void UpdateAutoRepeat(PadRecord& r, PadButtons mask, int32_t step) {
 
 float StickComponent(uint8_t byte, bool right, int32_t dead_zone) {
   const int32_t s = static_cast<int32_t>(byte) - 128;
-  const float sign = s < 0 ? -1.0f : 1.0f;
   const int32_t magnitude = s < 0 ? -s : s;
   if (magnitude - dead_zone <= 0) return 0.0f;
-  float v = static_cast<float>(magnitude) / 128.0f;
-  if (v > 1.0f) v = 1.0f;
-  if (right) {
-    v *= 2.0f;
-    if (v > 2.0f) v = 2.0f;
-  }
-  float c = sign * v;
-  if (c > 1.0f) c = 1.0f;
-  if (c < -1.0f) c = -1.0f;
-  return c;
+  // The right stick is at full deflection halfway out.
+  const float v = std::min(static_cast<float>(magnitude) / (right ? 64.0f : 128.0f), 1.0f);
+  return s < 0 ? -v : v;
 }
 
 bool GetStickVector(const PadRecord& r, Float4* out, int stick, int32_t dead_zone) {

@@ -91,6 +91,15 @@ class PooledList : public PooledListBase {
   }
   Node* NodeAt(int i) { return static_cast<Node*>(LinkAt(i)); }
 
+  // Calls f with each payload (T&) from the first node on, until f returns
+  // false.
+  template <typename F>
+  void ForEach(F f) {
+    for (Link* l = head_.next; l != &head_; l = l->next) {
+      if (!f(static_cast<Node*>(l)->payload)) return;
+    }
+  }
+
   // Unlinks a node of this list and destroys its payload; a heap node goes
   // back to the heap, a buffer node is not reused until RemoveAll. Null and
   // the head are ignored.

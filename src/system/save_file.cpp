@@ -12,8 +12,6 @@
 
 namespace {
 
-SaveFileContainer g_container;
-
 // Where a relative save path lives; false for a path that is not confined
 // to the user's data folder.
 bool ResolvePath(const char* path, bool for_writing, std::string* out) {
@@ -23,12 +21,6 @@ bool ResolvePath(const char* path, bool for_writing, std::string* out) {
 void TerminateTexts(SaveFileHeader* header) {
   header->name[kSaveNameBytes - 1] = '\0';
   header->detail[kSaveDetailBytes - 1] = '\0';
-}
-
-void ReleaseWriteBuffer() {
-  AlignedFree(g_container.buffer);
-  g_container.buffer = nullptr;
-  g_container.length = 0;
 }
 
 // Writes the whole image to a file beside the target and puts it in the
@@ -70,10 +62,8 @@ int SaveFileWrite(const SaveWriteRequest* request) {
 
   const size_t length = size_t{kSaveHeaderBlockBytes} + static_cast<size_t>(request->payloadLength);
   if (length > INT32_MAX) return -1;
-  g_container.buffer = static_cast<uint8_t*>(AlignedMalloc(length, 16));
-  if (g_container.buffer == nullptr) return -1;
-  g_container.length = length;
-  uint8_t* image = g_container.buffer;
+  auto* image = static_cast<uint8_t*>(AlignedMalloc(length, 16));
+  if (image == nullptr) return -1;
   std::memset(image, 0, length);
   if (request->header != nullptr) std::memcpy(image, request->header, sizeof(SaveFileHeader));
   SaveFileStamp(image + kSaveStampOffset, request);
@@ -84,7 +74,7 @@ int SaveFileWrite(const SaveWriteRequest* request) {
   if (result == 0 && request->header != nullptr) {
     std::memcpy(request->header, image, sizeof(SaveFileHeader));
   }
-  ReleaseWriteBuffer();
+  AlignedFree(image);
   return result;
 }
 

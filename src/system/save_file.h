@@ -68,12 +68,6 @@ struct SaveHeaderListRequest {
   int32_t count;
 };
 
-// The one container object; it holds the write buffer while a write runs.
-struct SaveFileContainer {
-  uint8_t* buffer = nullptr;
-  size_t length = 0;
-};
-
 // Writes the header block and the payload to a new file beside the old one,
 // flushes it to the disk and only then puts it in the old one's place: 0, or
 // -1 with the old file as it was.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/cat_area_fixture.h"
 #include "support/asset_files.h"
 #include "support/cat_writer.h"
 #include "system/game_mem.h"
@@ -19,28 +20,16 @@ using qv::test::CatBytes;
 using qv::test::CatEntry;
 using qv::test::CatGroup;
 using qv::test::CatSpec;
-
-constexpr int32_t kAreaBytes = 65536;
+using qv::test::kCatAreaBytes;
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-class CatAssetTest : public ::testing::Test {
+class CatAssetTest : public qv::test::CatAreaTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(InitMemoryArena());
-    GetGameMem()->Init();
-    ClearCatShareTable();
-    for (uint32_t kind : {kMemKindGeneral, kMemKindModel, kMemKindTexture}) {
-      GetGameMem()->ReserveArea("TEST_MEM", kind, kAreaBytes, 16);
-    }
-    area = GetGameMem()->FindArea("TEST_MEM");
+    CatAreaTest::SetUp();
     cat.Init();
     ASSERT_TRUE(cat.MakeBuff(3));
-  }
-  void TearDown() override {
-    cat.Release();
-    GetGameMem()->Release();
-    FreeMemoryArena();
   }
 
   CatAssetInfo* Load(const char* label, const std::vector<uint8_t>& bytes,
@@ -58,16 +47,6 @@ class CatAssetTest : public ::testing::Test {
     if (data == nullptr || size < 0) return {};
     return {data, data + size};
   }
-
-  bool AreaIsEmpty() {
-    for (uint32_t kind : {kMemKindGeneral, kMemKindModel, kMemKindTexture}) {
-      if (AreaKindFreeSpace(area, kind) != kAreaBytes) return false;
-    }
-    return true;
-  }
-
-  CCatAsset cat;
-  GameMemArea* area = nullptr;
 };
 
 // A cat of every kind of group: models, textures, a skipped type-10 group
@@ -262,7 +241,7 @@ TEST_F(CatAssetTest, LayoutSizesAnUnsizedAreaPerMemoryKind) {
             r16(l.groupSize[3]) + r16(l.groupSize[4]));
   EXPECT_EQ(AreaKindFreeSpace(fresh, kMemKindGeneral), 0);
   // A buffer sized before is left as it is.
-  EXPECT_EQ(GameMemArea::KindBuffer(area, kMemKindModel)->reserved, kAreaBytes);
+  EXPECT_EQ(GameMemArea::KindBuffer(area, kMemKindModel)->reserved, kCatAreaBytes);
 }
 
 TEST_F(CatAssetTest, CraftedFilesLoadOrFailWithoutLeavingAnything) {

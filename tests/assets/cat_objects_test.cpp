@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/cat_area_fixture.h"
 #include "assets/cat_asset.h"
 #include "assets/fake_cat_objects.h"
 #include "support/cat_writer.h"
@@ -37,22 +38,11 @@ CatSpec Plan(const int counts[4]) {
   return plan;
 }
 
-class CatObjectsTest : public ::testing::Test {
+class CatObjectsTest : public qv::test::CatAreaTest {
  protected:
   void SetUp() override {
     CatObjectFakes().Reset();
-    ASSERT_TRUE(InitMemoryArena());
-    GetGameMem()->Init();
-    ClearCatShareTable();
-    for (uint32_t kind : {kMemKindGeneral, kMemKindModel, kMemKindTexture}) {
-      GetGameMem()->ReserveArea("OBJ_MEM", kind, 65536, 16);
-    }
-    area = GetGameMem()->FindArea("OBJ_MEM");
-  }
-  void TearDown() override {
-    cat.Release();
-    GetGameMem()->Release();
-    FreeMemoryArena();
+    CatAreaTest::SetUp();
   }
 
   bool Load(CatAssetInfo* slot, const CatSpec& plan, const char* path) {
@@ -63,8 +53,6 @@ class CatObjectsTest : public ::testing::Test {
     return ok;
   }
 
-  CCatAsset cat;
-  GameMemArea* area = nullptr;
   std::vector<uint8_t> file;
 };
 

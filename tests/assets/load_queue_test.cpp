@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/cat_area_fixture.h"
 #include "assets/cat_asset.h"
 #include "assets/fake_loader_services.h"
 #include "assets/file_name_db.h"
@@ -28,32 +29,19 @@ using qv::test::PatternBytes;
 using qv::test::StepUntilIdle;
 using qv::test::WriteBytes;
 
-constexpr int32_t kAreaBytes = 65536;
-
 FileNameEntry EntryFor(const std::string& path) {
   FileNameEntry e{};
   std::snprintf(e.path, sizeof e.path, "%s", path.c_str());
   return e;
 }
 
-class LoadQueueTest : public ::testing::Test {
+class LoadQueueTest : public qv::test::CatAreaTest {
  protected:
   void SetUp() override {
     LoaderFakes().Reset();
-    ASSERT_TRUE(InitMemoryArena());
-    GetGameMem()->Init();
-    ClearCatShareTable();
-    for (uint32_t kind : {kMemKindGeneral, kMemKindModel, kMemKindTexture}) {
-      GetGameMem()->ReserveArea("LOAD_MEM", kind, kAreaBytes, 16);
-    }
-    area = GetGameMem()->FindArea("LOAD_MEM");
+    CatAreaTest::SetUp();
     cat.Init();
     ASSERT_TRUE(cat.MakeBuff(4));
-  }
-  void TearDown() override {
-    cat.Release();
-    GetGameMem()->Release();
-    FreeMemoryArena();
   }
 
   std::string File(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -62,16 +50,7 @@ class LoadQueueTest : public ::testing::Test {
     return path;
   }
 
-  bool AreaIsEmpty() {
-    for (uint32_t kind : {kMemKindGeneral, kMemKindModel, kMemKindTexture}) {
-      if (AreaKindFreeSpace(area, kind) != kAreaBytes) return false;
-    }
-    return true;
-  }
-
   qv::test::TempFolder folder;
-  CCatAsset cat;
-  GameMemArea* area = nullptr;
 };
 
 }  // namespace

@@ -1,21 +1,17 @@
 // Runs the program and checks the frame it saved.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
-namespace {
-std::string TempDir() {
-  char templ[] = "/tmp/qv_dump_XXXXXX";
-  return mkdtemp(templ);
-}
-}  // namespace
+#include "support/temp_folder.h"
 
 TEST(DumpFrameTest, ThirdFrameIsSavedAtTheWindowSizeInOpaqueBlack) {
-  const std::string dir = TempDir();
-  const std::string png = dir + "/out.png";
+  const qv::test::TempFolder folder;
+  const std::string& dir = folder.path();
+  ASSERT_FALSE(dir.empty());
+  const std::string png = folder / "out.png";
   const std::string command = "cd '" + dir + "' && '" QV_BINARY "' --headless --frames 3 --dump-frame 2 out.png";
   ASSERT_EQ(std::system(command.c_str()), 0);
   int w = 0, h = 0, n = 0;
@@ -32,14 +28,12 @@ TEST(DumpFrameTest, ThirdFrameIsSavedAtTheWindowSizeInOpaqueBlack) {
     EXPECT_EQ(pixels[i + 3], 255) << i;
   }
   stbi_image_free(pixels);
-  unlink(png.c_str());
-  rmdir(dir.c_str());
 }
 
 TEST(DumpFrameTest, UnwritableFileFailsTheRun) {
-  const std::string dir = TempDir();
-  const std::string command =
-      "cd '" + dir + "' && '" QV_BINARY "' --headless --frames 2 --dump-frame 1 no/such/folder/out.png 2>/dev/null";
+  const qv::test::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string command = "cd '" + folder.path() + "' && '" QV_BINARY
+                              "' --headless --frames 2 --dump-frame 1 no/such/folder/out.png 2>/dev/null";
   EXPECT_NE(std::system(command.c_str()), 0);
-  rmdir(dir.c_str());
 }

@@ -1,7 +1,5 @@
 // The save-file reader over arbitrary file contents: the header check on the
 // bytes themselves, then the whole read of them as a file, payload included.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "support/temp_folder.h"
 #include "system/file_io.h"
 #include "system/save_file.h"
 
@@ -19,23 +18,12 @@ constexpr const char* kPath = "savedata/fuzz.dat";
 
 // A private user's data folder, made once per process and removed at exit.
 struct Folder {
-  std::string home;
-  std::string file;
+  qv::test::ScopedUserDataHome home;
+  std::string file = home.UserPath(kPath);
   Folder() {
-    char pattern[] = "/tmp/qv_fuzz_save_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) std::abort();
-    home = made;
-    setenv("XDG_DATA_HOME", made, 1);
-    if (!qv::platform::MakeFolders((home + "/quorvale/savedata").c_str())) std::abort();
-    file = home + "/quorvale/savedata/fuzz.dat";
+    if (home.home().empty()) std::abort();
+    if (!qv::platform::MakeFolders(home.UserPath("savedata").c_str())) std::abort();
     CFileIO::Init();
-  }
-  ~Folder() {
-    unlink(file.c_str());
-    rmdir((home + "/quorvale/savedata").c_str());
-    rmdir((home + "/quorvale").c_str());
-    rmdir(home.c_str());
   }
 };
 

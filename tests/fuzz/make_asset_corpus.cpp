@@ -6,9 +6,10 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "fuzz/corpus_folder.h"
 #include "support/asset_files.h"
-#include "support/save_file_writer.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -24,14 +25,7 @@ int main(int argc, char** argv) {
                       {"fnm_parser", qv::test::CraftedFnmFiles()}};
   mkdir(out.c_str(), 0755);
   for (const Set& set : sets) {
-    const std::string folder = out + "/" + set.folder;
-    mkdir(folder.c_str(), 0755);
-    for (const auto& file : set.files) {
-      if (!qv::test::WriteBytes(folder + "/" + file.name, file.bytes)) {
-        std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), file.name.c_str());
-        return 1;
-      }
-    }
+    if (!qv::test::WriteCorpusFolder(out + "/" + set.folder, set.files)) return 1;
   }
   return 0;
 }

@@ -5,11 +5,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "fuzz/corpus_folder.h"
 #include "support/rmd_writer.h"
 
 namespace {
@@ -23,12 +24,6 @@ void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
   if (at + 2 <= b.size()) std::memcpy(&b[at], &v, 2);
 }
 
-bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,9 +31,7 @@ int main(int argc, char** argv) {
     std::fputs("usage: make_model_corpus OUT_FOLDER\n", stderr);
     return 1;
   }
-  const std::string dir = std::string(argv[1]) + "/rmd";
   mkdir(argv[1], 0755);
-  mkdir(dir.c_str(), 0755);
 
   using Edit = std::function<void(std::vector<uint8_t>&, const RmdLayout&)>;
   struct File {
@@ -83,20 +76,20 @@ int main(int argc, char** argv) {
       {"box_cut.rmd", [](auto& b, auto&) { b.resize(b.size() / 2); }},
       {"box_header_only.rmd", [](auto& b, auto&) { b.resize(0x98); }},
   };
-  int failures = 0;
+  std::vector<qv::test::CorpusFile> files;
   for (const File& f : box_files) {
     RmdLayout layout;
     std::vector<uint8_t> bytes = qv::test::BuildRmd(qv::test::SkinnedBoxPlan(), &layout);
     f.edit(bytes, layout);
-    failures += Write(dir + "/" + f.name, bytes) ? 0 : 1;
+    files.push_back({f.name, std::move(bytes)});
   }
   qv::test::RmdPlan planar = qv::test::TexturedQuadPlan();
   planar.flags = static_cast<uint16_t>((planar.flags & ~0x40) | 0x20 | 0x200);
-  failures += Write(dir + "/quad_good.rmd", qv::test::BuildRmd(qv::test::TexturedQuadPlan())) ? 0 : 1;
-  failures += Write(dir + "/quad_planar_32bit.rmd", qv::test::BuildRmd(planar)) ? 0 : 1;
+  files.push_back({"quad_good.rmd", qv::test::BuildRmd(qv::test::TexturedQuadPlan())});
+  files.push_back({"quad_planar_32bit.rmd", qv::test::BuildRmd(planar)});
   // Material-animation blocks (played on nothing: they are no models).
   const std::vector<qv::test::MatAnimKeyPlan> keys(4);
-  failures += Write(dir + "/anim_keys_past_block.anm", qv::test::BuildMatAnim(3, 2, 1, keys)) ? 0 : 1;
-  failures += Write(dir + "/anim_negative_entries.anm", qv::test::BuildMatAnim(2, -2, 0, keys)) ? 0 : 1;
-  return failures == 0 ? 0 : 1;
+  files.push_back({"anim_keys_past_block.anm", qv::test::BuildMatAnim(3, 2, 1, keys)});
+  files.push_back({"anim_negative_entries.anm", qv::test::BuildMatAnim(2, -2, 0, keys)});
+  return qv::test::WriteCorpusFolder(std::string(argv[1]) + "/rmd", files) ? 0 : 1;
 }

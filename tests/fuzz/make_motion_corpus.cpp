@@ -2,15 +2,13 @@
 // corpora of the motion_parser and camera_motion fuzz targets. With a third
 // folder, also the files the asset tool's runs read.
 // usage: make_motion_corpus MOTION_FOLDER CAMERA_FOLDER [TOOL_FOLDER]
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "fuzz/corpus_folder.h"
 #include "support/rmo_writer.h"
-#include "support/save_file_writer.h"
 
 namespace {
 
@@ -20,12 +18,6 @@ using qv::test::MotionLayout;
 using qv::test::MotionPlan;
 using qv::test::PutMotionWord16;
 using qv::test::PutMotionWord32;
-
-bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-  if (qv::test::WriteBytes(path, bytes)) return true;
-  std::fprintf(stderr, "cannot write %s\n", path.c_str());
-  return false;
-}
 
 // Three joints over 12 frames with every group kind keyed somewhere.
 MotionPlan Walk() {
@@ -42,10 +34,7 @@ MotionPlan Walk() {
   return plan;
 }
 
-struct Named {
-  std::string name;
-  std::vector<uint8_t> bytes;
-};
+using Named = qv::test::CorpusFile;
 
 using Edit = std::function<void(std::vector<uint8_t>*, const MotionLayout&)>;
 
@@ -153,14 +142,6 @@ std::vector<Named> CameraFiles() {
   return files;
 }
 
-bool WriteAll(const std::string& folder, const std::vector<Named>& files) {
-  mkdir(folder.c_str(), 0755);
-  for (const Named& f : files) {
-    if (!Write(folder + "/" + f.name, f.bytes)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,15 +149,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_motion_corpus MOTION_FOLDER CAMERA_FOLDER [TOOL_FOLDER]\n");
     return 1;
   }
-  if (!WriteAll(argv[1], MotionFiles()) || !WriteAll(argv[2], CameraFiles())) return 1;
+  using qv::test::WriteCorpusFolder;
+  if (!WriteCorpusFolder(argv[1], MotionFiles()) || !WriteCorpusFolder(argv[2], CameraFiles())) return 1;
   if (argc == 4) {
-    std::vector<uint8_t> bad = BuildMotion(Walk()).bytes;
-    PutMotionWord32(&bad, BuildMotion(Walk()).layout.takes + 4, 40);
-    if (!WriteAll(argv[3], {{"walk.rmo", BuildMotion(Walk()).bytes},
-                            {"dolly.rcm", BuildMotion(Dolly()).bytes},
-                            {"bad_take.rmo", bad}})) {
-      return 1;
-    }
+    const MotionFile walk = BuildMotion(Walk());
+    std::vector<uint8_t> bad = walk.bytes;
+    PutMotionWord32(&bad, walk.layout.takes + 4, 40);
+    const std::vector<Named> files = {
+        {"walk.rmo", walk.bytes}, {"dolly.rcm", BuildMotion(Dolly()).bytes}, {"bad_take.rmo", bad}};
+    if (!WriteCorpusFolder(argv[3], files)) return 1;
   }
   return 0;
 }

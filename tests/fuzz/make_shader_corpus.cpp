@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "fuzz/corpus_folder.h"
 #include "support/cat_writer.h"
 #include "support/shader_package_writer.h"
 
@@ -45,11 +45,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_shader_corpus OUT_FOLDER\n");
     return 1;
   }
-  const std::string folder = std::string(argv[1]) + "/shader_package";
   mkdir(argv[1], 0755);
-  mkdir(folder.c_str(), 0755);
 
-  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  std::vector<qv::test::CorpusFile> files;
   files.push_back({"good.cat", qv::test::BuildShaderPackage(Good())});
   {
     ShaderPackageSpec s = Good();
@@ -97,13 +95,5 @@ int main(int argc, char** argv) {
   files.push_back({"no_entries.cat", WithEntries({})});
   files.push_back({"empty.cat", {}});
 
-  for (const auto& [name, bytes] : files) {
-    std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name.c_str());
-      return 1;
-    }
-  }
-  return 0;
+  return qv::test::WriteCorpusFolder(std::string(argv[1]) + "/shader_package", files) ? 0 : 1;
 }

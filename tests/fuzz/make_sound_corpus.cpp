@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "support/save_file_writer.h"
+#include "fuzz/corpus_folder.h"
 #include "support/sound_files.h"
 
 int main(int argc, char** argv) {
@@ -14,14 +14,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_sound_corpus OUT_FOLDER\n");
     return 1;
   }
-  const std::string folder = std::string(argv[1]) + "/sound_bank";
   mkdir(argv[1], 0755);
-  mkdir(folder.c_str(), 0755);
-  for (const auto& file : qv::test::CraftedSoundFiles()) {
-    if (!qv::test::WriteBytes(folder + "/" + file.name, file.bytes)) {
-      std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), file.name.c_str());
-      return 1;
-    }
-  }
-  return 0;
+  const std::string folder = std::string(argv[1]) + "/sound_bank";
+  return qv::test::WriteCorpusFolder(folder, qv::test::CraftedSoundFiles()) ? 0 : 1;
 }

@@ -25,12 +25,7 @@ using qv::test::CatSpec;
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 qv::test::ShaderPackageSpec Package() {
-  qv::test::ShaderPackageSpec plan = qv::test::PlainShaderPackage(4, 1, 110);
-  for (auto& d : plan.descs) {
-    d.vertex[0] = 0;
-    d.vertex_skinned[0] = 2;
-    d.pixel[0] = 0;
-  }
+  qv::test::ShaderPackageSpec plan = qv::test::ModelShaderPackage(1);
   plan.descs[7].key = qv::test::RmdShaderKey("UNL0");
   return plan;
 }

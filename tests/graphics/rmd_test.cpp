@@ -31,12 +31,7 @@ namespace {
 // Every id drawable with vertex programs 0/1 (plain) and 2/3 (skinned);
 // the fixtures' materials name ids 4 and 7.
 qv::test::ShaderPackageSpec ModelPackage() {
-  qv::test::ShaderPackageSpec plan = qv::test::PlainShaderPackage(4, 1, 110);
-  for (auto& d : plan.descs) {
-    d.vertex[0] = 0;
-    d.vertex_skinned[0] = 2;
-    d.pixel[0] = 0;
-  }
+  qv::test::ShaderPackageSpec plan = qv::test::ModelShaderPackage(1);
   plan.descs[4].key = qv::test::RmdShaderKey("PRC0");
   plan.descs[7].key = qv::test::RmdShaderKey("UNL0");
   return plan;
@@ -46,6 +41,31 @@ Matrix44 Identity() {
   Matrix44 m;
   SetIdentityMatrix(&m);
   return m;
+}
+
+// Reads back the half floats the build writes into texture coordinates.
+float RmdHalfToFloat(uint16_t h) {
+  const uint32_t sign = (h & 0x8000u) << 16;
+  const uint32_t exponent = (h >> 10) & 0x1Fu;
+  uint32_t mantissa = h & 0x3FFu;
+  uint32_t bits;
+  if (exponent == 0) {
+    if (mantissa == 0) {
+      bits = sign;
+    } else {
+      int e = -1;
+      do {
+        ++e;
+        mantissa <<= 1;
+      } while ((mantissa & 0x400u) == 0);
+      bits = sign | ((127u - 15u - static_cast<uint32_t>(e)) << 23) | ((mantissa & 0x3FFu) << 13);
+    }
+  } else {
+    bits = sign | ((exponent + 127u - 15u) << 23) | (mantissa << 13);
+  }
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
 }
 
 void ExpectMatrixNear(const Matrix44& a, const Matrix44& b, const char* what) {

@@ -41,12 +41,7 @@ class ShaderConstantsTest : public NullRendererTest {
  protected:
   void SetUp() override {
     NullRendererTest::SetUp();
-    qv::test::ShaderPackageSpec plan = qv::test::PlainShaderPackage(4, 1, 110);
-    for (auto& d : plan.descs) {
-      d.vertex[0] = 0;
-      d.vertex_skinned[0] = 2;
-      d.pixel[0] = 0;
-    }
+    qv::test::ShaderPackageSpec plan = qv::test::ModelShaderPackage(1);
     for (int setup = 0; setup <= 7; ++setup) {
       plan.descs[static_cast<size_t>(setup)].setup = static_cast<int16_t>(setup);
       plan.descs[static_cast<size_t>(setup)].kind = static_cast<int16_t>(setup % 5);

@@ -13,6 +13,7 @@
 #include "graphics/render_state.h"
 #include "graphics/shader_bank.h"
 #include "graphics/shader_constants.h"
+#include "graphics/sprite.h"
 #include "graphics/stage_services.h"
 #include "platform/gl_device.h"
 #include "platform/window.h"
@@ -27,16 +28,6 @@ using qv::gfx::GfxResult;
 namespace {
 
 constexpr int kWidth = 64, kHeight = 36;
-
-// The sprite drawers' screen vertex: position, half-float texture
-// coordinates, colour, and room for a corner index.
-struct ScreenVertex36 {
-  float x, y, z;
-  uint16_t u, v;
-  float r, g, b, a;
-  uint8_t corner[4];
-};
-static_assert(sizeof(ScreenVertex36) == 36);
 
 constexpr uint16_t kHalfZero = 0x0000, kHalfOne = 0x3C00;
 
@@ -66,12 +57,12 @@ class ShaderGlTest : public ::testing::Test {
 
   // A rectangle over the fractions [x0, x1) x [y0, y1) of the target.
   bool Rectangle(float x0, float y0, float x1, float y1, const float colour[4]) {
-    ScreenVertex36 v[4];
+    SpriteVertex v[4];
     const float xs[2] = {2 * x0 - 1, 2 * x1 - 1}, ys[2] = {1 - 2 * y0, 1 - 2 * y1};
     for (int k = 0; k < 4; ++k) {
-      v[k] = ScreenVertex36{xs[k & 1], ys[k >> 1], 0.5f, (k & 1) ? kHalfOne : kHalfZero,
-                            (k >> 1) ? kHalfOne : kHalfZero, colour[0], colour[1], colour[2], colour[3],
-                            {static_cast<uint8_t>(k), 0, 0, 0}};
+      v[k] = SpriteVertex{xs[k & 1], ys[k >> 1], 0.5f, (k & 1) ? kHalfOne : kHalfZero,
+                          (k >> 1) ? kHalfOne : kHalfZero, colour[0], colour[1], colour[2], colour[3],
+                          {static_cast<uint8_t>(k), 0, 0, 0}};
     }
     return Stream(v, sizeof v, sizeof v[0]);
   }

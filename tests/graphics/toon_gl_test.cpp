@@ -61,7 +61,9 @@ class ToonGlTest : public ::testing::Test {
     GetSceneParams().eye_position = {0.0f, 0.0f, -100.0f, 1.0f};
     EXPECT_EQ(model->BeginDraw(), 1);
     EXPECT_EQ(model->DrawAllForInstance(), 1);
-    if (toon != nullptr) EXPECT_EQ(toon->DrawAllOutlines(0), 1);
+    if (toon != nullptr) {
+      EXPECT_EQ(toon->DrawAllOutlines(0), 1);
+    }
     EXPECT_EQ(model->EndDraw(), 1);
     model->ClearOverrideTextures();
     std::vector<uint32_t> pixels = engine_.ReadTarget();

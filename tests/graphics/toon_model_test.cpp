@@ -26,12 +26,7 @@ namespace {
 // outline ids 50, 86 and 107; the fog outline 86 has a pixel program of
 // its own.
 qv::test::ShaderPackageSpec ToonPackage() {
-  qv::test::ShaderPackageSpec plan = qv::test::PlainShaderPackage(4, 2, 110);
-  for (auto& d : plan.descs) {
-    d.vertex[0] = 0;
-    d.vertex_skinned[0] = 2;
-    d.pixel[0] = 0;
-  }
+  qv::test::ShaderPackageSpec plan = qv::test::ModelShaderPackage(2);
   plan.descs[4].key = qv::test::RmdShaderKey("PRC0");
   plan.descs[10].key = qv::test::RmdShaderKey("RIM1");
   plan.descs[28].key = qv::test::RmdShaderKey("SPC0");

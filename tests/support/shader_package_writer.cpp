@@ -65,6 +65,16 @@ ShaderPackageSpec PlainShaderPackage(int vertex_programs, int pixel_programs, in
   return plan;
 }
 
+ShaderPackageSpec ModelShaderPackage(int pixel_programs) {
+  ShaderPackageSpec plan = PlainShaderPackage(4, pixel_programs, 110);
+  for (auto& d : plan.descs) {
+    d.vertex[0] = 0;
+    d.vertex_skinned[0] = 2;
+    d.pixel[0] = 0;
+  }
+  return plan;
+}
+
 uint32_t ShaderKey(const char (&text)[5]) {
   uint32_t key = 0;
   for (int i = 0; i < 4; ++i) key |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * i);

@@ -31,6 +31,9 @@ std::vector<uint8_t> BuildShaderPackage(const ShaderPackageSpec& plan);
 // Programs "vs0".."vsN" and "ps0".."psM", one descriptor per id with both
 // passes unset.
 ShaderPackageSpec PlainShaderPackage(int vertex_programs, int pixel_programs, int ids);
+// 110 ids with 4 vertex programs, for models: every id draws its first
+// pass with "vs0" ("vs2" when skinned) and "ps0".
+ShaderPackageSpec ModelShaderPackage(int pixel_programs);
 // The four characters as a little-endian key.
 uint32_t ShaderKey(const char (&text)[5]);
 

@@ -36,6 +36,23 @@ TEST(PooledList, HeapNodesKeepOrderAndGoBackOnRemove) {
   // The remaining node goes back when the list dies (the leak check sees it).
 }
 
+TEST(PooledList, ForEachVisitsInOrderUntilTheCallStops) {
+  Names list;
+  for (const char* s : {"a", "b", "c"}) list.PushBack(s);
+  std::vector<std::string> seen;
+  list.ForEach([&](std::string& name) {
+    seen.push_back(name);
+    return name != "b";
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
+  // The payloads are reached in place.
+  list.ForEach([](std::string& name) {
+    name += "!";
+    return true;
+  });
+  EXPECT_EQ(Contents(list), (std::vector<std::string>{"a!", "b!", "c!"}));
+}
+
 TEST(PooledList, RemoveOfNullOrHeadChangesNothing) {
   Names list;
   list.PushBack("a");

@@ -438,11 +438,13 @@ int CsvDump(const std::string& path) {
   return status;
 }
 
-int DumpCommand(int argc, char** argv, const char* usage, int (*dump)(const std::string&)) {
+// A command whose one subcommand `action` takes one FILE.
+int FileCommand(int argc, char** argv, const char* action, const char* usage,
+                int (*run)(const std::string&)) {
   const std::string sub = argc > 2 ? argv[2] : "";
-  if (sub == "dump") {
+  if (sub == action) {
     if (WantsHelp(argc, argv, 3)) return std::fputs(usage, stdout), 0;
-    if (argc == 4) return dump(argv[3]);
+    if (argc == 4) return run(argv[3]);
     return Usage(usage);
   }
   if (sub == "--help" || sub == "-h") {
@@ -543,21 +545,6 @@ int ModelInfo(const std::string& path) {
   return 0;
 }
 
-int Model(int argc, char** argv) {
-  const std::string sub = argc > 2 ? argv[2] : "";
-  if (sub == "info") {
-    if (WantsHelp(argc, argv, 3)) return std::fputs(kModelInfoUsage, stdout), 0;
-    if (argc != 4) return Usage(kModelInfoUsage);
-    return ModelInfo(argv[3]);
-  }
-  if (sub == "--help" || sub == "-h") {
-    std::fputs(kModelInfoUsage, stdout);
-    return 0;
-  }
-  std::fprintf(stderr, "assettool: unknown model command '%s'\n", sub.c_str());
-  return Usage(kUsage);
-}
-
 // Motions and camera motions share one container; the magic tells them
 // apart as the game's builders do (a camera motion's is not checked).
 int MotionInfo(const std::string& path) {
@@ -590,7 +577,7 @@ int MotionInfo(const std::string& path) {
         const uint8_t* take = block.takes + size_t{t} * kMotionTakeBytes;
         std::printf("take %u: %d frames, %d tracks, first channel %u\n", t,
                     static_cast<int16_t>(MotionU16(take)), static_cast<int16_t>(MotionU16(take + 2)),
-                    MotionU32(take + 4));
+                    ReadLe32(take + 4));
       }
       const char* const cameraTracks[] = {"eye", "target", "lens"};
       for (int j = 0; j < block.trackCount; ++j) {
@@ -619,21 +606,6 @@ int MotionInfo(const std::string& path) {
   return status;
 }
 
-int Motion(int argc, char** argv) {
-  const std::string sub = argc > 2 ? argv[2] : "";
-  if (sub == "info") {
-    if (WantsHelp(argc, argv, 3)) return std::fputs(kMotionInfoUsage, stdout), 0;
-    if (argc != 4) return Usage(kMotionInfoUsage);
-    return MotionInfo(argv[3]);
-  }
-  if (sub == "--help" || sub == "-h") {
-    std::fputs(kMotionInfoUsage, stdout);
-    return 0;
-  }
-  std::fprintf(stderr, "assettool: unknown motion command '%s'\n", sub.c_str());
-  return Usage(kUsage);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -645,10 +617,10 @@ int main(int argc, char** argv) {
   if (command == "hash") return Hash(argc, argv);
   if (command == "cat") return Cat(argc, argv);
   if (command == "fnm") return Fnm(argc, argv);
-  if (command == "text") return DumpCommand(argc, argv, kTextDumpUsage, &TextDump);
-  if (command == "csv") return DumpCommand(argc, argv, kCsvDumpUsage, &CsvDump);
-  if (command == "model") return Model(argc, argv);
-  if (command == "motion") return Motion(argc, argv);
+  if (command == "text") return FileCommand(argc, argv, "dump", kTextDumpUsage, &TextDump);
+  if (command == "csv") return FileCommand(argc, argv, "dump", kCsvDumpUsage, &CsvDump);
+  if (command == "model") return FileCommand(argc, argv, "info", kModelInfoUsage, &ModelInfo);
+  if (command == "motion") return FileCommand(argc, argv, "info", kMotionInfoUsage, &MotionInfo);
   if (!command.empty()) std::fprintf(stderr, "assettool: unknown command '%s'\n", command.c_str());
   return Usage(kUsage);
 }
