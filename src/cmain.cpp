@@ -1,4 +1,4 @@
 // The program's entry: everything happens in the application shell.
-#include "system/app.h"
+#include "app/app.h"
 
 int main(int argc, char** argv) { return AppMain(argc, argv); }

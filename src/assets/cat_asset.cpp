@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "assets/cat_object_services.h"
+#include "assets/cat_object_hooks.h"
 #include "platform/byte_read.h"
 #include "system/memory.h"
 #include "system/name_hash.h"
@@ -780,4 +780,22 @@ bool CatLoadFromMemory(CatAssetInfo* slot, GameMemArea* area, const char* path,
   }
   if (error != nullptr) *error = fault;
   return fault == nullptr;
+}
+
+namespace {
+CatObjectHooks g_cat_object_hooks;
+}  // namespace
+
+void SetCatObjectHooks(const CatObjectHooks& hooks) { g_cat_object_hooks = hooks; }
+
+bool CreateCatObjectArrays(CatAssetInfo* slot) {
+  return g_cat_object_hooks.create == nullptr || g_cat_object_hooks.create(slot);
+}
+
+void BuildCatObjectArrays(CatAssetInfo* slot) {
+  if (g_cat_object_hooks.build != nullptr) g_cat_object_hooks.build(slot);
+}
+
+void ReleaseCatObjectArrays(CatAssetInfo* slot) {
+  if (g_cat_object_hooks.release != nullptr) g_cat_object_hooks.release(slot);
 }

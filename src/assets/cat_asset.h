@@ -123,7 +123,7 @@ class CCatAsset {
   // memory kind sized for the groups when not sized yet. False for a null
   // slot or head, and when the work area cannot hold the tables (the slot
   // is then empty). Its last step makes the object arrays of types 0..3
-  // (cat_object_services.h).
+  // (cat_object_hooks.h).
   static bool SetCatHeadData(const char* path, CatAssetInfo* slot, GameMemArea* area,
                              const uint8_t* head);
 
@@ -212,7 +212,7 @@ const char* GetCatEntryAltPtr1(const CatAssetInfo* slot, int32_t i);
 const uint8_t* GetCatEntryAltPtr2(const CatAssetInfo* slot, int32_t i);
 
 // Builds the models, motions, textures and camera motions of a laid-out,
-// fully bound slot from its entries (cat_object_services.h). False for a
+// fully bound slot from its entries (cat_object_hooks.h). False for a
 // null slot, one built already or one without entries; true at once, with
 // nothing built, when the file's objects were built through another slot
 // that shares it. Objects whose data does not build are left so; the rest

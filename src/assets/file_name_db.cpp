@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/user_paths.h"
-#include "system/app.h"
+#include "system/app_paths.h"
 #include "system/block_pool.h"
 #include "platform/byte_read.h"
 #include "system/file_io.h"

@@ -5,7 +5,8 @@
 
 #include "assets/cat_asset.h"
 #include "assets/file_name_db.h"
-#include "assets/loader_services.h"
+#include "assets/loading_screen_hooks.h"
+#include <atomic>
 #include "system/async_file.h"
 #include "platform/byte_read.h"
 #include "system/block_pool.h"
@@ -437,3 +438,44 @@ void ResetLoadingIndicator() {
 
 int GetLoadingIndicatorCount() { return g_indicator; }
 void SetLoadingIndicatorCount(int count) { g_indicator = count; }
+
+int SetLoadProcedure(LoadRequest* record, int kind, void* a0, void* a1, intptr_t a2, void* a3) {
+  LoadProcedure procedure = nullptr;
+  switch (kind) {
+    case kLoadFile: procedure = &LoadProcFile; break;
+    case kLoadPoolFile: procedure = &LoadProcPoolFile; break;
+    case kLoadCat: procedure = &CatLoadProc; break;
+    default: return 0;
+  }
+  record->procedure = procedure;
+  record->arg0 = a0;
+  record->arg1 = a1;
+  record->arg2 = a2;
+  record->arg3 = a3;
+  return 0;
+}
+
+namespace {
+// Set from menus on the update pass and read by the loader task.
+std::atomic<bool> g_fast_loading{false};
+
+class NoLoadingScreen : public LoadingScreenService {
+ public:
+  void Reset() override {}
+  void Update() override {}
+  void Draw() override {}
+  void SetMode(int) override {}
+  void Start(int) override {}
+  void Finish() override {}
+  bool IsFinished() const override { return true; }
+} g_no_loading_screen;
+LoadingScreenService* g_loading_screen = &g_no_loading_screen;
+}  // namespace
+
+void SetFastLoading(bool on) { g_fast_loading.store(on); }
+bool IsFastLoading() { return g_fast_loading.load(); }
+
+void SetLoadingScreenService(LoadingScreenService* screen) {
+  g_loading_screen = screen != nullptr ? screen : &g_no_loading_screen;
+}
+LoadingScreenService* GetLoadingScreenService() { return g_loading_screen; }

@@ -98,6 +98,15 @@ void* NewTagged(void** holder, size_t size, const char* tag);
 // Frees what NewTagged stored into *holder and clears it.
 void FreeTagged(void** holder);
 
+// Fills the record with the procedure of the kind (0 a file into a buffer,
+// 1 a file into a pool block, 2 a cat into a slot) and the four arguments;
+// for any other kind the record stays free. Answers 0.
+int SetLoadProcedure(LoadRequest* record, int kind, void* a0, void* a1, intptr_t a2, void* a3);
+// The program-wide fast-loading byte: the loader task steps the queue five
+// times a frame while it is on. ResetLoader clears it.
+void SetFastLoading(bool on);
+bool IsFastLoading();
+
 // The loading screen, as the loader and the screens drive it.
 void StartLoadingScreen(int mode);
 void FinishLoadingScreen();

@@ -13,9 +13,12 @@
 // After the boot the tables are only read; no locks.
 #include <cstdint>
 
-#include "system/text_services.h"
 
 class CTask;
+
+// Game texts by label: the occurrence-th entry of that label. Null when the
+// label is missing.
+const char* GetGameText(const char* label, int occurrence);
 
 enum TextKind : int {
   kTextName = 0,

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 
-#include "graphics/effect_services.h"
 
 namespace {
 CFx3Ctrl g_fx3_ctrl;
@@ -31,6 +30,6 @@ CFx3Ctrl* GetFx3Ctrl() { return &g_fx3_ctrl; }
 void Fx3CtrlOnDeviceLost() { g_fx3_ctrl.OnDeviceLost(); }
 void Fx3CtrlOnDeviceReset() { g_fx3_ctrl.OnDeviceReset(); }
 
-void SetEffectMatrix(int handle, const Matrix44* matrix, uint8_t flag) {
+void Fx3CtrlSetMatrix(int handle, const Matrix44* matrix, uint8_t flag) {
   g_fx3_ctrl.SetMatrix(handle, matrix, flag);
 }

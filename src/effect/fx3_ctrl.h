@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 
-#include "system/effect_services.h"
 #include "system/vector_math.h"
 
 class CFx3Ctrl {
@@ -33,3 +32,9 @@ class CFx3Ctrl {
 };
 
 CFx3Ctrl* GetFx3Ctrl();
+
+// The controller's entry points as plain functions, for registration with
+// the device reset and the renderer's effect placement.
+void Fx3CtrlOnDeviceLost();
+void Fx3CtrlOnDeviceReset();
+void Fx3CtrlSetMatrix(int handle, const Matrix44* matrix, uint8_t flag);

@@ -1,7 +1,9 @@
 #pragma once
 // The settings record's movie volume, which movie playback reads when a
 // movie starts.
-#include "movie/movie_services.h"
+
+// The settings' movie volume as 0.0 to 1.0.
+float GetMovieVolumeScale();
 
 // Clamped to 0..100; 100 until set.
 void SetMovieVolume(int volume);

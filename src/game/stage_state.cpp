@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "assets/stage_state_services.h"
 
 namespace {
 StageHeaderState g_stage;

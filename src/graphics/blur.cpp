@@ -5,8 +5,8 @@
 #include "graphics/primitive.h"
 #include "graphics/render_state.h"
 #include "graphics/shader_bank.h"
-#include "system/device.h"
-#include "system/graphics_services.h"
+#include "graphics/device/device.h"
+#include "graphics/renderer.h"
 
 namespace {
 

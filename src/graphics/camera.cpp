@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "graphics/effect_services.h"
+#include "graphics/effect_hooks.h"
 #include "graphics/viewport.h"
 
 namespace {

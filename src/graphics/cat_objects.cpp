@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "assets/cat_object_services.h"
-#include "system/device.h"
+#include "assets/cat_object_hooks.h"
+#include "graphics/device/device.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ T* ObjectAt(T* array, const CatAssetInfo* slot, int32_t type, int32_t i) {
 
 }  // namespace
 
-bool CreateCatObjectArrays(CatAssetInfo* slot) {
+bool RendererCreateCatObjects(CatAssetInfo* slot) {
   if (slot == nullptr) return false;
   slot->pRmdArray = nullptr;
   slot->pRmoArray = nullptr;
@@ -87,7 +87,7 @@ bool CreateCatObjectArrays(CatAssetInfo* slot) {
   return true;
 }
 
-void BuildCatObjectArrays(CatAssetInfo* slot) {
+void RendererBuildCatObjects(CatAssetInfo* slot) {
   if (slot == nullptr) return;
   int32_t size = 0;
   for (int32_t i = 0; slot->pRmdArray != nullptr && i < Count(slot, kCatModel); ++i) {
@@ -112,7 +112,7 @@ void BuildCatObjectArrays(CatAssetInfo* slot) {
   }
 }
 
-void ReleaseCatObjectArrays(CatAssetInfo* slot) {
+void RendererReleaseCatObjects(CatAssetInfo* slot) {
   if (slot == nullptr) return;
   CatBlockPool* work = slot->workArea;
   if (CRmd_Toon* rmd = slot->pRmdArray) {
@@ -165,4 +165,8 @@ CTexture* GetCatTexture(const CatAssetInfo* slot, const char* name, int32_t n) {
 }
 CRmo* GetCatMotion(const CatAssetInfo* slot, const char* name, int32_t n) {
   return GetCatMotionObject(slot, FindCatEntryIndex(slot, name, n, kCatMotion));
+}
+
+CatObjectHooks RendererCatObjectHooks() {
+  return {&RendererCreateCatObjects, &RendererBuildCatObjects, &RendererReleaseCatObjects};
 }

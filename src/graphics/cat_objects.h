@@ -1,12 +1,13 @@
 #pragma once
 // The objects built from a packed asset slot's entries, by index or by
 // entry name: the renderer's half of the cat layer's object arrays
-// (assets/cat_object_services.h). The getters answer typed objects, so they
+// (assets/cat_object_hooks.h). The getters answer typed objects, so they
 // live here rather than in the cat layer, which knows the classes only by
 // name.
 #include <cstdint>
 
 #include "assets/cat_asset.h"
+#include "assets/cat_object_hooks.h"
 #include "graphics/rcm.h"
 #include "graphics/rmo.h"
 #include "graphics/texture.h"
@@ -24,3 +25,7 @@ CRcm* GetCatCameraMotionObject(const CatAssetInfo* slot, int32_t i);
 CRmd_Toon* GetCatModel(const CatAssetInfo* slot, const char* name, int32_t n);
 CTexture* GetCatTexture(const CatAssetInfo* slot, const char* name, int32_t n);
 CRmo* GetCatMotion(const CatAssetInfo* slot, const char* name, int32_t n);
+
+// The renderer's builders for SetCatObjectHooks: a toon model, texture,
+// motion or camera motion per entry of types 0 to 3.
+CatObjectHooks RendererCatObjectHooks();

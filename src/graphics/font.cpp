@@ -6,7 +6,7 @@
 
 #include "graphics/interface_quad.h"
 #include "graphics/texture.h"
-#include "system/graphics_services.h"
+#include "graphics/renderer.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "assets/cat_asset.h"
 #include "graphics/camera.h"
-#include "graphics/cast_services.h"
+#include "graphics/scene_setters.h"
 #include "graphics/render_state.h"
 #include "graphics/rmd_material.h"
 #include "graphics/shader_constants.h"
-#include "graphics/stage_services.h"
+
 #include "graphics/texture_binding.h"
 
 namespace {

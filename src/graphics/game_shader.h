@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "graphics/shader_bank.h"
-#include "system/texture_record.h"
+#include "graphics/device/texture_record.h"
 #include "system/vector_math.h"
 
 constexpr int kGameShaderCount = 110;
@@ -91,7 +91,7 @@ class CGameShaderInCtrl : public CShaderInCtrl {
 CGameShaderInCtrl& GetGameShaderControl();
 
 // SetDefaultShaderParams and SetShaderPackage, which the engine core calls,
-// are declared in system/graphics_services.h.
+// are declared in graphics/renderer.h.
 
 // The per-draw values of a material: outline colour and parameters,
 // Fresnel colour and second shininess.

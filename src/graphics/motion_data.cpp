@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "graphics/cast_services.h"
+#include "graphics/scene_setters.h"
 
 float CompactRotationScale() {
   const uint32_t bits = 0x38C910A4u;

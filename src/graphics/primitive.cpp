@@ -6,7 +6,7 @@
 #include "graphics/shader_bank.h"
 #include "graphics/shader_constants.h"
 #include "graphics/sprite.h"
-#include "system/device.h"
+#include "graphics/device/device.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphics/cast_services.h"
+#include "graphics/scene_setters.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "graphics/shader_bank.h"
 #include "graphics/shader_constants.h"
-#include "graphics/stage_services.h"
+#include "graphics/scene_setters.h"
 #include "graphics/texture_binding.h"
 #include "graphics/viewport.h"
-#include "system/device.h"
+#include "graphics/device/device.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "graphics/camera.h"
-#include "graphics/cast_services.h"
+#include "graphics/scene_setters.h"
 #include "graphics/game_shader.h"
 #include "graphics/render_state.h"
 #include "graphics/shader_constants.h"
 #include "graphics/texture.h"
 #include "graphics/texture_binding.h"
-#include "system/device.h"
+#include "graphics/device/device.h"
 #include "system/file_io.h"
-#include "system/graphics_services.h"
+#include "graphics/renderer.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "graphics/shader_bank.h"
 #include "platform/gfx_device.h"
 #include "system/memory.h"
-#include "system/texture_record.h"
+#include "graphics/device/texture_record.h"
 #include "system/vector_math.h"
 
 class CCamera;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "graphics/cast_services.h"
+#include "graphics/scene_setters.h"
 #include "system/file_io.h"
 
 namespace {

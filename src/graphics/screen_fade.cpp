@@ -3,8 +3,8 @@
 #include "graphics/render_state.h"
 #include "graphics/shader_bank.h"
 #include "graphics/sprite.h"
-#include "system/device.h"
-#include "system/graphics_services.h"
+#include "graphics/device/device.h"
+#include "graphics/renderer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "graphics/render_state.h"
 #include "graphics/primitive.h"
 #include "graphics/sprite.h"
-#include "system/device.h"
+#include "graphics/device/device.h"
 #include "system/memory.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "platform/gfx_device.h"
-#include "system/graphics_services.h"
+#include "graphics/renderer.h"
 #include "system/vector_math.h"
 
 class CCamera;

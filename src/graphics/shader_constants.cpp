@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "graphics/cast_services.h"
+#include "graphics/scene_setters.h"
 #include "graphics/game_shader.h"
 #include "graphics/render_state.h"
-#include "graphics/stage_services.h"
+
 #include "graphics/camera.h"
-#include "system/device.h"
+#include "graphics/device/device.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "graphics/shader_bank.h"
-#include "system/texture_record.h"
+#include "graphics/device/texture_record.h"
 #include "system/vector_math.h"
 
 // Vertex-program constant names, by index.

@@ -6,7 +6,7 @@
 #include "graphics/shader_bank.h"
 #include "graphics/shader_constants.h"
 #include "graphics/texture_binding.h"
-#include "system/device.h"
+#include "graphics/device/device.h"
 #include "system/vector_math.h"
 
 namespace {

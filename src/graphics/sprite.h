@@ -4,7 +4,7 @@
 // the sprite programs of the current sprite kind.
 #include <cstdint>
 
-#include "system/graphics_services.h"
+#include "graphics/renderer.h"
 
 constexpr int kSpriteKindCount = 13;
 enum SpriteKind : int {

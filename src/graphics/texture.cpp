@@ -6,8 +6,8 @@
 #include "graphics/shader_bank.h"
 #include "graphics/sprite.h"
 #include "graphics/texture_binding.h"
-#include "system/device.h"
-#include "system/frame.h"
+#include "graphics/device/device.h"
+#include "graphics/device/frame.h"
 #include "system/vector_math.h"
 
 namespace {

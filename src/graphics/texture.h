@@ -6,7 +6,7 @@
 
 #include "graphics/texture_pack.h"
 #include "system/memory.h"
-#include "system/texture_record.h"
+#include "graphics/device/texture_record.h"
 
 enum TextureFormatIndex : int {
   kTextureFormatNone = -1,

@@ -1,6 +1,6 @@
 #include "graphics/texture_binding.h"
 
-#include "system/device.h"
+#include "graphics/device/device.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Texture records bound to the sampler stages, through a per-stage cache:
 // binding the record a stage already holds costs one comparison, and of a
 // record's five sampler states only those that differ reach the device.
-#include "system/texture_record.h"
+#include "graphics/device/texture_record.h"
 
 constexpr int kTextureStageCount = 10;   // records cached per stage
 constexpr int kSamplerCacheStages = 8;   // stages with cached sampler states

@@ -1,12 +1,12 @@
 #include "graphics/toon_model.h"
 
-#include "graphics/cast_services.h"
+#include "graphics/scene_setters.h"
 #include "graphics/game_shader.h"
 #include "graphics/render_state.h"
 #include "graphics/shader_constants.h"
-#include "graphics/stage_services.h"
+
 #include "graphics/texture_binding.h"
-#include "system/graphics_services.h"
+#include "graphics/renderer.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "graphics/rmd.h"
-#include "system/device.h"
+#include "graphics/device/device.h"
 #include "system/memory.h"
 #include "system/vector_math.h"
 

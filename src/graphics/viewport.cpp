@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "system/device.h"
+#include "graphics/device/device.h"
 
 namespace {
 

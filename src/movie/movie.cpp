@@ -3,14 +3,13 @@
 #include <cstring>
 #include <memory>
 
-#include "movie/movie_services.h"
 #include "platform/movie_decoder.h"
-#include "system/app.h"
-#include "system/device.h"
-#include "system/frame.h"
-#include "system/game_services.h"
-#include "system/graphics_services.h"
-#include "system/movie_services.h"
+#include "graphics/device/display.h"
+#include "graphics/device/device.h"
+#include "graphics/device/frame.h"
+#include "game/movie_settings.h"
+#include "game/settings.h"
+#include "graphics/renderer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Movie playback: the opening, the ending and staff roll and the logo
 // movies. CMovie drives the movie player over the game window while the
 // game's own presenting is off; the frame loop hands the window thread to
-// PresentMovieFrame (system/movie_services.h), which draws the picture due
+// PresentMovieFrame, which draws the picture due
 // now. A movie task runs one movie from start to end as a step machine,
 // switching a full-screen game to a desktop-size window for the time of
 // the movie and back. Callers create the task with a MovieRequest at the
@@ -87,3 +87,7 @@ void MovieEndCallback(CTask* task);
 // Creates a movie task under parent with the request in its user data;
 // null when no task record is free.
 CTask* CreateMovieTask(CTask* parent, const MovieRequest& request);
+
+// The window thread's turn while the game's own presenting is off: draws
+// the movie picture that is due now.
+void PresentMovieFrame();

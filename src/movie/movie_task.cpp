@@ -2,12 +2,12 @@
 
 #include "assets/file_name_db.h"
 #include "movie/movie.h"
-#include "movie/movie_services.h"
+#include "game/settings.h"
+#include "input/input_settings.h"
 #include "platform/text_encoding.h"
-#include "system/app.h"
-#include "system/device.h"
-#include "system/frame.h"
-#include "system/game_services.h"
+#include "graphics/device/display.h"
+#include "graphics/device/device.h"
+#include "graphics/device/frame.h"
 #include "system/name_hash.h"
 #include "system/task.h"
 

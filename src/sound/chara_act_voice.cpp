@@ -1,9 +1,9 @@
 #include "sound/chara_act_voice.h"
 
-#include "sound/game_services.h"
+#include "game/game_state.h"
 #include "sound/positional_sound.h"
 #include "sound/sound_front.h"
-#include "sound/stage_services.h"
+#include "sound/sound_hooks.h"
 #include "sound/stage_sound.h"
 #include "sound/voice.h"
 #include "system/name_hash.h"
@@ -162,7 +162,7 @@ int CCharaActVoiceM::PlayAction(int row, const VoiceSource* source, int priority
   if (slot == -1) return -1;
   if (limited) cooldown_ = kCooldownFrames;
   if (line >= kCaptionFirstLine && line <= kCaptionLastLine) {
-    ActUiCtrlSetCharacter(line - kCaptionFirstLine, setKey_);
+    SoundShowCaption(line - kCaptionFirstLine, setKey_);
   }
   return slot;
 }

@@ -8,7 +8,7 @@
 #include "sound/cue_rules.h"
 #include "sound/sound_internal.h"
 #include "system/block_pool.h"
-#include "system/frame.h"
+#include "graphics/device/frame.h"
 
 using sound_detail::Engine;
 using sound_detail::State;

@@ -6,7 +6,7 @@
 
 #include "assets/file_name_db.h"
 #include "assets/load_queue.h"
-#include "sound/game_services.h"
+#include "game/game_state.h"
 #include "sound/sound_engine.h"
 #include "sound/voice.h"
 #include "system/block_pool.h"

@@ -9,9 +9,9 @@
 #include "graphics/camera.h"
 #include "graphics/font.h"
 #include "graphics/text_draw.h"
-#include "sound/camera_services.h"
+#include "sound/sound_hooks.h"
 #include "sound/chara_act_voice.h"
-#include "sound/game_services.h"
+#include "game/game_state.h"
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_front.h"
@@ -70,7 +70,7 @@ struct MusicState {
 // The eye of the stage's current camera; false without one.
 bool CameraEye(Float4* eye) {
   if (g_requests.cameraManager == nullptr) return false;
-  CCamera* camera = CameraManagerGetCurrentCamera(g_requests.cameraManager, nullptr, nullptr);
+  CCamera* camera = SoundCurrentCamera(g_requests.cameraManager, nullptr, nullptr);
   if (camera == nullptr) return false;
   camera->GetEye(eye);
   return true;
@@ -151,7 +151,7 @@ void ResetStageSounds() {
 
 void ResetStageSoundsAgain() { ResetStageSounds(); }
 
-void CacheCameraManager() { g_requests.cameraManager = GetCameraManager(); }
+void CacheCameraManager() { g_requests.cameraManager = SoundCameraManager(); }
 
 int FindActionSoundBank() {
   g_requests.actionBank = FindSoundBank(GetActSeBankName());

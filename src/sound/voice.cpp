@@ -1,8 +1,8 @@
 #include "sound/voice.h"
 
-#include "sound/game_services.h"
+#include "game/game_state.h"
 #include "sound/sound_front.h"
-#include "sound/stage_services.h"
+#include "sound/sound_hooks.h"
 #include "system/name_hash.h"
 #include "system/random.h"
 
@@ -227,12 +227,12 @@ int PlayMenuVoice(int kind) {
     case 3:
       return PlayVoiceLine(15);
     case 4: {
-      const int lead = PlayerManagerGetFormIdOfSlot(true);
+      const int lead = SoundLeadFormId(true);
       if (GetPartySize() < 2) {
         SetVoiceLineChara(lead);
       } else {
         const int32_t v = Random().NextPositive();
-        SetVoiceLineChara((v & 1) != 0 ? lead : PlayerManagerGetPartnerFormId(true));
+        SetVoiceLineChara((v & 1) != 0 ? lead : SoundPartnerFormId(true));
       }
       return PlayVoiceLineOf(14);
     }
@@ -261,7 +261,7 @@ int RunVoiceCallback(int i) {
 // ------------------------------------------------ stage and mission voices
 
 int PlayLeadVoiceLine(int i) {
-  const int slot = PlayCharaVoiceLineNow(PlayerManagerGetFormIdOfSlot(true), kLeadLineFirst + i);
+  const int slot = PlayCharaVoiceLineNow(SoundLeadFormId(true), kLeadLineFirst + i);
   g_voice.leadCue = g_voice.currentCue;
   return slot;
 }
@@ -300,12 +300,12 @@ int PlaySpecialVoiceOf(int c, bool flag) {
 }
 
 int PlayLeadOrRandomLine4(bool flag) {
-  if (flag) return PlayCharaVoiceLineNow(PlayerManagerGetFormIdOfSlot(true), 4);
+  if (flag) return PlayCharaVoiceLineNow(SoundLeadFormId(true), 4);
   return PlayRandomCharaVoiceLine(1);
 }
 
 int PlayLeadOrRandomLine1(bool flag) {
-  if (flag) return PlayCharaVoiceLineNow(PlayerManagerGetFormIdOfSlot(true), 1);
+  if (flag) return PlayCharaVoiceLineNow(SoundLeadFormId(true), 1);
   return PlayRandomCharaVoiceLine(2);
 }
 

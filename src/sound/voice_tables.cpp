@@ -1,5 +1,5 @@
 // Lookups of the voice tables by the voice language of the moment.
-#include "sound/game_services.h"
+#include "game/game_state.h"
 #include "sound/voice_tables.h"
 
 namespace {

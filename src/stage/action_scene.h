@@ -1,6 +1,6 @@
 #pragma once
 // The action-stage scene as the engine core sees it.
-#include "system/stage_services.h"
+
 
 class ActionScene {
  public:
@@ -9,3 +9,6 @@ class ActionScene {
   static bool IsPauseAllowed();
   static void SetPauseAllowed(bool allowed);
 };
+
+// ActionScene::IsPauseAllowed as a plain function, for the pause query.
+bool ActionSceneIsPauseAllowed();

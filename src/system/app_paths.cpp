@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "system/app.h"
+#include "platform/profile.h"
 
 namespace {
 char g_data_folder[kFolderSize] = ".";
@@ -46,3 +46,23 @@ const char* GetDataFilePath(const char* name) {
   std::memset(path, 0, sizeof path);
   return JoinPath(path, sizeof path, g_data_folder, name);
 }
+
+SettingsResult ReadSettingsFrom(const char* settings_file, std::string* error) {
+  auto r = qv::platform::ReadProfileString(settings_file, "database", "path", ".");
+  if (r.status == qv::platform::ProfileStatus::kUnreadable) {
+    if (error) *error = r.error;
+    SetDataFolders(".");
+  } else {
+    SetDataFolders(r.value.c_str());
+  }
+  switch (r.status) {
+    case qv::platform::ProfileStatus::kFound:
+      return SettingsResult::kRead;
+    case qv::platform::ProfileStatus::kUnreadable:
+      return SettingsResult::kUnreadable;
+    default:
+      return SettingsResult::kDefaulted;
+  }
+}
+
+SettingsResult ReadSettings(std::string* error) { return ReadSettingsFrom(kSettingsFileName, error); }

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 // The game runs on a fixed time step: durations are counted in units of a
 // 30 Hz frame, and one 60 Hz frame is half of one. Nothing here is measured.
 
@@ -19,3 +21,30 @@ float GetStageTimeScale();
 void SetStageTimeScale(float scale);
 // The pacing mode's target frame rate (60, 30, 20 or 15).
 float GetTargetFrameRateF();
+
+// Frame pacing's state. The frame loop's pacing writes it once a frame;
+// timers and input read the factor and the target rate.
+struct PacingState {
+  uint64_t last_time = 0;
+  int32_t lateness = 0;
+  float factor = 1.0f;
+  bool first_frame = true;
+  int mode = 0;
+  bool present_enabled = true;
+};
+PacingState& GetPacingState();
+
+// Microseconds of the monotonic frame clock.
+uint64_t FrameTimeNow();
+// Tests replace the clock to drive pacing; null restores the real one.
+void SetFrameClockForTesting(uint64_t (*clock)());
+
+// 0 60 Hz, 1 30 Hz, 2 20 Hz, 3 15 Hz, 4 60 Hz; other values are ignored.
+void SetPacingMode(int mode);
+int GetPacingMode();
+int GetTargetFrameRate();
+// How many 60 Hz frames the last frame took, 1.0 to 3.0.
+float GetFrameFactor();
+int32_t GetCarriedLateness();
+void SetPresentEnabled(bool on);
+bool IsPresentEnabled();

@@ -2,11 +2,13 @@
 
 #include <cstring>
 
-#include "system/device.h"
-#include "system/frame.h"
-#include "system/graphics_services.h"
-
 namespace {
+
+TaskDrawHooks g_draw_hooks;
+
+void CallHook(void (*hook)()) {
+  if (hook != nullptr) hook();
+}
 
 CTask g_tasks[kTaskCount];
 CTask* g_root = nullptr;
@@ -85,21 +87,17 @@ bool Drawable(CTask* t) { return t->in_use && t->next.draw_flag && t->current.dr
 void DispThreadPhases() {
   g_render_lock.Lock();
   if (g_draw_enabled.load(std::memory_order_acquire)) {
-    qv::gfx::Device* device = GetDevice();
-    if (device != nullptr) device->AcquireContext();
-    ClearRenderErrorFlags();
+    CallHook(g_draw_hooks.frame_start);
     for (int i = 0; i < g_frame_count; ++i) {
       CTask* t = g_frame_list[i];
       if (Drawable(t)) CallIf(t->current.pre_draw, t);
     }
-    BindMainTargetForDrawing();
-    ClearMainTarget();
-    ShaderControlBeginDraw();
+    CallHook(g_draw_hooks.begin_draw);
     for (int i = 0; i < g_frame_count; ++i) {
       CTask* t = g_frame_list[i];
       if (Drawable(t)) CallIf(t->current.draw, t);
     }
-    ShaderControlEndDraw();
+    CallHook(g_draw_hooks.end_draw);
     for (int i = 0; i < g_frame_count; ++i) {
       CTask* t = g_frame_list[i];
       if (Drawable(t)) CallIf(t->current.post_draw1, t);
@@ -108,8 +106,7 @@ void DispThreadPhases() {
       CTask* t = g_frame_list[i];
       if (Drawable(t)) CallIf(t->current.post_draw2, t);
     }
-    MarkMainTargetUnbound();
-    if (device != nullptr) device->ReleaseContext();
+    CallHook(g_draw_hooks.frame_end);
   }
   g_render_lock.Unlock();
 }
@@ -314,6 +311,8 @@ void TaskCollectActive() {
     }
   }
 }
+
+void SetTaskDrawHooks(const TaskDrawHooks& hooks) { g_draw_hooks = hooks; }
 
 void TaskRunFrame() {
   g_task_lock[0].Lock();

@@ -119,6 +119,19 @@ void SetLoaderTask(CTask* task);
 CTask* GetLoaderTask();
 
 // Frame.
+// What the display thread asks of the renderer around the draw passes, under
+// the render lock: frame_start before the pre-draw passes (takes the device
+// context), begin_draw before the draw passes (binds and clears the main
+// target), end_draw after them, frame_end after the post-draw passes (gives
+// the context back). The renderer's are registered at start-up; until then,
+// and for a null entry, nothing happens around the passes.
+struct TaskDrawHooks {
+  void (*frame_start)() = nullptr;
+  void (*begin_draw)() = nullptr;
+  void (*end_draw)() = nullptr;
+  void (*frame_end)() = nullptr;
+};
+void SetTaskDrawHooks(const TaskDrawHooks& hooks);
 void CreateFrameThreads();
 void StopFrameThreads();
 void TaskRunFrame();

@@ -565,3 +565,58 @@ bool HitBoxSphere(const OrientedBox* box, const Sphere* sphere, Float4* contact,
   if (depth) *depth = radius - std::sqrt(e2);
   return true;
 }
+
+// ------------------------------------------------- named matrix helpers
+
+Matrix44* MakeTranslationMatrix(Matrix44* out, const Float4* v) {
+  return SetTranslationFromVector(out, v);
+}
+
+Matrix44* MakeRotationMatrix(Matrix44* out, const Float4* angles) {
+  const Float4 none{0.0f, 0.0f, 0.0f, 0.0f};
+  const Float4 unit{1.0f, 1.0f, 1.0f, 1.0f};
+  return MakeRotationFromAngles(out, &unit, angles, &none);
+}
+
+Matrix44* MultiplyMatricesInto(const Matrix44* a, Matrix44* out, const Matrix44* b) {
+  return MultiplyMatrices(out, a, b);
+}
+
+Float4* TransformPointByMatrix(Float4* out, const Matrix44* m, const Float4* v) {
+  const float x = v->x, y = v->y, z = v->z;
+  const Float4* r = m->r;
+  *out = {x * r[0].x + y * r[1].x + z * r[2].x + r[3].x, x * r[0].y + y * r[1].y + z * r[2].y + r[3].y,
+          x * r[0].z + y * r[1].z + z * r[2].z + r[3].z, x * r[0].w + y * r[1].w + z * r[2].w + r[3].w};
+  return out;
+}
+
+Float4* SetVectorZ(Float4* v, float z) {
+  v->z = z;
+  return v;
+}
+
+Float4* ClearTwoVectors(Float4* record) {
+  ClearFloat4(&record[0]);
+  ClearFloat4(&record[1]);
+  return record;
+}
+
+Matrix44* MakeRotationMatrixFromAngles(Matrix44* out, float x, float y, float z) {
+  const Float4 angles{x, y, z, 0.0f};
+  return MakeRotationMatrix(out, &angles);
+}
+
+Matrix44* CopyMatrixTo(Matrix44* destination, const Matrix44* source) {
+  return CopyMatrix(destination, source);
+}
+
+Matrix44* MakeOrthoOffCenter(Matrix44* out, float left, float right, float bottom, float top,
+                             float near_z, float far_z) {
+  ZeroMatrix(out);
+  out->r[0].x = 2.0f / (right - left);
+  out->r[1].y = 2.0f / (top - bottom);
+  out->r[2].z = 1.0f / (near_z - far_z);
+  out->r[3] = {-(left + right) / (right - left), -(top + bottom) / (top - bottom),
+               near_z / (near_z - far_z), 1.0f};
+  return out;
+}

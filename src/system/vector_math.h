@@ -176,10 +176,28 @@ float GetYawBetween(const Float4* p, const Float4* q);
 Float4* RotateYaw(Float4* out, const Float4* v, float a);
 // v about z by a; z and w kept.
 Float4* RotateVectorZ(Float4* out, const Float4* v, float a);
-// Screen position in pixels (y down) of the world matrix's origin, with the
-// clip depth in z. Answers clip w x 0.01, for scaling markers with distance.
-float ProjectToScreen(Float4* out, const Matrix44* world, const Matrix44* view,
-                      const Matrix44* projection);
+
+// ------------------------------------------------- named matrix helpers
+// The forms the game's other code calls these operations by.
+// T(v.x, v.y, v.z)
+Matrix44* MakeTranslationMatrix(Matrix44* out, const Float4* v);
+// Rx(angles.x) x Ry(angles.y) x Rz(angles.z); w is ignored.
+Matrix44* MakeRotationMatrix(Matrix44* out, const Float4* angles);
+// Rx(x) x Ry(y) x Rz(z), no translation: a point turns about X first.
+Matrix44* MakeRotationMatrixFromAngles(Matrix44* out, float x, float y, float z);
+// Copies the sixteen floats; answers the destination.
+Matrix44* CopyMatrixTo(Matrix44* destination, const Matrix44* source);
+// out = a x b (a applied first); out is the second argument and is answered.
+Matrix44* MultiplyMatricesInto(const Matrix44* a, Matrix44* out, const Matrix44* b);
+// out = (v.x, v.y, v.z, 1) x m on all four lanes, with no division by w.
+Float4* TransformPointByMatrix(Float4* out, const Matrix44* m, const Float4* v);
+// Replaces lane z of v in place.
+Float4* SetVectorZ(Float4* v, float z);
+// Zeroes record[0] and record[1].
+Float4* ClearTwoVectors(Float4* record);
+// Right-handed off-centre orthographic projection for row vectors.
+Matrix44* MakeOrthoOffCenter(Matrix44* out, float left, float right, float bottom, float top,
+                             float near_z, float far_z);
 
 // ------------------------------------------------------------ render mode
 // Start-up sets 2; drawing into a texture and story scenes set 0 for a while.

@@ -35,4 +35,3 @@ void LoadingScreen::Finish() {
 }
 
 LoadingScreen* GetLoadingScreen() { return &g_loading_screen; }
-LoadingScreenService* GetLoadingScreenService() { return &g_loading_screen; }

@@ -3,7 +3,7 @@
 // load, with an optional tip text, and the small loading indicator that
 // the loader task switches on during long loads. Its layouts and drawing
 // come with the interface packages; this keeps its state.
-#include "assets/loader_services.h"
+#include "assets/loading_screen_hooks.h"
 
 class LoadingScreen : public LoadingScreenService {
  public:

@@ -1,7 +1,21 @@
 #pragma once
 // The system message window's frames. The yes/no frame serves the quit
 // question of the shell.
-#include "system/ui_services.h"
+
+class MessageFrameService {
+ public:
+  virtual ~MessageFrameService() = default;
+  virtual bool IsOpen() const = 0;
+  virtual bool IsClosed() const = 0;
+  // Whether the frame can show a question at all; when not, the quit
+  // question uses a system message box.
+  virtual bool IsReady() const = 0;
+  // False while the frame still plays a clip.
+  virtual bool Open() = 0;
+  virtual void SetText(const char* text) = 0;
+};
+
+MessageFrameService* GetMessageWinFrame();
 
 class CCommonWinTypeB : public MessageFrameService {
  public:

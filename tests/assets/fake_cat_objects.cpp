@@ -1,12 +1,10 @@
 #include "assets/fake_cat_objects.h"
 
 #include "assets/cat_asset.h"
-#include "assets/cat_object_services.h"
-#include "assets/stage_state_services.h"
+#include "assets/cat_object_hooks.h"
 
 namespace {
 FakeCatObjects g_fakes;
-std::vector<std::string> g_calls;
 
 int32_t Count(const CatAssetInfo* slot, int type) {
   return slot->firstIndex[type] >= 0 ? slot->entryCount[type] : 0;
@@ -19,9 +17,10 @@ void* Take(CatAssetInfo* slot, int type) {
 }  // namespace
 
 FakeCatObjects& CatObjectFakes() { return g_fakes; }
-std::vector<std::string>& StageStateCalls() { return g_calls; }
 
-bool CreateCatObjectArrays(CatAssetInfo* slot) {
+namespace {
+
+bool FakeCreate(CatAssetInfo* slot) {
   ++g_fakes.creates;
   g_fakes.recovery = slot->recovery;
   if (g_fakes.refuse) return false;
@@ -33,7 +32,7 @@ bool CreateCatObjectArrays(CatAssetInfo* slot) {
   return true;
 }
 
-void BuildCatObjectArrays(CatAssetInfo* slot) {
+void FakeBuild(CatAssetInfo* slot) {
   ++g_fakes.builds;
   for (int t = 0; t < 4; ++t) {
     for (int32_t i = 0; i < Count(slot, t); ++i) {
@@ -42,7 +41,7 @@ void BuildCatObjectArrays(CatAssetInfo* slot) {
   }
 }
 
-void ReleaseCatObjectArrays(CatAssetInfo* slot) {
+void FakeRelease(CatAssetInfo* slot) {
   ++g_fakes.releases;
   for (void* p : {static_cast<void*>(slot->pRmdArray), static_cast<void*>(slot->pTextureArray),
                   static_cast<void*>(slot->pRmoArray), static_cast<void*>(slot->pRcmArray)}) {
@@ -54,9 +53,9 @@ void ReleaseCatObjectArrays(CatAssetInfo* slot) {
   slot->pRcmArray = nullptr;
 }
 
-void SetStageDataVersion(uint32_t number) { g_calls.push_back("Version=" + std::to_string(number)); }
-void SetStageHeaderKind(uint32_t kind) { g_calls.push_back("Kind=" + std::to_string(kind)); }
-void SetStageHeaderText(const char* text) { g_calls.push_back(std::string("Text=") + text); }
-void SetStageFieldHash(uint32_t hash) { g_calls.push_back("FieldHash=" + std::to_string(hash)); }
-void SetStageFieldNumber(uint32_t number) { g_calls.push_back("FieldNumber=" + std::to_string(number)); }
-void SetStageHeaderValue(uint32_t number) { g_calls.push_back("Value=" + std::to_string(number)); }
+}  // namespace
+
+void FakeCatObjects::Reset() {
+  *this = FakeCatObjects{};
+  SetCatObjectHooks({&FakeCreate, &FakeBuild, &FakeRelease});
+}

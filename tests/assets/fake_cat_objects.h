@@ -1,7 +1,6 @@
 #pragma once
 // Fakes of what the cat layer asks of the renderer (the object arrays of
-// types 0..3) and of the game state's stage-header setters, with what they
-// were asked. The arrays are real blocks of the slot's work area, so the
+// types 0..3), with what they were asked. The arrays are real blocks of the slot's work area, so the
 // tests see them taken and given back.
 #include <cstdint>
 #include <string>
@@ -20,9 +19,8 @@ struct FakeCatObjects {
   // Refuse the next creates (as a work area without room would).
   bool refuse = false;
 
-  void Reset() { *this = FakeCatObjects{}; }
+  // Clears the record and registers the fakes (SetCatObjectHooks).
+  void Reset();
 };
 FakeCatObjects& CatObjectFakes();
 
-// Every setter call, in order, as "Name=value" texts.
-std::vector<std::string>& StageStateCalls();

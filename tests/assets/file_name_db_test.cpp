@@ -13,7 +13,7 @@
 #include "support/fnm_writer.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
-#include "system/app.h"
+#include "system/app_paths.h"
 #include "system/file_io.h"
 #include "system/name_hash.h"
 

@@ -9,7 +9,7 @@
 
 #include "assets/cat_area_fixture.h"
 #include "assets/cat_asset.h"
-#include "assets/fake_loader_services.h"
+#include "assets/fake_loading_screen.h"
 #include "assets/file_name_db.h"
 #include "assets/load_helpers.h"
 #include "support/asset_files.h"
@@ -273,7 +273,7 @@ TEST_F(LoadQueueTest, TaskFormsQueueForTheLoaderAndNeedAFreeTaskRecord) {
   SetFastLoading(true);
   ResetLoader();
   EXPECT_EQ(LoadQueueRecord(0)->procedure, nullptr);
-  EXPECT_FALSE(LoaderFakes().fastLoading);
+  EXPECT_FALSE(IsFastLoading());
   EXPECT_EQ(LoaderFakes().resets, 2);
   TaskResetAll();
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/effect_services.h"
+#include "graphics/effect_hooks.h"
 
 namespace {
 
@@ -14,6 +14,8 @@ Matrix44 Translation(float x) {
 }
 
 TEST(Fx3CtrlTest, HandlesBelowTheLimitArePlacedByTheMatrixAndOthersIgnored) {
+  // The renderer's placements reach the controller once it is registered.
+  SetEffectMatrixSetter(&Fx3CtrlSetMatrix);
   const Matrix44 m = Translation(7.0f);
   SetEffectMatrix(3, &m, 1);
   const CFx3Ctrl::Placement* p = GetFx3Ctrl()->GetPlacement(3);

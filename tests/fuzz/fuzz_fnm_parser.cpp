@@ -6,7 +6,7 @@
 
 #include "assets/file_name_db.h"
 #include "platform/user_paths.h"
-#include "system/app.h"
+#include "system/app_paths.h"
 
 namespace {
 

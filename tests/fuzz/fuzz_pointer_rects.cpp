@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "system/pointer.h"
+#include "ui/pointer.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/cast_services.h"
+#include "graphics/scene_setters.h"
 #include "graphics/game_shader.h"
 #include "graphics/mat_anim.h"
 #include "graphics/rmd.h"
 #include "platform/null_device.h"
-#include "system/device.h"
+#include "graphics/device/device.h"
 #include "system/memory.h"
 #include "null_device_rig.h"
 #include "support/rmd_writer.h"

@@ -10,7 +10,7 @@
 #include "graphics/game_shader.h"
 #include "graphics/shader_bank.h"
 #include "platform/null_device.h"
-#include "system/device.h"
+#include "graphics/device/device.h"
 #include "system/memory.h"
 #include "null_device_rig.h"
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "assets/stage_state_services.h"
 
 TEST(StageStateTest, SettersFillTheRecordAndTheTextIsCutToItsField) {
   ResetStageHeaderState();

@@ -6,7 +6,6 @@
 #include <new>
 #include <numbers>
 
-#include "graphics/fake_effect_services.h"
 #include "graphics/viewport.h"
 #include "support/math_checks.h"
 
@@ -126,21 +125,16 @@ TEST(Camera, UnknownModesLeaveTheMatricesAsTheyWere) {
 }
 
 TEST(Camera, OrthographicProjectionFromTheRectangle) {
-  FakeOrtho() = {};
   CCamera cam;
   cam.Reset(1, 1);
   cam.SetOrthoRect(-1, 3, 2, -4);
   cam.Update();
-  // Handed over as left, right, bottom, top, near, far.
-  EXPECT_EQ(FakeOrtho().calls, 1);
-  EXPECT_EQ(FakeOrtho().left, -1.0f);
-  EXPECT_EQ(FakeOrtho().right, 3.0f);
-  EXPECT_EQ(FakeOrtho().bottom, -4.0f);
-  EXPECT_EQ(FakeOrtho().top, 2.0f);
-  EXPECT_EQ(FakeOrtho().near_z, 1.0f);
-  EXPECT_EQ(FakeOrtho().far_z, 16384.0f);
   Matrix44 projection;
   cam.GetProjection(&projection);
+  // Handed over as left, right, bottom, top, near, far.
+  Matrix44 expected;
+  MakeOrthoOffCenter(&expected, -1.0f, 3.0f, -4.0f, 2.0f, 1.0f, 16384.0f);
+  ExpectMatrix(projection, expected, 0);
   ExpectVec(Apply(V(3, 2, -1), projection), V(1, 1, 0, 1));
   ExpectVec(Apply(V(-1, -4, -1), projection), V(-1, -1, 0, 1));
 }

@@ -13,7 +13,7 @@
 #include "support/image_files.h"
 #include "support/rmd_writer.h"
 #include "support/rmo_writer.h"
-#include "system/device.h"
+#include "graphics/device/device.h"
 #include "system/game_mem.h"
 
 namespace {
@@ -67,6 +67,7 @@ class CatObjectsGraphicsTest : public NullRendererTest {
  protected:
   void SetUp() override {
     NullRendererTest::SetUp();
+    SetCatObjectHooks(RendererCatObjectHooks());
     Load(Package());
     GetGameMem()->Init();
     ClearCatShareTable();
@@ -78,6 +79,7 @@ class CatObjectsGraphicsTest : public NullRendererTest {
   void TearDown() override {
     cat.Release();
     GetGameMem()->Release();
+    SetCatObjectHooks({});
     NullRendererTest::TearDown();
   }
 

@@ -13,8 +13,8 @@
 #include "graphics/texture.h"
 #include "support/headless_engine.h"
 #include "support/image_files.h"
-#include "system/device.h"
-#include "system/frame.h"
+#include "graphics/device/device.h"
+#include "graphics/device/frame.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "graphics/game_shader.h"
 #include "platform/null_device.h"
 #include "support/shader_package_writer.h"
-#include "system/device.h"
-#include "system/graphics_services.h"
+#include "graphics/device/device.h"
+#include "graphics/renderer.h"
 #include "system/memory.h"
 
 class NullRendererTest : public ::testing::Test {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "graphics/cast_services.h"
+#include "graphics/scene_setters.h"
 #include "support/math_checks.h"
 #include "support/rmo_writer.h"
 #include "system/memory.h"

@@ -6,7 +6,7 @@
 
 #include "graphics/null_renderer.h"
 #include "graphics/shader_bank.h"
-#include "graphics/stage_services.h"
+#include "graphics/scene_setters.h"
 #include "graphics/viewport.h"
 
 using qv::gfx::DeviceOp;

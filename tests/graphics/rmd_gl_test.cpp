@@ -7,12 +7,12 @@
 
 #include <cstring>
 
-#include "graphics/cast_services.h"
+#include "graphics/scene_setters.h"
 #include "graphics/mat_anim.h"
 #include "graphics/render_state.h"
 #include "graphics/rmd.h"
-#include "system/device.h"
-#include "system/frame.h"
+#include "graphics/device/device.h"
+#include "graphics/device/frame.h"
 #include "support/headless_engine.h"
 #include "support/rmd_writer.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "graphics/camera.h"
-#include "graphics/cast_services.h"
+#include "graphics/scene_setters.h"
 #include "graphics/rmd.h"
 #include "graphics/render_state.h"
 #include "graphics/shader_constants.h"

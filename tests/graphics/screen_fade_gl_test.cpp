@@ -12,8 +12,8 @@
 #include "graphics/sprite.h"
 #include "graphics/wipe.h"
 #include "support/headless_engine.h"
-#include "system/device.h"
-#include "system/frame.h"
+#include "graphics/device/device.h"
+#include "graphics/device/frame.h"
 
 namespace {
 

@@ -11,18 +11,18 @@
 #include <numbers>
 
 #include "graphics/camera.h"
-#include "graphics/cast_services.h"
-#include "graphics/chara_services.h"
+#include "graphics/scene_setters.h"
+
 #include "graphics/game_shader.h"
 #include "graphics/null_renderer.h"
 #include "graphics/render_state.h"
 #include "graphics/rmd_material.h"
-#include "graphics/stage_services.h"
+
 #include "graphics/texture_binding.h"
 #include "support/math_checks.h"
 #include "support/temp_folder.h"
 #include "system/app_paths.h"
-#include "system/shader_package.h"
+#include "graphics/device/shader_package.h"
 
 using qv::gfx::DeviceOp;
 using qv::gfx::RenderState;

@@ -16,9 +16,9 @@
 #include "platform/gl_device.h"
 #include "platform/window.h"
 #include "support/image_files.h"
-#include "system/app.h"
-#include "system/device.h"
-#include "system/frame.h"
+#include "graphics/device/display.h"
+#include "graphics/device/device.h"
+#include "graphics/device/frame.h"
 #include "system/memory.h"
 #include "support/headless_engine.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "graphics/cast_services.h"
+#include "graphics/scene_setters.h"
 #include "graphics/render_state.h"
 #include "graphics/rmo.h"
 #include "graphics/shader_constants.h"
@@ -18,8 +18,8 @@
 #include "support/image_files.h"
 #include "support/rmd_writer.h"
 #include "support/rmo_writer.h"
-#include "system/device.h"
-#include "system/frame.h"
+#include "graphics/device/device.h"
+#include "graphics/device/frame.h"
 #include "system/name_hash.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "graphics/cast_services.h"
+#include "graphics/scene_setters.h"
 #include "graphics/game_shader.h"
 #include "graphics/null_renderer.h"
 #include "graphics/shader_constants.h"

@@ -149,7 +149,9 @@ TEST_F(ActVoiceTest, PartnersAndSpecialBattlesSwitchTheLines) {
     SCOPED_TRACE(testing::Message() << c.partner << " row " << c.row << " special " << c.special);
     ResetCharaActVoices();
     InitPartyActVoices();
-    SoundFakes().specialBattle = c.special;
+    // The last tower floor is a special battle.
+    SetGameMode(c.special ? 2 : 0);
+    SetCurrentMissionId(c.special ? MakeMissionId(49, 2) : -1);
     CCharaActVoice* p = GetActVoicePlayer(false, Key("n00"));
     p->SetPartner(Key(c.partner));
     const int slot = p->PlayAction(c.row, &s, 1);

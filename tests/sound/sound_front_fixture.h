@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "assets/fake_loader_services.h"
+#include "assets/fake_loading_screen.h"
 #include "assets/file_name_db.h"
 #include "assets/load_helpers.h"
-#include "sound/fake_sound_services.h"
+#include "game/game_state.h"
+#include "sound/fake_sound_hooks.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_front.h"
 #include "sound/voice.h"
@@ -22,7 +23,7 @@
 #include "support/save_file_writer.h"
 #include "support/sound_files.h"
 #include "support/temp_folder.h"
-#include "system/app.h"
+#include "system/app_paths.h"
 
 namespace qv::test {
 

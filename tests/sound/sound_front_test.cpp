@@ -168,8 +168,7 @@ TEST_F(SoundFrontTest, PlayBgmMarksTheTrackHeardOnceAndStopCurrentBgmFadesItOut)
   ASSERT_GE(slot, 0);
   EXPECT_EQ(GetSlotCueId(slot), FindCueIdInBank("BGM", "001_Title"));
   EXPECT_EQ(GetSoundSlot(slot)->kind, kSoundMusic);
-  EXPECT_EQ(SoundFakes().flags, (std::set<std::string>{"bgm001"}));
-  EXPECT_EQ(SoundFakes().flagWrites, 1);
+  EXPECT_TRUE(IsFlagSet("bgm001"));
   EXPECT_TRUE(IsBgmSet());
   EXPECT_STREQ(GetCurrentBgmName(), "001_Title");
 
@@ -187,13 +186,13 @@ TEST_F(SoundFrontTest, PlayBgmMarksTheTrackHeardOnceAndStopCurrentBgmFadesItOut)
   // Heard already: no second write. A name without a track number plays
   // unmarked; the unmarked form remembers nothing.
   ASSERT_GE(PlayBgm("001_Title", nullptr, 0), 0);
-  EXPECT_EQ(SoundFakes().flagWrites, 1);
+  EXPECT_TRUE(IsFlagSet("bgm001"));
   ASSERT_GE(PlayBgm("x1_Bad", nullptr, 0), 0);
-  EXPECT_EQ(SoundFakes().flagWrites, 1);
+  EXPECT_FALSE(IsFlagSet("bgmx1_"));
   StopCurrentBgm(0);
   ASSERT_GE(PlayBgmCue("002_Field", nullptr, 0), 0);
   EXPECT_FALSE(IsBgmSet());
-  EXPECT_EQ(SoundFakes().flagWrites, 1);
+  EXPECT_FALSE(IsFlagSet("bgm002"));
   EXPECT_EQ(PlayBgm("no_such_track", nullptr, 0), -1);
   EXPECT_EQ(PlayBgm(nullptr, nullptr, 0), -1);
 }
@@ -301,12 +300,12 @@ TEST_F(SoundFrontTest, ActionCuesComeFromTheLanguagesBankThenTheResidentBanks) {
   ASSERT_GE(qv::test::StepUntilIdle(), 0);
   PrepareResidentSoundBanks();
 
-  SoundFakes().voiceLanguage = 0;
+  SetVoiceLanguage(0);
   EXPECT_EQ(FindActionCueId("hit_en"), FindCueIdInBank("ACTSEen", "hit_en"));
   EXPECT_EQ(FindActionCueId("hit"), kNoCue) << "the other language's bank is not asked";
   EXPECT_EQ(FindActionCueId("only_here"), FindCueIdInBank("STAGE01", "only_here"));
   EXPECT_NE(FindActionCueId("only_here"), kNoCue);
-  SoundFakes().voiceLanguage = 1;
+  SetVoiceLanguage(1);
   EXPECT_EQ(FindActionCueId("hit"), FindCueIdInBank("ACTSE", "hit"));
   EXPECT_EQ(FindActionCueId("nowhere"), kNoCue);
 

@@ -9,7 +9,7 @@
 
 #include "sound/cue_rules.h"
 #include "sound_fixture.h"
-#include "system/frame.h"
+#include "graphics/device/frame.h"
 
 namespace {
 

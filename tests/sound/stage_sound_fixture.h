@@ -111,7 +111,7 @@ class StageSoundTest : public ::testing::Test {
     }
     SetVoiceTables(0, &tables_.set);
     SetVoiceTables(1, &tables_.set);
-    SoundFakes().voiceLanguage = 0;
+    SetVoiceLanguage(0);
     SelectSystemVoiceBank();
     ResetStageSounds();
     InitPartyActVoices();

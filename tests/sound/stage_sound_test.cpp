@@ -234,7 +234,7 @@ TEST_F(StageSoundTest, StageVoiceLinesPlayThroughTheTrackedTableAsVoices) {
     int id, index;
   } missions[] = {{0, 0}, {1, 1}, {2, 2}, {-1, 2}};
   for (const Mission& m : missions) {
-    SoundFakes().missionId = m.id;
+    SetCurrentMissionId(m.id);
     EXPECT_EQ(GetMissionVoiceIndex(), m.index) << m.id;
   }
 }
@@ -262,12 +262,13 @@ TEST_F(StageSoundTest, TheTrackIsChosenByGameModeAndQuest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SoundFakes().gameMode = c.mode;
-    SoundFakes().lastTowerFloor = c.lastFloor;
-    SoundFakes().hasQuestEvent = c.quest;
-    SoundFakes().questMusicKey = c.music;
-    SoundFakes().questAltMusicKey = c.alternative;
-    SoundFakes().questNoFollow = c.noFollow;
+    SetGameMode(c.mode);
+    SetCurrentMissionId(c.lastFloor ? MakeMissionId(49, 2) : -1);
+    if (c.quest) {
+      SetCurrentQuestEvent(c.music, c.alternative, c.noFollow);
+    } else {
+      ClearCurrentQuestEvent();
+    }
     ChooseStageMusic();
     const StageMusicState s = GetStageMusicState();
     ASSERT_NE(s.track, nullptr);
@@ -276,8 +277,8 @@ TEST_F(StageSoundTest, TheTrackIsChosenByGameModeAndQuest) {
     EXPECT_EQ(s.follow, c.follow);
   }
   // The tower's other floors: one of cues 14..25.
-  SoundFakes().gameMode = 2;
-  SoundFakes().lastTowerFloor = false;
+  SetGameMode(2);
+  SetCurrentMissionId(-1);
   for (int i = 0; i < 20; ++i) {
     ChooseStageMusic();
     const std::string track = GetStageMusicState().track;
@@ -299,11 +300,11 @@ TEST_F(StageSoundTest, StartingATrackPlaysItMarksItHeardAndWritesTheNote) {
   ASSERT_TRUE(BindTextTable(kTextName, names.data(), static_cast<int32_t>(names.size())));
   ASSERT_TRUE(BindTextTable(kTextSound, titles.data(), static_cast<int32_t>(titles.size())));
 
-  SoundFakes().gameMode = 1;
+  SetGameMode(1);
   StartStageMusic();
   EXPECT_TRUE(IsSoundPlaying(FindCueIdInBank("BGM", "051_Tessaridun")));
   EXPECT_STREQ(GetCurrentBgmName(), "051_Tessaridun");
-  EXPECT_EQ(SoundFakes().flags.count("bgm051"), 1u);
+  EXPECT_TRUE(IsFlagSet("bgm051"));
   EXPECT_STREQ(GetBgmNoteText(), "Now: Tessaridun");
   EXPECT_EQ(GetBgmNoteAlpha(), 0.0f);
   EXPECT_EQ(GetBgmNoteStep(), 0.05f);
@@ -329,9 +330,7 @@ TEST_F(StageSoundTest, StartingATrackPlaysItMarksItHeardAndWritesTheNote) {
 }
 
 TEST_F(StageSoundTest, TheUpkeepCrossFadesToTheWantedTrackAndRestartsAnEndedOne) {
-  SoundFakes().hasQuestEvent = true;
-  SoundFakes().questMusicKey = HashName("002_WorldMap");
-  SoundFakes().questAltMusicKey = HashName(BgmCueName(9).c_str());
+  SetCurrentQuestEvent(HashName("002_WorldMap"), HashName(BgmCueName(9).c_str()), 0);
   StartStageMusic();
   const CueId worldMap = FindCueIdInBank("BGM", "002_WorldMap");
   const CueId alternative = FindCueIdInBank("BGM", BgmCueName(9).c_str());
@@ -354,7 +353,7 @@ TEST_F(StageSoundTest, TheUpkeepCrossFadesToTheWantedTrackAndRestartsAnEndedOne)
   EXPECT_STREQ(GetCurrentBgmName(), "002_WorldMap");
 
   // Character music wins over both.
-  SoundFakes().characterMusic[HashName("n03")] = BgmCueName(20);
+  SetCharacterMusicName(3, BgmCueName(20).c_str());
   EXPECT_EQ(SetCharacterMusic(HashName("n04")), nullptr);
   EXPECT_EQ(GetStageMusicState().characterMusicKey, 0u);
   EXPECT_STREQ(SetCharacterMusic(HashName("n03")), BgmCueName(20).c_str());
@@ -369,7 +368,7 @@ TEST_F(StageSoundTest, TheUpkeepCrossFadesToTheWantedTrackAndRestartsAnEndedOne)
 }
 
 TEST_F(StageSoundTest, StoppingWithoutFollowLeavesTheMusicAndEndsTheUpkeep) {
-  SoundFakes().gameMode = 1;  // versus: the track does not follow
+  SetGameMode(1);  // versus: the track does not follow
   StartStageMusic();
   const CueId track = FindCueIdInBank("BGM", "051_Tessaridun");
   ASSERT_FALSE(GetStageMusicState().follow);
@@ -383,12 +382,11 @@ TEST_F(StageSoundTest, StoppingWithoutFollowLeavesTheMusicAndEndsTheUpkeep) {
   EXPECT_FALSE(IsSoundPlaying(track)) << "no upkeep once stopped";
 
   // With follow the music fades out.
-  SoundFakes().gameMode = 0;
+  SetGameMode(0);
   StartStageMusic();
   const CueId chosen = FindCueIdInBank("BGM", BgmCueName(30).c_str());
   ASSERT_TRUE(IsSoundPlaying(chosen));
-  SoundFakes().hasQuestEvent = true;
-  SoundFakes().questMusicKey = HashName("002_WorldMap");
+  SetCurrentQuestEvent(HashName("002_WorldMap"), 0, 0);
   StartStageMusic();
   StopStageMusic();
   SoundFrontRig::Update(61);
@@ -396,7 +394,7 @@ TEST_F(StageSoundTest, StoppingWithoutFollowLeavesTheMusicAndEndsTheUpkeep) {
 }
 
 TEST_F(StageSoundTest, TheClearJingleHoldsTheUpkeep) {
-  SoundFakes().gameMode = 1;
+  SetGameMode(1);
   StartStageMusic();
   FadeOutStageMusic();
   EXPECT_TRUE(GetStageMusicState().hold);

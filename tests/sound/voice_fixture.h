@@ -54,7 +54,7 @@ class VoiceTest : public SoundFrontTest {
     SoundFrontTest::SetUp();
     SetVoiceTables(0, &tables_.set);
     SetVoiceTables(1, &tables_.set);
-    SoundFakes().voiceLanguage = 0;
+    SetVoiceLanguage(0);
     SelectSystemVoiceBank();
   }
   void TearDown() override {

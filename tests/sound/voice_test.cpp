@@ -37,7 +37,7 @@ TEST_F(VoiceLanguageTest, BankNamesFollowTheVoiceLanguage) {
                         {1, "SYS_VOICE", "ACTSE", "ADV_VOICE"},
                         {2, "SYS_VOICE", "ACTSE", "ADV_VOICE"}};
   for (const Case& c : cases) {
-    SoundFakes().voiceLanguage = c.language;
+    SetVoiceLanguage(c.language);
     EXPECT_STREQ(GetSystemVoiceBankName(), c.system);
     EXPECT_STREQ(GetActSeBankName(), c.act);
     EXPECT_STREQ(GetAdvVoiceBankName(), c.adv);
@@ -61,14 +61,14 @@ TEST_F(VoiceLanguageTest, VoiceGroupsMapToTheLanguagesCharacterBanks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.language << " " << c.from);
-    SoundFakes().voiceLanguage = c.language;
+    SetVoiceLanguage(c.language);
     EXPECT_EQ(MapVoiceGroup(Key(c.from)), Key(c.to));
   }
 }
 
 TEST_F(VoiceLanguageTest, EachLanguageHasItsOwnTablesAndTheSecondFormsOf8And9Share) {
   for (int language : {0, 1}) {
-    SoundFakes().voiceLanguage = language;
+    SetVoiceLanguage(language);
     const VoiceTableSet& tables = BuiltInVoiceTables(VoiceTableSetOf(language));
     EXPECT_EQ(&CurrentVoiceTables(), &tables);
     EXPECT_EQ(GetCharaVoiceLines(18), GetCharaVoiceLines(8));
@@ -79,7 +79,7 @@ TEST_F(VoiceLanguageTest, EachLanguageHasItsOwnTablesAndTheSecondFormsOf8And9Sha
   EXPECT_NE(BuiltInVoiceTables(0).charaLines[0], BuiltInVoiceTables(1).charaLines[0]);
 
   // The rows given so far, per language.
-  SoundFakes().voiceLanguage = 0;
+  SetVoiceLanguage(0);
   const CharaKeyVoiceRow* keys = GetCharaKeyVoiceTable();
   EXPECT_EQ(keys[2].chara, 0);
   EXPECT_EQ(keys[2].key, 1);
@@ -91,7 +91,7 @@ TEST_F(VoiceLanguageTest, EachLanguageHasItsOwnTablesAndTheSecondFormsOf8And9Sha
   EXPECT_EQ(GetVoiceScriptTable(0)->cue[1], 963);
   EXPECT_EQ(GetStageVoiceLines().special[0], 1484);
   EXPECT_EQ(GetStageVoiceLines().mission[1][3], 805);
-  SoundFakes().voiceLanguage = 3;
+  SetVoiceLanguage(3);
   EXPECT_EQ(GetCharaKeyVoiceTable()[4].cue, 1335);
   EXPECT_EQ(GetVoiceSequenceTable()[0].cue[1], 15);
   EXPECT_EQ(GetVoiceScriptTable(0)->cue[0], 1422);
@@ -101,7 +101,7 @@ TEST_F(VoiceLanguageTest, EachLanguageHasItsOwnTablesAndTheSecondFormsOf8And9Sha
 
 TEST_F(VoiceLanguageTest, VoiceSetRecordsListTwentyCharacterAndSeventyEightEnemySets) {
   for (int language : {0, 1}) {
-    SoundFakes().voiceLanguage = language;
+    SetVoiceLanguage(language);
     int chara = 0;
     while (GetVoiceSetRecord(chara) != nullptr) ++chara;
     EXPECT_EQ(chara, 20);
@@ -171,7 +171,7 @@ TEST_F(VoiceTest, VoiceCuesUseTheSystemVoiceBankOfTheLanguage) {
   EXPECT_EQ(GetCurrentVoiceCueId(), (3 << 16) | 5);
   EXPECT_EQ(GetCurrentVoiceSlot(), slot);
 
-  SoundFakes().voiceLanguage = 1;
+  SetVoiceLanguage(1);
   slot = PlayVoiceCue(5);
   EXPECT_EQ(GetVoiceBankIndex(), 2) << "looked up again at the next voice";
   EXPECT_EQ(GetSlotCueId(slot), (2 << 16) | 5);
@@ -272,13 +272,13 @@ TEST_F(VoiceTest, ReactionsSpeakTheirKindsLinesOfTheCharacterOrItsSecondForm) {
 
 TEST_F(VoiceTest, MenuVoicesAndTheVoiceCallbacks) {
   // Menu voice 4 with one member: the lead form, and the choice stays.
-  SoundFakes().partySize = 1;
+  SetFakeParty(1);
   SoundFakes().leadForm = 13;
   SoundFakes().partnerForm = 6;
   EXPECT_EQ(PlayedCue(PlayMenuVoice(4)), LineCue(13, 14));
   EXPECT_EQ(GetVoiceLineChara(), 13);
   // Two members: lead or partner.
-  SoundFakes().partySize = 2;
+  SetFakeParty(2);
   std::set<int> chosen;
   for (int i = 0; i < 20; ++i) {
     PlayMenuVoice(4);
@@ -292,8 +292,7 @@ TEST_F(VoiceTest, MenuVoicesAndTheVoiceCallbacks) {
   EXPECT_EQ(PlayMenuVoice(7), 7);
 
   // Callback 2: line 9 of party member 0, in its second form.
-  SoundFakes().partyMembers[0] = 4;
-  SoundFakes().secondForm[0] = true;
+  SetFakeParty(2, 4, true);
   EXPECT_EQ(PlayedCue(RunVoiceCallback(2)), LineCue(14, 9));
   EXPECT_EQ(GetVoiceLineChara(), 14);
   EXPECT_EQ(RunVoiceCallback(0), 0);
@@ -334,17 +333,17 @@ TEST_F(VoiceTest, AnAnswerStopsTheLeadLineAndMissionVoicesNeedTheirMission) {
   // Outside missions 0 and 1: nothing, and the current voice plays on.
   const int playing = PlayVoiceCue(9);
   qv::test::SoundFrontRig::Update();
-  SoundFakes().missionId = 7;
+  SetCurrentMissionId(7);
   EXPECT_EQ(PlayMissionVoice(13), -1);
   EXPECT_EQ(GetCurrentVoiceCueId(), (3 << 16) | 9);
   EXPECT_TRUE(IsSlotActive(playing));
-  SoundFakes().missionId = 1;
+  SetCurrentMissionId(1);
   const int mission = PlayMissionVoice(14);
   EXPECT_EQ(PlayedCue(mission), 26);
   qv::test::SoundFrontRig::Update(2);
   EXPECT_FALSE(IsSlotActive(playing) && GetSlotCueId(playing) == ((3 << 16) | 9))
       << "a mission line stops the current voice";
-  SoundFakes().missionId = 0;
+  SetCurrentMissionId(0);
   EXPECT_EQ(PlayedCue(PlayMissionVoice(12)), 20);
   const int six = PlayedCue(PlayRandomSixLine());
   EXPECT_GE(six, 57);

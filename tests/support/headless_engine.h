@@ -13,9 +13,9 @@
 #include "graphics/shader_bank.h"
 #include "platform/gl_device.h"
 #include "platform/window.h"
-#include "system/app.h"
-#include "system/device.h"
-#include "system/graphics_services.h"
+#include "graphics/device/display.h"
+#include "graphics/device/device.h"
+#include "graphics/renderer.h"
 #include "system/memory.h"
 
 namespace qv::test {

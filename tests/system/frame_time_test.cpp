@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "system/frame.h"
-
 TEST(FrameTimeTest, ScaledFrameTimesFollowTheGameTimeScaleOnly) {
   EXPECT_FLOAT_EQ(GetFrameTime(), 0.5f);
   EXPECT_FLOAT_EQ(GetFrameTime60(), 1.0f);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "system/fake_services.h"
+#include "system/fake_draw_hooks.h"
 #include "system/task.h"
 
 namespace {
@@ -52,7 +52,8 @@ class TaskTreeTest : public ::testing::Test {
 class TaskFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Fakes().Reset();
+    DrawFakes().Reset();
+    InstallFakeDrawHooks();
     g_log.clear();
     CreateFrameThreads();
     SetDrawEnabled(true);
@@ -193,14 +194,14 @@ TEST_F(TaskFrameTest, DrawingDisabledRunsNoDrawCallbacksButTheFrameCompletes) {
   const uint64_t disp_before = DispThreadFrames();
   TaskRunFrame();
   EXPECT_TRUE(g_log.empty());
-  EXPECT_EQ(Fakes().begin_draw.load(), 0);
+  EXPECT_EQ(DrawFakes().begin_draw.load(), 0);
   EXPECT_EQ(DispThreadFrames(), disp_before + 1);
 
   SetDrawEnabled(true);
   TaskRunFrame();
   EXPECT_EQ(g_log, (std::vector<std::string>{"pre", "draw", "post"}));
-  EXPECT_EQ(Fakes().begin_draw.load(), 1);
-  EXPECT_EQ(Fakes().end_draw.load(), 1);
+  EXPECT_EQ(DrawFakes().begin_draw.load(), 1);
+  EXPECT_EQ(DrawFakes().end_draw.load(), 1);
 }
 
 TEST_F(TaskFrameTest, TaskMadeInFrameNRunsFromNPlusOneWithFrameCountZero) {

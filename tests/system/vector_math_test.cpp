@@ -6,7 +6,6 @@
 #include <cstring>
 #include <numbers>
 
-#include "system/device.h"
 #include "support/math_checks.h"
 
 using namespace qv::test;
@@ -431,36 +430,6 @@ TEST(Matrices, PerspectiveMapsNearAndFarToDepthZeroAndOne) {
       {V(-4, -2, -2), V(-2, -2, 1.01f, 2)},
   };
   for (const auto& c : cases) ExpectVec(Apply(c.view_point, p), c.clip, 1e-4f);
-}
-
-TEST(Matrices, ProjectToScreenGivesPixelsWithYDown) {
-  SetScreenSize(960, 544);
-  Matrix44 view, projection;
-  const Float4 eye = V(0, 0, 10), target = V(0, 0, 0), up = V(0, 1, 0);
-  SetLookAtMatrix(&view, &eye, &target, &up);
-  const float aspect = 960.0f / 544.0f;
-  SetPerspectiveFovMatrix(&projection, kHalfPi, aspect, 1.0f, 100.0f);
-
-  const struct {
-    Float4 world_origin;
-    Float4 screen;
-  } cases[] = {
-      {V(0, 0, 0), V(480, 272, 0, 0)},
-      {V(10 * aspect, 10, 0), V(960, 0, 0, 0)},
-      {V(-5 * aspect, -5, 0), V(240, 408, 0, 0)},
-  };
-  for (const auto& c : cases) {
-    Matrix44 world;
-    SetTranslationFromVector(&world, &c.world_origin);
-    Float4 out;
-    const float scale = ProjectToScreen(&out, &world, &view, &projection);
-    EXPECT_NEAR(scale, 0.1f, 1e-5f);  // 0.01 x the distance 10
-    EXPECT_NEAR(out.x, c.screen.x, 1e-2f);
-    EXPECT_NEAR(out.y, c.screen.y, 1e-2f);
-    // Depth of a point 10 in front with near 1, far 100.
-    EXPECT_NEAR(out.z, (100.0f / 99.0f) * (1 - 1.0f / 10), 1e-5f);
-    EXPECT_EQ(out.w, 0.0f);
-  }
 }
 
 // ----------------------------------------------------- vectors and angles

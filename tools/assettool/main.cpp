@@ -20,7 +20,7 @@
 #include "graphics/rmo.h"
 #include "platform/text_encoding.h"
 #include "platform/user_paths.h"
-#include "system/app.h"
+#include "system/app_paths.h"
 #include "system/game_mem.h"
 #include "system/memory.h"
 #include "system/name_hash.h"

@@ -1,0 +1,498 @@
+#include "app/app.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "assets/cat_asset.h"
+#include "assets/load_queue.h"
+#include "assets/loading_screen_hooks.h"
+#include "assets/text_table.h"
+#include "effect/fx3_ctrl.h"
+#include "face2d/anim2d.h"
+#include "game/flow/game_flow.h"
+#include "game/game_state.h"
+#include "game/settings.h"
+#include "graphics/cat_objects.h"
+#include "graphics/device/device.h"
+#include "graphics/device/frame.h"
+#include "graphics/device/shader_package.h"
+#include "graphics/effect_hooks.h"
+#include "graphics/renderer.h"
+#include "input/input.h"
+#include "input/input_pad.h"
+#include "input/input_settings.h"
+#include "movie/movie.h"
+#include "platform/achievement_store.h"
+#include "platform/clock.h"
+#include "platform/gl_device.h"
+#include "platform/image_loader.h"
+#include "platform/options.h"
+#include "stage/action_scene.h"
+#include "system/async_file.h"
+#include "system/block_pool.h"
+#include "system/memory.h"
+#include "system/random.h"
+#include "system/task.h"
+#include "ui/loading_screen.h"
+#include "ui/message_window.h"
+#include "ui/pointer.h"
+
+namespace {
+
+constexpr const char* kCloseText =
+    "End the game? If you did not save\nyour game progress will be lost.";
+
+// Set from the window thread or from task callbacks.
+std::atomic<bool> g_close_requested{false};
+
+CSystemErrorMessageBox g_error_box;
+
+ShellServices g_services;
+
+}  // namespace
+
+// ------------------------------------------------------------------- hooks
+
+void ResetShellServices() {
+  g_services = ShellServices{
+      &IsQuitRequested,   &SetQuitRequested,    &BeginStartupLoad,    &RunSaveLoadStep,
+      &EndSaveLoad,       &ResetModeRequest,    &StartRootTask,       &GetResolutionIndex,
+      &SetResolutionIndex, &GetDisplayMode,     &ClampScreenSize,     &PollInputDeviceSwitch,
+      &GetMessageWinFrame, &GetGameText,        &Fx3CtrlOnDeviceLost, &Fx3CtrlOnDeviceReset,
+      &Anim2DInit,        &Anim2DStampTime,     &Anim2DShutdown,      &Anim2DReinit,
+      &PresentMovieFrame,
+  };
+}
+
+ShellServices& GetShellServices() {
+  if (g_services.is_quit_requested == nullptr) ResetShellServices();
+  return g_services;
+}
+
+void RegisterGameHooks() {
+  SetTaskDrawHooks(RendererTaskDrawHooks());
+  SetCatObjectHooks(RendererCatObjectHooks());
+  SetLoadingScreenService(GetLoadingScreen());
+  SetEffectMatrixSetter(&Fx3CtrlSetMatrix);
+  SetPauseAllowedQuery(&ActionSceneIsPauseAllowed);
+}
+
+// ---------------------------------------------------------------- window
+
+intptr_t WndProc(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  using namespace qv::platform;
+  if (GetDisplayState().hook != nullptr) GetDisplayState().hook(window, message, wparam, lparam);
+  GetShellWindowState().last_window = window;
+  switch (message) {
+    case kMsgClose:
+    case kMsgDestroy:
+      ConfirmClose(true);
+      return 0;
+    case kMsgCreate:
+    case kMsgSetCursor:
+      return 0;
+    case kMsgActivate:
+      SetPaused(false, "app.cpp", __LINE__);
+      OnWindowActivate(static_cast<int>(wparam & 0xFFFF));
+      break;
+    case kMsgKillFocus:
+      SetPaused(true, "app.cpp", __LINE__);
+      break;
+    case kMsgMouseMove:
+      if (GetShellWindowState().mouse_move != nullptr) {
+        const auto bits = static_cast<uint32_t>(lparam);
+        GetShellWindowState().mouse_move(static_cast<int16_t>(bits & 0xFFFF), static_cast<int16_t>(bits >> 16));
+      }
+      break;
+    default:
+      if (message >= kMsgNcMouseFirst && message <= kMsgNcMouseLast) OnNonClientMouse(message);
+      break;
+  }
+  return DefaultWindowProcedure(window, message, wparam, lparam);
+}
+
+// ------------------------------------------------------------ display mode
+
+int DetectDisplayModeChange(int pacing_result) {
+  if (IsDisplayModeChangePending()) return -1;
+  DisplayModeRequest request;
+  if (pacing_result == -1) {
+    request.Init();
+    request.SetSize(GetScreenWidth(), GetScreenHeight());
+    request.SetWaitForReset(true);
+    request.mode = GetShellWindowState().current_display_mode;
+    RequestDisplayModeChange(request);
+  } else if (GetRenderErrorBit(0)) {
+    request.Init();
+    request.SetSize(GetScreenWidth(), GetScreenHeight());
+    request.SetWaitForReset(false);
+    request.mode = GetShellWindowState().current_display_mode;
+    RequestDisplayModeChange(request);
+    g_error_box.PostError(0);
+  } else if (g_error_box.IsWaitingForWindow()) {
+    request.Init();
+    request.SetSize(GetShellWindowState().desktop_width, GetShellWindowState().desktop_height);
+    request.SetWaitForReset(false);
+    request.mode = kDisplayBorderless;
+    RequestDisplayModeChange(request);
+  }
+  return 0;
+}
+
+void DisplayModeChangeStep() {
+  switch (GetDisplayState().mode_change_step) {
+    case 0:
+      if (GetDisplayState().mode_change_requested) {
+        GetDisplayState().mode_change_requested = false;
+        SetDrawEnabled(false);
+        GetDisplayState().mode_change_step = 1;
+      }
+      break;
+    case 1:
+      if (GetDisplayState().pending.IsReady()) {
+        SetPaused(true, "app.cpp", __LINE__);
+        GetDisplayState().mode_change_step = 2;
+      }
+      break;
+    case 2:
+      GetShellServices().effects_device_lost();
+      GetShellServices().anim2d_shutdown();
+      ChangeWindowMode(GetDisplayState().pending.width, GetDisplayState().pending.height, GetDisplayState().pending.mode);
+      ResetDevice(GetDisplayState().pending);
+      GetShellServices().effects_device_reset();
+      GetShellServices().anim2d_reinit();
+      if (GetDisplayState().mode_changed != nullptr) GetDisplayState().mode_changed(GetDisplayState().mode_changed_data);
+      GetDisplayState().mode_change_step = 3;
+      break;
+    case 3:
+      SetDrawEnabled(true);
+      SetPaused(false, "app.cpp", __LINE__);
+      GetDisplayState().mode_change_step = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+// ----------------------------------------------------------------- closing
+
+void SetCloseRequested() { g_close_requested.store(true); }
+bool IsCloseRequested() { return g_close_requested.load(); }
+
+bool IsMessageWinOpen() {
+  MessageFrameService* frame = GetShellServices().message_frame();
+  return frame != nullptr && frame->IsOpen();
+}
+
+void SetModeFlag(int, bool) {}
+
+void ConfirmClose(bool from_window) {
+  if (g_close_requested.load()) return;
+  MessageFrameService* frame = GetShellServices().message_frame();
+  if (frame != nullptr && frame->IsReady() && !frame->IsClosed()) return;
+  if (from_window) {
+    g_close_requested.store(true);
+    return;
+  }
+  const char* text = GetShellServices().game_text("CLOSE_TEXT", 0);
+  if (text == nullptr) text = kCloseText;
+  if (frame != nullptr && frame->IsOpen()) return;
+  if (frame == nullptr || !frame->IsReady()) {
+    auto answer = qv::platform::ShowMessageBox(
+        GetShellWindowState().last_window != nullptr ? GetShellWindowState().last_window : GetShellWindowState().window, kCloseText, kAppTitle,
+        qv::platform::MessageBoxKind::kYesNo, false, qv::platform::MessageBoxAnswer::kYes);
+    if (answer == qv::platform::MessageBoxAnswer::kYes) {
+      GetShellServices().set_quit_requested(true);
+      SetDrawEnabled(false);
+    }
+  } else if (frame->Open()) {
+    frame->SetText(text);
+  }
+}
+
+// --------------------------------------------------------------- error box
+
+bool CSystemErrorMessageBox::PostError(int error) {
+  if (error == 0) mask_ |= 1u;
+  if (state_ == 0) state_ = 1;
+  return true;
+}
+
+bool CSystemErrorMessageBox::IsWaitingForWindow() const { return state_ == 2 && IsFullScreenMode(); }
+
+void CSystemErrorMessageBox::Step() {
+  switch (state_) {
+    case 1:
+      state_ = 2;
+      break;
+    case 2:
+      if (!IsFullScreenMode()) state_ = 3;
+      break;
+    case 3: {
+      char text[1024] = {};
+      if (mask_ & 1u) {
+        AppendBounded(text, sizeof text,
+                      "[D3DERR_OUTOFVIDEOMEMORY] happens and game play is difficult.");
+        AppendBounded(text, sizeof text, "\n");
+      }
+      qv::platform::ShowMessageBox(nullptr, text, "GameError", qv::platform::MessageBoxKind::kOk, true,
+                                   qv::platform::MessageBoxAnswer::kOk);
+      mask_ = 0;
+      state_ = 0;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+CSystemErrorMessageBox& GetSystemErrorMessageBox() { return g_error_box; }
+void ShowGameError() { g_error_box.Step(); }
+
+// ----------------------------------------------------- start-up, shut-down
+
+bool InitSystems() {
+  if (!InitMemoryArena()) {
+    std::fprintf(stderr, "quorvale: cannot reserve the memory arena\n");
+    return false;
+  }
+  SetFullScreenMode(GetShellWindowState().startup_screen_mode == kDisplayFullScreen);
+  SetScreenSize(GetShellWindowState().client_width, GetShellWindowState().client_height);
+  SetRenderMode(2);
+  SetMainTargetFormat(0);
+  SetDefaultShaderParams();
+  SetDeviceWindow(GetShellWindowState().window);
+  if (SystemInit() != 0) {
+    std::fprintf(stderr, "quorvale: cannot create the graphics device\n");
+    FreeMemoryArena();
+    return false;
+  }
+  SetMipLodBias(-1.0f);
+  AddFixedKeyBindings();
+  SetPadThresholds();
+  SetPacingMode(0);
+  GetGameRandom()->SetSeed(static_cast<uint32_t>(qv::platform::WallClockSeconds()));
+  AsyncFileInit();
+  InitTextState();
+  SetupMemoryMap();
+  GetShellServices().anim2d_init();
+  GetShellServices().anim2d_stamp_time();
+  ResetChildLoads();
+  ClearCatShareTable();
+  GetAppRecoverResourceManager().Clear();
+  GetShellServices().reset_mode_request();
+  SetMouseMoveCallback(&OnMouseMove);
+  return true;
+}
+
+bool StartupGame() {
+  g_close_requested.store(false);
+  if (!InitSystems()) return false;
+  StartGameFlow();
+  return true;
+}
+
+void StartGameFlow() {
+  GetShellServices().start_root_task();
+  GetPointerState().Clear();
+}
+
+void EndGameFlow() {
+  GetPointerState().Clear();
+  FreeShaderPackage();
+}
+
+void TermSystems() {
+  ReleaseFonts();
+  TermMemoryMap();
+  SystemTerm();
+  FreeMemoryArena();
+}
+
+void ShutdownGame() {
+  EndGameFlow();
+  TermSystems();
+}
+
+// -------------------------------------------------------------- frame loop
+
+bool RunFrameLoopOnce() {
+  if (g_close_requested.load()) {
+    GetShellServices().set_quit_requested(true);
+    SetDrawEnabled(false);
+  }
+  PumpMessages();
+  RestoreCursor();
+  if (!GetDisplayState().paused && qv::platform::IsNativeWindowMinimised(GetShellWindowState().window)) {
+    SetPaused(true, "app.cpp", __LINE__);
+  }
+  const bool paused = GetDisplayState().paused;
+  const bool change_pending = IsDisplayModeChangePending();
+  if (!change_pending) BeginFrameTarget();
+  if (!paused) {
+    // The display thread draws with the device's context during the task
+    // frame; the window thread takes it back to compose and present.
+    qv::gfx::Device* device = GetDevice();
+    if (device != nullptr) device->ReleaseContext();
+    TaskRunFrame();
+    if (device != nullptr) device->AcquireContext();
+  }
+  int result = 0;
+  if (!change_pending) {
+    ComposeFrame();
+    EndFrameTarget();
+    result = WaitFrame();
+    GetShellServices().poll_input_device_switch();
+    if (!IsPresentEnabled()) GetShellServices().present_movie_frame();
+  }
+  DetectDisplayModeChange(result);
+  DisplayModeChangeStep();
+  ApplyDelayedPause();
+  ApplyPendingPresent();
+  if (!change_pending) ShowGameError();
+  return !GetShellServices().is_quit_requested();
+}
+
+namespace {
+
+bool IsDirectory(const char* path) {
+  struct stat st{};
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// VmHWM of /proc/self/status: the most memory the process held at once.
+long PeakResidentKiB() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+  }
+  std::fclose(f);
+  return kib;
+}
+
+// Saves what the last frame presented, for tests.
+bool DumpBackBuffer(const std::string& path) {
+  qv::gfx::Device* device = GetDevice();
+  if (device == nullptr) return false;
+  qv::gfx::Surface* back = nullptr;
+  if (device->GetBackBuffer(&back) != qv::gfx::GfxResult::kOk) return false;
+  std::vector<uint32_t> pixels;
+  uint32_t width = 0, height = 0;
+  const bool read = device->ReadPixels(back, &pixels, &width, &height) == qv::gfx::GfxResult::kOk;
+  back->Release();
+  return read && qv::gfx::WritePngFile(path.c_str(), pixels, width, height);
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "quorvale: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+bool ApplyStoredSettings() {
+  GetShellServices().begin_startup_load();
+  int result = 0;
+  do {
+    result = GetShellServices().run_save_load_step();
+  } while (result != 1 && result != 2 && result != 3);
+  GetShellServices().end_save_load();
+  const bool read = result == 1;
+  if (read) {
+    int index = GetShellServices().get_resolution_index();
+    if (index < 0) index = 0;
+    if (index >= 9) index = 9;
+    GetShellServices().set_resolution_index(index);
+  } else {
+    SetWindowClientSize(kResolutionTable[kDefaultResolutionRow].width,
+                        kResolutionTable[kDefaultResolutionRow].height);
+  }
+  GetShellServices().clamp_screen_size(read);
+  return read;
+}
+
+int AppMain(int argc, char** argv) {
+  qv::platform::LaunchOptions options;
+  std::string error;
+  if (!qv::platform::ParseLaunchOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "quorvale: %s\n%s", error.c_str(), qv::platform::LaunchUsage());
+    return 1;
+  }
+  if (options.show_help) {
+    std::fputs(qv::platform::LaunchUsage(), stdout);
+    return 0;
+  }
+
+  RegisterGameHooks();
+  ResetDisplayState();
+  if (ReadSettings(&error) == SettingsResult::kUnreadable) {
+    return Fail(std::string("cannot read the settings file ") + kSettingsFileName + ": " + error);
+  }
+  if (!IsDirectory(GetDataFolder())) {
+    return Fail(std::string("the data folder '") + GetDataFolder() +
+                "' does not exist; set [database] path in " + kSettingsFileName);
+  }
+  if (!qv::platform::InitVideo(options.headless, &error)) {
+    return Fail("cannot open a window (no video driver): " + error +
+                "\n  run with --headless where no display is available");
+  }
+  static qv::gfx::GlAdapter gl_adapter(nullptr);
+  SetGfxAdapter(&gl_adapter);
+  FindAdapterFullScreenMode();
+  ApplyStoredSettings();
+
+  WindowParams params;
+  params.SetWindowProc(&WndProc);
+  params.SetClientSize(GetShellWindowState().client_width, GetShellWindowState().client_height);
+  params.SetClassName(kAppTitle);
+  params.SetDisplayMode(GetShellServices().get_display_mode());
+  params.SetIcon(nullptr, 101);
+  if (!CreateAppWindow(params, &error)) {
+    qv::platform::QuitVideo();
+    return Fail("cannot create the window: " + error);
+  }
+  if (!StartupGame()) {
+    qv::platform::QuitVideo();
+    return Fail("the engine could not start");
+  }
+  SetDrawEnabled(true);
+
+  long frames = 0;
+  uint32_t traced_pressed = 0;
+  bool dump_failed = false;
+  for (;;) {
+    if (options.frames >= 0 && frames >= options.frames) break;
+    for (const auto& k : options.key_injections) {
+      if (k.frame == frames) qv::platform::PostKeyEvent(k.scancode, k.down);
+    }
+    const bool go_on = RunFrameLoopOnce();
+    if (frames == options.dump_frame && !DumpBackBuffer(options.dump_path)) {
+      std::fprintf(stderr, "quorvale: cannot save frame %ld to %s\n", frames, options.dump_path.c_str());
+      dump_failed = true;
+    }
+    if (options.trace_input && GetPadPressed() != traced_pressed) {
+      traced_pressed = GetPadPressed();
+      std::fprintf(stderr, "quorvale: frame %ld pressed 0x%x\n", frames, traced_pressed);
+    }
+    ++frames;
+    if (!go_on) break;
+  }
+  ShutdownGame();
+  if (options.frames >= 0) {
+    std::fprintf(stderr, "quorvale: ran %ld frames (MainThread %llu, DispThread %llu), peak resident %ld KiB\n",
+                 frames, static_cast<unsigned long long>(MainThreadFrames()),
+                 static_cast<unsigned long long>(DispThreadFrames()), PeakResidentKiB());
+  }
+  qv::platform::DestroyNativeWindow(GetShellWindowState().window);
+  GetShellWindowState().window = nullptr;
+  SetGfxAdapter(nullptr);
+  qv::platform::AchievementStoreShutdown();
+  qv::platform::QuitVideo();
+  return dump_failed ? 1 : 0;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The program: start-up and shut-down order, the frame loop, the window
+// procedure, the display-mode change machine, the quit question, the
+// "GameError" box, the command line, and the registration of every hook
+// that a lower subsystem declares for a higher one to fill.
+#include <cstdint>
+
+#include "graphics/device/display.h"
+#include "system/app_paths.h"
+
+class MessageFrameService;
+
+// What the shell calls in the game above the engine. ResetShellServices
+// puts the game's own in place; the shell's tests put fakes there.
+struct ShellServices {
+  bool (*is_quit_requested)();
+  void (*set_quit_requested)(bool on);
+  // The start-up read of the system save file (see game/flow/game_flow.h).
+  void (*begin_startup_load)();
+  int (*run_save_load_step)();
+  void (*end_save_load)();
+  void (*reset_mode_request)();
+  void (*start_root_task)();
+  int (*get_resolution_index)();
+  void (*set_resolution_index)(int index);
+  int (*get_display_mode)();
+  int (*clamp_screen_size)(bool settings_read);
+  bool (*poll_input_device_switch)();
+  // The quit question's frame of the system message window.
+  MessageFrameService* (*message_frame)();
+  // Game texts by label; null when missing.
+  const char* (*game_text)(const char* label, int occurrence);
+  // Around a device reset.
+  void (*effects_device_lost)();
+  void (*effects_device_reset)();
+  void (*anim2d_init)();
+  void (*anim2d_stamp_time)();
+  void (*anim2d_shutdown)();
+  void (*anim2d_reinit)();
+  void (*present_movie_frame)();
+};
+ShellServices& GetShellServices();
+void ResetShellServices();
+
+// Registers what every lower subsystem declares for a higher one: the
+// renderer's draw passes and object builders, the loading screen, the
+// effects' placement, the stage's pause query. Start-up calls it first.
+void RegisterGameHooks();
+
+// The window procedure of the game window.
+intptr_t WndProc(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+// The display-mode change machine, once a frame: a lost device or a
+// reported video-memory shortage asks for a change; the steps pause,
+// release, resize, reset and resume.
+int DetectDisplayModeChange(int pacing_result);
+void DisplayModeChangeStep();
+
+// Closing.
+void ConfirmClose(bool from_window);
+void SetCloseRequested();
+bool IsCloseRequested();
+bool IsMessageWinOpen();
+void SetModeFlag(int mode, bool enable);
+
+// The "GameError" box. Error 0 is the video-memory shortage.
+class CSystemErrorMessageBox {
+ public:
+  virtual ~CSystemErrorMessageBox() = default;
+  bool PostError(int error);
+  bool IsWaitingForWindow() const;
+  int state() const { return state_; }
+  uint64_t mask() const { return mask_; }
+  void Step();
+  void Clear() {
+    state_ = 0;
+    mask_ = 0;
+  }
+
+ private:
+  int state_ = 0;  // 0 idle, 1 posted, 2 waiting, 3 show
+  uint64_t mask_ = 0;
+};
+CSystemErrorMessageBox& GetSystemErrorMessageBox();
+void ShowGameError();
+
+// Start-up and shut-down.
+bool StartupGame();  // false when the engine cannot start (no device)
+bool InitSystems();
+void StartGameFlow();
+void ShutdownGame();
+void EndGameFlow();
+void TermSystems();
+
+// Reads the system save file before any window exists and sizes the window
+// from it (clamping a stored resolution row to 0..9); true when it was read.
+bool ApplyStoredSettings();
+// One pass of the frame loop; false once the quit flag is set.
+bool RunFrameLoopOnce();
+// The entry: 0 after shut-down, 1 when the program cannot start.
+int AppMain(int argc, char** argv);

@@ -1,0 +1,86 @@
+#include "game/flow/game_flow.h"
+
+#include "game/settings.h"
+#include "assets/file_name_db.h"
+#include "assets/load_queue.h"
+#include "assets/text_table.h"
+#include "input/input_settings.h"
+#include "game/flow/loader_task.h"
+#include "game/flow/system_task.h"
+#include "graphics/screen_fade.h"
+#include "graphics/screen_filter.h"
+#include "movie/movie.h"
+#include "system/game_mem.h"
+#include "graphics/device/device.h"
+#include "graphics/device/display.h"
+#include "graphics/device/shader_package.h"
+#include "system/task.h"
+
+namespace {
+CTask* g_root_task = nullptr;
+
+void RootTaskUpdate(CTask*) {}
+}  // namespace
+
+// The save system is not built yet: the start-up read finds no system
+// file, so the default settings stand.
+void BeginStartupLoad() {}
+int RunSaveLoadStep() { return 2; }
+void EndSaveLoad() {}
+
+void ResetModeRequest() {}
+
+void InitGameSystems() {
+  GetGameMem()->Init();
+  FileDbInit();
+  InitTextTables();
+  InitScreenFade();
+  ClearScreenFilter();
+}
+
+void ReleaseGameSystems() {
+  ReleaseTextTables();
+  FileDbTerm();
+  ReleaseCrossFadeTexture();
+  ClearScreenFilter();
+}
+
+void StartRootTask() {
+  InitGameSystems();
+  CacheCharaKeyHashes();
+  LoadInitShaderCat();
+  InitMovieSystem();
+  ResetLoader();
+  g_root_task = TaskCreateRoot(&RootTaskUpdate);
+  StartRootChildren(g_root_task);
+  StartSystemTask(g_root_task);
+  // Keyboard or pad play, by whether a pad is connected at start.
+  InitInputDeviceSwitch();
+}
+CTask* GetRootTask() { return g_root_task; }
+
+int ClampScreenSize(bool settings_read) {
+  int width = kResolutionTable[kDefaultResolutionRow].width;
+  int height = kResolutionTable[kDefaultResolutionRow].height;
+  int mode = 0;
+  if (settings_read) {
+    const ResolutionRow& row = kResolutionTable[GetResolutionIndex()];
+    width = row.width;
+    height = row.height;
+    mode = GetDisplayMode();
+    SetStartupScreenMode(mode);
+    SetCurrentDisplayMode(mode);
+  }
+  if (width < 640) width = 640;
+  if (width > 1920) width = 1920;
+  if (height < 360) height = 360;
+  if (height > 1080) height = 1080;
+  if (settings_read && mode == kDisplayFullScreen) {
+    width = GetAdapterModeWidth();
+    height = GetAdapterModeHeight();
+  } else if (settings_read && mode == kDisplayBorderless) {
+    QueryPrimaryScreenSize(&width, &height);
+  }
+  SetWindowClientSize(width, height);
+  return 0;
+}

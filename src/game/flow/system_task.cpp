@@ -1,0 +1,39 @@
+#include "game/flow/system_task.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "assets/load_queue.h"
+#include "input/input_settings.h"
+#include "graphics/screen_fade.h"
+#include "sound/sound_engine.h"
+#include "system/frame_time.h"
+#include "ui/pointer.h"
+#include "system/task.h"
+
+void SystemTaskUpdate(CTask*) { GetPointerState().Update(); }
+
+void SystemTaskMove(CTask*) {
+  UpdateMenuInput();
+  GetPointerState().CheckActive();
+  UpdateScreenFade(GetFrameTime());
+  SoundEngineUpdate();
+}
+
+bool SystemDrawsCrossFade() { return !IsSceneDrawingCrossFade(); }
+
+void SystemTaskPostDraw(CTask*) {
+  UpdateLoadingScreen();
+  if (SystemDrawsCrossFade()) DrawCrossFade();
+  DrawScreenFade();
+}
+
+CTask* StartSystemTask(CTask* root) {
+  CTask* task = TaskCreate(root, &SystemTaskMove, &SystemTaskUpdate);
+  if (task == nullptr) return nullptr;
+  TaskSetPriority(task, std::numeric_limits<int32_t>::max());
+  TaskSetPostDraw(task, &SystemTaskPostDraw);
+  // Made before the first frame: the record takes effect at once.
+  task->current = task->next;
+  return task;
+}

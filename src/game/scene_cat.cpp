@@ -1,0 +1,78 @@
+#include "game/scene_cat.h"
+
+#include <cstring>
+
+#include "assets/file_name_db.h"
+#include "assets/load_queue.h"
+#include "game/stage_state.h"
+#include "system/game_mem.h"
+#include "system/name_hash.h"
+
+namespace {
+
+constexpr const char* kSceneLabel = "SCENE";
+constexpr const char* kSceneArea = "SCENE_MEM";
+constexpr const char* kStageTable = "STAGE";
+
+}  // namespace
+
+bool SceneCat::Init() {
+  ClearPointers();
+  asset_.Init();
+  return asset_.MakeBuff(1);
+}
+
+void SceneCat::Release() {
+  asset_.Release();
+  GetGameMem()->ReleaseArea(kSceneArea);
+  ClearPointers();
+}
+
+void SceneCat::ClearPointers() {
+  field_ = nullptr;
+  field_size_ = 0;
+  object_ = enemy_ = event_ = nullptr;
+}
+
+CatAssetInfo* SceneCat::GetSlot() { return asset_.FindSlot(kSceneLabel); }
+
+bool SceneCat::Load(const FileNameEntry* entry) {
+  if (entry == nullptr) return false;
+  RequestCatLoad(entry, GetSlot(), GetGameMem()->FindArea(kSceneArea), nullptr);
+  return true;
+}
+
+bool SceneCat::LoadSceneCatByIndex(int n) {
+  return Load(FindFilePath(kStageTable, nullptr, nullptr, nullptr, n));
+}
+
+bool SceneCat::LoadSceneCatByName() {
+  return Load(FindFilePath(kStageTable, "COLOSSEUM", nullptr, nullptr, 0));
+}
+
+void SceneCat::ReadSceneSettings() {
+  CatAssetInfo* slot = GetSlot();
+  BuildCatObjects(slot);
+  int32_t size = 0;
+  if (const uint8_t* field = GetCatData(slot, "FIELD", 0, &size); field != nullptr && size >= 0) {
+    StageHeader h;
+    // A refused header hands nothing to the game state.
+    if (ReadStageHeader(field, static_cast<size_t>(size), &h) == nullptr) {
+      if (h.hasVersion) {
+        SetStageDataVersion(h.version);
+        SetStageHeaderKind(h.kind);
+        if (h.hasText) SetStageHeaderText(h.text);
+      } else {
+        SetStageDataVersion(0);
+      }
+      SetStageFieldHash(HashName(h.fieldName));
+      SetStageFieldNumber(h.fieldNumber);
+      SetStageHeaderValue(h.value);
+      field_ = field + h.bytes;
+      field_size_ = static_cast<size_t>(size) - h.bytes;
+    }
+  }
+  if (const uint8_t* p = GetCatData(slot, "OBJECT", 0, nullptr)) object_ = p;
+  if (const uint8_t* p = GetCatData(slot, "ENEMY", 0, nullptr)) enemy_ = p;
+  if (const uint8_t* p = GetCatData(slot, "EVENT", 0, nullptr)) event_ = p;
+}

@@ -1,0 +1,35 @@
+#include "sound/sound_hooks.h"
+
+#include "game/game_state.h"
+
+namespace {
+
+SoundHooks g_hooks;
+
+int FormOfMember(int i) { return GetPartyMemberId(i) + (IsPartyMemberSecondForm(i) ? 10 : 0); }
+
+}  // namespace
+
+void SetSoundHooks(const SoundHooks& hooks) { g_hooks = hooks; }
+
+CameraManager* SoundCameraManager() {
+  return g_hooks.camera_manager != nullptr ? g_hooks.camera_manager() : nullptr;
+}
+
+CCamera* SoundCurrentCamera(CameraManager* manager, int* kind_out, int* override_out) {
+  return g_hooks.current_camera != nullptr ? g_hooks.current_camera(manager, kind_out, override_out)
+                                           : nullptr;
+}
+
+int SoundLeadFormId(bool flag) {
+  return g_hooks.lead_form_id != nullptr ? g_hooks.lead_form_id(flag) : FormOfMember(0);
+}
+
+int SoundPartnerFormId(bool flag) {
+  if (g_hooks.partner_form_id != nullptr) return g_hooks.partner_form_id(flag);
+  return FormOfMember(GetPartySize() >= 2 ? 1 : 0);
+}
+
+void SoundShowCaption(int line, uint32_t key) {
+  if (g_hooks.show_caption != nullptr) g_hooks.show_caption(line, key);
+}

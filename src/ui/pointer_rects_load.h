@@ -1,0 +1,19 @@
+#pragma once
+// Loading the pointer's rectangle table at boot: the file is read whole,
+// through a child load of the boot's task, into a buffer of its own named
+// memory area, and then handed to the pointer (ui/pointer.h).
+#include <cstdint>
+
+class CTask;
+
+inline constexpr const char* kPointerRectArea = "STEAM_UIRECT";
+inline constexpr int32_t kPointerRectBytes = 65536;
+
+// Takes the zero-filled buffer and, when the file-name database lists the
+// file ("MENU" / "RECT"), requests its load for the task. Without the file
+// nothing is requested.
+void LoadPointerRects(CTask* task);
+// After the task's loads are done: the buffer becomes the pointer's table,
+// so the pointer is active from now on; without the file it holds no
+// screens.
+void OnPointerRectsLoaded(CTask* task);

@@ -1,0 +1,37 @@
+#include "sound/fake_sound_hooks.h"
+
+#include "game/game_state.h"
+#include "sound/sound_hooks.h"
+
+class CameraManager {};
+
+namespace {
+FakeSoundServices g_fakes;
+CameraManager g_camera_manager;
+
+SoundHooks FakeHooks() {
+  SoundHooks hooks;
+  hooks.camera_manager = []() -> CameraManager* {
+    return g_fakes.camera != nullptr ? &g_camera_manager : nullptr;
+  };
+  hooks.current_camera = [](CameraManager*, int*, int*) { return g_fakes.camera; };
+  hooks.lead_form_id = [](bool) { return g_fakes.leadForm; };
+  hooks.partner_form_id = [](bool) { return g_fakes.partnerForm; };
+  hooks.show_caption = [](int line, uint32_t key) { g_fakes.captions.emplace_back(line, key); };
+  return hooks;
+}
+}  // namespace
+
+FakeSoundServices& SoundFakes() { return g_fakes; }
+
+void FakeSoundServices::Reset() {
+  *this = FakeSoundServices{};
+  SetSoundHooks(FakeHooks());
+  ResetGameState();
+}
+
+void SetFakeParty(int size, int member0, bool member0_second_form) {
+  const int ids[2] = {member0, 1};
+  const bool forms[2] = {member0_second_form, false};
+  SetParty(size, ids, forms);
+}

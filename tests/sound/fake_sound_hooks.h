@@ -1,0 +1,26 @@
+#pragma once
+// Fakes of what the stage sounds and the voices ask of the cameras and the
+// action stage (sound/sound_hooks.h), with knobs for the tests. The game
+// state they read is the real one (game/game_state.h); tests set it.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class CCamera;
+
+struct FakeSoundServices {
+  int leadForm = 0;
+  int partnerForm = 1;
+  std::vector<std::pair<int, uint32_t>> captions;  // captions shown, in order
+  CCamera* camera = nullptr;  // non-null: a camera manager whose camera it is
+
+  // Clears the knobs, registers the fakes (SetSoundHooks) and puts the game
+  // state back to its start (ResetGameState).
+  void Reset();
+};
+
+FakeSoundServices& SoundFakes();
+
+// The game state's party: size members, member 0 with that id and form,
+// member 1 id 1 in its first form.
+void SetFakeParty(int size, int member0 = 0, bool member0_second_form = false);
