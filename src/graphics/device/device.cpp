@@ -53,7 +53,9 @@ struct AdapterMode {
 
 TextureRecord g_main_colour;
 TextureRecord g_main_depth;
-CRecoverResourceManager g_recover;
+// Never destroyed: objects of static storage (the screen fade's textures)
+// leave it from their destructors at exit, in whatever order those run.
+CRecoverResourceManager& g_recover = *new CRecoverResourceManager;
 CAppRecoverResourceManager g_app_recover;
 
 qv::gfx::Adapter* Adapter() { return g_adapter != nullptr ? g_adapter : &g_null_adapter; }
