@@ -17,8 +17,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+# The benchmarks are built (not run) so that a change that breaks them fails.
 cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DQV_SANITIZE=address,undefined >/dev/null
+  -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$root/build/asan" -j "$jobs"
 (cd "$root/build/asan" && ctest --output-on-failure -j "$jobs")
 

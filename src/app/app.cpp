@@ -21,6 +21,7 @@
 #include "graphics/device/shader_package.h"
 #include "graphics/effect_hooks.h"
 #include "graphics/renderer.h"
+#include "graphics/screen_fade.h"
 #include "input/input.h"
 #include "input/input_pad.h"
 #include "input/input_settings.h"
@@ -30,6 +31,7 @@
 #include "platform/gl_device.h"
 #include "platform/image_loader.h"
 #include "platform/options.h"
+#include "platform/user_paths.h"
 #include "stage/action_scene.h"
 #include "system/async_file.h"
 #include "system/block_pool.h"
@@ -431,16 +433,25 @@ int AppMain(int argc, char** argv) {
 
   RegisterGameHooks();
   ResetDisplayState();
-  if (ReadSettings(&error) == SettingsResult::kUnreadable) {
-    return Fail(std::string("cannot read the settings file ") + kSettingsFileName + ": " + error);
+  switch (ReadSettings(&error)) {
+    case SettingsResult::kUnreadable:
+      return Fail(std::string("cannot read the settings file ") + kSettingsFileName + ": " + error);
+    case SettingsResult::kPathTooLong:
+      return Fail(std::string("cannot use [database] path in ") + kSettingsFileName + ": " + error);
+    default:
+      break;
   }
   if (!IsDirectory(GetDataFolder())) {
     return Fail(std::string("the data folder '") + GetDataFolder() +
                 "' does not exist; set [database] path in " + kSettingsFileName);
   }
+  if (std::string problem; !qv::platform::CheckUserDataFolderWritable(&problem)) {
+    std::fprintf(stderr, "quorvale: warning: saves and achievements will not be kept: %s\n", problem.c_str());
+  }
   if (!qv::platform::InitVideo(options.headless, &error)) {
-    return Fail("cannot open a window (no video driver): " + error +
-                "\n  run with --headless where no display is available");
+    if (options.headless) return Fail("cannot start the offscreen video driver: " + error);
+    return Fail("cannot open a window: no display is available (" + error +
+                "); run with --headless to go without one");
   }
   static qv::gfx::GlAdapter gl_adapter(nullptr);
   SetGfxAdapter(&gl_adapter);
@@ -460,6 +471,10 @@ int AppMain(int argc, char** argv) {
   if (!StartupGame()) {
     qv::platform::QuitVideo();
     return Fail("the engine could not start");
+  }
+  if (options.test_fade >= 0) {
+    // Two frames to the full colour: the frames after show it alone.
+    StartScreenFadeOutColor(1.0f, static_cast<uint32_t>(options.test_fade) << 8, 1.0f);
   }
   SetDrawEnabled(true);
 
@@ -484,6 +499,11 @@ int AppMain(int argc, char** argv) {
     if (!go_on) break;
   }
   ShutdownGame();
+  if (options.dump_frame >= frames) {
+    std::fprintf(stderr, "quorvale: frame %ld was not reached (the run ended after %ld frames); nothing saved to %s\n",
+                 options.dump_frame, frames, options.dump_path.c_str());
+    dump_failed = true;
+  }
   if (options.frames >= 0) {
     std::fprintf(stderr, "quorvale: ran %ld frames (MainThread %llu, DispThread %llu), peak resident %ld KiB\n",
                  frames, static_cast<unsigned long long>(MainThreadFrames()),

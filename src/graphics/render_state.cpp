@@ -257,6 +257,7 @@ void SetBlendMode(int kind) {
 }
 
 int GetSpriteKind() { return g_render.sprite_kind; }
+void SetSpriteKind(int kind) { g_render.sprite_kind = kind; }
 
 // ---------------------------------------------------------------- draws
 

@@ -63,6 +63,8 @@ uint8_t GetStencilRefValue();
 
 // Which sprite shader the sprite drawers use (0..12); set by SetBlendMode.
 int GetSpriteKind();
+// The kind alone, without the 2D states of SetBlendMode.
+void SetSpriteKind(int kind);
 
 // Draws from the bound stream 0. Kinds: 0 triangle strip, 1 triangle list,
 // 2 triangle fan, 3 point list (drawn without indices), 4 line list, 5 line

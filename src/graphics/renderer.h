@@ -26,12 +26,12 @@ int GetBlendPresetBank();
 void SetBlendPresetBank(int bank);
 void SetShaderKind(int kind);
 void SetBlendMode(int kind);
+// A vertex of screen drawing (graphics/sprite.h draws lists of them).
 struct ScreenVertex {
   float x, y, z;     // fractions of the target
   float u, v;
   float r, g, b, a;
 };
-void DrawScreenVertices(const ScreenVertex* vertices, int count);
 // Binds the main colour target as the texture of stage 0 for the composite.
 void BindMainTextureForComposite();
 

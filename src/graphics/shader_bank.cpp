@@ -218,9 +218,9 @@ void CDynamicShaderBankBase::InitLoadShader(CShaderInCtrl* control) {
     }
   }
   g_bank.entry_count = n;
+  ResetRenderStates();
   LoadSpriteShaderBank();
   LoadPrimitiveShaderBank();
-  ResetRenderStates();
 }
 
 int CDynamicShaderBankBase::ReleaseShaders() {
@@ -261,7 +261,6 @@ qv::gfx::PixelShader* CDynamicShaderBankBase::GetPixelShader(int index) {
 
 void ReleaseShaders() {
   CDynamicShaderBankBase::ReleaseShaders();
-  ReleaseScreenProgram();
   ReleaseVertexDeclarations();
 }
 

@@ -59,5 +59,3 @@ void SpriteCorners(float x, float y, float width, float height, float angle, int
                    float out_xy[4][2], Matrix44* wvp);
 
 
-// Gives back screen drawing's own program (before the device goes).
-void ReleaseScreenProgram();

@@ -27,6 +27,7 @@ struct Store {
   bool started = false;
   std::string path;  // empty when the user's data folder is unknown
   std::vector<uint8_t> achieved;
+  bool keep_aside = false;  // the file on the disk must be kept before a write
   std::deque<QueuedCallback> queue;
   std::vector<StoreCallbackBase*> callbacks;
 };
@@ -48,36 +49,67 @@ int FindAchievement(const char* name) {
   return -1;
 }
 
-std::vector<uint8_t> ReadStoreFile(const std::string& path) {
-  std::vector<uint8_t> achieved(kStoreAchievementCount, 0);
-  if (path.empty()) return achieved;
+struct StoreFileContents {
+  std::vector<uint8_t> achieved = std::vector<uint8_t>(kStoreAchievementCount, 0);
+  // The file is there but could not be read whole: it holds something the
+  // flags do not, so it must not be written over.
+  bool damaged = false;
+};
+
+StoreFileContents ReadStoreFile(const std::string& path) {
+  StoreFileContents contents;
+  if (path.empty()) return contents;
   const int fd = OpenFile(path.c_str(), FileMode::kRead);
-  if (fd < 0) return achieved;
+  if (fd < 0) {
+    contents.damaged = PathExists(path.c_str());
+    return contents;
+  }
   const int64_t length = FileLength(fd);
-  if (length > 0 && static_cast<uint64_t>(length) <= kAchievementStoreMaxBytes) {
+  if (length < 0 || static_cast<uint64_t>(length) > kAchievementStoreMaxBytes) {
+    contents.damaged = true;
+  } else if (length > 0) {
     std::string data(static_cast<size_t>(length), '\0');
-    if (ReadFileAt(fd, data.data(), length, 0) == length) {
-      ParseAchievementStoreFile(data.data(), data.size(), &achieved);
-    }
+    bool whole = false;
+    contents.damaged = ReadFileAt(fd, data.data(), length, 0) != length ||
+                       !ParseAchievementStoreFile(data.data(), data.size(), &contents.achieved, &whole) ||
+                       !whole;
   }
   CloseFile(fd);
-  return achieved;
+  return contents;
 }
 
-// Writes beside the file and puts the new one in its place once it is on
-// the disk, so a failed write leaves the old file whole.
-bool WriteStoreFile(const std::string& path, const std::vector<uint8_t>& achieved) {
+// Renames a damaged store file out of the way: "<path>.bad", or the first
+// free "<path>.bad.<n>". True when it was moved or is gone already.
+bool KeepAside(const std::string& path) {
+  std::string aside = path + ".bad";
+  for (int n = 1; PathExists(aside.c_str()); ++n) {
+    if (n > 999) return false;
+    aside = path + ".bad." + std::to_string(n);
+  }
+  if (RenameFile(path.c_str(), aside.c_str()) == 0) {
+    std::fprintf(stderr, "quorvale: achievements file %s could not be read; kept as %s\n", path.c_str(),
+                 aside.c_str());
+    return true;
+  }
+  return !PathExists(path.c_str());
+}
+
+// Writes a file of its own beside the store file and renames it over the
+// old one once it is on the disk, so a failed write leaves the old file
+// whole. A damaged old file is first kept aside; when that cannot be done
+// nothing is written.
+bool WriteStoreFile(const std::string& path, bool* keep_aside, const std::vector<uint8_t>& achieved) {
   if (path.empty()) return false;
+  if (*keep_aside) {
+    if (!KeepAside(path)) {
+      std::fprintf(stderr, "quorvale: achievements file %s could not be read nor kept aside; not written\n",
+                   path.c_str());
+      return false;
+    }
+    *keep_aside = false;
+  }
   const std::string text = FormatAchievementStoreFile(achieved);
-  const std::string temporary = path + ".tmp";
-  const int fd = OpenFile(temporary.c_str(), FileMode::kWrite);
-  if (fd < 0) return false;
-  const auto length = static_cast<int64_t>(text.size());
-  bool ok = WriteFileAt(fd, text.data(), length, 0) == length && SyncFile(fd) == 0;
-  ok = CloseFile(fd) == 0 && ok;
-  if (ok) ok = RenameFile(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) RemoveFile(temporary.c_str());
-  return ok;
+  return ReplaceFileContents(path.c_str(), text.data(), static_cast<int64_t>(text.size())) == 0;
 }
 
 }  // namespace
@@ -92,12 +124,15 @@ const char* StoreAchievementApiName(uint32_t i) {
   return i < kStoreAchievementCount ? kNames[i] : "";
 }
 
-bool ParseAchievementStoreFile(const char* data, size_t size, std::vector<uint8_t>* achieved) {
+bool ParseAchievementStoreFile(const char* data, size_t size, std::vector<uint8_t>* achieved,
+                               bool* every_line_known) {
   achieved->assign(kStoreAchievementCount, 0);
+  if (every_line_known != nullptr) *every_line_known = false;
   if (data == nullptr || size > kAchievementStoreMaxBytes) return false;
   std::vector<uint8_t> flags(kStoreAchievementCount, 0);
   size_t line_start = 0;
   bool header_seen = false;
+  bool known = true;
   while (line_start < size) {
     const void* end = std::memchr(data + line_start, '\n', size - line_start);
     const size_t line_end = end ? static_cast<size_t>(static_cast<const char*>(end) - data) : size;
@@ -108,12 +143,17 @@ bool ParseAchievementStoreFile(const char* data, size_t size, std::vector<uint8_
       header_seen = true;
     } else {
       const int i = FindAchievement(line.c_str());
-      if (i >= 0 && line.size() == std::strlen(line.c_str())) flags[static_cast<size_t>(i)] = 1;
+      if (i >= 0 && line.size() == std::strlen(line.c_str())) {
+        flags[static_cast<size_t>(i)] = 1;
+      } else {
+        known = false;
+      }
     }
     line_start = line_end + 1;
   }
   if (!header_seen) return false;
   *achieved = std::move(flags);
+  if (every_line_known != nullptr) *every_line_known = known;
   return true;
 }
 
@@ -149,10 +189,11 @@ bool AchievementStoreInit() {
   Store& s = GetStore();
   std::string path;
   if (!UserDataPath(kAchievementStoreFileName, true, &path)) path.clear();
-  std::vector<uint8_t> achieved = ReadStoreFile(path);
+  StoreFileContents contents = ReadStoreFile(path);
   std::lock_guard<std::mutex> lock(s.mutex);
   s.path = path;
-  s.achieved = std::move(achieved);
+  s.achieved = std::move(contents.achieved);
+  s.keep_aside = contents.damaged;
   s.queue.clear();
   s.started = true;
   return true;
@@ -164,6 +205,7 @@ void AchievementStoreShutdown() {
   s.started = false;
   s.queue.clear();
   s.achieved.clear();
+  s.keep_aside = false;
   s.path.clear();
 }
 
@@ -244,7 +286,7 @@ bool StoreUserStats::StoreStats() {
   Store& s = GetStore();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.started) return false;
-  const bool written = WriteStoreFile(s.path, s.achieved);
+  const bool written = WriteStoreFile(s.path, &s.keep_aside, s.achieved);
   QueuedCallback item;
   item.id = kUserStatsStoredId;
   item.stored = UserStatsStoredRecord{kAppId, written ? kStoreResultOk : kStoreResultFail};

@@ -49,7 +49,10 @@ void AchievementStoreRegisterCallback(StoreCallbackBase* callback, int32_t id);
 void AchievementStoreUnregisterCallback(StoreCallbackBase* callback);
 
 // Reads the store file of the user's data folder (a missing or damaged
-// file starts with nothing unlocked); true once the store can be used.
+// file starts with nothing unlocked); true once the store can be used. A
+// file that cannot be read whole is not overwritten: the next store first
+// renames it to "<name>.bad" (or "<name>.bad.<n>" when that is taken) and
+// says so on stderr.
 bool AchievementStoreInit();
 void AchievementStoreRunCallbacks();
 // Drops the statistics and the queued callbacks; a later Init reads the
@@ -89,8 +92,10 @@ inline constexpr uint32_t kStoreAchievementCount = 35;
 const char* StoreAchievementApiName(uint32_t i);
 // Reads a store file's bytes into one flag per achievement. False, with
 // every flag clear, for a file that is not a store file; lines naming no
-// achievement of the application are passed over.
-bool ParseAchievementStoreFile(const char* data, size_t size, std::vector<uint8_t>* achieved);
+// achievement of the application are passed over. *every_line_known, when
+// given, is true only for a store file in which no line was passed over.
+bool ParseAchievementStoreFile(const char* data, size_t size, std::vector<uint8_t>* achieved,
+                               bool* every_line_known = nullptr);
 std::string FormatAchievementStoreFile(const std::vector<uint8_t>& achieved);
 
 }  // namespace qv::platform

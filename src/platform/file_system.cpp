@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +15,26 @@ namespace {
 
 int SysOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
+int SysMkostemp(char* path_template, int flags) { return ::mkostemp(path_template, flags); }
+
+int SysSyncFolder(const char* path) {
+  int fd;
+  do {
+    fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  int r;
+  do {
+    r = ::fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return r;
+}
+
 const FileOps kSystemOps = {
-    &SysOpen, &::close, &::pread, &::pwrite, &::fsync, &::rename, &::unlink,
+    &SysOpen, &::close, &::pread, &::pwrite, &::fsync, &::rename, &::unlink, &SysMkostemp, &SysSyncFolder,
 };
 
 // Read from the job-pool workers as well as from the caller's thread.
@@ -111,6 +130,50 @@ int RenameFile(const char* from, const char* to) {
 int RemoveFile(const char* path) {
   if (path == nullptr) return -1;
   return Ops().unlink(path) == 0 ? 0 : -1;
+}
+
+int CreateFileBeside(const char* path, std::string* created) {
+  if (path == nullptr || path[0] == '\0' || created == nullptr) return -1;
+  int fd;
+  std::string name;
+  do {
+    // A failed attempt leaves its guess in the template; each try starts anew.
+    name = std::string(path) + ".tmp.XXXXXX";
+    fd = Ops().mkostemp(name.data(), O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  *created = std::move(name);
+  return fd;
+}
+
+int SyncFolder(const char* folder) {
+  if (folder == nullptr || folder[0] == '\0') return -1;
+  if (Ops().syncfolder(folder) == 0) return 0;
+  // EINVAL: the file system keeps no folder state to flush.
+  return errno == EINVAL ? 0 : -1;
+}
+
+int ReplaceFileContents(const char* path, const void* data, int64_t length) {
+  if (path == nullptr || length < 0 || (data == nullptr && length > 0)) return -1;
+  // The new file takes the old one's place by a rename, which would also
+  // replace a device or a pipe named as the target (as root, /dev/full).
+  struct stat st{};
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return -1;
+  std::string temporary;
+  const int fd = CreateFileBeside(path, &temporary);
+  if (fd < 0) return -1;
+  bool ok = WriteFileAt(fd, data, length, 0) == length && SyncFile(fd) == 0;
+  ok = CloseFile(fd) == 0 && ok;
+  if (!ok || RenameFile(temporary.c_str(), path) != 0) {
+    RemoveFile(temporary.c_str());
+    return -1;
+  }
+  // Until the folder is on the disk, a power loss can bring back the old
+  // name's file even though the write was reported done.
+  const std::string p(path);
+  const size_t slash = p.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+  return SyncFolder(folder.c_str());
 }
 
 bool PathExists(const char* path) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace qv::platform {
 
@@ -19,6 +20,10 @@ struct FileOps {
   int (*fsync)(int fd);
   int (*rename)(const char* from, const char* to);
   int (*unlink)(const char* path);
+  // Creates a new file from a name ending in "XXXXXX", which it fills in.
+  int (*mkostemp)(char* path_template, int flags);
+  // Not a single system call: opens the folder, fsyncs it and closes it.
+  int (*syncfolder)(const char* path);
 };
 
 // The operating system's own calls.
@@ -51,6 +56,23 @@ int64_t FileLength(int fd);
 int RenameFile(const char* from, const char* to);
 // 0, or -1 when there was nothing to remove or it could not be removed.
 int RemoveFile(const char* path);
+// Opens a new, empty file of its own for writing in the folder of `path`,
+// named after it ("<path>.tmp.XXXXXX"), so that writers of the same file
+// never share one. Its descriptor, with its name in *created; or -1.
+int CreateFileBeside(const char* path, std::string* created);
+// Flushes the folder's entries (names made, renamed or removed in it) to the
+// disk; 0 or -1. A file system that cannot flush folders counts as done.
+int SyncFolder(const char* folder);
+// Puts the bytes in place of the file at `path` in one step: they go to a
+// file of their own beside it, are flushed, renamed over it, and the folder
+// is flushed so that the new name survives a power loss. 0 once all of that
+// is done. -1 otherwise, with no file of the write left behind; the file at
+// `path` is as it was, except when only the last flush of the folder
+// failed, when it may hold the new bytes without their being safe yet.
+// Writers of the same path at once each end with a whole file: the last to
+// rename wins. A path that names something other than a regular file (a
+// device, a pipe, a folder) is refused.
+int ReplaceFileContents(const char* path, const void* data, int64_t length);
 // True when the path names an existing entry of any kind.
 bool PathExists(const char* path);
 // Creates every missing folder of the path (which names a folder); true when

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/byte_read.h"
+#include "platform/file_system.h"
 
 namespace qv::gfx {
 
@@ -173,6 +174,20 @@ GfxResult CreateDdsTexture(Device* device, const uint8_t* p, const DdsLayout& d,
 
 }  // namespace
 
+bool PngChunksFit(const uint8_t* data, uint32_t size) {
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) return true;
+  uint64_t at = sizeof kSignature;
+  while (at + 12 <= size) {
+    const uint32_t length = (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) |
+                            (uint32_t{data[at + 2]} << 8) | uint32_t{data[at + 3]};
+    if (length > size - at - 12) return false;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + uint64_t{length};
+  }
+  return false;
+}
+
 GfxResult GetImageInfoFromFileInMemory(const void* data, uint32_t size, ImageInfo* out) {
   if (data == nullptr || size == 0 || size > static_cast<uint32_t>(INT_MAX)) return GfxResult::kInvalidCall;
   DdsLayout dds;
@@ -205,6 +220,7 @@ GfxResult CreateTextureFromFileInMemory(Device* device, const void* data, uint32
     if (r == GfxResult::kOk && info != nullptr) *info = local;
     return r;
   }
+  if (!PngChunksFit(static_cast<const uint8_t*>(data), size)) return GfxResult::kInvalidCall;
   int w = 0, h = 0, n = 0;
   stbi_uc* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &n, 4);
   if (pixels == nullptr) return GfxResult::kInvalidCall;
@@ -252,8 +268,18 @@ bool WritePngFile(const char* path, const std::vector<uint32_t>& argb, uint32_t 
     rgba[i * 4 + 2] = static_cast<uint8_t>(argb[i]);
     rgba[i * 4 + 3] = static_cast<uint8_t>(argb[i] >> 24);
   }
-  return stbi_write_png(path, static_cast<int>(width), static_cast<int>(height), 4, rgba.data(),
-                        static_cast<int>(width * 4)) != 0;
+  std::vector<uint8_t> png;
+  auto append = [](void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+  };
+  if (stbi_write_png_to_func(append, &png, static_cast<int>(width), static_cast<int>(height), 4, rgba.data(),
+                             static_cast<int>(width * 4)) == 0 ||
+      png.empty()) {
+    return false;
+  }
+  return platform::ReplaceFileContents(path, png.data(), static_cast<int64_t>(png.size())) == 0;
 }
 
 }  // namespace qv::gfx

@@ -27,11 +27,20 @@ GfxResult GetImageInfoFromFileInMemory(const void* data, uint32_t size, ImageInf
 // stored levels (a compressed DDS keeps its stored size; an uncompressed one
 // that must be scaled keeps only its first level). kInvalidCall for data in
 // no known format.
+// The PNG decoder grows its buffer by a chunk's stated length before it
+// finds the bytes missing: a few bytes claiming a chunk of gigabytes would
+// cost that much memory. False for a PNG whose chunks run past the end of
+// the data or that has no end chunk; true for any other data (not a PNG).
+// CreateTextureFromFileInMemory refuses what this refuses.
+bool PngChunksFit(const uint8_t* data, uint32_t size);
+
 GfxResult CreateTextureFromFileInMemory(Device* device, const void* data, uint32_t size,
                                         Texture** out, ImageInfo* info);
 
-// Writes pixels (0xAARRGGBB, rows top first) as a PNG file; false when the
-// file cannot be written.
+// Writes pixels (0xAARRGGBB, rows top first) as a PNG file, in one step
+// (platform::ReplaceFileContents): a failed write leaves no file of its own
+// and an old file at path as it was. False when the file cannot be written
+// whole, or when path names something other than a regular file.
 bool WritePngFile(const char* path, const std::vector<uint32_t>& argb, uint32_t width, uint32_t height);
 
 }  // namespace qv::gfx

@@ -1,5 +1,7 @@
 #include "platform/movie_decoder.h"
 
+#include <chrono>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -18,9 +20,24 @@ namespace {
 
 constexpr double kDefaultFrameSeconds = 1.0 / 25.0;
 
+// The containers movies come in. Any other demuxer stays shut: playlists
+// and concatenation scripts read other files, and a live playlist reloads
+// itself for minutes.
+constexpr char kMovieContainers[] = "avi,asf,mpeg,matroska,nut";
+
+using Clock = std::chrono::steady_clock;
+
+// What FFmpeg's blocking calls look at to give up early.
+struct ReadGuard {
+  const std::atomic<bool>* cancel = nullptr;
+  Clock::duration limit{};
+  Clock::time_point deadline{};
+};
+
 int InterruptRequested(void* opaque) {
-  const auto* cancel = static_cast<const std::atomic<bool>*>(opaque);
-  return cancel != nullptr && cancel->load(std::memory_order_relaxed) ? 1 : 0;
+  const auto* guard = static_cast<const ReadGuard*>(opaque);
+  if (guard->cancel != nullptr && guard->cancel->load(std::memory_order_relaxed)) return 1;
+  return Clock::now() > guard->deadline ? 1 : 0;
 }
 
 // One stream's decoder.
@@ -53,6 +70,7 @@ struct StreamDecoder {
 }  // namespace
 
 struct MovieDecoder::Impl {
+  ReadGuard guard;
   AVFormatContext* format = nullptr;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
@@ -183,17 +201,21 @@ struct MovieDecoder::Impl {
 MovieDecoder::MovieDecoder() : impl_(std::make_unique<Impl>()) {}
 MovieDecoder::~MovieDecoder() = default;
 
-bool MovieDecoder::Open(const char* path, const std::atomic<bool>* cancel) {
+bool MovieDecoder::Open(const char* path, const std::atomic<bool>* cancel, std::chrono::milliseconds time_limit) {
   if (path == nullptr || path[0] == '\0' || impl_->format != nullptr) return false;
   Impl& m = *impl_;
   m.format = avformat_alloc_context();
   if (m.format == nullptr) return false;
+  m.guard.cancel = cancel;
+  m.guard.limit = time_limit;
+  m.guard.deadline = Clock::now() + m.guard.limit;
   m.format->interrupt_callback.callback = &InterruptRequested;
-  m.format->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(cancel);
-  // A movie is one local file: playlist formats must not reach out to
-  // other files or the network.
+  m.format->interrupt_callback.opaque = &m.guard;
+  // A movie is one local file in one of the movie containers; the probe
+  // may name another format, which is then refused before it reads on.
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
+  av_dict_set(&options, "format_whitelist", kMovieContainers, 0);
   const int opened = avformat_open_input(&m.format, path, nullptr, &options);
   av_dict_free(&options);
   if (opened < 0) return false;  // the context is freed on failure
@@ -230,6 +252,8 @@ MovieDecoder::Next MovieDecoder::Decode(MoviePicture* picture, MovieSound* sound
     if (m.Receive(&m.audio, sound, &Impl::ConvertSound)) return Next::kSound;
     // After the flush neither decoder has anything more to give.
     if (m.input_ended) return Next::kEnd;
+    // Each read has its own time: a movie may wait paused for minutes.
+    m.guard.deadline = Clock::now() + m.guard.limit;
     if (av_read_frame(m.format, m.packet) < 0) {
       m.Flush();
       continue;

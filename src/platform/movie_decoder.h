@@ -5,6 +5,7 @@
 // start of the movie. Single-threaded; the movie player runs it on a
 // decoding thread of its own.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,6 +26,11 @@ struct MovieSound {
   std::vector<float> samples;  // left, right, left, right, ...
 };
 
+// How long opening a movie, or one read while it plays, may take. A
+// damaged file can send a demuxer scanning gigabytes for its next marker;
+// the game must not wait on that.
+inline constexpr std::chrono::milliseconds kMovieReadTimeLimit{5000};
+
 // Once per process before movies are opened: keeps FFmpeg's own log quiet
 // (a broken movie file is handled, not reported).
 void InitMovieDecoding();
@@ -39,10 +45,15 @@ class MovieDecoder {
   MovieDecoder& operator=(const MovieDecoder&) = delete;
 
   // Opens a local file and the decoders of its first video and first audio
-  // stream. False when the file cannot be read as a movie or holds neither
-  // stream in a form that can be decoded. While `cancel` (optional) is
-  // true, reading gives up at once; it must outlive the decoder.
-  bool Open(const char* path, const std::atomic<bool>* cancel);
+  // stream. Only the movie containers are read (Matroska, AVI, ASF, MPEG
+  // program stream, NUT), never another file or protocol. False when the
+  // file cannot be read as a movie, holds neither stream in a form that
+  // can be decoded, or takes longer than `time_limit` to open; a read in
+  // Decode that takes longer ends the movie as the end of the file would.
+  // While `cancel` (optional) is true, reading gives up at once; it must
+  // outlive the decoder.
+  bool Open(const char* path, const std::atomic<bool>* cancel,
+            std::chrono::milliseconds time_limit = kMovieReadTimeLimit);
   bool HasVideo() const;
   bool HasAudio() const;
   int VideoWidth() const;

@@ -37,8 +37,9 @@ class MoviePlayer {
   MoviePlayer& operator=(const MoviePlayer&) = delete;
 
   // Opens the movie file and readies its decoders and the sound device.
-  // False when the file is missing or cannot be read as a movie. A machine
-  // without a usable sound device plays the pictures without sound.
+  // False when the file is missing, cannot be read as a movie, or takes
+  // longer than kMovieReadTimeLimit to open. A machine without a usable
+  // sound device plays the pictures without sound.
   bool RenderFile(const char* path);
 
   // Media control. Run starts the movie, or resumes it after Pause. Stop

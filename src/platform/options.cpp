@@ -16,7 +16,10 @@ const char* LaunchUsage() {
          "  --inject-key FRAME:KEY:down|up   (tests) push a key event before frame FRAME's\n"
          "               message pump; KEY is an SDL scancode name such as K or Return\n"
          "  --trace-input   (tests) print the pressed buttons whenever they change\n"
-         "  --dump-frame N FILE   (tests) save the composed frame N (from 0) as a PNG file\n"
+         "  --dump-frame N FILE   (tests) save the composed frame N (from 0) as a PNG file;\n"
+         "               the exit status is 1 when frame N is not reached or FILE cannot be written\n"
+         "  --test-fade RRGGBB   (tests) fade the screen out to this colour (hex) from the\n"
+         "               first frame, so the composed frames show something known\n"
          "The data folder is read from ./ApplicationConfig.ini, section [database], key path.\n";
 }
 
@@ -87,6 +90,15 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* 
         return false;
       }
       out->dump_path = argv[++i];
+    } else if (std::strcmp(arg, "--test-fade") == 0) {
+      const char* text = i + 1 < argc ? argv[++i] : "";
+      char* end = nullptr;
+      const unsigned long rgb = std::strtoul(text, &end, 16);
+      if (std::strlen(text) != 6 || end != text + 6 || std::strspn(text, "0123456789abcdefABCDEF") != 6) {
+        *error = std::string("--test-fade needs a colour RRGGBB in hex, not '") + text + "'";
+        return false;
+      }
+      out->test_fade = static_cast<long>(rgb);
     } else if (std::strcmp(arg, "--trace-input") == 0) {
       out->trace_input = true;
     } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {

@@ -21,6 +21,9 @@ struct LaunchOptions {
   // For tests: save the composed frame with this number (from 0) as a PNG.
   long dump_frame = -1;
   std::string dump_path;
+  // For tests: 0xRRGGBB to fade the screen out to from the first frame; -1
+  // none.
+  long test_fade = -1;
 };
 
 // False with a message for a bad command line.

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -43,6 +44,36 @@ std::string UserDataFolder() {
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   return base + "/quorvale";
+}
+
+bool CheckUserDataFolderWritable(std::string* problem) {
+  const std::string folder = UserDataFolder();
+  if (folder.empty()) {
+    *problem = "neither XDG_DATA_HOME nor a home folder is known";
+    return false;
+  }
+  if (!MakeFolders(folder.c_str())) {
+    *problem = "the folder " + folder + " cannot be made";
+    return false;
+  }
+  // A file of one byte, flushed: creating a name alone succeeds on a full
+  // disk.
+  std::string probe;
+  const int fd = CreateFileBeside((folder + "/.write-test").c_str(), &probe);
+  if (fd < 0) {
+    *problem = "no file can be made in " + folder + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  const char byte = 0;
+  bool ok = WriteFileAt(fd, &byte, 1, 0) == 1 && SyncFile(fd) == 0;
+  int error = ok ? 0 : errno;
+  if (CloseFile(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  RemoveFile(probe.c_str());
+  if (!ok) *problem = "no file can be written in " + folder + " (" + std::strerror(error) + ")";
+  return ok;
 }
 
 bool IsConfinedPath(const char* relative) {

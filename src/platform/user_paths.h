@@ -9,6 +9,12 @@ namespace qv::platform {
 // a home folder is known. Not created.
 std::string UserDataFolder();
 
+// Makes the user's data folder and tests that a file can be written in it,
+// so that a run which can keep nothing says so once instead of losing every
+// save without a word. False with the reason (naming the folder) in
+// *problem.
+bool CheckUserDataFolderWritable(std::string* problem);
+
 // True for a relative path that stays inside the folder it is joined to:
 // not empty, not absolute, and no ".." part.
 bool IsConfinedPath(const char* relative);

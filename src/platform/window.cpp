@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <deque>
 
 #include "platform/loaded_libraries.h"
@@ -81,17 +82,37 @@ void Translate(const SDL_Event& e) {
   }
 }
 
+bool IsDisplayVideoDriver(const char* name) {
+  // SDL's drivers that draw nowhere: offscreen, and dummy with its evdev
+  // variant.
+  return name != nullptr && std::strcmp(name, "offscreen") != 0 && std::strcmp(name, "dummy") != 0 &&
+         std::strcmp(name, "evdev") != 0;
+}
+
 }  // namespace
 
 bool InitVideo(bool headless, std::string* error) {
   if (g_video_started) return true;
   g_headless = headless;
   if (headless) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    // Override priority: SDL_VIDEODRIVER and SDL_AUDIODRIVER in the
+    // environment would otherwise win over a plain hint.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
   }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error) *error = SDL_GetError();
+    return false;
+  }
+  // Without a display SDL falls back to a driver that shows nothing, and
+  // the program would run unseen until killed.
+  if (!headless && !IsDisplayVideoDriver(SDL_GetCurrentVideoDriver())) {
+    if (error) {
+      const char* driver = SDL_GetCurrentVideoDriver();
+      *error = std::string("SDL fell back to its '") + (driver ? driver : "?") +
+               "' video driver, which shows nothing";
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }
   g_quit_event = SDL_RegisterEvents(2);

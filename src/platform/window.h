@@ -53,8 +53,10 @@ struct WindowMessage {
 };
 
 // Starts SDL's video (and events). Headless selects the offscreen video
-// driver and the dummy audio driver. False with a reason when no video
-// driver can be started.
+// driver and the dummy audio driver, whatever SDL_VIDEODRIVER and
+// SDL_AUDIODRIVER say. Otherwise only a driver that shows a window on a
+// display is accepted. False with a reason when no such driver can be
+// started.
 bool InitVideo(bool headless, std::string* error);
 void QuitVideo();
 bool IsHeadless();

@@ -17,7 +17,7 @@ struct RuleRange {
   int32_t bits;
 };
 
-struct RowSpec {
+struct RowDesc {
   const char* name;
   int32_t cueCount;
   std::vector<RuleRange> ranges;
@@ -38,18 +38,18 @@ std::vector<RuleRange> Join(std::initializer_list<std::vector<RuleRange>> parts)
 }
 
 // The talk banks mark the cues that lower the music while they play.
-RowSpec Talk(const char* name, int32_t cues, std::initializer_list<std::pair<int16_t, int16_t>> t) {
+RowDesc Talk(const char* name, int32_t cues, std::initializer_list<std::pair<int16_t, int16_t>> t) {
   return {name, cues, Ranges(kTrigger, 1, t)};
 }
 
-std::vector<RowSpec> Specs() {
+std::vector<RowDesc> RowDescs() {
   const std::vector<RuleRange> actse = Join({
       Ranges(kLimit, 1, {{152, 152}}),
       Ranges(kLimit, 2, {{79, 79}, {105, 105}, {154, 156}, {170, 170}, {174, 174}, {178, 181}}),
       Ranges(kLimit, 4, {{21, 74}, {111, 113}}),
       Ranges(kFurther, 1, {{182, 182}}),
   });
-  std::vector<RowSpec> rows = {
+  std::vector<RowDesc> rows = {
       {"BGM", 62,
        Join({Ranges(kTrigger, 4, {{56, 56}}), Ranges(kDucked, 3, {{2, 27}, {38, 50}}),
              Ranges(kDucked, 4, {{1, 50}})})},
@@ -114,7 +114,7 @@ struct Table {
   std::vector<uint32_t> keys;
 
   Table() {
-    for (const RowSpec& plan : Specs()) {
+    for (const RowDesc& plan : RowDescs()) {
       std::vector<CueRule> rules(static_cast<std::size_t>(plan.cueCount), CueRule{0, 0, 0, 0});
       for (const RuleRange& r : plan.ranges) {
         for (int i = r.first; i <= r.last; ++i) {

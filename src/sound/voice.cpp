@@ -1,5 +1,8 @@
 #include "sound/voice.h"
 
+#include <iterator>
+#include <type_traits>
+
 #include "game/game_state.h"
 #include "sound/sound_front.h"
 #include "sound/sound_hooks.h"
@@ -13,7 +16,9 @@ constexpr int kKeyVoiceFallbackLine = 27;
 constexpr int kKeyVoiceFixedLine = 28;
 constexpr int kLeadLineFirst = 29;
 constexpr int kAnswerLineFirst = 33;
+constexpr int kLeadLines = 4;
 constexpr int kFirstMissionLine = 12;
+constexpr int kMissionLines = std::extent_v<decltype(StageVoiceLines::mission), 1>;
 constexpr int kTableVoiceLines[5] = {0, 10, 12, 11, 13};
 
 struct VoiceState {
@@ -31,7 +36,16 @@ CGameRandom& Random() { return *GetGameRandom(); }
 
 bool IsLanguageZero() { return GetVoiceLanguage() == 0; }
 
-int PlayLine(int c, int n) { return PlayVoiceCue(GetCharaVoiceLines(c)[n]); }
+// Character and line numbers come from callers, hooks and the game state:
+// one outside the tables has no line and plays nothing.
+bool HasLine(int c, int n) {
+  return GetCharaVoiceLines(c) != nullptr && n >= 0 && n < kVoiceLineCount;
+}
+
+int PlayLine(int c, int n) {
+  if (!HasLine(c, n)) return -1;
+  return PlayVoiceCue(GetCharaVoiceLines(c)[n]);
+}
 
 // Voice group and bank names "g00".."g09", "n00".."n09" by number.
 uint32_t GroupKey(char letter, int number, const char* ending) {
@@ -134,6 +148,8 @@ int PlayCharaVoiceLine6(int c, bool alt) {
 }
 
 int PlayCharaVoiceLineNow(int c, int n) {
+  // Checked first, so a line that cannot play leaves the current voice on.
+  if (!HasLine(c, n)) return -1;
   StopCurrentVoice();
   SetVoiceLineChara(c);
   const int slot = PlayVoiceLineOf(n);
@@ -169,6 +185,7 @@ int PlayCharaVoiceLineOfType(int c, bool alt, int type) {
 }
 
 int PlayTableVoiceLine(int i) {
+  if (i < 0 || i >= static_cast<int>(std::size(kTableVoiceLines))) return -1;
   if (IsCurrentVoicePlaying()) StopCurrentVoice();
   return PlayVoiceLine(kTableVoiceLines[i]);
 }
@@ -261,12 +278,17 @@ int RunVoiceCallback(int i) {
 // ------------------------------------------------ stage and mission voices
 
 int PlayLeadVoiceLine(int i) {
-  const int slot = PlayCharaVoiceLineNow(SoundLeadFormId(true), kLeadLineFirst + i);
+  const int lead = SoundLeadFormId(true);
+  // Without a line nothing plays, and no other voice is taken for the lead.
+  if (i < 0 || i >= kLeadLines || !HasLine(lead, kLeadLineFirst + i)) return -1;
+  const int slot = PlayCharaVoiceLineNow(lead, kLeadLineFirst + i);
   g_voice.leadCue = g_voice.currentCue;
   return slot;
 }
 
 int PlayAnswerVoiceLine(int c) {
+  // No answer for a character outside the tables: the lead line plays on.
+  if (GetCharaVoiceLines(c) == nullptr) return -1;
   if (g_voice.leadCue >= 0 && IsCuePlaying(g_voice.leadCue)) SoundStopCue(g_voice.leadCue, 0);
   g_voice.leadCue = kNoCue;
   return PlayCharaVoiceLineNow(c, kAnswerLineFirst + Random().RangeInt(0, 2));
@@ -281,7 +303,7 @@ int GetMissionVoiceIndex() {
 
 int PlayMissionVoice(int n) {
   const int m = GetMissionVoiceIndex();
-  if (m > 1) return -1;
+  if (m > 1 || n < kFirstMissionLine || n >= kFirstMissionLine + kMissionLines) return -1;
   StopCurrentVoice();
   return PlayVoiceCue(GetStageVoiceLines().mission[m][n - kFirstMissionLine]);
 }

@@ -10,8 +10,10 @@
 // which PlayVoiceCue looks up again before every voice.
 //
 // Voice characters: 0..9 the ten characters, 10..19 their second forms
-// (18 and 19 speak the lines of 8 and 9). Character and line numbers are
-// the caller's: c must be 0..19 and n 0..44.
+// (18 and 19 speak the lines of 8 and 9); lines 0..44. A character or line
+// number outside them (from the caller, a hook or the game state) plays
+// nothing and gives -1; the operations that stop the current voice first
+// leave it playing then.
 //
 // Runs on the thread of the game's update passes; no locks.
 #include <cstdint>
@@ -87,7 +89,7 @@ int PlayCharaVoiceLineNow(int c, int n);
 int PlayVoiceLine4Of(int c);
 // Type 0: lines 16..18, 1: 22..23, 2: 20..21, 3: 19; other types nothing.
 int PlayCharaVoiceLineOfType(int c, bool alt, int type);
-// i 0..4: lines 0, 10, 12, 11, 13 of a random character.
+// i 0..4: lines 0, 10, 12, 11, 13 of a random character; -1 for other i.
 int PlayTableVoiceLine(int i);
 
 // Key voices: the key-voice table's cue for (key-voice character, key),
@@ -109,13 +111,15 @@ int PlayMenuVoice(int kind);
 int RunVoiceCallback(int i);
 
 // Stage and mission voices.
-// Line 29 + i of the lead form; remembered as the lead line.
+// Line 29 + i (i 0..3, else -1) of the lead form; remembered as the lead
+// line.
 int PlayLeadVoiceLine(int i);
 // Stops a lead line that still plays, then line 33..35 of c.
 int PlayAnswerVoiceLine(int c);
 // 0 or 1 for missions MakeMissionId(0, 0) and (1, 0), 2 for any other.
 int GetMissionVoiceIndex();
-// Missions MakeMissionId(0, 0) and (1, 0) only: mission line n - 12.
+// Missions MakeMissionId(0, 0) and (1, 0) only: mission line n - 12 for
+// n 12..15. Otherwise -1, with the current voice left playing.
 int PlayMissionVoice(int n);
 int PlayRandomSixLine();
 int PlaySpecialVoice();

@@ -1,5 +1,7 @@
 #include "sound/voice_sequence.h"
 
+#include <iterator>
+
 #include "sound/voice.h"
 #include "system/frame_time.h"
 #include "system/random.h"
@@ -33,6 +35,7 @@ int DrawOtherThan(int first) {
 // ---------------------------------------------------------------- player A
 
 bool StartVoiceSequence(int n, bool force) {
+  if (n < 0 || n >= kVoiceSequenceCount) return false;
   if (!force && n == g_a.sequence) return false;
   g_a.lineCounter = 0;
   g_a.state = kVoicePlayerStart;
@@ -154,7 +157,10 @@ void StartVoiceSequenceB(int a, int b, int key) {
   g_b.state = kVoicePlayerIdle;
 }
 
-int VoiceScriptKeyOfEvent(int event) { return kScriptKeyOfEvent[event]; }
+int VoiceScriptKeyOfEvent(int event) {
+  if (event < 0 || event >= static_cast<int>(std::size(kScriptKeyOfEvent))) return -1;
+  return kScriptKeyOfEvent[event];
+}
 
 void StartVoiceSequenceBForEvent(int a, int b, int event) {
   StartVoiceSequenceB(a, b, VoiceScriptKeyOfEvent(event));

@@ -43,7 +43,8 @@ struct VoiceSequencePlayer {
 };
 
 // Sequence n (0..55) of the language's table: false, with nothing changed,
-// when force is false and n is already the current sequence.
+// for any other n and when force is false and n is already the current
+// sequence.
 bool StartVoiceSequence(int n, bool force);
 void SetVoiceSequenceVariant(int v);
 // After a start delay of 60 units: sequence 27 (variant 8), 28 (variant
@@ -82,7 +83,8 @@ struct VoiceScriptPlayer {
 // The script of characters a and b (either order) for key 0..4; idle when
 // the table has none.
 void StartVoiceSequenceB(int a, int b, int key);
-// Event numbers 0..10 give keys 0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4.
+// Event numbers 0..10 give keys 0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4; other
+// events -1, which has no script.
 void StartVoiceSequenceBForEvent(int a, int b, int event);
 int VoiceScriptKeyOfEvent(int event);
 void UpdateVoiceSequenceB();

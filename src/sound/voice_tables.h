@@ -90,14 +90,17 @@ void SetVoiceTables(int set, const VoiceTableSet* tables);
 
 // The current language's tables (GetVoiceLanguage at each call).
 const VoiceTableSet& CurrentVoiceTables();
-// Line table of voice character c (0..19): 45 cue indices.
+// Line table of voice character c (0..19): 45 cue indices; null for any
+// other c.
 const uint16_t* GetCharaVoiceLines(int c);
 const CharaKeyVoiceRow* GetCharaKeyVoiceTable();
 const VoiceSequenceEntry* GetVoiceSequenceTable();
-// The script table; n is the record to start at (0 for all of it).
+// The script table; n is the record to start at (0 for all of it), up to
+// the end record; null for n < 0 or past the end record.
 const VoiceScriptRecord* GetVoiceScriptTable(int n);
 const StageVoiceLines& GetStageVoiceLines();
-// Record i of the language's character or enemy list; null at the end.
+// Record i of the language's character or enemy list; null at the end,
+// past it and for i < 0.
 const VoiceSetRecord* GetVoiceSetRecord(int i);
 const VoiceSetRecord* GetEnemyVoiceSetRecord(int i);
 // The first record of the list with that name key (at most 255 are

@@ -1,10 +1,12 @@
 #include "system/app_paths.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/profile.h"
 
 namespace {
+constexpr const char* kDlcSuffix = "/dlc/";
 char g_data_folder[kFolderSize] = ".";
 char g_dlc_folder[kFolderSize] = "./dlc/";
 }  // namespace
@@ -23,10 +25,13 @@ void AppendBounded(char* dst, size_t size, const char* src) {
   CopyBounded(dst + used, size - used, src);
 }
 
-void SetDataFolders(const char* folder) {
+bool SetDataFolders(const char* folder) {
+  // A path cut to the buffer can name another folder that exists.
+  if (std::strlen(folder) > kMaxDataFolderLength) return false;
   CopyBounded(g_data_folder, kFolderSize, folder);
   CopyBounded(g_dlc_folder, kFolderSize, g_data_folder);
-  AppendBounded(g_dlc_folder, kFolderSize, "/dlc/");
+  AppendBounded(g_dlc_folder, kFolderSize, kDlcSuffix);
+  return true;
 }
 
 const char* GetDataFolder() { return g_data_folder; }
@@ -35,6 +40,9 @@ const char* GetDlcFolder() { return g_dlc_folder; }
 char* JoinPath(char* buffer, size_t size, const char* a, const char* b) {
   if (size == 0) return buffer;
   buffer[0] = '\0';
+  // A path cut to the buffer could name another file that exists: one that
+  // does not fit is no path at all.
+  if (std::strlen(a) + 1 + std::strlen(b) >= size) return buffer;
   AppendBounded(buffer, size, a);
   AppendBounded(buffer, size, "/");
   AppendBounded(buffer, size, b);
@@ -52,8 +60,13 @@ SettingsResult ReadSettingsFrom(const char* settings_file, std::string* error) {
   if (r.status == qv::platform::ProfileStatus::kUnreadable) {
     if (error) *error = r.error;
     SetDataFolders(".");
-  } else {
-    SetDataFolders(r.value.c_str());
+  } else if (!SetDataFolders(r.value.c_str())) {
+    if (error) {
+      *error = "the data folder path is " + std::to_string(r.value.size()) + " characters long; at most " +
+               std::to_string(kMaxDataFolderLength) + " fit";
+    }
+    SetDataFolders(".");
+    return SettingsResult::kPathTooLong;
   }
   switch (r.status) {
     case qv::platform::ProfileStatus::kFound:

@@ -7,21 +7,30 @@
 
 inline constexpr const char* kSettingsFileName = "./ApplicationConfig.ini";
 inline constexpr size_t kFolderSize = 256;
+// The longest data folder path whose content folder (path + "/dlc/") still
+// fits the folder buffers.
+inline constexpr size_t kMaxDataFolderLength = kFolderSize - sizeof("/dlc/");
 
-enum class SettingsResult { kRead, kDefaulted, kUnreadable };
+// kUnreadable and kPathTooLong come with a reason in *error; both leave the
+// data folder at ".".
+enum class SettingsResult { kRead, kDefaulted, kUnreadable, kPathTooLong };
 // Reads the data folder ("database" / "path", default ".") and derives the
-// downloadable-content folder (path + "/dlc/").
+// downloadable-content folder (path + "/dlc/"). A path longer than
+// kMaxDataFolderLength is refused, never cut.
 SettingsResult ReadSettings(std::string* error = nullptr);
 SettingsResult ReadSettingsFrom(const char* settings_file, std::string* error);
 
 const char* GetDataFolder();
 const char* GetDlcFolder();
+// a + "/" + b; an empty string when that does not fit the buffer.
 char* JoinPath(char* buffer, size_t size, const char* a, const char* b);
-// data folder + "/" + name in one static buffer that every call overwrites.
+// data folder + "/" + name in one static buffer that every call overwrites;
+// empty when it does not fit.
 const char* GetDataFilePath(const char* name);
 
-// data folder = folder (cut to the buffer); content folder = folder + "/dlc/".
-void SetDataFolders(const char* folder);
+// data folder = folder; content folder = folder + "/dlc/". False, changing
+// nothing, for a folder longer than kMaxDataFolderLength.
+bool SetDataFolders(const char* folder);
 void CopyBounded(char* dst, size_t size, const char* src);
 // Appends while room is left; the result always ends in a zero.
 void AppendBounded(char* dst, size_t size, const char* src);

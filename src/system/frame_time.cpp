@@ -23,6 +23,7 @@ float GetTargetFrameRateF() { return static_cast<float>(GetTargetFrameRate()); }
 PacingState& GetPacingState() { return g_pacing; }
 uint64_t FrameTimeNow() { return g_clock != nullptr ? g_clock() : qv::platform::NowMicros(); }
 void SetFrameClockForTesting(uint64_t (*clock)()) { g_clock = clock; }
+bool IsFrameClockReplaced() { return g_clock != nullptr; }
 
 void SetPacingMode(int mode) {
   if (mode >= 0 && mode < 5) g_pacing.mode = mode;

@@ -38,6 +38,9 @@ PacingState& GetPacingState();
 uint64_t FrameTimeNow();
 // Tests replace the clock to drive pacing; null restores the real one.
 void SetFrameClockForTesting(uint64_t (*clock)());
+// True while a test's clock stands in: pacing then only reads the clock
+// and never sleeps.
+bool IsFrameClockReplaced();
 
 // 0 60 Hz, 1 30 Hz, 2 20 Hz, 3 15 Hz, 4 60 Hz; other values are ignored.
 void SetPacingMode(int mode);

@@ -23,21 +23,6 @@ void TerminateTexts(SaveFileHeader* header) {
   header->detail[kSaveDetailBytes - 1] = '\0';
 }
 
-// Writes the whole image to a file beside the target and puts it in the
-// target's place once it is on the disk; a failure removes the new file and
-// leaves the target alone.
-int ReplaceFile(const std::string& target, const uint8_t* image, size_t length) {
-  const std::string temporary = target + ".tmp";
-  int slot = CFileIO::OpenWrite(temporary.c_str());
-  if (slot < 0) return -1;
-  bool ok = CFileIO::Write(slot, image, static_cast<int32_t>(length)) == 0 &&
-            CFileIO::Sync(slot) == 0;
-  CFileIO::CloseSlot(slot);
-  if (ok) ok = qv::platform::RenameFile(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) qv::platform::RemoveFile(temporary.c_str());
-  return ok ? 0 : -1;
-}
-
 }  // namespace
 
 void SaveFileStamp(void* stamp, const SaveWriteRequest* request) {
@@ -70,7 +55,9 @@ int SaveFileWrite(const SaveWriteRequest* request) {
   std::memcpy(image + kSaveHeaderBlockBytes, request->payload,
               static_cast<size_t>(request->payloadLength));
 
-  const int result = ReplaceFile(path, image, length);
+  // A file of this write's own beside the target, renamed over it: saves of
+  // one slot at once never write into each other's file.
+  const int result = qv::platform::ReplaceFileContents(path.c_str(), image, static_cast<int64_t>(length));
   if (result == 0 && request->header != nullptr) {
     std::memcpy(request->header, image, sizeof(SaveFileHeader));
   }

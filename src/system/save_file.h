@@ -68,9 +68,12 @@ struct SaveHeaderListRequest {
   int32_t count;
 };
 
-// Writes the header block and the payload to a new file beside the old one,
-// flushes it to the disk and only then puts it in the old one's place: 0, or
-// -1 with the old file as it was.
+// Writes the header block and the payload to a new file of its own beside
+// the old one, flushes it to the disk, only then puts it in the old one's
+// place and flushes the folder: 0 once the new file is safe on the disk, or
+// -1 with the old file as it was (when only the folder's flush failed, the
+// new one may be in place but is not known to be safe). Writes of one path
+// at once each leave a whole file; the last one to finish stays.
 int SaveFileWrite(const SaveWriteRequest* request);
 // Reads the header (zero-terminated texts) and, unless header-only, the
 // payload (never more than the buffer holds; the buffer is cleared first).

@@ -23,6 +23,9 @@ std::atomic<bool> g_threads_quit{false};
 CEventFlg g_main_start, g_main_done, g_disp_start, g_disp_done;
 CMutex g_task_lock[2];
 CMutex g_render_lock;
+// Both frame threads create tasks during their passes: a record is found
+// free and claimed under this lock, or two creators could take one record.
+CMutex g_create_lock;
 std::atomic<bool> g_draw_enabled{false};
 std::atomic<uint64_t> g_main_frames{0};
 std::atomic<uint64_t> g_disp_frames{0};
@@ -180,6 +183,8 @@ CTask::CTask() {
 }
 
 CTask* TaskCreate(CTask* parent, TaskCallback locked_update, TaskCallback update) {
+  g_create_lock.Lock();
+  CTask* made = nullptr;
   for (auto& t : g_tasks) {
     if (t.in_use) continue;
     t.current.Clear();
@@ -196,9 +201,11 @@ CTask* TaskCreate(CTask* parent, TaskCallback locked_update, TaskCallback update
     t.next.active = 1;
     t.next.draw_flag = 1;
     if (parent != nullptr) AppendChild(parent, &t);
-    return &t;
+    made = &t;
+    break;
   }
-  return nullptr;
+  g_create_lock.Unlock();
+  return made;
 }
 
 CTask* TaskCreateRoot(TaskCallback update) {
@@ -261,6 +268,12 @@ void TaskKillChildren(CTask* task) {
 }
 
 void TaskSuspendTree(CTask* node) { SetTreeActive(node, 0); }
+
+void TaskApplyPendingTree(CTask* node) {
+  if (node == nullptr) return;
+  node->current = node->next;
+  for (CTask* c = node->next.child; c != nullptr; c = c->next.sibling) TaskApplyPendingTree(c);
+}
 void TaskResumeTree(CTask* node) { SetTreeActive(node, 1); }
 
 void TaskResume(CTask* task) {

@@ -118,6 +118,13 @@ void TaskClearSignal(CTask* task);
 void SetLoaderTask(CTask* task);
 CTask* GetLoaderTask();
 
+// Makes the pending blocks of a task and of every task below it current at
+// once. For tasks made before the first frame: a link made then (a new
+// child's place after its older sibling too) would otherwise be undone by
+// the first frame's start, which copies the current blocks over the pending
+// ones.
+void TaskApplyPendingTree(CTask* node);
+
 // Frame.
 // What the display thread asks of the renderer around the draw passes, under
 // the render lock: frame_start before the pre-draw passes (takes the device

@@ -538,13 +538,16 @@ bool HitBoxSphere(const OrientedBox* box, const Sphere* sphere, Float4* contact,
   Float4 to_box{0, 0, 0, 0};  // from the sphere centre to the nearest box point
   int contributing = 0;
   for (int i = 0; i < 3; ++i) {
+    // A half extent of 0 leaves the box open along that axis: callers use
+    // flat boxes for shapes that have no height.
+    if (half[i] == 0.0f) continue;
     const Float4& axis = rotation.r[i];
     const float along = Dot3(axis, d);
-    // How far the centre lies beyond the face on this axis. A flat box
-    // (half extent 0) is a face of its own, not open along that axis.
-    const float beyond = std::fabs(along) - std::fabs(half[i]);
-    if (beyond > 0.0f) {
-      excess = Add(excess, Scale(axis, -beyond));
+    const float k = std::fabs(along / half[i]);
+    if (k > 1.0f) {
+      // How far the centre lies beyond the face on this axis.
+      excess = Add(excess, Scale(axis, (1.0f - k) * half[i]));
+      const float beyond = std::fabs(along) - std::fabs(half[i]);
       to_box = Add(to_box, Scale(axis, along > 0.0f ? -beyond : beyond));
       ++contributing;
     }

@@ -75,18 +75,34 @@ TEST_F(AppTest, UnreadableSettingsFileIsReported) {
   EXPECT_STREQ(GetDataFolder(), ".");
 }
 
-TEST_F(AppTest, LongDataFolderIsCutToTheBuffer) {
+TEST_F(AppTest, DataFolderThatWouldBeCutIsRefused) {
   const std::string dir = TempDir();
   const std::string file = dir + "/ApplicationConfig.ini";
-  WriteFile(file, "[database]\npath=" + std::string(400, 'a') + "\n");
-  ReadSettingsFrom(file.c_str(), nullptr);
-  EXPECT_EQ(std::string(GetDataFolder()), std::string(kFolderSize - 1, 'a'));
-  EXPECT_EQ(std::strlen(GetDlcFolder()), kFolderSize - 1);
+  // 250 characters leave room for "/dlc/"; one more would cut the content
+  // folder, 256 and more the data folder itself.
+  for (size_t length : {size_t{250}, size_t{251}, size_t{255}, size_t{256}, size_t{400}}) {
+    SCOPED_TRACE(length);
+    const std::string path(length, 'a');
+    WriteFile(file, "[database]\npath=" + path + "\n");
+    std::string error;
+    if (length <= kMaxDataFolderLength) {
+      EXPECT_EQ(ReadSettingsFrom(file.c_str(), &error), SettingsResult::kRead);
+      EXPECT_EQ(GetDataFolder(), path);
+      EXPECT_EQ(GetDlcFolder(), path + "/dlc/");
+    } else {
+      EXPECT_EQ(ReadSettingsFrom(file.c_str(), &error), SettingsResult::kPathTooLong);
+      EXPECT_NE(error.find(std::to_string(length) + " characters"), std::string::npos) << error;
+      EXPECT_STREQ(GetDataFolder(), ".");
+      EXPECT_STREQ(GetDlcFolder(), "./dlc/");
+    }
+  }
 }
 
 TEST_F(AppTest, JoinPathAndDataFilePath) {
+  // A path that does not fit is not cut to another name: it is empty.
   char small[8];
-  EXPECT_STREQ(JoinPath(small, sizeof small, "abc", "defgh"), "abc/def");
+  EXPECT_STREQ(JoinPath(small, sizeof small, "abc", "defgh"), "");
+  EXPECT_STREQ(JoinPath(small, sizeof small, "abc", "def"), "abc/def");
   char big[64];
   EXPECT_STREQ(JoinPath(big, sizeof big, "data", "shader/initLoad.cat"), "data/shader/initLoad.cat");
   EXPECT_STREQ(GetDataFilePath("shader/initLoad.cat"), "./shader/initLoad.cat");

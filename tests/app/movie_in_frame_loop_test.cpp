@@ -30,12 +30,15 @@
 #include "app/app.h"
 #include "graphics/device/device.h"
 #include "graphics/device/frame.h"
+#include "graphics/renderer.h"
+#include "graphics/shader_bank.h"
 #include "input/input.h"
 #include "input/input_pad.h"
+#include "system/memory.h"
 #include "system/name_hash.h"
 #include "system/task.h"
 
-using qv::test::MovieSpec;
+using qv::test::MoviePlan;
 
 namespace {
 
@@ -99,7 +102,18 @@ class MovieTaskTest : public ::testing::Test {
     SetScreenSize(kWidth, kHeight);
     SetFullScreenMode(false);
     SetDisplayMode(kDisplayWindowed);
+    ASSERT_TRUE(InitMemoryArena());
+    SetDefaultShaderParams();
     ASSERT_EQ(SystemInit(), 0);
+    // The frame composite and the movie picture draw with the package's
+    // sprite program, as in the program.
+    std::ifstream package(QV_SHADER_PACKAGE, std::ios::binary);
+    ASSERT_TRUE(package) << "no shader package at " << QV_SHADER_PACKAGE;
+    package_.assign(std::istreambuf_iterator<char>(package), std::istreambuf_iterator<char>());
+    SetShaderPackage(package_.data(), package_.size());
+    ReloadShaders();
+    ASSERT_TRUE(IsShaderBankLoaded());
+    RegisterGameHooks();
     SetDrawEnabled(true);
 
     qv::platform::SetInputSourceForTesting(&source_);
@@ -122,14 +136,14 @@ class MovieTaskTest : public ::testing::Test {
     std::ofstream(folder_ / "movie/garbage.mkv") << std::string(4096, '\x5a');
     {
       std::string error;
-      MovieSpec plan;
+      MoviePlan plan;
       plan.colours = Colours({kRed}, 10);
       ASSERT_TRUE(qv::test::WriteMovieFile(folder_ / "movie/full.mkv", plan, &error)) << error;
       std::ifstream in(folder_ / "movie/full.mkv", std::ios::binary);
       std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       std::ofstream(folder_ / "movie/truncated.mkv", std::ios::binary) << bytes.substr(0, bytes.size() / 4);
     }
-    qv::test::FnmSpec fnm;
+    qv::test::FnmPlan fnm;
     fnm.tables = {
         {"OPENING", {Entry("OPENING", "movie/opening.mkv")}},
         {"ENDING", {Entry("STAFFROLL", "movie/long.mkv")}},
@@ -152,6 +166,8 @@ class MovieTaskTest : public ::testing::Test {
     ClearPadStates();
     qv::platform::SetInputSourceForTesting(nullptr);
     SystemTerm();
+    SetShaderPackage(nullptr, 0);
+    FreeMemoryArena();
     SetGfxAdapter(nullptr);
     adapter_.reset();
     qv::platform::DestroyNativeWindow(*GetGameWindowHandle());
@@ -176,7 +192,7 @@ class MovieTaskTest : public ::testing::Test {
 
   void MakeMovie(const std::string& name, const std::vector<uint32_t>& colours) {
     std::string error;
-    MovieSpec plan;
+    MoviePlan plan;
     plan.colours = colours;
     ASSERT_TRUE(qv::platform::MakeFolders((folder_ / "movie").c_str()));
     ASSERT_TRUE(qv::test::WriteMovieFile(folder_ / name, plan, &error)) << error;
@@ -261,6 +277,7 @@ class MovieTaskTest : public ::testing::Test {
 
   qv::test::TempFolder folder_;
   std::unique_ptr<qv::gfx::GlAdapter> adapter_;
+  std::vector<uint8_t> package_;
   qv::platform::ScriptedInputSource source_;
   CTask* root_ = nullptr;
 };

@@ -19,7 +19,7 @@ using qv::test::BuildCat;
 using qv::test::CatBytes;
 using qv::test::CatEntry;
 using qv::test::CatGroup;
-using qv::test::CatSpec;
+using qv::test::CatPlan;
 using qv::test::kCatAreaBytes;
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
@@ -51,8 +51,8 @@ class CatAssetTest : public qv::test::CatAreaTest {
 
 // A cat of every kind of group: models, textures, a skipped type-10 group
 // between them, raw data with a repeated name, and the names group.
-CatSpec MixedSpec() {
-  CatSpec plan;
+CatPlan MixedPlan() {
+  CatPlan plan;
   plan.groups = {
       CatGroup{0, {CatEntry::Text("hero", "model-0"), CatEntry::Text("sword", "model-1")}, true},
       CatGroup{10, {CatEntry::Text("", "never read")}, false},
@@ -78,7 +78,7 @@ TEST_F(CatAssetTest, LabelsClaimSlotsOnceAndKeepThemAfterRelease) {
   EXPECT_EQ(cat.FindSlot(""), cat.GetSlot(0));
   EXPECT_EQ(cat.GetSlot(0)->labelHash, 0u);
 
-  CatAssetInfo* ui = Load("UI", CatBytes(MixedSpec()));
+  CatAssetInfo* ui = Load("UI", CatBytes(MixedPlan()));
   EXPECT_EQ(ui, cat.GetSlot(0));
   EXPECT_EQ(cat.FindSlot("UI"), ui);
   // The unlabelled search skips a labelled slot, whatever it holds.
@@ -109,7 +109,7 @@ TEST_F(CatAssetTest, LabelsClaimSlotsOnceAndKeepThemAfterRelease) {
 }
 
 TEST_F(CatAssetTest, EntriesFollowTheGlobalOrderWithNamesAndExtraRecords) {
-  CatAssetInfo* slot = Load("MIX", CatBytes(MixedSpec()), "data/mix.cat");
+  CatAssetInfo* slot = Load("MIX", CatBytes(MixedPlan()), "data/mix.cat");
   EXPECT_EQ(slot->fileHash, HashName("data/mix.cat"));
   EXPECT_TRUE(CatSlotHasLabel(slot, "data/mix.cat"));
   EXPECT_EQ(cat.FindSlotByHash(HashName("data/mix.cat")), slot);
@@ -163,7 +163,7 @@ TEST_F(CatAssetTest, EntriesFollowTheGlobalOrderWithNamesAndExtraRecords) {
 }
 
 TEST_F(CatAssetTest, SameNamedEntriesAreFoundByOccurrence) {
-  CatSpec plan;
+  CatPlan plan;
   plan.groups = {CatGroup{2,
                           {CatEntry::Text("walk", "w0"), CatEntry::Text("run", "r0"),
                            CatEntry::Text("walk", "w1"), CatEntry::Text("walk", "w2")},
@@ -181,7 +181,7 @@ TEST_F(CatAssetTest, SameNamedEntriesAreFoundByOccurrence) {
 }
 
 TEST_F(CatAssetTest, WithoutANamesGroupOnlyTheUnnamedLookupsWork) {
-  CatSpec plan;
+  CatPlan plan;
   plan.groups = {CatGroup{9,
                           {CatEntry::Text("a", "0"), CatEntry::Text("b", "1"),
                            CatEntry::Text("c", "2"), CatEntry::Text("d", "3")},
@@ -202,7 +202,7 @@ TEST_F(CatAssetTest, WithoutANamesGroupOnlyTheUnnamedLookupsWork) {
 }
 
 TEST_F(CatAssetTest, ASharedSlotOutlivesItsSource) {
-  CatAssetInfo* a = Load("A", CatBytes(MixedSpec()), "data/shared.cat");
+  CatAssetInfo* a = Load("A", CatBytes(MixedPlan()), "data/shared.cat");
   CatAssetInfo* b = cat.FindSlot("B");
   ASSERT_TRUE(CopyCatSlot(a, b));
   const uint32_t hash = HashName("data/shared.cat");
@@ -229,7 +229,7 @@ TEST_F(CatAssetTest, ASharedSlotOutlivesItsSource) {
 
 TEST_F(CatAssetTest, LayoutSizesAnUnsizedAreaPerMemoryKind) {
   GameMemArea* fresh = GetGameMem()->FindArea("FRESH_MEM");
-  const qv::test::CatFile file = BuildCat(MixedSpec());
+  const qv::test::CatFile file = BuildCat(MixedPlan());
   CatAssetInfo* slot = cat.FindSlot("FRESH");
   ASSERT_TRUE(CatLoadFromMemory(slot, fresh, "f.cat", file.bytes.data(), file.bytes.size(), nullptr));
   const auto& l = file.layout;
@@ -267,7 +267,7 @@ TEST_F(CatAssetTest, CraftedFilesLoadOrFailWithoutLeavingAnything) {
 }
 
 TEST_F(CatAssetTest, ALoadIntoAnAreaWithoutABufferFails) {
-  const std::vector<uint8_t> bytes = CatBytes(MixedSpec());
+  const std::vector<uint8_t> bytes = CatBytes(MixedPlan());
   CatAssetInfo* slot = cat.FindSlot("NOWHERE");
   const char* error = nullptr;
   EXPECT_FALSE(CatLoadFromMemory(slot, nullptr, "n.cat", bytes.data(), bytes.size(), &error));
@@ -277,9 +277,9 @@ TEST_F(CatAssetTest, ALoadIntoAnAreaWithoutABufferFails) {
 }
 
 TEST(CatInMemory, GroupsAndEntriesAreReadWithinTheFile) {
-  CatSpec inner;
+  CatPlan inner;
   inner.groups = {CatGroup{0, {CatEntry::Text("", "in-0"), CatEntry::Text("", "in-1")}, false}};
-  CatSpec outer;
+  CatPlan outer;
   outer.groups = {CatGroup{5, {CatEntry::Text("", "csv")}, false},
                   CatGroup{0, {qv::test::NestedCat("", inner), CatEntry{{}, "", true}}, false}};
   const std::vector<uint8_t> cat = CatBytes(outer);

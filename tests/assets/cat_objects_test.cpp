@@ -18,13 +18,13 @@ namespace {
 
 using qv::test::CatEntry;
 using qv::test::CatGroup;
-using qv::test::CatSpec;
+using qv::test::CatPlan;
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 // Per type 0..3 that many named entries with data; a raw entry besides.
-CatSpec Plan(const int counts[4]) {
-  CatSpec plan;
+CatPlan Plan(const int counts[4]) {
+  CatPlan plan;
   for (uint32_t t = 0; t < 4; ++t) {
     if (counts[t] == 0) continue;
     CatGroup g{t, {}, false};
@@ -45,7 +45,7 @@ class CatObjectsTest : public qv::test::CatAreaTest {
     CatAreaTest::SetUp();
   }
 
-  bool Load(CatAssetInfo* slot, const CatSpec& plan, const char* path) {
+  bool Load(CatAssetInfo* slot, const CatPlan& plan, const char* path) {
     file = qv::test::CatBytes(plan);
     const char* error = nullptr;
     const bool ok = CatLoadFromMemory(slot, area, path, file.data(), file.size(), &error);

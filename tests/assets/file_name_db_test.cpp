@@ -21,7 +21,7 @@ namespace {
 
 using qv::test::BuildFnm;
 using qv::test::FnmEntry;
-using qv::test::FnmSpec;
+using qv::test::FnmPlan;
 using qv::test::FnmTable;
 using qv::test::TempFolder;
 using qv::test::WriteBytes;
@@ -31,7 +31,7 @@ FnmEntry Entry(const std::string& k1, const std::string& k2, const std::string& 
   return FnmEntry{k1, k2, "", "n_" + k1 + k2, path, flags, {}};
 }
 
-bool Parse(const FnmSpec& plan, const char* contentId = nullptr) {
+bool Parse(const FnmPlan& plan, const char* contentId = nullptr) {
   const std::vector<uint8_t> bytes = BuildFnm(plan);
   return FileDbParse(bytes.data(), bytes.size(), contentId);
 }
@@ -65,9 +65,9 @@ class FileDbTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(FileDbTest, TablesOfTheSameNameMergeInFileOrder) {
-  FnmSpec first;
+  FnmPlan first;
   first.tables = {FnmTable{"UI", {Entry("ADVBG", "0001", "ui/a1.cat"), Entry("ADVBG", "0002", "ui/a2.cat")}}};
-  FnmSpec second;
+  FnmPlan second;
   second.width = 8;
   second.tables = {FnmTable{"SOUND", {Entry("ACF", "", "sound/g.acf")}},
                    FnmTable{"UI", {Entry("ADVBG", "0003", "ui/b1.cat")}},
@@ -83,7 +83,7 @@ TEST_F(FileDbTest, TablesOfTheSameNameMergeInFileOrder) {
 }
 
 TEST_F(FileDbTest, KeysMatchByPositionAndAnEmptyKeyMatchesAny) {
-  FnmSpec plan;
+  FnmPlan plan;
   plan.tables = {FnmTable{"UI",
                           {Entry("ADVBG", "0001", "ui/1.cat"), Entry("MENU", "0001", "ui/2.cat"),
                            Entry("ADVBG", "0002", "ui/3.cat"), Entry("", "0002", "ui/4.cat")}}};
@@ -123,7 +123,7 @@ TEST_F(FileDbTest, KeysMatchByPositionAndAnEmptyKeyMatchesAny) {
 }
 
 TEST_F(FileDbTest, FlagsSkipOrKeepEntries) {
-  FnmSpec plan;
+  FnmPlan plan;
   plan.tables = {FnmTable{"UI",
                           {Entry("A", "", "ui/a.cat", 0x2), Entry("B", "", "ui/b.cat", 0x1),
                            Entry("C", "", "ui/c.cat", 0x3), Entry("D", "", "ui/d.cat", 0x104)}}};
@@ -138,7 +138,7 @@ TEST_F(FileDbTest, FlagsSkipOrKeepEntries) {
 }
 
 TEST_F(FileDbTest, PathsStayInsideTheirFolder) {
-  FnmSpec plan;
+  FnmPlan plan;
   plan.tables = {FnmTable{"UI",
                           {Entry("MAIN", "", "ui/main.cat"), Entry("ABS", "", "/etc/passwd"),
                            Entry("UP", "", "ui/../../x.cat"), Entry("EMPTY", "", ""),
@@ -149,7 +149,7 @@ TEST_F(FileDbTest, PathsStayInsideTheirFolder) {
   EXPECT_STREQ(main->contentId, "");
 
   // A pack's entries live under the content folder and carry its id.
-  FnmSpec pack;
+  FnmPlan pack;
   pack.tables = {FnmTable{"UI", {Entry("PACK", "", "PACK01/ui/p.cat"), Entry("UP", "", "../main.cat")}}};
   ASSERT_TRUE(Parse(pack, "PACK01"));
   const FileNameEntry* p = FindFilePath("UI", "PACK", nullptr, nullptr, 0);
@@ -178,7 +178,7 @@ TEST_F(FileDbTest, CraftedFilesAddAllOrNothing) {
 
 TEST_F(FileDbTest, StoresDropWhatDoesNotFit) {
   // More tables than the list holds.
-  FnmSpec many;
+  FnmPlan many;
   for (int t = 0; t < kFileDbMaxTables + 3; ++t) {
     many.tables.push_back(FnmTable{"T" + std::to_string(t), {Entry("K", "", "x.cat")}});
   }
@@ -190,7 +190,7 @@ TEST_F(FileDbTest, StoresDropWhatDoesNotFit) {
   // More entries than one table holds, then more than the store holds.
   FileDbTerm();
   FileDbInit();
-  FnmSpec big;
+  FnmPlan big;
   big.width = 8;
   auto fill = [&](const char* table, int count) {
     big.tables.push_back(FnmTable{table, {}});
@@ -212,7 +212,7 @@ TEST_F(FileDbTest, StoresDropWhatDoesNotFit) {
 
 TEST_F(FileDbTest, ContentPackFilesAreReadByAPlainId) {
   CFileIO::Init();
-  FnmSpec plan;
+  FnmPlan plan;
   plan.tables = {FnmTable{"DLCADDTEXT", {Entry("TEXT", "", "PACK01/text.cat")}}};
   mkdir((data + "/dlc").c_str(), 0755);
   mkdir((data + "/dlc/PACK01").c_str(), 0755);
@@ -243,7 +243,7 @@ TEST_F(FileDbTest, TheLoadTaskReadsEveryListedFileInNameOrder) {
   const std::string names = data + "/Fnames";
   mkdir(names.c_str(), 0755);
   mkdir((names + "/folder").c_str(), 0755);
-  FnmSpec a, b;
+  FnmPlan a, b;
   a.tables = {FnmTable{"UI", {Entry("FROM", "A", "ui/a.cat")}}};
   b.tables = {FnmTable{"UI", {Entry("FROM", "B", "ui/b.cat")}},
               FnmTable{"STAGE", {Entry("ST01", "", "stage/st01.cat")}}};

@@ -147,7 +147,7 @@ TEST_F(LoadQueueTest, FileIntoAPoolBlockGivesTheBlockBackWhenTheReadFails) {
 
 TEST_F(LoadQueueTest, ACatTakesAStepPerTypeBesidesOpeningReadingTheHeadAndClosing) {
   qv::test::QueueRig rig;
-  const qv::test::CatFile file = qv::test::BuildCat(qv::test::SampleCatSpec());
+  const qv::test::CatFile file = qv::test::BuildCat(qv::test::SampleCatPlan());
   const FileNameEntry entry = EntryFor(File("s.cat", file.bytes));
   CatAssetInfo* slot = cat.FindSlot("SAMPLE");
   EXPECT_TRUE(RequestCatLoad(&entry, slot, area, nullptr));
@@ -168,7 +168,7 @@ TEST_F(LoadQueueTest, ACatTakesAStepPerTypeBesidesOpeningReadingTheHeadAndClosin
 
 TEST_F(LoadQueueTest, CraftedCatsFailTheirLoadAndLeaveNothingBehind) {
   qv::test::QueueRig rig;
-  const FileNameEntry good = EntryFor(File("good.cat", qv::test::CatBytes(qv::test::SampleCatSpec())));
+  const FileNameEntry good = EntryFor(File("good.cat", qv::test::CatBytes(qv::test::SampleCatPlan())));
   CatAssetInfo* slot = cat.FindSlot("CRAFTED");
   CatAssetInfo* after = cat.FindSlot("AFTER");
   for (const auto& file : qv::test::CraftedCatFiles()) {
@@ -194,7 +194,7 @@ TEST_F(LoadQueueTest, CraftedCatsFailTheirLoadAndLeaveNothingBehind) {
 
 TEST_F(LoadQueueTest, ACatThatCannotBeOpenedReadOrPlacedEndsItsRequest) {
   qv::test::QueueRig rig;
-  const std::vector<uint8_t> bytes = qv::test::CatBytes(qv::test::SampleCatSpec());
+  const std::vector<uint8_t> bytes = qv::test::CatBytes(qv::test::SampleCatPlan());
   const FileNameEntry entry = EntryFor(File("s.cat", bytes));
   const FileNameEntry missing = EntryFor(folder / "missing.cat");
   // An area whose general buffer holds less than the raw-data group.
@@ -282,7 +282,7 @@ TEST_F(LoadQueueTest, ThreeChildLoadsRunInTurnAndSignalAfterTheThird) {
   std::vector<FileNameEntry> entries;
   for (int i = 0; i < 3; ++i) {
     entries.push_back(EntryFor(File("c" + std::to_string(i) + ".cat",
-                                    qv::test::CatBytes(qv::test::SampleCatSpec()))));
+                                    qv::test::CatBytes(qv::test::SampleCatPlan()))));
   }
   CatAssetInfo* slots[3] = {cat.FindSlot("C0"), cat.FindSlot("C1"), cat.FindSlot("C2")};
   qv::test::FrameRig rig([&](CTask* root) {

@@ -7,27 +7,45 @@
 
 #include "support/temp_folder.h"
 
-TEST(DumpFrameTest, ThirdFrameIsSavedAtTheWindowSizeInOpaqueBlack) {
+namespace {
+
+// Runs the program headless with `arguments` in a folder of its own, then
+// checks that the saved out.png has the default window size (no settings
+// file: row 5, 1280 x 720) and the colour 0xRRGGBB, opaque, at its corners
+// and its centre, each channel within `tolerance`.
+void ExpectSavedFrame(const std::string& arguments, uint32_t rgb, int tolerance) {
   const qv::test::TempFolder folder;
-  const std::string& dir = folder.path();
-  ASSERT_FALSE(dir.empty());
-  const std::string png = folder / "out.png";
-  const std::string command = "cd '" + dir + "' && '" QV_BINARY "' --headless --frames 3 --dump-frame 2 out.png";
+  ASSERT_FALSE(folder.path().empty());
+  const std::string command = "cd '" + folder.path() + "' && '" QV_BINARY "' --headless " + arguments;
   ASSERT_EQ(std::system(command.c_str()), 0);
   int w = 0, h = 0, n = 0;
-  unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 4);
+  unsigned char* pixels = stbi_load((folder / "out.png").c_str(), &w, &h, &n, 4);
   ASSERT_NE(pixels, nullptr);
-  // No settings file: the default row, 1280 x 720. Nothing is drawn yet, so
-  // the frame is the cleared main target.
   EXPECT_EQ(w, 1280);
   EXPECT_EQ(h, 720);
-  for (int i : {0, 640 * 4 + 360 * 1280 * 4, (1280 * 720 - 1) * 4}) {
-    EXPECT_EQ(pixels[i + 0], 0) << i;
-    EXPECT_EQ(pixels[i + 1], 0) << i;
-    EXPECT_EQ(pixels[i + 2], 0) << i;
-    EXPECT_EQ(pixels[i + 3], 255) << i;
+  if (w == 1280 && h == 720) {
+    for (int i : {0, 640 * 4 + 360 * 1280 * 4, (1280 * 720 - 1) * 4}) {
+      EXPECT_NEAR(pixels[i + 0], (rgb >> 16) & 0xFF, tolerance) << i;
+      EXPECT_NEAR(pixels[i + 1], (rgb >> 8) & 0xFF, tolerance) << i;
+      EXPECT_NEAR(pixels[i + 2], rgb & 0xFF, tolerance) << i;
+      EXPECT_EQ(pixels[i + 3], 255) << i;
+    }
   }
   stbi_image_free(pixels);
+}
+
+}  // namespace
+
+TEST(DumpFrameTest, ThirdFrameIsSavedAtTheWindowSizeInOpaqueBlack) {
+  // Nothing is drawn yet, so the frame is the cleared main target.
+  ExpectSavedFrame("--frames 3 --dump-frame 2 out.png", 0x000000, 0);
+}
+
+TEST(DumpFrameTest, WhatTheFrameDrawsReachesTheSavedFile) {
+  // The screen fade draws over the whole target with the package's sprite
+  // program, and the composite copies the target onto the back buffer: the
+  // saved frame is the fade's colour everywhere.
+  ExpectSavedFrame("--frames 6 --dump-frame 5 out.png --test-fade 3366CC", 0x3366CC, 1);
 }
 
 TEST(DumpFrameTest, UnwritableFileFailsTheRun) {

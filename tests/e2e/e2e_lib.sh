@@ -14,3 +14,9 @@ fail() {
 expect_rc() { [ "$rc" -eq "$1" ] || fail "exit code $rc, expected $1"; }
 expect_out() { grep -q -- "$1" "$work/out" || fail "stdout lacks '$1'"; }
 expect_err() { grep -q -- "$1" "$work/err" || fail "stderr lacks '$1'"; }
+# expect_err_lines TEXT N: exactly N lines of stderr hold TEXT.
+expect_err_lines() {
+  local n
+  n=$(grep -c -- "$1" "$work/err")
+  [ "$n" -eq "$2" ] || fail "stderr has $n lines with '$1', expected $2"
+}

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end runs of the program: start-up, frames and the bad-input exits.
-# usage: shell_e2e.sh CASE PATH_TO_QUORVALE
+# usage: shell_e2e.sh CASE PATH_TO_QUORVALE [SANITIZERS]
+# SANITIZERS is what the build was made with (QV_SANITIZE), empty for none.
 set -u
 case_name=$1
 bin=$2
+sanitizers=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -18,12 +20,18 @@ case "$case_name" in
     expect_err "ran 120 frames (MainThread 120, DispThread 120)"
     ;;
   resident)
-    # The 512 MiB arena is only reserved: start-up must not touch it.
-    run "$bin" --headless --frames 1
+    # The 512 MiB arena is only reserved: a run must not touch it. Each bound
+    # is the peak measured for its build plus about a quarter.
+    case "$sanitizers" in
+      "") bound=180000 ;;          # measured 144000 KiB (Debug)
+      *address*) bound=372000 ;;   # measured 297000 KiB (address,undefined)
+      *) fail "no resident bound measured for a build with '$sanitizers'" ;;
+    esac
+    run "$bin" --headless --frames 120
     expect_rc 0
     kib=$(sed -n 's/.*peak resident \([0-9]*\) KiB.*/\1/p' "$work/err")
     [ -n "$kib" ] || fail "no peak resident size reported"
-    [ "$kib" -lt 450000 ] || fail "peak resident size $kib KiB is not small"
+    [ "$kib" -lt "$bound" ] || fail "peak resident size $kib KiB is not below $bound KiB"
     ;;
   input)
     # Synthetic key events reach the button state: K is the decide button.
@@ -31,9 +39,46 @@ case "$case_name" in
     expect_rc 0
     expect_err "frame 2 pressed 0x400"
     expect_err "frame 3 pressed 0x0"
+    # The live bindings are the settings' keys, which replace the whole
+    # table once the game flow starts: Return and Backspace, bound by the
+    # start-up table (to decide and cancel; the default table has them the
+    # other way round), press no button; K, run beside them, still does.
+    for k in Return Backspace; do
+      run "$bin" --headless --frames 8 --inject-key "2:$k:down" --inject-key "3:$k:up" \
+        --inject-key 5:K:down --inject-key 6:K:up --trace-input
+      expect_rc 0
+      expect_err_lines "pressed" 2
+      expect_err "frame 5 pressed 0x400"
+      expect_err "frame 6 pressed 0x0"
+    done
     run "$bin" --headless --frames 1 --inject-key 0:NoSuchKey:down
     expect_rc 1
     expect_err "inject-key needs"
+    ;;
+  long-data-folder)
+    # Cut to its 255 characters, the path would name this folder, which
+    # exists: it must be refused, not cut.
+    cut=$work/$(head -c $((254 - ${#work})) /dev/zero | tr '\0' d)
+    mkdir "$cut"
+    printf '[database]\npath=%s/data\n' "$cut" > ApplicationConfig.ini
+    run "$bin" --headless --frames 1
+    expect_rc 1
+    expect_err "data folder path is 260 characters long; at most 250 fit"
+    ;;
+  unwritable-data-home)
+    # Nothing can be kept under a data home that is a file: one warning and
+    # the run goes on. A writable one gives none.
+    printf 'not a folder' > file
+    for var in XDG_DATA_HOME HOME; do
+      run env -u XDG_DATA_HOME "$var=$work/file" "$bin" --headless --frames 2
+      expect_rc 0
+      expect_err_lines "quorvale: warning" 1
+      expect_err "warning: saves and achievements will not be kept: .*$work/file"
+      expect_err "ran 2 frames"
+    done
+    run "$bin" --headless --frames 2
+    expect_rc 0
+    expect_err_lines "quorvale: warning" 0
     ;;
   data-folder-from-settings)
     mkdir data
@@ -57,6 +102,43 @@ case "$case_name" in
     SDL_VIDEODRIVER=no-such-driver run "$bin" --frames 1
     expect_rc 1
     expect_err "cannot open a window"
+    ;;
+  no-display)
+    # Drivers that show nothing are for --headless only: without it the run
+    # would go on unseen.
+    for driver in offscreen dummy; do
+      SDL_VIDEODRIVER=$driver run "$bin" --frames 1
+      expect_rc 1
+      expect_err "no display is available"
+      expect_err "run with --headless"
+    done
+    ;;
+  headless-wins)
+    # --headless picks its drivers whatever the environment asks for.
+    SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=no-such-driver run "$bin" --headless --frames 120
+    expect_rc 0
+    expect_err "ran 120 frames"
+    ;;
+  dump-frame)
+    mkdir shots
+    # A frame the run never reaches saves nothing, and says so.
+    for n in 3 7; do
+      run "$bin" --headless --frames 3 --dump-frame "$n" shots/out.png
+      expect_rc 1
+      expect_err "frame $n was not reached"
+      [ -z "$(ls -A shots)" ] || fail "frame $n: $(ls -A shots) written"
+    done
+    # A target that takes no bytes fails the run, and is left as it was.
+    run "$bin" --headless --frames 2 --dump-frame 1 /dev/full
+    expect_rc 1
+    expect_err "cannot save frame 1 to /dev/full"
+    [ -c /dev/full ] || fail "/dev/full is no longer a device"
+    # A saved frame replaces the old file, with nothing left beside it.
+    printf 'old' > shots/out.png
+    run "$bin" --headless --frames 3 --dump-frame 2 shots/out.png
+    expect_rc 0
+    [ "$(ls -A shots)" = out.png ] || fail "shots holds: $(ls -A shots)"
+    [ "$(head -c 4 shots/out.png | tail -c 3)" = PNG ] || fail "out.png is no PNG file"
     ;;
   no-device)
     # A driver that cannot give an OpenGL 3.3 core context.

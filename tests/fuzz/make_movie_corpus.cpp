@@ -17,7 +17,7 @@ namespace {
 using Bytes = std::string;
 
 Bytes Movie(const std::string& folder, qv::test::MovieVideo video, const char* container, double tone) {
-  qv::test::MovieSpec plan;
+  qv::test::MoviePlan plan;
   plan.video = video;
   plan.width = 16;
   plan.height = 16;

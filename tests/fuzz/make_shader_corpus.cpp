@@ -13,10 +13,10 @@
 
 namespace {
 
-using qv::test::ShaderPackageSpec;
+using qv::test::ShaderPackagePlan;
 
-ShaderPackageSpec Good() {
-  ShaderPackageSpec plan = qv::test::PlainShaderPackage(4, 2, 110);
+ShaderPackagePlan Good() {
+  ShaderPackagePlan plan = qv::test::PlainShaderPackage(4, 2, 110);
   for (size_t id = 0; id < plan.descs.size(); ++id) {
     auto& d = plan.descs[id];
     d.vertex[0] = 0;
@@ -35,7 +35,7 @@ std::vector<uint8_t> WithEntries(std::vector<qv::test::CatEntry> entries) {
   qv::test::CatGroup group;
   group.type = 0;
   group.entries = std::move(entries);
-  return qv::test::CatBytes(qv::test::CatSpec{{group}, {}});
+  return qv::test::CatBytes(qv::test::CatPlan{{group}, {}});
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   std::vector<qv::test::CorpusFile> files;
   files.push_back({"good.cat", qv::test::BuildShaderPackage(Good())});
   {
-    ShaderPackageSpec s = Good();
+    ShaderPackagePlan s = Good();
     s.descs[0].vertex[0] = 3;       // its coloured twin is past the end
     s.descs[1].pixel[0] = 2;        // one past the pixel programs
     s.descs[2].vertex_skinned[0] = 32767;
@@ -60,12 +60,12 @@ int main(int argc, char** argv) {
     files.push_back({"indices_out_of_range.cat", qv::test::BuildShaderPackage(s)});
   }
   {
-    ShaderPackageSpec s = Good();
+    ShaderPackagePlan s = Good();
     s.descs.resize(40);
     files.push_back({"fewer_descriptors.cat", qv::test::BuildShaderPackage(s)});
   }
   {
-    ShaderPackageSpec s = Good();
+    ShaderPackagePlan s = Good();
     s.vertex_programs[1] = "";
     s.pixel_programs[0] = "";
     s.pixel_flags.resize(1);
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   {
     // A nested cat whose group claims more than the entry holds.
     std::vector<uint8_t> bytes = qv::test::BuildShaderPackage(Good());
-    qv::test::CatFile inner = qv::test::BuildCat(qv::test::CatSpec{
+    qv::test::CatFile inner = qv::test::BuildCat(qv::test::CatPlan{
         {qv::test::CatGroup{0, {qv::test::CatEntry::Text("", "vs0"), qv::test::CatEntry::Text("", "vs1")}, false}},
         {}});
     qv::test::PutCatU32(&inner.bytes, inner.layout.SizeField(0), 0x7FFFFFF0u);

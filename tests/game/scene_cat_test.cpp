@@ -30,7 +30,7 @@ namespace {
 
 using qv::test::CatEntry;
 using qv::test::CatGroup;
-using qv::test::CatSpec;
+using qv::test::CatPlan;
 using qv::test::StageHeaderPlan;
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
@@ -38,7 +38,7 @@ std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text
 // A stage file: "FIELD" (when given), "OBJECT", "ENEMY", "EVENT" as raw
 // data, a model entry, all named through the names group.
 std::vector<uint8_t> StageFile(const std::vector<uint8_t>* field) {
-  CatSpec plan;
+  CatPlan plan;
   CatGroup models{0, {CatEntry::Bytes("stage_model", Bytes("not a model"))}, false};
   CatGroup raw{9, {}, false};
   if (field != nullptr) raw.entries.push_back(CatEntry::Bytes("FIELD", *field));
@@ -91,7 +91,7 @@ class SceneCatTest : public ::testing::Test {
   // The "STAGE" table: one entry per file (stage/sNN.cat), the last keyed
   // "COLOSSEUM" when asked.
   void WriteStages(const std::vector<std::vector<uint8_t>>& files, bool colosseum = false) {
-    qv::test::FnmSpec plan;
+    qv::test::FnmPlan plan;
     qv::test::FnmTable table{"STAGE", {}};
     for (size_t i = 0; i < files.size(); ++i) {
       const std::string name = "stage/s" + std::to_string(i) + ".cat";

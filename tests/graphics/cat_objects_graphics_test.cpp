@@ -20,12 +20,12 @@ namespace {
 
 using qv::test::CatEntry;
 using qv::test::CatGroup;
-using qv::test::CatSpec;
+using qv::test::CatPlan;
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-qv::test::ShaderPackageSpec Package() {
-  qv::test::ShaderPackageSpec plan = qv::test::ModelShaderPackage(1);
+qv::test::ShaderPackagePlan Package() {
+  qv::test::ShaderPackagePlan plan = qv::test::ModelShaderPackage(1);
   plan.descs[7].key = qv::test::RmdShaderKey("UNL0");
   return plan;
 }
@@ -50,8 +50,8 @@ std::vector<uint8_t> CameraMotion() {
 
 // Two models ("quad" built, "broken" not), a texture, a motion and a
 // camera motion, named through the names group.
-CatSpec FullPlan() {
-  CatSpec plan;
+CatPlan FullPlan() {
+  CatPlan plan;
   plan.groups = {
       CatGroup{0, {CatEntry::Bytes("quad", qv::test::BuildRmd(qv::test::TexturedQuadPlan())),
                    CatEntry::Bytes("broken", Bytes("not a model"))}, false},
@@ -83,7 +83,7 @@ class CatObjectsGraphicsTest : public NullRendererTest {
     NullRendererTest::TearDown();
   }
 
-  CatAssetInfo* LoadInto(const char* label, const CatSpec& plan, const char* path) {
+  CatAssetInfo* LoadInto(const char* label, const CatPlan& plan, const char* path) {
     files.push_back(qv::test::CatBytes(plan));
     CatAssetInfo* slot = cat.FindSlot(label);
     const char* error = nullptr;
@@ -174,7 +174,7 @@ TEST_F(CatObjectsGraphicsTest, AnOwnerThatWantsNoRecoveryRegistersNothing) {
 TEST_F(CatObjectsGraphicsTest, ATexturesOnlyCatHasNoModelMotionOrCameraArrays) {
   cat.Init();
   ASSERT_TRUE(cat.MakeBuff(1));
-  CatSpec plan;
+  CatPlan plan;
   plan.groups = {CatGroup{1, {CatEntry::Bytes("white", Texture())}, false}};
   plan.names.present = true;
   CatAssetInfo* slot = LoadInto("TEX", plan, "tex.cat");

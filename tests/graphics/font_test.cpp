@@ -278,6 +278,41 @@ TEST_F(FontTest, GlyphsOnSeveralPagesDrawAsBatchesInPageOrder) {
   EXPECT_FLOAT_EQ(g_batches[2][0].u, 0.0f);
 }
 
+TEST_F(FontTest, LinesPastSixtyFourAndGlyphsPastSixteenPagesAreCut) {
+  LoadProportional();
+  // Seventy short lines, all on the screen at this scale: the layout keeps
+  // one origin per line for 64 lines and stops there.
+  std::string lines;
+  for (int i = 0; i < 70; ++i) lines += "A\n";
+  DrawTextBox(lines.c_str(), kTextNoShadow, 100, 0, 1, 1, 1, 1, 1, 0.1f, 0, kKeepSpacing, kKeepSpacing);
+  size_t glyphs = 0;
+  for (const auto& batch : g_batches) glyphs += batch.size() / 4;
+  EXPECT_EQ(glyphs, 64u);
+  ReleaseFonts();
+
+  // 4097 wide characters in shared numbering: the last one's cell is 4096,
+  // on a 17th page, which a font cannot have: it is dropped, the one on the
+  // 16th page is drawn.
+  std::vector<uint8_t> list;
+  for (int lead = 0x89; lead <= 0x9F && list.size() < 2 * 4097; ++lead) {
+    for (int trail = 0x40; trail <= 0xFC && list.size() < 2 * 4097; ++trail) {
+      if (trail == 0x7F) continue;
+      list.push_back(static_cast<uint8_t>(lead));
+      list.push_back(static_cast<uint8_t>(trail));
+    }
+  }
+  ASSERT_TRUE(BuildFontTable(list.data(), static_cast<int>(list.size()), nullptr, 0, 0));
+  ASSERT_EQ(GetFontTextureObject(0)->Create(64, 64, "font", false, 0, 2, 0), 1);
+  SelectFont(0);
+  g_batches.clear();
+  const std::string both = std::string(reinterpret_cast<const char*>(&list[2 * 4095]), 2) +
+                           std::string(reinterpret_cast<const char*>(&list[2 * 4096]), 2);
+  DrawTextBox(both.c_str(), kTextNoShadow, 100, 10, 1, 1, 1, 1, 1, 1, 0, kKeepSpacing, kKeepSpacing);
+  ASSERT_EQ(g_batches.size(), 1u);
+  EXPECT_EQ(g_batches[0].size(), 4u);
+  EXPECT_FLOAT_EQ(g_batches[0][0].u, 15.0f / 16);  // cell 4095: column 15 of page 15
+}
+
 TEST_F(FontTest, IconMarkupOffsetsTheFollowingGlyphsAndSelectsFontZero) {
   LoadProportional();
   ASSERT_TRUE(BuildFontTable(kCharList, sizeof kCharList, kWidths, 1, 0));

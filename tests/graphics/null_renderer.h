@@ -36,7 +36,7 @@ class NullRendererTest : public ::testing::Test {
   }
 
   // Hands the package to the game's control and builds the bank.
-  void Load(const qv::test::ShaderPackageSpec& plan) {
+  void Load(const qv::test::ShaderPackagePlan& plan) {
     package_ = qv::test::BuildShaderPackage(plan);
     SetShaderPackage(package_.data(), package_.size());
     ReloadShaders();

@@ -30,8 +30,8 @@ namespace {
 
 // Every id drawable with vertex programs 0/1 (plain) and 2/3 (skinned);
 // the fixtures' materials name ids 4 and 7.
-qv::test::ShaderPackageSpec ModelPackage() {
-  qv::test::ShaderPackageSpec plan = qv::test::ModelShaderPackage(1);
+qv::test::ShaderPackagePlan ModelPackage() {
+  qv::test::ShaderPackagePlan plan = qv::test::ModelShaderPackage(1);
   plan.descs[4].key = qv::test::RmdShaderKey("PRC0");
   plan.descs[7].key = qv::test::RmdShaderKey("UNL0");
   return plan;

@@ -267,7 +267,7 @@ class ScreenFilterTest : public ::testing::Test {
 
   // A field package whose raw-data group holds the entries.
   const CatAssetInfo* Package(std::vector<qv::test::CatEntry> entries) {
-    qv::test::CatSpec plan;
+    qv::test::CatPlan plan;
     qv::test::CatGroup data;
     data.type = kCatData;
     data.entries = std::move(entries);

@@ -14,7 +14,7 @@
 using qv::gfx::DeviceOp;
 using qv::gfx::RenderState;
 using qv::test::ShaderDescRecord;
-using qv::test::ShaderPackageSpec;
+using qv::test::ShaderPackagePlan;
 
 namespace {
 
@@ -43,8 +43,8 @@ const VertexElementDesc kWeights = Element(kVertexUByteNorm, 4, kUsageBlendWeigh
 const VertexElementDesc kIndices = Element(kVertexUByte, 4, kUsageBlendIndices);
 
 // Every id with pass 0 over vertex pair 0 and 2 (skinned) and pixel 0.
-ShaderPackageSpec EveryIdDrawable() {
-  ShaderPackageSpec plan = qv::test::PlainShaderPackage(4, 1, 110);
+ShaderPackagePlan EveryIdDrawable() {
+  ShaderPackagePlan plan = qv::test::PlainShaderPackage(4, 1, 110);
   for (auto& d : plan.descs) d = Pass0(0, 2, 0);
   return plan;
 }
@@ -86,7 +86,7 @@ TEST_F(ShaderBankTest, OnlyVariantNumberOneFindsAnything) {
 TEST_F(ShaderBankTest, ControlReportsItsIdsOnlyOnceTheBankIsBuilt) {
   CShaderInCtrl* control = GetCurrentShaderControl();
   ASSERT_EQ(control, &GetGameShaderControl());
-  ShaderPackageSpec plan = EveryIdDrawable();
+  ShaderPackagePlan plan = EveryIdDrawable();
   plan.descs[3].key = qv::test::ShaderKey("RIM1");
   plan.descs[9].key = qv::test::ShaderKey("RIM1");
   package_ = qv::test::BuildShaderPackage(plan);
@@ -103,7 +103,7 @@ TEST_F(ShaderBankTest, ControlReportsItsIdsOnlyOnceTheBankIsBuilt) {
 }
 
 TEST_F(ShaderBankTest, TableHoldsTheUsableCombinationsInOrder) {
-  ShaderPackageSpec plan = qv::test::PlainShaderPackage(6, 2, 110);
+  ShaderPackagePlan plan = qv::test::PlainShaderPackage(6, 2, 110);
   plan.descs[0] = Pass0(0, -1, 0);  // unskinned only
   plan.descs[1].vertex[1] = 2;      // pass 1 only, both layouts
   plan.descs[1].vertex_skinned[1] = 4;
@@ -136,7 +136,7 @@ TEST_F(ShaderBankTest, TableHoldsTheUsableCombinationsInOrder) {
 // Descriptors come from the package: an index outside the programs it holds
 // makes that pass invalid instead of reaching past the bank's arrays.
 TEST_F(ShaderBankTest, IndicesOutsideThePackagesProgramsInvalidateTheirPass) {
-  ShaderPackageSpec plan = qv::test::PlainShaderPackage(4, 2, 110);
+  ShaderPackagePlan plan = qv::test::PlainShaderPackage(4, 2, 110);
   plan.descs[0] = Pass0(3, -1, 0);   // vertex 3 exists, its coloured twin 4 does not
   plan.descs[1] = Pass0(0, -1, 2);   // pixel 2 does not exist
   plan.descs[1].vertex[1] = 0;       // pass 1 is fine
@@ -169,7 +169,7 @@ TEST_F(ShaderBankTest, IndicesOutsideThePackagesProgramsInvalidateTheirPass) {
 }
 
 TEST_F(ShaderBankTest, ReleasingAfterRefusedProgramsReleasesTheOthers) {
-  ShaderPackageSpec plan = EveryIdDrawable();
+  ShaderPackagePlan plan = EveryIdDrawable();
   plan.vertex_programs[1] = "";  // the device refuses an empty program
   plan.pixel_programs.push_back("");
   plan.pixel_flags.push_back(0);
@@ -218,7 +218,7 @@ TEST_F(ShaderBankTest, DeclarationsMatchByStreamTypeUsageAndIndex) {
 }
 
 TEST_F(ShaderBankTest, BindingAVariantSetsDeclarationPresetAndPrograms) {
-  ShaderPackageSpec plan = EveryIdDrawable();
+  ShaderPackagePlan plan = EveryIdDrawable();
   plan.descs[5].vertex[1] = 0;  // id 5 has a second pass over the other pixel program
   plan.descs[5].pixel[1] = 1;
   plan.pixel_programs.push_back("ps1");

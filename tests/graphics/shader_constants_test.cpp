@@ -41,7 +41,7 @@ class ShaderConstantsTest : public NullRendererTest {
  protected:
   void SetUp() override {
     NullRendererTest::SetUp();
-    qv::test::ShaderPackageSpec plan = qv::test::ModelShaderPackage(1);
+    qv::test::ShaderPackagePlan plan = qv::test::ModelShaderPackage(1);
     for (int setup = 0; setup <= 7; ++setup) {
       plan.descs[static_cast<size_t>(setup)].setup = static_cast<int16_t>(setup);
       plan.descs[static_cast<size_t>(setup)].kind = static_cast<int16_t>(setup % 5);
@@ -323,7 +323,7 @@ TEST_F(ShaderConstantsTest, PackageIsReadFromTheDataFolder) {
   EXPECT_FALSE(LoadInitShaderCat());
   EXPECT_NE(testing::internal::GetCapturedStderr().find("shader/initLoad.cat"), std::string::npos);
 
-  qv::test::ShaderPackageSpec plan = qv::test::PlainShaderPackage(2, 1, 110);
+  qv::test::ShaderPackagePlan plan = qv::test::PlainShaderPackage(2, 1, 110);
   plan.descs[4].vertex[0] = 0;
   plan.descs[4].pixel[0] = 0;
   const std::vector<uint8_t> bytes = qv::test::BuildShaderPackage(plan);

@@ -25,8 +25,8 @@ namespace {
 // Ids with programs: the fixtures' 4 "PRC0", 10 "RIM1", 28 "SPC0", and the
 // outline ids 50, 86 and 107; the fog outline 86 has a pixel program of
 // its own.
-qv::test::ShaderPackageSpec ToonPackage() {
-  qv::test::ShaderPackageSpec plan = qv::test::ModelShaderPackage(2);
+qv::test::ShaderPackagePlan ToonPackage() {
+  qv::test::ShaderPackagePlan plan = qv::test::ModelShaderPackage(2);
   plan.descs[4].key = qv::test::RmdShaderKey("PRC0");
   plan.descs[10].key = qv::test::RmdShaderKey("RIM1");
   plan.descs[28].key = qv::test::RmdShaderKey("SPC0");

@@ -35,7 +35,7 @@ class AudioEngineTest : public ::testing::Test {
     if (engine_ != nullptr) engine_->ShutDown();
   }
 
-  SoundBank* MakeSoundBank(const qv::test::XsbSpec& plan) {
+  SoundBank* MakeSoundBank(const qv::test::XsbPlan& plan) {
     sound_data_.push_back(qv::test::BuildXsb(plan).bytes);
     SoundBank* bank = nullptr;
     EXPECT_EQ(engine_->CreateSoundBank(sound_data_.back().data(), sound_data_.back().size(), &bank),
@@ -44,7 +44,7 @@ class AudioEngineTest : public ::testing::Test {
   }
   WaveBank* MakeWaveBank() {
     // FACT keeps using the data of an in-memory bank.
-    wave_data_.push_back(qv::test::BuildXwb(qv::test::ToneWaveBankSpec()).bytes);
+    wave_data_.push_back(qv::test::BuildXwb(qv::test::ToneWaveBankPlan()).bytes);
     WaveBank* bank = nullptr;
     EXPECT_EQ(engine_->CreateInMemoryWaveBank(wave_data_.back().data(), wave_data_.back().size(),
                                               &bank),
@@ -71,7 +71,7 @@ TEST(AudioEngineStart, SettingsAreCheckedBeforeTheEngineStarts) {
   const auto bad = qv::test::BuildXgs(broken).bytes;
   EXPECT_EQ(engine->Initialize(bad.data(), bad.size()), AudioResult::kInvalidData);
   SoundBank* bank = nullptr;
-  const auto xsb = qv::test::BuildXsb(qv::test::ToneSoundBankSpec()).bytes;
+  const auto xsb = qv::test::BuildXsb(qv::test::ToneSoundBankPlan()).bytes;
   EXPECT_EQ(engine->CreateSoundBank(xsb.data(), xsb.size(), &bank), AudioResult::kFailed)
       << "no bank before the engine runs";
   EXPECT_EQ(engine->Initialize(settings.data(), settings.size()), AudioResult::kOk);
@@ -85,7 +85,7 @@ TEST(AudioEngineStart, SettingsAreCheckedBeforeTheEngineStarts) {
 }
 
 TEST_F(AudioEngineTest, CueStartsOnlyOnceItsWaveBankIsLoaded) {
-  SoundBank* bank = MakeSoundBank(qv::test::ToneSoundBankSpec());
+  SoundBank* bank = MakeSoundBank(qv::test::ToneSoundBankPlan());
   Cue* cue = nullptr;
   EXPECT_EQ(bank->Play(0, &cue), AudioResult::kNotFound);
   EXPECT_EQ(cue, nullptr);
@@ -107,7 +107,7 @@ TEST_F(AudioEngineTest, CueStartsOnlyOnceItsWaveBankIsLoaded) {
 }
 
 TEST_F(AudioEngineTest, IndicesPastTheDataAreRefused) {
-  SoundBank* bank = MakeSoundBank(qv::test::ToneSoundBankSpec());
+  SoundBank* bank = MakeSoundBank(qv::test::ToneSoundBankPlan());
   MakeWaveBank();
   qv::audio::CueProperties props;
   Cue* cue = nullptr;
@@ -125,8 +125,8 @@ TEST_F(AudioEngineTest, IndicesPastTheDataAreRefused) {
 }
 
 TEST_F(AudioEngineTest, DestroyingAWaveBankEndsTheCuesThatNeedIt) {
-  SoundBank* first = MakeSoundBank(qv::test::ToneSoundBankSpec());
-  auto other = qv::test::ToneSoundBankSpec();
+  SoundBank* first = MakeSoundBank(qv::test::ToneSoundBankPlan());
+  auto other = qv::test::ToneSoundBankPlan();
   other.name = "Other";
   SoundBank* second = MakeSoundBank(other);
   WaveBank* waves = MakeWaveBank();
@@ -147,7 +147,7 @@ TEST_F(AudioEngineTest, DestroyingAWaveBankEndsTheCuesThatNeedIt) {
 }
 
 TEST_F(AudioEngineTest, PausedAndStoppedCuesReportOneState) {
-  SoundBank* bank = MakeSoundBank(qv::test::ToneSoundBankSpec());
+  SoundBank* bank = MakeSoundBank(qv::test::ToneSoundBankPlan());
   MakeWaveBank();
   Cue* cue = nullptr;
   ASSERT_EQ(bank->Prepare(0, &cue), AudioResult::kOk);
@@ -163,7 +163,7 @@ TEST_F(AudioEngineTest, PausedAndStoppedCuesReportOneState) {
 }
 
 TEST_F(AudioEngineTest, MatrixMustFitTheBufferAndTheCue) {
-  SoundBank* bank = MakeSoundBank(qv::test::ToneSoundBankSpec());
+  SoundBank* bank = MakeSoundBank(qv::test::ToneSoundBankPlan());
   MakeWaveBank();
   Cue* cue = nullptr;
   ASSERT_EQ(bank->Play(0, &cue), AudioResult::kOk);
@@ -207,7 +207,7 @@ TEST_F(AudioEngineTest, StreamingWaveBanksAreCheckedFromTheirFile) {
   EXPECT_EQ(engine_->CreateStreamingWaveBank(file, 2048, 32, &waves), AudioResult::kInvalidData)
       << "only a whole file";
   ASSERT_EQ(engine_->CreateStreamingWaveBank(file, 0, 32, &waves), AudioResult::kOk);
-  SoundBank* bank = MakeSoundBank(qv::test::ToneSoundBankSpec());
+  SoundBank* bank = MakeSoundBank(qv::test::ToneSoundBankPlan());
   Cue* cue = nullptr;
   ASSERT_EQ(bank->Play(0, &cue), AudioResult::kOk);
   EXPECT_EQ(cue->GetState(), qv::audio::kCuePlaying);

@@ -3,6 +3,7 @@
 #include "platform/movie_player.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +23,7 @@ using qv::platform::MovieDecoder;
 using qv::platform::MoviePicture;
 using qv::platform::MoviePlayer;
 using qv::platform::MovieSound;
-using qv::test::MovieSpec;
+using qv::test::MoviePlan;
 using qv::test::MovieVideo;
 
 namespace {
@@ -38,7 +39,7 @@ class MoviePlayerTest : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
 
-  std::string Make(const std::string& name, const MovieSpec& plan) {
+  std::string Make(const std::string& name, const MoviePlan& plan) {
     const std::string path = folder_ / name;
     std::string error;
     EXPECT_TRUE(qv::test::WriteMovieFile(path, plan, &error)) << error;
@@ -84,6 +85,18 @@ bool PlayToCompletion(MoviePlayer* player, std::vector<uint32_t>* colours, int* 
   return false;
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Writes `head`, then zeros up to `size` bytes; the zeros are a hole in
+// the file and take no disk.
+bool WriteWithZeros(const std::string& path, const std::string& head, off_t size) {
+  std::ofstream(path, std::ios::binary) << head;
+  return truncate(path.c_str(), size) == 0;
+}
+
 }  // namespace
 
 TEST_F(MoviePlayerTest, DecoderGivesEveryPictureAndTheToneInOrder) {
@@ -92,7 +105,7 @@ TEST_F(MoviePlayerTest, DecoderGivesEveryPictureAndTheToneInOrder) {
     int tolerance;  // per colour channel
   };
   for (const Case& c : {Case{MovieVideo::kFfv1, 0}, Case{MovieVideo::kMpeg4, 24}}) {
-    MovieSpec plan;
+    MoviePlan plan;
     plan.video = c.video;
     plan.colours = {kRed, kGreen, kBlue, kWhite};
     plan.tone_peak = 0.25;
@@ -137,6 +150,42 @@ TEST_F(MoviePlayerTest, DecoderGivesEveryPictureAndTheToneInOrder) {
   }
 }
 
+TEST_F(MoviePlayerTest, EachMovieContainerOpens) {
+  struct Case {
+    const char* container;
+    MovieVideo video;
+    bool sound;
+  };
+  const Case cases[] = {
+      {"matroska", MovieVideo::kFfv1, true}, {"avi", MovieVideo::kMpeg4, true},
+      {"asf", MovieVideo::kMpeg4, true},     {"nut", MovieVideo::kMpeg4, true},
+      {"mpeg", MovieVideo::kMpeg1, false},
+  };
+  for (const Case& c : cases) {
+    MoviePlan plan;
+    plan.container = c.container;
+    plan.video = c.video;
+    plan.colours = {kRed, kGreen, kBlue};
+    plan.tone_peak = c.sound ? 0.25 : 0.0;
+    const std::string path = Make(std::string("movie.") + c.container, plan);
+    MovieDecoder decoder;
+    ASSERT_TRUE(decoder.Open(path.c_str(), nullptr)) << c.container;
+    EXPECT_EQ(decoder.HasAudio(), c.sound) << c.container;
+    std::vector<uint32_t> colours;
+    for (int guard = 0; guard < 10000; ++guard) {
+      MoviePicture picture;
+      MovieSound sound;
+      const MovieDecoder::Next next = decoder.Decode(&picture, &sound);
+      if (next == MovieDecoder::Next::kEnd) break;
+      if (next == MovieDecoder::Next::kPicture) colours.push_back(Centre(picture));
+    }
+    ASSERT_EQ(colours.size(), plan.colours.size()) << c.container;
+    for (size_t i = 0; i < colours.size(); ++i) {
+      EXPECT_TRUE(NearColour(colours[i], plan.colours[i], 24)) << c.container << " frame " << i;
+    }
+  }
+}
+
 TEST_F(MoviePlayerTest, FilesThatAreNoMoviesAreRefused) {
   const std::string text = folder_ / "notes.mkv";
   std::ofstream(text) << "these are not the pictures you are looking for\n";
@@ -152,8 +201,80 @@ TEST_F(MoviePlayerTest, FilesThatAreNoMoviesAreRefused) {
   }
 }
 
+TEST_F(MoviePlayerTest, PlaylistsAndScriptsAreRefusedAtOnce) {
+  // Each names other files; the live playlist would reload itself for
+  // minutes waiting for its missing piece.
+  const std::string other = Make("other.mkv", MoviePlan{});
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"live.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nx.ts\n"},
+      {"absolute.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + other + "\n#EXT-X-ENDLIST\n"},
+      {"concat.txt", "ffconcat version 1.0\nfile other.mkv\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder_ / c.name;
+    std::ofstream(path, std::ios::binary) << c.text;
+    const auto start = Clock::now();
+    MoviePlayer player;
+    EXPECT_FALSE(player.RenderFile(path.c_str())) << c.name;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << c.name;
+  }
+}
+
+TEST_F(MoviePlayerTest, ReadsThatTakeTooLongGiveUp) {
+  // A movie followed by a vast run of zeros, as a damaged or half-written
+  // file may be: the demuxer scans the zeros for its next element.
+  MoviePlan plan;
+  // 3 s with sound: over half a megabyte, far more than opening reads.
+  plan.colours.assign(75, kGreen);
+  plan.tone_peak = 0.25;
+  const std::string bytes = ReadAll(Make("source.mkv", plan));
+  const size_t segment = bytes.find("\x18\x53\x80\x67");
+  ASSERT_NE(segment, std::string::npos);
+  ASSERT_EQ(bytes[segment + 4], '\x01');  // an eight-byte length
+  // The segment's length made unknown, so that the zeros belong to it.
+  std::string whole = bytes;
+  whole.replace(segment + 4, 8, "\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8);
+  constexpr off_t kSize = off_t{1} << 38;
+  constexpr auto kLimit = std::chrono::milliseconds(500);
+  constexpr auto kWellWithin = std::chrono::seconds(5);
+
+  // Opening: nothing but the file's head before the zeros.
+  const std::string head_only = folder_ / "head_only.mkv";
+  ASSERT_TRUE(WriteWithZeros(head_only, whole.substr(0, segment + 12), kSize));
+  {
+    MovieDecoder decoder;
+    const auto start = Clock::now();
+    EXPECT_FALSE(decoder.Open(head_only.c_str(), nullptr, kLimit));
+    EXPECT_LT(Clock::now() - start, kWellWithin);
+  }
+
+  // Playing: the whole movie, then the zeros. It waits longer than the
+  // limit before it decodes, as a paused movie does: each read gets its
+  // own time.
+  const std::string trailing = folder_ / "trailing_zeros.mkv";
+  ASSERT_TRUE(WriteWithZeros(trailing, whole, kSize));
+  MovieDecoder decoder;
+  ASSERT_TRUE(decoder.Open(trailing.c_str(), nullptr, kLimit));
+  std::this_thread::sleep_for(kLimit + std::chrono::milliseconds(200));
+  const auto start = Clock::now();
+  size_t pictures = 0;
+  for (;;) {
+    MoviePicture picture;
+    MovieSound sound;
+    const MovieDecoder::Next next = decoder.Decode(&picture, &sound);
+    if (next == MovieDecoder::Next::kEnd) break;
+    if (next == MovieDecoder::Next::kPicture) ++pictures;
+  }
+  EXPECT_EQ(pictures, plan.colours.size());
+  EXPECT_LT(Clock::now() - start, kWellWithin);
+}
+
 TEST_F(MoviePlayerTest, PicturesArriveInOrderAndCompletionComesOnce) {
-  MovieSpec plan;
+  MoviePlan plan;
   plan.colours = {kRed, kRed, kGreen, kGreen, kBlue, kBlue};  // 0.24 s
   MoviePlayer player;
   ASSERT_TRUE(player.RenderFile(Make("order.mkv", plan).c_str()));
@@ -178,7 +299,7 @@ TEST_F(MoviePlayerTest, PicturesArriveInOrderAndCompletionComesOnce) {
 }
 
 TEST_F(MoviePlayerTest, PauseHoldsThePictureAndTheEnd) {
-  MovieSpec plan;
+  MoviePlan plan;
   plan.colours = {kRed, kGreen, kBlue};  // 0.12 s
   MoviePlayer player;
   ASSERT_TRUE(player.RenderFile(Make("pause.mkv", plan).c_str()));
@@ -203,7 +324,7 @@ TEST_F(MoviePlayerTest, PauseHoldsThePictureAndTheEnd) {
 }
 
 TEST_F(MoviePlayerTest, StopIsFinal) {
-  MovieSpec plan;
+  MoviePlan plan;
   plan.colours.assign(50, kGreen);  // 2 s
   MoviePlayer player;
   ASSERT_TRUE(player.RenderFile(Make("stop.mkv", plan).c_str()));
@@ -219,7 +340,7 @@ TEST_F(MoviePlayerTest, StopIsFinal) {
 TEST_F(MoviePlayerTest, DamagedMovieStillEnds) {
   // Everything after the file's head is overwritten with noise: what
   // decodes is shown, the rest skipped, and the movie completes.
-  MovieSpec plan;
+  MoviePlan plan;
   plan.video = MovieVideo::kMpeg4;
   plan.colours.assign(12, kWhite);
   const std::string path = Make("damaged.mkv", plan);
@@ -253,7 +374,7 @@ TEST_F(MoviePlayerTest, VolumeScalesTheSoundOnTheDevice) {
     const std::string out = folder_ / ("sound" + std::to_string(-c.volume) + ".raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-    MovieSpec plan;
+    MoviePlan plan;
     plan.colours = {kRed, kGreen};
     plan.tone_peak = 0.5;
     plan.tone_seconds = 0.2;

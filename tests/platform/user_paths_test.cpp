@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/file_system.h"
+#include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -14,33 +17,7 @@ using qv::platform::IsConfinedPath;
 using qv::platform::UserDataFolder;
 using qv::platform::UserDataPath;
 
-// Sets or clears one variable for the test's duration.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) {
-      had_ = true;
-      old_ = old;
-    }
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_, old_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
+using qv::test::ScopedEnv;
 
 TEST(UserPathsTest, TheFolderComesFromXdgDataHomeOrTheHomeFolder) {
   struct Case {
@@ -91,6 +68,38 @@ TEST(UserPathsTest, OnlyRelativePathsThatStayInsideAreJoined) {
   ASSERT_TRUE(UserDataPath("savedata/deep/x.dat", true, &out));
   EXPECT_TRUE(qv::platform::PathExists((home.home() + "/quorvale/savedata/deep").c_str()));
   EXPECT_FALSE(qv::platform::PathExists(out.c_str()));  // only the folders
+}
+
+TEST(UserPathsTest, UnwritableDataHomeIsFoundAndNamed) {
+  const qv::test::TempFolder folder;
+  { std::ofstream(folder / "file") << "not a folder"; }
+  const std::string file = folder / "file";
+  const std::string writable = folder / "home";
+  struct Case {
+    const char* xdg;
+    const char* home;
+    bool writable;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {file.c_str(), "/nonexistent", false, file + "/quorvale"},
+      {nullptr, file.c_str(), false, file + "/.local/share/quorvale"},
+      {writable.c_str(), "/nonexistent", true, writable + "/quorvale"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+    ScopedEnv home("HOME", c.home);
+    std::string problem;
+    EXPECT_EQ(qv::platform::CheckUserDataFolderWritable(&problem), c.writable);
+    if (c.writable) {
+      // Made, and left as it was found: the test file is gone.
+      EXPECT_TRUE(qv::platform::PathExists(c.folder.c_str()));
+      EXPECT_TRUE(std::filesystem::is_empty(c.folder));
+    } else {
+      EXPECT_NE(problem.find(c.folder), std::string::npos) << problem;
+    }
+  }
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
+#include <stdlib.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/window.h"
+#include "support/scoped_env.h"
 
 using namespace qv::platform;
 
@@ -84,4 +88,40 @@ TEST_F(WindowTest, HeadlessMessageBoxAnswersTheDefault) {
             MessageBoxAnswer::kOk);
   EXPECT_EQ(ShowMessageBox(window_, "q?", "t", MessageBoxKind::kYesNo, false, MessageBoxAnswer::kNo),
             MessageBoxAnswer::kNo);
+}
+
+using qv::test::ScopedEnv;
+
+TEST(InitVideoTest, HeadlessDriversWinAndOtherwiseOnlyADisplayWillDo) {
+  struct Case {
+    bool headless;
+    const char* video_env;
+    const char* audio_env;
+    bool ok;
+  };
+  const Case cases[] = {
+      {true, "no-such-driver", "no-such-driver", true},
+      {true, "x11", "pulseaudio", true},
+      {false, "offscreen", nullptr, false},
+      {false, "dummy", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.headless ? "headless, " : "") + c.video_env);
+    ScopedEnv video("SDL_VIDEODRIVER", c.video_env);
+    ScopedEnv audio("SDL_AUDIODRIVER", c.audio_env);
+    std::string error;
+    const bool started = InitVideo(c.headless, &error);
+    EXPECT_EQ(started, c.ok) << error;
+    if (!started) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    if (c.ok) {
+      EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
+      EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+      EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    QuitVideo();
+  }
 }

@@ -31,7 +31,7 @@ GlobalSettingsLayout GameLayout() {
   return layout;
 }
 
-bool SettingsAccepted(const qv::test::XgsSpec& plan) {
+bool SettingsAccepted(const qv::test::XgsPlan& plan) {
   const auto xgs = BuildXgs(plan);
   GlobalSettingsLayout layout;
   return CheckGlobalSettings(xgs.bytes.data(), xgs.bytes.size(), &layout, nullptr);
@@ -100,7 +100,7 @@ TEST(GlobalSettingsCheck, PresetCountReadAsOneWordMustAgree) {
 }
 
 TEST(SoundBankCheck, ListsTheWavesEachCueMayStart) {
-  qv::test::XsbSpec plan;
+  qv::test::XsbPlan plan;
   plan.waveBanks = {"First", "Second"};
   const uint32_t curve = BuildXgs(GameGlobalSettings()).curveCodes[0];
   plan.sounds = {{1, 0xB4, false, 0, 3, 0, {curve}, {}},
@@ -125,7 +125,7 @@ TEST(SoundBankCheck, ListsTheWavesEachCueMayStart) {
 }
 
 TEST(SoundBankCheck, NeedsTheSettingsItIsPlayedWith) {
-  qv::test::XsbSpec plan;
+  qv::test::XsbPlan plan;
   plan.sounds = {{3, 0xB4, false, 0, 0, 0, {}, {}}};
   plan.cues = {{"voice", false, 0}};
   const auto xsb = BuildXsb(plan);
@@ -137,7 +137,7 @@ TEST(SoundBankCheck, NeedsTheSettingsItIsPlayedWith) {
 }
 
 TEST(SoundBankCheck, CueNamesAreOptional) {
-  qv::test::XsbSpec plan;
+  qv::test::XsbPlan plan;
   plan.sounds = {{1, 0xB4, false, 0, 0, 0, {}, {}}};
   plan.cues = {{"a", false, 0}, {"b", false, 0}};
   plan.names = false;

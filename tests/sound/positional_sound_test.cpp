@@ -1,6 +1,7 @@
 // Positional cues: the emitter and listener set-up, the distance curve and
 // the values handed to the cue, the matrix bound of a slot, and the mix
-// SDL's disk driver writes for a cue on either side of the listener.
+// SDL's disk driver writes for a cue on either side of the listener and
+// for one that has no listener to be placed against.
 #include "sound/positional_sound.h"
 
 #include <gtest/gtest.h>
@@ -331,4 +332,58 @@ TEST_F(PositionalOutputTest, ACueLeftOfTheListenerIsLouderOnTheLeftAndFadesWithD
   SoundEngineRig::Update();
   const Sides silent = Listen();
   EXPECT_LT(silent.left + silent.right, 1e-3) << "silent past the curve's end";
+}
+
+TEST_F(PositionalOutputTest, WithoutAListenerAPositionalCuePlaysAsAPlainOne) {
+  struct Case {
+    int listeners;
+    bool positioned;
+  };
+  // With a listener the same observations see the cue placed.
+  const Case cases[] = {{1, true}, {0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.listeners << " listeners");
+    SoundSettings settings = kDefaultSoundSettings;
+    settings.words[kSettingsListeners] = c.listeners;
+    rig_.Start(&settings);
+    ASSERT_EQ(GetListenerCount(), c.listeners);
+    ASSERT_EQ(IsPositionalAudioReady(), c.positioned);
+    ASSERT_EQ(SoundEngineRig::RegisterTone(1, "OTHER"), 1);
+    SoundSetListener(0, nullptr, nullptr, nullptr);
+
+    // The cue as authored.
+    ASSERT_GE(SoundPlayCue(SoundEngineRig::Cue(1, 0), kSoundPositional, -1, nullptr, 1.0f, 0), 0);
+    const Sides plain = Listen();
+    ASSERT_GT(plain.left + plain.right, 0.05);
+    StopAllCues();
+    SoundEngineRig::Update(3);
+
+    const float left[3] = {-1000, 0, 0};
+    const int slot = PlayCue3D(SoundEngineRig::Cue(1, 0), left, nullptr, nullptr,
+                               kSoundPositional, -1, nullptr, 1.0f, 0);
+    ASSERT_GE(slot, 0);
+    const SoundSlot* s = GetSoundSlot(slot);
+    const std::vector<float> before(std::begin(s->matrixCoefficients),
+                                    std::end(s->matrixCoefficients));
+    const Sides onLeft = Listen();
+    const bool matrixKept =
+        std::equal(before.begin(), before.end(), std::begin(s->matrixCoefficients));
+    EXPECT_EQ(matrixKept, !c.positioned) << "the slot's matrix after the engine's updates";
+
+    // Past the end of the distance curve.
+    const float beyond[3] = {-3200, 0, 0};
+    SoundUpdateCue3D(slot, beyond, nullptr, nullptr);
+    const Sides distant = Listen();
+    if (c.positioned) {
+      EXPECT_GT(onLeft.left, 2.0 * onLeft.right) << onLeft.left << " / " << onLeft.right;
+      EXPECT_LT(distant.left + distant.right, 1e-3);
+    } else {
+      for (const Sides& heard : {onLeft, distant}) {
+        EXPECT_NEAR(heard.left, plain.left, 0.1 * plain.left);
+        EXPECT_NEAR(heard.right, plain.right, 0.1 * plain.right);
+      }
+    }
+    StopAllCues();
+    SoundEngineRig::Update(3);
+  }
 }

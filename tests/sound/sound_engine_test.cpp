@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "sound/cue_rules.h"
+#include "sound/positional_sound.h"
 #include "sound_fixture.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
@@ -158,7 +162,16 @@ TEST(SoundEnginePositional, ListenerCountZeroMeansNoPositionalSound) {
   EXPECT_FALSE(IsPositionalAudioReady());
   ASSERT_EQ(SoundEngineRig::RegisterTone(0, "BGM"), 1);
   ASSERT_GE(SoundPlayCue(SoundEngineRig::Cue(0, 0), kSoundMusic, 1, nullptr, 1.0f, 0), 0);
+  // A cue placed to the left plays as authored: the engine's updates leave
+  // its output matrix as the cue set it.
+  const float left[3] = {-1000, 0, 0};
+  const int slot = PlayCue3D(SoundEngineRig::Cue(0, 0), left, nullptr, nullptr, kSoundPositional, -1,
+                             nullptr, 1.0f, 0);
+  ASSERT_GE(slot, 0);
+  const SoundSlot* s = GetSoundSlot(slot);
+  const std::vector<float> before(std::begin(s->matrixCoefficients), std::end(s->matrixCoefficients));
   SoundEngineRig::Update(3);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), std::begin(s->matrixCoefficients)));
 }
 
 TEST_F(SoundTest, CueIdsAndNames) {

@@ -81,14 +81,14 @@ class SoundFrontRig {
       options.cues = static_cast<int>(bank.cues.size());
       options.looping = bank.looping;
       options.toneSamples = bank.toneSamples;
-      XsbSpec plan = ToneSoundBankSpec(options);
+      XsbPlan plan = ToneSoundBankPlan(options);
       for (size_t i = 0; i < bank.cues.size(); ++i) plan.cues[i].name = bank.cues[i];
       const std::string path = "sound/" + bank.name + ".acb";
       EXPECT_TRUE(WriteBytes(data_ + "/" + path,
-                             BankFile(BuildXsb(plan).bytes, BuildXwb(ToneWaveBankSpec(options)).bytes)));
+                             BankFile(BuildXsb(plan).bytes, BuildXwb(ToneWaveBankPlan(options)).bytes)));
       if (bank.listed) table.entries.push_back(FnmEntry{bank.name, "ACB", "", bank.name, path, 0, {}});
     }
-    FnmSpec fnm;
+    FnmPlan fnm;
     fnm.tables = {table};
     const std::vector<uint8_t> bytes = BuildFnm(fnm);
     ASSERT_TRUE(FileDbParse(bytes.data(), bytes.size(), nullptr));

@@ -1,15 +1,17 @@
 // Voices by language: bank names and voice groups, the tables of both
 // languages and the voice-set records, and the line, key-voice, reaction,
 // menu, answer and mission operations played through the system voice
-// bank.
+// bank, and what numbers outside the tables do.
 #include "sound/voice.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string>
 
+#include "sound/voice_sequence.h"
 #include "sound/voice_tables.h"
 #include "system/name_hash.h"
 #include "voice_fixture.h"
@@ -20,6 +22,9 @@ using qv::test::LineCue;
 using qv::test::VoiceTest;
 
 uint32_t Key(const char* name) { return HashName(name); }
+
+// Results of lookups and plays side by side in one table.
+intptr_t Address(const void* p) { return reinterpret_cast<intptr_t>(p); }
 
 class VoiceLanguageTest : public ::testing::Test {
  protected:
@@ -321,6 +326,9 @@ TEST_F(VoiceTest, AnAnswerStopsTheLeadLineAndMissionVoicesNeedTheirMission) {
   ASSERT_GE(lead, 0);
   EXPECT_EQ(PlayedCue(lead), LineCue(1, 31));
   EXPECT_EQ(GetLeadLineCueId(), GetSlotCueId(lead));
+  // No such character: no answer, and the lead line is kept.
+  EXPECT_EQ(PlayAnswerVoiceLine(20), -1);
+  EXPECT_EQ(GetLeadLineCueId(), GetSlotCueId(lead));
   qv::test::SoundFrontRig::Update();
   const int answer = PlayAnswerVoiceLine(5);
   const int cue = PlayedCue(answer);
@@ -348,4 +356,134 @@ TEST_F(VoiceTest, AnAnswerStopsTheLeadLineAndMissionVoicesNeedTheirMission) {
   const int six = PlayedCue(PlayRandomSixLine());
   EXPECT_GE(six, 57);
   EXPECT_LE(six, 62);
+}
+
+TEST_F(VoiceTest, NumbersOutsideTheirTablesStartNothingAndGiveTheFailureValue) {
+  // A looping cue as the current voice, to see that nothing stops or
+  // replaces it.
+  const CueId kept = FindCueIdInBank("BGM", "001_Title");
+  ASSERT_NE(kept, kNoCue);
+
+  struct Case {
+    const char* call;
+    intptr_t (*run)();
+    intptr_t failure;  // null pointers, false and key -1 as numbers
+  };
+  const Case cases[] = {
+      {"GetCharaVoiceLines(-1)", [] { return Address(GetCharaVoiceLines(-1)); }, 0},
+      {"GetCharaVoiceLines(20)", [] { return Address(GetCharaVoiceLines(20)); }, 0},
+      // The fixture's script table ends at record 3.
+      {"GetVoiceScriptTable(-1)", [] { return Address(GetVoiceScriptTable(-1)); }, 0},
+      {"GetVoiceScriptTable(4)", [] { return Address(GetVoiceScriptTable(4)); }, 0},
+      {"GetVoiceSetRecord(-1)", [] { return Address(GetVoiceSetRecord(-1)); }, 0},
+      {"GetVoiceSetRecord(21)", [] { return Address(GetVoiceSetRecord(21)); }, 0},
+      {"GetEnemyVoiceSetRecord(79)", [] { return Address(GetEnemyVoiceSetRecord(79)); }, 0},
+      {"StartVoiceSequence(56, true), update",
+       [] {
+         const bool started = StartVoiceSequence(56, true);
+         UpdateVoiceSequence();
+         return intptr_t{started};
+       },
+       0},
+      {"StartVoiceSequence(-1, true), update",
+       [] {
+         const bool started = StartVoiceSequence(-1, true);
+         UpdateVoiceSequence();
+         return intptr_t{started};
+       },
+       0},
+      {"VoiceScriptKeyOfEvent(11)", [] { return intptr_t{VoiceScriptKeyOfEvent(11)}; }, -1},
+      {"VoiceScriptKeyOfEvent(-1)", [] { return intptr_t{VoiceScriptKeyOfEvent(-1)}; }, -1},
+      {"StartVoiceSequenceBForEvent(2, 5, 11), update",
+       [] {
+         StartVoiceSequenceBForEvent(2, 5, 11);
+         UpdateVoiceSequenceB();
+         return intptr_t{IsVoiceSequenceBPlaying()};
+       },
+       0},
+      {"PlayTableVoiceLine(5)", [] { return intptr_t{PlayTableVoiceLine(5)}; }, -1},
+      {"PlayTableVoiceLine(-1)", [] { return intptr_t{PlayTableVoiceLine(-1)}; }, -1},
+      {"PlayVoiceLine(45)", [] { return intptr_t{PlayVoiceLine(45)}; }, -1},
+      {"PlayVoiceLine(-1)", [] { return intptr_t{PlayVoiceLine(-1)}; }, -1},
+      {"PlayCharaVoiceLine(10, alt, 1)", [] { return intptr_t{PlayCharaVoiceLine(10, true, 1)}; },
+       -1},
+      {"PlayCharaVoiceLineNow(-2, 3)", [] { return intptr_t{PlayCharaVoiceLineNow(-2, 3)}; }, -1},
+      {"PlayVoiceLine4Of(20)", [] { return intptr_t{PlayVoiceLine4Of(20)}; }, -1},
+      {"SetCurrentVoiceChara(12), PlayReactionVoice(3)",
+       [] {
+         SetCurrentVoiceChara(12);
+         return intptr_t{PlayReactionVoice(3)};
+       },
+       -1},
+      {"SetCurrentVoiceChara(-1), PlayReactionVoice(0)",
+       [] {
+         SetCurrentVoiceChara(-1);
+         return intptr_t{PlayReactionVoice(0)};
+       },
+       -1},
+      {"SetKeyVoiceChara(20), PlayCharaKeyVoice(5)",
+       [] {
+         SetKeyVoiceChara(20);
+         return intptr_t{PlayCharaKeyVoice(5)};
+       },
+       -1},
+      {"SetKeyVoiceChara(-1), PlayKeyCharaLine28()",
+       [] {
+         SetKeyVoiceChara(-1);
+         return intptr_t{PlayKeyCharaLine28()};
+       },
+       -1},
+      {"mission 0, PlayMissionVoice(16)",
+       [] {
+         SetCurrentMissionId(MakeMissionId(0, 0));
+         return intptr_t{PlayMissionVoice(16)};
+       },
+       -1},
+      {"mission 1, PlayMissionVoice(11)",
+       [] {
+         SetCurrentMissionId(MakeMissionId(1, 0));
+         return intptr_t{PlayMissionVoice(11)};
+       },
+       -1},
+      {"PlayLeadVoiceLine(4)", [] { return intptr_t{PlayLeadVoiceLine(4)}; }, -1},
+      {"PlayLeadVoiceLine(-1)", [] { return intptr_t{PlayLeadVoiceLine(-1)}; }, -1},
+      {"lead form 20, PlayLeadVoiceLine(0)",
+       [] {
+         SoundFakes().leadForm = 20;
+         return intptr_t{PlayLeadVoiceLine(0)};
+       },
+       -1},
+      {"lead form 20, PlayMenuVoice(4)",
+       [] {
+         SoundFakes().leadForm = 20;
+         SetFakeParty(1);
+         return intptr_t{PlayMenuVoice(4)};
+       },
+       -1},
+      {"PlayAnswerVoiceLine(20)", [] { return intptr_t{PlayAnswerVoiceLine(20)}; }, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    // Each case from the same start.
+    StopAllCues();
+    qv::test::SoundFrontRig::Update(3);
+    ResetVoiceState();
+    SelectSystemVoiceBank();
+    ResetVoiceSequencePlayer();
+    CancelVoiceSequenceB();
+    SoundFakes().leadForm = 1;
+    const int keptSlot = PlayVoiceCueId(kept);
+    ASSERT_GE(keptSlot, 0);
+
+    EXPECT_EQ(c.run(), c.failure);
+    EXPECT_EQ(GetCurrentVoiceCueId(), kept);
+    EXPECT_EQ(GetLeadLineCueId(), kNoCue);
+    for (int slot = 0; slot < GetSoundSlotCount(); ++slot) {
+      if (slot != keptSlot) {
+        EXPECT_TRUE(IsSlotFree(slot)) << "a cue started in slot " << slot;
+      }
+    }
+    qv::test::SoundFrontRig::Update(2);
+    EXPECT_TRUE(IsCurrentVoicePlaying()) << "the current voice was stopped";
+  }
 }

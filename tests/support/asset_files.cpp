@@ -15,30 +15,30 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
 // The sample with one change made to its bytes.
 CraftedFile Broken(const std::string& name, bool accepted,
                    const std::function<void(std::vector<uint8_t>*, const CatLayout&)>& change) {
-  CatFile cat = BuildCat(SampleCatSpec());
+  CatFile cat = BuildCat(SampleCatPlan());
   change(&cat.bytes, cat.layout);
   return {name, cat.bytes, accepted};
 }
 
 CraftedFile BrokenFnm(const std::string& name, bool accepted, int entries,
-                      const std::function<void(std::vector<uint8_t>*, const FnmSpec&)>& change) {
-  const FnmSpec plan = SampleFnmSpec();
+                      const std::function<void(std::vector<uint8_t>*, const FnmPlan&)>& change) {
+  const FnmPlan plan = SampleFnmPlan();
   std::vector<uint8_t> bytes = BuildFnm(plan);
   change(&bytes, plan);
   return {name, bytes, accepted, entries};
 }
 
 CraftedFile FnmWith(const std::string& name, int entries,
-                    const std::function<void(FnmSpec*)>& change) {
-  FnmSpec plan = SampleFnmSpec();
+                    const std::function<void(FnmPlan*)>& change) {
+  FnmPlan plan = SampleFnmPlan();
   change(&plan);
   return {name, BuildFnm(plan), true, entries};
 }
 
 }  // namespace
 
-CatSpec SampleCatSpec() {
-  CatSpec plan;
+CatPlan SampleCatPlan() {
+  CatPlan plan;
   CatGroup models;
   models.type = 0;
   models.entryNames = true;
@@ -53,8 +53,8 @@ CatSpec SampleCatSpec() {
   return plan;
 }
 
-FnmSpec SampleFnmSpec() {
-  FnmSpec plan;
+FnmPlan SampleFnmPlan() {
+  FnmPlan plan;
   plan.width = 16;
   plan.extraBytes = 4;
   plan.tables = {
@@ -68,10 +68,10 @@ FnmSpec SampleFnmSpec() {
 std::vector<CraftedFile> CraftedCatFiles() {
   using Bytes = std::vector<uint8_t>;
   std::vector<CraftedFile> files;
-  files.push_back({"good_sample.cat", BuildCat(SampleCatSpec()).bytes, true});
+  files.push_back({"good_sample.cat", BuildCat(SampleCatPlan()).bytes, true});
   {
-    CatSpec inner = SampleCatSpec();
-    CatSpec outer;
+    CatPlan inner = SampleCatPlan();
+    CatPlan outer;
     CatGroup raw;
     raw.type = 9;
     raw.entryNames = true;
@@ -159,7 +159,7 @@ std::vector<CraftedFile> CraftedCatFiles() {
     PutCatU32(b, l.OffsetField(1), l.groupOffset[0] + 16);
   }));
   {
-    CatSpec plan = SampleCatSpec();
+    CatPlan plan = SampleCatPlan();
     plan.groups.push_back(CatGroup{0x1234, {}, false});
     plan.groups.push_back(CatGroup{10, {}, false});
     CatFile cat = BuildCat(plan);
@@ -172,7 +172,7 @@ std::vector<CraftedFile> CraftedCatFiles() {
     files.push_back({"unread_groups_wild.cat", cat.bytes, true});
   }
   {
-    CatSpec plan;
+    CatPlan plan;
     CatGroup many;
     many.type = 9;
     many.entries.assign(15000, CatEntry{{}, "", true});
@@ -180,7 +180,7 @@ std::vector<CraftedFile> CraftedCatFiles() {
     files.push_back({"tables_past_work_area.cat", CatBytes(plan), false});
   }
   {
-    CatSpec plan = SampleCatSpec();
+    CatPlan plan = SampleCatPlan();
     CatGroup again;
     again.type = 9;
     again.entries = {CatEntry::Text("other", "x"), CatEntry::Text("more", "y")};
@@ -193,32 +193,32 @@ std::vector<CraftedFile> CraftedCatFiles() {
 std::vector<CraftedFile> CraftedFnmFiles() {
   using Bytes = std::vector<uint8_t>;
   std::vector<CraftedFile> files;
-  files.push_back({"good_sample.fnm", BuildFnm(SampleFnmSpec()), true, 3});
+  files.push_back({"good_sample.fnm", BuildFnm(SampleFnmPlan()), true, 3});
   files.push_back({"empty.fnm", {}, false});
-  files.push_back(BrokenFnm("header_cut.fnm", false, 0, [](Bytes* b, const FnmSpec&) { b->resize(15); }));
-  files.push_back(BrokenFnm("width_33.fnm", false, 0, [](Bytes* b, const FnmSpec&) { PutCatU32(b, 8, 33); }));
+  files.push_back(BrokenFnm("header_cut.fnm", false, 0, [](Bytes* b, const FnmPlan&) { b->resize(15); }));
+  files.push_back(BrokenFnm("width_33.fnm", false, 0, [](Bytes* b, const FnmPlan&) { PutCatU32(b, 8, 33); }));
   files.push_back(BrokenFnm("width_huge.fnm", false, 0,
-                            [](Bytes* b, const FnmSpec&) { PutCatU32(b, 8, 0xFFFFFFFFu); }));
-  files.push_back(BrokenFnm("width_zero.fnm", true, 0, [](Bytes* b, const FnmSpec&) { PutCatU32(b, 8, 0); }));
+                            [](Bytes* b, const FnmPlan&) { PutCatU32(b, 8, 0xFFFFFFFFu); }));
+  files.push_back(BrokenFnm("width_zero.fnm", true, 0, [](Bytes* b, const FnmPlan&) { PutCatU32(b, 8, 0); }));
   files.push_back(BrokenFnm("tables_past_end.fnm", false, 0,
-                            [](Bytes* b, const FnmSpec&) { PutCatU32(b, 0, 1000); }));
-  files.push_back(BrokenFnm("entries_past_end.fnm", false, 0, [](Bytes* b, const FnmSpec& s) {
+                            [](Bytes* b, const FnmPlan&) { PutCatU32(b, 0, 1000); }));
+  files.push_back(BrokenFnm("entries_past_end.fnm", false, 0, [](Bytes* b, const FnmPlan& s) {
     PutCatU32(b, FnmTableCountOffset(s, 1), 1000);
   }));
-  files.push_back(BrokenFnm("entry_count_huge.fnm", false, 0, [](Bytes* b, const FnmSpec& s) {
+  files.push_back(BrokenFnm("entry_count_huge.fnm", false, 0, [](Bytes* b, const FnmPlan& s) {
     PutCatU32(b, FnmTableCountOffset(s, 0), 0xFFFFFFFFu);
   }));
   files.push_back(BrokenFnm("extra_huge.fnm", false, 0,
-                            [](Bytes* b, const FnmSpec&) { PutCatU32(b, 12, 0xFFFFFFF0u); }));
+                            [](Bytes* b, const FnmPlan&) { PutCatU32(b, 12, 0xFFFFFFF0u); }));
   files.push_back(BrokenFnm("last_entry_cut.fnm", false, 0,
-                            [](Bytes* b, const FnmSpec&) { b->resize(b->size() - 10); }));
+                            [](Bytes* b, const FnmPlan&) { b->resize(b->size() - 10); }));
   files.push_back(FnmWith("path_absolute.fnm", 2,
-                          [](FnmSpec* s) { s->tables[0].entries[1].path = "/etc/passwd"; }));
+                          [](FnmPlan* s) { s->tables[0].entries[1].path = "/etc/passwd"; }));
   files.push_back(FnmWith("path_to_parent.fnm", 2,
-                          [](FnmSpec* s) { s->tables[1].entries[0].path = "../../outside.cat"; }));
+                          [](FnmPlan* s) { s->tables[1].entries[0].path = "../../outside.cat"; }));
   files.push_back(FnmWith("path_unterminated.fnm", 2,
-                          [](FnmSpec* s) { s->tables[0].entries[0].path = std::string(128, 'p'); }));
-  files.push_back(FnmWith("fields_fill_width.fnm", 3, [](FnmSpec* s) {
+                          [](FnmPlan* s) { s->tables[0].entries[0].path = std::string(128, 'p'); }));
+  files.push_back(FnmWith("fields_fill_width.fnm", 3, [](FnmPlan* s) {
     s->width = 4;
     s->tables[0].name = "UIUIUI";
     s->tables[0].entries[0].key1 = "ADVBGXX";

@@ -20,10 +20,10 @@ struct CraftedFile {
 
 // A small cat: models "body" and "face" with their names in the group,
 // a raw-data entry "table", and a names group with 4-byte extra records.
-CatSpec SampleCatSpec();
+CatPlan SampleCatPlan();
 // A file-name file of width 16 with 4 extra bytes: table "UI" with
 // entries ADVBG/0001 and ADVBG/0002, table "STAGE" with one entry.
-FnmSpec SampleFnmSpec();
+FnmPlan SampleFnmPlan();
 
 std::vector<CraftedFile> CraftedCatFiles();
 std::vector<CraftedFile> CraftedFnmFiles();

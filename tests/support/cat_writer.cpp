@@ -57,7 +57,7 @@ std::vector<uint8_t> BuildGroup(const CatGroup& g) {
 }
 
 // The names group: one entry holding M names and M extra records.
-CatGroup BuildNamesGroup(const CatSpec& plan) {
+CatGroup BuildNamesGroup(const CatPlan& plan) {
   std::vector<std::string> names;
   for (const CatGroup& g : plan.groups) {
     if (!InGlobalOrder(g.type)) continue;
@@ -105,11 +105,11 @@ CatEntry CatEntry::Bytes(const std::string& name, std::vector<uint8_t> bytes) {
   return CatEntry{std::move(bytes), name, false};
 }
 
-CatEntry NestedCat(const std::string& name, const CatSpec& inner) {
+CatEntry NestedCat(const std::string& name, const CatPlan& inner) {
   return CatEntry{CatBytes(inner), name, false};
 }
 
-CatFile BuildCat(const CatSpec& plan) {
+CatFile BuildCat(const CatPlan& plan) {
   std::vector<CatGroup> groups = plan.groups;
   CatFile file;
   if (plan.names.present) {

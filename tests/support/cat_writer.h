@@ -36,7 +36,7 @@ struct CatNames {
   std::vector<std::vector<uint8_t>> extras;
 };
 
-struct CatSpec {
+struct CatPlan {
   std::vector<CatGroup> groups;
   CatNames names;  // written as the last group of the head
   uint32_t word0 = 0x00544143;  // "CAT"
@@ -77,10 +77,10 @@ struct CatFile {
   CatLayout layout;
 };
 
-CatFile BuildCat(const CatSpec& plan);
-inline std::vector<uint8_t> CatBytes(const CatSpec& plan) { return BuildCat(plan).bytes; }
+CatFile BuildCat(const CatPlan& plan);
+inline std::vector<uint8_t> CatBytes(const CatPlan& plan) { return BuildCat(plan).bytes; }
 // An entry whose data is a whole cat.
-CatEntry NestedCat(const std::string& name, const CatSpec& inner);
+CatEntry NestedCat(const std::string& name, const CatPlan& inner);
 
 void PutCatU32(std::vector<uint8_t>* bytes, size_t at, uint32_t value);
 uint32_t GetCatU32(const std::vector<uint8_t>& bytes, size_t at);

@@ -1,7 +1,8 @@
 #pragma once
 // Faults for the file layer's seam: writes that stop half-way, flushes and
-// renames that fail, a process that dies before its rename, reads that fail
-// or wait at a gate. Install one FileFaults at a time; the system's calls
+// renames that fail, new files that cannot be made, folders that cannot be
+// flushed, a process that dies before its rename, reads that fail or wait
+// at a gate. Install one FileFaults at a time; the system's calls
 // come back when it goes.
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ struct FileFaultPlan {
   int writeErrno = ENOSPC;
   int fsyncErrno = 0;        // non-zero: fsync fails with it
   int renameErrno = 0;       // non-zero: rename fails with it
+  int createErrno = 0;       // non-zero: making a new file of its own fails with it
+  int folderSyncErrno = 0;   // non-zero: flushing a folder fails with it
   int exitBeforeRename = -1; // >= 0: the process ends with this code instead
   int preadErrno = 0;        // non-zero: every read fails with it
   bool gateReads = false;    // reads wait until OpenGate
@@ -35,7 +38,7 @@ class FileFaults {
     State().readsDone = 0;
     static const qv::platform::FileOps ops = {
         qv::platform::SystemFileOps().open, &Close, &Pread, &Pwrite, &Fsync, &Rename,
-        qv::platform::SystemFileOps().unlink,
+        qv::platform::SystemFileOps().unlink, &Mkostemp, &SyncFolder,
     };
     qv::platform::SetFileOps(&ops);
   }
@@ -118,6 +121,20 @@ class FileFaults {
       return -1;
     }
     return qv::platform::SystemFileOps().rename(from, to);
+  }
+  static int Mkostemp(char* path_template, int flags) {
+    if (State().plan.createErrno != 0) {
+      errno = State().plan.createErrno;
+      return -1;
+    }
+    return qv::platform::SystemFileOps().mkostemp(path_template, flags);
+  }
+  static int SyncFolder(const char* path) {
+    if (State().plan.folderSyncErrno != 0) {
+      errno = State().plan.folderSyncErrno;
+      return -1;
+    }
+    return qv::platform::SystemFileOps().syncfolder(path);
   }
   static int Close(int fd) {
     if (State().readsWaiting.load() > State().readsDone.load()) State().closedWhileReading = true;

@@ -24,7 +24,7 @@ void AppendBytes(std::vector<uint8_t>* out, const std::vector<uint8_t>& bytes, s
 
 }  // namespace
 
-std::vector<uint8_t> BuildFnm(const FnmSpec& plan) {
+std::vector<uint8_t> BuildFnm(const FnmPlan& plan) {
   std::vector<uint8_t> out;
   AppendU32(&out, static_cast<uint32_t>(plan.tables.size()));
   AppendU32(&out, plan.reserved);
@@ -46,7 +46,7 @@ std::vector<uint8_t> BuildFnm(const FnmSpec& plan) {
   return out;
 }
 
-size_t FnmTableCountOffset(const FnmSpec& plan, size_t t) {
+size_t FnmTableCountOffset(const FnmPlan& plan, size_t t) {
   size_t at = 16;
   for (size_t i = 0; i < t; ++i) {
     at += plan.width + 4 + plan.tables[i].entries.size() * FnmEntryBytes(plan.width, plan.extraBytes);

@@ -22,7 +22,7 @@ struct FnmTable {
   std::vector<FnmEntry> entries;
 };
 
-struct FnmSpec {
+struct FnmPlan {
   uint32_t width = 32;  // W; texts longer than the field are cut, with no zero
   uint32_t extraBytes = 0;  // X
   uint32_t reserved = 0;
@@ -31,13 +31,13 @@ struct FnmSpec {
 
 inline constexpr size_t kFnmWriterPathBytes = 128;
 
-std::vector<uint8_t> BuildFnm(const FnmSpec& plan);
+std::vector<uint8_t> BuildFnm(const FnmPlan& plan);
 // Bytes of one entry in a file of that width and extra size.
 inline size_t FnmEntryBytes(uint32_t width, uint32_t extra) {
   return 4 * size_t{width} + kFnmWriterPathBytes + extra + 4;
 }
 // File offset of table t's entry count (tables before it as the plan has
 // them).
-size_t FnmTableCountOffset(const FnmSpec& plan, size_t t);
+size_t FnmTableCountOffset(const FnmPlan& plan, size_t t);
 
 }  // namespace qv::test

@@ -40,7 +40,7 @@ struct Writer {
   }
 
   bool AddStream(const char* encoder_name, AVCodecContext** out, AVStream** stream,
-                 void (*configure)(AVCodecContext*, const MovieSpec&), const MovieSpec& plan) {
+                 void (*configure)(AVCodecContext*, const MoviePlan&), const MoviePlan& plan) {
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder_name);
     if (codec == nullptr) return Fail(std::string("no encoder ") + encoder_name);
     *out = avcodec_alloc_context3(codec);
@@ -70,7 +70,7 @@ struct Writer {
   }
 };
 
-void ConfigureVideo(AVCodecContext* c, const MovieSpec& plan) {
+void ConfigureVideo(AVCodecContext* c, const MoviePlan& plan) {
   c->width = plan.width;
   c->height = plan.height;
   c->time_base = AVRational{1, plan.frames_per_second};
@@ -80,7 +80,7 @@ void ConfigureVideo(AVCodecContext* c, const MovieSpec& plan) {
   c->bit_rate = 2000000;
 }
 
-void ConfigureAudio(AVCodecContext* c, const MovieSpec& plan) {
+void ConfigureAudio(AVCodecContext* c, const MoviePlan& plan) {
   c->sample_rate = plan.sample_rate;
   c->sample_fmt = AV_SAMPLE_FMT_S16;
   av_channel_layout_default(&c->ch_layout, plan.channels);
@@ -89,7 +89,7 @@ void ConfigureAudio(AVCodecContext* c, const MovieSpec& plan) {
 
 }  // namespace
 
-bool WriteMovieFile(const std::string& path, const MovieSpec& plan, std::string* error) {
+bool WriteMovieFile(const std::string& path, const MoviePlan& plan, std::string* error) {
   Writer w;
   w.error = error;
   if (avformat_alloc_output_context2(&w.format, nullptr, plan.container.c_str(), path.c_str()) < 0) {
@@ -97,8 +97,10 @@ bool WriteMovieFile(const std::string& path, const MovieSpec& plan, std::string*
   }
   const bool with_video = plan.video != MovieVideo::kNone && !plan.colours.empty();
   const bool with_audio = plan.tone_peak > 0.0;
-  if (with_video && !w.AddStream(plan.video == MovieVideo::kFfv1 ? "ffv1" : "mpeg4", &w.video,
-                                 &w.video_stream, &ConfigureVideo, plan)) {
+  const char* video_encoder = plan.video == MovieVideo::kFfv1    ? "ffv1"
+                              : plan.video == MovieVideo::kMpeg1 ? "mpeg1video"
+                                                                 : "mpeg4";
+  if (with_video && !w.AddStream(video_encoder, &w.video, &w.video_stream, &ConfigureVideo, plan)) {
     return false;
   }
   if (with_audio && !w.AddStream("pcm_s16le", &w.audio, &w.audio_stream, &ConfigureAudio, plan)) return false;

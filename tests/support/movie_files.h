@@ -11,9 +11,10 @@ enum class MovieVideo {
   kNone,
   kFfv1,   // lossless, stored as 32-bit RGB: colours come back exactly
   kMpeg4,  // 4:2:0, as most movies are: colours come back approximately
+  kMpeg1,  // 4:2:0, for MPEG program streams
 };
 
-struct MovieSpec {
+struct MoviePlan {
   MovieVideo video = MovieVideo::kFfv1;
   int width = 64;
   int height = 36;
@@ -31,6 +32,6 @@ struct MovieSpec {
 };
 
 // Writes the movie; false with a reason when FFmpeg refuses.
-bool WriteMovieFile(const std::string& path, const MovieSpec& plan, std::string* error);
+bool WriteMovieFile(const std::string& path, const MoviePlan& plan, std::string* error);
 
 }  // namespace qv::test

@@ -40,7 +40,7 @@ std::vector<uint8_t> BuildRectScreen(const RectScreen& rects) {
   std::vector<uint8_t> out;
   AppendU32(&out, static_cast<uint32_t>(rects.size()));
   size_t name_at = RectRecordOffset(rects.size());
-  for (const RectSpec& r : rects) {
+  for (const RectPlan& r : rects) {
     AppendU32(&out, static_cast<uint32_t>(name_at));
     name_at += r.name.size() + 1;
     AppendFloat(&out, r.x);
@@ -52,21 +52,21 @@ std::vector<uint8_t> BuildRectScreen(const RectScreen& rects) {
     out.push_back(0);
     out.push_back(0);
   }
-  for (const RectSpec& r : rects) out.insert(out.end(), r.name.c_str(), r.name.c_str() + r.name.size() + 1);
+  for (const RectPlan& r : rects) out.insert(out.end(), r.name.c_str(), r.name.c_str() + r.name.size() + 1);
   return out;
 }
 
-CatSpec RectTableSpec(const std::vector<std::vector<uint8_t>>& screens) {
+CatPlan RectTablePlan(const std::vector<std::vector<uint8_t>>& screens) {
   CatGroup group;
   group.type = 0;
   for (const std::vector<uint8_t>& s : screens) group.entries.push_back(CatEntry::Bytes("", s));
-  CatSpec plan;
+  CatPlan plan;
   plan.groups = {group};
   return plan;
 }
 
 CatFile BuildRectTableFrom(const std::vector<std::vector<uint8_t>>& screens) {
-  return BuildCat(RectTableSpec(screens));
+  return BuildCat(RectTablePlan(screens));
 }
 
 std::vector<uint8_t> BuildRectTable(const std::vector<RectScreen>& screens) {

@@ -12,12 +12,12 @@
 
 namespace qv::test {
 
-struct RectSpec {
+struct RectPlan {
   std::string name;
   float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
   uint8_t anchorX = 0, anchorY = 0;  // 0 edge at x (y), 1 centre, 2 far edge
 };
-using RectScreen = std::vector<RectSpec>;
+using RectScreen = std::vector<RectPlan>;
 
 // One screen's entry; the names follow the records in order.
 std::vector<uint8_t> BuildRectScreen(const RectScreen& rects);
@@ -26,7 +26,7 @@ inline constexpr size_t kRectRecordBytes = 24;
 inline size_t RectRecordOffset(size_t i) { return 4 + kRectRecordBytes * i; }
 
 // The table: screen n is entry n of the type-0 group.
-CatSpec RectTableSpec(const std::vector<std::vector<uint8_t>>& screens);
+CatPlan RectTablePlan(const std::vector<std::vector<uint8_t>>& screens);
 CatFile BuildRectTableFrom(const std::vector<std::vector<uint8_t>>& screens);
 std::vector<uint8_t> BuildRectTable(const std::vector<RectScreen>& screens);
 

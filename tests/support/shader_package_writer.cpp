@@ -15,13 +15,13 @@ void Put32(std::vector<uint8_t>* out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-CatSpec ProgramCat(const std::vector<std::string>& programs) {
+CatPlan ProgramCat(const std::vector<std::string>& programs) {
   CatGroup group;
   group.type = 0;
   for (const std::string& text : programs) {
     group.entries.push_back(CatEntry::Text("", text));
   }
-  return CatSpec{{group}, {}};
+  return CatPlan{{group}, {}};
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ std::vector<uint8_t> DescBytes(const std::vector<ShaderDescRecord>& descs) {
   return out;
 }
 
-std::vector<uint8_t> BuildShaderPackage(const ShaderPackageSpec& plan) {
+std::vector<uint8_t> BuildShaderPackage(const ShaderPackagePlan& plan) {
   std::vector<uint8_t> flags;
   for (uint32_t f : plan.pixel_flags) Put32(&flags, f);
   CatGroup group;
@@ -53,11 +53,11 @@ std::vector<uint8_t> BuildShaderPackage(const ShaderPackageSpec& plan) {
       CatEntry::Bytes("shaders", DescBytes(plan.descs)),
       CatEntry::Bytes("pixel_flags", flags),
   };
-  return CatBytes(CatSpec{{group}, {}});
+  return CatBytes(CatPlan{{group}, {}});
 }
 
-ShaderPackageSpec PlainShaderPackage(int vertex_programs, int pixel_programs, int ids) {
-  ShaderPackageSpec plan;
+ShaderPackagePlan PlainShaderPackage(int vertex_programs, int pixel_programs, int ids) {
+  ShaderPackagePlan plan;
   for (int i = 0; i < vertex_programs; ++i) plan.vertex_programs.push_back("vs" + std::to_string(i));
   for (int i = 0; i < pixel_programs; ++i) plan.pixel_programs.push_back("ps" + std::to_string(i));
   plan.descs.resize(static_cast<size_t>(ids));
@@ -65,8 +65,8 @@ ShaderPackageSpec PlainShaderPackage(int vertex_programs, int pixel_programs, in
   return plan;
 }
 
-ShaderPackageSpec ModelShaderPackage(int pixel_programs) {
-  ShaderPackageSpec plan = PlainShaderPackage(4, pixel_programs, 110);
+ShaderPackagePlan ModelShaderPackage(int pixel_programs) {
+  ShaderPackagePlan plan = PlainShaderPackage(4, pixel_programs, 110);
   for (auto& d : plan.descs) {
     d.vertex[0] = 0;
     d.vertex_skinned[0] = 2;

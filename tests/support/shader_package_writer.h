@@ -19,7 +19,7 @@ struct ShaderDescRecord {
   int16_t setup = 0;
 };
 
-struct ShaderPackageSpec {
+struct ShaderPackagePlan {
   std::vector<std::string> vertex_programs;  // an empty text is an entry of 0 bytes
   std::vector<std::string> pixel_programs;
   std::vector<ShaderDescRecord> descs;       // by shader id
@@ -27,13 +27,13 @@ struct ShaderPackageSpec {
 };
 
 std::vector<uint8_t> DescBytes(const std::vector<ShaderDescRecord>& descs);
-std::vector<uint8_t> BuildShaderPackage(const ShaderPackageSpec& plan);
+std::vector<uint8_t> BuildShaderPackage(const ShaderPackagePlan& plan);
 // Programs "vs0".."vsN" and "ps0".."psM", one descriptor per id with both
 // passes unset.
-ShaderPackageSpec PlainShaderPackage(int vertex_programs, int pixel_programs, int ids);
+ShaderPackagePlan PlainShaderPackage(int vertex_programs, int pixel_programs, int ids);
 // 110 ids with 4 vertex programs, for models: every id draws its first
 // pass with "vs0" ("vs2" when skinned) and "ps0".
-ShaderPackageSpec ModelShaderPackage(int pixel_programs);
+ShaderPackagePlan ModelShaderPackage(int pixel_programs);
 // The four characters as a little-endian key.
 uint32_t ShaderKey(const char (&text)[5]);
 

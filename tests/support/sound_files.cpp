@@ -12,7 +12,7 @@ constexpr size_t kBankHeader = 16;
 
 XgsFile GameXgs() { return BuildXgs(GameGlobalSettings()); }
 
-std::vector<uint8_t> SettingsFile(const XgsSpec& plan) {
+std::vector<uint8_t> SettingsFile(const XgsPlan& plan) {
   return GlobalSettingsFile(BuildXgs(plan).bytes, static_cast<uint32_t>(plan.categories.size()));
 }
 
@@ -21,17 +21,17 @@ using XwbChange = std::function<void(std::vector<uint8_t>*, const XwbLayout&)>;
 using BytesChange = std::function<void(std::vector<uint8_t>*)>;
 
 CraftedSoundFile BankWithXsb(const std::string& name, bool accepted, const XsbChange& change,
-                             const XsbSpec& plan = ToneSoundBankSpec()) {
+                             const XsbPlan& plan = ToneSoundBankPlan()) {
   XsbFile xsb = BuildXsb(plan);
   change(&xsb.bytes, xsb.layout);
-  return {name, CraftedSoundFile::kBank, BankFile(xsb.bytes, BuildXwb(ToneWaveBankSpec()).bytes),
+  return {name, CraftedSoundFile::kBank, BankFile(xsb.bytes, BuildXwb(ToneWaveBankPlan()).bytes),
           accepted};
 }
 
 CraftedSoundFile BankWithXwb(const std::string& name, bool accepted, const XwbChange& change) {
-  XwbFile xwb = BuildXwb(ToneWaveBankSpec());
+  XwbFile xwb = BuildXwb(ToneWaveBankPlan());
   change(&xwb.bytes, xwb.layout);
-  return {name, CraftedSoundFile::kBank, BankFile(BuildXsb(ToneSoundBankSpec()).bytes, xwb.bytes),
+  return {name, CraftedSoundFile::kBank, BankFile(BuildXsb(ToneSoundBankPlan()).bytes, xwb.bytes),
           accepted};
 }
 
@@ -47,9 +47,9 @@ CraftedSoundFile Settings(const std::string& name, bool accepted, const BytesCha
   return {name, CraftedSoundFile::kGlobalSettings, bytes, accepted};
 }
 
-CraftedSoundFile SettingsSpec(const std::string& name, bool accepted,
-                              const std::function<void(XgsSpec*)>& change) {
-  XgsSpec plan = GameGlobalSettings();
+CraftedSoundFile SettingsPlan(const std::string& name, bool accepted,
+                              const std::function<void(XgsPlan*)>& change) {
+  XgsPlan plan = GameGlobalSettings();
   change(&plan);
   return {name, CraftedSoundFile::kGlobalSettings, SettingsFile(plan), accepted};
 }
@@ -70,8 +70,8 @@ enum SoundField : size_t {
 
 std::vector<uint8_t> GameGlobalSettingsFile() { return SettingsFile(GameGlobalSettings()); }
 
-XsbSpec ToneSoundBankSpec(const ToneBankOptions& options) {
-  XsbSpec plan;
+XsbPlan ToneSoundBankPlan(const ToneBankOptions& options) {
+  XsbPlan plan;
   plan.waveBanks = {options.waveBankName};
   XsbSound sound;
   sound.complex = options.looping;
@@ -86,8 +86,8 @@ XsbSpec ToneSoundBankSpec(const ToneBankOptions& options) {
   return plan;
 }
 
-XwbSpec ToneWaveBankSpec(const ToneBankOptions& options, bool streaming) {
-  XwbSpec plan;
+XwbPlan ToneWaveBankPlan(const ToneBankOptions& options, bool streaming) {
+  XwbPlan plan;
   plan.name = options.waveBankName;
   plan.streaming = streaming;
   plan.alignment = streaming ? 2048 : 4;
@@ -99,12 +99,12 @@ XwbSpec ToneWaveBankSpec(const ToneBankOptions& options, bool streaming) {
 }
 
 std::vector<uint8_t> ToneBankFile(const ToneBankOptions& options, bool streamed) {
-  const std::vector<uint8_t> xsb = BuildXsb(ToneSoundBankSpec(options)).bytes;
-  return BankFile(xsb, streamed ? std::vector<uint8_t>{} : BuildXwb(ToneWaveBankSpec(options)).bytes);
+  const std::vector<uint8_t> xsb = BuildXsb(ToneSoundBankPlan(options)).bytes;
+  return BankFile(xsb, streamed ? std::vector<uint8_t>{} : BuildXwb(ToneWaveBankPlan(options)).bytes);
 }
 
 std::vector<uint8_t> ToneWaveBankFile(const ToneBankOptions& options) {
-  return BuildXwb(ToneWaveBankSpec(options, true)).bytes;
+  return BuildXwb(ToneWaveBankPlan(options, true)).bytes;
 }
 
 std::vector<CraftedSoundFile> CraftedSoundFiles() {
@@ -121,7 +121,7 @@ std::vector<CraftedSoundFile> CraftedSoundFiles() {
     f.push_back({"good_simple_sound_bank.bin", CraftedSoundFile::kBank, ToneBankFile(once), true});
   }
   {
-    XsbSpec plan = ToneSoundBankSpec();
+    XsbPlan plan = ToneSoundBankPlan();
     plan.cues.push_back({"varied", true, 0});
     plan.variations = {{0, {0, 0}, 0}};
     f.push_back(BankWithXsb("good_variation_bank.bin", true, [](V*, const XsbLayout&) {}, plan));
@@ -293,18 +293,18 @@ std::vector<CraftedSoundFile> CraftedSoundFiles() {
   f.push_back(Settings("xgs_trailing_byte.bin", false, [](V* b) { b->push_back(0); }));
   f.push_back(Settings("xgs_last_name_unterminated.bin", false, [](V* b) { b->back() = 'x'; }));
   f.push_back(Settings("xgs_cut_short.bin", false, [](V* b) { b->resize(kBankHeader + 100); }));
-  f.push_back(SettingsSpec("xgs_parent_loop.bin", false, [](XgsSpec* s) {
+  f.push_back(SettingsPlan("xgs_parent_loop.bin", false, [](XgsPlan* s) {
     s->categories[1].parent = 2;
     s->categories[2].parent = 1;
   }));
-  f.push_back(SettingsSpec("xgs_parent_itself.bin", false, [](XgsSpec* s) { s->categories[3].parent = 3; }));
-  f.push_back(SettingsSpec("xgs_parent_past_end.bin", false, [](XgsSpec* s) { s->categories[1].parent = 9; }));
-  f.push_back(SettingsSpec("xgs_curve_variable.bin", false, [](XgsSpec* s) { s->curves[0].variable = 99; }));
-  f.push_back(SettingsSpec("xgs_curve_without_points.bin", false, [](XgsSpec* s) { s->curves[0].points.clear(); }));
-  f.push_back(SettingsSpec("xgs_curve_effect_without_preset.bin", false,
-                           [](XgsSpec* s) { s->curves[0].parameter = 5; }));
-  f.push_back(SettingsSpec("xgs_preset_too_few_parameters.bin", false,
-                           [](XgsSpec* s) { s->presetParameters = {21}; }));
+  f.push_back(SettingsPlan("xgs_parent_itself.bin", false, [](XgsPlan* s) { s->categories[3].parent = 3; }));
+  f.push_back(SettingsPlan("xgs_parent_past_end.bin", false, [](XgsPlan* s) { s->categories[1].parent = 9; }));
+  f.push_back(SettingsPlan("xgs_curve_variable.bin", false, [](XgsPlan* s) { s->curves[0].variable = 99; }));
+  f.push_back(SettingsPlan("xgs_curve_without_points.bin", false, [](XgsPlan* s) { s->curves[0].points.clear(); }));
+  f.push_back(SettingsPlan("xgs_curve_effect_without_preset.bin", false,
+                           [](XgsPlan* s) { s->curves[0].parameter = 5; }));
+  f.push_back(SettingsPlan("xgs_preset_too_few_parameters.bin", false,
+                           [](XgsPlan* s) { s->presetParameters = {21}; }));
   return f;
 }
 

@@ -24,8 +24,8 @@ struct ToneBankOptions {
   bool looping = true;          // the tone loops for ever
   uint32_t toneSamples = 11025;  // half a second
 };
-XsbSpec ToneSoundBankSpec(const ToneBankOptions& options = {});
-XwbSpec ToneWaveBankSpec(const ToneBankOptions& options = {}, bool streaming = false);
+XsbPlan ToneSoundBankPlan(const ToneBankOptions& options = {});
+XwbPlan ToneWaveBankPlan(const ToneBankOptions& options = {}, bool streaming = false);
 // A bank file holding the sound bank and, unless streamed, its wave bank.
 std::vector<uint8_t> ToneBankFile(const ToneBankOptions& options = {}, bool streamed = false);
 // The wave-bank file a streamed tone bank plays from.

@@ -43,7 +43,7 @@ std::vector<uint8_t> BuildTextFile(
   group.entryNames = true;
   for (const auto& [name, entries] : tables)
     group.entries.push_back(CatEntry::Bytes(name, BuildTextTable(entries)));
-  CatSpec plan;
+  CatPlan plan;
   plan.groups.push_back(group);
   plan.names.present = true;  // tables are found by entry name
   return BuildCat(plan).bytes;

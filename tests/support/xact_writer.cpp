@@ -76,8 +76,8 @@ uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
          uint32_t{bytes[at + 3]} << 24;
 }
 
-XgsSpec GameGlobalSettings() {
-  XgsSpec plan;
+XgsPlan GameGlobalSettings() {
+  XgsPlan plan;
   plan.categories = {{"Global", 0xFFFF}, {"Default", 0}, {"Music", 0}, {"Voice", 0}};
   // A cue variable at index 0 would read back as the cue's instance count.
   plan.variables = {{"SpeedOfSound", 0x01, 343.5f, 0.0f, 1000000.0f},
@@ -89,7 +89,7 @@ XgsSpec GameGlobalSettings() {
   return plan;
 }
 
-XgsFile BuildXgs(const XgsSpec& plan) {
+XgsFile BuildXgs(const XgsPlan& plan) {
   XgsFile file;
   Out o;
   o.Zeros(77);
@@ -166,7 +166,7 @@ XgsFile BuildXgs(const XgsSpec& plan) {
   return file;
 }
 
-XsbFile BuildXsb(const XsbSpec& plan) {
+XsbFile BuildXsb(const XsbPlan& plan) {
   XsbFile file;
   Out o;
   o.Zeros(138);
@@ -306,7 +306,7 @@ XsbFile BuildXsb(const XsbSpec& plan) {
   return file;
 }
 
-XwbFile BuildXwb(const XwbSpec& plan) {
+XwbFile BuildXwb(const XwbPlan& plan) {
   XwbFile file;
   Out o;
   o.Zeros(52);

@@ -34,7 +34,7 @@ struct XgsCurve {
   uint16_t parameter = 0;  // 0 volume (1/100 dB)
   std::vector<XgsCurvePoint> points;
 };
-struct XgsSpec {
+struct XgsPlan {
   std::vector<XgsCategory> categories;
   std::vector<XgsVariable> variables;
   std::vector<XgsCurve> curves;
@@ -50,8 +50,8 @@ struct XgsFile {
 // the cue variables "Volume" (0..100, with a curve taking the level from
 // -96 dB at 0 to 0 dB at 100), "Distance", "DopplerPitchScalar" and
 // "OrientationAngle". Curve 0 is the "Volume" curve.
-XgsSpec GameGlobalSettings();
-XgsFile BuildXgs(const XgsSpec& plan);
+XgsPlan GameGlobalSettings();
+XgsFile BuildXgs(const XgsPlan& plan);
 // Offsets of the header's offset fields (categories, variables, ...).
 inline constexpr size_t kXgsOffsetFields = 33;
 
@@ -80,7 +80,7 @@ struct XsbCue {
   bool variation = false;
   uint16_t target = 0;
 };
-struct XsbSpec {
+struct XsbPlan {
   std::string name = "TestSB";
   std::vector<std::string> waveBanks = {"TestWB"};
   std::vector<XsbSound> sounds;
@@ -101,7 +101,7 @@ struct XsbFile {
   std::vector<uint8_t> bytes;
   XsbLayout layout;
 };
-XsbFile BuildXsb(const XsbSpec& plan);
+XsbFile BuildXsb(const XsbPlan& plan);
 // Header positions.
 inline constexpr size_t kXsbSimpleCueCount = 19;
 inline constexpr size_t kXsbWaveBankCount = 27;
@@ -116,7 +116,7 @@ struct XwbWave {
   std::vector<uint8_t> data;  // interleaved little-endian samples
   uint32_t loopStart = 0, loopLength = 0;
 };
-struct XwbSpec {
+struct XwbPlan {
   std::string name = "TestWB";
   bool streaming = false;
   uint32_t alignment = 4;  // wave data placement in the data segment
@@ -131,7 +131,7 @@ struct XwbFile {
   std::vector<uint8_t> bytes;
   XwbLayout layout;
 };
-XwbFile BuildXwb(const XwbSpec& plan);
+XwbFile BuildXwb(const XwbPlan& plan);
 inline constexpr size_t kXwbEntryBytes = 24;
 
 // 16-bit mono sine samples at amplitude (0..1) of full scale.

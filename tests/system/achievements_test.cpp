@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
+#include "platform/file_system.h"
 #include "platform/user_paths.h"
+#include "support/file_faults.h"
 #include "support/temp_folder.h"
 
 using qv::platform::AchievementStoreInit;
@@ -59,6 +62,14 @@ class AchievementsTest : public ::testing::Test {
     std::string path;
     ASSERT_TRUE(qv::platform::UserDataPath(qv::platform::kAchievementStoreFileName, true, &path));
     std::ofstream(path, std::ios::binary) << bytes;
+  }
+  // The file's bytes; "(none)" when there is no such file.
+  static std::string FileBytes(const std::string& path) {
+    if (!qv::platform::PathExists(path.c_str())) return "(none)";
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
   }
   int UnlockedCount() {
     int n = 0;
@@ -181,4 +192,85 @@ TEST_F(AchievementsTest, StatisticsOfAnotherGameChangeNothing) {
                                                    qv::platform::kStoreResultOk, 1};
   GetStatsListener()->OnUserStatsReceived(&ours);
   EXPECT_FALSE(StatsAchievementFlag(2));
+}
+
+// A store file that cannot be read whole is kept under another name before
+// the next store writes a new one; a good one is simply written over.
+TEST_F(AchievementsTest, AnUnreadableStoreFileIsKeptAsideBeforeTheNextStore) {
+  const std::string header = "quorvale achievements 1\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string earlier_bad;  // already at "<name>.bad"; empty: none
+    const char* aside;        // where the bytes go; null: not moved
+    std::string stored;       // the new file
+  };
+  const Case cases[] = {
+      {"one byte of the header flipped", "quorvale achievemEnts 1\nACH_01\nACH_02\n", "",
+       "achievements.txt.bad", header + "ACH_12\n"},
+      {"a name with a flipped byte", header + "ACH_01\nACH_0r\n", "", "achievements.txt.bad",
+       header + "ACH_01\nACH_12\n"},
+      {"too large", header + "ACH_03\n" + std::string(qv::platform::kAchievementStoreMaxBytes, '#'), "",
+       "achievements.txt.bad", header + "ACH_12\n"},
+      {"an earlier damaged file is there", "garbage\n", "older garbage\n", "achievements.txt.bad.1",
+       header + "ACH_12\n"},
+      {"good", header + "ACH_01\n", "", nullptr, header + "ACH_01\nACH_12\n"},
+      {"good with CRLF", "quorvale achievements 1\r\nACH_01\r\n", "", nullptr,
+       header + "ACH_01\nACH_12\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qv::test::ScopedUserDataHome home;
+    ResetAchievementsForTesting();
+    WriteStoreFile(c.bytes);
+    const std::string file = home.UserPath(qv::platform::kAchievementStoreFileName);
+    if (!c.earlier_bad.empty()) std::ofstream(file + ".bad", std::ios::binary) << c.earlier_bad;
+    Restart();
+
+    testing::internal::CaptureStderr();
+    UnlockAchievement(12);
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(FileBytes(file), c.stored);
+    if (c.aside != nullptr) {
+      EXPECT_EQ(FileBytes(home.UserPath(c.aside)), c.bytes);
+      EXPECT_NE(log.find("kept as " + home.UserPath(c.aside)), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log, "quorvale: achievement unlocked: ACH_12\n");
+      EXPECT_EQ(FileBytes(file + ".bad"), "(none)");
+    }
+    if (!c.earlier_bad.empty()) {
+      EXPECT_EQ(FileBytes(file + ".bad"), c.earlier_bad);
+    }
+    // Once aside, the new file is read and written as any other.
+    UnlockAchievement(13);
+    Restart();
+    EXPECT_TRUE(StatsAchievementFlag(12));
+    EXPECT_TRUE(StatsAchievementFlag(13));
+    if (c.aside != nullptr) {
+      EXPECT_EQ(FileBytes(home.UserPath(c.aside)), c.bytes);
+    }
+    AchievementStoreShutdown();
+  }
+}
+
+// When the damaged file cannot be moved, it is not written over either.
+TEST_F(AchievementsTest, ADamagedStoreFileThatCannotBeMovedIsNotOverwritten) {
+  const std::string bytes = "quorvale achievemEnts 1\nACH_01\n";
+  WriteStoreFile(bytes);
+  Start();
+  StoredCounter stored;
+  {
+    qv::test::FileFaultPlan plan;
+    plan.renameErrno = EACCES;
+    qv::test::FileFaults faults(plan);
+    testing::internal::CaptureStderr();
+    UnlockAchievement(12);
+    testing::internal::GetCapturedStderr();
+  }
+  AchievementStoreRunCallbacks();
+  EXPECT_EQ(stored.count, 1);
+  EXPECT_EQ(stored.last_result, qv::platform::kStoreResultFail);
+  EXPECT_EQ(FileBytes(StoreFile()), bytes);
+  EXPECT_EQ(FileBytes(StoreFile() + ".bad"), "(none)");
 }

@@ -1,12 +1,16 @@
 #include "system/save_file.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -63,6 +67,20 @@ class SaveFileTest : public ::testing::Test {
   std::unique_ptr<SaveFileHeader> header;
 };
 
+// The names in a folder, sorted; a file left behind by a write shows here.
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::tm LocalNow() {
   std::time_t now = std::time(nullptr);
   std::tm t{};
@@ -110,7 +128,7 @@ TEST_F(SaveFileTest, AWrittenFileIsTheHeaderBlockThenThePayload) {
   EXPECT_EQ(SaveFileRead(&read), 0);
   EXPECT_EQ(back, payload);
   EXPECT_EQ(std::memcmp(read_header.get(), header.get(), sizeof(SaveFileHeader)), 0);
-  EXPECT_FALSE(qv::platform::PathExists((home.UserPath(kSlotPath) + ".tmp").c_str()));
+  EXPECT_EQ(FolderEntries(home.UserPath("savedata")), std::vector<std::string>{"zov_story01.dat"});
 }
 
 TEST_F(SaveFileTest, AWriteWithoutAHeaderStampsAZeroHeader) {
@@ -164,7 +182,7 @@ TEST_F(SaveFileTest, AWriteThatFailsHalfWayLeavesThePreviousSaveIntact) {
     const char* what;
     FileFaultPlan plan;
   };
-  std::vector<Case> cases(5);
+  std::vector<Case> cases(6);
   cases[0].what = "disk full inside the header block";
   cases[0].plan.writeLimit = 0x1000;
   cases[1].what = "disk full half-way through the payload";
@@ -175,6 +193,8 @@ TEST_F(SaveFileTest, AWriteThatFailsHalfWayLeavesThePreviousSaveIntact) {
   cases[3].plan.fsyncErrno = EIO;
   cases[4].what = "rename fails";
   cases[4].plan.renameErrno = EXDEV;
+  cases[5].what = "no new file can be made";
+  cases[5].plan.createErrno = EACCES;
 
   const std::vector<uint8_t> new_payload = PatternBytes(0x8000, 99);
   for (const Case& c : cases) {
@@ -185,7 +205,7 @@ TEST_F(SaveFileTest, AWriteThatFailsHalfWayLeavesThePreviousSaveIntact) {
       EXPECT_EQ(Write(kSlotPath, new_payload, header.get()), -1);
     }
     EXPECT_EQ(ReadBytes(home.UserPath(kSlotPath)), old_file);
-    EXPECT_FALSE(qv::platform::PathExists((home.UserPath(kSlotPath) + ".tmp").c_str()));
+    EXPECT_EQ(FolderEntries(home.UserPath("savedata")), std::vector<std::string>{"zov_story01.dat"});
     // The caller's record did not get a stamp for a file never written.
     EXPECT_STREQ(header->detail, "a newer save");
     EXPECT_EQ(header->payloadLength, old_header.payloadLength);
@@ -197,6 +217,84 @@ TEST_F(SaveFileTest, AWriteThatFailsHalfWayLeavesThePreviousSaveIntact) {
     EXPECT_EQ(SaveFileRead(&read), 0);
     EXPECT_EQ(back, old_payload);
     EXPECT_STREQ(read_header->detail, old_header.detail);
+  }
+}
+
+// The new file is in place but its name may not survive a power loss: the
+// save is not done, and nothing of the write is left beside it.
+TEST_F(SaveFileTest, AFolderThatCannotBeFlushedFailsTheWrite) {
+  ASSERT_EQ(Write(kSlotPath, PatternBytes(0x100, 10), header.get()), 0);
+  const SaveFileHeader old_header = *header;
+  for (int error : {EIO, ENOSPC}) {
+    SCOPED_TRACE(error);
+    FileFaultPlan plan;
+    plan.folderSyncErrno = error;
+    FileFaults faults(plan);
+    EXPECT_EQ(Write(kSlotPath, PatternBytes(0x200, 99), header.get()), -1);
+    EXPECT_EQ(header->payloadLength, old_header.payloadLength);
+    EXPECT_EQ(FolderEntries(home.UserPath("savedata")), std::vector<std::string>{"zov_story01.dat"});
+  }
+}
+
+// Two saves of one slot at once, many times over: the file is always one
+// writer's whole image, and that writer was told it succeeded.
+TEST_F(SaveFileTest, SavesOfOneSlotAtOnceLeaveOneWholeFile) {
+  struct Writer {
+    std::string detail;
+    std::vector<uint8_t> payload;
+    std::unique_ptr<SaveFileHeader> header;
+    int result = 9;
+  };
+  Writer writers[2];
+  // Sizes differ, so a file made of both shows in its length as well.
+  writers[0].payload = PatternBytes(0x20000, 1);
+  writers[1].payload = PatternBytes(0x18000, 2);
+  for (int i = 0; i < 2; ++i) {
+    writers[i].detail = "writer " + std::to_string(i);
+    writers[i].header = std::make_unique<SaveFileHeader>();
+  }
+  auto image_of = [&](const Writer& w) {
+    SaveImage image;
+    image.detail = w.detail;
+    image.payload = w.payload;
+    return BuildSaveImage(image);
+  };
+  const std::vector<uint8_t> expected[2] = {image_of(writers[0]), image_of(writers[1])};
+
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (Writer& w : writers) {
+      std::memset(w.header.get(), 0, sizeof(SaveFileHeader));
+      std::strcpy(w.header->name, "Quorvale");
+      std::strcpy(w.header->detail, w.detail.c_str());
+      w.result = 9;
+      threads.emplace_back([&ready, &w] {
+        ++ready;
+        while (ready.load() < 2) {
+        }
+        SaveWriteRequest request{kSlotPath, w.payload.data(), static_cast<int32_t>(w.payload.size()),
+                                 w.header.get()};
+        w.result = SaveFileWrite(&request);
+      });
+    }
+    for (std::thread& t : threads) t.join();
+
+    std::vector<uint8_t> file = ReadBytes(home.UserPath(kSlotPath));
+    // The date stamp is the writer's own; compare everything else.
+    int found = -1;
+    for (int i = 0; i < 2; ++i) {
+      if (file.size() != expected[i].size()) continue;
+      std::vector<uint8_t> undated = file;
+      std::copy(expected[i].begin() + 0x2408, expected[i].begin() + 0x2420, undated.begin() + 0x2408);
+      if (undated == expected[i]) found = i;
+    }
+    ASSERT_GE(found, 0) << "a file of " << file.size() << " bytes that is neither writer's";
+    EXPECT_EQ(writers[0].result, 0);
+    EXPECT_EQ(writers[1].result, 0);
+    EXPECT_EQ(std::memcmp(writers[found].header.get(), file.data(), sizeof(SaveFileHeader)), 0);
+    ASSERT_EQ(FolderEntries(home.UserPath("savedata")), std::vector<std::string>{"zov_story01.dat"});
   }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -202,6 +205,44 @@ TEST_F(TaskFrameTest, DrawingDisabledRunsNoDrawCallbacksButTheFrameCompletes) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"pre", "draw", "post"}));
   EXPECT_EQ(DrawFakes().begin_draw.load(), 1);
   EXPECT_EQ(DrawFakes().end_draw.load(), 1);
+}
+
+namespace {
+// Tasks made by both frame threads at the same moment: see the test below.
+constexpr int kMadeBySide = 15;  // 2 x 15 and the root fit the 32 records
+CTask* g_made[2][kMadeBySide];
+std::atomic<int> g_arrived{0};
+
+void MakeTasksOnceBothArrive(int side) {
+  ++g_arrived;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (g_arrived.load() < 2 && std::chrono::steady_clock::now() < give_up) {
+  }
+  for (CTask*& t : g_made[side]) t = TaskCreate(nullptr, nullptr, nullptr);
+}
+}  // namespace
+
+TEST_F(TaskFrameTest, TasksMadeOnBothFrameThreadsAtOnceGetRecordsOfTheirOwn) {
+  // The update pass (MainThread) and the draw pass (DispThread) of one frame
+  // run at the same time; each makes tasks as fast as it can once both are
+  // there. Every task made must have a record of its own.
+  CTask* root = TaskCreateRoot(nullptr);
+  TaskSetUpdate(root, [](CTask*) { MakeTasksOnceBothArrive(0); });
+  TaskSetDraw(root, [](CTask*) { MakeTasksOnceBothArrive(1); });
+  root->current = root->next;
+  for (int frame = 0; frame < 200; ++frame) {
+    g_arrived = 0;
+    TaskRunFrame();
+    std::set<CTask*> records;
+    for (auto& side : g_made) {
+      for (CTask* t : side) {
+        ASSERT_NE(t, nullptr) << "frame " << frame;
+        EXPECT_TRUE(records.insert(t).second) << "one record made twice in frame " << frame;
+      }
+    }
+    ASSERT_EQ(records.size(), 2u * kMadeBySide);
+    for (CTask* t : records) TaskKill(t);
+  }
 }
 
 TEST_F(TaskFrameTest, TaskMadeInFrameNRunsFromNPlusOneWithFrameCountZero) {

@@ -132,6 +132,12 @@ TEST_F(JobPoolTest, SixtyFifthJobFailsAndFreesItsRingSlot) {
   g_release = true;
   for (int h : handles) EXPECT_EQ(PollUntilDone(h, nullptr), 1);
   for (int e = 0; e < kJobQueueSize; ++e) EXPECT_EQ(JobQueueEntryState(e), 0);
+  // And the next submission is given that very slot.
+  int32_t result = 0;
+  const int reused = JobSubmit(1, &ReturnArgument, reinterpret_cast<void*>(3), "FileRead");
+  EXPECT_EQ(reused, next_slot);
+  EXPECT_EQ(JobPoll(reused, &result, -1), 1);
+  EXPECT_EQ(result, 3);
 }
 
 TEST_F(JobPoolTest, FinishedJobsQueueEntryIsReused) {

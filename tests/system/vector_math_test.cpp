@@ -219,18 +219,23 @@ TEST(HitTests, BoxSphereDepthAndContactPoint) {
   }
 }
 
-TEST(HitTests, FlatBoxIsClosedAlongItsThinAxis) {
-  // A box with half height 0 is a rectangle: a sphere far above it is not a
-  // hit, one that reaches the rectangle is.
+TEST(HitTests, FlatBoxIsOpenAlongItsThinAxis) {
+  // A half extent of 0 does not bound the box along that axis: a sphere
+  // above a box of no height is inside it, pushed back along its offset.
   const OrientedBox flat{V(0, 0, 0, 0), V(0, 0, 0), V(2, 0, 2, 0)};
   const Sphere above{V(0, 5, 0), 1};
-  const Sphere resting{V(1, 0.5f, 0), 1};
-  EXPECT_FALSE(HitBoxSphere(&flat, &above, nullptr, nullptr));
   Float4 contact;
   float depth;
-  ASSERT_TRUE(HitBoxSphere(&flat, &resting, &contact, &depth));
+  ASSERT_TRUE(HitBoxSphere(&flat, &above, &contact, &depth));
+  EXPECT_NEAR(depth, 1.0f, 1e-6f);
+  ExpectVec(contact, V(0, 4, 0));
+  // The other axes still bound it.
+  const Sphere beside{V(3.5f, 5, 0), 1};
+  EXPECT_FALSE(HitBoxSphere(&flat, &beside, nullptr, nullptr));
+  const Sphere touching{V(2.5f, 5, 0), 1};
+  ASSERT_TRUE(HitBoxSphere(&flat, &touching, &contact, &depth));
   EXPECT_NEAR(depth, 0.5f, 1e-6f);
-  ExpectVec(contact, V(1, 0, 0));
+  ExpectVec(contact, V(2, 5, 0));
 }
 
 // ---------------------------------------------------------------- matrices

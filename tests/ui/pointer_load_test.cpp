@@ -24,7 +24,7 @@
 namespace {
 
 using qv::test::FnmEntry;
-using qv::test::FnmSpec;
+using qv::test::FnmPlan;
 using qv::test::FnmTable;
 
 std::atomic<bool> g_requested{false};
@@ -52,7 +52,7 @@ class PointerLoadTest : public ::testing::Test {
   }
 
   void List(const std::string& table, const std::string& key, const std::string& path) {
-    FnmSpec plan;
+    FnmPlan plan;
     plan.tables = {FnmTable{table, {FnmEntry{key, "", "", "rect", path, 0, {}}}}};
     const std::vector<uint8_t> bytes = BuildFnm(plan);
     ASSERT_TRUE(FileDbParse(bytes.data(), bytes.size(), nullptr));

@@ -1,13 +1,15 @@
 // assettool: a command-line tool for people who work with the game's data.
 // It reads packed asset ("cat") files and file-name files with the same
 // code the game loads them with, so what it accepts the game accepts.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include "graphics/rmd_format.h"
 #include "graphics/rcm.h"
 #include "graphics/rmo.h"
+#include "platform/byte_read.h"
+#include "platform/file_system.h"
 #include "platform/text_encoding.h"
 #include "platform/user_paths.h"
 #include "system/app_paths.h"
@@ -114,23 +118,78 @@ bool WantsHelp(int argc, char** argv, int from) {
   return false;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
-  struct stat st{};
-  if (stat(path.c_str(), &st) != 0) {
-    *error = "cannot read '" + path + "': no such file";
+namespace fs = qv::platform;
+
+// The most the game can hold of each kind of file. A larger file is refused
+// from its size alone, before any of it is read. A cat file's size and
+// group offsets are 32-bit.
+constexpr uint64_t kMaxCatBytes = UINT32_MAX;
+// The CSV indexer takes a 32-bit length.
+constexpr uint64_t kMaxCsvBytes = INT32_MAX;
+// Models and motions live in blocks of the memory arena, as a cat entry or
+// a file read whole.
+constexpr uint64_t kMaxBlockBytes = kArenaBytes;
+
+// An open regular file, read by offset.
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile() {
+    if (fd_ >= 0) fs::CloseFile(fd_);
+  }
+
+  // Opens path, refusing anything but a regular file and a file larger than
+  // limit bytes (`what` says whose limit, after "the N bytes").
+  bool Open(const std::string& path, uint64_t limit, const char* what, std::string* error) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0) {
+      *error = "cannot read '" + path + "': no such file";
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      *error = "cannot read '" + path + "': not a file";
+      return false;
+    }
+    fd_ = fs::OpenFile(path.c_str(), fs::FileMode::kRead);
+    const int64_t length = fd_ >= 0 ? fs::FileLength(fd_) : -1;
+    if (length < 0) {
+      *error = "cannot read '" + path + "'";
+      return false;
+    }
+    if (static_cast<uint64_t>(length) > limit) {
+      *error = "'" + path + "' is larger than the " + std::to_string(limit) + " bytes " + what;
+      return false;
+    }
+    path_ = path;
+    size_ = static_cast<uint64_t>(length);
+    return true;
+  }
+  uint64_t size() const { return size_; }
+  // All of [offset, offset + length) or false.
+  bool ReadAt(void* buffer, uint64_t length, uint64_t offset, std::string* error) const {
+    if (length == 0) return true;
+    if (fs::ReadFileAt(fd_, buffer, static_cast<int64_t>(length), static_cast<int64_t>(offset)) ==
+        static_cast<int64_t>(length)) {
+      return true;
+    }
+    *error = "cannot read '" + path_ + "'";
     return false;
   }
-  if (!S_ISREG(st.st_mode)) {
-    *error = "cannot read '" + path + "': not a file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read '" + path + "'";
-    return false;
-  }
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  uint64_t size_ = 0;
+};
+
+bool ReadFile(const std::string& path, uint64_t limit, const char* what, std::vector<uint8_t>* out,
+              std::string* error) {
+  InputFile file;
+  if (!file.Open(path, limit, what, error)) return false;
+  out->resize(file.size());
+  return file.ReadAt(out->data(), file.size(), 0, error);
 }
 
 int Hash(int argc, char** argv) {
@@ -160,18 +219,60 @@ class LoadedCat {
     FreeMemoryArena();
   }
 
+  // The loader's steps, reading as the game does: the head, checked
+  // against the file's size, then each group into the area. Only the head
+  // and the groups are read, so bytes the head does not point at cost
+  // nothing.
   bool Load(const std::string& path, std::string* error) {
     if (!ready_) {
       *error = "cannot reserve memory";
       return false;
     }
-    std::vector<uint8_t> bytes;
-    if (!ReadFile(path, &bytes, error)) return false;
+    InputFile file;
+    if (!file.Open(path, kMaxCatBytes, "a cat file's 32-bit offsets reach", error)) return false;
+    std::vector<uint8_t> head(kCatHeadStartBytes, 0);
+    uint64_t headBytes = std::min<uint64_t>(file.size(), kCatHeadStartBytes);
+    if (!file.ReadAt(head.data(), headBytes, 0, error)) return false;
+    if (headBytes == kCatHeadStartBytes) {
+      const uint64_t need = kCatHeadStartBytes + uint64_t{kCatHeadBytesPerGroup} * ReadLe32(&head[4]);
+      if (need <= file.size()) {
+        head.resize(need);
+        if (!file.ReadAt(&head[headBytes], need - headBytes, headBytes, error)) return false;
+        headBytes = need;
+      }
+    }
+    const char* fault = CatHeadError(head.data(), headBytes, file.size());
+    if (fault != nullptr) {
+      *error = "'" + path + "' is not a valid cat file: " + fault;
+      return false;
+    }
     slot_ = cat_.FindSlot("ASSETTOOL");
-    const char* fault = nullptr;
-    if (!CatLoadFromMemory(slot_, GetGameMem()->FindArea("ASSETTOOL_MEM"), path.c_str(),
-                           bytes.data(), bytes.size(), &fault)) {
-      *error = "'" + path + "' is not a valid cat file: " + (fault != nullptr ? fault : "unknown");
+    if (slot_ == nullptr) {
+      *error = "no slot to load into";
+      return false;
+    }
+    GameMemArea* area = GetGameMem()->FindArea("ASSETTOOL_MEM");
+    if (!CCatAsset::SetCatHeadData(path.c_str(), slot_, area, head.data())) {
+      fault = "the work area cannot hold the file's tables";
+    }
+    for (int32_t t = 0; fault == nullptr && t < kCatTypeCount; ++t) {
+      const int32_t bytes = slot_->groupSize[t];
+      if (bytes <= 0) continue;
+      auto* buffer = static_cast<uint8_t*>(AllocCatGroupBuffer(slot_->area, t, bytes));
+      if (buffer == nullptr) {
+        fault = "the memory area has no room for a group";
+        break;
+      }
+      if (!file.ReadAt(buffer, static_cast<uint64_t>(bytes), slot_->groupOffset[t], error)) {
+        AreaKindFree(slot_->area, buffer, CatTypeToMemKind(t));
+        ClearFailedCatSlot(slot_);
+        return false;
+      }
+      fault = AttachCatGroup(slot_, t, buffer);
+    }
+    if (fault != nullptr) {
+      ClearFailedCatSlot(slot_);
+      *error = "'" + path + "' is not a valid cat file: " + fault;
       return false;
     }
     return true;
@@ -242,6 +343,36 @@ std::string FileNameFor(const CatAssetInfo* slot, int32_t type, int32_t i) {
   return prefix + safe + ".bin";
 }
 
+// Writes the bytes to a new file beside path and renames it over path, so
+// a write that fails leaves no cut file: path is then as it was. False with
+// the system's reason.
+bool WriteWhole(const std::string& path, const uint8_t* data, int64_t size, std::string* why) {
+  std::string temporary = path + ".tmp.XXXXXX";
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  // mkostemp makes the file private; give it the mode a plain new file gets.
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd, 0666 & ~mask) == 0 && fs::WriteFileAt(fd, data, size, 0) == size;
+  int error = ok ? 0 : errno;
+  // A close can be where a delayed write reports its failure.
+  if (fs::CloseFile(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && fs::RenameFile(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (ok) return true;
+  fs::RemoveFile(temporary.c_str());
+  *why = std::strerror(error != 0 ? error : EIO);
+  return false;
+}
+
 int CatExtract(const std::string& path, const std::string& dir) {
   LoadedCat cat;
   std::string error;
@@ -263,9 +394,11 @@ int CatExtract(const std::string& path, const std::string& dir) {
       const std::string name = FileNameFor(slot, type, i);
       if (!qv::platform::IsConfinedPath(name.c_str())) continue;
       const std::string out = dir + "/" + name;
-      std::ofstream file(out, std::ios::binary | std::ios::trunc);
-      file.write(reinterpret_cast<const char*>(data), size);
-      if (!file) return Fail("cannot write '" + out + "'");
+      std::string why;
+      if (!WriteWhole(out, data, size, &why)) {
+        return Fail("cannot write '" + out + "': " + why + " (" + std::to_string(written) +
+                    " entries written before it)");
+      }
       ++written;
     }
   }
@@ -273,13 +406,33 @@ int CatExtract(const std::string& path, const std::string& dir) {
   return 0;
 }
 
+// Entries of a checked file-name file that ask to be added: those without
+// the skip flag.
+int WantedFnmEntries(const std::vector<uint8_t>& bytes) {
+  const uint8_t* b = bytes.data();
+  const uint32_t tables = ReadLe32(b);
+  const uint32_t width = ReadLe32(b + 8);
+  const uint32_t extra = ReadLe32(b + 12);
+  if (width == 0) return 0;
+  const size_t entryBytes = 4 * size_t{width} + kFnmEntryFixedBytes + extra;
+  size_t at = kFnmHeaderBytes;
+  int wanted = 0;
+  for (uint32_t t = 0; t < tables; ++t) {
+    const uint32_t entries = ReadLe32(b + at + width);
+    at += width + 4;
+    for (uint32_t i = 0; i < entries; ++i, at += entryBytes) {
+      const uint32_t flags = ReadLe32(b + at + 4 * size_t{width} + kFileDbPathBytes + extra);
+      if ((flags & kFnmFlagSkip) == 0) ++wanted;
+    }
+  }
+  return wanted;
+}
+
 int FnmDump(const std::string& path, const char* contentId) {
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!ReadFile(path, &bytes, &error)) return Fail(error);
-  if (bytes.size() > static_cast<size_t>(kFileDbReadBufferBytes)) {
-    return Fail("'" + path + "' is larger than the " + std::to_string(kFileDbReadBufferBytes) +
-                " bytes the game reads of a file-name file");
+  if (!ReadFile(path, kFileDbReadBufferBytes, "the game reads of a file-name file", &bytes, &error)) {
+    return Fail(error);
   }
   if (const char* fault = FileDbCheck(bytes.data(), bytes.size())) {
     return Fail("'" + path + "' is not a valid file-name file: " + fault);
@@ -304,6 +457,14 @@ int FnmDump(const std::string& path, const char* contentId) {
     }
   }
   FileDbTerm();
+  // The game drops an entry whose path leaves its folder or does not fit,
+  // and any entry or table its stores have no room for.
+  const int wanted = WantedFnmEntries(bytes);
+  if (kept < wanted) {
+    return Fail("the game drops " + std::to_string(wanted - kept) + " of the " +
+                std::to_string(wanted) + " entries of '" + path +
+                "' (a path that leaves its folder or is too long, or full stores)");
+  }
   return 0;
 }
 
@@ -381,6 +542,8 @@ int TextDump(const std::string& path) {
   std::string error;
   if (!cat.Load(path, &error)) return Fail(error);
   int bound = 0;
+  int unbound = 0;
+  int lost = 0;
   for (int kind = 0; kind < kTextKindCount; ++kind) {
     int32_t size = 0;
     const uint8_t* data = GetCatData(cat.slot(), TextTableName(kind), 0, &size);
@@ -388,18 +551,29 @@ int TextDump(const std::string& path) {
     if (!BindTextTable(kind, data, size)) {
       std::printf("kind %2d %s: %d bytes, entry count does not fit (not bound)\n", kind,
                   TextTableName(kind), size);
+      ++unbound;
       continue;
     }
     ++bound;
     std::printf("kind %2d %s: %d entries\n", kind, TextTableName(kind), GetTextCount(kind));
     for (int i = 0; i < GetTextCount(kind); ++i) {
       const char* text = GetTextAt(kind, i);
+      if (text == nullptr) ++lost;
       std::printf("  %5d 0x%08X  %s\n", i, GetTextLabelHashAt(kind, i),
                   text != nullptr ? Readable(text, std::strlen(text)).c_str()
                                   : "(offset outside the table)");
     }
   }
-  if (bound == 0) std::printf("%s: no text table\n", path.c_str());
+  if (bound == 0) {
+    std::printf("%s: no text table\n", path.c_str());
+    return Fail("'" + path + "' holds no text table the game binds");
+  }
+  // A table the game leaves unbound, or a text it cannot show, is a fault of
+  // the file even though the rest of it is used.
+  if (unbound > 0 || lost > 0) {
+    return Fail("the game refuses part of '" + path + "': " + std::to_string(unbound) +
+                " tables not bound, " + std::to_string(lost) + " texts outside their table");
+  }
   return 0;
 }
 
@@ -407,7 +581,7 @@ int CsvDump(const std::string& path) {
   if (!InitMemoryArena()) return Fail("cannot reserve memory");
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!ReadFile(path, &bytes, &error)) {
+  if (!ReadFile(path, kMaxCsvBytes, "the game indexes of a CSV table", &bytes, &error)) {
     FreeMemoryArena();
     return Fail(error);
   }
@@ -415,7 +589,13 @@ int CsvDump(const std::string& path) {
   {
     CCsvTable table;
     table.Parse(reinterpret_cast<const char*>(bytes.data()), static_cast<int32_t>(bytes.size()));
-    if (!bytes.empty() && table.GetRowCount() == 0) {
+    if (bytes.empty()) {
+      // Nothing to index is not a fault: the game keeps an empty table, in
+      // which every lookup finds no row.
+      std::printf("%s: 0 rows, 0 columns: an empty file, which the game keeps as an empty table "
+                  "where no lookup finds a row\n",
+                  path.c_str());
+    } else if (table.GetRowCount() == 0) {
       status = Fail("'" + path + "' cannot be indexed");
     } else {
       std::printf("%s: %d rows, %d columns\n", path.c_str(), table.GetRowCount(),
@@ -467,7 +647,9 @@ std::string ShaderKeyText(uint32_t key) {
 int ModelInfo(const std::string& path) {
   std::vector<uint8_t> data;
   std::string error;
-  if (!ReadFile(path, &data, &error)) return Fail(error);
+  if (!ReadFile(path, kMaxBlockBytes, "of the game's memory that holds a model", &data, &error)) {
+    return Fail(error);
+  }
   if (const char* why = CheckRmdData(data.data(), data.size())) {
     return Fail("'" + path + "' is not a model the game builds: " + why);
   }
@@ -550,7 +732,9 @@ int ModelInfo(const std::string& path) {
 int MotionInfo(const std::string& path) {
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!ReadFile(path, &bytes, &error)) return Fail(error);
+  if (!ReadFile(path, kMaxBlockBytes, "of the game's memory that holds a motion", &bytes, &error)) {
+    return Fail(error);
+  }
   if (!InitMemoryArena()) return Fail("cannot reserve memory");
   const bool isMotion = bytes.size() >= 4 && std::memcmp(bytes.data(), "rmo0", 4) == 0;
   std::vector<uint8_t> work = bytes;
@@ -606,9 +790,7 @@ int MotionInfo(const std::string& path) {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
@@ -623,4 +805,20 @@ int main(int argc, char** argv) {
   if (command == "motion") return FileCommand(argc, argv, "info", kMotionInfoUsage, &MotionInfo);
   if (!command.empty()) std::fprintf(stderr, "assettool: unknown command '%s'\n", command.c_str());
   return Usage(kUsage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = Run(argc, argv);
+  // Output that never reached its reader (a full disk, a closed descriptor) is a
+  // failure even when the command itself went well.
+  const int flushed = std::fflush(stdout);
+  const int error = errno;
+  if (flushed != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "assettool: cannot write the output: %s\n",
+                 std::strerror(flushed != 0 ? error : EIO));
+    return 1;
+  }
+  return status;
 }

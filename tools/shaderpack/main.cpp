@@ -9,14 +9,15 @@
 // Each program is GLSL source text for the OpenGL device.
 //
 // usage: shaderpack LIST OUTPUT
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,17 @@ namespace {
 
 constexpr int kShaderIds = 110;
 constexpr const char* kCommonSource = "common.glsl";
+// The most read of the list or of one source. Ours are a few kilobytes
+// each; a mebibyte is far above any of them and stops an endless input
+// (a device, a pipe that never ends) before it fills the memory.
+constexpr size_t kMaxInputBytes = size_t{1} << 20;
+
+const char kUsage[] =
+    "usage: shaderpack LIST OUTPUT\n"
+    "Builds the shader package OUTPUT from LIST (shaders/package.txt) and the\n"
+    "GLSL sources beside it. Exit status: 0 on success, 1 on a bad list or\n"
+    "source, a failed write or bad arguments; a failed build leaves OUTPUT\n"
+    "as it was.\n";
 
 // ------------------------------------------------------------ cat writer
 
@@ -118,13 +130,41 @@ bool Fail(const std::string& where, const std::string& what) {
   return false;
 }
 
-bool ReadFile(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return true;
+// The whole of a file, at most kMaxInputBytes of it. False with the reason.
+bool ReadFile(const std::string& path, std::string* out, std::string* why) {
+  out->clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  struct stat st{};
+  bool ok = fstat(fd, &st) == 0;
+  if (!ok) {
+    *why = std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    ok = false;
+    *why = "a folder, not a file";
+  }
+  char chunk[65536];
+  while (ok) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = false;
+      *why = std::strerror(errno);
+    } else if (n == 0) {
+      break;
+    } else if (out->size() + static_cast<size_t>(n) > kMaxInputBytes) {
+      ok = false;
+      *why = "longer than the " + std::to_string(kMaxInputBytes) + " bytes a list or source may have";
+    } else {
+      out->append(chunk, static_cast<size_t>(n));
+    }
+  }
+  close(fd);
+  if (!ok) out->clear();
+  return ok;
 }
 
 bool ParseInt(const std::string& text, long low, long high, int* out) {
@@ -137,8 +177,8 @@ bool ParseInt(const std::string& text, long low, long high, int* out) {
 }
 
 bool ParseList(const std::string& path, List* list) {
-  std::string text;
-  if (!ReadFile(path, &text)) return Fail(path, "cannot read the list");
+  std::string text, why;
+  if (!ReadFile(path, &text, &why)) return Fail(path, "cannot read the list: " + why);
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
@@ -182,9 +222,9 @@ bool ParseList(const std::string& path, List* list) {
 // "#version", the defines, the shared source, then the program's own.
 std::string Assemble(const std::string& folder, const Program& p, bool vertex, bool coloured,
                      const std::string& common, bool* ok) {
-  std::string body;
-  if (!ReadFile(folder + "/" + p.source, &body)) {
-    *ok = Fail(folder + "/" + p.source, "cannot read the source");
+  std::string body, why;
+  if (!ReadFile(folder + "/" + p.source, &body, &why)) {
+    *ok = Fail(folder + "/" + p.source, "cannot read the source: " + why);
     return {};
   }
   std::string out = "#version 330 core\n";
@@ -214,11 +254,53 @@ bool MakeFolders(const std::string& path) {
   return true;
 }
 
+// Writes the package to a new file beside path and renames it over path:
+// a build that fails part-way leaves no cut package where the game looks
+// for one, and path as it was.
+bool WritePackage(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::string temporary = path + ".tmp.XXXXXX";
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return Fail(path, std::string("cannot make a file beside it: ") + std::strerror(errno));
+  // mkostemp makes the file private; give it the mode a plain new file gets.
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd, 0666 & ~mask) == 0;
+  int error = ok ? 0 : errno;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = false;
+      error = errno;
+    } else {
+      done += static_cast<size_t>(n);
+    }
+  }
+  // A close can be where a delayed write reports its failure.
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (ok) return true;
+  unlink(temporary.c_str());
+  return Fail(path, std::string("cannot write the package: ") + std::strerror(error != 0 ? error : EIO));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: shaderpack LIST OUTPUT\n");
+    std::fputs(kUsage, stderr);
     return 1;
   }
   const std::string list_path = argv[1];
@@ -228,9 +310,9 @@ int main(int argc, char** argv) {
 
   List list;
   if (!ParseList(list_path, &list)) return 1;
-  std::string common;
-  if (!ReadFile(folder + "/" + kCommonSource, &common)) {
-    Fail(folder + "/" + kCommonSource, "cannot read the shared source");
+  std::string common, why;
+  if (!ReadFile(folder + "/" + kCommonSource, &common, &why)) {
+    Fail(folder + "/" + kCommonSource, "cannot read the shared source: " + why);
     return 1;
   }
 
@@ -285,11 +367,5 @@ int main(int argc, char** argv) {
     Fail(output, "cannot make its folder");
     return 1;
   }
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    Fail(output, "cannot write the package");
-    return 1;
-  }
-  return 0;
+  return WritePackage(output, bytes) ? 0 : 1;
 }

@@ -54,6 +54,9 @@ void StartRootTask() {
   g_root_task = TaskCreateRoot(&RootTaskUpdate);
   StartRootChildren(g_root_task);
   StartSystemTask(g_root_task);
+  // The system task joined the root's children after the loader: both
+  // links must hold from the first frame on.
+  TaskApplyPendingTree(g_root_task);
   // Keyboard or pad play, by whether a pad is connected at start.
   InitInputDeviceSwitch();
 }

@@ -1,9 +1,12 @@
 #include "graphics/device/frame.h"
 
+#include <thread>
+
 #include "platform/clock.h"
 #include "graphics/device/display.h"
 #include "graphics/device/device.h"
 #include "graphics/renderer.h"
+#include "graphics/sprite.h"
 #include "input/input.h"
 
 namespace {
@@ -19,6 +22,21 @@ struct MainTarget {
   bool with_depth = false;
   qv::gfx::Surface* saved_back_buffer = nullptr;
 } g_target;
+
+// Waiting by reading the clock in a loop would keep a core busy for the
+// whole frame. Most of the wait is slept instead; the last stretch, where a
+// sleep could overshoot the frame, is yielded through. A test's clock only
+// moves when it is read, so nothing sleeps then.
+constexpr float kSpinMicros = 200.0f;
+
+void WaitBeforeNextReading(float remaining_micros) {
+  if (IsFrameClockReplaced()) return;
+  if (remaining_micros > kSpinMicros) {
+    qv::platform::SleepMicros(static_cast<uint64_t>(remaining_micros - kSpinMicros));
+  } else {
+    std::this_thread::yield();
+  }
+}
 
 void Pace() {
   const uint64_t prev = g_pacing.last_time;
@@ -39,6 +57,7 @@ void Pace() {
       const float due = static_cast<float>(static_cast<int64_t>(elapsed) + g_pacing.lateness) / period;
       if (due >= 1.0f) break;
     }
+    WaitBeforeNextReading(period - static_cast<float>(static_cast<int64_t>(elapsed) + g_pacing.lateness));
     now = FrameTimeNow();
     g_pacing.last_time = now;
   }
@@ -167,7 +186,7 @@ void ComposeFrame() {
 }
 
 void DrawOpaqueQuad(float left, float top, float right, float bottom) {
-  const ScreenVertex quad[4] = {
+  const Vertex2D quad[4] = {
       {left, top, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f},
       {right, top, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f},
       {left, bottom, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
@@ -177,7 +196,7 @@ void DrawOpaqueQuad(float left, float top, float right, float bottom) {
   SetBlendPresetBank(0);
   SetShaderKind(4);
   SetBlendMode(0);
-  DrawScreenVertices(quad, 4);
+  DrawScreenVertices(quad, 4, false);
   SetBlendPresetBank(saved_bank);
   SetShaderKind(0);
 }

@@ -19,7 +19,8 @@ constexpr int kWidth = 160, kHeight = 90;
 class CompositeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_.Start(kWidth, kHeight);
+    // The composite draws with the package's sprite program.
+    engine_.Start(kWidth, kHeight, QV_SHADER_PACKAGE);
     device_ = GetDevice();
   }
   void TearDown() override { engine_.Stop(); }
