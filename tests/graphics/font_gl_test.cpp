@@ -40,10 +40,10 @@ std::vector<uint8_t> FontPage() {
   return rgba;
 }
 
-class FontGlTest : public ::testing::Test {
+class FontGlTest : public qv::test::GlReadBackTest {
  protected:
   void SetUp() override {
-    engine_.Start(kWidth, kHeight, QV_SHADER_PACKAGE);
+    StartEngine(kWidth, kHeight);
     InitTextState();
     font_pack_ = qv::test::MakeTexturePack({qv::test::MakePng(64, 64, FontPage())});
     std::vector<std::vector<uint8_t>> icons;
@@ -65,15 +65,11 @@ class FontGlTest : public ::testing::Test {
     engine_.Stop();
   }
 
-  qv::test::HeadlessEngine engine_;
   std::vector<uint8_t> font_pack_, button_pack_;
 };
 
 TEST_F(FontGlTest, GlyphsAndIconLandInTheirCellsAndTheShadowUnderneath) {
-  BeginFrameTarget();
-  GetDevice()->Clear(qv::gfx::kClearTarget, 0xFF0000FFu, 1.0f, 0);  // opaque blue
-  ResetRenderStates();
-  ResetAlphaTest();
+  BeginClearedFrame(0xFF0000FFu);  // opaque blue
   SelectFont(0);
   // Scales 2.5 and 2 map one texel to one unit: A over 100..164, the icon
   // over 164..228, B over 228..292, all from y 100 to 164.
@@ -82,13 +78,8 @@ TEST_F(FontGlTest, GlyphsAndIconLandInTheirCellsAndTheShadowUnderneath) {
   // A shadowed A at (100, 300): black copy over 102..166 x 302..366.
   DrawTextBox("A", 0, 100, 300, 1, 1, 1, 1, 2.5f, 2.0f, 0.5f, kKeepSpacing, kKeepSpacing);
 
-  const std::vector<uint32_t> pixels = engine_.ReadTarget();
-  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)]; };
-  const struct {
-    const char* what;
-    int x, y;
-    uint32_t argb;
-  } points[] = {
+  const std::vector<uint32_t> pixels = ReadTarget();
+  const PixelPoint points[] = {
       {"A", 132, 132, 0xFFFF0000u},
       {"icon 5", 196, 132, 0xFFFFFF00u},
       {"B", 260, 132, 0xFF00FF00u},
@@ -99,7 +90,7 @@ TEST_F(FontGlTest, GlyphsAndIconLandInTheirCellsAndTheShadowUnderneath) {
       {"shadow", 165, 365, 0xFF000000u},
       {"beyond the shadow", 170, 370, 0xFF0000FFu},
   };
-  for (const auto& p : points) EXPECT_EQ(at(p.x, p.y), p.argb) << p.what;
+  for (const auto& p : points) EXPECT_EQ(At(pixels, p.x, p.y), p.argb) << p.what;
   EndFrameTarget();
 }
 

@@ -5,8 +5,6 @@
 
 #include <vector>
 
-#include <cstring>
-
 #include "graphics/scene_setters.h"
 #include "graphics/mat_anim.h"
 #include "graphics/render_state.h"
@@ -18,13 +16,14 @@
 
 namespace {
 
-constexpr int kWidth = 64, kHeight = 36;
-constexpr uint32_t kBackground = 0xFF000000u;
+using namespace qv::test::argb;
 
-class RmdGlTest : public ::testing::Test {
+constexpr int kWidth = 64, kHeight = 36;
+constexpr uint32_t kBackground = kBlack;
+
+class RmdGlTest : public qv::test::GlReadBackTest {
  protected:
-  void SetUp() override { engine_.Start(kWidth, kHeight, QV_SHADER_PACKAGE); }
-  void TearDown() override { engine_.Stop(); }
+  void SetUp() override { StartEngine(kWidth, kHeight); }
 
   // Draws the box with the tip bone turned by angle about z; the view is
   // the identity and the projection halves x and y, so world (x, y) lands
@@ -61,36 +60,23 @@ class RmdGlTest : public ::testing::Test {
     EXPECT_EQ(model.DrawAllForInstance(), 1);
     EXPECT_EQ(model.EndDraw(), 1);
     model.ClearOverrideTextures();
-    std::vector<uint32_t> pixels = engine_.ReadTarget();
+    std::vector<uint32_t> pixels = ReadTarget();
     EndFrameTarget();
     return pixels;
   }
 
   // The pixel under world point (x, y).
-  static uint32_t At(const std::vector<uint32_t>& pixels, float x, float y) {
-    const int px = static_cast<int>((x * 0.5f + 1.0f) * 0.5f * kWidth);
-    const int py = static_cast<int>((1.0f - (y * 0.5f + 1.0f) * 0.5f) * kHeight);
-    return pixels[static_cast<size_t>(py) * kWidth + static_cast<size_t>(px)];
+  uint32_t At(const std::vector<uint32_t>& pixels, float x, float y) const {
+    return AtClip(pixels, x * 0.5f, y * 0.5f);
   }
 
-  qv::test::HeadlessEngine engine_;
   std::vector<uint8_t> block_;
 };
 
-constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu;
-
 // A 2 x 2 texture: red, green on the top row; blue, white below.
 qv::gfx::Texture* Checker() {
-  qv::gfx::Texture* t = nullptr;
-  EXPECT_EQ(GetDevice()->CreateTexture(2, 2, 1, 0, qv::gfx::PixelFormat::kA8R8G8B8, qv::gfx::MemoryPool::kManaged, &t),
-            qv::gfx::GfxResult::kOk);
-  void* data = nullptr;
-  uint32_t pitch = 0;
-  EXPECT_EQ(t->LockRect(0, &data, &pitch, 0), qv::gfx::GfxResult::kOk);
-  const uint32_t texels[2][2] = {{kRed, kGreen}, {kBlue, kWhite}};
-  for (int y = 0; y < 2; ++y) std::memcpy(static_cast<uint8_t*>(data) + y * pitch, texels[y], 8);
-  t->UnlockRect(0);
-  return t;
+  const uint32_t texels[4] = {kRed, kGreen, kBlue, kWhite};
+  return qv::test::MakeArgbTexture(GetDevice(), 2, 2, texels);
 }
 
 TEST_F(RmdGlTest, TurningTheTipBoneMovesOnlyItsHalf) {
@@ -154,7 +140,7 @@ TEST_F(RmdGlTest, TexturedQuadShowsItsTextureUprightAndScrolled) {
     ASSERT_EQ(model.BeginDraw(), 1);
     ASSERT_EQ(model.DrawAllForInstance(), 1);
     model.EndDraw();
-    const std::vector<uint32_t> pixels = engine_.ReadTarget();
+    const std::vector<uint32_t> pixels = ReadTarget();
     EndFrameTarget();
     SCOPED_TRACE(pass == 0 ? "as built" : "scrolled by half");
     // Scrolling by half a texture swaps the columns.

@@ -19,12 +19,12 @@ namespace {
 
 constexpr int kWidth = 960, kHeight = 544;
 
-int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+using qv::test::Channel;
 
-class ScreenEffectGlTest : public ::testing::Test {
+class ScreenEffectGlTest : public qv::test::GlReadBackTest {
  protected:
   void SetUp() override {
-    engine_.Start(kWidth, kHeight, QV_SHADER_PACKAGE);
+    StartEngine(kWidth, kHeight);
     ASSERT_EQ(InitScreenFade(), 1);
     BeginFrameTarget();
     // As the display thread binds it: the screen copies return to the main
@@ -62,16 +62,11 @@ class ScreenEffectGlTest : public ::testing::Test {
     Box(0, 0.5f, 0.5f, 0.5f, 0, 0, 1);
     Box(0.5f, 0.5f, 0.5f, 0.5f, 1, 1, 1);
   }
-  uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
-    return pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)];
-  }
   void ExpectColour(uint32_t argb, int r, int g, int b, const char* what) {
     EXPECT_NEAR(Channel(argb, 16), r, 2) << what;
     EXPECT_NEAR(Channel(argb, 8), g, 2) << what;
     EXPECT_NEAR(Channel(argb, 0), b, 2) << what;
   }
-
-  qv::test::HeadlessEngine engine_;
 };
 
 TEST_F(ScreenEffectGlTest, HalfFadedFramesShowTheBlendedColour) {
@@ -117,7 +112,7 @@ TEST_F(ScreenEffectGlTest, HalfFadedFramesShowTheBlendedColour) {
     } else {
       DrawScreenFade();
     }
-    const std::vector<uint32_t> pixels = engine_.ReadTarget();
+    const std::vector<uint32_t> pixels = ReadTarget();
     for (const auto& p : {std::pair{3, 3}, std::pair{480, 272}, std::pair{956, 540}}) {
       ExpectColour(At(pixels, p.first, p.second), c.r, c.g, c.b, c.what);
     }
@@ -135,19 +130,19 @@ TEST_F(ScreenEffectGlTest, TheCrossFadeKeepsTheFirstFrameThenLaysTheOldScreenOve
   } quarters[] = {{200, 100, 255, 0, 0}, {760, 100, 0, 255, 0}, {200, 440, 0, 0, 255}, {760, 440, 255, 255, 255}};
   // First frame: the copy is taken and nothing drawn; the target is the
   // screen again.
-  std::vector<uint32_t> pixels = engine_.ReadTarget();
+  std::vector<uint32_t> pixels = ReadTarget();
   for (const auto& q : quarters) ExpectColour(At(pixels, q.x, q.y), q.r, q.g, q.b, "first frame");
 
   // The new scene is black; the old screen lies over it at alpha 1, then 0.5.
   Clear(0xFF000000u);
   DrawCrossFade();
-  pixels = engine_.ReadTarget();
+  pixels = ReadTarget();
   for (const auto& q : quarters) ExpectColour(At(pixels, q.x, q.y), q.r, q.g, q.b, "alpha 1");
 
   UpdateScreenFade(0.5f);
   Clear(0xFF000000u);
   DrawCrossFade();
-  pixels = engine_.ReadTarget();
+  pixels = ReadTarget();
   for (const auto& q : quarters) ExpectColour(At(pixels, q.x, q.y), q.r / 2, q.g / 2, q.b / 2, "alpha 0.5");
 
   UpdateScreenFade(0.5f);
@@ -155,7 +150,7 @@ TEST_F(ScreenEffectGlTest, TheCrossFadeKeepsTheFirstFrameThenLaysTheOldScreenOve
   EXPECT_TRUE(IsScreenFadeIdle());
   Clear(0xFF000000u);
   DrawCrossFade();
-  pixels = engine_.ReadTarget();
+  pixels = ReadTarget();
   for (const auto& q : quarters) ExpectColour(At(pixels, q.x, q.y), 0, 0, 0, "finished");
 }
 
@@ -190,7 +185,7 @@ TEST_F(ScreenEffectGlTest, TheWipeBandEndsWhereItsOffsetPutsIt) {
     for (int i = 0; i < 3; ++i) wipe.Update(0.5f);
     ASSERT_EQ(wipe.phase, kWipeCovering);
     wipe.Draw();
-    const std::vector<uint32_t> pixels = engine_.ReadTarget();
+    const std::vector<uint32_t> pixels = ReadTarget();
     if (c.kind == 7) {
       ExpectColour(At(pixels, 604, 344), 255, 0, 0, "inside the corner");
       ExpectColour(At(pixels, 596, 344), 0, 0, 0, "left of the band");
@@ -230,7 +225,7 @@ TEST_F(ScreenEffectGlTest, TheBlurDrawsItsCopyScaledAboutTheCentreInItsColour) {
     blur->SetColour(c.colour);
     ASSERT_TRUE(blur->Start(10.0f, 0.0f, 1.0f, c.base_scale, 1, false));
     blur->Draw();
-    const std::vector<uint32_t> pixels = engine_.ReadTarget();
+    const std::vector<uint32_t> pixels = ReadTarget();
     ExpectColour(At(pixels, 100, 50), c.top_left_r, 0, 0, "top left");
     EXPECT_EQ(At(pixels, 300, 50), c.at_300_50);
     EXPECT_EQ(At(pixels, 100, 170), c.at_100_170);
@@ -249,7 +244,7 @@ TEST_F(ScreenEffectGlTest, TheBlurDrawsItsCopyScaledAboutTheCentreInItsColour) {
   blur->Update(0.5f);  // alpha 0.5
   Clear(0xFF000000u);
   blur->Draw();
-  const std::vector<uint32_t> pixels = engine_.ReadTarget();
+  const std::vector<uint32_t> pixels = ReadTarget();
   ExpectColour(At(pixels, 100, 50), 64, 0, 0, "tinted red at half alpha over black");
   ExpectColour(At(pixels, 800, 500), 0, 0, 64, "tinted blue at half alpha over black");
 }

@@ -3,10 +3,7 @@
 // variants blends, tests and marks as the shader kinds and set-ups say.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "graphics/game_shader.h"
@@ -15,12 +12,8 @@
 #include "graphics/shader_constants.h"
 #include "graphics/sprite.h"
 #include "graphics/scene_setters.h"
-#include "platform/gl_device.h"
-#include "platform/window.h"
-#include "graphics/device/display.h"
 #include "graphics/device/device.h"
 #include "graphics/device/frame.h"
-#include "system/memory.h"
 #include "support/headless_engine.h"
 
 using qv::gfx::GfxResult;
@@ -38,13 +31,9 @@ const VertexElementDesc kScreenElements[] = {
 };
 constexpr int kScreenDeclaration = 2;
 
-class ShaderGlTest : public ::testing::Test {
+class ShaderGlTest : public qv::test::GlReadBackTest {
  protected:
-  void SetUp() override {
-    engine_.Start(kWidth, kHeight, QV_SHADER_PACKAGE);
-    device_ = GetDevice();
-  }
-  void TearDown() override { engine_.Stop(); }
+  void SetUp() override { StartEngine(kWidth, kHeight); }
 
   // Writes the vertices into the dynamic buffer and binds them as stream 0.
   bool Stream(const void* vertices, uint32_t bytes, uint32_t stride) {
@@ -83,27 +72,14 @@ class ShaderGlTest : public ::testing::Test {
   // A w x h texture of one colour (0xAARRGGBB), bound to stage 0 with
   // point filtering.
   qv::gfx::Texture* SolidTexture(uint32_t argb) {
-    qv::gfx::Texture* t = nullptr;
-    EXPECT_EQ(device_->CreateTexture(2, 2, 1, 0, qv::gfx::PixelFormat::kA8R8G8B8, qv::gfx::MemoryPool::kManaged, &t),
-              GfxResult::kOk);
-    void* data = nullptr;
-    uint32_t pitch = 0;
-    EXPECT_EQ(t->LockRect(0, &data, &pitch, 0), GfxResult::kOk);
-    for (int y = 0; y < 2; ++y) {
-      for (int x = 0; x < 2; ++x) std::memcpy(static_cast<uint8_t*>(data) + y * pitch + 4 * x, &argb, 4);
-    }
-    t->UnlockRect(0);
+    const uint32_t texels[4] = {argb, argb, argb, argb};
+    qv::gfx::Texture* t = qv::test::MakeArgbTexture(device_, 2, 2, texels);
     ForgetTextureBindings();
     device_->SetSamplerState(0, qv::gfx::SamplerState::kMagFilter, qv::gfx::kFilterPoint);
     device_->SetSamplerState(0, qv::gfx::SamplerState::kMinFilter, qv::gfx::kFilterPoint);
     device_->SetTexture(0, t);
     return t;
   }
-
-  std::vector<uint32_t> ReadTarget() { return engine_.ReadTarget(); }
-
-  qv::test::HeadlessEngine engine_;
-  qv::gfx::Device* device_ = nullptr;
 };
 
 // A declaration that has what each layout needs.
@@ -116,7 +92,7 @@ int DeclarationFor(uint32_t layout) {
   }
 }
 
-int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+using qv::test::Channel;
 
 }  // namespace
 
@@ -204,12 +180,12 @@ TEST_F(ShaderGlTest, SpriteOfShaderKindZeroBlendsOverTheBackground) {
   EXPECT_EQ(result, GfxResult::kOk);
 
   const std::vector<uint32_t> pixels = ReadTarget();
-  const uint32_t inside = pixels[static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2];
+  const uint32_t inside = At(pixels, kWidth / 2, kHeight / 2);
   EXPECT_NEAR(Channel(inside, 16), 128, 2);  // red: 0.5 x 255
   EXPECT_EQ(Channel(inside, 8), 0);
   EXPECT_NEAR(Channel(inside, 0), 127, 2);   // blue: 0.5 x 255
   EXPECT_EQ(Channel(inside, 24), 255);
-  EXPECT_EQ(pixels[static_cast<size_t>(kHeight / 2) * kWidth + 2], 0xFF0000FFu);  // left of the sprite
+  EXPECT_EQ(At(pixels, 2, kHeight / 2), 0xFF0000FFu);  // left of the sprite
   EndFrameTarget();
   red->Release();
 }
@@ -243,9 +219,8 @@ TEST_F(ShaderGlTest, StencilSetUpsMarkAndMaskWhatTheyDraw) {
     EXPECT_TRUE(DrawBufferPrimitives(0, GetSequentialIndexBuffer(), 4, nullptr, 0, 0));
   }
   const std::vector<uint32_t> pixels = ReadTarget();
-  const size_t row = static_cast<size_t>(kHeight / 2) * kWidth;
-  EXPECT_EQ(pixels[row + 4], 0xFF00FF00u);
-  EXPECT_EQ(pixels[row + kWidth - 4], 0xFFFF0000u);
+  EXPECT_EQ(At(pixels, 4, kHeight / 2), 0xFF00FF00u);
+  EXPECT_EQ(At(pixels, kWidth - 4, kHeight / 2), 0xFFFF0000u);
   SetStencilEnable(false);
   ResetStencil();
   EndFrameTarget();

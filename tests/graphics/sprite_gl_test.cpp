@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "graphics/interface_quad.h"
@@ -13,27 +11,20 @@
 #include "graphics/shader_bank.h"
 #include "graphics/sprite.h"
 #include "graphics/texture.h"
-#include "platform/gl_device.h"
-#include "platform/window.h"
 #include "support/image_files.h"
-#include "graphics/device/display.h"
 #include "graphics/device/device.h"
 #include "graphics/device/frame.h"
-#include "system/memory.h"
 #include "support/headless_engine.h"
-
-using qv::gfx::GfxResult;
 
 namespace {
 
 constexpr int kWidth = 960, kHeight = 544;
 
-class SpriteGlTest : public ::testing::Test {
+using qv::test::Channel;
+
+class SpriteGlTest : public qv::test::GlReadBackTest {
  protected:
-  void SetUp() override {
-    engine_.Start(kWidth, kHeight, QV_SHADER_PACKAGE);
-    device_ = GetDevice();
-  }
+  void SetUp() override { StartEngine(kWidth, kHeight); }
   void TearDown() override {
     texture_.Release();
     engine_.Stop();
@@ -51,26 +42,13 @@ class SpriteGlTest : public ::testing::Test {
     texture_.SetAddressV(0, 2);
   }
 
-  // 0xAARRGGBB at a point of the 960 x 544 layout.
-  uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
-    return pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)];
-  }
-  std::vector<uint32_t> ReadTarget() { return engine_.ReadTarget(); }
-
-  qv::test::HeadlessEngine engine_;
-  qv::gfx::Device* device_ = nullptr;
   std::vector<uint8_t> image_, pack_;
   CTexture texture_;
 };
 
-int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
-
 TEST_F(SpriteGlTest, SpritesAndQuadsLandWhereTheLayoutPutsThem) {
   LoadQuadrantTexture();
-  BeginFrameTarget();
-  device_->Clear(qv::gfx::kClearTarget, 0xFF0000FFu, 1.0f, 0);  // opaque blue
-  ResetRenderStates();
-  ResetAlphaTest();
+  BeginClearedFrame(0xFF0000FFu);  // opaque blue
   SetShaderKind(0);
 
   // An opaque yellow box over the layout's (0, 0)-(480, 136).
@@ -107,11 +85,7 @@ TEST_F(SpriteGlTest, SpritesAndQuadsLandWhereTheLayoutPutsThem) {
   DrawSharedQuad();
 
   const std::vector<uint32_t> pixels = ReadTarget();
-  const struct {
-    const char* what;
-    int x, y;
-    uint32_t argb;
-  } points[] = {
+  const PixelPoint points[] = {
       {"box", 100, 60, 0xFFFFFF00u},
       {"below the box", 100, 200, 0xFF0000FFu},
       {"texture top-left", 600, 60, 0xFFFF0000u},
@@ -134,10 +108,7 @@ TEST_F(SpriteGlTest, SpritesAndQuadsLandWhereTheLayoutPutsThem) {
 }
 
 TEST_F(SpriteGlTest, QuarterTurnedBoxCoversATallRectangle) {
-  BeginFrameTarget();
-  device_->Clear(qv::gfx::kClearTarget, 0xFF000000u, 1.0f, 0);
-  ResetRenderStates();
-  ResetAlphaTest();
+  BeginClearedFrame(0xFF000000u);
   SetShaderKind(0);
   SetBlendMode(kSpriteColoured);
   // 240 x 136 pixels centred on (480, 272), turned a quarter: 136 x 240.

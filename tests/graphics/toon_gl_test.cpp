@@ -27,7 +27,8 @@ namespace {
 constexpr uint32_t kBackground = 0xFF000000u;
 enum { kRz = 5 };  // rotation z channel of a motion track
 
-int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+using qv::test::Channel;
+
 bool IsRed(uint32_t argb) { return Channel(argb, 16) > 200 && Channel(argb, 8) < 60 && Channel(argb, 0) < 60; }
 bool IsWhite(uint32_t argb) { return Channel(argb, 16) > 200 && Channel(argb, 8) > 200 && Channel(argb, 0) > 200; }
 
@@ -46,10 +47,8 @@ void SetCamera(CRmd* model) {
   model->UpdateViewProjection();
 }
 
-class ToonGlTest : public ::testing::Test {
+class ToonGlTest : public qv::test::GlReadBackTest {
  protected:
-  void TearDown() override { engine_.Stop(); }
-
   // One frame: clear, the model's mesh pass and (for toon models) its
   // outline pass, read back.
   std::vector<uint32_t> Draw(CRmd* model, CRmd_Toon* toon) {
@@ -66,28 +65,21 @@ class ToonGlTest : public ::testing::Test {
     }
     EXPECT_EQ(model->EndDraw(), 1);
     model->ClearOverrideTextures();
-    std::vector<uint32_t> pixels = engine_.ReadTarget();
+    std::vector<uint32_t> pixels = ReadTarget();
     EndFrameTarget();
     return pixels;
   }
 
   // The pixel under world point (x, y).
   uint32_t At(const std::vector<uint32_t>& pixels, float x, float y) const {
-    const int px = static_cast<int>((x * 0.5f + 1.0f) * 0.5f * width_);
-    const int py = static_cast<int>((1.0f - (y * 0.5f + 1.0f) * 0.5f) * height_);
-    return pixels[static_cast<size_t>(py) * width_ + static_cast<size_t>(px)];
+    return AtClip(pixels, x * 0.5f, y * 0.5f);
   }
-
-  qv::test::HeadlessEngine engine_;
-  int width_ = 0, height_ = 0;
 };
 
 }  // namespace
 
 TEST_F(ToonGlTest, AMotionPosesTheSkinnedBoxAtEachFrame) {
-  width_ = 64;
-  height_ = 36;
-  engine_.Start(width_, height_, QV_SHADER_PACKAGE);
+  StartEngine(64, 36);
   // The tip bone turns a quarter about z at frame 10. A joint the model
   // does not have stands between root and tip, so the pose is bound by
   // name, not by index.
@@ -194,9 +186,7 @@ qv::test::RmdPlan OutlinedCube() {
 }  // namespace
 
 TEST_F(ToonGlTest, TheOutlineRingsTheSilhouetteAndTheModelStaysOnTopInside) {
-  width_ = 128;
-  height_ = 72;
-  engine_.Start(width_, height_, QV_SHADER_PACKAGE);
+  StartEngine(128, 72);
   const std::vector<uint8_t> rgba(4 * 4, 255);
   const std::vector<uint8_t> pack = qv::test::MakeTexturePack({qv::test::MakePng(2, 2, rgba)});
   CTexture texture;

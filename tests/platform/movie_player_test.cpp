@@ -310,8 +310,19 @@ TEST_F(MoviePlayerTest, PauseHoldsThePictureAndTheEnd) {
   }
   player.Pause();
   EXPECT_EQ(player.GetState(), MoviePlayer::State::kPaused);
+  // A picture due before the pause may still be on its way from the decoder
+  // (slow under the sanitizers and a busy machine): it is shown once it
+  // arrives. Take the picture once it has settled.
   uint64_t held = 0;
-  const auto picture = player.CurrentPicture(&held);
+  auto picture = player.CurrentPicture(&held);
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    uint64_t now = 0;
+    const auto latest = player.CurrentPicture(&now);
+    if (now == held) break;
+    picture = latest;
+    held = now;
+  }
   ASSERT_NE(picture, nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // longer than the movie
   int32_t code = 0;

@@ -4,6 +4,8 @@
 // Optionally the build's shader package is loaded into the shader bank.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -15,15 +17,43 @@
 #include "platform/window.h"
 #include "graphics/device/display.h"
 #include "graphics/device/device.h"
+#include "graphics/device/frame.h"
+#include "graphics/render_state.h"
 #include "graphics/renderer.h"
 #include "system/memory.h"
 
 namespace qv::test {
 
+// Colours as the read-back gives them, 0xAARRGGBB.
+namespace argb {
+constexpr uint32_t kBlack = 0xFF000000u, kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu,
+                   kWhite = 0xFFFFFFFFu;
+}  // namespace argb
+
+// One channel of 0xAARRGGBB: shift 24 alpha, 16 red, 8 green, 0 blue.
+inline int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+// A w x h texture holding texels (0xAARRGGBB, rows top first).
+inline qv::gfx::Texture* MakeArgbTexture(qv::gfx::Device* device, uint32_t w, uint32_t h, const uint32_t* texels) {
+  qv::gfx::Texture* t = nullptr;
+  EXPECT_EQ(device->CreateTexture(w, h, 1, 0, qv::gfx::PixelFormat::kA8R8G8B8, qv::gfx::MemoryPool::kManaged, &t),
+            qv::gfx::GfxResult::kOk);
+  if (t == nullptr) return nullptr;
+  void* data = nullptr;
+  uint32_t pitch = 0;
+  EXPECT_EQ(t->LockRect(0, &data, &pitch, 0), qv::gfx::GfxResult::kOk);
+  if (data == nullptr) return t;
+  for (uint32_t y = 0; y < h; ++y) std::memcpy(static_cast<uint8_t*>(data) + y * pitch, texels + y * w, 4 * w);
+  t->UnlockRect(0);
+  return t;
+}
+
 class HeadlessEngine {
  public:
   // Starts everything; failures are reported through gtest assertions.
   void Start(int width, int height, const char* shader_package = nullptr) {
+    width_ = width;
+    height_ = height;
     std::string error;
     ASSERT_TRUE(qv::platform::InitVideo(true, &error)) << error;
     SetPrimaryScreenSizeForTesting(1920, 1080);
@@ -73,10 +103,74 @@ class HeadlessEngine {
     return pixels;
   }
 
+  // The back buffer, likewise; it must have the size the engine started with.
+  std::vector<uint32_t> ReadBackBuffer() const {
+    std::vector<uint32_t> pixels;
+    qv::gfx::Surface* back = nullptr;
+    EXPECT_EQ(GetDevice()->GetBackBuffer(&back), qv::gfx::GfxResult::kOk);
+    if (back == nullptr) return pixels;
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(GetDevice()->ReadPixels(back, &pixels, &w, &h), qv::gfx::GfxResult::kOk);
+    back->Release();
+    EXPECT_EQ(w, static_cast<uint32_t>(width_));
+    EXPECT_EQ(h, static_cast<uint32_t>(height_));
+    return pixels;
+  }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+
  private:
   std::unique_ptr<qv::gfx::GlAdapter> adapter_;
   std::vector<uint8_t> package_;
   bool started_ = false;
+  int width_ = 0, height_ = 0;
 };
+
+#ifdef QV_SHADER_PACKAGE
+// A test drawing on the engine started with the package the build makes
+// (the test target defines QV_SHADER_PACKAGE), reading the pixels back.
+class GlReadBackTest : public ::testing::Test {
+ protected:
+  void StartEngine(int width, int height) {
+    engine_.Start(width, height, QV_SHADER_PACKAGE);
+    device_ = GetDevice();
+  }
+  void TearDown() override { engine_.Stop(); }
+
+  // Begins a frame on the main target, cleared to argb, with the frame's
+  // default states.
+  void BeginClearedFrame(uint32_t argb) {
+    BeginFrameTarget();
+    GetDevice()->Clear(qv::gfx::kClearTarget, argb, 1.0f, 0);
+    ResetRenderStates();
+    ResetAlphaTest();
+  }
+
+  std::vector<uint32_t> ReadTarget() const { return engine_.ReadTarget(); }
+  std::vector<uint32_t> ReadBackBuffer() const { return engine_.ReadBackBuffer(); }
+
+  // A point of a read-back and the colour it must have there.
+  struct PixelPoint {
+    const char* what;
+    int x, y;
+    uint32_t argb;
+  };
+
+  // The pixel at (x, y) of a read-back, rows top first.
+  uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) const {
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(engine_.width()) + static_cast<size_t>(x)];
+  }
+  // The pixel under clip-space point (x, y), y up.
+  uint32_t AtClip(const std::vector<uint32_t>& pixels, float x, float y) const {
+    const int px = static_cast<int>((x + 1.0f) * 0.5f * engine_.width());
+    const int py = static_cast<int>((1.0f - (y + 1.0f) * 0.5f) * engine_.height());
+    return At(pixels, px, py);
+  }
+
+  HeadlessEngine engine_;
+  qv::gfx::Device* device_ = nullptr;
+};
+#endif
 
 }  // namespace qv::test

@@ -13,35 +13,20 @@
 // to 16:9 on a desktop of another shape.
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+using namespace qv::test::argb;
+
 constexpr int kWidth = 160, kHeight = 90;
 
-class CompositeTest : public ::testing::Test {
+class CompositeTest : public qv::test::GlReadBackTest {
  protected:
-  void SetUp() override {
-    // The composite draws with the package's sprite program.
-    engine_.Start(kWidth, kHeight, QV_SHADER_PACKAGE);
-    device_ = GetDevice();
-  }
-  void TearDown() override { engine_.Stop(); }
+  // The composite draws with the package's sprite program.
+  void SetUp() override { StartEngine(kWidth, kHeight); }
 
   // Fills rows [top, bottom) of the bound target.
   void Fill(uint32_t top, uint32_t bottom, uint32_t argb) {
     device_->SetViewport(qv::gfx::Viewport{0, top, kWidth, bottom - top, 0, 1});
     device_->Clear(qv::gfx::kClearTarget, argb, 1.0f, 0);
     device_->SetViewport(qv::gfx::Viewport{0, 0, kWidth, kHeight, 0, 1});
-  }
-
-  std::vector<uint32_t> ReadBackBuffer() {
-    qv::gfx::Surface* back = nullptr;
-    EXPECT_EQ(device_->GetBackBuffer(&back), qv::gfx::GfxResult::kOk);
-    std::vector<uint32_t> pixels;
-    uint32_t w = 0, h = 0;
-    EXPECT_EQ(device_->ReadPixels(back, &pixels, &w, &h), qv::gfx::GfxResult::kOk);
-    back->Release();
-    EXPECT_EQ(w, static_cast<uint32_t>(kWidth));
-    EXPECT_EQ(h, static_cast<uint32_t>(kHeight));
-    return pixels;
   }
 
   // One frame as the loop runs it, with the frame's drawing replaced by
@@ -53,12 +38,7 @@ class CompositeTest : public ::testing::Test {
     ComposeFrame();
     EndFrameTarget();
   }
-
-  qv::test::HeadlessEngine engine_;
-  qv::gfx::Device* device_ = nullptr;
 };
-
-uint32_t At(const std::vector<uint32_t>& p, int x, int y) { return p[static_cast<size_t>(y) * kWidth + x]; }
 
 }  // namespace
 
