@@ -347,74 +347,56 @@ int AttributeLocation(DeclUsage usage, uint8_t usage_index) {
   }
 }
 
+namespace {
+
+// What each element type becomes, indexed by DeclType. bytes 0 marks a type
+// with no attribute form (kUDec3, kDec3N); kUnused and anything past it are
+// refused too.
+struct ElementFormat {
+  GLint size;  // components, or GL_BGRA for kColor
+  GLenum type;
+  GLboolean normalized;
+  uint32_t bytes;
+};
+constexpr ElementFormat kElementFormats[] = {
+    {1, GL_FLOAT, GL_FALSE, 4},                      // kFloat1
+    {2, GL_FLOAT, GL_FALSE, 8},                      // kFloat2
+    {3, GL_FLOAT, GL_FALSE, 12},                     // kFloat3
+    {4, GL_FLOAT, GL_FALSE, 16},                     // kFloat4
+    {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4},         // kColor: B, G, R, A bytes become r, g, b, a
+    {4, GL_UNSIGNED_BYTE, GL_FALSE, 4},              // kUByte4
+    {2, GL_SHORT, GL_FALSE, 4},                      // kShort2
+    {4, GL_SHORT, GL_FALSE, 8},                      // kShort4
+    {4, GL_UNSIGNED_BYTE, GL_TRUE, 4},               // kUByte4N
+    {2, GL_SHORT, GL_TRUE, 4},                       // kShort2N
+    {4, GL_SHORT, GL_TRUE, 8},                       // kShort4N
+    {2, GL_UNSIGNED_SHORT, GL_TRUE, 4},              // kUShort2N
+    {4, GL_UNSIGNED_SHORT, GL_TRUE, 8},              // kUShort4N
+    {0, 0, GL_FALSE, 0},                             // kUDec3
+    {0, 0, GL_FALSE, 0},                             // kDec3N
+    {2, GL_HALF_FLOAT, GL_FALSE, 4},                 // kFloat16x2
+    {4, GL_HALF_FLOAT, GL_FALSE, 8},                 // kFloat16x4
+};
+static_assert(sizeof kElementFormats / sizeof kElementFormats[0] ==
+              static_cast<size_t>(DeclType::kUnused));
+
+}  // namespace
+
 bool TranslateElement(const VertexElement& e, GlVertexAttribute* out) {
   int location = AttributeLocation(e.usage, e.usage_index);
   if (location < 0) return false;
+  const size_t index = static_cast<size_t>(e.type);
+  if (index >= sizeof kElementFormats / sizeof kElementFormats[0]) return false;
+  const ElementFormat& format = kElementFormats[index];
+  if (format.bytes == 0) return false;
   GlVertexAttribute a;
   a.stream = e.stream;
   a.offset = e.offset;
   a.location = static_cast<GLuint>(location);
-  switch (e.type) {
-    case DeclType::kFloat1:
-    case DeclType::kFloat2:
-    case DeclType::kFloat3:
-    case DeclType::kFloat4:
-      a.size = static_cast<GLint>(e.type) - static_cast<GLint>(DeclType::kFloat1) + 1;
-      a.type = GL_FLOAT;
-      a.bytes = 4 * a.size;
-      break;
-    case DeclType::kColor:  // B, G, R, A bytes become r, g, b, a
-      a.size = GL_BGRA;
-      a.type = GL_UNSIGNED_BYTE;
-      a.normalized = GL_TRUE;
-      a.bytes = 4;
-      break;
-    case DeclType::kUByte4:
-    case DeclType::kUByte4N:
-      a.size = 4;
-      a.type = GL_UNSIGNED_BYTE;
-      a.normalized = e.type == DeclType::kUByte4N;
-      a.bytes = 4;
-      break;
-    case DeclType::kShort2:
-    case DeclType::kShort2N:
-      a.size = 2;
-      a.type = GL_SHORT;
-      a.normalized = e.type == DeclType::kShort2N;
-      a.bytes = 4;
-      break;
-    case DeclType::kShort4:
-    case DeclType::kShort4N:
-      a.size = 4;
-      a.type = GL_SHORT;
-      a.normalized = e.type == DeclType::kShort4N;
-      a.bytes = 8;
-      break;
-    case DeclType::kUShort2N:
-      a.size = 2;
-      a.type = GL_UNSIGNED_SHORT;
-      a.normalized = GL_TRUE;
-      a.bytes = 4;
-      break;
-    case DeclType::kUShort4N:
-      a.size = 4;
-      a.type = GL_UNSIGNED_SHORT;
-      a.normalized = GL_TRUE;
-      a.bytes = 8;
-      break;
-    case DeclType::kFloat16x2:
-      a.size = 2;
-      a.type = GL_HALF_FLOAT;
-      a.bytes = 4;
-      break;
-    case DeclType::kFloat16x4:
-      a.size = 4;
-      a.type = GL_HALF_FLOAT;
-      a.bytes = 8;
-      break;
-    default:  // kUDec3, kDec3N, kUnused
-      return false;
-  }
+  a.size = format.size;
+  a.type = format.type;
+  a.normalized = format.normalized;
+  a.bytes = format.bytes;
   *out = a;
   return true;
 }

@@ -116,23 +116,15 @@ Float4* SetInt4(Float4* out, int32_t x, int32_t y, int32_t z, int32_t w) {
   std::memcpy(out, words, sizeof words);
   return out;
 }
-Float4* SetVectorZero(Float4* out) { return ClearFloat4(out); }
-float GetVectorZ(const Float4* v) { return v->z; }
-Float4* SetVectorW(Float4* v, float w) {
-  v->w = w;
-  return v;
-}
 
 Float4* AddVectors(Float4* out, const Float4* a, const Float4* b) {
   *out = Add(*a, *b);
   return out;
 }
-Float4* AddFloat4(Float4* out, const Float4* a, const Float4* b) { return AddVectors(out, a, b); }
 Float4* SubtractVectors(Float4* out, const Float4* a, const Float4* b) {
   *out = Sub(*a, *b);
   return out;
 }
-Float4* SubFloat4(Float4* out, const Float4* a, const Float4* b) { return SubtractVectors(out, a, b); }
 Float4* AddFloat4InPlace(Float4* v, const Float4* b) {
   *v = Add(*v, *b);
   return v;
@@ -221,13 +213,10 @@ Matrix44* CopyMatrix(Matrix44* out, const Matrix44* m) {
   *out = *m;
   return out;
 }
-Matrix44* AssignMatrix44(Matrix44* out, const Matrix44* m) { return CopyMatrix(out, m); }
 Matrix44* SetIdentityMatrix(Matrix44* out) {
   *out = Identity();
   return out;
 }
-Matrix44* InitIdentityMatrix(Matrix44* out) { return SetIdentityMatrix(out); }
-Matrix44* SetIdentityMatrix44(Matrix44* out) { return SetIdentityMatrix(out); }
 Matrix44* ZeroMatrix(Matrix44* out) {
   for (Float4& row : out->r) row = {0, 0, 0, 0};
   return out;
@@ -237,7 +226,6 @@ Float4* GetMatrixRowAt(Float4* out, const Matrix44* m, int n) {
   *out = m->r[n];
   return out;
 }
-Float4* GetMatrixRow(Float4* out, const Matrix44* m, int n) { return GetMatrixRowAt(out, m, n); }
 Matrix44* SetMatrixRowAt(Matrix44* m, int n, const Float4* v) {
   m->r[n] = *v;
   return m;
@@ -251,10 +239,6 @@ Float4* GetMatrixScale(Float4* out, const Matrix44* m) {
 
 Matrix44* MultiplyMatrices(Matrix44* out, const Matrix44* a, const Matrix44* b) {
   *out = Product(*a, *b);
-  return out;
-}
-Matrix44* MatrixProduct(const Matrix44* m, Matrix44* out, const Matrix44* n) {
-  *out = Product(*n, *m);
   return out;
 }
 Float4* TransformPoint(const Matrix44* m, Float4* out, const Float4* p) {
@@ -410,7 +394,6 @@ float CosScalarWrap(float a) { return std::cos(a); }
 float Atan2Scalar(float y, float x) {
   return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
 }
-float ArcTangent2(float y, float x) { return Atan2Scalar(y, x); }
 float GetYawAngle(const Float4* v) {
   // atan2 of signed zeros can answer pi; a vertical vector has heading 0.
   if (v->x == 0.0f && v->z == 0.0f) return 0.0f;
@@ -571,18 +554,10 @@ bool HitBoxSphere(const OrientedBox* box, const Sphere* sphere, Float4* contact,
 
 // ------------------------------------------------- named matrix helpers
 
-Matrix44* MakeTranslationMatrix(Matrix44* out, const Float4* v) {
-  return SetTranslationFromVector(out, v);
-}
-
 Matrix44* MakeRotationMatrix(Matrix44* out, const Float4* angles) {
   const Float4 none{0.0f, 0.0f, 0.0f, 0.0f};
   const Float4 unit{1.0f, 1.0f, 1.0f, 1.0f};
   return MakeRotationFromAngles(out, &unit, angles, &none);
-}
-
-Matrix44* MultiplyMatricesInto(const Matrix44* a, Matrix44* out, const Matrix44* b) {
-  return MultiplyMatrices(out, a, b);
 }
 
 Float4* TransformPointByMatrix(Float4* out, const Matrix44* m, const Float4* v) {
@@ -593,24 +568,10 @@ Float4* TransformPointByMatrix(Float4* out, const Matrix44* m, const Float4* v) 
   return out;
 }
 
-Float4* SetVectorZ(Float4* v, float z) {
-  v->z = z;
-  return v;
-}
-
 Float4* ClearTwoVectors(Float4* record) {
   ClearFloat4(&record[0]);
   ClearFloat4(&record[1]);
   return record;
-}
-
-Matrix44* MakeRotationMatrixFromAngles(Matrix44* out, float x, float y, float z) {
-  const Float4 angles{x, y, z, 0.0f};
-  return MakeRotationMatrix(out, &angles);
-}
-
-Matrix44* CopyMatrixTo(Matrix44* destination, const Matrix44* source) {
-  return CopyMatrix(destination, source);
 }
 
 Matrix44* MakeOrthoOffCenter(Matrix44* out, float left, float right, float bottom, float top,

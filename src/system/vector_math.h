@@ -66,15 +66,17 @@ float LoadFloat4Z(const Float4* v);
 float LoadFloat4W(const Float4* v);
 // Stores the four words' bit patterns.
 Float4* SetInt4(Float4* out, int32_t x, int32_t y, int32_t z, int32_t w);
-Float4* SetVectorZero(Float4* out);
-float GetVectorZ(const Float4* v);
+inline Float4* SetVectorZero(Float4* out) { return ClearFloat4(out); }
+inline float GetVectorZ(const Float4* v) { return LoadFloat4Z(v); }
 // Replaces lane w of v in place.
-Float4* SetVectorW(Float4* v, float w);
+inline Float4* SetVectorW(Float4* v, float w) { return StoreFloat4W(v, w); }
 
 Float4* AddVectors(Float4* out, const Float4* a, const Float4* b);
-Float4* AddFloat4(Float4* out, const Float4* a, const Float4* b);
+inline Float4* AddFloat4(Float4* out, const Float4* a, const Float4* b) { return AddVectors(out, a, b); }
 Float4* SubtractVectors(Float4* out, const Float4* a, const Float4* b);
-Float4* SubFloat4(Float4* out, const Float4* a, const Float4* b);
+inline Float4* SubFloat4(Float4* out, const Float4* a, const Float4* b) {
+  return SubtractVectors(out, a, b);
+}
 Float4* AddFloat4InPlace(Float4* v, const Float4* b);
 Float4* ScaleFloat4(Float4* out, const Float4* v, const float* s);
 Float4* DivFloat4(Float4* v, float s);
@@ -110,15 +112,15 @@ float* Float2ComponentRef(Float2* v, int index);
 // Leaves the contents as they are (element constructor of matrix arrays).
 Matrix44* ConstructMatrix(Matrix44* m);
 Matrix44* CopyMatrix(Matrix44* out, const Matrix44* m);
-Matrix44* AssignMatrix44(Matrix44* out, const Matrix44* m);
+inline Matrix44* AssignMatrix44(Matrix44* out, const Matrix44* m) { return CopyMatrix(out, m); }
 Matrix44* SetIdentityMatrix(Matrix44* out);
-Matrix44* InitIdentityMatrix(Matrix44* out);
-Matrix44* SetIdentityMatrix44(Matrix44* out);
+inline Matrix44* InitIdentityMatrix(Matrix44* out) { return SetIdentityMatrix(out); }
+inline Matrix44* SetIdentityMatrix44(Matrix44* out) { return SetIdentityMatrix(out); }
 Matrix44* ZeroMatrix(Matrix44* out);
 // Row n of m for n in 0..3.
 Float4* MatrixRowAddress(Matrix44* m, int n);
 Float4* GetMatrixRowAt(Float4* out, const Matrix44* m, int n);
-Float4* GetMatrixRow(Float4* out, const Matrix44* m, int n);
+inline Float4* GetMatrixRow(Float4* out, const Matrix44* m, int n) { return GetMatrixRowAt(out, m, n); }
 Matrix44* SetMatrixRowAt(Matrix44* m, int n, const Float4* v);
 Float4* GetMatrixTranslation(Float4* out, const Matrix44* m);
 // (len(row 0), len(row 1), len(row 2), 1), lengths over xyz.
@@ -127,7 +129,9 @@ Float4* GetMatrixScale(Float4* out, const Matrix44* m);
 // out = a x b
 Matrix44* MultiplyMatrices(Matrix44* out, const Matrix44* a, const Matrix44* b);
 // out = n x m (n applied first); out is the second argument and is answered.
-Matrix44* MatrixProduct(const Matrix44* m, Matrix44* out, const Matrix44* n);
+inline Matrix44* MatrixProduct(const Matrix44* m, Matrix44* out, const Matrix44* n) {
+  return MultiplyMatrices(out, n, m);
+}
 // out = (p.x, p.y, p.z, 1) x m in x, y and z; out.w = 0. out is the second
 // argument and is answered.
 Float4* TransformPoint(const Matrix44* m, Float4* out, const Float4* p);
@@ -167,7 +171,7 @@ float SinFloat(float a);
 float CosFloat(float a);
 float CosScalarWrap(float a);
 float Atan2Scalar(float y, float x);
-float ArcTangent2(float y, float x);
+inline float ArcTangent2(float y, float x) { return Atan2Scalar(y, x); }
 // Heading about the vertical axis: 0 along +z, positive toward +x; 0 when
 // x and z are both 0.
 float GetYawAngle(const Float4* v);
@@ -178,21 +182,31 @@ Float4* RotateYaw(Float4* out, const Float4* v, float a);
 Float4* RotateVectorZ(Float4* out, const Float4* v, float a);
 
 // ------------------------------------------------- named matrix helpers
-// The forms the game's other code calls these operations by.
+// The forms the game's other code calls these operations by; where one is
+// another name of an operation above, it only forwards to it.
 // T(v.x, v.y, v.z)
-Matrix44* MakeTranslationMatrix(Matrix44* out, const Float4* v);
+inline Matrix44* MakeTranslationMatrix(Matrix44* out, const Float4* v) {
+  return SetTranslationFromVector(out, v);
+}
 // Rx(angles.x) x Ry(angles.y) x Rz(angles.z); w is ignored.
 Matrix44* MakeRotationMatrix(Matrix44* out, const Float4* angles);
 // Rx(x) x Ry(y) x Rz(z), no translation: a point turns about X first.
-Matrix44* MakeRotationMatrixFromAngles(Matrix44* out, float x, float y, float z);
+inline Matrix44* MakeRotationMatrixFromAngles(Matrix44* out, float x, float y, float z) {
+  const Float4 angles{x, y, z, 0.0f};
+  return MakeRotationMatrix(out, &angles);
+}
 // Copies the sixteen floats; answers the destination.
-Matrix44* CopyMatrixTo(Matrix44* destination, const Matrix44* source);
+inline Matrix44* CopyMatrixTo(Matrix44* destination, const Matrix44* source) {
+  return CopyMatrix(destination, source);
+}
 // out = a x b (a applied first); out is the second argument and is answered.
-Matrix44* MultiplyMatricesInto(const Matrix44* a, Matrix44* out, const Matrix44* b);
+inline Matrix44* MultiplyMatricesInto(const Matrix44* a, Matrix44* out, const Matrix44* b) {
+  return MultiplyMatrices(out, a, b);
+}
 // out = (v.x, v.y, v.z, 1) x m on all four lanes, with no division by w.
 Float4* TransformPointByMatrix(Float4* out, const Matrix44* m, const Float4* v);
 // Replaces lane z of v in place.
-Float4* SetVectorZ(Float4* v, float z);
+inline Float4* SetVectorZ(Float4* v, float z) { return StoreFloat4Z(v, z); }
 // Zeroes record[0] and record[1].
 Float4* ClearTwoVectors(Float4* record);
 // Right-handed off-centre orthographic projection for row vectors.

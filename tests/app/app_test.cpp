@@ -12,17 +12,13 @@
 #include "app/app.h"
 #include "graphics/device/device.h"
 #include "app/fake_shell_services.h"
+#include "support/temp_folder.h"
 #include "graphics/device/frame.h"
 #include "graphics/renderer.h"
 #include "system/task.h"
 #include "input/input.h"
 
 namespace {
-
-std::string TempDir() {
-  char templ[] = "/tmp/qv_app_XXXXXX";
-  return mkdtemp(templ);
-}
 
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path) << text;
@@ -43,7 +39,8 @@ std::vector<int> g_pause_every, g_pause_real;
 }  // namespace
 
 TEST_F(AppTest, SettingsFileGivesDataAndContentFolders) {
-  const std::string dir = TempDir();
+  const qv::test::TempFolder folder;
+  const std::string dir = folder.path();
   struct Case {
     const char* text;  // null: no file
     SettingsResult result;
@@ -68,7 +65,8 @@ TEST_F(AppTest, SettingsFileGivesDataAndContentFolders) {
 }
 
 TEST_F(AppTest, UnreadableSettingsFileIsReported) {
-  const std::string dir = TempDir();  // a folder where the file should be
+  const qv::test::TempFolder folder;
+  const std::string dir = folder.path();  // a folder where the file should be
   std::string error;
   EXPECT_EQ(ReadSettingsFrom(dir.c_str(), &error), SettingsResult::kUnreadable);
   EXPECT_FALSE(error.empty());
@@ -76,7 +74,8 @@ TEST_F(AppTest, UnreadableSettingsFileIsReported) {
 }
 
 TEST_F(AppTest, DataFolderThatWouldBeCutIsRefused) {
-  const std::string dir = TempDir();
+  const qv::test::TempFolder folder;
+  const std::string dir = folder.path();
   const std::string file = dir + "/ApplicationConfig.ini";
   // 250 characters leave room for "/dlc/"; one more would cut the content
   // folder, 256 and more the data folder itself.
