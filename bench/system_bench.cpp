@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <string>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "system/memory.h"

@@ -44,8 +44,7 @@
 
 namespace {
 
-constexpr const char* kCloseText =
-    "End the game? If you did not save\nyour game progress will be lost.";
+constexpr const char* kCloseText = "End the game? If you did not save\nyour game progress will be lost.";
 
 // Set from the window thread or from task callbacks.
 std::atomic<bool> g_close_requested{false};
@@ -60,11 +59,11 @@ ShellServices g_services;
 
 void ResetShellServices() {
   g_services = ShellServices{
-      &IsQuitRequested,   &SetQuitRequested,    &BeginStartupLoad,    &RunSaveLoadStep,
-      &EndSaveLoad,       &ResetModeRequest,    &StartRootTask,       &GetResolutionIndex,
-      &SetResolutionIndex, &GetDisplayMode,     &ClampScreenSize,     &PollInputDeviceSwitch,
-      &GetMessageWinFrame, &GetGameText,        &Fx3CtrlOnDeviceLost, &Fx3CtrlOnDeviceReset,
-      &Anim2DInit,        &Anim2DStampTime,     &Anim2DShutdown,      &Anim2DReinit,
+      &IsQuitRequested,    &SetQuitRequested, &BeginStartupLoad,    &RunSaveLoadStep,
+      &EndSaveLoad,        &ResetModeRequest, &StartRootTask,       &GetResolutionIndex,
+      &SetResolutionIndex, &GetDisplayMode,   &ClampScreenSize,     &PollInputDeviceSwitch,
+      &GetMessageWinFrame, &GetGameText,      &Fx3CtrlOnDeviceLost, &Fx3CtrlOnDeviceReset,
+      &Anim2DInit,         &Anim2DStampTime,  &Anim2DShutdown,      &Anim2DReinit,
       &PresentMovieFrame,
   };
 }
@@ -106,7 +105,8 @@ intptr_t WndProc(WindowHandle window, uint32_t message, uintptr_t wparam, intptr
     case kMsgMouseMove:
       if (GetShellWindowState().mouse_move != nullptr) {
         const auto bits = static_cast<uint32_t>(lparam);
-        GetShellWindowState().mouse_move(static_cast<int16_t>(bits & 0xFFFF), static_cast<int16_t>(bits >> 16));
+        GetShellWindowState().mouse_move(static_cast<int16_t>(bits & 0xFFFF),
+                                         static_cast<int16_t>(bits >> 16));
       }
       break;
     default:
@@ -162,11 +162,13 @@ void DisplayModeChangeStep() {
     case 2:
       GetShellServices().effects_device_lost();
       GetShellServices().anim2d_shutdown();
-      ChangeWindowMode(GetDisplayState().pending.width, GetDisplayState().pending.height, GetDisplayState().pending.mode);
+      ChangeWindowMode(GetDisplayState().pending.width, GetDisplayState().pending.height,
+                       GetDisplayState().pending.mode);
       ResetDevice(GetDisplayState().pending);
       GetShellServices().effects_device_reset();
       GetShellServices().anim2d_reinit();
-      if (GetDisplayState().mode_changed != nullptr) GetDisplayState().mode_changed(GetDisplayState().mode_changed_data);
+      if (GetDisplayState().mode_changed != nullptr)
+        GetDisplayState().mode_changed(GetDisplayState().mode_changed_data);
       GetDisplayState().mode_change_step = 3;
       break;
     case 3:
@@ -203,9 +205,11 @@ void ConfirmClose(bool from_window) {
   if (text == nullptr) text = kCloseText;
   if (frame != nullptr && frame->IsOpen()) return;
   if (frame == nullptr || !frame->IsReady()) {
-    auto answer = qv::platform::ShowMessageBox(
-        GetShellWindowState().last_window != nullptr ? GetShellWindowState().last_window : GetShellWindowState().window, kCloseText, kAppTitle,
-        qv::platform::MessageBoxKind::kYesNo, false, qv::platform::MessageBoxAnswer::kYes);
+    auto answer = qv::platform::ShowMessageBox(GetShellWindowState().last_window != nullptr
+                                                   ? GetShellWindowState().last_window
+                                                   : GetShellWindowState().window,
+                                               kCloseText, kAppTitle, qv::platform::MessageBoxKind::kYesNo,
+                                               false, qv::platform::MessageBoxAnswer::kYes);
     if (answer == qv::platform::MessageBoxAnswer::kYes) {
       GetShellServices().set_quit_requested(true);
       SetDrawEnabled(false);
@@ -236,8 +240,7 @@ void CSystemErrorMessageBox::Step() {
     case 3: {
       char text[1024] = {};
       if (mask_ & 1u) {
-        AppendBounded(text, sizeof text,
-                      "[D3DERR_OUTOFVIDEOMEMORY] happens and game play is difficult.");
+        AppendBounded(text, sizeof text, "[D3DERR_OUTOFVIDEOMEMORY] happens and game play is difficult.");
         AppendBounded(text, sizeof text, "\n");
       }
       qv::platform::ShowMessageBox(nullptr, text, "GameError", qv::platform::MessageBoxKind::kOk, true,
@@ -361,7 +364,7 @@ bool RunFrameLoopOnce() {
 namespace {
 
 bool IsDirectory(const char* path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -500,12 +503,14 @@ int AppMain(int argc, char** argv) {
   }
   ShutdownGame();
   if (options.dump_frame >= frames) {
-    std::fprintf(stderr, "quorvale: frame %ld was not reached (the run ended after %ld frames); nothing saved to %s\n",
-                 options.dump_frame, frames, options.dump_path.c_str());
+    std::fprintf(
+        stderr, "quorvale: frame %ld was not reached (the run ended after %ld frames); nothing saved to %s\n",
+        options.dump_frame, frames, options.dump_path.c_str());
     dump_failed = true;
   }
   if (options.frames >= 0) {
-    std::fprintf(stderr, "quorvale: ran %ld frames (MainThread %llu, DispThread %llu), peak resident %ld KiB\n",
+    std::fprintf(stderr,
+                 "quorvale: ran %ld frames (MainThread %llu, DispThread %llu), peak resident %ld KiB\n",
                  frames, static_cast<unsigned long long>(MainThreadFrames()),
                  static_cast<unsigned long long>(DispThreadFrames()), PeakResidentKiB());
   }

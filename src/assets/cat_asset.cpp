@@ -205,9 +205,7 @@ bool CCatAsset::HasLabel(const char* label) {
   return has;
 }
 
-bool CCatAsset::IsLoaded(const char* label) {
-  return HasLabel(label) && IsCatSlotLoaded(FindSlot(label));
-}
+bool CCatAsset::IsLoaded(const char* label) { return HasLabel(label) && IsCatSlotLoaded(FindSlot(label)); }
 
 bool CCatAsset::AnyLoaded() {
   bool any = false;
@@ -240,9 +238,12 @@ CatAssetInfo* CCatAsset::FindSlotByHash(uint32_t fileHash) {
 
 uint32_t CatTypeToMemKind(int32_t type) {
   switch (type) {
-    case kCatModel: return kMemKindModel;
-    case kCatTexture: return kMemKindTexture;
-    default: return kMemKindGeneral;
+    case kCatModel:
+      return kMemKindModel;
+    case kCatTexture:
+      return kMemKindTexture;
+    default:
+      return kMemKindGeneral;
   }
 }
 
@@ -282,8 +283,7 @@ const char* CatHeadError(const uint8_t* head, uint64_t headBytes, uint64_t fileS
   return nullptr;
 }
 
-bool CCatAsset::SetCatHeadData(const char* path, CatAssetInfo* slot, GameMemArea* area,
-                               const uint8_t* head) {
+bool CCatAsset::SetCatHeadData(const char* path, CatAssetInfo* slot, GameMemArea* area, const uint8_t* head) {
   if (slot == nullptr || head == nullptr) return false;
   slot->area = area;
   ResetGroups(slot);
@@ -327,8 +327,8 @@ bool CCatAsset::SetCatHeadData(const char* path, CatAssetInfo* slot, GameMemArea
       block = work->Alloc(static_cast<int32_t>(bytes),
                           "CCatAsset::SetCatHeadData pAssetInfo->ppFilePtr pAssetInfo->piFileSize");
       if (block != nullptr) {
-        nameBlock = work->Alloc(static_cast<int32_t>(nameBytes),
-                                "CCatAsset::SetCatHeadData pAssetInfo->ppFileName");
+        nameBlock =
+            work->Alloc(static_cast<int32_t>(nameBytes), "CCatAsset::SetCatHeadData pAssetInfo->ppFileName");
         if (nameBlock == nullptr) work->Free(block);
       }
     }
@@ -346,8 +346,7 @@ bool CCatAsset::SetCatHeadData(const char* path, CatAssetInfo* slot, GameMemArea
     slot->piFileSize = sizes;
     if (names) {
       slot->nameTable = reinterpret_cast<const char**>(static_cast<void*>(pointers + total));
-      slot->extraTable =
-          reinterpret_cast<const uint8_t**>(static_cast<void*>(pointers + 2 * total));
+      slot->extraTable = reinterpret_cast<const uint8_t**>(static_cast<void*>(pointers + 2 * total));
       slot->nameHashTable = reinterpret_cast<uint32_t*>(sizes + total);
       slot->occurrenceTable = sizes + 2 * total;
     }
@@ -409,8 +408,7 @@ const char* CatGroupError(const CatAssetInfo* slot, int32_t type, const uint8_t*
     if (m == 0) return nullptr;
     if (stride1 == 0) return "the names have no room";
     if (stride1 > static_cast<uint32_t>(bytes) || stride2 > static_cast<uint32_t>(bytes) ||
-        kCatNamesHeaderBytes + uint64_t{m} * (uint64_t{stride1} + stride2) >
-            static_cast<uint64_t>(bytes)) {
+        kCatNamesHeaderBytes + uint64_t{m} * (uint64_t{stride1} + stride2) > static_cast<uint64_t>(bytes)) {
       return "the names do not fit in the names entry";
     }
     for (uint32_t i = 0; i < m; ++i) {
@@ -550,9 +548,7 @@ int CountSlotMotions(const CatAssetInfo* slot, const char* name) {
 int CountSlotCameraMotions(const CatAssetInfo* slot, const char* name) {
   return CountCatEntries(slot, kCatCameraMotion, name);
 }
-int CountCatData(const CatAssetInfo* slot, const char* name) {
-  return CountCatEntries(slot, kCatData, name);
-}
+int CountCatData(const CatAssetInfo* slot, const char* name) { return CountCatEntries(slot, kCatData, name); }
 
 int CountNamedEntries(const CatAssetInfo* slot, const char* name, int32_t start, int32_t count) {
   if (slot == nullptr || slot->nameHashTable == nullptr) return 0;
@@ -570,8 +566,8 @@ int32_t CatTypeFirstIndex(const CatAssetInfo* slot, int32_t type) {
   return slot->firstIndex[type];
 }
 
-int32_t FindCatEntryIndexInRange(const CatAssetInfo* slot, uint32_t nameHash, int32_t n,
-                                 int32_t start, int32_t count) {
+int32_t FindCatEntryIndexInRange(const CatAssetInfo* slot, uint32_t nameHash, int32_t n, int32_t start,
+                                 int32_t count) {
   if (slot == nullptr) return -1;
   if (nameHash == 0) return n >= 0 && n < count ? n : -1;
   if (slot->nameHashTable == nullptr || n < 0) return -1;
@@ -585,8 +581,7 @@ int32_t FindCatEntryIndexInRange(const CatAssetInfo* slot, uint32_t nameHash, in
 
 int32_t FindCatEntryIndex(const CatAssetInfo* slot, const char* name, int32_t n, int32_t type) {
   if (slot == nullptr || !IsEntryType(type)) return -1;
-  return FindCatEntryIndexInRange(slot, HashName(name), n, slot->firstIndex[type],
-                                  slot->entryCount[type]);
+  return FindCatEntryIndexInRange(slot, HashName(name), n, slot->firstIndex[type], slot->entryCount[type]);
 }
 
 uint8_t* FindNamedEntryData(const CatAssetInfo* slot, const char* name, int32_t n, int32_t start,
@@ -609,8 +604,7 @@ uint8_t* FindNamedEntryData(const CatAssetInfo* slot, const char* name, int32_t 
 uint8_t* FindCatEntryData(const CatAssetInfo* slot, const char* name, int32_t n, int32_t type,
                           int32_t* sizeOut, const char** nameOut) {
   if (slot == nullptr || !IsEntryType(type)) return nullptr;
-  return FindNamedEntryData(slot, name, n, slot->firstIndex[type], slot->entryCount[type], sizeOut,
-                            nameOut);
+  return FindNamedEntryData(slot, name, n, slot->firstIndex[type], slot->entryCount[type], sizeOut, nameOut);
 }
 
 uint8_t* GetCatMatAnim(const CatAssetInfo* slot, const char* name, int32_t n, int32_t* sizeOut) {
@@ -734,8 +728,7 @@ int32_t CatGroupEntryCount(const uint8_t* cat, size_t size, int32_t type) {
   return static_cast<int32_t>(g.n);
 }
 
-const uint8_t* CatGroupEntryData(const uint8_t* cat, size_t size, int32_t type, int32_t n,
-                                 int32_t* sizeOut) {
+const uint8_t* CatGroupEntryData(const uint8_t* cat, size_t size, int32_t type, int32_t n, int32_t* sizeOut) {
   if (sizeOut != nullptr) *sizeOut = 0;
   GroupView g{};
   if (!WholeGroup(cat, size, type, &g) || n < 0 || static_cast<uint32_t>(n) >= g.n) return nullptr;
@@ -756,8 +749,8 @@ int32_t GetPackageEntryCount(const uint8_t* cat, size_t size) {
 
 // ----------------------------------------------------------- tools and tests
 
-bool CatLoadFromMemory(CatAssetInfo* slot, GameMemArea* area, const char* path,
-                       const uint8_t* data, size_t size, const char** error) {
+bool CatLoadFromMemory(CatAssetInfo* slot, GameMemArea* area, const char* path, const uint8_t* data,
+                       size_t size, const char** error) {
   const char* fault = nullptr;
   if (slot == nullptr || data == nullptr) {
     fault = "nothing to load";

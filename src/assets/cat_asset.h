@@ -53,14 +53,14 @@ class CRcm;
 // One slot: one loaded cat file. Copied whole by CopyCatSlot; nothing in it
 // points into itself.
 struct CatAssetInfo {
-  uint32_t fileHash;          // HashName of the path read; 0 when empty
-  uint8_t** ppFilePtr;        // entry data, one per global entry
-  const char** nameTable;     // ppFilePtr + total; null without a names group
-  const uint8_t** extraTable; // ppFilePtr + 2 x total; null without a names group
-  int32_t* piFileSize;        // entry sizes
-  uint32_t* nameHashTable;    // piFileSize + total; null without a names group
-  int32_t* occurrenceTable;   // piFileSize + 2 x total; null without a names group
-  const char** ppFileName;    // per entry, the name its group carries, else null
+  uint32_t fileHash;           // HashName of the path read; 0 when empty
+  uint8_t** ppFilePtr;         // entry data, one per global entry
+  const char** nameTable;      // ppFilePtr + total; null without a names group
+  const uint8_t** extraTable;  // ppFilePtr + 2 x total; null without a names group
+  int32_t* piFileSize;         // entry sizes
+  uint32_t* nameHashTable;     // piFileSize + total; null without a names group
+  int32_t* occurrenceTable;    // piFileSize + 2 x total; null without a names group
+  const char** ppFileName;     // per entry, the name its group carries, else null
   uint8_t* groupBuffer[kCatTypeCount];
   int32_t firstIndex[kCatTypeCount];  // -1 when the type is absent
   int32_t entryCount[kCatTypeCount];
@@ -124,8 +124,7 @@ class CCatAsset {
   // slot or head, and when the work area cannot hold the tables (the slot
   // is then empty). Its last step makes the object arrays of types 0..3
   // (cat_object_hooks.h).
-  static bool SetCatHeadData(const char* path, CatAssetInfo* slot, GameMemArea* area,
-                             const uint8_t* head);
+  static bool SetCatHeadData(const char* path, CatAssetInfo* slot, GameMemArea* area, const uint8_t* head);
 
   CatBlockPool* WorkArea() { return &pool_; }
 
@@ -147,7 +146,6 @@ uint32_t CatTypeToMemKind(int32_t type);
 // the file, hold its 20-byte header and its entry table, and the entries
 // of types 0..9 must number at most 2^31 - 1.
 const char* CatHeadError(const uint8_t* head, uint64_t headBytes, uint64_t fileSize);
-
 
 // A buffer of the type's memory kind in the slot's area for the type's
 // group; null when the area has none of that size.
@@ -196,8 +194,8 @@ int32_t CatTypeFirstIndex(const CatAssetInfo* slot, int32_t type);
 
 // Index relative to start of the n-th entry (from 0) whose name hash is h;
 // with h 0 it is n itself when n < count. -1 when none.
-int32_t FindCatEntryIndexInRange(const CatAssetInfo* slot, uint32_t nameHash, int32_t n,
-                                 int32_t start, int32_t count);
+int32_t FindCatEntryIndexInRange(const CatAssetInfo* slot, uint32_t nameHash, int32_t n, int32_t start,
+                                 int32_t count);
 int32_t FindCatEntryIndex(const CatAssetInfo* slot, const char* name, int32_t n, int32_t type);
 uint8_t* FindNamedEntryData(const CatAssetInfo* slot, const char* name, int32_t n, int32_t start,
                             int32_t count, int32_t* sizeOut, const char** nameOut);
@@ -241,13 +239,12 @@ int32_t CatGroupEntryCount(const uint8_t* cat, size_t size, int32_t type);
 // entry's size (0 for null).
 const uint8_t* CatGroupEntryData(const uint8_t* cat, size_t size, int32_t type, int32_t n,
                                  int32_t* sizeOut = nullptr);
-const uint8_t* GetPackageEntry(const uint8_t* cat, size_t size, int32_t n,
-                               int32_t* sizeOut = nullptr);
+const uint8_t* GetPackageEntry(const uint8_t* cat, size_t size, int32_t n, int32_t* sizeOut = nullptr);
 int32_t GetPackageEntryCount(const uint8_t* cat, size_t size);
 
 // For tools and tests: the loader's steps over a file held in memory, in
 // one call: head check, layout, each group copied into the area and
 // checked and bound. On failure the slot is left empty and *error (when
 // given) names the fault.
-bool CatLoadFromMemory(CatAssetInfo* slot, GameMemArea* area, const char* path,
-                       const uint8_t* data, size_t size, const char** error);
+bool CatLoadFromMemory(CatAssetInfo* slot, GameMemArea* area, const char* path, const uint8_t* data,
+                       size_t size, const char** error);

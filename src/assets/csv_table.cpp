@@ -29,8 +29,7 @@ void CCsvTable::Parse(const char* text, int32_t length) {
 
   const int64_t bytes = int64_t{rows} * columns * static_cast<int64_t>(sizeof(CsvCell));
   if (bytes > INT32_MAX) return;
-  if (!CMemory::MemAlloc(&block_, static_cast<int32_t>(bytes), kMemKindGeneral, 4, 0,
-                         "CCsvTable") ||
+  if (!CMemory::MemAlloc(&block_, static_cast<int32_t>(bytes), kMemKindGeneral, 4, 0, "CCsvTable") ||
       block_.block == nullptr) {
     block_.Clear();
     return;

@@ -28,8 +28,7 @@ class CCsvTable {
   // The same over an explicit byte length, passing over the first skip
   // matches. skip < 0 or max <= 0 gives 0. The column must be below the
   // column count.
-  int FindRowsByCell(int32_t* out, int skip, int max, int column, const char* bytes,
-                     int32_t length) const;
+  int FindRowsByCell(int32_t* out, int skip, int max, int column, const char* bytes, int32_t length) const;
 
   // No range check: callers keep column < columns and row < rows.
   CsvCell GetCell(int column, int row) const { return cells_[row * columns_ + column]; }

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/byte_read.h"
 #include "platform/user_paths.h"
 #include "system/app_paths.h"
 #include "system/block_pool.h"
-#include "platform/byte_read.h"
 #include "system/file_io.h"
 #include "system/memory.h"
 #include "system/name_hash.h"
@@ -16,10 +16,8 @@ namespace {
 using TableList = PooledList<FileNameTable>;
 using EntryList = PooledList<FileNameEntry*>;
 
-constexpr int32_t kTableBlockBytes =
-    static_cast<int32_t>(kFileDbMaxTables * TableList::kNodeBytes);
-constexpr int32_t kEntryBlockBytes =
-    static_cast<int32_t>(kFileDbMaxTableEntries * EntryList::kNodeBytes);
+constexpr int32_t kTableBlockBytes = static_cast<int32_t>(kFileDbMaxTables * TableList::kNodeBytes);
+constexpr int32_t kEntryBlockBytes = static_cast<int32_t>(kFileDbMaxTableEntries * EntryList::kNodeBytes);
 // Room for the read buffer, the table list and the entry lists of every
 // table at once (each block rounded up to 16 by the pool).
 constexpr int32_t kPoolBytes = kFileDbReadBufferBytes + ((kTableBlockBytes + 15) & ~15) +
@@ -37,8 +35,8 @@ Database g_db;
 // A field of width bytes as text: up to its first zero, at most width.
 void CopyField(char* out, const uint8_t* field, uint32_t width) {
   const void* end = std::memchr(field, 0, width);
-  const size_t length = end != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(end) - field)
-                                       : width;
+  const size_t length =
+      end != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(end) - field) : width;
   std::memcpy(out, field, length);
   out[length] = '\0';
 }
@@ -48,8 +46,7 @@ struct FnmHeader {
 };
 
 bool Matches(const FileNameEntry* e, uint32_t k1, uint32_t k2, uint32_t k3) {
-  return (k1 == 0 || k1 == e->keyHash1) && (k2 == 0 || k2 == e->keyHash2) &&
-         (k3 == 0 || k3 == e->keyHash3);
+  return (k1 == 0 || k1 == e->keyHash1) && (k2 == 0 || k2 == e->keyHash2) && (k3 == 0 || k3 == e->keyHash3);
 }
 
 FileNameTable* AddTable(uint32_t hash, const char* name) {
@@ -73,9 +70,8 @@ FileNameTable* AddTable(uint32_t hash, const char* name) {
 // leaves its folder or the whole does not fit.
 bool BuildPath(char* out, const char* path, const char* contentId) {
   if (!qv::platform::IsConfinedPath(path)) return false;
-  const int n = contentId != nullptr
-                    ? std::snprintf(out, kFileDbPathBytes, "%s%s", GetDlcFolder(), path)
-                    : std::snprintf(out, kFileDbPathBytes, "%s/%s", GetDataFolder(), path);
+  const int n = contentId != nullptr ? std::snprintf(out, kFileDbPathBytes, "%s%s", GetDlcFolder(), path)
+                                     : std::snprintf(out, kFileDbPathBytes, "%s/%s", GetDataFolder(), path);
   return n >= 0 && n < kFileDbPathBytes;
 }
 
@@ -194,8 +190,7 @@ FileNameTable* FileDbFindTable(uint32_t tableHash) {
   return found;
 }
 
-int FileDbCountEntries(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2,
-                       uint32_t keyHash3) {
+int FileDbCountEntries(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2, uint32_t keyHash3) {
   FileNameTable* table = FileDbFindTable(tableHash);
   if (table == nullptr) return 0;
   int count = 0;
@@ -213,8 +208,8 @@ FileNameEntry* FileDbEntryAt(uint32_t tableHash, int i) {
   return e != nullptr ? *e : nullptr;
 }
 
-FileNameEntry* FileDbFindPath(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2,
-                              uint32_t keyHash3, int n) {
+FileNameEntry* FileDbFindPath(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2, uint32_t keyHash3,
+                              int n) {
   if (n < 0) return nullptr;
   if (keyHash1 == 0 && keyHash2 == 0 && keyHash3 == 0) return FileDbEntryAt(tableHash, n);
   FileNameTable* table = FileDbFindTable(tableHash);
@@ -228,8 +223,7 @@ FileNameEntry* FileDbFindPath(uint32_t tableHash, uint32_t keyHash1, uint32_t ke
   return found;
 }
 
-FileNameEntry* FindFilePath(const char* table, const char* key1, const char* key2,
-                            const char* key3, int n) {
+FileNameEntry* FindFilePath(const char* table, const char* key1, const char* key2, const char* key3, int n) {
   if (table == nullptr) return nullptr;
   return FileDbFindPath(HashName(table), HashName(key1), HashName(key2), HashName(key3), n);
 }

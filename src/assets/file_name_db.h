@@ -34,7 +34,7 @@ struct FileNameEntry {
   char key1[kFileDbFieldBytes + 1];
   char key2[kFileDbFieldBytes + 1];
   char key3[kFileDbFieldBytes + 1];
-  char path[kFileDbPathBytes];  // the folder followed by the file's path
+  char path[kFileDbPathBytes];            // the folder followed by the file's path
   char contentId[kFileDbContentIdBytes];  // the pack's id; empty for the main data
   uint32_t keyHash1, keyHash2, keyHash3;  // 0 for an empty key
   uint32_t nameHash;
@@ -78,15 +78,13 @@ FileNameEntry* FileDbNewEntry();
 
 // Lookups; a key hash of 0 matches any key.
 FileNameTable* FileDbFindTable(uint32_t tableHash);
-int FileDbCountEntries(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2,
-                       uint32_t keyHash3);
+int FileDbCountEntries(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2, uint32_t keyHash3);
 FileNameEntry* FileDbEntryAt(uint32_t tableHash, int i);
-FileNameEntry* FileDbFindPath(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2,
-                              uint32_t keyHash3, int n);
+FileNameEntry* FileDbFindPath(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2, uint32_t keyHash3,
+                              int n);
 // The n-th entry of the table matching the keys (null keys match any);
 // null for a null table name or when there is none.
-FileNameEntry* FindFilePath(const char* table, const char* key1, const char* key2,
-                            const char* key3, int n);
+FileNameEntry* FindFilePath(const char* table, const char* key1, const char* key2, const char* key3, int n);
 
 // The tables in list order, for tools.
 int FileDbTableCount();

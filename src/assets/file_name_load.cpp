@@ -54,7 +54,7 @@ void ListFolder() {
     const int n = std::snprintf(f.path, sizeof f.path, "%s%s", g_list.folder, name.c_str());
     // A path that does not fit would name another file.
     if (n < 0 || n >= static_cast<int>(sizeof f.path)) continue;
-    struct stat st{};
+    struct stat st {};
     if (stat(f.path, &st) != 0 || S_ISDIR(st.st_mode)) continue;
     f.size = static_cast<uint32_t>(st.st_size);
     f.word = 0;
@@ -86,13 +86,9 @@ void ListDirectoryTask(CTask* task) {
 
 int ListedFileCount() { return g_list.count; }
 
-const char* ListedFilePath(int i) {
-  return i >= 0 && i < g_list.count ? g_list.files[i].path : nullptr;
-}
+const char* ListedFilePath(int i) { return i >= 0 && i < g_list.count ? g_list.files[i].path : nullptr; }
 
-const ListedFile* ListedFileAt(int i) {
-  return i >= 0 && i < g_list.count ? &g_list.files[i] : nullptr;
-}
+const ListedFile* ListedFileAt(int i) { return i >= 0 && i < g_list.count ? &g_list.files[i] : nullptr; }
 
 void StartFileNamesLoad() {
   char folder[kListPathBytes];

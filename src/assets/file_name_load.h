@@ -10,8 +10,8 @@ inline constexpr int kListedFileCapacity = 256;
 inline constexpr int kListPathBytes = 256;
 
 struct ListedFile {
-  uint32_t size;  // bytes, low 32 bits
-  uint32_t word;  // 0
+  uint32_t size;              // bytes, low 32 bits
+  uint32_t word;              // 0
   char path[kListPathBytes];  // the folder followed by the file's name
   uint8_t directory;
 };

@@ -1,14 +1,14 @@
 #include "assets/load_queue.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
 #include "assets/cat_asset.h"
 #include "assets/file_name_db.h"
 #include "assets/loading_screen_hooks.h"
-#include <atomic>
-#include "system/async_file.h"
 #include "platform/byte_read.h"
+#include "system/async_file.h"
 #include "system/block_pool.h"
 #include "system/task.h"
 
@@ -140,36 +140,31 @@ int RunChildLoadStep(CTask* task) {
 
 // ------------------------------------------------------------------ requests
 
-bool RequestFileLoad(CTask* task, const char* path, void* buffer, int32_t capacity,
-                     uint32_t* sizeOut) {
+bool RequestFileLoad(CTask* task, const char* path, void* buffer, int32_t capacity, uint32_t* sizeOut) {
   if (path == nullptr) return false;
   return MakeChildLoad(task, kLoadFile, const_cast<char*>(path), buffer, capacity, sizeOut);
 }
 
-bool RequestPoolFileLoad(CTask* task, const char* path, BlockPool* pool, void** blockOut,
-                         uint32_t* sizeOut) {
+bool RequestPoolFileLoad(CTask* task, const char* path, BlockPool* pool, void** blockOut, uint32_t* sizeOut) {
   if (path == nullptr) return false;
   return MakeChildLoad(task, kLoadPoolFile, const_cast<char*>(path), pool,
                        reinterpret_cast<intptr_t>(blockOut), sizeOut);
 }
 
 bool QueuePoolFileLoad(const char* path, BlockPool* pool, void** blockOut, uint32_t* sizeOut) {
-  LoadQueueAdd(kLoadPoolFile, const_cast<char*>(path), pool, reinterpret_cast<intptr_t>(blockOut),
-               sizeOut);
+  LoadQueueAdd(kLoadPoolFile, const_cast<char*>(path), pool, reinterpret_cast<intptr_t>(blockOut), sizeOut);
   return true;
 }
 
-bool RequestCatLoadTask(CTask* task, const FileNameEntry* entry, CatAssetInfo* slot,
-                        GameMemArea* area, void* extra) {
+bool RequestCatLoadTask(CTask* task, const FileNameEntry* entry, CatAssetInfo* slot, GameMemArea* area,
+                        void* extra) {
   if (entry == nullptr) return false;
   return MakeChildLoad(task, kLoadCat, const_cast<FileNameEntry*>(entry), slot,
                        reinterpret_cast<intptr_t>(area), extra);
 }
 
-bool RequestCatLoad(const FileNameEntry* entry, CatAssetInfo* slot, GameMemArea* area,
-                    void* extra) {
-  LoadQueueAdd(kLoadCat, const_cast<FileNameEntry*>(entry), slot, reinterpret_cast<intptr_t>(area),
-               extra);
+bool RequestCatLoad(const FileNameEntry* entry, CatAssetInfo* slot, GameMemArea* area, void* extra) {
+  LoadQueueAdd(kLoadCat, const_cast<FileNameEntry*>(entry), slot, reinterpret_cast<intptr_t>(area), extra);
   return true;
 }
 
@@ -199,9 +194,7 @@ void LoadQueueShift() {
   g_queue[kLoadQueueSize - 1] = LoadRequest{};
 }
 
-const LoadRequest* LoadQueueRecord(int i) {
-  return i >= 0 && i < kLoadQueueSize ? &g_queue[i] : nullptr;
-}
+const LoadRequest* LoadQueueRecord(int i) { return i >= 0 && i < kLoadQueueSize ? &g_queue[i] : nullptr; }
 
 bool IsLoaderIdle() {
   return g_child.pending == 0 && g_child.activity == 0 && !LoaderHasChildTask() &&
@@ -347,9 +340,8 @@ int CatLoadProc(LoadRequest* r) {
       const int read = AsyncFileReadAt(&file, w.start, kCatHeadStartBytes, 0);
       if (read == 0) return 0;
       if (read < 0) return CatFail(r, &file);
-      const uint64_t headBytes =
-          kCatHeadStartBytes +
-          uint64_t{kCatHeadBytesPerGroup} * ReadLe32(static_cast<const uint8_t*>(w.start) + 4);
+      const uint64_t headBytes = kCatHeadStartBytes + uint64_t{kCatHeadBytesPerGroup} *
+                                                          ReadLe32(static_cast<const uint8_t*>(w.start) + 4);
       FreeTagged(&w.start);
       if (headBytes > w.fileSize) return CatFail(r, &file);
       w.headBytes = static_cast<uint32_t>(headBytes);
@@ -384,8 +376,7 @@ int CatLoadProc(LoadRequest* r) {
       [[fallthrough]];
     case 5:
       if (w.size > 0) {
-        const int read =
-            AsyncFileReadAt(&file, w.group, static_cast<uint32_t>(w.size), w.offset);
+        const int read = AsyncFileReadAt(&file, w.group, static_cast<uint32_t>(w.size), w.offset);
         if (read == 0) return 0;
         if (read < 0) return CatFail(r, &file);
         uint8_t* group = w.group;
@@ -442,10 +433,17 @@ void SetLoadingIndicatorCount(int count) { g_indicator = count; }
 int SetLoadProcedure(LoadRequest* record, int kind, void* a0, void* a1, intptr_t a2, void* a3) {
   LoadProcedure procedure = nullptr;
   switch (kind) {
-    case kLoadFile: procedure = &LoadProcFile; break;
-    case kLoadPoolFile: procedure = &LoadProcPoolFile; break;
-    case kLoadCat: procedure = &CatLoadProc; break;
-    default: return 0;
+    case kLoadFile:
+      procedure = &LoadProcFile;
+      break;
+    case kLoadPoolFile:
+      procedure = &LoadProcPoolFile;
+      break;
+    case kLoadCat:
+      procedure = &CatLoadProc;
+      break;
+    default:
+      return 0;
   }
   record->procedure = procedure;
   record->arg0 = a0;

@@ -27,10 +27,10 @@ using LoadProcedure = int (*)(LoadRequest* record);
 
 struct LoadRequest {
   LoadProcedure procedure = nullptr;  // null marks a free record
-  void* arg0 = nullptr;  // kinds 0, 1: the path; kind 2: the FileNameEntry
-  void* arg1 = nullptr;  // kind 0: the buffer; kind 1: the BlockPool; kind 2: the slot
-  intptr_t arg2 = 0;     // kind 0: capacity; kind 1: where the block goes; kind 2: the area
-  void* arg3 = nullptr;  // kinds 0, 1: where the file size goes; kind 2: unused
+  void* arg0 = nullptr;               // kinds 0, 1: the path; kind 2: the FileNameEntry
+  void* arg1 = nullptr;               // kind 0: the buffer; kind 1: the BlockPool; kind 2: the slot
+  intptr_t arg2 = 0;                  // kind 0: capacity; kind 1: where the block goes; kind 2: the area
+  void* arg3 = nullptr;               // kinds 0, 1: where the file size goes; kind 2: unused
   int32_t step = 0;
 };
 
@@ -48,15 +48,12 @@ inline constexpr int kLoadingIndicatorFrames = 10;
 // else create a child load task of it; they refuse a null path or entry,
 // and fail when no task record is free. The queued forms check nothing and
 // answer true whatever happens later.
-bool RequestFileLoad(CTask* task, const char* path, void* buffer, int32_t capacity,
-                     uint32_t* sizeOut);
-bool RequestPoolFileLoad(CTask* task, const char* path, BlockPool* pool, void** blockOut,
-                         uint32_t* sizeOut);
+bool RequestFileLoad(CTask* task, const char* path, void* buffer, int32_t capacity, uint32_t* sizeOut);
+bool RequestPoolFileLoad(CTask* task, const char* path, BlockPool* pool, void** blockOut, uint32_t* sizeOut);
 bool QueuePoolFileLoad(const char* path, BlockPool* pool, void** blockOut, uint32_t* sizeOut);
-bool RequestCatLoadTask(CTask* task, const FileNameEntry* entry, CatAssetInfo* slot,
-                        GameMemArea* area, void* extra);
-bool RequestCatLoad(const FileNameEntry* entry, CatAssetInfo* slot, GameMemArea* area,
-                    void* extra);
+bool RequestCatLoadTask(CTask* task, const FileNameEntry* entry, CatAssetInfo* slot, GameMemArea* area,
+                        void* extra);
+bool RequestCatLoad(const FileNameEntry* entry, CatAssetInfo* slot, GameMemArea* area, void* extra);
 
 // Queue. A request that finds all 64 records in use is dropped.
 void LoadQueueAdd(int kind, void* a0, void* a1, intptr_t a2, void* a3);

@@ -11,9 +11,9 @@
 namespace {
 
 constexpr const char* kTableNames[kTextKindCount] = {
-    "NAME",      "HELP",      "ITEMNAME", "STAGE",     "SCENARIO",  "MISSION",
-    "VOICE",     "BUKI",      "MENUTEXT", "NEWSTEXT",  "SOUNDTEXT", "SOUNDINFO",
-    "SOUNDCUE",  "MEDAL",     "ARMSINFO", "SKILLINFO", "MEDALPOP",  "TUTORIAL"};
+    "NAME",     "HELP",  "ITEMNAME", "STAGE",     "SCENARIO",  "MISSION",
+    "VOICE",    "BUKI",  "MENUTEXT", "NEWSTEXT",  "SOUNDTEXT", "SOUNDINFO",
+    "SOUNDCUE", "MEDAL", "ARMSINFO", "SKILLINFO", "MEDALPOP",  "TUTORIAL"};
 
 constexpr const char* kTextArea = "GAME_TEXT";
 constexpr int32_t kRecordBytes = 8;
@@ -37,9 +37,7 @@ TextKindStore g_text[kTextKindCount];
 CCatAsset g_textAsset;
 uint32_t g_charaKeys[3];
 
-TextKindStore* Store(int kind) {
-  return kind >= 0 && kind < kTextKindCount ? &g_text[kind] : nullptr;
-}
+TextKindStore* Store(int kind) { return kind >= 0 && kind < kTextKindCount ? &g_text[kind] : nullptr; }
 
 // No table bound and no additions; the additions' nodes are not freed.
 void ResetStore(TextKindStore* store) {

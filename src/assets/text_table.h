@@ -13,7 +13,6 @@
 // After the boot the tables are only read; no locks.
 #include <cstdint>
 
-
 class CTask;
 
 // Game texts by label: the occurrence-th entry of that label. Null when the

@@ -4,9 +4,9 @@
 #include "assets/cat_asset.h"
 #include "assets/file_name_db.h"
 #include "assets/load_queue.h"
+#include "assets/subtitle_table.h"
 #include "assets/text_table.h"
 #include "system/game_mem.h"
-#include "assets/subtitle_table.h"
 
 namespace {
 
@@ -30,14 +30,11 @@ void LoadSubtitleText(CTask* task) {
   CGameMem* mem = GetGameMem();
   mem->AddArea("JIMAKU_TEXT");
   mem->ReserveMain("JIMAKU_TEXT", kSubtitleBytes, 16);
-  g_subtitleBlock =
-      static_cast<uint8_t*>(mem->AllocInArea("JIMAKU_TEXT", kSubtitleBytes, kMemKindGeneral));
+  g_subtitleBlock = static_cast<uint8_t*>(mem->AllocInArea("JIMAKU_TEXT", kSubtitleBytes, kMemKindGeneral));
   g_subtitleSize = 0;
   const FileNameEntry* entry = FindFilePath("TEXT", "JIMAKU", nullptr, nullptr, 0);
   if (entry != nullptr && g_subtitleBlock != nullptr)
     RequestFileLoad(task, entry->path, g_subtitleBlock, kSubtitleBytes, &g_subtitleSize);
 }
 
-void RegisterSubtitleText() {
-  CTextPackTable::Load(GetSubtitleTable(), g_subtitleBlock, g_subtitleSize);
-}
+void RegisterSubtitleText() { CTextPackTable::Load(GetSubtitleTable(), g_subtitleBlock, g_subtitleSize); }

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 
-
 namespace {
 CFx3Ctrl g_fx3_ctrl;
 }

@@ -41,8 +41,7 @@ void SetGameMode(int mode) { g_quest.gameMode = mode; }
 int GetGameMode() { return g_quest.gameMode; }
 
 bool IsLastTowerFloor() {
-  return GetGameMode() == kTowerMode &&
-         GetCurrentMissionId() == MakeMissionId(kLastTowerFloor, kTowerMode);
+  return GetGameMode() == kTowerMode && GetCurrentMissionId() == MakeMissionId(kLastTowerFloor, kTowerMode);
 }
 
 bool IsSpecialBattle() { return IsLastTowerFloor(); }

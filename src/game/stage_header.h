@@ -27,4 +27,3 @@ struct StageHeader {
 // must lie inside the bytes, a string's length must be 0..31 and the
 // version text's at most 19.
 const char* ReadStageHeader(const uint8_t* data, size_t size, StageHeader* out);
-

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-
 namespace {
 StageHeaderState g_stage;
 }  // namespace

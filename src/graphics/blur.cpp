@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "graphics/device/device.h"
 #include "graphics/primitive.h"
 #include "graphics/render_state.h"
-#include "graphics/shader_bank.h"
-#include "graphics/device/device.h"
 #include "graphics/renderer.h"
+#include "graphics/shader_bank.h"
 
 namespace {
 
@@ -52,7 +52,8 @@ void CBlur::SetDuration(float duration) {
   duration_ = duration > 0.0f ? duration : 1.0f;
 }
 
-bool CBlur::Start(float duration, float amplitude, float alpha, float base_scale, int copies, bool recapture) {
+bool CBlur::Start(float duration, float amplitude, float alpha, float base_scale, int copies,
+                  bool recapture) {
   if (active_) return false;
   // The duration is settled before the step is taken from it.
   SetDuration(duration);

@@ -131,8 +131,7 @@ void CCamera::BuildProjection() {
   if (projection_mode_ == 0) {
     SetPerspectiveFovMatrix(&projection_, fov_, aspect_, near_, far_);
   } else if (projection_mode_ == 1) {
-    MakeOrthoOffCenter(&projection_, ortho_left_, ortho_right_, ortho_bottom_, ortho_top_, near_,
-                       far_);
+    MakeOrthoOffCenter(&projection_, ortho_left_, ortho_right_, ortho_bottom_, ortho_top_, near_, far_);
   }
 }
 
@@ -192,8 +191,8 @@ void CCamera::UpdateVolume() {
   volume_up_to_date_ = 1;
 }
 
-int CCamera::TestBox(const Matrix44* world, const Float4* centre, const Float4* half_extents,
-                     float near_z, float far_z, int view_selector) {
+int CCamera::TestBox(const Matrix44* world, const Float4* centre, const Float4* half_extents, float near_z,
+                     float far_z, int view_selector) {
   // Model drawing retries a culled box against the previous view, so a
   // model seen last frame is not dropped for one frame.
   const Matrix44* view = view_selector == 1 ? &prev_view_ : &view_;
@@ -204,8 +203,7 @@ int CCamera::TestBox(const Matrix44* world, const Float4* centre, const Float4* 
   const Float4 e = *half_extents;
 
   int bits = 0;
-  const float rz =
-      e.x * std::fabs(m.r[0].z) + e.y * std::fabs(m.r[1].z) + e.z * std::fabs(m.r[2].z);
+  const float rz = e.x * std::fabs(m.r[0].z) + e.y * std::fabs(m.r[1].z) + e.z * std::fabs(m.r[2].z);
   if (c.z - rz > -near_z || -far_z > c.z + rz) bits |= kClipNearFar;
 
   // The box's projected radius on a plane normal n: n turned into object
@@ -266,6 +264,5 @@ void CCamera::GetNearPlanePoint(Float4* out, float px, float py) {
   const float t = std::tan(fov_ / 2) * near_;
   const float half_w = width / 2;
   const float half_h = height / 2;
-  *out = {((px - left) - half_w) / half_w * t * aspect_, ((py - top) - half_h) / half_h * t, near_,
-          1.0f};
+  *out = {((px - left) - half_w) / half_w * t * aspect_, ((py - top) - half_h) / half_h * t, near_, 1.0f};
 }

@@ -81,8 +81,8 @@ class CCamera {
   // The box: its object-to-world matrix, centre in object space and half
   // extents along the object's axes. View selector 0 tests against the
   // current view, 1 against the previous view. Answers ClipBits.
-  virtual int TestBox(const Matrix44* world, const Float4* centre, const Float4* half_extents,
-                      float near_z, float far_z, int view_selector);
+  virtual int TestBox(const Matrix44* world, const Float4* centre, const Float4* half_extents, float near_z,
+                      float far_z, int view_selector);
   // TestBox with the camera's own near and far.
   virtual int CullBox(const Matrix44* world, const Float4* centre, const Float4* half_extents,
                       int view_selector);

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "graphics/interface_quad.h"
-#include "graphics/texture.h"
 #include "graphics/renderer.h"
+#include "graphics/texture.h"
 
 namespace {
 
@@ -54,11 +54,11 @@ struct WideEquivalent {
   uint16_t code;
 };
 constexpr WideEquivalent kWideEquivalents[] = {
-    {'!', 0x8149}, {'"', 0x8168}, {'#', 0x8194}, {'$', 0x8190}, {'%', 0x8193}, {'&', 0x8195}, {'\'', 0x8166},
-    {'(', 0x8169}, {')', 0x816A}, {'*', 0x8196}, {'+', 0x817B}, {',', 0x8143}, {'-', 0x817C}, {'.', 0x8144},
-    {'/', 0x815E}, {':', 0x8146}, {';', 0x8147}, {'<', 0x8183}, {'=', 0x8181}, {'>', 0x8184}, {'?', 0x8148},
+    {'!', 0x8149}, {'"', 0x8168}, {'#', 0x8194},  {'$', 0x8190}, {'%', 0x8193}, {'&', 0x8195}, {'\'', 0x8166},
+    {'(', 0x8169}, {')', 0x816A}, {'*', 0x8196},  {'+', 0x817B}, {',', 0x8143}, {'-', 0x817C}, {'.', 0x8144},
+    {'/', 0x815E}, {':', 0x8146}, {';', 0x8147},  {'<', 0x8183}, {'=', 0x8181}, {'>', 0x8184}, {'?', 0x8148},
     {'@', 0x8197}, {'[', 0x816D}, {'\\', 0x818F}, {']', 0x816E}, {'^', 0x814F}, {'_', 0x8151}, {'`', 0x8165},
-    {'{', 0x816F}, {'|', 0x8162}, {'}', 0x8170}, {'~', 0x8160},
+    {'{', 0x816F}, {'|', 0x8162}, {'}', 0x8170},  {'~', 0x8160},
 };
 
 struct Layout {
@@ -118,10 +118,18 @@ bool LayoutTextLines(const char* text, uint32_t flags, float x, float* y, float 
   const int h = flags & 3;
   for (int i = 0; i < kMaxTextLines; ++i) {
     switch (h) {
-      case 0: origins[i] = x; break;
-      case 1: origins[i] = x - widths[i]; break;
-      case 2: origins[i] = x - widths[i] / 2.0f; break;
-      default: origins[i] = 0.0f; break;
+      case 0:
+        origins[i] = x;
+        break;
+      case 1:
+        origins[i] = x - widths[i];
+        break;
+      case 2:
+        origins[i] = x - widths[i] / 2.0f;
+        break;
+      default:
+        origins[i] = 0.0f;
+        break;
     }
   }
   const int v = (flags >> 2) & 3;
@@ -258,7 +266,8 @@ bool LoadButtonTexture(const void* image_data, uint32_t size) {
   return g_button_texture.LoadInMemory(image_data, size, "button") > 0;
 }
 
-bool BuildFontTable(const uint8_t* char_list, int length, const uint8_t* width_table, int font, int blend_mode) {
+bool BuildFontTable(const uint8_t* char_list, int length, const uint8_t* width_table, int font,
+                    int blend_mode) {
   if (char_list == nullptr || font < 0 || font > 1) return false;
   FontTable& f = g_fonts[font];
   const uint8_t* advances = nullptr;
@@ -372,7 +381,8 @@ DecodedTextChar DecodeTextChar(const char* text) {
     return {code == 0x8140 ? kTextWideSpace : kTextWideGlyph, GetWideGlyphCell(code), length};
   }
   if (b0 == 0x0A) return {kTextNewline, 0, 1};
-  if (Selected().proportional) return {b0 == 0x20 ? kTextNarrowSpace : kTextNarrowGlyph, GetNarrowGlyphCell(b0), 1};
+  if (Selected().proportional)
+    return {b0 == 0x20 ? kTextNarrowSpace : kTextNarrowGlyph, GetNarrowGlyphCell(b0), 1};
   if (b0 == 0x20) return {kTextNarrowSpace, 0, 1};
   int code = 0;
   if ((b0 >= '0' && b0 <= '9') || (b0 >= 'A' && b0 <= 'Z')) {
@@ -402,7 +412,8 @@ int MeasureText(const char* text, float* line_widths, float* height, float scale
   bool ended_in_break = false;
   auto end_line = [&]() {
     if (lines < kMaxTextLines && line_widths != nullptr) {
-      line_widths[lines] = sum * 0.4f * scale_x + static_cast<float>(std::max(chars - 1, 0)) * g_text.char_spacing;
+      line_widths[lines] =
+          sum * 0.4f * scale_x + static_cast<float>(std::max(chars - 1, 0)) * g_text.char_spacing;
     }
     longest = std::max(longest, chars);
     ++lines;
@@ -444,8 +455,9 @@ int MeasureText(const char* text, float* line_widths, float* height, float scale
     return 0;
   }
   if (height != nullptr) {
-    *height = (static_cast<float>(lines * f.line_height) + static_cast<float>(lines - 1) * g_text.line_spacing) *
-              0.5f * scale_y;
+    *height =
+        (static_cast<float>(lines * f.line_height) + static_cast<float>(lines - 1) * g_text.line_spacing) *
+        0.5f * scale_y;
   }
   return lines;
 }
@@ -488,7 +500,8 @@ float PlaceGlyphQuad(const GlyphRecord* record, bool narrow, float origin_x, flo
   }
   const int cell = record->cell;
   const float u0 = static_cast<float>(cell & 0xF) / 16.0f, u1 = static_cast<float>((cell & 0xF) + 1) / 16.0f;
-  const float v0 = static_cast<float>((cell >> 4) & 0xF) / 16.0f, v1 = static_cast<float>(((cell >> 4) & 0xF) + 1) / 16.0f;
+  const float v0 = static_cast<float>((cell >> 4) & 0xF) / 16.0f,
+              v1 = static_cast<float>(((cell >> 4) & 0xF) + 1) / 16.0f;
   const float ox = static_cast<float>(static_cast<int>(origin_x));
   const float oy = static_cast<float>(static_cast<int>(origin_y));
   const float xs[4] = {left, right, left, right};
@@ -537,7 +550,8 @@ void DrawTextBox(const char* text, uint32_t flags, float x, float y, float r, fl
 }
 
 void DrawTextBoxEx(const char* text, uint32_t flags, float x, float y, float r, float g, float b, float a,
-                   float scale_x, float scale_y, float /*depth*/, float shadow_r, float shadow_g, float shadow_b) {
+                   float scale_x, float scale_y, float /*depth*/, float shadow_r, float shadow_g,
+                   float shadow_b) {
   if (text == nullptr) return;
   float origins[kMaxTextLines];
   if (!LayoutTextLines(text, flags, x, &y, scale_x, scale_y, origins)) return;

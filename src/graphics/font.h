@@ -62,7 +62,8 @@ constexpr uint32_t kTextNoShadow = 0x80000000u;
 void InitTextState();
 bool LoadFontTexture(const void* image_data, uint32_t size, int font);
 bool LoadButtonTexture(const void* image_data, uint32_t size);
-bool BuildFontTable(const uint8_t* char_list, int length, const uint8_t* width_table, int font, int blend_mode);
+bool BuildFontTable(const uint8_t* char_list, int length, const uint8_t* width_table, int font,
+                    int blend_mode);
 void ReleaseFontTextures();
 void ReleaseFonts();
 

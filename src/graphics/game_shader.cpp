@@ -5,11 +5,10 @@
 
 #include "assets/cat_asset.h"
 #include "graphics/camera.h"
-#include "graphics/scene_setters.h"
 #include "graphics/render_state.h"
 #include "graphics/rmd_material.h"
+#include "graphics/scene_setters.h"
 #include "graphics/shader_constants.h"
-
 #include "graphics/texture_binding.h"
 
 namespace {
@@ -26,28 +25,66 @@ struct NamedRegister {
 };
 
 const NamedRegister kVsConstants[kVsConstantCount] = {
-    {"g_matWorld", 0},         {"g_matLocal", 4},          {"g_matWVP", 8},
-    {"g_matView", 12},         {"g_matBone", 16},          {"g_matLightWVP", 144},
-    {"g_vecEyePos", 149},      {"g_vecEyeDir", 150},       {"g_vecLightPos", 151},
-    {"g_vecLightDir", 154},    {"g_vecLightCol", 157},     {"g_vecAmbient", 160},
-    {"g_vecOutlineCol", 165},  {"g_vecOutlineParam", 166}, {"g_vecColorScale", 167},
-    {"g_vecUVScale", 168},     {"g_vecParam", 173},        {"g_matLightWVPB", 148},
-    {"g_vecFogColor", 177},    {"g_vecFogPrm", 178},       {"g_matDbgPrm", -1},
-    {"g_vecCharConstLight", 181}, {"g_vecCharConstLightCol", 183}, {"g_vecHairHiLight", 186},
-    {"g_vecHHiLTexPrm", 188},  {"g_vecWldScreen", 189},    {"g_vecWldAxis", 190},
+    {"g_matWorld", 0},
+    {"g_matLocal", 4},
+    {"g_matWVP", 8},
+    {"g_matView", 12},
+    {"g_matBone", 16},
+    {"g_matLightWVP", 144},
+    {"g_vecEyePos", 149},
+    {"g_vecEyeDir", 150},
+    {"g_vecLightPos", 151},
+    {"g_vecLightDir", 154},
+    {"g_vecLightCol", 157},
+    {"g_vecAmbient", 160},
+    {"g_vecOutlineCol", 165},
+    {"g_vecOutlineParam", 166},
+    {"g_vecColorScale", 167},
+    {"g_vecUVScale", 168},
+    {"g_vecParam", 173},
+    {"g_matLightWVPB", 148},
+    {"g_vecFogColor", 177},
+    {"g_vecFogPrm", 178},
+    {"g_matDbgPrm", -1},
+    {"g_vecCharConstLight", 181},
+    {"g_vecCharConstLightCol", 183},
+    {"g_vecHairHiLight", 186},
+    {"g_vecHHiLTexPrm", 188},
+    {"g_vecWldScreen", 189},
+    {"g_vecWldAxis", 190},
 };
 
 const NamedRegister kPsConstants[kPsConstantCount] = {
-    {"g_vecEyePos", 149},         {"g_vecEyeDir", 150},           {"g_vecLightPos", 151},
-    {"g_vecLightDir", 154},       {"g_vecLightCol", 157},         {"g_vecAmbient", 160},
-    {"g_vecShadowLightPos", 161}, {"g_vecShadowLightDir", 162},   {"g_vecHighLightDir", 163},
-    {"g_vecHighLightCol", 164},   {"g_vecColorScale", 167},       {"g_vecAntiColor", 175},
-    {"g_vecParam", 173},          {"g_vecScreenSize", 174},       {"g_fRenderState_AlphaTest_Ref", 176},
-    {"g_vecFogColor", 177},       {"g_vecFogPrm", 178},           {"g_matDbgPrm", -1},
-    {"g_vecCharConstLight", 181}, {"g_vecCharConstLightCol", 183}, {"g_vecOutlineCol", 165},
-    {"g_vecToneCol", 185},        {"g_vecHairHiLight", 186},      {"g_vecHHiLTexPrm", 188},
-    {"g_vecWldScreen", 189},      {"g_vecWldAxis", 190},          {"g_vecFresnelColor", 179},
-    {"g_vecShininess", 180},      {"g_vecAimColor", 193},         {"g_vecAimOutlineColor", 194},
+    {"g_vecEyePos", 149},
+    {"g_vecEyeDir", 150},
+    {"g_vecLightPos", 151},
+    {"g_vecLightDir", 154},
+    {"g_vecLightCol", 157},
+    {"g_vecAmbient", 160},
+    {"g_vecShadowLightPos", 161},
+    {"g_vecShadowLightDir", 162},
+    {"g_vecHighLightDir", 163},
+    {"g_vecHighLightCol", 164},
+    {"g_vecColorScale", 167},
+    {"g_vecAntiColor", 175},
+    {"g_vecParam", 173},
+    {"g_vecScreenSize", 174},
+    {"g_fRenderState_AlphaTest_Ref", 176},
+    {"g_vecFogColor", 177},
+    {"g_vecFogPrm", 178},
+    {"g_matDbgPrm", -1},
+    {"g_vecCharConstLight", 181},
+    {"g_vecCharConstLightCol", 183},
+    {"g_vecOutlineCol", 165},
+    {"g_vecToneCol", 185},
+    {"g_vecHairHiLight", 186},
+    {"g_vecHHiLTexPrm", 188},
+    {"g_vecWldScreen", 189},
+    {"g_vecWldAxis", 190},
+    {"g_vecFresnelColor", 179},
+    {"g_vecShininess", 180},
+    {"g_vecAimColor", 193},
+    {"g_vecAimOutlineColor", 194},
     {"g_vecAimColorRate", 195},
 };
 
@@ -120,8 +157,9 @@ const void* CGameShaderInCtrl::GetVertexShaderCode(int index, size_t* size) {
 }
 
 int CGameShaderInCtrl::GetVertexShaderCount() {
-  return vertex_programs_.data != nullptr ? CatGroupEntryCount(vertex_programs_.data, vertex_programs_.size, kCatModel)
-                                          : 0;
+  return vertex_programs_.data != nullptr
+             ? CatGroupEntryCount(vertex_programs_.data, vertex_programs_.size, kCatModel)
+             : 0;
 }
 
 int CGameShaderInCtrl::GetPixelShaderIndex(int shader_id, int pass, int offset) {
@@ -136,8 +174,9 @@ const void* CGameShaderInCtrl::GetPixelShaderCode(int index, size_t* size) {
 }
 
 int CGameShaderInCtrl::GetPixelShaderCount() {
-  return pixel_programs_.data != nullptr ? CatGroupEntryCount(pixel_programs_.data, pixel_programs_.size, kCatModel)
-                                         : 0;
+  return pixel_programs_.data != nullptr
+             ? CatGroupEntryCount(pixel_programs_.data, pixel_programs_.size, kCatModel)
+             : 0;
 }
 
 uint32_t CGameShaderInCtrl::GetPixelShaderFlags(int index) {
@@ -230,7 +269,9 @@ void CGameShaderInCtrl::PrepareDraw(const ShaderDrawItem* item) {
   SetShaderKind(desc->shader_kind);
 }
 
-void CGameShaderInCtrl::UploadConstants(ShaderVariantEntry* entry, uint8_t flag) { UploadGameConstants(entry); }
+void CGameShaderInCtrl::UploadConstants(ShaderVariantEntry* entry, uint8_t flag) {
+  UploadGameConstants(entry);
+}
 
 void CGameShaderInCtrl::BeginDraw() {
   const Float4 white{1.0f, 1.0f, 1.0f, 1.0f};

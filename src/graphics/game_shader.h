@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphics/shader_bank.h"
 #include "graphics/device/texture_record.h"
+#include "graphics/shader_bank.h"
 #include "system/vector_math.h"
 
 constexpr int kGameShaderCount = 110;

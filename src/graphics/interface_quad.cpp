@@ -17,7 +17,9 @@ void SetCorners(Vertex2D* quad, float x0, float y0, float x1, float y1) {
 
 Vertex2D* GetSharedQuad() { return g_quad; }
 
-void SetQuadRect(Vertex2D* quad, const float rect[4]) { SetCorners(quad, rect[0], rect[1], rect[2], rect[3]); }
+void SetQuadRect(Vertex2D* quad, const float rect[4]) {
+  SetCorners(quad, rect[0], rect[1], rect[2], rect[3]);
+}
 
 void SetQuadCentered(Vertex2D* quad, const float rect[4]) {
   SetCorners(quad, rect[0] - rect[2], rect[1] - rect[3], rect[0] + rect[2], rect[1] + rect[3]);

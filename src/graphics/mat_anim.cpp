@@ -43,7 +43,8 @@ int16_t ToShort(float x) {
 }  // namespace
 
 const MatAnimData* CheckMatAnimData(const void* data, size_t size) {
-  if (data == nullptr || size < sizeof(MatAnimData) || reinterpret_cast<uintptr_t>(data) % 4 != 0) return nullptr;
+  if (data == nullptr || size < sizeof(MatAnimData) || reinterpret_cast<uintptr_t>(data) % 4 != 0)
+    return nullptr;
   const auto* d = static_cast<const MatAnimData*>(data);
   if (!(d->frame_count >= 1.0f) || d->frame_count > 1.0e7f || d->entry_count < 0) return nullptr;
   const uint64_t frames = static_cast<uint64_t>(d->frame_count);

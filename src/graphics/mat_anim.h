@@ -69,7 +69,9 @@ class CMatAnim {
   void SetFrame(int channel, float frame);
   float GetFrame(int channel) const { return channel == 0 || channel == 1 ? frame_[channel] : 0.0f; }
   float GetEndFrame(int channel) const { return channel == 0 || channel == 1 ? end_frame_[channel] : 0.0f; }
-  float GetShownFrame(int channel) const { return channel == 0 || channel == 1 ? shown_frame_[channel] : 0.0f; }
+  float GetShownFrame(int channel) const {
+    return channel == 0 || channel == 1 ? shown_frame_[channel] : 0.0f;
+  }
   int GetState(int channel) const { return channel == 0 || channel == 1 ? state_[channel] : kStopped; }
   void SetState(int channel, int state) {
     if (channel == 0 || channel == 1) state_[channel] = state;

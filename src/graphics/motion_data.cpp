@@ -191,8 +191,7 @@ Float4* SlerpQuat(Float4* out, const Float4* a, const Float4* b, float t) {
     wb = std::sin(t * angle) / sine;
   }
   wb *= sign;
-  *out = {wa * a->x + wb * b->x, wa * a->y + wb * b->y, wa * a->z + wb * b->z,
-          wa * a->w + wb * b->w};
+  *out = {wa * a->x + wb * b->x, wa * a->y + wb * b->y, wa * a->z + wb * b->z, wa * a->w + wb * b->w};
   return out;
 }
 

@@ -26,7 +26,6 @@
 #include <cstdint>
 
 #include "platform/byte_read.h"
-
 #include "system/vector_math.h"
 
 inline constexpr size_t kMotionHeaderBytes = 0x0C;
@@ -52,7 +51,7 @@ struct MotionBlock {
   uint32_t channelCount = 0;
   uint8_t* channels = nullptr;
   uint8_t* keys = nullptr;
-  size_t keyCapacity = 0;  // whole keys between the key data and the block's end
+  size_t keyCapacity = 0;              // whole keys between the key data and the block's end
   const uint8_t* bindTable = nullptr;  // null when the body has none (not checked here)
   uint32_t bindTableOffset = 0;
   uint32_t jointNamesOffset = 0;

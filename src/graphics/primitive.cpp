@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "graphics/device/device.h"
 #include "graphics/render_state.h"
 #include "graphics/shader_bank.h"
 #include "graphics/shader_constants.h"
 #include "graphics/sprite.h"
-#include "graphics/device/device.h"
 
 namespace {
 
@@ -29,21 +29,44 @@ struct TypeInfo {
 constexpr VertexElementDesc kPos = {0, 0, kVertexFloat, 3, kUsagePosition, 0};
 
 const TypeInfo kTypes[kPrimitiveVertexTypeCount] = {
-    {36, 32, 2, 5,
-     {kPos, {0, 12, kVertexHalf, 2, kUsageTexCoord, 0}, {0, 16, kVertexFloat, 4, kUsageColour, 0}}, 3},
+    {36,
+     32,
+     2,
+     5,
+     {kPos, {0, 12, kVertexHalf, 2, kUsageTexCoord, 0}, {0, 16, kVertexFloat, 4, kUsageColour, 0}},
+     3},
     {28, 28, 0, 4, {kPos, {0, 12, kVertexFloat, 4, kUsageColour, 0}}, 2},
-    {64, 36, 5, 23,
-     {kPos, {0, 12, kVertexHalf, 2, kUsageTexCoord, 0}, {0, 16, kVertexUByte, 4, kUsageNormal, 0},
+    {64,
+     36,
+     5,
+     23,
+     {kPos,
+      {0, 12, kVertexHalf, 2, kUsageTexCoord, 0},
+      {0, 16, kVertexUByte, 4, kUsageNormal, 0},
       {0, 20, kVertexFloat, 4, kUsageColour, 0}},
      4},
-    {48, 32, 6, 22,
-     {kPos, {0, 12, kVertexUByte, 4, kUsageNormal, 0}, {0, 16, kVertexFloat, 4, kUsageColour, 0}}, 3},
-    {64, 36, 5, 24,
-     {kPos, {0, 12, kVertexHalf, 2, kUsageTexCoord, 0}, {0, 16, kVertexUByte, 4, kUsageNormal, 0},
+    {48,
+     32,
+     6,
+     22,
+     {kPos, {0, 12, kVertexUByte, 4, kUsageNormal, 0}, {0, 16, kVertexFloat, 4, kUsageColour, 0}},
+     3},
+    {64,
+     36,
+     5,
+     24,
+     {kPos,
+      {0, 12, kVertexHalf, 2, kUsageTexCoord, 0},
+      {0, 16, kVertexUByte, 4, kUsageNormal, 0},
       {0, 20, kVertexFloat, 4, kUsageColour, 0}},
      4},
-    {44, 36, 4, 35,
-     {kPos, {0, 12, kVertexHalf, 2, kUsageTexCoord, 0}, {0, 16, kVertexHalf, 2, kUsageTexCoord, 1},
+    {44,
+     36,
+     4,
+     35,
+     {kPos,
+      {0, 12, kVertexHalf, 2, kUsageTexCoord, 0},
+      {0, 16, kVertexHalf, 2, kUsageTexCoord, 1},
       {0, 20, kVertexFloat, 4, kUsageColour, 0}},
      4},
     {28, 28, 0, 83, {kPos, {0, 12, kVertexFloat, 4, kUsageColour, 0}}, 2},
@@ -123,7 +146,8 @@ void LoadPrimitiveShaderBank() {
   g_prim.mode = 1;
   SetIdentityMatrix(&g_prim.world);
   for (int t = 0; t < kPrimitiveVertexTypeCount; ++t) {
-    g_prim.entries[t] = FindShaderVariant(kTypes[t].shader_id, kTypes[t].elements, kTypes[t].element_count, 1);
+    g_prim.entries[t] =
+        FindShaderVariant(kTypes[t].shader_id, kTypes[t].elements, kTypes[t].element_count, 1);
   }
 }
 

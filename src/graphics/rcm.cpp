@@ -56,8 +56,7 @@ bool CRcm::IsLoaded() const { return block_.data != nullptr; }
 
 size_t CRcm::GetStateSize(const void* data, size_t size) const {
   MotionBlock block;
-  if (data == nullptr ||
-      !RelocateMotionBody(&block, static_cast<uint8_t*>(const_cast<void*>(data)), size)) {
+  if (data == nullptr || !RelocateMotionBody(&block, static_cast<uint8_t*>(const_cast<void*>(data)), size)) {
     return 0;
   }
   return size_t(block.trackCount) * 3 * sizeof(GroupRef);
@@ -178,9 +177,7 @@ Float4* CRcm::SampleChannel(Float4* out, int track, int group, int time, float s
 
 bool CRcm::HasFloatKeys() const { return block_.data != nullptr && block_.floatKeys; }
 
-float CRcm::FovFromFocalLength(float focal) const {
-  return 2.0f * std::atan2(film_size_, 2.0f * focal);
-}
+float CRcm::FovFromFocalLength(float focal) const { return 2.0f * std::atan2(film_size_, 2.0f * focal); }
 
 bool CRcm::Evaluate() {
   if (block_.data == nullptr || group_table_ == nullptr || matrix_buffer_ == nullptr) return true;

@@ -27,7 +27,7 @@
 inline constexpr size_t kRcmLensAspect = 0x30;
 inline constexpr size_t kRcmLensNear = 0x34;
 inline constexpr size_t kRcmLensFar = 0x38;
-inline constexpr size_t kRcmLensFilmSize = 0x3C;  // inches
+inline constexpr size_t kRcmLensFilmSize = 0x3C;     // inches
 inline constexpr size_t kRcmLensFocalLength = 0x44;  // millimetres
 inline constexpr size_t kRcmLensBytes = 0x48;
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/device/device.h"
+#include "graphics/scene_setters.h"
 #include "graphics/shader_bank.h"
 #include "graphics/shader_constants.h"
-#include "graphics/scene_setters.h"
 #include "graphics/texture_binding.h"
 #include "graphics/viewport.h"
-#include "graphics/device/device.h"
 
 namespace {
 
@@ -275,17 +275,27 @@ bool DrawBufferPrimitives(int kind, qv::gfx::IndexBuffer* indices, int count, qv
     int primitives = 0;
     switch (kind) {
       case 0:
-      case 2: primitives = count - 2; break;
-      case 1: primitives = count / 3; break;
-      case 4: primitives = count / 2; break;
-      case 5: primitives = count - 1; break;
-      default: primitives = 0; break;
+      case 2:
+        primitives = count - 2;
+        break;
+      case 1:
+        primitives = count / 3;
+        break;
+      case 4:
+        primitives = count / 2;
+        break;
+      case 5:
+        primitives = count - 1;
+        break;
+      default:
+        primitives = 0;
+        break;
     }
     const PrimitiveType type = kind >= 0 && kind < 6 ? kTypes[kind] : PrimitiveType::kTriangleList;
     device->SetIndices(indices);
     const int vertices = last > first ? last - first + 1 : count;
-    r = device->DrawIndexedPrimitive(type, 0, static_cast<uint32_t>(first), static_cast<uint32_t>(vertices), 0,
-                                     static_cast<uint32_t>(primitives > 0 ? primitives : 0));
+    r = device->DrawIndexedPrimitive(type, 0, static_cast<uint32_t>(first), static_cast<uint32_t>(vertices),
+                                     0, static_cast<uint32_t>(primitives > 0 ? primitives : 0));
   }
   if (r == GfxResult::kOutOfVideoMemory || r == GfxResult::kDriverInternalError) SetRenderErrorBit(0);
   if (result != nullptr) *result = r;

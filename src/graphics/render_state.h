@@ -11,8 +11,8 @@
 // operations 0..7, cull modes 0..2, presets 0..9.
 #include <cstdint>
 
-#include "platform/gfx_device.h"
 #include "graphics/renderer.h"
+#include "platform/gfx_device.h"
 
 // Depth and stencil function index i is compare function i + 1: 0 never,
 // 1 less, 2 equal, 3 less-equal, 4 greater, 5 not-equal, 6 greater-equal,

@@ -28,7 +28,7 @@ void SetShaderKind(int kind);
 void SetBlendMode(int kind);
 // A vertex of screen drawing (graphics/sprite.h draws lists of them).
 struct ScreenVertex {
-  float x, y, z;     // fractions of the target
+  float x, y, z;  // fractions of the target
   float u, v;
   float r, g, b, a;
 };

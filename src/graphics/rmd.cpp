@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "graphics/camera.h"
-#include "graphics/scene_setters.h"
+#include "graphics/device/device.h"
 #include "graphics/game_shader.h"
 #include "graphics/render_state.h"
+#include "graphics/renderer.h"
+#include "graphics/scene_setters.h"
 #include "graphics/shader_constants.h"
 #include "graphics/texture.h"
 #include "graphics/texture_binding.h"
-#include "graphics/device/device.h"
 #include "system/file_io.h"
-#include "graphics/renderer.h"
 
 namespace {
 
@@ -29,16 +29,23 @@ struct AttributeDesc {
 };
 AttributeDesc DescOf(uint32_t flags, int attribute) {
   switch (attribute) {
-    case kRmdAttrPosition: return {kVertexFloat, 3, kUsagePosition, 0};
-    case kRmdAttrBlendWeights: return {kVertexUByteNorm, 4, kUsageBlendWeight, 0};
-    case kRmdAttrBlendIndices: return {kVertexUByte, 4, kUsageBlendIndices, 0};
+    case kRmdAttrPosition:
+      return {kVertexFloat, 3, kUsagePosition, 0};
+    case kRmdAttrBlendWeights:
+      return {kVertexUByteNorm, 4, kUsageBlendWeight, 0};
+    case kRmdAttrBlendIndices:
+      return {kVertexUByte, 4, kUsageBlendIndices, 0};
     case kRmdAttrNormal:
       return (flags & kRmdCompactNormal) ? AttributeDesc{kVertexUByteNorm, 4, kUsageNormal, 0}
                                          : AttributeDesc{kVertexFloat, 3, kUsageNormal, 0};
-    case kRmdAttrColour: return {kVertexUByteNorm, 4, kUsageColour, 0};
-    case kRmdAttrTexCoord0: return {kVertexHalf, 2, kUsageTexCoord, 0};
-    case kRmdAttrTexCoord1: return {kVertexHalf, 2, kUsageTexCoord, 1};
-    default: return {kVertexHalf, 2, kUsageTexCoord, 2};
+    case kRmdAttrColour:
+      return {kVertexUByteNorm, 4, kUsageColour, 0};
+    case kRmdAttrTexCoord0:
+      return {kVertexHalf, 2, kUsageTexCoord, 0};
+    case kRmdAttrTexCoord1:
+      return {kVertexHalf, 2, kUsageTexCoord, 1};
+    default:
+      return {kVertexHalf, 2, kUsageTexCoord, 2};
   }
 }
 
@@ -169,8 +176,8 @@ bool CRmd::AllocMeshStates(int count) {
   meshes_ = nullptr;
   if (count <= 0) return true;
   const size_t bytes = sizeof(MeshState) * static_cast<size_t>(count);
-  if (bytes > INT32_MAX || !CMemory::MemAlloc(&mesh_alloc_, static_cast<int32_t>(bytes), kMemKindGeneral, 16, 0,
-                                              "CRmd::AllocMeshStates")) {
+  if (bytes > INT32_MAX || !CMemory::MemAlloc(&mesh_alloc_, static_cast<int32_t>(bytes), kMemKindGeneral, 16,
+                                              0, "CRmd::AllocMeshStates")) {
     return false;
   }
   meshes_ = static_cast<MeshState*>(mesh_alloc_.block);
@@ -220,8 +227,9 @@ bool CRmd::MakeData(void* data, size_t size, int matrix_capacity) {
   texture_table_ = h->texture_table != 0 ? base + h->texture_table : nullptr;
 
   if (flags_ & kRmdSkinned) {
-    inverse_bind_ = h->inverse_bind.offset != 0 ? reinterpret_cast<const Matrix44*>(base + h->inverse_bind.offset)
-                                                : nullptr;
+    inverse_bind_ = h->inverse_bind.offset != 0
+                        ? reinterpret_cast<const Matrix44*>(base + h->inverse_bind.offset)
+                        : nullptr;
     inverse_bind_count_ = inverse_bind_ != nullptr ? static_cast<int>(h->inverse_bind.count) : 0;
     bones_ = h->bones.offset != 0 ? reinterpret_cast<RmdBone*>(base + h->bones.offset) : nullptr;
     bone_count_ = bones_ != nullptr ? static_cast<int>(h->bones.count) : 0;
@@ -258,8 +266,8 @@ bool CRmd::MakeData(void* data, size_t size, int matrix_capacity) {
   const size_t matrices_at = RoundUp16(records);
   const size_t poses_at = matrices_at + sizeof(Matrix44) * static_cast<size_t>(matrix_capacity);
   const size_t bytes = poses_at + sizeof(Matrix44*) * static_cast<size_t>(bone_count_) + 16;
-  if (bytes > INT32_MAX || !CMemory::MemAlloc(&shape_data_, static_cast<int32_t>(bytes), kMemKindGeneral, 16, 0,
-                                              "CRmd::MakeData Create ShapeDataBuffer")) {
+  if (bytes > INT32_MAX || !CMemory::MemAlloc(&shape_data_, static_cast<int32_t>(bytes), kMemKindGeneral, 16,
+                                              0, "CRmd::MakeData Create ShapeDataBuffer")) {
     return fail();
   }
   auto* shape = static_cast<uint8_t*>(shape_data_.block);
@@ -330,7 +338,8 @@ void CRmd::BuildVertexElements() {
     const uint32_t size = RmdAttributeSize(flags_, a);
     if (size == 0) continue;
     const AttributeDesc d = DescOf(flags_, a);
-    elements_[element_count_++] = {0, static_cast<uint16_t>(stride_), d.type, d.count, d.usage, d.usage_index};
+    elements_[element_count_++] = {
+        0, static_cast<uint16_t>(stride_), d.type, d.count, d.usage, d.usage_index};
     stride_ += static_cast<int>(size);
   }
   vertex_declaration_ = FindVertexDeclaration(elements_, element_count_);
@@ -354,8 +363,8 @@ bool CRmd::InterleaveVertices() {
   // unconverted.
   const size_t total = static_cast<size_t>(vertex_count_) * static_cast<size_t>(stride_);
   MemAllocInfo temp;
-  if (total > INT32_MAX ||
-      !CMemory::MemAlloc(&temp, static_cast<int32_t>(total), kMemKindGeneral, 16, 0, "CRmd::InterleaveVertices")) {
+  if (total > INT32_MAX || !CMemory::MemAlloc(&temp, static_cast<int32_t>(total), kMemKindGeneral, 16, 0,
+                                              "CRmd::InterleaveVertices")) {
     return false;
   }
   uint8_t* stream[kRmdAttrCount] = {};
@@ -394,7 +403,8 @@ bool CRmd::CreateVertexBuffer() {
     return false;
   }
   void* p = nullptr;
-  if (qv::gfx::Succeeded(vb->Lock(0, static_cast<uint32_t>(bytes), &p, qv::gfx::kLockDiscard)) && p != nullptr) {
+  if (qv::gfx::Succeeded(vb->Lock(0, static_cast<uint32_t>(bytes), &p, qv::gfx::kLockDiscard)) &&
+      p != nullptr) {
     std::memcpy(p, vertices_, bytes);
     vb->Unlock();
   }
@@ -428,10 +438,10 @@ void CRmd::CreateRangeBuffer(ShapeCommand* record) {
   if (device == nullptr || n == 0 || n * width > UINT32_MAX) return;
   qv::gfx::IndexBuffer* ib = nullptr;
   const uint32_t bytes = static_cast<uint32_t>(n * width);
-  if (!qv::gfx::Succeeded(device->CreateIndexBuffer(bytes, qv::gfx::kUsageWriteOnly,
-                                                    index32 ? qv::gfx::IndexFormat::kIndex32
-                                                            : qv::gfx::IndexFormat::kIndex16,
-                                                    qv::gfx::MemoryPool::kManaged, &ib))) {
+  if (!qv::gfx::Succeeded(
+          device->CreateIndexBuffer(bytes, qv::gfx::kUsageWriteOnly,
+                                    index32 ? qv::gfx::IndexFormat::kIndex32 : qv::gfx::IndexFormat::kIndex16,
+                                    qv::gfx::MemoryPool::kManaged, &ib))) {
     return;
   }
   void* p = nullptr;
@@ -536,7 +546,8 @@ int CRmd::MakeFromCopy(const void* source, size_t size, int, int matrix_capacity
   if (data_alloc_.position >= 0) CMemory::MemFree(&data_alloc_);
   data_alloc_.Clear();
   owns_data_ = false;
-  if (!CMemory::MemAlloc(&data_alloc_, static_cast<int32_t>(size), kMemKindModel, 16, 0, "CRmd::MakeFromCopy")) {
+  if (!CMemory::MemAlloc(&data_alloc_, static_cast<int32_t>(size), kMemKindModel, 16, 0,
+                         "CRmd::MakeFromCopy")) {
     return -1;
   }
   std::memcpy(data_alloc_.block, source, size);
@@ -614,7 +625,8 @@ int CRmd::SetTextures(const CTexture* object) {
 }
 
 void CRmd::SetOverrideTexture(int slot, const CTexture* object, int index) {
-  if (object == nullptr || slot < 0 || slot >= kRmdTextureSlots || index < 0 || index >= object->GetCount()) return;
+  if (object == nullptr || slot < 0 || slot >= kRmdTextureSlots || index < 0 || index >= object->GetCount())
+    return;
   overrides_[slot] = object->GetTexture(index);
 }
 
@@ -661,7 +673,8 @@ void CRmd::SetAllMeshCull(int mode) {
 }
 
 void CRmd::SetMeshCull(int mesh, int mode) {
-  if (mesh >= 0 && mesh < mesh_count_ && mode >= 0 && mode <= 2) meshes_[mesh].cull_mode = static_cast<uint16_t>(mode);
+  if (mesh >= 0 && mesh < mesh_count_ && mode >= 0 && mode <= 2)
+    meshes_[mesh].cull_mode = static_cast<uint16_t>(mode);
 }
 
 void CRmd::SetCullOverride(int mode) {
@@ -841,9 +854,14 @@ void CRmd::RunMeshCommands(int mesh, bool for_instance) {
           SetMaterial(r);
         }
         break;
-      case kRmdCmdDraw: DrawRange(r); break;
-      case kRmdCmdPalette: SetBonePalette(r, 0); break;
-      default: break;
+      case kRmdCmdDraw:
+        DrawRange(r);
+        break;
+      case kRmdCmdPalette:
+        SetBonePalette(r, 0);
+        break;
+      default:
+        break;
     }
   }
   SetShaderPass(0);
@@ -930,7 +948,8 @@ void CRmd::DrawRange(ShapeCommand* record) {
   if (!draw_ready_) return;
   const uint32_t tris = RangeTriangles(record);
   if (tris == 0 || record->index_buffer == nullptr) return;
-  if (CShaderInCtrl* control = GetCurrentShaderControl()) control->UploadConstants(current_shader_, draw_pass_);
+  if (CShaderInCtrl* control = GetCurrentShaderControl())
+    control->UploadConstants(current_shader_, draw_pass_);
   if (vertex_declaration_ != -1) ApplyShaderVariant(nullptr, vertex_declaration_);
   SubmitRange(record, tris);
 }
@@ -995,7 +1014,8 @@ void CRmd::StopTextureScroll(int mesh, int slot) {
 int CRmd::GetMaterialCount() const { return IsLoaded() ? static_cast<int>(material_count_) : 0; }
 
 RmdMaterial* CRmd::GetMaterial(int index) const {
-  return IsLoaded() && index >= 0 && static_cast<uint32_t>(index) < material_count_ ? &materials_[index] : nullptr;
+  return IsLoaded() && index >= 0 && static_cast<uint32_t>(index) < material_count_ ? &materials_[index]
+                                                                                    : nullptr;
 }
 
 int CRmd::FindMaterialByName(uint32_t name_hash) const {

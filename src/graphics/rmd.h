@@ -27,11 +27,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "graphics/device/texture_record.h"
 #include "graphics/rmd_format.h"
 #include "graphics/shader_bank.h"
 #include "platform/gfx_device.h"
 #include "system/memory.h"
-#include "graphics/device/texture_record.h"
 #include "system/vector_math.h"
 
 class CCamera;
@@ -40,16 +40,16 @@ struct MatAnimData;
 
 // One reserved command record of a mesh.
 struct ShapeCommand {
-  int32_t kind;       // 1 empty, 2 material, 3 draw, 4 bone palette, 5 number
-  int32_t shader_id;  // material: the shader's id in the package, -1 absent
-  RmdMaterial* material;       // kind 2
-  const RmdDrawRange* range;   // kind 3
-  const RmdBonePalette* palette;  // kind 4
-  int32_t number;              // kind 5
+  int32_t kind;                        // 1 empty, 2 material, 3 draw, 4 bone palette, 5 number
+  int32_t shader_id;                   // material: the shader's id in the package, -1 absent
+  RmdMaterial* material;               // kind 2
+  const RmdDrawRange* range;           // kind 3
+  const RmdBonePalette* palette;       // kind 4
+  int32_t number;                      // kind 5
   qv::gfx::IndexBuffer* index_buffer;  // kind 3; null draws nothing
-  uint32_t lowest;   // lowest and highest vertex index of the range
+  uint32_t lowest;                     // lowest and highest vertex index of the range
   uint32_t highest;
-  uint32_t attribute_flags;  // kind 2: what the variant was chosen for
+  uint32_t attribute_flags;        // kind 2: what the variant was chosen for
   float u_phase[kRmdMaxBindings];  // automatic scroll phases per binding
   float v_phase[kRmdMaxBindings];
   ShaderVariantEntry* main;
@@ -288,12 +288,12 @@ class CRmd {
   }
 
   // Data.
-  MemAllocInfo data_alloc_;       // the block, when the model owns it
-  uint8_t* data_ = nullptr;       // null: not loaded
+  MemAllocInfo data_alloc_;  // the block, when the model owns it
+  uint8_t* data_ = nullptr;  // null: not loaded
   size_t data_size_ = 0;
   qv::gfx::VertexBuffer* vertex_buffer_ = nullptr;
-  MemAllocInfo shape_data_;       // "CRmd::MakeData Create ShapeDataBuffer"
-  MemAllocInfo mesh_alloc_;       // the MeshState array
+  MemAllocInfo shape_data_;  // "CRmd::MakeData Create ShapeDataBuffer"
+  MemAllocInfo mesh_alloc_;  // the MeshState array
   // Section pointers resolved from the header.
   RmdMesh* mesh_data_ = nullptr;
   const uint16_t* command_words_ = nullptr;

@@ -4,21 +4,29 @@
 #include <vector>
 
 const int kRmdPlanarOrder[kRmdAttrCount] = {
-    kRmdAttrPosition,  kRmdAttrNormal,      kRmdAttrTexCoord0,    kRmdAttrTexCoord1,
-    kRmdAttrTexCoord2, kRmdAttrColour,      kRmdAttrBlendWeights, kRmdAttrBlendIndices,
+    kRmdAttrPosition,  kRmdAttrNormal, kRmdAttrTexCoord0,    kRmdAttrTexCoord1,
+    kRmdAttrTexCoord2, kRmdAttrColour, kRmdAttrBlendWeights, kRmdAttrBlendIndices,
 };
 
 uint32_t RmdAttributeSize(uint32_t flags, int attribute) {
   switch (attribute) {
-    case kRmdAttrPosition: return (flags & kRmdPosition) ? 12 : 0;
+    case kRmdAttrPosition:
+      return (flags & kRmdPosition) ? 12 : 0;
     case kRmdAttrBlendWeights:
-    case kRmdAttrBlendIndices: return (flags & kRmdSkinned) ? 4 : 0;
-    case kRmdAttrNormal: return (flags & kRmdNormal) ? ((flags & kRmdCompactNormal) ? 4 : 12) : 0;
-    case kRmdAttrColour: return (flags & kRmdColour) ? 4 : 0;
-    case kRmdAttrTexCoord0: return (flags & kRmdTexCoord0) ? 4 : 0;
-    case kRmdAttrTexCoord1: return (flags & kRmdTexCoord1) ? 4 : 0;
-    case kRmdAttrTexCoord2: return (flags & kRmdTexCoord2) ? 4 : 0;
-    default: return 0;
+    case kRmdAttrBlendIndices:
+      return (flags & kRmdSkinned) ? 4 : 0;
+    case kRmdAttrNormal:
+      return (flags & kRmdNormal) ? ((flags & kRmdCompactNormal) ? 4 : 12) : 0;
+    case kRmdAttrColour:
+      return (flags & kRmdColour) ? 4 : 0;
+    case kRmdAttrTexCoord0:
+      return (flags & kRmdTexCoord0) ? 4 : 0;
+    case kRmdAttrTexCoord1:
+      return (flags & kRmdTexCoord1) ? 4 : 0;
+    case kRmdAttrTexCoord2:
+      return (flags & kRmdTexCoord2) ? 4 : 0;
+    default:
+      return 0;
   }
 }
 
@@ -91,7 +99,8 @@ const char* CheckRmdData(const void* data, size_t size) {
   if (h->reserved.offset > size) return "reserved section outside the block or not aligned";
   if (!Fits(h->palettes, sizeof(RmdBonePalette), 4, size)) return "palettes outside the block or not aligned";
   if (!Fits(h->materials, sizeof(RmdMaterial), 4, size)) return "materials outside the block or not aligned";
-  if (!Fits(h->draw_ranges, sizeof(RmdDrawRange), 4, size)) return "draw ranges outside the block or not aligned";
+  if (!Fits(h->draw_ranges, sizeof(RmdDrawRange), 4, size))
+    return "draw ranges outside the block or not aligned";
   if (!Fits(h->indices, index_size, index_size, size)) return "indices outside the block or not aligned";
   if (h->texture_table > size) return "texture table outside the block or not aligned";
 
@@ -99,8 +108,10 @@ const char* CheckRmdData(const void* data, size_t size) {
   if (skinned) {
     const uint32_t bones = h->bones.offset != 0 ? h->bones.count : 0;
     const uint32_t inverse = h->inverse_bind.offset != 0 ? h->inverse_bind.count : 0;
-    if (h->inverse_bind.offset != 0 && !Fits(h->inverse_bind, 64, 4, size)) return "inverse bind outside the block or not aligned";
-    if (h->bones.offset != 0 && !Fits(h->bones, sizeof(RmdBone), 4, size)) return "bones outside the block or not aligned";
+    if (h->inverse_bind.offset != 0 && !Fits(h->inverse_bind, 64, 4, size))
+      return "inverse bind outside the block or not aligned";
+    if (h->bones.offset != 0 && !Fits(h->bones, sizeof(RmdBone), 4, size))
+      return "bones outside the block or not aligned";
     if (inverse < bones) return "fewer inverse bind matrices than bones";
     const RmdBone* bone = At<RmdBone>(base, h->bones.offset);
     for (uint32_t i = 0; i < bones; ++i) {
@@ -126,7 +137,8 @@ const char* CheckRmdData(const void* data, size_t size) {
       {h->bones.offset, h->bones.offset + bone_count * sizeof(RmdBone), true},
       {h->meshes.offset, h->meshes.offset + uint64_t{h->meshes.count} * sizeof(RmdMesh), false},
       {h->command_words.offset, h->command_words.offset + uint64_t{h->command_words.count} * 2, false},
-      {h->draw_ranges.offset, h->draw_ranges.offset + uint64_t{h->draw_ranges.count} * sizeof(RmdDrawRange), false},
+      {h->draw_ranges.offset, h->draw_ranges.offset + uint64_t{h->draw_ranges.count} * sizeof(RmdDrawRange),
+       false},
       {h->indices.offset, h->indices.offset + uint64_t{h->indices.count} * index_size, false},
       {h->inverse_bind.offset, h->inverse_bind.offset + inverse_count * 64, false},
       {0, sizeof(RmdHeader), false},
@@ -176,8 +188,8 @@ const char* CheckRmdData(const void* data, size_t size) {
         const uint64_t first = uint64_t{ranges[arg].first} * 3;
         if (first + tris * 3 > h->indices.count) return "draw range outside the indices";
         for (uint64_t i = first; i < first + tris * 3; ++i) {
-          const uint32_t index = index32 ? At<uint32_t>(base, h->indices.offset)[i]
-                                         : At<uint16_t>(base, h->indices.offset)[i];
+          const uint32_t index =
+              index32 ? At<uint32_t>(base, h->indices.offset)[i] : At<uint16_t>(base, h->indices.offset)[i];
           if (index >= h->vertex_count) return "index not below the vertex count";
         }
       }

@@ -54,9 +54,9 @@ struct RmdHeader {
   uint32_t vertex_count;     // 0x60, never 0
   uint32_t vertices;         // 0x64, offset of the vertex data
   uint8_t unused2[0x84 - 0x68];
-  RmdSection inverse_bind;   // 0x84, 64-byte matrices; offset 0 = none
-  RmdSection bones;          // 0x8C, RmdBone records; offset 0 = none
-  uint32_t texture_table;    // 0x94, 16-byte records; 0 = none
+  RmdSection inverse_bind;  // 0x84, 64-byte matrices; offset 0 = none
+  RmdSection bones;         // 0x8C, RmdBone records; offset 0 = none
+  uint32_t texture_table;   // 0x94, 16-byte records; 0 = none
 };
 static_assert(sizeof(RmdHeader) == 0x98);
 
@@ -101,8 +101,14 @@ enum RmdCommandKind : int {
 // The attributes of one vertex, in the order they follow each other in an
 // interleaved vertex. Planar data stores them as streams in another order.
 enum RmdAttribute : int {
-  kRmdAttrPosition, kRmdAttrBlendWeights, kRmdAttrBlendIndices, kRmdAttrNormal,
-  kRmdAttrColour, kRmdAttrTexCoord0, kRmdAttrTexCoord1, kRmdAttrTexCoord2,
+  kRmdAttrPosition,
+  kRmdAttrBlendWeights,
+  kRmdAttrBlendIndices,
+  kRmdAttrNormal,
+  kRmdAttrColour,
+  kRmdAttrTexCoord0,
+  kRmdAttrTexCoord1,
+  kRmdAttrTexCoord2,
   kRmdAttrCount,
 };
 // Bytes of the attribute in a vertex of these flags; 0 when absent.

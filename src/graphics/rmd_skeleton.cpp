@@ -38,7 +38,8 @@ int ParentOf(const RmdBone& bone, int index) {
 bool CRmd::GetBone(int bone, int* parent, Float4* offset) const {
   if (bone < 0 || bone >= bone_count_) return false;
   if (parent != nullptr) *parent = bones_[bone].parent;
-  if (offset != nullptr) *offset = {bones_[bone].offset[0], bones_[bone].offset[1], bones_[bone].offset[2], 1.0f};
+  if (offset != nullptr)
+    *offset = {bones_[bone].offset[0], bones_[bone].offset[1], bones_[bone].offset[2], 1.0f};
   return true;
 }
 
@@ -109,7 +110,8 @@ void CRmd::UpdateBones(const uint8_t* mask) {
     const int parent = ParentOf(bone, i);
     const Matrix44 t = Translation(bone);
     if (pose_matrices_ != nullptr) {
-      const Matrix44* pose = pose_bound_ ? (bone_poses_ != nullptr ? bone_poses_[i] : nullptr) : &pose_matrices_[i];
+      const Matrix44* pose =
+          pose_bound_ ? (bone_poses_ != nullptr ? bone_poses_[i] : nullptr) : &pose_matrices_[i];
       Matrix44 local;
       if (i == held_bone_) {
         held_bone_matrix_ = pose != nullptr ? PosePlusOffset(*pose, bone) : t;

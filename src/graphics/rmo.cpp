@@ -88,8 +88,7 @@ int CRmo::Load(const char* path) {
         return -1;
       }
       const int32_t size = CFileIO::GetSize(file_slot_);
-      if (size <= 0 ||
-          !CMemory::MemAlloc(&data_alloc_, size, kMemKindGeneral, 16, 0, "CRmo::Load")) {
+      if (size <= 0 || !CMemory::MemAlloc(&data_alloc_, size, kMemKindGeneral, 16, 0, "CRmo::Load")) {
         Release();
         return -1;
       }
@@ -355,9 +354,7 @@ CRmo::Pose CRmo::PoseAt(int joint, int frame) const {
   return {SampleGroup(joint, 0, frame), SampleGroup(joint, 1, frame), SampleGroup(joint, 2, frame)};
 }
 
-int CRmo::GetSampleCount(int group) const {
-  return group >= 0 && group < 3 ? sample_totals_[group] : 0;
-}
+int CRmo::GetSampleCount(int group) const { return group >= 0 && group < 3 ? sample_totals_[group] : 0; }
 
 int CRmo::GetJointCount() const { return bound_ ? block_.trackCount : 0; }
 int CRmo::GetFrameCount() const { return bound_ ? block_.frameCount : 0; }
@@ -424,13 +421,13 @@ void CRmo::Evaluate(int track, bool interpolate) {
 
 void CRmo::EvaluateTrack0(bool interpolate) { Evaluate(0, interpolate); }
 
-void CRmo::EvaluateBlended(const CRmo* other, float weight, float otherFrame, int track,
-                           const int* jointMap, bool interpolate) {
+void CRmo::EvaluateBlended(const CRmo* other, float weight, float otherFrame, int track, const int* jointMap,
+                           bool interpolate) {
   EvaluatePose(other, weight, otherFrame, track, jointMap, interpolate, true);
 }
 
-void CRmo::EvaluatePose(const CRmo* other, float weight, float otherFrame, int track,
-                        const int* jointMap, bool interpolate, bool blended) {
+void CRmo::EvaluatePose(const CRmo* other, float weight, float otherFrame, int track, const int* jointMap,
+                        bool interpolate, bool blended) {
   if (!bound_ || track < 0 || track >= kTrackCount || tracks_[track] == nullptr) return;
   Matrix44* out = tracks_[track];
   const int joints = block_.trackCount;

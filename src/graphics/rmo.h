@@ -143,8 +143,8 @@ class CRmo : public CRmoBase {
   uint32_t RowStart(int group, int joint) const;
   Pose PoseAt(int joint, int frame) const;
   void ResetCursors();
-  void EvaluatePose(const CRmo* other, float weight, float otherFrame, int track,
-                    const int* jointMap, bool interpolate, bool blended);
+  void EvaluatePose(const CRmo* other, float weight, float otherFrame, int track, const int* jointMap,
+                    bool interpolate, bool blended);
 
   // data
   MemAllocInfo data_alloc_;

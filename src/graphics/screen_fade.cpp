@@ -1,10 +1,10 @@
 #include "graphics/screen_fade.h"
 
+#include "graphics/device/device.h"
 #include "graphics/render_state.h"
+#include "graphics/renderer.h"
 #include "graphics/shader_bank.h"
 #include "graphics/sprite.h"
-#include "graphics/device/device.h"
-#include "graphics/renderer.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ constexpr Rgb kBlack = {0, 0, 0};
 constexpr Rgb kWhite = {1, 1, 1};
 
 Rgb Unpack(uint32_t colour) {
-  return {static_cast<float>((colour >> 24) & 0xFF) / 255.0f, static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
+  return {static_cast<float>((colour >> 24) & 0xFF) / 255.0f,
+          static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
           static_cast<float>((colour >> 8) & 0xFF) / 255.0f};
 }
 
@@ -117,8 +118,12 @@ void DrawCrossFade() {
   SetZWrite(true);
 }
 
-bool StartScreenFadeOut(float duration, float max_alpha) { return StartScreen(kFadeOut, kBlack, duration, max_alpha); }
-bool StartScreenFadeIn(float duration, float max_alpha) { return StartScreen(kFadeIn, kBlack, duration, max_alpha); }
+bool StartScreenFadeOut(float duration, float max_alpha) {
+  return StartScreen(kFadeOut, kBlack, duration, max_alpha);
+}
+bool StartScreenFadeIn(float duration, float max_alpha) {
+  return StartScreen(kFadeIn, kBlack, duration, max_alpha);
+}
 bool StartScreenFadeOutWhite(float duration, float max_alpha) {
   return StartScreen(kFadeOut, kWhite, duration, max_alpha);
 }
@@ -205,7 +210,13 @@ bool CFadeInst::Start(int kind, float level, float duration, float max_alpha) {
   return true;
 }
 
-bool CFadeInst::FadeOut(float duration, float max_alpha) { return Start(kFadeOut, 0.0f, duration, max_alpha); }
+bool CFadeInst::FadeOut(float duration, float max_alpha) {
+  return Start(kFadeOut, 0.0f, duration, max_alpha);
+}
 bool CFadeInst::FadeIn(float duration, float max_alpha) { return Start(kFadeIn, 0.0f, duration, max_alpha); }
-bool CFadeInst::FadeOutWhite(float duration, float max_alpha) { return Start(kFadeOut, 1.0f, duration, max_alpha); }
-bool CFadeInst::FadeInWhite(float duration, float max_alpha) { return Start(kFadeIn, 1.0f, duration, max_alpha); }
+bool CFadeInst::FadeOutWhite(float duration, float max_alpha) {
+  return Start(kFadeOut, 1.0f, duration, max_alpha);
+}
+bool CFadeInst::FadeInWhite(float duration, float max_alpha) {
+  return Start(kFadeIn, 1.0f, duration, max_alpha);
+}

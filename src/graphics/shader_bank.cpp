@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "graphics/render_state.h"
-#include "graphics/primitive.h"
-#include "graphics/sprite.h"
 #include "graphics/device/device.h"
+#include "graphics/primitive.h"
+#include "graphics/render_state.h"
+#include "graphics/sprite.h"
 #include "system/memory.h"
 
 namespace {
@@ -20,7 +20,7 @@ using qv::gfx::VertexElement;
 struct DrawingSelectors {
   int shader_kind = 0;
   int pass = 0;
-  int preset = 0;          // the blend preset chosen last
+  int preset = 0;  // the blend preset chosen last
   int bound_declaration = -1;
 } g_select;
 
@@ -57,41 +57,49 @@ const VertexElement kDecl2[] = {E(0, T::kFloat3, U::kPosition), E(12, T::kFloat1
 const VertexElement kDecl3[] = {E(0, T::kFloat3, U::kPosition), E(12, T::kFloat16x2, U::kTexCoord),
                                 E(16, T::kFloat4, U::kColor), E(32, T::kUByte4, U::kColor, 1), kDeclEnd};
 const VertexElement kDecl4[] = {E(0, T::kFloat3, U::kPosition), E(12, T::kFloat16x2, U::kTexCoord),
-                                E(16, T::kFloat16x2, U::kTexCoord, 1), E(20, T::kFloat4, U::kColor), kDeclEnd};
+                                E(16, T::kFloat16x2, U::kTexCoord, 1), E(20, T::kFloat4, U::kColor),
+                                kDeclEnd};
 const VertexElement kDecl5[] = {E(0, T::kFloat3, U::kPosition), E(12, T::kFloat16x2, U::kTexCoord),
                                 E(16, T::kUByte4N, U::kNormal), E(20, T::kFloat4, U::kColor), kDeclEnd};
 const VertexElement kDecl6[] = {E(0, T::kFloat3, U::kPosition), E(12, T::kUByte4N, U::kNormal),
                                 E(16, T::kFloat4, U::kColor), kDeclEnd};
 const VertexElement kDecl7[] = {E(0, T::kFloat3, U::kPosition), E(12, T::kFloat1, U::kPointSize),
                                 E(16, T::kFloat16x4, U::kTexCoord), E(24, T::kFloat4, U::kColor), kDeclEnd};
-const VertexElement kDecl8[] = {E(0, T::kFloat3, U::kPosition),     E(12, T::kUByte4N, U::kBlendWeight),
-                                E(16, T::kUByte4, U::kBlendIndices), E(20, T::kUByte4N, U::kNormal),
-                                E(24, T::kUByte4N, U::kColor),       E(28, T::kFloat16x2, U::kTexCoord),
+const VertexElement kDecl8[] = {E(0, T::kFloat3, U::kPosition),
+                                E(12, T::kUByte4N, U::kBlendWeight),
+                                E(16, T::kUByte4, U::kBlendIndices),
+                                E(20, T::kUByte4N, U::kNormal),
+                                E(24, T::kUByte4N, U::kColor),
+                                E(28, T::kFloat16x2, U::kTexCoord),
                                 kDeclEnd};
 const VertexElement kDecl9[] = {E(0, T::kFloat3, U::kPosition), E(12, T::kUByte4N, U::kNormal),
                                 E(16, T::kUByte4N, U::kColor), E(20, T::kFloat16x2, U::kTexCoord), kDeclEnd};
 const VertexElement kDecl10[] = {E(0, T::kFloat3, U::kPosition), E(12, T::kUByte4N, U::kColor),
                                  E(16, T::kFloat16x2, U::kTexCoord), kDeclEnd};
 const VertexElement kDecl11[] = {E(0, T::kFloat3, U::kPosition), E(12, T::kUByte4N, U::kColor), kDeclEnd};
-const VertexElement kDecl12[] = {E(0, T::kFloat3, U::kPosition), E(12, T::kUByte4N, U::kBlendWeight),
+const VertexElement kDecl12[] = {E(0, T::kFloat3, U::kPosition),      E(12, T::kUByte4N, U::kBlendWeight),
                                  E(16, T::kUByte4, U::kBlendIndices), E(20, T::kUByte4N, U::kColor),
-                                 E(24, T::kFloat16x2, U::kTexCoord), kDeclEnd};
-const VertexElement kDecl13[] = {E(0, T::kFloat3, U::kPosition), E(12, T::kUByte4N, U::kBlendWeight),
+                                 E(24, T::kFloat16x2, U::kTexCoord),  kDeclEnd};
+const VertexElement kDecl13[] = {E(0, T::kFloat3, U::kPosition),      E(12, T::kUByte4N, U::kBlendWeight),
                                  E(16, T::kUByte4, U::kBlendIndices), E(20, T::kUByte4N, U::kNormal),
-                                 E(24, T::kFloat16x2, U::kTexCoord), kDeclEnd};
-const VertexElement kDecl14[] = {E(0, T::kFloat3, U::kPosition),     E(12, T::kUByte4N, U::kBlendWeight),
-                                 E(16, T::kUByte4, U::kBlendIndices), E(20, T::kUByte4N, U::kNormal),
-                                 E(24, T::kFloat16x2, U::kTexCoord),  E(28, T::kFloat16x2, U::kTexCoord, 1),
+                                 E(24, T::kFloat16x2, U::kTexCoord),  kDeclEnd};
+const VertexElement kDecl14[] = {E(0, T::kFloat3, U::kPosition),
+                                 E(12, T::kUByte4N, U::kBlendWeight),
+                                 E(16, T::kUByte4, U::kBlendIndices),
+                                 E(20, T::kUByte4N, U::kNormal),
+                                 E(24, T::kFloat16x2, U::kTexCoord),
+                                 E(28, T::kFloat16x2, U::kTexCoord, 1),
                                  kDeclEnd};
 const VertexElement kDecl15[] = {E(0, T::kFloat3, U::kPosition), E(12, T::kUByte4N, U::kBlendWeight),
                                  E(16, T::kUByte4, U::kBlendIndices), E(20, T::kFloat16x2, U::kTexCoord),
                                  kDeclEnd};
 const VertexElement kDecl16[] = {E(0, T::kFloat3, U::kPosition), E(12, T::kUByte4N, U::kNormal),
                                  E(16, T::kFloat16x2, U::kTexCoord), kDeclEnd};
-const VertexElement kDecl17[] = {E(0, T::kFloat3, U::kPosition), E(12, T::kFloat16x2, U::kTexCoord), kDeclEnd};
+const VertexElement kDecl17[] = {E(0, T::kFloat3, U::kPosition), E(12, T::kFloat16x2, U::kTexCoord),
+                                 kDeclEnd};
 
 const VertexElement* const kDeclarations[kVertexDeclarationCount] = {
-    kDecl0, kDecl1, kDecl2,  kDecl3,  kDecl4,  kDecl5,  kDecl6,  kDecl7,  kDecl8,
+    kDecl0, kDecl1,  kDecl2,  kDecl3,  kDecl4,  kDecl5,  kDecl6,  kDecl7,  kDecl8,
     kDecl9, kDecl10, kDecl11, kDecl12, kDecl13, kDecl14, kDecl15, kDecl16, kDecl17};
 
 qv::gfx::VertexDeclaration* g_declarations[kVertexDeclarationCount] = {};
@@ -101,22 +109,35 @@ qv::gfx::VertexDeclaration* g_declarations[kVertexDeclarationCount] = {};
 bool DeclTypeOf(uint32_t type, int count, DeclType* out) {
   DeclType t = DeclType::kUnused;
   switch (type) {
-    case kVertexUByte: t = count == 4 ? DeclType::kUByte4 : t; break;
-    case kVertexUByteNorm: t = count == 4 ? DeclType::kUByte4N : t; break;
-    case kVertexShort: t = count == 2 ? DeclType::kShort2 : count == 4 ? DeclType::kShort4 : t; break;
-    case kVertexHalf: t = count == 2 ? DeclType::kFloat16x2 : count == 4 ? DeclType::kFloat16x4 : t; break;
-    case kVertexFloat: t = count >= 1 && count <= 4 ? static_cast<DeclType>(count - 1) : t; break;
-    case kVertexColour: t = count == 4 ? DeclType::kColor : t; break;
-    default: break;
+    case kVertexUByte:
+      t = count == 4 ? DeclType::kUByte4 : t;
+      break;
+    case kVertexUByteNorm:
+      t = count == 4 ? DeclType::kUByte4N : t;
+      break;
+    case kVertexShort:
+      t = count == 2 ? DeclType::kShort2 : count == 4 ? DeclType::kShort4 : t;
+      break;
+    case kVertexHalf:
+      t = count == 2 ? DeclType::kFloat16x2 : count == 4 ? DeclType::kFloat16x4 : t;
+      break;
+    case kVertexFloat:
+      t = count >= 1 && count <= 4 ? static_cast<DeclType>(count - 1) : t;
+      break;
+    case kVertexColour:
+      t = count == 4 ? DeclType::kColor : t;
+      break;
+    default:
+      break;
   }
   *out = t;
   return t != DeclType::kUnused;
 }
 
 bool DeclUsageOf(uint32_t usage, DeclUsage* out) {
-  static constexpr DeclUsage kUsages[] = {U::kPosition,   U::kNormal,    U::kTexCoord, U::kColor,
+  static constexpr DeclUsage kUsages[] = {U::kPosition,     U::kNormal,      U::kTexCoord,  U::kColor,
                                           U::kBlendIndices, U::kBlendWeight, U::kPointSize, U::kFog,
-                                          U::kBinormal,   U::kTangent};
+                                          U::kBinormal,     U::kTangent};
   if (usage >= sizeof kUsages / sizeof kUsages[0]) return false;
   *out = kUsages[usage];
   return true;
@@ -162,9 +183,8 @@ void CDynamicShaderBankBase::InitLoadShader(CShaderInCtrl* control) {
   const size_t pixel_at = RoundUp16(sizeof(void*) * static_cast<size_t>(nv));
   const size_t table_at = pixel_at + RoundUp16(sizeof(void*) * static_cast<size_t>(np));
   const size_t bytes = table_at + sizeof(ShaderVariantEntry) * kMaxVariants + 32;
-  if (bytes > INT32_MAX ||
-      !CMemory::MemAlloc(&g_bank.block, static_cast<int32_t>(bytes), kMemKindGeneral, 16, 0,
-                         "CDynamicShaderBankBase::InitLoadShader pShaderBank")) {
+  if (bytes > INT32_MAX || !CMemory::MemAlloc(&g_bank.block, static_cast<int32_t>(bytes), kMemKindGeneral, 16,
+                                              0, "CDynamicShaderBankBase::InitLoadShader pShaderBank")) {
     return;
   }
   auto* base = static_cast<uint8_t*>(g_bank.block.block);
@@ -179,14 +199,16 @@ void CDynamicShaderBankBase::InitLoadShader(CShaderInCtrl* control) {
     size_t size = 0;
     const void* code = control->GetVertexShaderCode(i, &size);
     qv::gfx::VertexShader* shader = nullptr;
-    if (code != nullptr && !qv::gfx::Succeeded(device->CreateVertexShader(code, size, &shader))) shader = nullptr;
+    if (code != nullptr && !qv::gfx::Succeeded(device->CreateVertexShader(code, size, &shader)))
+      shader = nullptr;
     g_bank.vertex[i] = shader;
   }
   for (int i = 0; device != nullptr && i < np; ++i) {
     size_t size = 0;
     const void* code = control->GetPixelShaderCode(i, &size);
     qv::gfx::PixelShader* shader = nullptr;
-    if (code != nullptr && !qv::gfx::Succeeded(device->CreatePixelShader(code, size, &shader))) shader = nullptr;
+    if (code != nullptr && !qv::gfx::Succeeded(device->CreatePixelShader(code, size, &shader)))
+      shader = nullptr;
     g_bank.pixel[i] = shader;
   }
 
@@ -253,7 +275,8 @@ const ShaderVariantEntry* CDynamicShaderBankBase::GetVariant(int i) {
 int CDynamicShaderBankBase::GetVertexShaderCount() { return g_bank.vertex_count; }
 int CDynamicShaderBankBase::GetPixelShaderCount() { return g_bank.pixel_count; }
 qv::gfx::VertexShader* CDynamicShaderBankBase::GetVertexShader(int index) {
-  return g_bank.vertex != nullptr && index >= 0 && index < g_bank.vertex_count ? g_bank.vertex[index] : nullptr;
+  return g_bank.vertex != nullptr && index >= 0 && index < g_bank.vertex_count ? g_bank.vertex[index]
+                                                                               : nullptr;
 }
 qv::gfx::PixelShader* CDynamicShaderBankBase::GetPixelShader(int index) {
   return g_bank.pixel != nullptr && index >= 0 && index < g_bank.pixel_count ? g_bank.pixel[index] : nullptr;
@@ -325,7 +348,8 @@ ShaderVariantEntry* FindShaderVariant(int shader_id, const VertexElementDesc* el
   uint32_t bits = 0;
   for (int i = 0; i < count; ++i) {
     if (elements[i].usage == kUsageColour) bits |= kLayoutColour;
-    if (elements[i].usage == kUsageBlendIndices || elements[i].usage == kUsageBlendWeight) bits |= kLayoutSkinned;
+    if (elements[i].usage == kUsageBlendIndices || elements[i].usage == kUsageBlendWeight)
+      bits |= kLayoutSkinned;
   }
   const ShaderVariantKey key = MakeShaderVariantKey(bits, shader_id, variant);
   for (int i = 0; i < g_bank.entry_count; ++i) {

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/gfx_device.h"
 #include "graphics/renderer.h"
+#include "platform/gfx_device.h"
 #include "system/vector_math.h"
 
 class CCamera;
@@ -23,15 +23,15 @@ struct RmdMaterial;
 // vertex program exists as a pair, without and with vertex colour, in
 // adjacent indices.
 struct ShaderDesc {
-  int16_t pass0_vertex;          // unskinned vertices
+  int16_t pass0_vertex;  // unskinned vertices
   int16_t pass0_vertex_skinned;
   int16_t pass0_pixel;
   int16_t pass1_vertex;
   int16_t pass1_vertex_skinned;
   int16_t pass1_pixel;
-  uint32_t key;                  // how model materials name the shader
-  int16_t shader_kind;           // set before drawing with the shader
-  int16_t setup_index;           // the game's per-shader set-up
+  uint32_t key;         // how model materials name the shader
+  int16_t shader_kind;  // set before drawing with the shader
+  int16_t setup_index;  // the game's per-shader set-up
 };
 static_assert(sizeof(ShaderDesc) == 20);
 
@@ -81,9 +81,9 @@ enum VertexUsage : uint32_t {
 struct VertexElementDesc {
   uint16_t stream;
   uint16_t offset;
-  uint32_t type;     // VertexDataType
-  int16_t count;     // components, 1..4
-  uint32_t usage;    // VertexUsage
+  uint32_t type;   // VertexDataType
+  int16_t count;   // components, 1..4
+  uint32_t usage;  // VertexUsage
   uint16_t usage_index;
 };
 

@@ -3,12 +3,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "graphics/scene_setters.h"
-#include "graphics/game_shader.h"
-#include "graphics/render_state.h"
-
 #include "graphics/camera.h"
 #include "graphics/device/device.h"
+#include "graphics/game_shader.h"
+#include "graphics/render_state.h"
+#include "graphics/scene_setters.h"
 
 namespace {
 
@@ -16,8 +15,12 @@ SceneParams g_scene{};
 
 const Float4 kZero{0.0f, 0.0f, 0.0f, 0.0f};
 
-bool SendV(int name, const void* data, int count) { return SetShaderConstant(kVertexStage, name, 0, count, data); }
-bool SendP(int name, const void* data, int count) { return SetShaderConstant(kPixelStage, name, 0, count, data); }
+bool SendV(int name, const void* data, int count) {
+  return SetShaderConstant(kVertexStage, name, 0, count, data);
+}
+bool SendP(int name, const void* data, int count) {
+  return SetShaderConstant(kPixelStage, name, 0, count, data);
+}
 void SendVP(int vs_name, int ps_name, const void* data, int count) {
   SendV(vs_name, data, count);
   SendP(ps_name, data, count);
@@ -90,15 +93,15 @@ bool SetShaderConstant(int stage, int name, int register_offset, int count, cons
     if (name < 0 || name >= control->GetVsConstantCount()) return false;
     const int r = control->GetVsConstantRegister(name);
     if (r < 0) return false;
-    return qv::gfx::Succeeded(device->SetVertexShaderConstantF(static_cast<uint32_t>(r + register_offset), floats,
-                                                               static_cast<uint32_t>(count)));
+    return qv::gfx::Succeeded(device->SetVertexShaderConstantF(static_cast<uint32_t>(r + register_offset),
+                                                               floats, static_cast<uint32_t>(count)));
   }
   if (stage == kPixelStage) {
     if (name < 0 || name >= control->GetPsConstantCount()) return false;
     const int r = control->GetPsConstantRegister(name);
     if (r < 0) return false;
-    return qv::gfx::Succeeded(device->SetPixelShaderConstantF(static_cast<uint32_t>(r + register_offset), floats,
-                                                              static_cast<uint32_t>(count)));
+    return qv::gfx::Succeeded(device->SetPixelShaderConstantF(static_cast<uint32_t>(r + register_offset),
+                                                              floats, static_cast<uint32_t>(count)));
   }
   return false;
 }
@@ -155,7 +158,8 @@ void UploadSceneConstants(ShaderVariantEntry* entry) {
   SendVP(kVsFogColor, kPsFogColor, &g_scene.fog_colour, 1);
   SendVP(kVsFogPrm, kPsFogPrm, &g_scene.fog_params, 1);
 
-  const Float4 screen{static_cast<float>(GetScreenWidth()), static_cast<float>(GetScreenHeight()), 0.0f, 0.0f};
+  const Float4 screen{static_cast<float>(GetScreenWidth()), static_cast<float>(GetScreenHeight()), 0.0f,
+                      0.0f};
   SendP(kPsScreenSize, &screen, 1);
   const Float4 alpha_ref{GetAlphaTestRef(), 0.0f, 0.0f, 0.0f};
   SendP(kPsAlphaTestRef, &alpha_ref, 1);

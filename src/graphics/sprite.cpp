@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "graphics/device/device.h"
 #include "graphics/render_state.h"
 #include "graphics/shader_bank.h"
 #include "graphics/shader_constants.h"
 #include "graphics/texture_binding.h"
-#include "graphics/device/device.h"
 #include "system/vector_math.h"
 
 void BindMainTextureForComposite() {
@@ -24,7 +24,7 @@ struct SpriteEntries {
 } g_sprite;
 
 constexpr int kSpriteShaderIds[kSpriteKindCount][2] = {
-    {73, 77}, {72, 76}, {14, 15}, {16, 17}, {18, 19}, {20, 21}, {59, 60},
+    {73, 77}, {72, 76}, {14, 15}, {16, 17}, {18, 19}, {20, 21},   {59, 60},
     {61, 62}, {63, 64}, {65, 66}, {67, 68}, {88, 88}, {109, 109},
 };
 
@@ -119,7 +119,8 @@ void DrawSpriteExImpl(const SpriteParams* params, float angle, bool with_corner)
       SetShaderConstant(kPixelStage, kPsLightCol, 0, 2, kColourPair);
       SetShaderConstant(kPixelStage, kPsLightDir, 0, 3, kLuminanceTriple);
     } else if (kind == 12 && with_corner) {
-      const Float4 screen = {static_cast<float>(GetScreenWidth()), static_cast<float>(GetScreenHeight()), 1, 1};
+      const Float4 screen = {static_cast<float>(GetScreenWidth()), static_cast<float>(GetScreenHeight()), 1,
+                             1};
       SetShaderConstant(kVertexStage, kVsLightCol, 0, 1, &screen);
       SetShaderConstant(kPixelStage, kPsLightCol, 0, 1, &screen);
     }
@@ -196,7 +197,8 @@ void DrawSprite(const SpriteRect* rect, float angle) {
   if (rect == nullptr || !LockDynamicVertices(4 * sizeof(ColouredVertex), &lock)) return;
   float xy[4][2];
   Matrix44 wvp;
-  SpriteCorners(rect->x, rect->y, rect->width, rect->height, angle, GetScreenWidth(), GetScreenHeight(), xy, &wvp);
+  SpriteCorners(rect->x, rect->y, rect->width, rect->height, angle, GetScreenWidth(), GetScreenHeight(), xy,
+                &wvp);
   auto* out = static_cast<ColouredVertex*>(lock.data);
   for (int k = 0; k < 4; ++k) out[k] = {xy[k][0], xy[k][1], rect->depth, rect->r, rect->g, rect->b, rect->a};
   ShaderVariantEntry* entry = SpriteEntry(GetSpriteKind(), angle != 0.0f);

@@ -57,5 +57,3 @@ static_assert(sizeof(SpriteVertex) == 36);
 struct Matrix44;
 void SpriteCorners(float x, float y, float width, float height, float angle, int screen_w, int screen_h,
                    float out_xy[4][2], Matrix44* wvp);
-
-

@@ -133,7 +133,8 @@ void DrawTextAt(const char* text, float x, float y, float r, float g, float b, f
 }
 
 void DrawTextAtEx(const char* text, float x, float y, float r, float g, float b, float a, float scale_x,
-                  float scale_y, uint32_t flags, float depth, float shadow_r, float shadow_g, float shadow_b) {
+                  float scale_y, uint32_t flags, float depth, float shadow_r, float shadow_g,
+                  float shadow_b) {
   DrawTextBoxEx(text, flags, x, y, r, g, b, a, scale_x, scale_y, depth, shadow_r, shadow_g, shadow_b);
 }
 
@@ -161,8 +162,8 @@ int CopyTextChars(char* destination, const char* source, int count, int skip) {
   return CopyBounded(destination, static_cast<size_t>(-1), source, count, skip);
 }
 
-void DrawColourMarkupText(const char* text, float x, float y, float r, float g, float b, float a, float scale_x,
-                          float scale_y, float depth, float char_spacing, float line_spacing) {
+void DrawColourMarkupText(const char* text, float x, float y, float r, float g, float b, float a,
+                          float scale_x, float scale_y, float depth, float char_spacing, float line_spacing) {
   WalkMarkupText(text, x, y, scale_x, scale_y, line_spacing, {r, g, b, a}, true,
                  [&](const char* segment, float px, float py, const Colour& c) {
                    DrawTextAt(segment, px, py, c.r, c.g, c.b, c.a, scale_x, scale_y, kTopLeftNoShadow, depth,
@@ -171,12 +172,12 @@ void DrawColourMarkupText(const char* text, float x, float y, float r, float g, 
 }
 
 void DrawBacklogText(const char* text, float x, float y, float r, float g, float b, float a, float scale_x,
-                     float scale_y, float depth, float shadow_r, float shadow_g, float shadow_b, float char_spacing,
-                     float line_spacing) {
+                     float scale_y, float depth, float shadow_r, float shadow_g, float shadow_b,
+                     float char_spacing, float line_spacing) {
   SetTextDrawParams(char_spacing, line_spacing);
   WalkMarkupText(text, x, y, scale_x, scale_y, line_spacing, {r, g, b, a}, false,
                  [&](const char* segment, float px, float py, const Colour& c) {
-                   DrawTextAtEx(segment, px, py, c.r, c.g, c.b, c.a, scale_x, scale_y, kTopLeftNoShadow, depth,
-                                shadow_r, shadow_g, shadow_b);
+                   DrawTextAtEx(segment, px, py, c.r, c.g, c.b, c.a, scale_x, scale_y, kTopLeftNoShadow,
+                                depth, shadow_r, shadow_g, shadow_b);
                  });
 }

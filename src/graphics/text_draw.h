@@ -18,8 +18,8 @@ int CountTextChars(const char* text);
 // of them, with the markup and control bytes among them, and a zero; the
 // number of visible characters copied.
 int CopyTextChars(char* destination, const char* source, int count, int skip);
-void DrawColourMarkupText(const char* text, float x, float y, float r, float g, float b, float a, float scale_x,
-                          float scale_y, float depth, float char_spacing, float line_spacing);
+void DrawColourMarkupText(const char* text, float x, float y, float r, float g, float b, float a,
+                          float scale_x, float scale_y, float depth, float char_spacing, float line_spacing);
 void DrawBacklogText(const char* text, float x, float y, float r, float g, float b, float a, float scale_x,
-                     float scale_y, float depth, float shadow_r, float shadow_g, float shadow_b, float char_spacing,
-                     float line_spacing);
+                     float scale_y, float depth, float shadow_r, float shadow_g, float shadow_b,
+                     float char_spacing, float line_spacing);

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "graphics/device/device.h"
+#include "graphics/device/frame.h"
 #include "graphics/render_state.h"
 #include "graphics/shader_bank.h"
 #include "graphics/sprite.h"
 #include "graphics/texture_binding.h"
-#include "graphics/device/device.h"
-#include "graphics/device/frame.h"
 #include "system/vector_math.h"
 
 namespace {

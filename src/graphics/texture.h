@@ -4,9 +4,9 @@
 // share other objects' records. And binding records to sampler stages.
 #include <cstdint>
 
+#include "graphics/device/texture_record.h"
 #include "graphics/texture_pack.h"
 #include "system/memory.h"
-#include "graphics/device/texture_record.h"
 
 enum TextureFormatIndex : int {
   kTextureFormatNone = -1,

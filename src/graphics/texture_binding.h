@@ -4,9 +4,9 @@
 // record's five sampler states only those that differ reach the device.
 #include "graphics/device/texture_record.h"
 
-constexpr int kTextureStageCount = 10;   // records cached per stage
-constexpr int kSamplerCacheStages = 8;   // stages with cached sampler states
-constexpr int kVertexSamplerCount = 5;   // vertex-texture samplers 1..4 (0 unused)
+constexpr int kTextureStageCount = 10;  // records cached per stage
+constexpr int kSamplerCacheStages = 8;  // stages with cached sampler states
+constexpr int kVertexSamplerCount = 5;  // vertex-texture samplers 1..4 (0 unused)
 
 // Forgets the records cached for the stages and the vertex samplers.
 void ClearStageTextureRecords();

@@ -1,12 +1,11 @@
 #include "graphics/toon_model.h"
 
-#include "graphics/scene_setters.h"
 #include "graphics/game_shader.h"
 #include "graphics/render_state.h"
-#include "graphics/shader_constants.h"
-
-#include "graphics/texture_binding.h"
 #include "graphics/renderer.h"
+#include "graphics/scene_setters.h"
+#include "graphics/shader_constants.h"
+#include "graphics/texture_binding.h"
 
 namespace {
 
@@ -59,8 +58,8 @@ bool CRmd_Toon::MakeData(void* data, size_t size, int matrix_capacity) {
   const int count = GetMeshCount();
   if (count > 0) {
     const size_t bytes = sizeof(int32_t) * static_cast<size_t>(count);
-    if (bytes > INT32_MAX || !CMemory::MemAlloc(&outline_alloc_, static_cast<int32_t>(bytes), kMemKindGeneral, 16,
-                                                0, "CRmd_Toon::MakeData outlineCull")) {
+    if (bytes > INT32_MAX || !CMemory::MemAlloc(&outline_alloc_, static_cast<int32_t>(bytes), kMemKindGeneral,
+                                                16, 0, "CRmd_Toon::MakeData outlineCull")) {
       // Without its outline modes the model is not built at all.
       CRmd::Release();
       return false;
@@ -144,10 +143,17 @@ int CRmd_Toon::DrawOutlineMesh(int mesh, uint8_t cull_test) {
   for (int i = 0; i < m.command_count; ++i) {
     ShapeCommand* r = &m.first[i];
     switch (r->kind) {
-      case kRmdCmdMaterial: SetOutlineMaterial(r); break;
-      case kRmdCmdDraw: DrawOutlineRange(r); break;
-      case kRmdCmdPalette: SetBonePalette(r, 0); break;
-      default: break;
+      case kRmdCmdMaterial:
+        SetOutlineMaterial(r);
+        break;
+      case kRmdCmdDraw:
+        DrawOutlineRange(r);
+        break;
+      case kRmdCmdPalette:
+        SetBonePalette(r, 0);
+        break;
+      default:
+        break;
     }
   }
   return 1;

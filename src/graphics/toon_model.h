@@ -16,8 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphics/rmd.h"
 #include "graphics/device/device.h"
+#include "graphics/rmd.h"
 #include "system/memory.h"
 #include "system/vector_math.h"
 

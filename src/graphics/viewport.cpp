@@ -20,7 +20,8 @@ uint32_t Truncated(float v) { return static_cast<uint32_t>(static_cast<int32_t>(
 void SetViewport(float x, float y, float width, float height) {
   g_viewport = {x, y, width, height};
   if (qv::gfx::Device* device = GetDevice()) {
-    device->SetViewport(qv::gfx::Viewport{Truncated(x), Truncated(y), Truncated(width), Truncated(height), 0.0f, 1.0f});
+    device->SetViewport(
+        qv::gfx::Viewport{Truncated(x), Truncated(y), Truncated(width), Truncated(height), 0.0f, 1.0f});
   }
 }
 

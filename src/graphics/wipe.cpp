@@ -38,7 +38,8 @@ void CWipe::Update(float) {
   offset_y += static_cast<float>(d.dy) * speed;
   const bool x_moves = d.dx != 0, y_moves = d.dy != 0;
   if (phase == kWipeCovering) {
-    const bool done = (!x_moves || Passed(offset_x, d.dx, 0.0f)) && (!y_moves || Passed(offset_y, d.dy, 0.0f));
+    const bool done =
+        (!x_moves || Passed(offset_x, d.dx, 0.0f)) && (!y_moves || Passed(offset_y, d.dy, 0.0f));
     if (done) {
       if (x_moves) offset_x = 0;
       if (y_moves) offset_y = 0;
@@ -47,7 +48,8 @@ void CWipe::Update(float) {
     }
   } else if (phase == kWipeUncovering) {
     const float far_x = 2.0f * static_cast<float>(d.dx), far_y = 2.0f * static_cast<float>(d.dy);
-    const bool done = (!x_moves || Passed(offset_x, d.dx, far_x)) && (!y_moves || Passed(offset_y, d.dy, far_y));
+    const bool done =
+        (!x_moves || Passed(offset_x, d.dx, far_x)) && (!y_moves || Passed(offset_y, d.dy, far_y));
     if (done) {
       if (x_moves) offset_x = far_x;
       if (y_moves) offset_y = far_y;

@@ -29,7 +29,7 @@ class CWipe {
   // Set by whoever starts a wipe: a phase (covering or uncovering), a kind
   // 0..7, the offsets, the speed and the colour.
   int phase = 0;
-  int kind = 0;    // 0 right, 1 left, 2 down, 3 up, 4..7 the diagonals
+  int kind = 0;  // 0 right, 1 left, 2 down, 3 up, 4..7 the diagonals
   float spare = 0;
   float offset_x = 0;
   float offset_y = 0;

@@ -1,9 +1,9 @@
 #include "input/input.h"
 
-#include "platform/input_devices.h"
-#include "platform/window.h"
 #include "input/input_internal.h"
 #include "input/input_pad.h"
+#include "platform/input_devices.h"
+#include "platform/window.h"
 
 namespace {
 

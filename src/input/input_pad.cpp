@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "input/input.h"
+#include "input/input_internal.h"
 #include "platform/input_devices.h"
 #include "platform/key_codes.h"
 #include "system/frame_time.h"
-#include "input/input.h"
-#include "input/input_internal.h"
 
 namespace {
 
@@ -136,9 +136,20 @@ bool IsStickDirection(int32_t source) { return source >= 14 && source <= 21; }
 void ActivePadSources(const PadSample& s, int32_t t, int32_t d, bool active[kPadSourceCount]) {
   // The button of each of sources 0..13.
   static constexpr uint16_t kButtonOf[14] = {
-      kPadBack,      kPadStart,        kPadDpadUp,        kPadDpadRight, kPadDpadDown,
-      kPadDpadLeft,  kPadLeftShoulder, kPadRightShoulder, kPadLeftThumb, kPadRightThumb,
-      kPadY,         kPadB,            kPadA,             kPadX,
+      kPadBack,
+      kPadStart,
+      kPadDpadUp,
+      kPadDpadRight,
+      kPadDpadDown,
+      kPadDpadLeft,
+      kPadLeftShoulder,
+      kPadRightShoulder,
+      kPadLeftThumb,
+      kPadRightThumb,
+      kPadY,
+      kPadB,
+      kPadA,
+      kPadX,
   };
   for (int i = 0; i < 14; ++i) active[i] = (s.buttons & kButtonOf[i]) != 0;
   active[14] = s.ly > t;

@@ -1,7 +1,7 @@
 #include "input/input_settings.h"
 
-#include "platform/key_codes.h"
 #include "input/input_pad.h"
+#include "platform/key_codes.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/movie_decoder.h"
-#include "graphics/device/display.h"
-#include "graphics/device/device.h"
-#include "graphics/device/frame.h"
 #include "game/movie_settings.h"
 #include "game/settings.h"
+#include "graphics/device/device.h"
+#include "graphics/device/display.h"
+#include "graphics/device/frame.h"
 #include "graphics/renderer.h"
+#include "platform/movie_decoder.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ void UnregisterMovie() { g_playback.registered = nullptr; }
 void UploadPicture(qv::gfx::Device* device, const qv::platform::MoviePicture& picture, uint64_t serial) {
   if (g_screen.device != device || g_screen.width != picture.width || g_screen.height != picture.height) {
     ReleaseScreenTexture();
-    if (device->CreateTexture(static_cast<uint32_t>(picture.width), static_cast<uint32_t>(picture.height), 1, 0,
-                              qv::gfx::PixelFormat::kA8R8G8B8, qv::gfx::MemoryPool::kManaged,
+    if (device->CreateTexture(static_cast<uint32_t>(picture.width), static_cast<uint32_t>(picture.height), 1,
+                              0, qv::gfx::PixelFormat::kA8R8G8B8, qv::gfx::MemoryPool::kManaged,
                               &g_screen.texture) != GfxResult::kOk) {
       g_screen.texture = nullptr;
       return;
@@ -124,7 +124,8 @@ void CMovie::Open(const char* path, bool /*full_screen*/, int min_volume, int ma
     float fit[4];
     Fit16x9Viewport(fit, dw, dh);
     player->SetWindowPosition(static_cast<int>(fit[0] * dw), static_cast<int>(fit[2] * dh),
-                              static_cast<int>((fit[1] - fit[0]) * dw), static_cast<int>((fit[3] - fit[2]) * dh));
+                              static_cast<int>((fit[1] - fit[0]) * dw),
+                              static_cast<int>((fit[3] - fit[2]) * dh));
   }
   player->SetVisible(true);
 
@@ -197,7 +198,8 @@ void PresentMovieFrame() {
   if (device == nullptr) return;
   uint64_t serial = 0;
   const auto picture = window->CurrentPicture(&serial);
-  if (picture != nullptr && (serial != g_screen.serial || device != g_screen.device || g_screen.texture == nullptr)) {
+  if (picture != nullptr &&
+      (serial != g_screen.serial || device != g_screen.device || g_screen.texture == nullptr)) {
     UploadPicture(device, *picture, serial);
   }
   qv::gfx::Surface* back = nullptr;

@@ -224,7 +224,7 @@ void AchievementStoreRunCallbacks() {
       }
     }
     const void* record = item.id == kUserStatsReceivedId ? static_cast<const void*>(&item.received)
-                                                           : static_cast<const void*>(&item.stored);
+                                                         : static_cast<const void*>(&item.stored);
     for (StoreCallbackBase* c : targets) c->Run(record);
   }
 }

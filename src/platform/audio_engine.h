@@ -60,9 +60,8 @@ class Cue {
   // matrix holds capacity floats. Refused (kInvalidData) when the channel
   // counts need more, or are counts the cue cannot take: 1 or 2 source
   // channels, the final mix's channel count as destination.
-  virtual AudioResult SetMatrixCoefficients(uint32_t source_channels,
-                                            uint32_t destination_channels, const float* matrix,
-                                            size_t capacity) = 0;
+  virtual AudioResult SetMatrixCoefficients(uint32_t source_channels, uint32_t destination_channels,
+                                            const float* matrix, size_t capacity) = 0;
   virtual AudioResult GetProperties(CueProperties* out) = 0;
   // Ends the cue and frees it; the object is gone afterwards.
   virtual void Destroy() = 0;
@@ -126,8 +125,8 @@ class AudioEngine {
   virtual AudioResult OpenStreamFile(const char* path, StreamFile** out) = 0;
   // packet_size counts 2048-byte sectors. The file must stay open until
   // the bank is destroyed.
-  virtual AudioResult CreateStreamingWaveBank(StreamFile* file, uint32_t offset,
-                                              uint16_t packet_size, WaveBank** out) = 0;
+  virtual AudioResult CreateStreamingWaveBank(StreamFile* file, uint32_t offset, uint16_t packet_size,
+                                              WaveBank** out) = 0;
   // Ends every cue and bank the engine still has (their objects are freed).
   virtual AudioResult ShutDown() = 0;
 };

@@ -1,7 +1,7 @@
 #include "platform/clock.h"
 
-#include <ctime>
 #include <cerrno>
+#include <ctime>
 
 namespace qv::platform {
 

@@ -24,8 +24,8 @@ void* FaudioRealloc(void* p, size_t size) { return std::realloc(p, size); }
 
 // The one state a caller sees, when FACT reports several at once.
 uint32_t SingleState(uint32_t state) {
-  for (uint32_t bit : {kCueStopped, kCueStopping, kCuePaused, kCuePlaying, kCuePrepared,
-                       kCuePreparing, kCueCreated}) {
+  for (uint32_t bit :
+       {kCueStopped, kCueStopping, kCuePaused, kCuePlaying, kCuePrepared, kCuePreparing, kCueCreated}) {
     if (state & bit) return bit;
   }
   return 0;
@@ -42,15 +42,13 @@ class FaudioSoundBank;
 
 class FaudioCue final : public Cue {
  public:
-  FaudioCue(FaudioSoundBank* bank, FACTCue* cue, uint16_t index)
-      : bank_(bank), cue_(cue), index_(index) {}
+  FaudioCue(FaudioSoundBank* bank, FACTCue* cue, uint16_t index) : bank_(bank), cue_(cue), index_(index) {}
 
   AudioResult Play() override {
     return cue_ != nullptr && FACTCue_Play(cue_) == 0 ? AudioResult::kOk : AudioResult::kFailed;
   }
   AudioResult Stop(uint32_t flags) override {
-    return cue_ != nullptr && FACTCue_Stop(cue_, flags) == 0 ? AudioResult::kOk
-                                                             : AudioResult::kFailed;
+    return cue_ != nullptr && FACTCue_Stop(cue_, flags) == 0 ? AudioResult::kOk : AudioResult::kFailed;
   }
   AudioResult Pause(bool paused) override {
     return cue_ != nullptr && FACTCue_Pause(cue_, paused ? 1 : 0) == 0 ? AudioResult::kOk
@@ -63,8 +61,7 @@ class FaudioCue final : public Cue {
     return SingleState(state);
   }
   uint16_t GetVariableIndex(const char* name) override {
-    return cue_ != nullptr && name != nullptr ? FACTCue_GetVariableIndex(cue_, name)
-                                              : kInvalidVariableIndex;
+    return cue_ != nullptr && name != nullptr ? FACTCue_GetVariableIndex(cue_, name) : kInvalidVariableIndex;
   }
   AudioResult SetVariable(uint16_t index, float value) override;
   AudioResult GetVariable(uint16_t index, float* value) override;
@@ -161,12 +158,10 @@ class FaudioEngine final : public AudioEngine {
   AudioResult Initialize(const void* global_settings, size_t size) override;
   AudioResult GetFinalMixFormat(MixFormat* out) override;
   AudioResult DoWork() override {
-    return initialised_ && FACTAudioEngine_DoWork(engine_) == 0 ? AudioResult::kOk
-                                                                 : AudioResult::kFailed;
+    return initialised_ && FACTAudioEngine_DoWork(engine_) == 0 ? AudioResult::kOk : AudioResult::kFailed;
   }
   uint16_t GetCategory(const char* name) override {
-    return initialised_ && name != nullptr ? FACTAudioEngine_GetCategory(engine_, name)
-                                           : kInvalidCategory;
+    return initialised_ && name != nullptr ? FACTAudioEngine_GetCategory(engine_, name) : kInvalidCategory;
   }
   AudioResult SetVolume(uint16_t category, float volume) override {
     if (!initialised_) return AudioResult::kFailed;
@@ -228,8 +223,7 @@ class FaudioEngine final : public AudioEngine {
  private:
   AudioResult CheckSoundBankInto(const void* data, size_t size, SoundBankLayout* layout) {
     if (!initialised_) return AudioResult::kFailed;
-    return qv::audio::CheckSoundBank(static_cast<const uint8_t*>(data), size, settings_, layout,
-                                     nullptr)
+    return qv::audio::CheckSoundBank(static_cast<const uint8_t*>(data), size, settings_, layout, nullptr)
                ? AudioResult::kOk
                : AudioResult::kInvalidData;
   }
@@ -260,9 +254,8 @@ AudioResult FaudioCue::GetVariable(uint16_t index, float* value) {
   return FACTCue_GetVariable(cue_, index, value) == 0 ? AudioResult::kOk : AudioResult::kFailed;
 }
 
-AudioResult FaudioCue::SetMatrixCoefficients(uint32_t source_channels,
-                                             uint32_t destination_channels, const float* matrix,
-                                             size_t capacity) {
+AudioResult FaudioCue::SetMatrixCoefficients(uint32_t source_channels, uint32_t destination_channels,
+                                             const float* matrix, size_t capacity) {
   if (cue_ == nullptr) return AudioResult::kFailed;
   if (matrix == nullptr || source_channels == 0 || source_channels > kMaxCueSourceChannels ||
       destination_channels == 0 || destination_channels > kMaxCueDestinationChannels ||
@@ -286,8 +279,7 @@ AudioResult FaudioCue::GetProperties(CueProperties* out) {
   const uint32_t first = layout.cue_waves_begin[index_];
   if (first < layout.cue_waves_begin[index_ + 1u]) {
     const WaveRef& ref = layout.waves[first];
-    const FaudioWaveBank* wave_bank =
-        bank_->engine()->FindWaveBank(layout.wave_bank_names[ref.bank]);
+    const FaudioWaveBank* wave_bank = bank_->engine()->FindWaveBank(layout.wave_bank_names[ref.bank]);
     if (wave_bank != nullptr && ref.wave < wave_bank->layout().channels.size()) {
       out->channels = wave_bank->layout().channels[ref.wave];
     }
@@ -412,8 +404,7 @@ AudioResult FaudioEngine::CreateSoundBank(const void* data, size_t size, SoundBa
   SoundBankLayout layout;
   if (AudioResult r = CheckSoundBankInto(data, size, &layout); r != AudioResult::kOk) return r;
   FACTSoundBank* bank = nullptr;
-  if (FACTAudioEngine_CreateSoundBank(engine_, data, static_cast<uint32_t>(size), 0, 0, &bank) !=
-          0 ||
+  if (FACTAudioEngine_CreateSoundBank(engine_, data, static_cast<uint32_t>(size), 0, 0, &bank) != 0 ||
       bank == nullptr) {
     return AudioResult::kFailed;
   }
@@ -431,8 +422,7 @@ AudioResult FaudioEngine::CreateInMemoryWaveBank(const void* data, size_t size, 
     return AudioResult::kInvalidData;
   }
   FACTWaveBank* bank = nullptr;
-  if (FACTAudioEngine_CreateInMemoryWaveBank(engine_, data, static_cast<uint32_t>(size), 0, 0,
-                                             &bank) != 0 ||
+  if (FACTAudioEngine_CreateInMemoryWaveBank(engine_, data, static_cast<uint32_t>(size), 0, 0, &bank) != 0 ||
       bank == nullptr) {
     return AudioResult::kFailed;
   }
@@ -477,14 +467,13 @@ AudioResult FaudioEngine::CheckStreamFile(StreamFile* file, WaveBankLayout* layo
     if (round == 2) return AudioResult::kInvalidData;
     head.resize(static_cast<size_t>(need));
   }
-  return CheckWaveBank(head.data(), head.size(), static_cast<uint64_t>(length), true, layout,
-                       nullptr)
+  return CheckWaveBank(head.data(), head.size(), static_cast<uint64_t>(length), true, layout, nullptr)
              ? AudioResult::kOk
              : AudioResult::kInvalidData;
 }
 
-AudioResult FaudioEngine::CreateStreamingWaveBank(StreamFile* file, uint32_t offset,
-                                                  uint16_t packet_size, WaveBank** out) {
+AudioResult FaudioEngine::CreateStreamingWaveBank(StreamFile* file, uint32_t offset, uint16_t packet_size,
+                                                  WaveBank** out) {
   *out = nullptr;
   if (!initialised_) return AudioResult::kFailed;
   // Entry offsets are taken from the file's start, so the bank must be
@@ -541,8 +530,8 @@ class F3dAudio final : public PositionalAudio {
 
 F3DAUDIO_VECTOR ToF3d(const Vector3& v) { return {v.x, v.y, v.z}; }
 
-AudioResult F3dAudio::Calculate(const Listener& listener, const Emitter& emitter,
-                                uint32_t flags, DspSettings* out) {
+AudioResult F3dAudio::Calculate(const Listener& listener, const Emitter& emitter, uint32_t flags,
+                                DspSettings* out) {
   if (!ready_) return AudioResult::kFailed;
   // F3DAudio checks none of these in a release build.
   if (out->source_channels == 0 || out->source_channels != emitter.channel_count ||
@@ -594,8 +583,7 @@ AudioResult F3dAudio::Calculate(const Listener& listener, const Emitter& emitter
 
 std::unique_ptr<AudioEngine> CreateFaudioEngine() {
   FACTAudioEngine* engine = nullptr;
-  if (FACTCreateEngineWithCustomAllocatorEXT(0, &engine, FaudioMalloc, FaudioFree,
-                                             FaudioRealloc) != 0 ||
+  if (FACTCreateEngineWithCustomAllocatorEXT(0, &engine, FaudioMalloc, FaudioFree, FaudioRealloc) != 0 ||
       engine == nullptr) {
     return nullptr;
   }

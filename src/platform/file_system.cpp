@@ -60,7 +60,7 @@ int OpenFile(const char* path, FileMode mode) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   // Opening a folder for reading succeeds; it is not a file.
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     Ops().close(fd);
     return -1;
@@ -117,7 +117,7 @@ int SyncFile(int fd) {
 }
 
 int64_t FileLength(int fd) {
-  struct stat st{};
+  struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
 }
@@ -157,7 +157,7 @@ int ReplaceFileContents(const char* path, const void* data, int64_t length) {
   if (path == nullptr || length < 0 || (data == nullptr && length > 0)) return -1;
   // The new file takes the old one's place by a rename, which would also
   // replace a device or a pipe named as the target (as root, /dev/full).
-  struct stat st{};
+  struct stat st {};
   if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return -1;
   std::string temporary;
   const int fd = CreateFileBeside(path, &temporary);
@@ -177,14 +177,14 @@ int ReplaceFileContents(const char* path, const void* data, int64_t length) {
 }
 
 bool PathExists(const char* path) {
-  struct stat st{};
+  struct stat st {};
   return path != nullptr && stat(path, &st) == 0;
 }
 
 bool MakeFolders(const char* path) {
   if (path == nullptr || path[0] == '\0') return false;
   std::string p(path);
-  struct stat st{};
+  struct stat st {};
   for (size_t i = 1; i <= p.size(); ++i) {
     if (i < p.size() && p[i] != '/') continue;
     std::string part = p.substr(0, i);

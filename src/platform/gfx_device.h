@@ -15,8 +15,8 @@ namespace qv::gfx {
 
 enum class GfxResult : int32_t {
   kOk = 0,
-  kDeviceLost,           // presenting failed: the device must be reset
-  kDeviceNotReset,       // the device is lost and can be reset now
+  kDeviceLost,      // presenting failed: the device must be reset
+  kDeviceNotReset,  // the device is lost and can be reset now
   kOutOfVideoMemory,
   kDriverInternalError,
   kInvalidCall,
@@ -136,26 +136,87 @@ inline uint32_t SamplerUnit(uint32_t sampler) {
 }
 
 // Values of the states above.
-enum CompareFunc : uint32_t { kCmpNever = 1, kCmpLess, kCmpEqual, kCmpLessEqual, kCmpGreater, kCmpNotEqual, kCmpGreaterEqual, kCmpAlways };
+enum CompareFunc : uint32_t {
+  kCmpNever = 1,
+  kCmpLess,
+  kCmpEqual,
+  kCmpLessEqual,
+  kCmpGreater,
+  kCmpNotEqual,
+  kCmpGreaterEqual,
+  kCmpAlways
+};
 enum CullMode : uint32_t { kCullNone = 1, kCullClockwise = 2, kCullCounterClockwise = 3 };
-enum StencilOp : uint32_t { kStencilKeep = 1, kStencilZero, kStencilReplace, kStencilIncrSat, kStencilDecrSat, kStencilInvert, kStencilIncr, kStencilDecr };
+enum StencilOp : uint32_t {
+  kStencilKeep = 1,
+  kStencilZero,
+  kStencilReplace,
+  kStencilIncrSat,
+  kStencilDecrSat,
+  kStencilInvert,
+  kStencilIncr,
+  kStencilDecr
+};
 enum BlendFactor : uint32_t {
-  kBlendZero = 1, kBlendOne, kBlendSrcColor, kBlendInvSrcColor, kBlendSrcAlpha, kBlendInvSrcAlpha,
-  kBlendDestAlpha, kBlendInvDestAlpha, kBlendDestColor, kBlendInvDestColor, kBlendSrcAlphaSat,
+  kBlendZero = 1,
+  kBlendOne,
+  kBlendSrcColor,
+  kBlendInvSrcColor,
+  kBlendSrcAlpha,
+  kBlendInvSrcAlpha,
+  kBlendDestAlpha,
+  kBlendInvDestAlpha,
+  kBlendDestColor,
+  kBlendInvDestColor,
+  kBlendSrcAlphaSat,
 };
 enum BlendOp : uint32_t { kBlendOpAdd = 1, kBlendOpSubtract, kBlendOpRevSubtract, kBlendOpMin, kBlendOpMax };
-enum TextureAddress : uint32_t { kAddressWrap = 1, kAddressMirror, kAddressClamp, kAddressBorder, kAddressMirrorOnce };
+enum TextureAddress : uint32_t {
+  kAddressWrap = 1,
+  kAddressMirror,
+  kAddressClamp,
+  kAddressBorder,
+  kAddressMirrorOnce
+};
 enum TextureFilter : uint32_t { kFilterNone = 0, kFilterPoint, kFilterLinear, kFilterAnisotropic };
 enum FillMode : uint32_t { kFillPoint = 1, kFillWireframe, kFillSolid };
 
 // One element of a vertex layout (stream, byte offset, type, usage).
 enum class DeclType : uint8_t {
-  kFloat1 = 0, kFloat2, kFloat3, kFloat4, kColor, kUByte4, kShort2, kShort4, kUByte4N,
-  kShort2N, kShort4N, kUShort2N, kUShort4N, kUDec3, kDec3N, kFloat16x2, kFloat16x4, kUnused,
+  kFloat1 = 0,
+  kFloat2,
+  kFloat3,
+  kFloat4,
+  kColor,
+  kUByte4,
+  kShort2,
+  kShort4,
+  kUByte4N,
+  kShort2N,
+  kShort4N,
+  kUShort2N,
+  kUShort4N,
+  kUDec3,
+  kDec3N,
+  kFloat16x2,
+  kFloat16x4,
+  kUnused,
 };
 enum class DeclUsage : uint8_t {
-  kPosition = 0, kBlendWeight, kBlendIndices, kNormal, kPointSize, kTexCoord, kTangent,
-  kBinormal, kTessFactor, kPositionT, kColor, kFog, kDepth, kSample,
+  kPosition = 0,
+  kBlendWeight,
+  kBlendIndices,
+  kNormal,
+  kPointSize,
+  kTexCoord,
+  kTangent,
+  kBinormal,
+  kTessFactor,
+  kPositionT,
+  kColor,
+  kFog,
+  kDepth,
+  kSample,
 };
 struct VertexElement {
   uint16_t stream = 0;
@@ -279,13 +340,12 @@ class Device {
                                   PixelFormat format, MemoryPool pool, Texture** out) = 0;
   virtual GfxResult CreateVertexBuffer(uint32_t size, uint32_t usage, MemoryPool pool,
                                        VertexBuffer** out) = 0;
-  virtual GfxResult CreateIndexBuffer(uint32_t size, uint32_t usage, IndexFormat format,
-                                      MemoryPool pool, IndexBuffer** out) = 0;
+  virtual GfxResult CreateIndexBuffer(uint32_t size, uint32_t usage, IndexFormat format, MemoryPool pool,
+                                      IndexBuffer** out) = 0;
   // Programs are source text of the backend's shading language.
   virtual GfxResult CreateVertexShader(const void* code, size_t size, VertexShader** out) = 0;
   virtual GfxResult CreatePixelShader(const void* code, size_t size, PixelShader** out) = 0;
-  virtual GfxResult CreateVertexDeclaration(const VertexElement* elements,
-                                            VertexDeclaration** out) = 0;
+  virtual GfxResult CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) = 0;
 
   // States.
   virtual GfxResult SetRenderState(RenderState state, uint32_t value) = 0;
@@ -303,11 +363,10 @@ class Device {
   virtual GfxResult SetIndices(IndexBuffer* buffer) = 0;
 
   // Drawing.
-  virtual GfxResult DrawPrimitive(PrimitiveType type, uint32_t start_vertex,
-                                  uint32_t primitive_count) = 0;
-  virtual GfxResult DrawIndexedPrimitive(PrimitiveType type, int32_t base_vertex,
-                                         uint32_t min_index, uint32_t vertex_count,
-                                         uint32_t start_index, uint32_t primitive_count) = 0;
+  virtual GfxResult DrawPrimitive(PrimitiveType type, uint32_t start_vertex, uint32_t primitive_count) = 0;
+  virtual GfxResult DrawIndexedPrimitive(PrimitiveType type, int32_t base_vertex, uint32_t min_index,
+                                         uint32_t vertex_count, uint32_t start_index,
+                                         uint32_t primitive_count) = 0;
 
   // Read-back for tests and screenshots: the pixels of a render-target
   // surface (null: the current render target 0), rows top first, each

@@ -50,53 +50,85 @@ void ArgbToFloats(uint32_t argb, float out[4]) {
 
 GLenum CompareGl(uint32_t f) {
   switch (f) {
-    case kCmpNever: return GL_NEVER;
-    case kCmpLess: return GL_LESS;
-    case kCmpEqual: return GL_EQUAL;
-    case kCmpLessEqual: return GL_LEQUAL;
-    case kCmpGreater: return GL_GREATER;
-    case kCmpNotEqual: return GL_NOTEQUAL;
-    case kCmpGreaterEqual: return GL_GEQUAL;
-    default: return GL_ALWAYS;
+    case kCmpNever:
+      return GL_NEVER;
+    case kCmpLess:
+      return GL_LESS;
+    case kCmpEqual:
+      return GL_EQUAL;
+    case kCmpLessEqual:
+      return GL_LEQUAL;
+    case kCmpGreater:
+      return GL_GREATER;
+    case kCmpNotEqual:
+      return GL_NOTEQUAL;
+    case kCmpGreaterEqual:
+      return GL_GEQUAL;
+    default:
+      return GL_ALWAYS;
   }
 }
 
 GLenum StencilOpGl(uint32_t op) {
   switch (op) {
-    case kStencilZero: return GL_ZERO;
-    case kStencilReplace: return GL_REPLACE;
-    case kStencilIncrSat: return GL_INCR;
-    case kStencilDecrSat: return GL_DECR;
-    case kStencilInvert: return GL_INVERT;
-    case kStencilIncr: return GL_INCR_WRAP;
-    case kStencilDecr: return GL_DECR_WRAP;
-    default: return GL_KEEP;
+    case kStencilZero:
+      return GL_ZERO;
+    case kStencilReplace:
+      return GL_REPLACE;
+    case kStencilIncrSat:
+      return GL_INCR;
+    case kStencilDecrSat:
+      return GL_DECR;
+    case kStencilInvert:
+      return GL_INVERT;
+    case kStencilIncr:
+      return GL_INCR_WRAP;
+    case kStencilDecr:
+      return GL_DECR_WRAP;
+    default:
+      return GL_KEEP;
   }
 }
 
 GLenum BlendFactorGl(uint32_t f) {
   switch (f) {
-    case kBlendZero: return GL_ZERO;
-    case kBlendSrcColor: return GL_SRC_COLOR;
-    case kBlendInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-    case kBlendSrcAlpha: return GL_SRC_ALPHA;
-    case kBlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    case kBlendDestAlpha: return GL_DST_ALPHA;
-    case kBlendInvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
-    case kBlendDestColor: return GL_DST_COLOR;
-    case kBlendInvDestColor: return GL_ONE_MINUS_DST_COLOR;
-    case kBlendSrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
-    default: return GL_ONE;
+    case kBlendZero:
+      return GL_ZERO;
+    case kBlendSrcColor:
+      return GL_SRC_COLOR;
+    case kBlendInvSrcColor:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case kBlendSrcAlpha:
+      return GL_SRC_ALPHA;
+    case kBlendInvSrcAlpha:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case kBlendDestAlpha:
+      return GL_DST_ALPHA;
+    case kBlendInvDestAlpha:
+      return GL_ONE_MINUS_DST_ALPHA;
+    case kBlendDestColor:
+      return GL_DST_COLOR;
+    case kBlendInvDestColor:
+      return GL_ONE_MINUS_DST_COLOR;
+    case kBlendSrcAlphaSat:
+      return GL_SRC_ALPHA_SATURATE;
+    default:
+      return GL_ONE;
   }
 }
 
 GLenum BlendOpGl(uint32_t op) {
   switch (op) {
-    case kBlendOpSubtract: return GL_FUNC_SUBTRACT;
-    case kBlendOpRevSubtract: return GL_FUNC_REVERSE_SUBTRACT;
-    case kBlendOpMin: return GL_MIN;
-    case kBlendOpMax: return GL_MAX;
-    default: return GL_FUNC_ADD;
+    case kBlendOpSubtract:
+      return GL_FUNC_SUBTRACT;
+    case kBlendOpRevSubtract:
+      return GL_FUNC_REVERSE_SUBTRACT;
+    case kBlendOpMin:
+      return GL_MIN;
+    case kBlendOpMax:
+      return GL_MAX;
+    default:
+      return GL_FUNC_ADD;
   }
 }
 
@@ -569,11 +601,16 @@ void GlDeviceImpl::ApplySampler(uint32_t unit) {
   const GLuint s = samplers_[unit];
   auto address = [&](uint32_t mode) -> GLint {
     switch (mode) {
-      case kAddressMirror: return GL_MIRRORED_REPEAT;
-      case kAddressClamp: return GL_CLAMP_TO_EDGE;
-      case kAddressBorder: return GL_CLAMP_TO_BORDER;
-      case kAddressMirrorOnce: return mirror_once_ ? GL_MIRROR_CLAMP_TO_EDGE : GL_CLAMP_TO_EDGE;
-      default: return GL_REPEAT;
+      case kAddressMirror:
+        return GL_MIRRORED_REPEAT;
+      case kAddressClamp:
+        return GL_CLAMP_TO_EDGE;
+      case kAddressBorder:
+        return GL_CLAMP_TO_BORDER;
+      case kAddressMirrorOnce:
+        return mirror_once_ ? GL_MIRROR_CLAMP_TO_EDGE : GL_CLAMP_TO_EDGE;
+      default:
+        return GL_REPEAT;
     }
   };
   glSamplerParameteri(s, GL_TEXTURE_WRAP_S, address(st[Ss(SamplerState::kAddressU)]));
@@ -638,12 +675,20 @@ GlState GlDeviceImpl::StateForDraw() const {
       s.cull = true;
       s.cull_face = GL_BACK;
       break;
-    default: s.cull = false; break;
+    default:
+      s.cull = false;
+      break;
   }
   switch (rs(RenderState::kFillMode)) {
-    case kFillPoint: s.polygon_mode = GL_POINT; break;
-    case kFillWireframe: s.polygon_mode = GL_LINE; break;
-    default: s.polygon_mode = GL_FILL; break;
+    case kFillPoint:
+      s.polygon_mode = GL_POINT;
+      break;
+    case kFillWireframe:
+      s.polygon_mode = GL_LINE;
+      break;
+    default:
+      s.polygon_mode = GL_FILL;
+      break;
   }
   // The bias is in depth units; GL counts in steps of the depth format.
   const float bias = BitsToFloat(rs(RenderState::kDepthBias));

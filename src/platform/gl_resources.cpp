@@ -82,7 +82,8 @@ bool GetFormatInfo(PixelFormat format, FormatInfo* out) {
     case PixelFormat::kDxt5:
       f = {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, 16};
       break;
-    default: return false;
+    default:
+      return false;
   }
   *out = f;
   return true;
@@ -333,17 +334,28 @@ bool BufferStorage::IndexRange(uint32_t offset, uint32_t count, uint32_t index_b
 
 int AttributeLocation(DeclUsage usage, uint8_t usage_index) {
   switch (usage) {
-    case DeclUsage::kPosition: return usage_index == 0 ? 0 : -1;
-    case DeclUsage::kBlendWeight: return usage_index == 0 ? 1 : -1;
-    case DeclUsage::kBlendIndices: return usage_index == 0 ? 2 : -1;
-    case DeclUsage::kNormal: return usage_index == 0 ? 3 : -1;
-    case DeclUsage::kColor: return usage_index <= 1 ? 4 + usage_index : -1;
-    case DeclUsage::kTexCoord: return usage_index <= 5 ? 6 + usage_index : -1;
-    case DeclUsage::kPointSize: return usage_index == 0 ? 12 : -1;
-    case DeclUsage::kFog: return usage_index == 0 ? 13 : -1;
-    case DeclUsage::kTangent: return usage_index == 0 ? 14 : -1;
-    case DeclUsage::kBinormal: return usage_index == 0 ? 15 : -1;
-    default: return -1;
+    case DeclUsage::kPosition:
+      return usage_index == 0 ? 0 : -1;
+    case DeclUsage::kBlendWeight:
+      return usage_index == 0 ? 1 : -1;
+    case DeclUsage::kBlendIndices:
+      return usage_index == 0 ? 2 : -1;
+    case DeclUsage::kNormal:
+      return usage_index == 0 ? 3 : -1;
+    case DeclUsage::kColor:
+      return usage_index <= 1 ? 4 + usage_index : -1;
+    case DeclUsage::kTexCoord:
+      return usage_index <= 5 ? 6 + usage_index : -1;
+    case DeclUsage::kPointSize:
+      return usage_index == 0 ? 12 : -1;
+    case DeclUsage::kFog:
+      return usage_index == 0 ? 13 : -1;
+    case DeclUsage::kTangent:
+      return usage_index == 0 ? 14 : -1;
+    case DeclUsage::kBinormal:
+      return usage_index == 0 ? 15 : -1;
+    default:
+      return -1;
   }
 }
 
@@ -359,26 +371,25 @@ struct ElementFormat {
   uint32_t bytes;
 };
 constexpr ElementFormat kElementFormats[] = {
-    {1, GL_FLOAT, GL_FALSE, 4},                      // kFloat1
-    {2, GL_FLOAT, GL_FALSE, 8},                      // kFloat2
-    {3, GL_FLOAT, GL_FALSE, 12},                     // kFloat3
-    {4, GL_FLOAT, GL_FALSE, 16},                     // kFloat4
-    {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4},         // kColor: B, G, R, A bytes become r, g, b, a
-    {4, GL_UNSIGNED_BYTE, GL_FALSE, 4},              // kUByte4
-    {2, GL_SHORT, GL_FALSE, 4},                      // kShort2
-    {4, GL_SHORT, GL_FALSE, 8},                      // kShort4
-    {4, GL_UNSIGNED_BYTE, GL_TRUE, 4},               // kUByte4N
-    {2, GL_SHORT, GL_TRUE, 4},                       // kShort2N
-    {4, GL_SHORT, GL_TRUE, 8},                       // kShort4N
-    {2, GL_UNSIGNED_SHORT, GL_TRUE, 4},              // kUShort2N
-    {4, GL_UNSIGNED_SHORT, GL_TRUE, 8},              // kUShort4N
-    {0, 0, GL_FALSE, 0},                             // kUDec3
-    {0, 0, GL_FALSE, 0},                             // kDec3N
-    {2, GL_HALF_FLOAT, GL_FALSE, 4},                 // kFloat16x2
-    {4, GL_HALF_FLOAT, GL_FALSE, 8},                 // kFloat16x4
+    {1, GL_FLOAT, GL_FALSE, 4},               // kFloat1
+    {2, GL_FLOAT, GL_FALSE, 8},               // kFloat2
+    {3, GL_FLOAT, GL_FALSE, 12},              // kFloat3
+    {4, GL_FLOAT, GL_FALSE, 16},              // kFloat4
+    {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4},  // kColor: B, G, R, A bytes become r, g, b, a
+    {4, GL_UNSIGNED_BYTE, GL_FALSE, 4},       // kUByte4
+    {2, GL_SHORT, GL_FALSE, 4},               // kShort2
+    {4, GL_SHORT, GL_FALSE, 8},               // kShort4
+    {4, GL_UNSIGNED_BYTE, GL_TRUE, 4},        // kUByte4N
+    {2, GL_SHORT, GL_TRUE, 4},                // kShort2N
+    {4, GL_SHORT, GL_TRUE, 8},                // kShort4N
+    {2, GL_UNSIGNED_SHORT, GL_TRUE, 4},       // kUShort2N
+    {4, GL_UNSIGNED_SHORT, GL_TRUE, 8},       // kUShort4N
+    {0, 0, GL_FALSE, 0},                      // kUDec3
+    {0, 0, GL_FALSE, 0},                      // kDec3N
+    {2, GL_HALF_FLOAT, GL_FALSE, 4},          // kFloat16x2
+    {4, GL_HALF_FLOAT, GL_FALSE, 8},          // kFloat16x4
 };
-static_assert(sizeof kElementFormats / sizeof kElementFormats[0] ==
-              static_cast<size_t>(DeclType::kUnused));
+static_assert(sizeof kElementFormats / sizeof kElementFormats[0] == static_cast<size_t>(DeclType::kUnused));
 
 }  // namespace
 

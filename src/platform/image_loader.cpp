@@ -30,15 +30,19 @@ std::vector<uint8_t> Scale(const uint8_t* src, uint32_t sw, uint32_t sh, uint32_
     const int y1 = y0 + 1 < static_cast<int>(sh) ? y0 + 1 : static_cast<int>(sh) - 1;
     const float ty = fy < 0 ? 0.0f : fy - static_cast<float>(y0);
     for (uint32_t x = 0; x < dw; ++x) {
-      const float fx = (static_cast<float>(x) + 0.5f) * static_cast<float>(sw) / static_cast<float>(dw) - 0.5f;
+      const float fx =
+          (static_cast<float>(x) + 0.5f) * static_cast<float>(sw) / static_cast<float>(dw) - 0.5f;
       const int x0 = fx < 0 ? 0 : static_cast<int>(fx);
       const int x1 = x0 + 1 < static_cast<int>(sw) ? x0 + 1 : static_cast<int>(sw) - 1;
       const float tx = fx < 0 ? 0.0f : fx - static_cast<float>(x0);
       for (int c = 0; c < 4; ++c) {
-        auto at = [&](int xx, int yy) { return static_cast<float>(src[(static_cast<size_t>(yy) * sw + xx) * 4 + c]); };
+        auto at = [&](int xx, int yy) {
+          return static_cast<float>(src[(static_cast<size_t>(yy) * sw + xx) * 4 + c]);
+        };
         const float top = at(x0, y0) * (1 - tx) + at(x1, y0) * tx;
         const float bottom = at(x0, y1) * (1 - tx) + at(x1, y1) * tx;
-        out[(static_cast<size_t>(y) * dw + x) * 4 + c] = static_cast<uint8_t>(top * (1 - ty) + bottom * ty + 0.5f);
+        out[(static_cast<size_t>(y) * dw + x) * 4 + c] =
+            static_cast<uint8_t>(top * (1 - ty) + bottom * ty + 0.5f);
       }
     }
   }
@@ -67,12 +71,15 @@ uint64_t DdsLevelBytes(const DdsLayout& d, uint32_t w, uint32_t h) {
 // The layout of a DDS file whose levels all lie in the file; false for
 // anything else.
 bool ReadDdsLayout(const uint8_t* p, uint32_t size, DdsLayout* out) {
-  if (size < kDdsHeaderEnd || std::memcmp(p, "DDS ", 4) != 0 || ReadLe32(p + 4) != 124 || ReadLe32(p + 76) != 32) return false;
+  if (size < kDdsHeaderEnd || std::memcmp(p, "DDS ", 4) != 0 || ReadLe32(p + 4) != 124 ||
+      ReadLe32(p + 76) != 32)
+    return false;
   DdsLayout d;
   d.height = ReadLe32(p + 12);
   d.width = ReadLe32(p + 16);
   if (d.width == 0 || d.height == 0 || d.width > 16384 || d.height > 16384) return false;
-  if ((ReadLe32(p + 8) & kDdsMipCount) != 0 && ReadLe32(p + 28) > 1) d.levels = std::min(ReadLe32(p + 28), 15u);
+  if ((ReadLe32(p + 8) & kDdsMipCount) != 0 && ReadLe32(p + 28) > 1)
+    d.levels = std::min(ReadLe32(p + 28), 15u);
   const uint32_t pf_flags = ReadLe32(p + 80);
   if ((pf_flags & kDdsFourCC) != 0) {
     const uint8_t* cc = p + 84;
@@ -87,7 +94,8 @@ bool ReadDdsLayout(const uint8_t* p, uint32_t size, DdsLayout* out) {
     }
   } else if ((pf_flags & kDdsRgb) != 0) {
     const uint32_t bits = ReadLe32(p + 88);
-    const bool bgr_masks = ReadLe32(p + 92) == 0xFF0000u && ReadLe32(p + 96) == 0xFF00u && ReadLe32(p + 100) == 0xFFu;
+    const bool bgr_masks =
+        ReadLe32(p + 92) == 0xFF0000u && ReadLe32(p + 96) == 0xFF00u && ReadLe32(p + 100) == 0xFFu;
     if (!bgr_masks || (bits != 32 && bits != 24)) return false;
     d.pixel_bytes = bits / 8;
     const bool alpha = (pf_flags & kDdsAlphaPixels) != 0 && ReadLe32(p + 104) == 0xFF000000u;
@@ -222,7 +230,8 @@ GfxResult CreateTextureFromFileInMemory(Device* device, const void* data, uint32
   }
   if (!PngChunksFit(static_cast<const uint8_t*>(data), size)) return GfxResult::kInvalidCall;
   int w = 0, h = 0, n = 0;
-  stbi_uc* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &n, 4);
+  stbi_uc* pixels =
+      stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &n, 4);
   if (pixels == nullptr) return GfxResult::kInvalidCall;
   const uint32_t tw = NextPowerOfTwo(static_cast<uint32_t>(w));
   const uint32_t th = NextPowerOfTwo(static_cast<uint32_t>(h));

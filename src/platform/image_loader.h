@@ -34,8 +34,8 @@ GfxResult GetImageInfoFromFileInMemory(const void* data, uint32_t size, ImageInf
 // CreateTextureFromFileInMemory refuses what this refuses.
 bool PngChunksFit(const uint8_t* data, uint32_t size);
 
-GfxResult CreateTextureFromFileInMemory(Device* device, const void* data, uint32_t size,
-                                        Texture** out, ImageInfo* info);
+GfxResult CreateTextureFromFileInMemory(Device* device, const void* data, uint32_t size, Texture** out,
+                                        ImageInfo* info);
 
 // Writes pixels (0xAARRGGBB, rows top first) as a PNG file, in one step
 // (platform::ReplaceFileContents): a failed write leaves no file of its own

@@ -142,8 +142,7 @@ struct MovieDecoder::Impl {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     const int rate = output_rate > 0 ? output_rate : frame->sample_rate;
     if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, rate, &in_layout,
-                            static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
-                            nullptr) < 0 ||
+                            static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
         swr_init(resampler) < 0) {
       swr_free(&resampler);
       av_channel_layout_uninit(&in_layout);
@@ -201,7 +200,8 @@ struct MovieDecoder::Impl {
 MovieDecoder::MovieDecoder() : impl_(std::make_unique<Impl>()) {}
 MovieDecoder::~MovieDecoder() = default;
 
-bool MovieDecoder::Open(const char* path, const std::atomic<bool>* cancel, std::chrono::milliseconds time_limit) {
+bool MovieDecoder::Open(const char* path, const std::atomic<bool>* cancel,
+                        std::chrono::milliseconds time_limit) {
   if (path == nullptr || path[0] == '\0' || impl_->format != nullptr) return false;
   Impl& m = *impl_;
   m.format = avformat_alloc_context();

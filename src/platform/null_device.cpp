@@ -41,7 +41,8 @@ class NullTexture final : public Texture {
               MemoryPool pool) {
     if (levels == 0) {
       levels = 1;
-      for (uint32_t w = width, h = height; w > 1 || h > 1; w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1) ++levels;
+      for (uint32_t w = width, h = height; w > 1 || h > 1; w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1)
+        ++levels;
     }
     for (uint32_t i = 0, w = width, h = height; i < levels; ++i) {
       SurfaceDesc d{format, usage, pool, w, h};
@@ -116,8 +117,8 @@ class NullDeclaration final : public VertexDeclaration {
 }  // namespace
 
 NullDevice::NullDevice(const PresentParameters& params) : params_(params) {
-  SurfaceDesc d{params.back_buffer_format, kUsageRenderTarget, MemoryPool::kDefault,
-                params.back_buffer_width, params.back_buffer_height};
+  SurfaceDesc d{params.back_buffer_format, kUsageRenderTarget, MemoryPool::kDefault, params.back_buffer_width,
+                params.back_buffer_height};
   back_buffer_ = new NullSurface(d);
   back_buffer_->AddRef();
   render_target_ = back_buffer_;
@@ -165,17 +166,26 @@ GfxResult NullDevice::Reset(const PresentParameters& params) {
   Bind(render_target_, nullptr);
   Bind(depth_stencil_, nullptr);
   back_buffer_->Release();
-  back_buffer_ = new NullSurface(SurfaceDesc{params.back_buffer_format, kUsageRenderTarget,
-                                             MemoryPool::kDefault, params.back_buffer_width,
-                                             params.back_buffer_height});
+  back_buffer_ =
+      new NullSurface(SurfaceDesc{params.back_buffer_format, kUsageRenderTarget, MemoryPool::kDefault,
+                                  params.back_buffer_width, params.back_buffer_height});
   Bind(render_target_, back_buffer_);
   cooperative_ = GfxResult::kOk;
   return GfxResult::kOk;
 }
 
-GfxResult NullDevice::BeginScene() { Count(DeviceOp::kBeginScene); return GfxResult::kOk; }
-GfxResult NullDevice::EndScene() { Count(DeviceOp::kEndScene); return GfxResult::kOk; }
-GfxResult NullDevice::Clear(uint32_t, uint32_t, float, uint32_t) { Count(DeviceOp::kClear); return GfxResult::kOk; }
+GfxResult NullDevice::BeginScene() {
+  Count(DeviceOp::kBeginScene);
+  return GfxResult::kOk;
+}
+GfxResult NullDevice::EndScene() {
+  Count(DeviceOp::kEndScene);
+  return GfxResult::kOk;
+}
+GfxResult NullDevice::Clear(uint32_t, uint32_t, float, uint32_t) {
+  Count(DeviceOp::kClear);
+  return GfxResult::kOk;
+}
 
 GfxResult NullDevice::Present() {
   Count(DeviceOp::kPresent);
@@ -302,7 +312,10 @@ GfxResult NullDevice::SetViewport(const Viewport& viewport) {
   return GfxResult::kOk;
 }
 
-GfxResult NullDevice::SetTransform(uint32_t, const float*) { Count(DeviceOp::kSetTransform); return GfxResult::kOk; }
+GfxResult NullDevice::SetTransform(uint32_t, const float*) {
+  Count(DeviceOp::kSetTransform);
+  return GfxResult::kOk;
+}
 GfxResult NullDevice::SetVertexShader(VertexShader* shader) {
   Count(DeviceOp::kSetVertexShader);
   vertex_shader_ = shader;
@@ -339,7 +352,10 @@ GfxResult NullDevice::SetPixelShaderConstantF(uint32_t start, const float* data,
   return StoreConstants(&pixel_constants_, start, data, count);
 }
 
-GfxResult NullDevice::SetStreamSource(uint32_t, VertexBuffer*, uint32_t, uint32_t) { Count(DeviceOp::kSetStreamSource); return GfxResult::kOk; }
+GfxResult NullDevice::SetStreamSource(uint32_t, VertexBuffer*, uint32_t, uint32_t) {
+  Count(DeviceOp::kSetStreamSource);
+  return GfxResult::kOk;
+}
 
 GfxResult NullDevice::SetIndices(IndexBuffer* buffer) {
   Count(DeviceOp::kSetIndices);
@@ -353,8 +369,8 @@ GfxResult NullDevice::DrawPrimitive(PrimitiveType type, uint32_t start_vertex, u
   return draw_result_;
 }
 
-GfxResult NullDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t, uint32_t min_index, uint32_t vertex_count,
-                                           uint32_t, uint32_t primitive_count) {
+GfxResult NullDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t, uint32_t min_index,
+                                           uint32_t vertex_count, uint32_t, uint32_t primitive_count) {
   Count(DeviceOp::kDrawIndexedPrimitive);
   last_draw_ = DrawCall{true, type, 0, min_index, vertex_count, primitive_count};
   return draw_result_;

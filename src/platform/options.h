@@ -6,8 +6,8 @@ namespace qv::platform {
 
 // What the command line asks of a run.
 struct LaunchOptions {
-  bool headless = false;   // offscreen video and dummy audio: no display or sound device needed
-  long frames = -1;        // end after this many frames; -1 runs until quit
+  bool headless = false;  // offscreen video and dummy audio: no display or sound device needed
+  long frames = -1;       // end after this many frames; -1 runs until quit
   bool show_help = false;
   // For tests: key events pushed before a frame's message pump, and a line
   // on stderr whenever the pressed buttons change.

@@ -1,12 +1,12 @@
 #include "platform/profile.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <strings.h>
 
 namespace qv::platform {
 
@@ -25,9 +25,8 @@ bool SameName(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string FindProfileValue(const std::string& text, const std::string& section,
-                             const std::string& key, const std::string& default_value,
-                             bool* found) {
+std::string FindProfileValue(const std::string& text, const std::string& section, const std::string& key,
+                             const std::string& default_value, bool* found) {
   if (found) *found = false;
   std::istringstream in(text);
   std::string line;
@@ -56,11 +55,11 @@ std::string FindProfileValue(const std::string& text, const std::string& section
   return default_value;
 }
 
-ProfileResult ReadProfileString(const std::string& path, const std::string& section,
-                                const std::string& key, const std::string& default_value) {
+ProfileResult ReadProfileString(const std::string& path, const std::string& section, const std::string& key,
+                                const std::string& default_value) {
   ProfileResult result;
   result.value = default_value;
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
       result.status = ProfileStatus::kMissing;

@@ -19,13 +19,12 @@ struct ProfileResult {
   std::string error;
 };
 
-ProfileResult ReadProfileString(const std::string& path, const std::string& section,
-                                const std::string& key, const std::string& default_value);
+ProfileResult ReadProfileString(const std::string& path, const std::string& section, const std::string& key,
+                                const std::string& default_value);
 
 // The same lookup over text already in memory (used by the tests and the
 // fuzzer); never fails.
-std::string FindProfileValue(const std::string& text, const std::string& section,
-                             const std::string& key, const std::string& default_value,
-                             bool* found);
+std::string FindProfileValue(const std::string& text, const std::string& section, const std::string& key,
+                             const std::string& default_value, bool* found);
 
 }  // namespace qv::platform

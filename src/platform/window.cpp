@@ -156,8 +156,8 @@ void AdjustWindowSizeForStyle(uint32_t style, int* width, int* height) {
   }
 }
 
-WindowHandle CreateNativeWindow(const char* title, int x, int y, int width, int height,
-                                uint32_t style, WindowProcedure procedure, std::string* error) {
+WindowHandle CreateNativeWindow(const char* title, int x, int y, int width, int height, uint32_t style,
+                                WindowProcedure procedure, std::string* error) {
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL;  // the GL device draws into it
   if (style != kStyleCaptionWindow) flags |= SDL_WINDOW_BORDERLESS;
   SDL_Window* sdl = SDL_CreateWindow(title, x, y, width, height, flags);
@@ -273,8 +273,8 @@ void RestoreArrowCursor() {
   if (arrow != nullptr && SDL_GetCursor() != arrow) SDL_SetCursor(arrow);
 }
 
-MessageBoxAnswer ShowMessageBox(WindowHandle owner, const char* text, const char* title,
-                                MessageBoxKind kind, bool topmost, MessageBoxAnswer default_answer) {
+MessageBoxAnswer ShowMessageBox(WindowHandle owner, const char* text, const char* title, MessageBoxKind kind,
+                                bool topmost, MessageBoxAnswer default_answer) {
   std::fprintf(stderr, "%s: %s\n", title, text);
   if (g_headless || !g_video_started) return default_answer;
   SDL_MessageBoxButtonData yes_no[2] = {

@@ -67,8 +67,8 @@ bool GetDesktopSize(int* width, int* height);
 // Window size (with borders) for a client size in a style.
 void AdjustWindowSizeForStyle(uint32_t style, int* width, int* height);
 
-WindowHandle CreateNativeWindow(const char* title, int x, int y, int width, int height,
-                                uint32_t style, WindowProcedure procedure, std::string* error);
+WindowHandle CreateNativeWindow(const char* title, int x, int y, int width, int height, uint32_t style,
+                                WindowProcedure procedure, std::string* error);
 void DestroyNativeWindow(WindowHandle window);
 void SetNativeWindowStyle(WindowHandle window, uint32_t style);
 // Places the window rectangle (borders included); topmost keeps it above
@@ -85,8 +85,7 @@ void* GetSdlWindow(WindowHandle window);
 // Takes the next waiting message without blocking; false when none waits.
 bool PeekWindowMessage(WindowMessage* out);
 intptr_t DispatchWindowMessage(const WindowMessage& message);
-intptr_t DefaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wparam,
-                                intptr_t lparam);
+intptr_t DefaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 // Queues the quit message the pump stops on.
 void PostQuitMessage(int exit_code);
 // Queues a message for the window, as the system would (tests and the
@@ -103,7 +102,7 @@ enum class MessageBoxKind { kOk, kYesNo };
 // Modal message box. The text is also written to stderr. When no window
 // system is available (headless, or SDL cannot show one), answers
 // default_answer at once instead of blocking.
-MessageBoxAnswer ShowMessageBox(WindowHandle owner, const char* text, const char* title,
-                                MessageBoxKind kind, bool topmost, MessageBoxAnswer default_answer);
+MessageBoxAnswer ShowMessageBox(WindowHandle owner, const char* text, const char* title, MessageBoxKind kind,
+                                bool topmost, MessageBoxAnswer default_answer);
 
 }  // namespace qv::platform

@@ -106,8 +106,7 @@ bool IndexedNames(Cursor* c, uint32_t index_offset, uint32_t names_offset, uint3
 
 }  // namespace
 
-bool CheckGlobalSettings(const uint8_t* data, size_t size, GlobalSettingsLayout* out,
-                         const char** why) {
+bool CheckGlobalSettings(const uint8_t* data, size_t size, GlobalSettingsLayout* out, const char** why) {
   *out = GlobalSettingsLayout{};
   if (size == 0) return true;
   if (data == nullptr) return Refuse(why, "no data");
@@ -128,8 +127,7 @@ bool CheckGlobalSettings(const uint8_t* data, size_t size, GlobalSettingsLayout*
   uint32_t off[11];
   for (uint32_t& o : off) o = c.U32();
   if (!c.ok()) return Refuse(why, "header cut");
-  enum { kCat, kVar, kBlob1, kCatIndex, kBlob2, kVarIndex, kCatNames, kVarNames, kRpc, kPreset,
-         kParam };
+  enum { kCat, kVar, kBlob1, kCatIndex, kBlob2, kVarIndex, kCatNames, kVarNames, kRpc, kPreset, kParam };
 
   if (c.pos() != off[kCat]) return Refuse(why, "category offset");
   std::vector<uint16_t> parents(categories);
@@ -188,8 +186,7 @@ bool CheckGlobalSettings(const uint8_t* data, size_t size, GlobalSettingsLayout*
     if (!c.Skip(parameters * 15)) return Refuse(why, "parameters cut");
   }
   for (uint16_t p : rpc_parameters) {
-    if (p >= kRpcFirstDspParameter &&
-        (presets == 0 || p - kRpcFirstDspParameter >= kReverbParameters)) {
+    if (p >= kRpcFirstDspParameter && (presets == 0 || p - kRpcFirstDspParameter >= kReverbParameters)) {
       return Refuse(why, "curve parameter");
     }
   }
@@ -312,9 +309,9 @@ const char* SoundBankReader::Events(SoundInfo* sound) {
         ++play_events;
         break;
       }
-      case 7:    // pitch
-      case 8:    // volume
-      case 16:   // pitch, repeating
+      case 7:     // pitch
+      case 8:     // volume
+      case 16:    // pitch, repeating
       case 17: {  // volume, repeating
         const uint8_t settings = c_.U8();
         c_.Skip(14);
@@ -403,8 +400,18 @@ const char* SoundBankReader::Run() {
   c_.Skip(4);
   int32_t off[10];
   for (int32_t& o : off) o = static_cast<int32_t>(c_.U32());
-  enum { kSimple, kComplex, kNames, kUnused, kVariations, kTransitions, kWaveBankNames, kHash,
-         kNameIndex, kSounds };
+  enum {
+    kSimple,
+    kComplex,
+    kNames,
+    kUnused,
+    kVariations,
+    kTransitions,
+    kWaveBankNames,
+    kHash,
+    kNameIndex,
+    kSounds
+  };
   std::string bank_name;
   if (!c_.ok() || c_.left() < 64) return "header cut";
   if (!FixedName(c_.At(c_.pos()), &bank_name)) return "bank name";
@@ -471,8 +478,7 @@ const char* SoundBankReader::Run() {
     const int16_t variable = static_cast<int16_t>(c_.U16());
     if (!c_.ok()) return "variations cut";
     if (count == 0) return "empty variation table";
-    if (type == 3 && (variable < 0 || static_cast<size_t>(variable) >=
-                                          settings_.variable_access.size())) {
+    if (type == 3 && (variable < 0 || static_cast<size_t>(variable) >= settings_.variable_access.size())) {
       return "variation variable";
     }
     SoundInfo gather;
@@ -518,9 +524,8 @@ const char* SoundBankReader::Run() {
     if (!c_.Skip(uint64_t{hash_entries} * 2)) return "hash cut";
   }
   if ((off[kNameIndex] == -1) != (off[kNames] == -1)) return "cue names without index";
-  if (off[kNames] != -1 &&
-      !IndexedNames(&c_, static_cast<uint32_t>(off[kNameIndex]), static_cast<uint32_t>(off[kNames]),
-                    cues, nullptr)) {
+  if (off[kNames] != -1 && !IndexedNames(&c_, static_cast<uint32_t>(off[kNameIndex]),
+                                         static_cast<uint32_t>(off[kNames]), cues, nullptr)) {
     return "cue names";
   }
   if (c_.pos() != size_) return "size";
@@ -672,8 +677,7 @@ bool CheckWaveBank(const uint8_t* head, size_t head_size, uint64_t file_size, bo
     if (samples == 0) return Refuse(why, "wave format");
     channels.push_back(static_cast<uint8_t>((format >> 2) & 0x7));
     if (duration == 0 || duration > samples) return Refuse(why, "wave duration");
-    if (loop_length == 0 ? loop_start >= duration
-                         : uint64_t{loop_start} + loop_length > duration) {
+    if (loop_length == 0 ? loop_start >= duration : uint64_t{loop_start} + loop_length > duration) {
       return Refuse(why, "loop region");
     }
   }

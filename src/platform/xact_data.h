@@ -17,7 +17,7 @@ namespace qv::audio {
 
 // What later checks and calls need of accepted global settings.
 struct GlobalSettingsLayout {
-  uint16_t category_count = 3;  // the engine's built-in set without data
+  uint16_t category_count = 3;           // the engine's built-in set without data
   std::vector<uint8_t> variable_access;  // accessibility bits per variable
   std::vector<std::string> variable_names;
   std::vector<uint32_t> rpc_codes;         // offsets of the curves
@@ -55,8 +55,7 @@ inline constexpr uint8_t kVariableCueInstance = 0x04;
 
 // An empty block stands for the engine's built-in settings. why (when
 // given) receives a short reason on failure.
-bool CheckGlobalSettings(const uint8_t* data, size_t size, GlobalSettingsLayout* out,
-                         const char** why);
+bool CheckGlobalSettings(const uint8_t* data, size_t size, GlobalSettingsLayout* out, const char** why);
 
 // A sound bank checked against the global settings it will be used with.
 bool CheckSoundBank(const uint8_t* data, size_t size, const GlobalSettingsLayout& settings,

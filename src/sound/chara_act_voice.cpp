@@ -62,9 +62,7 @@ int CueIndexOfLine(const VoiceSetRecord* record, int32_t line) {
   return record->lineTable[line];
 }
 
-bool IsPositional(const VoiceSource* source) {
-  return source != nullptr && source->positional != 0;
-}
+bool IsPositional(const VoiceSource* source) { return source != nullptr && source->positional != 0; }
 
 }  // namespace
 
@@ -108,8 +106,8 @@ int CCharaActVoiceM::SetVoiceSet(uint32_t key) {
 }
 
 void CCharaActVoiceM::SetPartner(uint32_t name) {
-  partnerKind_ = static_cast<uint16_t>(
-      PartnerKindOf(GetCharacterNumberByHash(setKey_), GetCharacterNumberByHash(name)));
+  partnerKind_ =
+      static_cast<uint16_t>(PartnerKindOf(GetCharacterNumberByHash(setKey_), GetCharacterNumberByHash(name)));
 }
 
 bool CCharaActVoiceM::IsPlaying() {
@@ -154,8 +152,7 @@ int CCharaActVoiceM::PlayAction(int row, const VoiceSource* source, int priority
   const VoiceLineRow* lines = RowOf(record_, row);
   if (lines == nullptr || lines->count == 0 || lines->lines == nullptr) return -1;
   const int32_t line =
-      lines->count == 1 ? lines->lines[0]
-                        : lines->lines[GetGameRandom()->RangeInt(0, lines->count - 1)];
+      lines->count == 1 ? lines->lines[0] : lines->lines[GetGameRandom()->RangeInt(0, lines->count - 1)];
   const int cueIndex = CueIndexOfLine(record_, line);
   if (cueIndex < 0) return -1;
   const int slot = PlayCueId(MakeBankCueId(bankIndex_, cueIndex), source, priority);
@@ -231,9 +228,8 @@ int CCharaActVoiceE::PlayCueId(CueId cueId, const VoiceSource* source, int) {
   for (Entry& e : entries_) {
     if (e.slot != -1) continue;
     e.cueId = cueId;
-    e.slot = IsPositional(source)
-                 ? PlayTrackedSoundAt(cueId, 1, &source->position.x, &source->front.x)
-                 : PlayTrackedSoundAt(cueId, 1, nullptr, nullptr);
+    e.slot = IsPositional(source) ? PlayTrackedSoundAt(cueId, 1, &source->position.x, &source->front.x)
+                                  : PlayTrackedSoundAt(cueId, 1, nullptr, nullptr);
     e.ownerKey = source->ownerKey;
     return e.slot;
   }
@@ -367,8 +363,7 @@ bool IsEnemyVoiceMute() { return g_players.enemyMute; }
 int PlayVoiceAt(CueId cueId, int kind, const VoiceSource* source) {
   if (source == nullptr) return -1;
   if (IsBeyondHearing(&source->position.x)) return -1;
-  return PlayCue3D(cueId, &source->position.x, &source->front.x, nullptr, kind, -1, nullptr, 1.0f,
-                   0);
+  return PlayCue3D(cueId, &source->position.x, &source->front.x, nullptr, kind, -1, nullptr, 1.0f, 0);
 }
 
 int PartnerKindOf(int a, int b) {

@@ -27,8 +27,7 @@ constexpr float kStereo[] = {kLeft, kRight};
 constexpr float k2Point1[] = {kLeft, kRight, kLowFrequency};
 constexpr float kQuad[] = {kFrontLeft, kFrontRight, kBackLeft, kBackRight};
 constexpr float k4Point1[] = {kFrontLeft, kFrontRight, kLowFrequency, kBackLeft, kBackRight};
-constexpr float k5Point1[] = {kFrontLeft, kFrontRight, kFrontCentre,
-                              kLowFrequency, kBackLeft, kBackRight};
+constexpr float k5Point1[] = {kFrontLeft, kFrontRight, kFrontCentre, kLowFrequency, kBackLeft, kBackRight};
 constexpr float k7Point1[] = {kFrontLeft, kFrontRight, kFrontCentre, kLowFrequency,
                               kBackLeft,  kBackRight,  kLeft,        kRight};
 
@@ -50,8 +49,7 @@ qv::audio::Vector3 FrontOf(const float* front) {
   return v;
 }
 
-void PlaceEmitter(SoundSlot& slot, const float* position, const float* front,
-                  const float* velocity) {
+void PlaceEmitter(SoundSlot& slot, const float* position, const float* front, const float* velocity) {
   slot.emitter.position = VectorOr(position, {});
   slot.emitter.front = FrontOf(front);
   slot.emitter.velocity = VectorOr(velocity, {});
@@ -78,9 +76,8 @@ const float* StandardChannelAzimuths(uint32_t channels) {
   }
 }
 
-int PlayCue3D(CueId cueId, const float* position, const float* front, const float* velocity,
-              int kind, int reserved, BRELOK::ISoundPlaybackCallback* callback, float volume,
-              int fadeInSteps) {
+int PlayCue3D(CueId cueId, const float* position, const float* front, const float* velocity, int kind,
+              int reserved, BRELOK::ISoundPlaybackCallback* callback, float volume, int fadeInSteps) {
   const int number = SoundPlayCue(cueId, kind, reserved, callback, volume, fadeInSteps);
   SoundSlot* slot = SlotAt(number);
   if (slot == nullptr) return -1;
@@ -96,8 +93,7 @@ void SoundUpdateCue3D(int slot, const float* position, const float* front, const
   if (SoundSlot* s = SlotAt(slot)) PlaceEmitter(*s, position, front, velocity);
 }
 
-void SoundSetListener(int listener, const float* position, const float* front,
-                      const float* velocity) {
+void SoundSetListener(int listener, const float* position, const float* front, const float* velocity) {
   sound_detail::ModuleState& s = State();
   if (s.listeners == nullptr || listener < 0 || listener >= s.listenerCount) return;
   qv::audio::Listener& l = s.listeners[listener];
@@ -131,14 +127,13 @@ void SoundSlot::Apply3D(qv::audio::PositionalAudio* instance, const qv::audio::L
   }
   dspSettings.matrix_coefficients = matrixCoefficients;
   dspSettings.matrix_capacity = kSlotMatrixCoefficients;
-  constexpr uint32_t kFlags =
-      qv::audio::kCalcMatrix | qv::audio::kCalcDoppler | qv::audio::kCalcEmitterAngle;
+  constexpr uint32_t kFlags = qv::audio::kCalcMatrix | qv::audio::kCalcDoppler | qv::audio::kCalcEmitterAngle;
   if (instance->Calculate(listener, emitter, kFlags, &dspSettings) != qv::audio::AudioResult::kOk) {
     return;
   }
   if (cue->SetMatrixCoefficients(dspSettings.source_channels, dspSettings.destination_channels,
-                                 matrixCoefficients, kSlotMatrixCoefficients) !=
-      qv::audio::AudioResult::kOk) {
+                                 matrixCoefficients,
+                                 kSlotMatrixCoefficients) != qv::audio::AudioResult::kOk) {
     return;
   }
   const struct {

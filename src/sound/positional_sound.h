@@ -15,16 +15,14 @@
 // position, front and velocity point at three floats or are null (the
 // origin, (0, 0, 1) and no motion). front is normalised unless it is the
 // null vector. Returns the slot number or -1.
-int PlayCue3D(CueId cueId, const float* position, const float* front, const float* velocity,
-              int kind, int reserved, BRELOK::ISoundPlaybackCallback* callback, float volume,
-              int fadeInSteps);
+int PlayCue3D(CueId cueId, const float* position, const float* front, const float* velocity, int kind,
+              int reserved, BRELOK::ISoundPlaybackCallback* callback, float volume, int fadeInSteps);
 // Moves the emitter of a slot by the same rules; the slot is not checked
 // for being in use.
 void SoundUpdateCue3D(int slot, const float* position, const float* front, const float* velocity);
 // Listener number listener: position or the origin, front normalised or
 // (0, 0, 1), velocity or none. The top stays (0, 1, 0).
-void SoundSetListener(int listener, const float* position, const float* front,
-                      const float* velocity);
+void SoundSetListener(int listener, const float* position, const float* front, const float* velocity);
 // The listener record, or null.
 const qv::audio::Listener* GetSoundListener(int listener);
 

@@ -2,9 +2,7 @@
 
 #include "platform/byte_read.h"
 
-uint32_t SoundFileWord(const uint8_t* file, int word) {
-  return ReadLe32(file + 4 * word);
-}
+uint32_t SoundFileWord(const uint8_t* file, int word) { return ReadLe32(file + 4 * word); }
 
 bool ReadBankFileHeader(const uint8_t* file, size_t size, BankFileHeader* out) {
   if (file == nullptr || size < kSoundFileHeaderBytes) return false;

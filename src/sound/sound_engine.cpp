@@ -4,11 +4,11 @@
 #include <cstring>
 #include <new>
 
+#include "graphics/device/frame.h"
 #include "platform/faudio_engine.h"
 #include "sound/cue_rules.h"
 #include "sound/sound_internal.h"
 #include "system/block_pool.h"
-#include "graphics/device/frame.h"
 
 using sound_detail::Engine;
 using sound_detail::State;
@@ -125,11 +125,13 @@ void SoundEngineInit(BlockPool* pool, const uint8_t* globalSettings, size_t size
   }
 
   const int banks = s.settings.words[kSettingsBanks];
-  s.soundBanks = AllocRecords<SoundBankRecord>(
-      banks, [](SoundBankRecord* r) { *r = SoundBankRecord{nullptr, nullptr, -1, -1}; });
+  s.soundBanks = AllocRecords<SoundBankRecord>(banks, [](SoundBankRecord* r) {
+    *r = SoundBankRecord{nullptr, nullptr, -1, -1};
+  });
   s.soundBankCount = s.soundBanks != nullptr ? banks : 0;
-  s.waveBanks = AllocRecords<WaveBankRecord>(
-      banks, [](WaveBankRecord* r) { *r = WaveBankRecord{nullptr, nullptr, 0, nullptr, -1}; });
+  s.waveBanks = AllocRecords<WaveBankRecord>(banks, [](WaveBankRecord* r) {
+    *r = WaveBankRecord{nullptr, nullptr, 0, nullptr, -1};
+  });
   s.waveBankCount = s.waveBanks != nullptr ? banks : 0;
   const int slots = s.settings.words[kSettingsSlots];
   s.slots = AllocRecords<SoundSlot>(slots, [](SoundSlot* slot) { slot->Construct(); });
@@ -143,8 +145,8 @@ void SoundEngineInit(BlockPool* pool, const uint8_t* globalSettings, size_t size
     }
   }
   s.furtherGroup = new (std::nothrow) CueLimitGroup(sound_detail::kFurtherGroupMaximum);
-  s.duckingGroups = static_cast<DuckingGroup*>(
-      ::operator new[](sizeof(DuckingGroup) * kDuckingGroupCount, std::nothrow));
+  s.duckingGroups =
+      static_cast<DuckingGroup*>(::operator new[](sizeof(DuckingGroup) * kDuckingGroupCount, std::nothrow));
   if (s.duckingGroups != nullptr) {
     for (int i = 0; i < kDuckingGroupCount; ++i) {
       new (&s.duckingGroups[i]) DuckingGroup(kDuckingPresets[i]);
@@ -245,8 +247,8 @@ int FindWaveBankSlot(int bankIndex) {
   return -1;
 }
 
-int SoundEngineRegisterBank(int bankIndex, const uint8_t* bankFile, size_t size,
-                            const char* waveFilePath, uint32_t nameKey) {
+int SoundEngineRegisterBank(int bankIndex, const uint8_t* bankFile, size_t size, const char* waveFilePath,
+                            uint32_t nameKey) {
   sound_detail::ModuleState& s = State();
   qv::audio::AudioEngine* engine = Engine();
   const int soundRecord = FindFreeSoundBankRecord();
@@ -264,8 +266,7 @@ int SoundEngineRegisterBank(int bankIndex, const uint8_t* bankFile, size_t size,
   }
   qv::audio::StreamFile* streamFile = nullptr;
   if (header.waveBankSize != 0) {
-    if (engine->CheckInMemoryWaveBank(waveData, header.waveBankSize) !=
-        qv::audio::AudioResult::kOk) {
+    if (engine->CheckInMemoryWaveBank(waveData, header.waveBankSize) != qv::audio::AudioResult::kOk) {
       return -1;
     }
   } else if (waveFilePath != nullptr &&
@@ -279,8 +280,7 @@ int SoundEngineRegisterBank(int bankIndex, const uint8_t* bankFile, size_t size,
   SoundBankRecord& sb = s.soundBanks[soundRecord];
   sb.data = new uint8_t[header.soundBankSize];
   std::memcpy(sb.data, soundData, header.soundBankSize);
-  if (engine->CreateSoundBank(sb.data, header.soundBankSize, &sb.bank) !=
-      qv::audio::AudioResult::kOk) {
+  if (engine->CreateSoundBank(sb.data, header.soundBankSize, &sb.bank) != qv::audio::AudioResult::kOk) {
     // The record stays free: the bank index is not found and its cues
     // fail to play.
     delete[] sb.data;

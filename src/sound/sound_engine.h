@@ -31,7 +31,7 @@ struct SoundEngineRecord {
   qv::audio::AudioEngine* engine;  // null when creation failed
   uint8_t* settingsCopy;           // the global settings data
   int32_t categoryCount;
-  float* categoryVolumes;  // 1.0 at start
+  float* categoryVolumes;   // 1.0 at start
   uint32_t outputChannels;  // 0 until initialisation succeeded
 };
 
@@ -65,8 +65,8 @@ void SoundEngineShutdown();
 // waveFilePath names the wave-bank file streamed when the bank file holds
 // no wave bank (null, or a file that cannot be opened: no wave bank).
 // nameKey: HashName of the bank's name, which picks its cue rules.
-int SoundEngineRegisterBank(int bankIndex, const uint8_t* bankFile, size_t size,
-                            const char* waveFilePath, uint32_t nameKey);
+int SoundEngineRegisterBank(int bankIndex, const uint8_t* bankFile, size_t size, const char* waveFilePath,
+                            uint32_t nameKey);
 // Stops the bank's cues, destroys its banks, empties its slots (their
 // callbacks let go of them). Returns 1.
 int SoundEngineUnregisterBank(int bankIndex);

@@ -302,13 +302,9 @@ int StopCueSlotFade(int slot, int steps) {
 int PauseCueSlot(int slot) { return slot < 0 ? -1 : PauseCueSlot(slot, true); }
 int ResumeCueSlot(int slot) { return slot < 0 ? -1 : PauseCueSlot(slot, false); }
 bool IsCueSlotActive(int slot) { return slot >= 0 && IsSlotActive(slot); }
-int SetCueSlotVolume(int slot, float volume) {
-  return slot < 0 ? -1 : SoundSetSlotVolume(slot, volume);
-}
+int SetCueSlotVolume(int slot, float volume) { return slot < 0 ? -1 : SoundSetSlotVolume(slot, volume); }
 
-int SetSoundCategoryVolume(int category, float volume) {
-  return SoundSetCategoryVolume(category, volume);
-}
+int SetSoundCategoryVolume(int category, float volume) { return SoundSetCategoryVolume(category, volume); }
 
 int PlayCueIdMusic(CueId cueId, BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps) {
   return SoundPlayCue(cueId, kSoundMusic, 1, callback, 1.0f, fadeInSteps);
@@ -386,9 +382,9 @@ int SystemSe(const char* cue, BRELOK::ISoundPlaybackCallback* callback, int fade
 }
 }  // namespace
 
-#define QV_SYSTEM_SE(function, cue)                                                 \
-  int function(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps) {         \
-    return SystemSe(cue, callback, fadeInSteps);                                    \
+#define QV_SYSTEM_SE(function, cue)                                         \
+  int function(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps) { \
+    return SystemSe(cue, callback, fadeInSteps);                            \
   }
 QV_SYSTEM_SE(PlaySeCancel, "CANCEL")
 QV_SYSTEM_SE(PlaySeCancel2, "CANCEL2")

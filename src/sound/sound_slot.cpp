@@ -27,12 +27,10 @@ void StopAtOnce(SoundSlot* slot) {
   if (slot != nullptr && slot->cue != nullptr) slot->cue->Stop(qv::audio::kStopImmediate);
 }
 
-bool HoldsCue(const SoundSlot& slot, CueId cueId) {
-  return slot.cue != nullptr && slot.cueId == cueId;
-}
+bool HoldsCue(const SoundSlot& slot, CueId cueId) { return slot.cue != nullptr && slot.cueId == cueId; }
 
-int StartCue(CueId cueId, int kind, BRELOK::ISoundPlaybackCallback* callback, float volume,
-             int fadeInSteps, bool prepare) {
+int StartCue(CueId cueId, int kind, BRELOK::ISoundPlaybackCallback* callback, float volume, int fadeInSteps,
+             bool prepare) {
   sound_detail::ModuleState& s = State();
   if (s.slots == nullptr || cueId < 0) return -1;
   const int bankRecord = FindBankSlot(CueIdBank(cueId));
@@ -75,8 +73,7 @@ int StartCue(CueId cueId, int kind, BRELOK::ISoundPlaybackCallback* callback, fl
     slot.emitter.channel_count = props.channels;
   }
   float authored = 0.0f;
-  if (cue->GetVariable(cue->GetVariableIndex(kVolumeVariable), &authored) ==
-      qv::audio::AudioResult::kOk) {
+  if (cue->GetVariable(cue->GetVariableIndex(kVolumeVariable), &authored) == qv::audio::AudioResult::kOk) {
     slot.volume = authored * 0.01f;
   }
   slot.RefreshState();
@@ -339,8 +336,8 @@ void ApplyDucking(const DuckingGroup* groups, int count) {
 
 // Play, prepare and stop
 
-int SoundPlayCue(CueId cueId, int kind, int reserved, BRELOK::ISoundPlaybackCallback* callback,
-                 float volume, int fadeInSteps) {
+int SoundPlayCue(CueId cueId, int kind, int reserved, BRELOK::ISoundPlaybackCallback* callback, float volume,
+                 int fadeInSteps) {
   return StartCue(cueId, kind, callback, volume, fadeInSteps, false);
 }
 
@@ -352,8 +349,7 @@ int SoundPrepareCue(CueId cueId, int kind, int reserved, BRELOK::ISoundPlaybackC
 int SoundPlayPreparedSlot(int slot) {
   if (State().slots == nullptr) return 0;
   SoundSlot* s = SlotAt(slot);
-  if (s != nullptr && s->cue != nullptr &&
-      (s->state == kSlotPrepared || s->state == kSlotPlaying)) {
+  if (s != nullptr && s->cue != nullptr && (s->state == kSlotPrepared || s->state == kSlotPlaying)) {
     s->cue->Play();
   }
   return 1;

@@ -133,8 +133,7 @@ struct SoundSlot {
 class CueLimitGroup {
  public:
   static constexpr int kCapacity = 8;
-  explicit CueLimitGroup(int32_t maximum = kCapacity)
-      : maximum_(maximum > kCapacity ? kCapacity : maximum) {}
+  explicit CueLimitGroup(int32_t maximum = kCapacity) : maximum_(maximum > kCapacity ? kCapacity : maximum) {}
 
   bool IsFull() const { return count_ >= maximum_; }
   bool IsEmpty() const { return count_ == 0; }
@@ -202,8 +201,8 @@ class DuckingGroup {
 
 // Play, prepare and stop; -1 or 0 without slot table. reserved is
 // accepted and ignored. fadeInSteps counts engine updates.
-int SoundPlayCue(CueId cueId, int kind, int reserved, BRELOK::ISoundPlaybackCallback* callback,
-                 float volume, int fadeInSteps);
+int SoundPlayCue(CueId cueId, int kind, int reserved, BRELOK::ISoundPlaybackCallback* callback, float volume,
+                 int fadeInSteps);
 int SoundPrepareCue(CueId cueId, int kind, int reserved, BRELOK::ISoundPlaybackCallback* callback,
                     float volume);
 int SoundPlayPreparedSlot(int slot);

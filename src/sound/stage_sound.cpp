@@ -6,15 +6,15 @@
 #include <iterator>
 
 #include "assets/text_table.h"
+#include "game/game_state.h"
 #include "graphics/camera.h"
 #include "graphics/font.h"
 #include "graphics/text_draw.h"
-#include "sound/sound_hooks.h"
 #include "sound/chara_act_voice.h"
-#include "game/game_state.h"
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_front.h"
+#include "sound/sound_hooks.h"
 #include "sound/voice.h"
 #include "sound/voice_tables.h"
 #include "system/frame_time.h"
@@ -232,8 +232,7 @@ int PlayTrackedSound(CueId cueId, int priority, const float* position, const flo
       const TrackedSound& t = g_requests.tracked[i];
       if (t.active == 0) continue;
       if (record < 0 || t.priority < g_requests.tracked[record].priority ||
-          (t.priority == g_requests.tracked[record].priority &&
-           t.age > g_requests.tracked[record].age)) {
+          (t.priority == g_requests.tracked[record].priority && t.age > g_requests.tracked[record].age)) {
         record = i;
       }
     }
@@ -285,8 +284,7 @@ void UpdateSoundRequests() {
     SoundRequest& r = g_requests.requests[i];
     if (r.timer <= 0.0f) continue;
     --live;
-    if (r.playedCount == 0 ||
-        r.playedCount / kRequestsPerInstance != r.count / kRequestsPerInstance) {
+    if (r.playedCount == 0 || r.playedCount / kRequestsPerInstance != r.count / kRequestsPerInstance) {
       if (r.positional != 0) {
         PlayTrackedSound(r.cueId, r.priority, r.position, r.front);
       } else {
@@ -380,8 +378,8 @@ void ChooseStageMusic() {
     return;
   }
   if (mode == 2) {
-    BgmCueName(g_music.track, IsLastTowerFloor() ? kBgmTowerLastFloorCue
-                                                 : kBgmTowerFirstCue + RandomBelow(kBgmTowerCues));
+    BgmCueName(g_music.track,
+               IsLastTowerFloor() ? kBgmTowerLastFloorCue : kBgmTowerFirstCue + RandomBelow(kBgmTowerCues));
     return;
   }
   const QuestEvent* event = GetQuestEvent(-1);
@@ -499,16 +497,21 @@ void DrawBgmNote() {
     if (g_music.noteHold < 0.0f) g_music.step = -kNoteStep;
   }
   SelectFont(0);
-  DrawTextAt(g_music.note, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, g_music.alpha, kNoteScale, kNoteScale,
-             kTextNoShadow, 0.0f, kKeepSpacing, kKeepSpacing);
+  DrawTextAt(g_music.note, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, g_music.alpha, kNoteScale, kNoteScale, kTextNoShadow,
+             0.0f, kKeepSpacing, kKeepSpacing);
 }
 
 // ---------------------------------------------------------------- state
 
 StageMusicState GetStageMusicState() {
-  return StageMusicState{OrNull(g_music.track), OrNull(g_music.alternative),
-                         g_music.characterMusicKey, g_music.follow, g_music.stopped,
-                         g_music.alternativeWanted, g_music.hold, g_music.cueId};
+  return StageMusicState{OrNull(g_music.track),
+                         OrNull(g_music.alternative),
+                         g_music.characterMusicKey,
+                         g_music.follow,
+                         g_music.stopped,
+                         g_music.alternativeWanted,
+                         g_music.hold,
+                         g_music.cueId};
 }
 
 const char* GetBgmNoteText() { return g_music.note; }

@@ -121,9 +121,9 @@ void DrawBgmNote();
 
 // State for tools and tests.
 struct StageMusicState {
-  const char* track;             // the chosen track, or null
-  const char* alternative;       // or null
-  uint32_t characterMusicKey;    // 0 none
+  const char* track;           // the chosen track, or null
+  const char* alternative;     // or null
+  uint32_t characterMusicKey;  // 0 none
   bool follow, stopped, alternativeWanted, hold;
   CueId cueId;
 };

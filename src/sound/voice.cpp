@@ -38,9 +38,7 @@ bool IsLanguageZero() { return GetVoiceLanguage() == 0; }
 
 // Character and line numbers come from callers, hooks and the game state:
 // one outside the tables has no line and plays nothing.
-bool HasLine(int c, int n) {
-  return GetCharaVoiceLines(c) != nullptr && n >= 0 && n < kVoiceLineCount;
-}
+bool HasLine(int c, int n) { return GetCharaVoiceLines(c) != nullptr && n >= 0 && n < kVoiceLineCount; }
 
 int PlayLine(int c, int n) {
   if (!HasLine(c, n)) return -1;
@@ -107,9 +105,7 @@ int GetCurrentVoiceSlot() { return g_voice.currentSlot; }
 
 void StopCurrentVoice() { SoundStopCue(g_voice.currentCue, 0); }
 
-bool IsCurrentVoicePlaying() {
-  return g_voice.currentCue != kNoCue && IsCuePlaying(g_voice.currentCue);
-}
+bool IsCurrentVoicePlaying() { return g_voice.currentCue != kNoCue && IsCuePlaying(g_voice.currentCue); }
 
 bool IsVoicePlaying() { return IsCurrentVoicePlaying(); }
 
@@ -134,9 +130,7 @@ int PlayVoiceLineOf(int n) {
 
 int PlayRandomCharaVoiceLine(int n) { return PlayCharaVoiceLineNow(Random().RangeInt(0, 17), n); }
 
-int PlayCharaVoiceLine(int c, bool alt, int n) {
-  return PlayCharaVoiceLineNow(alt ? c + 10 : c, n);
-}
+int PlayCharaVoiceLine(int c, bool alt, int n) { return PlayCharaVoiceLineNow(alt ? c + 10 : c, n); }
 
 int PlayCharaVoiceLine1(int c, bool alt) { return PlayCharaVoiceLine(c, alt, 1); }
 int PlayCharaVoiceLine3(int c, bool alt) { return PlayCharaVoiceLine(c, alt, 3); }

@@ -16,8 +16,7 @@ constexpr float kVariantStartDelay = 60.0f;
 constexpr int kScriptSearchLimit = 65535;
 constexpr int kScriptKeyOfEvent[11] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4};
 
-constexpr VoiceSequencePlayer kPlayerAtStart = {
-    kVoicePlayerIdle, 0, 0.0f, nullptr, 0, kNoCue, -1, -1.0f, 0};
+constexpr VoiceSequencePlayer kPlayerAtStart = {kVoicePlayerIdle, 0, 0.0f, nullptr, 0, kNoCue, -1, -1.0f, 0};
 
 VoiceSequencePlayer g_a = kPlayerAtStart;
 VoiceScriptPlayer g_b = {kVoicePlayerIdle, 0, 0.0f, nullptr};

@@ -1,6 +1,7 @@
 // Lookups of the voice tables by the voice language of the moment.
-#include "game/game_state.h"
 #include "sound/voice_tables.h"
+
+#include "game/game_state.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ const VoiceSetRecord* RecordAt(const VoiceSetRecord* const* list, int i) {
 
 int VoiceTableSetOf(int language) { return language == 0 ? 0 : 1; }
 
-void SetVoiceTables(int set, const VoiceTableSet* tables) {
-  g_override[set == 0 ? 0 : 1] = tables;
-}
+void SetVoiceTables(int set, const VoiceTableSet* tables) { g_override[set == 0 ? 0 : 1] = tables; }
 
 const VoiceTableSet& CurrentVoiceTables() {
   const int set = VoiceTableSetOf(GetVoiceLanguage());
@@ -59,13 +58,9 @@ const VoiceScriptRecord* GetVoiceScriptTable(int n) {
 
 const StageVoiceLines& GetStageVoiceLines() { return *CurrentVoiceTables().stageLines; }
 
-const VoiceSetRecord* GetVoiceSetRecord(int i) {
-  return RecordAt(CurrentVoiceTables().charaSets, i);
-}
+const VoiceSetRecord* GetVoiceSetRecord(int i) { return RecordAt(CurrentVoiceTables().charaSets, i); }
 
-const VoiceSetRecord* GetEnemyVoiceSetRecord(int i) {
-  return RecordAt(CurrentVoiceTables().enemySets, i);
-}
+const VoiceSetRecord* GetEnemyVoiceSetRecord(int i) { return RecordAt(CurrentVoiceTables().enemySets, i); }
 
 const VoiceSetRecord* FindVoiceSetRecord(uint32_t key) {
   return FindInList(CurrentVoiceTables().charaSets, key);

@@ -33,8 +33,8 @@ struct VoiceSequenceEntry {
 struct VoiceScriptRecord {
   int16_t charaA;  // charaA < charaB, both 0..9
   int16_t charaB;
-  int16_t key;  // 0..4
-  int16_t lineCount;  // 2..7
+  int16_t key;                     // 0..4
+  int16_t lineCount;               // 2..7
   int16_t cue[kVoiceScriptLines];  // unused ones 0
 };
 

@@ -27,12 +27,10 @@ constexpr uint16_t kCharaLines[2][18][kVoiceLineCount] = {};
 // ------------------------------------------------------- key-voice tables
 
 constexpr CharaKeyVoiceRow kKeyVoices0[] = {
-    {0, 0, 68}, {0, 10, 68}, {0, 1, 66}, {0, 11, 66}, {0, 4, 67}, {0, 14, 67},
-    {-1, 0, 0},
+    {0, 0, 68}, {0, 10, 68}, {0, 1, 66}, {0, 11, 66}, {0, 4, 67}, {0, 14, 67}, {-1, 0, 0},
 };
 constexpr CharaKeyVoiceRow kKeyVoices1[] = {
-    {0, 0, 1403}, {0, 10, 1403}, {0, 1, 1402}, {0, 11, 1402}, {0, 4, 1335}, {0, 14, 1335},
-    {-1, 0, 0},
+    {0, 0, 1403}, {0, 10, 1403}, {0, 1, 1402}, {0, 11, 1402}, {0, 4, 1335}, {0, 14, 1335}, {-1, 0, 0},
 };
 
 // -------------------------------------------------- voice-sequence tables
@@ -72,12 +70,18 @@ constexpr VoiceScriptRecord kScripts1[] = {
 
 // ------------------------------------------------- stage and mission lines
 
-constexpr StageVoiceLines kStageLines0 = {
-    {903, 904, 905}, {746, 753}, {801, 808}, {811, 813, 814, 857, 858, 859},
-    {{747, 748, 749, 750}, {802, 803, 804, 805}}, {1484, 1482, 1483}};
-constexpr StageVoiceLines kStageLines1 = {
-    {1483, 1484, 0}, {248, 255}, {140, 147}, {51, 53, 54, 6, 7, 8},
-    {{249, 250, 251, 252}, {141, 142, 143, 144}}, {1, 2, 3}};
+constexpr StageVoiceLines kStageLines0 = {{903, 904, 905},
+                                          {746, 753},
+                                          {801, 808},
+                                          {811, 813, 814, 857, 858, 859},
+                                          {{747, 748, 749, 750}, {802, 803, 804, 805}},
+                                          {1484, 1482, 1483}};
+constexpr StageVoiceLines kStageLines1 = {{1483, 1484, 0},
+                                          {248, 255},
+                                          {140, 147},
+                                          {51, 53, 54, 6, 7, 8},
+                                          {{249, 250, 251, 252}, {141, 142, 143, 144}},
+                                          {1, 2, 3}};
 
 // ------------------------------------------- row tables of the voice sets
 
@@ -118,17 +122,20 @@ constexpr int32_t L124[] = {124};
 constexpr int32_t L125[] = {125};
 constexpr int32_t L126[] = {126};
 
-#define ROW(list) VoiceLineRow{list, static_cast<uint16_t>(sizeof(list) / sizeof(list[0]))}
-#define NO_ROW VoiceLineRow{nullptr, 0}
+#define ROW(list) \
+  VoiceLineRow { list, static_cast<uint16_t>(sizeof(list) / sizeof(list[0])) }
+#define NO_ROW \
+  VoiceLineRow { nullptr, 0 }
 
 // Rows 0..35 of a character set; rows 15 and 16 differ between sets.
-#define CHARA_ROWS(row15, row16)                                                             \
-  {ROW(L100_102), ROW(L84_87),    ROW(L88_93),    ROW(L16_19),   ROW(L103_105), ROW(L106_108), \
-   ROW(L6_10),    ROW(L11_15),    ROW(L20_24),    ROW(L94_96),   ROW(L97_99),   ROW(L25_28),   \
-   ROW(L30_34),   ROW(L35_39),    ROW(L40_42),    row15,         row16,         ROW(L49_52),   \
-   ROW(L53_55),   ROW(L0_4),      ROW(L5),        ROW(L111_116), ROW(L109_110), ROW(L117_118), \
-   ROW(L119_121), ROW(L122),      ROW(L56_58),    ROW(L59_60),   ROW(L61_65),   ROW(L66_71),   \
-   ROW(L72_77),   ROW(L78_83),    ROW(L29),       ROW(L124),     ROW(L125),     ROW(L126)}
+#define CHARA_ROWS(row15, row16)                                                                       \
+  {                                                                                                    \
+    ROW(L100_102), ROW(L84_87), ROW(L88_93), ROW(L16_19), ROW(L103_105), ROW(L106_108), ROW(L6_10),    \
+        ROW(L11_15), ROW(L20_24), ROW(L94_96), ROW(L97_99), ROW(L25_28), ROW(L30_34), ROW(L35_39),     \
+        ROW(L40_42), row15, row16, ROW(L49_52), ROW(L53_55), ROW(L0_4), ROW(L5), ROW(L111_116),        \
+        ROW(L109_110), ROW(L117_118), ROW(L119_121), ROW(L122), ROW(L56_58), ROW(L59_60), ROW(L61_65), \
+        ROW(L66_71), ROW(L72_77), ROW(L78_83), ROW(L29), ROW(L124), ROW(L125), ROW(L126)               \
+  }
 
 // "n00".."n07" and "g08", "g09".
 constexpr VoiceLineRow kCharaRows[kCharaVoiceSetRows] = CHARA_ROWS(ROW(L43_45_127), NO_ROW);
@@ -144,8 +151,8 @@ constexpr int32_t L5_9[] = {5, 6, 7, 8, 9};
 constexpr int32_t L2_4_0[] = {2, 3, 4, 0};
 
 constexpr VoiceLineRow kEnemyRows7[] = {ROW(L10), NO_ROW, NO_ROW, NO_ROW, NO_ROW, NO_ROW, ROW(L1)};
-constexpr VoiceLineRow kEnemyRows8[] = {NO_ROW,  ROW(L5_9), ROW(L5_9),   NO_ROW,
-                                        NO_ROW,  NO_ROW,    ROW(L2_4_0), ROW(L5_9)};
+constexpr VoiceLineRow kEnemyRows8[] = {NO_ROW, ROW(L5_9), ROW(L5_9),   NO_ROW,
+                                        NO_ROW, NO_ROW,    ROW(L2_4_0), ROW(L5_9)};
 constexpr VoiceLineRow kEnemyRows8Call[] = {ROW(L10_12), ROW(L5_9), ROW(L5_9),   NO_ROW,
                                             NO_ROW,      NO_ROW,    ROW(L2_4_0), ROW(L5_9)};
 
@@ -176,84 +183,32 @@ constexpr uint16_t RowCount(const VoiceLineRow (&)[N]) {
 }
 
 const EnemySetPlan kEnemySets[kEnemyVoiceSetCount] = {
-    {"en00_00", 0, kEnemyRows7},
-    {"en00_01", 0, kEnemyRows7},
-    {"en00_02", 0, kEnemyRows7},
-    {"en00_03", 1, kEnemyRows7},
-    {"en09_00", 1, kEnemyRows7},
-    {"en01_00", 2, kEnemyRows7},
-    {"en01_01", 2, kEnemyRows7},
-    {"en01_02", 2, kEnemyRows7},
-    {"en01_03", 2, kEnemyRows7},
-    {"en01_04", 2, kEnemyRows7},
-    {"en01_05", 2, kEnemyRows7},
-    {"en01_06", 2, kEnemyRows7},
-    {"en01_07", 2, kEnemyRows7},
-    {"en04_00", 3, kEnemyRows7},
-    {"en04_01", 3, kEnemyRows7},
-    {"en04_02", 3, kEnemyRows7},
-    {"en05_00", 4, kEnemyRows7},
-    {"en05_01", 4, kEnemyRows7},
-    {"en05_02", 4, kEnemyRows7},
-    {"en06_00", 5, kEnemyRows7},
-    {"en06_01", 5, kEnemyRows7},
-    {"en06_02", 5, kEnemyRows7},
-    {"en07_00", 6, kEnemyRows7},
-    {"en07_01", 6, kEnemyRows7},
-    {"en07_02", 6, kEnemyRows7},
-    {"en08_00", 6, kEnemyRows7},
-    {"en08_01", 6, kEnemyRows7},
-    {"en08_02", 6, kEnemyRows7},
-    {"en10_00", 7, kEnemyRows7},
-    {"en11_00", 8, kEnemyRows7},
-    {"en12_00", 9, kEnemyRows7},
-    {"en13_00", 10, kEnemyRows7},
-    {"en13_01", 10, kEnemyRows7},
-    {"en13_02", 10, kEnemyRows7},
-    {"en14_00", 11, kEnemyRows7},
-    {"en14_01", 11, kEnemyRows7},
-    {"en14_02", 11, kEnemyRows7},
-    {"en14_03", 11, kEnemyRows7},
-    {"en15_00", 12, kEnemyRows7},
-    {"en15_01", 12, kEnemyRows7},
-    {"en15_02", 12, kEnemyRows7},
-    {"en15_03", 12, kEnemyRows7},
-    {"en16_00", 13, kEnemyRows7},
-    {"en16_01", 13, kEnemyRows7},
-    {"en16_02", 13, kEnemyRows7},
-    {"en17_00", 6, kEnemyRows7},
-    {"en17_02", 6, kEnemyRows7},
-    {"en17_01", 6, kEnemyRows7},
-    {"en18_00", 14, kEnemyRows7},
-    {"en18_01", 14, kEnemyRows7},
-    {"en18_02", 14, kEnemyRows7},
-    {"en19_00", 15, kEnemyRows7},
-    {"en19_01", 15, kEnemyRows7},
-    {"en19_02", 15, kEnemyRows7},
-    {"en19_03", 15, kEnemyRows7},
-    {"en20_00", 6, kEnemyRows7},
-    {"en20_01", 6, kEnemyRows7},
-    {"en20_02", 6, kEnemyRows7},
-    {"en20_03", 6, kEnemyRows7},
-    {"en21_00", 6, kEnemyRows7},
-    {"en21_01", 6, kEnemyRows7},
-    {"en21_02", 6, kEnemyRows7},
-    {"en21_03", 6, kEnemyRows7},
-    {"en22_00", 16, kEnemyRows7},
-    {"en22_01", 16, kEnemyRows7},
-    {"en22_02", 16, kEnemyRows7},
-    {"en23_00", 6, kEnemyRows7},
-    {"en23_01", 6, kEnemyRows7},
-    {"en23_02", 6, kEnemyRows7},
-    {"en23_03", 6, kEnemyRows7},
-    {"en23_04", 6, kEnemyRows7},
-    {"en24_00", 17, kEnemyRows7},
-    {"en24_01", 17, kEnemyRows7},
-    {"en24_02", 17, kEnemyRows7},
-    {"en24_03", 17, kEnemyRows7},
-    {"en27_00", 18, kEnemyRows8},
-    {"en28_00", 18, kEnemyRows8},
-    {"en29_00", 18, kEnemyRows8Call},
+    {"en00_00", 0, kEnemyRows7},  {"en00_01", 0, kEnemyRows7},  {"en00_02", 0, kEnemyRows7},
+    {"en00_03", 1, kEnemyRows7},  {"en09_00", 1, kEnemyRows7},  {"en01_00", 2, kEnemyRows7},
+    {"en01_01", 2, kEnemyRows7},  {"en01_02", 2, kEnemyRows7},  {"en01_03", 2, kEnemyRows7},
+    {"en01_04", 2, kEnemyRows7},  {"en01_05", 2, kEnemyRows7},  {"en01_06", 2, kEnemyRows7},
+    {"en01_07", 2, kEnemyRows7},  {"en04_00", 3, kEnemyRows7},  {"en04_01", 3, kEnemyRows7},
+    {"en04_02", 3, kEnemyRows7},  {"en05_00", 4, kEnemyRows7},  {"en05_01", 4, kEnemyRows7},
+    {"en05_02", 4, kEnemyRows7},  {"en06_00", 5, kEnemyRows7},  {"en06_01", 5, kEnemyRows7},
+    {"en06_02", 5, kEnemyRows7},  {"en07_00", 6, kEnemyRows7},  {"en07_01", 6, kEnemyRows7},
+    {"en07_02", 6, kEnemyRows7},  {"en08_00", 6, kEnemyRows7},  {"en08_01", 6, kEnemyRows7},
+    {"en08_02", 6, kEnemyRows7},  {"en10_00", 7, kEnemyRows7},  {"en11_00", 8, kEnemyRows7},
+    {"en12_00", 9, kEnemyRows7},  {"en13_00", 10, kEnemyRows7}, {"en13_01", 10, kEnemyRows7},
+    {"en13_02", 10, kEnemyRows7}, {"en14_00", 11, kEnemyRows7}, {"en14_01", 11, kEnemyRows7},
+    {"en14_02", 11, kEnemyRows7}, {"en14_03", 11, kEnemyRows7}, {"en15_00", 12, kEnemyRows7},
+    {"en15_01", 12, kEnemyRows7}, {"en15_02", 12, kEnemyRows7}, {"en15_03", 12, kEnemyRows7},
+    {"en16_00", 13, kEnemyRows7}, {"en16_01", 13, kEnemyRows7}, {"en16_02", 13, kEnemyRows7},
+    {"en17_00", 6, kEnemyRows7},  {"en17_02", 6, kEnemyRows7},  {"en17_01", 6, kEnemyRows7},
+    {"en18_00", 14, kEnemyRows7}, {"en18_01", 14, kEnemyRows7}, {"en18_02", 14, kEnemyRows7},
+    {"en19_00", 15, kEnemyRows7}, {"en19_01", 15, kEnemyRows7}, {"en19_02", 15, kEnemyRows7},
+    {"en19_03", 15, kEnemyRows7}, {"en20_00", 6, kEnemyRows7},  {"en20_01", 6, kEnemyRows7},
+    {"en20_02", 6, kEnemyRows7},  {"en20_03", 6, kEnemyRows7},  {"en21_00", 6, kEnemyRows7},
+    {"en21_01", 6, kEnemyRows7},  {"en21_02", 6, kEnemyRows7},  {"en21_03", 6, kEnemyRows7},
+    {"en22_00", 16, kEnemyRows7}, {"en22_01", 16, kEnemyRows7}, {"en22_02", 16, kEnemyRows7},
+    {"en23_00", 6, kEnemyRows7},  {"en23_01", 6, kEnemyRows7},  {"en23_02", 6, kEnemyRows7},
+    {"en23_03", 6, kEnemyRows7},  {"en23_04", 6, kEnemyRows7},  {"en24_00", 17, kEnemyRows7},
+    {"en24_01", 17, kEnemyRows7}, {"en24_02", 17, kEnemyRows7}, {"en24_03", 17, kEnemyRows7},
+    {"en27_00", 18, kEnemyRows8}, {"en28_00", 18, kEnemyRows8}, {"en29_00", 18, kEnemyRows8Call},
 };
 
 uint16_t EnemyRowCount(const VoiceLineRow* rows) {
@@ -284,8 +239,8 @@ const VoiceSetLists& Lists() {
         const int number = i % 10;
         std::snprintf(name, sizeof name, "%c%02d", group ? 'g' : 'n', number);
         const int lineTable = group && number < 8 ? 10 + number : number;
-        const VoiceLineRow* rows = group ? (number < 8 ? kCharaRowsG : kCharaRows)
-                                         : (number < 8 ? kCharaRows : kCharaRowsN89);
+        const VoiceLineRow* rows =
+            group ? (number < 8 ? kCharaRowsG : kCharaRows) : (number < 8 ? kCharaRows : kCharaRowsN89);
         l.chara[set][i] = VoiceSetRecord{HashName(name), kCharaSetLines[set][lineTable], rows,
                                          kCharaVoiceSetLines, kCharaVoiceSetRows};
         l.charaList[set][i] = &l.chara[set][i];

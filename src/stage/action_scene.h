@@ -1,7 +1,6 @@
 #pragma once
 // The action-stage scene as the engine core sees it.
 
-
 class ActionScene {
  public:
   // True while a stage runs in a state in which it opens its own pause

@@ -108,9 +108,14 @@ int AsyncFileOpen(const AsyncFileRequest* request) {
       [[fallthrough]];
     case kAsyncFileOpening:
       switch (PollJob(f)) {
-        case 0: return 0;
-        case 1: f->state = kAsyncFileOpened; return 1;
-        default: CloseNow(f); return -1;
+        case 0:
+          return 0;
+        case 1:
+          f->state = kAsyncFileOpened;
+          return 1;
+        default:
+          CloseNow(f);
+          return -1;
       }
     default:
       return 1;
@@ -141,9 +146,14 @@ int AsyncFileRead(const AsyncFileRequest* request, void* buffer, uint32_t size, 
       [[fallthrough]];
     case kAsyncFileReading:
       switch (PollJob(f)) {
-        case 0: return 0;
-        case 1: f->state = kAsyncFileReady; return 1;
-        default: CloseNow(f); return -1;
+        case 0:
+          return 0;
+        case 1:
+          f->state = kAsyncFileReady;
+          return 1;
+        default:
+          CloseNow(f);
+          return -1;
       }
     default:
       return -1;
@@ -154,8 +164,7 @@ int AsyncFileReadAll(const AsyncFileRequest* request, void* buffer, uint32_t siz
   return AsyncFileRead(request, buffer, size, 0);
 }
 
-int AsyncFileReadAt(const AsyncFileRequest* request, void* buffer, uint32_t size,
-                    uint32_t offset) {
+int AsyncFileReadAt(const AsyncFileRequest* request, void* buffer, uint32_t size, uint32_t offset) {
   return AsyncFileRead(request, buffer, size, offset);
 }
 
@@ -184,9 +193,14 @@ int AsyncFileClose(const AsyncFileRequest* request) {
       [[fallthrough]];
     case kAsyncFileClosing:
       switch (PollJob(f)) {
-        case 0: return 0;
-        case 1: f->state = kAsyncFileClosed; return 1;
-        default: CloseNow(f); return -1;
+        case 0:
+          return 0;
+        case 1:
+          f->state = kAsyncFileClosed;
+          return 1;
+        default:
+          CloseNow(f);
+          return -1;
       }
     default:
       return -1;

@@ -49,8 +49,7 @@ int AsyncFileOpen(const AsyncFileRequest* request);
 // and open the next file.
 int AsyncFileRead(const AsyncFileRequest* request, void* buffer, uint32_t size, uint32_t offset);
 int AsyncFileReadAll(const AsyncFileRequest* request, void* buffer, uint32_t size);
-int AsyncFileReadAt(const AsyncFileRequest* request, void* buffer, uint32_t size,
-                    uint32_t offset);
+int AsyncFileReadAt(const AsyncFileRequest* request, void* buffer, uint32_t size, uint32_t offset);
 // 0 pending (a running read finishes first), 1 closed, -1 failed (the file
 // is closed all the same).
 int AsyncFileClose(const AsyncFileRequest* request);

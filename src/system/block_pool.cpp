@@ -35,8 +35,7 @@ BlockPool* g_soundPool = nullptr;
 bool SetupMemoryMap() {
   g_memoryMapBlock.Clear();
   for (MemoryMapPool& pool : g_memoryMapPools) pool.Init();
-  if (!CMemory::MemAlloc(&g_memoryMapBlock, kMemoryMapBytes, kMemKindGeneral, 16, 0,
-                         "Use MemoryMap")) {
+  if (!CMemory::MemAlloc(&g_memoryMapBlock, kMemoryMapBytes, kMemKindGeneral, 16, 0, "Use MemoryMap")) {
     return false;
   }
   uint8_t* block = static_cast<uint8_t*>(g_memoryMapBlock.block);

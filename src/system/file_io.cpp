@@ -145,9 +145,7 @@ int CFileIO::ReadWhole(int slot, void* buffer) {
   return ReadInto(slot, buffer, s->size, -1);
 }
 
-int CFileIO::Read(int slot, void* buffer, int32_t length) {
-  return ReadInto(slot, buffer, length, -1);
-}
+int CFileIO::Read(int slot, void* buffer, int32_t length) { return ReadInto(slot, buffer, length, -1); }
 
 int CFileIO::ReadAt(int slot, void* buffer, int32_t length, int32_t offset) {
   if (offset < 0) return -1;

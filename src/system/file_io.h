@@ -23,7 +23,7 @@ struct FileSlot {
   int32_t size = -1;  // the file's length when opened; -1 while free
   int32_t state = kFileSlotFree;
   char path[kFileSlotPathSize] = {};  // as opened, cut to 127 characters
-  int64_t position = 0;  // where the next plain read or write starts
+  int64_t position = 0;               // where the next plain read or write starts
 };
 
 class CFileIO {

@@ -7,19 +7,23 @@ namespace {
 CGameMem g_game_mem;
 
 // In the order of an area's buffers.
-constexpr uint32_t kAreaKinds[] = {kMemKindGeneral, kMemKindModel, kMemKindTexture,
-                                   kMemKindAligned};
+constexpr uint32_t kAreaKinds[] = {kMemKindGeneral, kMemKindModel, kMemKindTexture, kMemKindAligned};
 
 }  // namespace
 
 GameMemKindBuffer* GameMemArea::KindBuffer(GameMemArea* area, uint32_t kind) {
   if (area == nullptr) return nullptr;
   switch (kind) {
-    case kMemKindGeneral: return &area->kind1;
-    case kMemKindModel: return &area->kind2;
-    case kMemKindTexture: return &area->kind5;
-    case kMemKindAligned: return &area->kind6;
-    default: return nullptr;
+    case kMemKindGeneral:
+      return &area->kind1;
+    case kMemKindModel:
+      return &area->kind2;
+    case kMemKindTexture:
+      return &area->kind5;
+    case kMemKindAligned:
+      return &area->kind6;
+    default:
+      return nullptr;
   }
 }
 
@@ -137,8 +141,7 @@ void* CGameMem::AllocInArea(const char* name, int32_t size, uint32_t kind) {
   return AllocInAreaIndex(FindAreaIndex(name), size, kind);
 }
 
-void ReserveAreaKind(const char* name, GameMemArea* area, uint32_t kind, int32_t size,
-                     uint32_t alignment) {
+void ReserveAreaKind(const char* name, GameMemArea* area, uint32_t kind, int32_t size, uint32_t alignment) {
   GameMemKindBuffer* buffer = GameMemArea::KindBuffer(area, kind);
   if (buffer == nullptr || buffer->reserved > 0 || size <= 0) return;
   FreeKindBuffer(buffer);

@@ -92,8 +92,7 @@ CGameMem* GetGameMem();
 // Kinds 1, 2 and 5 come zero-filled from the arena with the name as tag;
 // kind 6 from the aligned C heap, not zero-filled. When no memory can be had
 // the buffer stays empty.
-void ReserveAreaKind(const char* name, GameMemArea* area, uint32_t kind, int32_t size,
-                     uint32_t alignment);
+void ReserveAreaKind(const char* name, GameMemArea* area, uint32_t kind, int32_t size, uint32_t alignment);
 // Gives an arena buffer back and empties its record and pool.
 void FreeKindBuffer(GameMemKindBuffer* buffer);
 void* AreaKindAlloc(GameMemArea* area, int32_t size, uint32_t kind);

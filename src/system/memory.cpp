@@ -75,8 +75,8 @@ bool InitMemoryArena() {
   if (g_heap.arena != nullptr) return true;
   // Address space only: MAP_NORESERVE takes no commit charge and pages are
   // backed on first write. mmap's page alignment covers the 1024 asked for.
-  void* p = mmap(nullptr, kArenaBytes, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* p =
+      mmap(nullptr, kArenaBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) return false;
   g_heap.arena = static_cast<uint8_t*>(p);
   g_dirtyUnits = 0;
@@ -186,8 +186,8 @@ void HeapFreeBlock(HeapBlock* descriptor) {
 
   // Keep the free list in address order.
   uint32_t cur = g_heap.freeHead;
-  for (uint32_t step = 0;
-       Desc(cur).firstUnit <= descriptor->firstUnit && step + 1 < g_heap.freeCount; ++step) {
+  for (uint32_t step = 0; Desc(cur).firstUnit <= descriptor->firstUnit && step + 1 < g_heap.freeCount;
+       ++step) {
     cur = Desc(cur).next;
   }
   if (descriptor->firstUnit > Desc(cur).firstUnit) {
@@ -218,8 +218,8 @@ HeapBlock* HeapFindBlock(const void* address) {
   if (g_heap.arena == nullptr || address == nullptr || g_heap.usedHead == kHeapNoBlock) {
     return nullptr;
   }
-  const uintptr_t unit = (reinterpret_cast<uintptr_t>(address) -
-                          reinterpret_cast<uintptr_t>(g_heap.dataArea)) / kHeapUnitBytes;
+  const uintptr_t unit =
+      (reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(g_heap.dataArea)) / kHeapUnitBytes;
   if (unit >= g_heap.totalUnits) return nullptr;
   uint32_t cur = g_heap.usedHead;
   for (uint32_t step = 0; step < g_heap.usedCount; ++step, cur = Desc(cur).next) {
@@ -249,12 +249,11 @@ void MemAllocInfo::Clear() {
   kind = 0;
 }
 
-bool CMemory::MemAlloc(MemAllocInfo* record, int32_t size, uint32_t kind, uint32_t alignment,
-                       uint32_t flag, const char* tag) {
+bool CMemory::MemAlloc(MemAllocInfo* record, int32_t size, uint32_t kind, uint32_t alignment, uint32_t flag,
+                       const char* tag) {
   if (kind > kMemKindLast || record == nullptr || size < 0) return false;
 
-  const int64_t length =
-      alignment != 0 ? (int64_t{size} + alignment - 1) / alignment * alignment : 0;
+  const int64_t length = alignment != 0 ? (int64_t{size} + alignment - 1) / alignment * alignment : 0;
   if (length == 0) {
     record->block = nullptr;
     record->length = 0;
@@ -281,8 +280,9 @@ bool CMemory::MemAlloc(MemAllocInfo* record, int32_t size, uint32_t kind, uint32
   uint8_t* start = static_cast<uint8_t*>(block);
   uint8_t* dirtyEnd = g_heap.dataArea + std::size_t{dirtyBefore} * kHeapUnitBytes;
   if (start < dirtyEnd) {
-    std::memset(start, 0, std::min<std::size_t>(static_cast<std::size_t>(length),
-                                                 static_cast<std::size_t>(dirtyEnd - start)));
+    std::memset(
+        start, 0,
+        std::min<std::size_t>(static_cast<std::size_t>(length), static_cast<std::size_t>(dirtyEnd - start)));
   }
   return true;
 }

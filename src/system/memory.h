@@ -32,8 +32,7 @@ constexpr std::size_t kArenaAlignment = 1024;
 constexpr uint32_t kHeapDescriptorCount = 5120;
 constexpr std::size_t kHeapUnitBytes = 16;
 constexpr std::size_t kHeapTableBytes = kHeapDescriptorCount * sizeof(HeapBlock);
-constexpr uint32_t kHeapTotalUnits =
-    static_cast<uint32_t>((kArenaBytes - kHeapTableBytes) / kHeapUnitBytes);
+constexpr uint32_t kHeapTotalUnits = static_cast<uint32_t>((kArenaBytes - kHeapTableBytes) / kHeapUnitBytes);
 constexpr uint32_t kHeapNoBlock = 0xFFFFFFFFu;  // the index of an empty list
 static_assert(kHeapTableBytes % kArenaAlignment == 0);
 static_assert(kHeapTotalUnits == 0x1FFEC00);
@@ -106,8 +105,8 @@ class CMemory {
   // the heap cannot supply the block. A size that rounds to 0 gives true and
   // no block. A block the record already holds is not given back. The tag
   // names the allocation and is not kept.
-  static bool MemAlloc(MemAllocInfo* record, int32_t size, uint32_t kind, uint32_t alignment,
-                       uint32_t flag, const char* tag);
+  static bool MemAlloc(MemAllocInfo* record, int32_t size, uint32_t kind, uint32_t alignment, uint32_t flag,
+                       const char* tag);
   // Gives the record's block back (when the arena is still there) and
   // empties the record. False for a null or empty record.
   static bool MemFree(MemAllocInfo* record);

@@ -70,7 +70,9 @@ int64_t GetCurrentTime64(int64_t* out) {
   return now;
 }
 
-void SeedRandom() { std::srand(static_cast<unsigned>(static_cast<uint64_t>(GetCurrentTime64(nullptr)) & 0xFFFFFFFFu)); }
+void SeedRandom() {
+  std::srand(static_cast<unsigned>(static_cast<uint64_t>(GetCurrentTime64(nullptr)) & 0xFFFFFFFFu));
+}
 
 int32_t RandomBelow(int32_t n) {
   if (n < 1) return 0;  // rand() mod 0 would trap

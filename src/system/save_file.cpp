@@ -52,8 +52,7 @@ int SaveFileWrite(const SaveWriteRequest* request) {
   std::memset(image, 0, length);
   if (request->header != nullptr) std::memcpy(image, request->header, sizeof(SaveFileHeader));
   SaveFileStamp(image + kSaveStampOffset, request);
-  std::memcpy(image + kSaveHeaderBlockBytes, request->payload,
-              static_cast<size_t>(request->payloadLength));
+  std::memcpy(image + kSaveHeaderBlockBytes, request->payload, static_cast<size_t>(request->payloadLength));
 
   // A file of this write's own beside the target, renamed over it: saves of
   // one slot at once never write into each other's file.
@@ -65,8 +64,8 @@ int SaveFileWrite(const SaveWriteRequest* request) {
   return result;
 }
 
-int ReadSaveFileHead(const void* head, size_t head_bytes, int64_t file_length,
-                     SaveFileHeader* header, uint32_t* payload_length) {
+int ReadSaveFileHead(const void* head, size_t head_bytes, int64_t file_length, SaveFileHeader* header,
+                     uint32_t* payload_length) {
   if (head == nullptr || file_length < kSaveHeaderBlockBytes ||
       head_bytes < static_cast<size_t>(kSaveHeaderBlockBytes)) {
     return -1;
@@ -99,16 +98,14 @@ int SaveFileRead(const SaveReadRequest* request) {
   const int32_t size = CFileIO::GetSize(slot);
   uint32_t stored = 0;
   int result = -1;
-  if (size >= kSaveHeaderBlockBytes &&
-      CFileIO::ReadAt(slot, head.get(), kSaveHeaderBlockBytes, 0) == 0 &&
+  if (size >= kSaveHeaderBlockBytes && CFileIO::ReadAt(slot, head.get(), kSaveHeaderBlockBytes, 0) == 0 &&
       ReadSaveFileHead(head.get(), kSaveHeaderBlockBytes, size, nullptr, &stored) == 0) {
     result = 0;
     if (!header_only && stored > 0) {
-      const uint32_t want =
-          stored < static_cast<uint32_t>(request->payloadSize) ? stored
-                                                               : static_cast<uint32_t>(request->payloadSize);
-      if (CFileIO::ReadAt(slot, request->payload, static_cast<int32_t>(want),
-                          kSaveHeaderBlockBytes) != 0) {
+      const uint32_t want = stored < static_cast<uint32_t>(request->payloadSize)
+                                ? stored
+                                : static_cast<uint32_t>(request->payloadSize);
+      if (CFileIO::ReadAt(slot, request->payload, static_cast<int32_t>(want), kSaveHeaderBlockBytes) != 0) {
         result = -1;
       }
     }
@@ -124,8 +121,7 @@ int ReadSaveHeaders(const SaveHeaderListRequest* request) {
   if (request == nullptr || request->paths == nullptr || request->count <= 0) return -1;
   for (int32_t i = 0; i < request->count; ++i) {
     SaveReadRequest read{request->paths[i], nullptr, 0,
-                         request->headers != nullptr ? &request->headers[i] : nullptr,
-                         kSaveReadHeaderOnly};
+                         request->headers != nullptr ? &request->headers[i] : nullptr, kSaveReadHeaderOnly};
     const int result = SaveFileRead(&read);
     if (request->results != nullptr) request->results[i] = result;
   }

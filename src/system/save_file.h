@@ -24,7 +24,7 @@ struct SaveFileHeader {
   uint32_t payloadLength;
   uint8_t stamped;  // 1
   uint8_t reserved1[3];
-  int32_t year;  // four digits
+  int32_t year;   // four digits
   int32_t month;  // 1..12
   int32_t day;
   int32_t hour;
@@ -95,5 +95,5 @@ void SaveFileStamp(void* stamp, const SaveWriteRequest* request);
 // texts zero-terminated and *payload_length the stored length. -1 for a
 // file shorter than the header block or of another length than the header
 // block and the stored payload.
-int ReadSaveFileHead(const void* head, size_t head_bytes, int64_t file_length,
-                     SaveFileHeader* header, uint32_t* payload_length);
+int ReadSaveFileHead(const void* head, size_t head_bytes, int64_t file_length, SaveFileHeader* header,
+                     uint32_t* payload_length);

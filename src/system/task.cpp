@@ -217,8 +217,7 @@ CTask* TaskCreateRoot(TaskCallback update) {
   return t;
 }
 
-CTask* TaskCreateWithData(CTask* parent, TaskCallback locked_update, TaskCallback update,
-                          const void* data) {
+CTask* TaskCreateWithData(CTask* parent, TaskCallback locked_update, TaskCallback update, const void* data) {
   CTask* t = TaskCreate(parent, locked_update, update);
   if (t != nullptr && data != nullptr) std::memcpy(t->user_data, data, kTaskUserDataSize);
   return t;
@@ -234,12 +233,30 @@ CTask* TaskCreateNamed(CTask* parent, TaskCallback locked_update, TaskCallback u
   return t;
 }
 
-CTask* TaskSetUpdate(CTask* task, TaskCallback fn) { task->next.update = fn; return task; }
-CTask* TaskSetLockedUpdate(CTask* task, TaskCallback fn) { task->next.locked_update = fn; return task; }
-CTask* TaskSetPreDraw(CTask* task, TaskCallback fn) { task->next.pre_draw = fn; return task; }
-CTask* TaskSetDraw(CTask* task, TaskCallback fn) { task->next.draw = fn; return task; }
-CTask* TaskSetPostDraw(CTask* task, TaskCallback fn) { task->next.post_draw2 = fn; return task; }
-CTask* TaskSetOnEnd(CTask* task, TaskCallback fn) { task->next.on_end = fn; return task; }
+CTask* TaskSetUpdate(CTask* task, TaskCallback fn) {
+  task->next.update = fn;
+  return task;
+}
+CTask* TaskSetLockedUpdate(CTask* task, TaskCallback fn) {
+  task->next.locked_update = fn;
+  return task;
+}
+CTask* TaskSetPreDraw(CTask* task, TaskCallback fn) {
+  task->next.pre_draw = fn;
+  return task;
+}
+CTask* TaskSetDraw(CTask* task, TaskCallback fn) {
+  task->next.draw = fn;
+  return task;
+}
+CTask* TaskSetPostDraw(CTask* task, TaskCallback fn) {
+  task->next.post_draw2 = fn;
+  return task;
+}
+CTask* TaskSetOnEnd(CTask* task, TaskCallback fn) {
+  task->next.on_end = fn;
+  return task;
+}
 void TaskSetPriority(CTask* task, int32_t priority) { task->next.priority = priority; }
 
 void TaskKillSubtree(CTask* node) {
@@ -402,7 +419,9 @@ void StopFrameThreads() {
 CTask* TaskGetRoot() { return g_root; }
 CTask* TaskRecord(int index) { return index >= 0 && index < kTaskCount ? &g_tasks[index] : nullptr; }
 int TaskFrameListCount() { return g_frame_count; }
-CTask* TaskFrameListAt(int index) { return index >= 0 && index < g_frame_count ? g_frame_list[index] : nullptr; }
+CTask* TaskFrameListAt(int index) {
+  return index >= 0 && index < g_frame_count ? g_frame_list[index] : nullptr;
+}
 uint64_t MainThreadFrames() { return g_main_frames.load(); }
 uint64_t DispThreadFrames() { return g_disp_frames.load(); }
 void TaskResetAll() {

@@ -81,8 +81,7 @@ class CTask {
 // Creation; null when all 32 records are in use.
 CTask* TaskCreate(CTask* parent, TaskCallback locked_update, TaskCallback update);
 CTask* TaskCreateRoot(TaskCallback update);
-CTask* TaskCreateWithData(CTask* parent, TaskCallback locked_update, TaskCallback update,
-                          const void* data);
+CTask* TaskCreateWithData(CTask* parent, TaskCallback locked_update, TaskCallback update, const void* data);
 CTask* TaskCreateNamed(CTask* parent, TaskCallback locked_update, TaskCallback update, uintptr_t w0,
                        uintptr_t w1, uintptr_t w2, uintptr_t w3);
 

@@ -131,8 +131,7 @@ void CThread_OS::Trampoline(void* self) {
   thread->function_(thread->argument_);
 }
 
-int CThread_OS::Start(ThreadFunction function, void* argument, int, int, uint32_t stack_size,
-                      const char*) {
+int CThread_OS::Start(ThreadFunction function, void* argument, int, int, uint32_t stack_size, const char*) {
   function_ = function;
   argument_ = argument;
   handle_ = new qv::platform::OsThread();
@@ -178,8 +177,8 @@ int CThread_User::Wait(int32_t* result, int64_t timeout) {
   return 1;
 }
 
-int JobStart(int kind, ThreadFunction function, void* argument, int hint1, int hint2,
-             uint32_t stack_size, const char* name) {
+int JobStart(int kind, ThreadFunction function, void* argument, int hint1, int hint2, uint32_t stack_size,
+             const char* name) {
   if (kind != 0 && kind != 1) return -1;
   CThread* object = nullptr;
   if (kind == 0) {

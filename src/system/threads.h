@@ -46,8 +46,8 @@ using ThreadFunction = int32_t (*)(void* argument);
 class CThread {
  public:
   virtual ~CThread() = default;
-  virtual int Start(ThreadFunction function, void* argument, int hint1, int hint2,
-                    uint32_t stack_size, const char* name) = 0;
+  virtual int Start(ThreadFunction function, void* argument, int hint1, int hint2, uint32_t stack_size,
+                    const char* name) = 0;
   // 1 when done, 0 while still running after the wait.
   virtual int Wait(int32_t* result, int64_t timeout) = 0;
   virtual int GetKind() const = 0;
@@ -97,8 +97,8 @@ inline constexpr int kJobQueueSize = 64;
 inline constexpr int kJobWorkerCount = 3;
 
 // A handle 0..511, or -1 when no ring slot is free or the start failed.
-int JobStart(int kind, ThreadFunction function, void* argument, int hint1, int hint2,
-             uint32_t stack_size, const char* name);
+int JobStart(int kind, ThreadFunction function, void* argument, int hint1, int hint2, uint32_t stack_size,
+             const char* name);
 int JobSubmit(int kind, ThreadFunction function, void* argument, const char* name);
 // -1 for a bad handle; 1 once when the job or thread is done (the slot is
 // freed and result, when not null, receives a pool job's return value); 0

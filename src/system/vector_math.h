@@ -47,7 +47,7 @@ struct Segment {
 };
 
 struct OrientedBox {
-  Float4 angles;       // x, y, z rotation, applied in that order
+  Float4 angles;  // x, y, z rotation, applied in that order
   Float4 centre;
   Float4 half_extents;  // x, y, z
 };
@@ -74,9 +74,7 @@ inline Float4* SetVectorW(Float4* v, float w) { return StoreFloat4W(v, w); }
 Float4* AddVectors(Float4* out, const Float4* a, const Float4* b);
 inline Float4* AddFloat4(Float4* out, const Float4* a, const Float4* b) { return AddVectors(out, a, b); }
 Float4* SubtractVectors(Float4* out, const Float4* a, const Float4* b);
-inline Float4* SubFloat4(Float4* out, const Float4* a, const Float4* b) {
-  return SubtractVectors(out, a, b);
-}
+inline Float4* SubFloat4(Float4* out, const Float4* a, const Float4* b) { return SubtractVectors(out, a, b); }
 Float4* AddFloat4InPlace(Float4* v, const Float4* b);
 Float4* ScaleFloat4(Float4* out, const Float4* v, const float* s);
 Float4* DivFloat4(Float4* v, float s);
@@ -210,8 +208,8 @@ inline Float4* SetVectorZ(Float4* v, float z) { return StoreFloat4Z(v, z); }
 // Zeroes record[0] and record[1].
 Float4* ClearTwoVectors(Float4* record);
 // Right-handed off-centre orthographic projection for row vectors.
-Matrix44* MakeOrthoOffCenter(Matrix44* out, float left, float right, float bottom, float top,
-                             float near_z, float far_z);
+Matrix44* MakeOrthoOffCenter(Matrix44* out, float left, float right, float bottom, float top, float near_z,
+                             float far_z);
 
 // ------------------------------------------------------------ render mode
 // Start-up sets 2; drawing into a texture and story scenes set 0 for a while.
@@ -228,12 +226,11 @@ bool HitSegmentSphere(const Sphere* sphere, const Segment* segment);
 // Touching capsules hit. Every output may be null; they are written only on
 // a hit: the closest points on a and on b, their segment parameters, and the
 // distance between the segments.
-bool HitCapsuleCapsule(const Segment* a, const Segment* b, Float4* point_a, Float4* point_b,
-                       float* s, float* t, float* distance);
+bool HitCapsuleCapsule(const Segment* a, const Segment* b, Float4* point_a, Float4* point_b, float* s,
+                       float* t, float* distance);
 // Closest points of two segments (outputs may be null); answers the squared
 // distance between them.
-float ClosestPointsSegSeg(const Segment* p, const Segment* q, Float4* c1, Float4* c2, float* s,
-                          float* t);
+float ClosestPointsSegSeg(const Segment* p, const Segment* q, Float4* c1, Float4* c2, float* s, float* t);
 // On a hit, the contact point (on the box side of the sphere centre, at the
 // distance of the box surface) and the penetration depth. Outputs may be
 // null.

@@ -3,9 +3,9 @@
 #include <bit>
 #include <cstring>
 
-#include "graphics/device/display.h"
 #include "assets/cat_asset.h"
 #include "graphics/device/device.h"
+#include "graphics/device/display.h"
 #include "graphics/device/frame.h"
 #include "input/input.h"
 
@@ -109,8 +109,7 @@ int32_t GetPointerPosition(Float3* out, int32_t enable, const PointerLayout& lay
   return 1;
 }
 
-int32_t FillPointerRecords(int32_t kind, PointerRecord* records, int32_t count,
-                           const PointerLayout& layout) {
+int32_t FillPointerRecords(int32_t kind, PointerRecord* records, int32_t count, const PointerLayout& layout) {
   const int button = layout.button == kPointerRightButton ? 1 : 0;
   switch (kind) {
     case 0:
@@ -173,8 +172,7 @@ void RectFromRecord(NamedRect* out, const NamedRect& record) {
 }
 
 bool RectOverlap(const NamedRect& a, const NamedRect& b, RectOverlapResult* out) {
-  if (a.x >= b.x + b.width || b.x >= a.x + a.width || a.y >= b.y + b.height ||
-      b.y >= a.y + a.height) {
+  if (a.x >= b.x + b.width || b.x >= a.x + a.width || a.y >= b.y + b.height || b.y >= a.y + a.height) {
     return false;
   }
   if (out != nullptr) {
@@ -227,8 +225,8 @@ int32_t HitTestRectList(float x, float y, const NamedRect* records, int32_t coun
   return HitTestRecordList(PointRect(x, y), records, count, results);
 }
 
-int32_t HitTestPointRects(float x, float y, const NamedRect* records, int32_t count,
-                          const Float2* offsets, RectOverlapResult* results) {
+int32_t HitTestPointRects(float x, float y, const NamedRect* records, int32_t count, const Float2* offsets,
+                          RectOverlapResult* results) {
   return HitTestRectRecords(PointRect(x, y), records, count, offsets, results);
 }
 
@@ -302,8 +300,8 @@ bool PointerState::PollEvent1080(int32_t kind, Float2* out) {
   return PollEvent(kind, out, reference);
 }
 
-int32_t PointerState::HitNamedRects(float x, float y, int32_t screen, const char* const* names,
-                                    int32_t count, RectOverlapResult* results) {
+int32_t PointerState::HitNamedRects(float x, float y, int32_t screen, const char* const* names, int32_t count,
+                                    RectOverlapResult* results) {
   if (count > kMaxNamedRects) count = kMaxNamedRects;
   std::memset(g_scratch_rects, 0, sizeof g_scratch_rects);
   for (int32_t i = 0; i < count; ++i) {
@@ -349,18 +347,15 @@ int32_t HitOnEvent(int32_t kind, int32_t screen, const char* const* names, int32
 }
 }  // namespace
 
-int32_t PointerHitMove(int32_t screen, const char* const* names, int32_t count,
-                       RectOverlapResult* results) {
+int32_t PointerHitMove(int32_t screen, const char* const* names, int32_t count, RectOverlapResult* results) {
   return HitOnEvent(1, screen, names, count, results);
 }
 
-int32_t PointerHitClick(int32_t screen, const char* const* names, int32_t count,
-                        RectOverlapResult* results) {
+int32_t PointerHitClick(int32_t screen, const char* const* names, int32_t count, RectOverlapResult* results) {
   return HitOnEvent(2, screen, names, count, results);
 }
 
-int32_t PointerHitHold(int32_t screen, const char* const* names, int32_t count,
-                       RectOverlapResult* results) {
+int32_t PointerHitHold(int32_t screen, const char* const* names, int32_t count, RectOverlapResult* results) {
   return HitOnEvent(3, screen, names, count, results);
 }
 

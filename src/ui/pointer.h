@@ -93,8 +93,7 @@ int32_t GetPointerPosition(Float3* out, int32_t enable, const PointerLayout& lay
 // 6, 7 = the cursor, 9, 10 = where the press began; answers count while
 // the button is pressed, held, released or dragging, else 0. Other kinds
 // answer 0.
-int32_t FillPointerRecords(int32_t kind, PointerRecord* records, int32_t count,
-                           const PointerLayout& layout);
+int32_t FillPointerRecords(int32_t kind, PointerRecord* records, int32_t count, const PointerLayout& layout);
 int32_t FillPointerRecordsInLayout(int32_t kind, PointerRecord* records, int32_t count,
                                    const PointerLayout& layout);
 // In the interface layout with that button.
@@ -121,8 +120,8 @@ int32_t HitTestRecordList(const NamedRect& point, const NamedRect* records, int3
                           RectOverlapResult* results);
 int32_t HitTestRectList(float x, float y, const NamedRect* records, int32_t count,
                         RectOverlapResult* results);
-int32_t HitTestPointRects(float x, float y, const NamedRect* records, int32_t count,
-                          const Float2* offsets, RectOverlapResult* results);
+int32_t HitTestPointRects(float x, float y, const NamedRect* records, int32_t count, const Float2* offsets,
+                          RectOverlapResult* results);
 
 // ------------------------------------------------------------ the pointer
 
@@ -163,11 +162,11 @@ class PointerState {
   // The index of the first of the screen's named rectangles (at most 32
   // names) that the point hits, or -1; a name the screen does not hold
   // never hits.
-  int32_t HitNamedRects(float x, float y, int32_t screen, const char* const* names,
-                        int32_t count, RectOverlapResult* results);
+  int32_t HitNamedRects(float x, float y, int32_t screen, const char* const* names, int32_t count,
+                        RectOverlapResult* results);
   // The same for named rectangles moved by the items' offsets.
-  int32_t HitRectItems(float x, float y, int32_t screen, const PointerRectItem* items,
-                       int32_t count, RectOverlapResult* results);
+  int32_t HitRectItems(float x, float y, int32_t screen, const PointerRectItem* items, int32_t count,
+                       RectOverlapResult* results);
   // The item the pointer moved into or clicked this frame, or -1.
   int32_t HitMoveList(int32_t screen, const PointerRectItem* items, int32_t count,
                       RectOverlapResult* results);
@@ -188,12 +187,9 @@ PointerState& GetPointerState();
 // (in the frame the left button is released, a drag's release too) or
 // holds the left button on; -1 when none or no such event. Reference
 // layout.
-int32_t PointerHitMove(int32_t screen, const char* const* names, int32_t count,
-                       RectOverlapResult* results);
-int32_t PointerHitClick(int32_t screen, const char* const* names, int32_t count,
-                        RectOverlapResult* results);
-int32_t PointerHitHold(int32_t screen, const char* const* names, int32_t count,
-                       RectOverlapResult* results);
+int32_t PointerHitMove(int32_t screen, const char* const* names, int32_t count, RectOverlapResult* results);
+int32_t PointerHitClick(int32_t screen, const char* const* names, int32_t count, RectOverlapResult* results);
+int32_t PointerHitHold(int32_t screen, const char* const* names, int32_t count, RectOverlapResult* results);
 
 // The rectangle table of the pointer: a packed asset file whose type-0
 // entries are the screens (0 to 15 are used). A screen is a count N, N

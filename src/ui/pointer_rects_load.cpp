@@ -21,8 +21,8 @@ void LoadPointerRects(CTask* task) {
   CGameMem* mem = GetGameMem();
   mem->AddArea(kPointerRectArea);
   mem->ReserveMain(kPointerRectArea, kPointerRectBytes, 16);
-  g_load.buffer = static_cast<uint8_t*>(
-      mem->AllocInArea(kPointerRectArea, kPointerRectBytes, kMemKindGeneral));
+  g_load.buffer =
+      static_cast<uint8_t*>(mem->AllocInArea(kPointerRectArea, kPointerRectBytes, kMemKindGeneral));
   const FileNameEntry* entry = FindFilePath("MENU", "RECT", nullptr, nullptr, 0);
   if (entry == nullptr || g_load.buffer == nullptr) return;
   RequestFileLoad(task, entry->path, g_load.buffer, kPointerRectBytes, &g_load.size);

@@ -1,3 +1,5 @@
+#include "app/app.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,21 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/null_device.h"
-#include "app/app.h"
-#include "graphics/device/device.h"
 #include "app/fake_shell_services.h"
-#include "support/temp_folder.h"
+#include "graphics/device/device.h"
 #include "graphics/device/frame.h"
 #include "graphics/renderer.h"
-#include "system/task.h"
 #include "input/input.h"
+#include "platform/null_device.h"
+#include "support/temp_folder.h"
+#include "system/task.h"
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path) << text;
-}
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 class AppTest : public ::testing::Test {
  protected:
@@ -50,8 +49,8 @@ TEST_F(AppTest, SettingsFileGivesDataAndContentFolders) {
   const Case cases[] = {
       {nullptr, SettingsResult::kDefaulted, ".", "./dlc/"},
       {"[database]\npath=/games/data\n", SettingsResult::kRead, "/games/data", "/games/data/dlc/"},
-      {"[Other]\npath=/x\n[DATABASE]\n  Path = \"../data dir\" \n", SettingsResult::kRead,
-       "../data dir", "../data dir/dlc/"},
+      {"[Other]\npath=/x\n[DATABASE]\n  Path = \"../data dir\" \n", SettingsResult::kRead, "../data dir",
+       "../data dir/dlc/"},
       {"[database]\nother=1\n", SettingsResult::kDefaulted, ".", "./dlc/"},
   };
   for (const auto& c : cases) {
@@ -212,7 +211,7 @@ TEST_F(AppTest, DisplayModeRequestsWhileAChangeRunsAreRefused) {
   second.SetSize(1024, 576);
   second.mode = 0;
   EXPECT_TRUE(RequestDisplayModeChange(first));
-  EXPECT_FALSE(IsDisplayModeChangePending());  // recorded this frame, not yet pending
+  EXPECT_FALSE(IsDisplayModeChangePending());     // recorded this frame, not yet pending
   EXPECT_TRUE(RequestDisplayModeChange(second));  // replaces the first
   EXPECT_EQ(GetPendingDisplayModeRequest().width, 1024);
   DisplayModeChangeStep();  // step 0 -> 1
@@ -248,7 +247,7 @@ TEST_F(AppTest, LostDeviceRequestsAChangeThatWaitsForReset) {
   EXPECT_EQ(DetectDisplayModeChange(-1), 0);
   EXPECT_TRUE(GetPendingDisplayModeRequest().wait_for_reset);
   EXPECT_EQ(GetPendingDisplayModeRequest().width, 1280);
-  DisplayModeChangeStep();  // 0 -> 1
+  DisplayModeChangeStep();                     // 0 -> 1
   EXPECT_EQ(DetectDisplayModeChange(-1), -1);  // nothing while pending
   for (int i = 0; i < 3; ++i) {
     DisplayModeChangeStep();
@@ -388,8 +387,8 @@ TEST_F(AppLoopTest, QuitMessageEndsThePumpPassAndLaterMessagesWaitAFrame) {
   qv::platform::PostQuitMessage(0);
   qv::platform::PostWindowMessage(w, qv::platform::kMsgClose, 0, 0);
   PumpMessages();
-  EXPECT_TRUE(IsPaused());            // handled before the quit message
-  EXPECT_FALSE(IsCloseRequested());   // behind it: next pass
+  EXPECT_TRUE(IsPaused());           // handled before the quit message
+  EXPECT_FALSE(IsCloseRequested());  // behind it: next pass
   PumpMessages();
   EXPECT_TRUE(IsCloseRequested());
   // The close button quits at the next frame, without a question.

@@ -2,22 +2,28 @@
 // frame loop on the GL device (headless), movies found through the
 // file-name database, the picture presented on the window while the
 // game's own presenting is off.
-#include "movie/movie.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "assets/file_name_db.h"
-#include "input/input_settings.h"
 #include "game/movie_settings.h"
 #include "game/settings.h"
+#include "graphics/device/device.h"
+#include "graphics/device/frame.h"
+#include "graphics/renderer.h"
+#include "graphics/shader_bank.h"
+#include "input/input.h"
+#include "input/input_pad.h"
+#include "input/input_settings.h"
+#include "movie/movie.h"
 #include "platform/file_system.h"
 #include "platform/gl_device.h"
 #include "platform/input_devices.h"
@@ -27,13 +33,6 @@
 #include "support/fnm_writer.h"
 #include "support/movie_files.h"
 #include "support/temp_folder.h"
-#include "app/app.h"
-#include "graphics/device/device.h"
-#include "graphics/device/frame.h"
-#include "graphics/renderer.h"
-#include "graphics/shader_bank.h"
-#include "input/input.h"
-#include "input/input_pad.h"
 #include "system/memory.h"
 #include "system/name_hash.h"
 #include "system/task.h"
@@ -130,8 +129,8 @@ class MovieTaskTest : public ::testing::Test {
     root_ = TaskCreateRoot(&RootUpdate);
 
     MakeMovie("movie/opening.mkv", Colours({kRed, kGreen, kBlue}, 12));  // 1.44 s
-    MakeMovie("movie/long.mkv", Colours({kGreen}, 250));                // 10 s
-    MakeMovie("movie/logo01.mkv", Colours({kBlue}, 12));                // 0.48 s
+    MakeMovie("movie/long.mkv", Colours({kGreen}, 250));                 // 10 s
+    MakeMovie("movie/logo01.mkv", Colours({kBlue}, 12));                 // 0.48 s
     MakeMovie(kUtf8Name, Colours({kGreen}, 3));
     std::ofstream(folder_ / "movie/garbage.mkv") << std::string(4096, '\x5a');
     {
@@ -379,10 +378,12 @@ TEST_F(MovieTaskTest, MissingOrUndecodableMovieEndsWithPresentingOn) {
 TEST_F(MovieTaskTest, FindsMoviePathsByTextAndKeyHash) {
   char buffer[512];
   const std::string data = folder_.path() + "/";
-  EXPECT_EQ(std::string(FindMoviePath(buffer, sizeof buffer, "OPENING", "OPENING")), data + "movie/opening.mkv");
+  EXPECT_EQ(std::string(FindMoviePath(buffer, sizeof buffer, "OPENING", "OPENING")),
+            data + "movie/opening.mkv");
   EXPECT_EQ(std::string(FindMoviePathByHash(buffer, sizeof buffer, "LOGO", HashName("LOGO01"))),
             data + "movie/logo01.mkv");
-  EXPECT_EQ(std::string(FindMoviePathByHash(buffer, sizeof buffer, "LOGO", HashName("LOGO02"))), data + kUtf8Name);
+  EXPECT_EQ(std::string(FindMoviePathByHash(buffer, sizeof buffer, "LOGO", HashName("LOGO02"))),
+            data + kUtf8Name);
   EXPECT_EQ(FindMoviePath(buffer, sizeof buffer, "OPENING", "ENDING"), nullptr);
   EXPECT_EQ(FindMoviePath(buffer, sizeof buffer, "BAD", "NOTCP932"), nullptr);
   EXPECT_EQ(FindMoviePath(buffer, 8, "OPENING", "OPENING"), nullptr);  // does not fit

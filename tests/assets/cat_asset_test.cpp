@@ -58,15 +58,14 @@ CatPlan MixedPlan() {
       CatGroup{10, {CatEntry::Text("", "never read")}, false},
       CatGroup{1, {CatEntry::Text("skin", "png")}, false},
       CatGroup{9,
-               {CatEntry::Text("cfg", "first"), CatEntry::Text("cfg", "second"),
-                CatEntry{{}, "empty", true}},
+               {CatEntry::Text("cfg", "first"), CatEntry::Text("cfg", "second"), CatEntry{{}, "empty", true}},
                false},
   };
   plan.names.present = true;
   plan.names.stride1 = 16;
   plan.names.stride2 = 8;
-  plan.names.extras = {Bytes("x-hero"), Bytes("x-sword"), Bytes("x-skin"), Bytes("x-cfg0"),
-                       Bytes("x-cfg1"), Bytes("x-empty")};
+  plan.names.extras = {Bytes("x-hero"), Bytes("x-sword"), Bytes("x-skin"),
+                       Bytes("x-cfg0"), Bytes("x-cfg1"),  Bytes("x-empty")};
   return plan;
 }
 
@@ -183,8 +182,8 @@ TEST_F(CatAssetTest, SameNamedEntriesAreFoundByOccurrence) {
 TEST_F(CatAssetTest, WithoutANamesGroupOnlyTheUnnamedLookupsWork) {
   CatPlan plan;
   plan.groups = {CatGroup{9,
-                          {CatEntry::Text("a", "0"), CatEntry::Text("b", "1"),
-                           CatEntry::Text("c", "2"), CatEntry::Text("d", "3")},
+                          {CatEntry::Text("a", "0"), CatEntry::Text("b", "1"), CatEntry::Text("c", "2"),
+                           CatEntry::Text("d", "3")},
                           true}};
   CatAssetInfo* slot = Load("RAW", CatBytes(plan));
   EXPECT_EQ(CountCatEntries(slot, 9, nullptr), 4);
@@ -249,8 +248,7 @@ TEST_F(CatAssetTest, CraftedFilesLoadOrFailWithoutLeavingAnything) {
     SCOPED_TRACE(file.name);
     CatAssetInfo* slot = cat.FindSlot("CRAFTED");
     const char* error = nullptr;
-    const bool loaded =
-        CatLoadFromMemory(slot, area, "c.cat", file.bytes.data(), file.bytes.size(), &error);
+    const bool loaded = CatLoadFromMemory(slot, area, "c.cat", file.bytes.data(), file.bytes.size(), &error);
     EXPECT_EQ(loaded, file.accepted) << (error != nullptr ? error : "loaded");
     if (!loaded) {
       EXPECT_NE(error, nullptr);

@@ -24,8 +24,7 @@ class CsvTableTest : public ::testing::Test {
       rows.emplace_back();
       for (int c = 0; c < table.GetColumnCount(); ++c) {
         const CsvCell cell = table.GetCell(c, r);
-        rows.back().push_back(cell.text == nullptr ? "<filler>"
-                                                   : std::string(cell.text, cell.length));
+        rows.back().push_back(cell.text == nullptr ? "<filler>" : std::string(cell.text, cell.length));
       }
     }
     return rows;
@@ -102,15 +101,9 @@ TEST_F(CsvTableTest, RowsAreFoundByOneColumnWithSkipAndMax) {
     std::string bytes;
     std::vector<int32_t> rows;
   } cases[] = {
-      {0, 2, 0, "k", {0, 2}},
-      {1, 2, 0, "k", {2, 3}},
-      {0, 9, 0, "k", {0, 2, 3}},
-      {3, 9, 0, "k", {}},
-      {0, 9, 1, "k", {4}},
-      {0, 9, 1, "", {3, 5}},  // a filler cell and an empty one
-      {0, 9, 0, "kk", {}},
-      {-1, 9, 0, "k", {}},
-      {0, 0, 0, "k", {}},
+      {0, 2, 0, "k", {0, 2}}, {1, 2, 0, "k", {2, 3}}, {0, 9, 0, "k", {0, 2, 3}}, {3, 9, 0, "k", {}},
+      {0, 9, 1, "k", {4}},    {0, 9, 1, "", {3, 5}},  // a filler cell and an empty one
+      {0, 9, 0, "kk", {}},    {-1, 9, 0, "k", {}},    {0, 0, 0, "k", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes + " skip " + std::to_string(c.skip) + " column " + std::to_string(c.column));

@@ -23,4 +23,3 @@ struct FakeCatObjects {
   void Reset();
 };
 FakeCatObjects& CatObjectFakes();
-

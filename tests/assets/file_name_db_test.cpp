@@ -26,8 +26,7 @@ using qv::test::FnmTable;
 using qv::test::TempFolder;
 using qv::test::WriteBytes;
 
-FnmEntry Entry(const std::string& k1, const std::string& k2, const std::string& path,
-               uint32_t flags = 0) {
+FnmEntry Entry(const std::string& k1, const std::string& k2, const std::string& path, uint32_t flags = 0) {
   return FnmEntry{k1, k2, "", "n_" + k1 + k2, path, flags, {}};
 }
 
@@ -96,16 +95,11 @@ TEST_F(FileDbTest, KeysMatchByPositionAndAnEmptyKeyMatchesAny) {
     const char* path;  // null: no entry
   };
   const Case cases[] = {
-      {"UI", "ADVBG", nullptr, 0, "ui/1.cat"},
-      {"UI", "ADVBG", nullptr, 1, "ui/3.cat"},
-      {"UI", "ADVBG", nullptr, 2, nullptr},
-      {"UI", nullptr, "0002", 1, "ui/4.cat"},
-      {"UI", "MENU", "0002", 0, nullptr},
-      {"UI", nullptr, nullptr, 3, "ui/4.cat"},
-      {"UI", nullptr, nullptr, 4, nullptr},
-      {"UI", nullptr, nullptr, -1, nullptr},
-      {"STAGE", nullptr, nullptr, 0, nullptr},
-      {nullptr, "ADVBG", nullptr, 0, nullptr},
+      {"UI", "ADVBG", nullptr, 0, "ui/1.cat"}, {"UI", "ADVBG", nullptr, 1, "ui/3.cat"},
+      {"UI", "ADVBG", nullptr, 2, nullptr},    {"UI", nullptr, "0002", 1, "ui/4.cat"},
+      {"UI", "MENU", "0002", 0, nullptr},      {"UI", nullptr, nullptr, 3, "ui/4.cat"},
+      {"UI", nullptr, nullptr, 4, nullptr},    {"UI", nullptr, nullptr, -1, nullptr},
+      {"STAGE", nullptr, nullptr, 0, nullptr}, {nullptr, "ADVBG", nullptr, 0, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.table ? c.table : "(null)") + " " + (c.k1 ? c.k1 : "-") + " " +
@@ -139,10 +133,10 @@ TEST_F(FileDbTest, FlagsSkipOrKeepEntries) {
 
 TEST_F(FileDbTest, PathsStayInsideTheirFolder) {
   FnmPlan plan;
-  plan.tables = {FnmTable{"UI",
-                          {Entry("MAIN", "", "ui/main.cat"), Entry("ABS", "", "/etc/passwd"),
-                           Entry("UP", "", "ui/../../x.cat"), Entry("EMPTY", "", ""),
-                           Entry("LONG", "", std::string(120, 'l'))}}};
+  plan.tables = {FnmTable{
+      "UI",
+      {Entry("MAIN", "", "ui/main.cat"), Entry("ABS", "", "/etc/passwd"), Entry("UP", "", "ui/../../x.cat"),
+       Entry("EMPTY", "", ""), Entry("LONG", "", std::string(120, 'l'))}}};
   ASSERT_TRUE(Parse(plan));
   EXPECT_EQ(Paths("UI"), (std::vector<std::string>{data + "/ui/main.cat"}));
   const FileNameEntry* main = FindFilePath("UI", "MAIN", nullptr, nullptr, 0);

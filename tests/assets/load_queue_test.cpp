@@ -67,10 +67,8 @@ TEST_F(LoadQueueTest, FileIntoABufferNeverPassesItsCapacity) {
     bool loads;
   };
   const Case cases[] = {
-      {"exact fit", path, 100, false, true},
-      {"room to spare", path, 150, false, true},
-      {"one byte short", path, 99, false, false},
-      {"missing file", folder / "none.bin", 150, false, false},
+      {"exact fit", path, 100, false, true},      {"room to spare", path, 150, false, true},
+      {"one byte short", path, 99, false, false}, {"missing file", folder / "none.bin", 150, false, false},
       {"no buffer", path, 150, true, false},
   };
   const std::string next = File("next.bin", PatternBytes(10, 9));
@@ -207,10 +205,8 @@ TEST_F(LoadQueueTest, ACatThatCannotBeOpenedReadOrPlacedEndsItsRequest) {
     bool failingReads;
   };
   const Case cases[] = {
-      {"missing file", &missing, area, false},
-      {"reads fail", &entry, area, true},
-      {"no area", &entry, nullptr, false},
-      {"area too small", &entry, tiny, false},
+      {"missing file", &missing, area, false}, {"reads fail", &entry, area, true},
+      {"no area", &entry, nullptr, false},     {"area too small", &entry, tiny, false},
       {"no entry", nullptr, area, false},
   };
   CatAssetInfo* slot = cat.FindSlot("FAILS");
@@ -281,8 +277,8 @@ TEST_F(LoadQueueTest, TaskFormsQueueForTheLoaderAndNeedAFreeTaskRecord) {
 TEST_F(LoadQueueTest, ThreeChildLoadsRunInTurnAndSignalAfterTheThird) {
   std::vector<FileNameEntry> entries;
   for (int i = 0; i < 3; ++i) {
-    entries.push_back(EntryFor(File("c" + std::to_string(i) + ".cat",
-                                    qv::test::CatBytes(qv::test::SampleCatPlan()))));
+    entries.push_back(
+        EntryFor(File("c" + std::to_string(i) + ".cat", qv::test::CatBytes(qv::test::SampleCatPlan()))));
   }
   CatAssetInfo* slots[3] = {cat.FindSlot("C0"), cat.FindSlot("C1"), cat.FindSlot("C2")};
   qv::test::FrameRig rig([&](CTask* root) {
@@ -328,10 +324,12 @@ struct TwoParents {
 TwoParents* g_two = nullptr;
 
 void FirstParent(CTask* t) {
-  if (TaskGetFrameCount(t) == 0) RequestFileLoad(t, g_two->firstPath.c_str(), g_two->first.data(), 64, nullptr);
+  if (TaskGetFrameCount(t) == 0)
+    RequestFileLoad(t, g_two->firstPath.c_str(), g_two->first.data(), 64, nullptr);
 }
 void SecondParent(CTask* t) {
-  if (TaskGetFrameCount(t) == 0) RequestFileLoad(t, g_two->secondPath.c_str(), g_two->second.data(), 64, nullptr);
+  if (TaskGetFrameCount(t) == 0)
+    RequestFileLoad(t, g_two->secondPath.c_str(), g_two->second.data(), 64, nullptr);
 }
 }  // namespace
 

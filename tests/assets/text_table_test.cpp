@@ -120,8 +120,8 @@ TEST_F(TextTableTest, EveryKindBindsToItsNamedEntry) {
 TEST_F(TextTableTest, OffsetsAndCountsAreCheckedAgainstTheTable) {
   const std::string texts = std::string("ok\0", 3) + "open";  // the last text has no end
   const uint32_t start = 4 + 8 * 4;
-  const std::vector<uint8_t> data = BuildTextTableRaw(
-      4, {{start, 1}, {start + 3, 2}, {9999, 3}, {start + 7, 4}}, texts);
+  const std::vector<uint8_t> data =
+      BuildTextTableRaw(4, {{start, 1}, {start + 3, 2}, {9999, 3}, {start + 7, 4}}, texts);
   ASSERT_TRUE(BindTextTable(kTextMenu, data.data(), static_cast<int32_t>(data.size())));
   EXPECT_EQ(Str(GetTextAt(kTextMenu, 0)), "ok");
   EXPECT_EQ(GetTextAt(kTextMenu, 1), nullptr);  // runs to the end unterminated
@@ -155,8 +155,7 @@ TEST_F(TextTableTest, BadOrOverflowingAdditionsAreDropped) {
 
   // Once the area's pool or the node block of kind 7 (512 nodes) runs out,
   // further additions are dropped and the earlier ones stay readable.
-  for (int i = 0; i < 600; ++i)
-    AddTextEntries(kTextBuki, good.data(), static_cast<int32_t>(good.size()));
+  for (int i = 0; i < 600; ++i) AddTextEntries(kTextBuki, good.data(), static_cast<int32_t>(good.size()));
   const int added = GetTextCount(kTextBuki) - 2;
   EXPECT_LE(added, 512);
   EXPECT_GT(added, 0);
@@ -169,8 +168,7 @@ TEST_F(TextTableTest, TheAreaRunningOutDropsAdditions) {
   LoadTextFile(BuildTextFile({{"MENUTEXT", {E("M", "m")}}}));
   std::vector<uint8_t> big = BuildTextTable({E("BIG", "big")});
   big.resize(0x8000);
-  for (int i = 0; i < 16; ++i)
-    AddTextEntries(kTextMenu, big.data(), static_cast<int32_t>(big.size()));
+  for (int i = 0; i < 16; ++i) AddTextEntries(kTextMenu, big.data(), static_cast<int32_t>(big.size()));
   const int added = GetTextCount(kTextMenu) - 1;
   EXPECT_GT(added, 0);
   EXPECT_LT(added, 16);

@@ -51,7 +51,8 @@ TEST(DumpFrameTest, WhatTheFrameDrawsReachesTheSavedFile) {
 TEST(DumpFrameTest, UnwritableFileFailsTheRun) {
   const qv::test::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
-  const std::string command = "cd '" + folder.path() + "' && '" QV_BINARY
+  const std::string command = "cd '" + folder.path() +
+                              "' && '" QV_BINARY
                               "' --headless --frames 2 --dump-frame 1 no/such/folder/out.png 2>/dev/null";
   EXPECT_NE(std::system(command.c_str()), 0);
 }

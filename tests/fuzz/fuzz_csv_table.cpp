@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (cell.length != 0) __builtin_trap();
         continue;
       }
-      if (cell.length < 0 || cell.text < text.data() ||
-          cell.text + cell.length > text.data() + text.size())
+      if (cell.length < 0 || cell.text < text.data() || cell.text + cell.length > text.data() + text.size())
         __builtin_trap();
       for (int i = 0; i < cell.length; ++i)
         if (cell.text[i] == '\n' || cell.text[i] == ',') __builtin_trap();

@@ -20,7 +20,8 @@ uint32_t PowerOfTwoAtLeast(uint32_t n) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static qv::gfx::NullDevice device{qv::gfx::PresentParameters{}};
   qv::gfx::ImageInfo info;
-  if (qv::gfx::GetImageInfoFromFileInMemory(data, static_cast<uint32_t>(size), &info) != qv::gfx::GfxResult::kOk) {
+  if (qv::gfx::GetImageInfoFromFileInMemory(data, static_cast<uint32_t>(size), &info) !=
+      qv::gfx::GfxResult::kOk) {
     return 0;
   }
   // Keep each input to a fraction of a millisecond, so that thousands run

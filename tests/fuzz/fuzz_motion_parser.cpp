@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int j = 0; j < joints; ++j) map[static_cast<size_t>(j)] = j % 3 == 0 ? -1 : joints - 1 - j;
   motion.SetTrack(out.data(), 0, room);
   motion.SetTrackJointLimit(joints, 0);
-  const float tries[] = {0.0f, 0.5f, frames * 0.5f + 0.25f, static_cast<float>(frames),
+  const float tries[] = {0.0f,          0.5f,  frames * 0.5f + 0.25f, static_cast<float>(frames),
                          frames + 0.5f, -1.5f, 2.0f * frames + 3.75f};
   for (const float frame : tries) {
     for (const bool loop : {true, false}) {

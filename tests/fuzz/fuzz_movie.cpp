@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           picture.pixels.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height)) {
         __builtin_trap();
       }
-      if (next == qv::platform::MovieDecoder::Next::kSound && (sound.samples.size() % 2 != 0 || sound.rate <= 0)) {
+      if (next == qv::platform::MovieDecoder::Next::kSound &&
+          (sound.samples.size() % 2 != 0 || sound.rate <= 0)) {
         __builtin_trap();
       }
     }

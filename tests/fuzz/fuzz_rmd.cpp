@@ -8,15 +8,15 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/scene_setters.h"
+#include "graphics/device/device.h"
 #include "graphics/game_shader.h"
 #include "graphics/mat_anim.h"
 #include "graphics/rmd.h"
-#include "platform/null_device.h"
-#include "graphics/device/device.h"
-#include "system/memory.h"
+#include "graphics/scene_setters.h"
 #include "null_device_rig.h"
+#include "platform/null_device.h"
 #include "support/rmd_writer.h"
+#include "system/memory.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <set>
 #include <vector>
 
+#include "graphics/device/device.h"
 #include "graphics/game_shader.h"
 #include "graphics/shader_bank.h"
-#include "platform/null_device.h"
-#include "graphics/device/device.h"
-#include "system/memory.h"
 #include "null_device_rig.h"
+#include "platform/null_device.h"
+#include "system/memory.h"
 
 namespace {
 

@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (size >= kSoundFileHeaderBytes) {
     qv::audio::GlobalSettingsLayout settings;
-    if (qv::audio::CheckGlobalSettings(data + kSoundFileHeaderBytes, size - kSoundFileHeaderBytes,
-                                       &settings, nullptr) &&
+    if (qv::audio::CheckGlobalSettings(data + kSoundFileHeaderBytes, size - kSoundFileHeaderBytes, &settings,
+                                       nullptr) &&
         settings.variable_names.size() != settings.variable_access.size()) {
       __builtin_trap();
     }
@@ -95,15 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (uint64_t{header.waveBankOffset} + header.waveBankSize > size) __builtin_trap();
     const uint8_t* wave = data + header.waveBankOffset;
     qv::audio::WaveBankLayout wave_layout;
-    if (qv::audio::CheckWaveBank(wave, header.waveBankSize, header.waveBankSize, false,
-                                 &wave_layout, nullptr)) {
+    if (qv::audio::CheckWaveBank(wave, header.waveBankSize, header.waveBankSize, false, &wave_layout,
+                                 nullptr)) {
       if (wave_layout.channels.size() != wave_layout.entry_count) __builtin_trap();
       waves.assign(wave, wave + header.waveBankSize);
     }
   }
   if (sound_ok) {
-    ThroughFact(rig, std::vector<uint8_t>(sound, sound + header.soundBankSize), waves,
-                layout.cue_count);
+    ThroughFact(rig, std::vector<uint8_t>(sound, sound + header.soundBankSize), waves, layout.cue_count);
   }
   return 0;
 }

@@ -41,10 +41,12 @@ int main(int argc, char** argv) {
   const File box_files[] = {
       {"box_good.rmd", [](auto&, auto&) {}},
       {"box_no_vertices.rmd", [](auto& b, auto&) { Put32(b, 0x60, 0); }},
-      {"box_vertices_past_end.rmd", [](auto& b, auto&) { Put32(b, 0x64, static_cast<uint32_t>(b.size() - 16)); }},
+      {"box_vertices_past_end.rmd",
+       [](auto& b, auto&) { Put32(b, 0x64, static_cast<uint32_t>(b.size() - 16)); }},
       {"box_meshes_past_end.rmd", [](auto& b, auto&) { Put32(b, 0x28, static_cast<uint32_t>(b.size())); }},
       {"box_mesh_count_huge.rmd", [](auto& b, auto&) { Put32(b, 0x2C, 0x10000000); }},
-      {"box_materials_past_end.rmd", [](auto& b, auto&) { Put32(b, 0x48, static_cast<uint32_t>(b.size() - 100)); }},
+      {"box_materials_past_end.rmd",
+       [](auto& b, auto&) { Put32(b, 0x48, static_cast<uint32_t>(b.size() - 100)); }},
       {"box_material_number.rmd", [](auto& b, auto& l) { Put16(b, l.words, 0x2001); }},
       {"box_range_number.rmd", [](auto& b, auto& l) { Put16(b, l.words + 4, 0x3007); }},
       {"box_palette_number.rmd", [](auto& b, auto& l) { Put16(b, l.words + 2, 0x4001); }},
@@ -59,11 +61,13 @@ int main(int argc, char** argv) {
       {"box_commands_past_section.rmd", [](auto& b, auto&) { Put32(b, 0x34, 6); }},
       {"box_first_word_past.rmd", [](auto& b, auto& l) { Put32(b, l.meshes + 32 + 0x18, 100); }},
       {"box_binding_count_6.rmd", [](auto& b, auto& l) { Put32(b, l.materials, 6); }},
-      {"box_binding_stage_8.rmd", [](auto& b, auto& l) {
+      {"box_binding_stage_8.rmd",
+       [](auto& b, auto& l) {
          Put32(b, l.materials, 1);
          Put32(b, l.materials + 4, 8);
        }},
-      {"box_binding_slot_500.rmd", [](auto& b, auto& l) {
+      {"box_binding_slot_500.rmd",
+       [](auto& b, auto& l) {
          Put32(b, l.materials, 1);
          Put32(b, l.materials + 8, 500);
        }},

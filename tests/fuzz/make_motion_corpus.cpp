@@ -75,27 +75,40 @@ std::vector<Named> MotionFiles() {
       {"already_built", [](auto* b, const auto&) { PutMotionWord16(b, 0x0A, 1); }},
       {"cut_in_header", [](auto* b, const auto&) { b->resize(9); }},
       {"cut_in_keys", [](auto* b, const auto& l) { b->resize(l.keys + 6); }},
-      {"body_past_end", [](auto* b, const auto&) { PutMotionWord32(b, 4, static_cast<uint32_t>(b->size() - 4)); }},
+      {"body_past_end",
+       [](auto* b, const auto&) { PutMotionWord32(b, 4, static_cast<uint32_t>(b->size() - 4)); }},
       {"no_take", [](auto* b, const auto& l) { PutMotionWord32(b, l.body, 0); }},
       {"take_count_huge", [](auto* b, const auto& l) { PutMotionWord32(b, l.body, 0xFFFFFFFFu); }},
       {"takes_offset_wraps", [](auto* b, const auto& l) { PutMotionWord32(b, l.body + 4, 0xFFFFFFFCu); }},
       {"channel_count_huge", [](auto* b, const auto& l) { PutMotionWord32(b, l.body + 0x1C, 0x15555556); }},
-      {"channel_offset_past_end", [](auto* b, const auto& l) { PutMotionWord32(b, l.body + 0x20, 0x7FFFFFF0); }},
+      {"channel_offset_past_end",
+       [](auto* b, const auto& l) { PutMotionWord32(b, l.body + 0x20, 0x7FFFFFF0); }},
       {"key_offset_past_end", [](auto* b, const auto& l) { PutMotionWord32(b, l.body + 0x28, 0xFFFFFFFFu); }},
       {"take_channel_past_table", [](auto* b, const auto& l) { PutMotionWord32(b, l.takes + 4, 28); }},
       {"take_tracks_past_table", [](auto* b, const auto& l) { PutMotionWord16(b, l.takes + 2, 4); }},
       {"negative_frames", [](auto* b, const auto& l) { PutMotionWord16(b, l.takes, 0x8001); }},
       {"negative_tracks", [](auto* b, const auto& l) { PutMotionWord16(b, l.takes + 2, 0xFFFF); }},
-      {"key_index_past_keys", [](auto* b, const auto& l) { PutMotionWord32(b, l.ChannelRecord(1, 5), 0x3FFFFFFF); }},
-      {"key_count_past_keys", [](auto* b, const auto& l) { PutMotionWord16(b, l.ChannelRecord(1, 5) + 4, 0xFFFF); }},
-      {"cursor_past_keys", [](auto* b, const auto& l) { PutMotionWord16(b, l.ChannelRecord(1, 5) + 6, 0xFFFF); }},
-      {"last_time_below_keys", [](auto* b, const auto& l) { PutMotionWord16(b, l.ChannelRecord(1, 5) + 8, 1); }},
-      {"joint_names_past_end", [](auto* b, const auto& l) { PutMotionWord32(b, l.body + 0x18, static_cast<uint32_t>(b->size() - 8)); }},
-      {"bind_table_past_end", [](auto* b, const auto& l) { PutMotionWord32(b, l.body + 0x14, static_cast<uint32_t>(b->size() - 30)); }},
+      {"key_index_past_keys",
+       [](auto* b, const auto& l) { PutMotionWord32(b, l.ChannelRecord(1, 5), 0x3FFFFFFF); }},
+      {"key_count_past_keys",
+       [](auto* b, const auto& l) { PutMotionWord16(b, l.ChannelRecord(1, 5) + 4, 0xFFFF); }},
+      {"cursor_past_keys",
+       [](auto* b, const auto& l) { PutMotionWord16(b, l.ChannelRecord(1, 5) + 6, 0xFFFF); }},
+      {"last_time_below_keys",
+       [](auto* b, const auto& l) { PutMotionWord16(b, l.ChannelRecord(1, 5) + 8, 1); }},
+      {"joint_names_past_end",
+       [](auto* b, const auto& l) {
+         PutMotionWord32(b, l.body + 0x18, static_cast<uint32_t>(b->size() - 8));
+       }},
+      {"bind_table_past_end",
+       [](auto* b, const auto& l) {
+         PutMotionWord32(b, l.body + 0x14, static_cast<uint32_t>(b->size() - 30));
+       }},
       {"float_keys_on_compact", [](auto* b, const auto&) { PutMotionWord16(b, 0x08, 1); }},
       // Key times under the channels' cursor fields: the bake's cursor
       // writes change keys it has not walked yet.
-      {"keys_under_cursors", [](auto* b, const auto& l) {
+      {"keys_under_cursors",
+       [](auto* b, const auto& l) {
          PutMotionWord32(b, l.body + 0x28, static_cast<uint32_t>(l.channels + 2));
        }},
   };
@@ -128,12 +141,16 @@ std::vector<Named> CameraFiles() {
     const char* name;
     Edit edit;
   } edits[] = {
-      {"lens_past_end", [](auto* b, const auto&) { PutMotionWord16(b, 0x0A, static_cast<uint16_t>(b->size() - 8)); }},
+      {"lens_past_end",
+       [](auto* b, const auto&) { PutMotionWord16(b, 0x0A, static_cast<uint16_t>(b->size() - 8)); }},
       {"lens_zero_bound_form", [](auto* b, const auto&) { PutMotionWord16(b, 0x0A, 0); }},
       {"track_count_past_table", [](auto* b, const auto& l) { PutMotionWord16(b, l.takes + 2, 0x7FFF); }},
-      {"key_index_past_keys", [](auto* b, const auto& l) { PutMotionWord32(b, l.ChannelRecord(0, 0), 0x0FFFFFFF); }},
-      {"key_count_past_keys", [](auto* b, const auto& l) { PutMotionWord16(b, l.ChannelRecord(1, 1) + 4, 0x4000); }},
-      {"cursor_past_keys", [](auto* b, const auto& l) { PutMotionWord16(b, l.ChannelRecord(0, 0) + 6, 0x9999); }},
+      {"key_index_past_keys",
+       [](auto* b, const auto& l) { PutMotionWord32(b, l.ChannelRecord(0, 0), 0x0FFFFFFF); }},
+      {"key_count_past_keys",
+       [](auto* b, const auto& l) { PutMotionWord16(b, l.ChannelRecord(1, 1) + 4, 0x4000); }},
+      {"cursor_past_keys",
+       [](auto* b, const auto& l) { PutMotionWord16(b, l.ChannelRecord(0, 0) + 6, 0x9999); }},
       {"cut_in_lens", [](auto* b, const auto& l) { b->resize(l.lens + 0x20); }},
       {"body_past_end", [](auto* b, const auto&) { PutMotionWord32(b, 4, 0x10000000); }},
       {"negative_frames", [](auto* b, const auto& l) { PutMotionWord16(b, l.takes, 0xFFF0); }},

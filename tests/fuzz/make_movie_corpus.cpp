@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
       {"avi_flipped_head.avi", Flip(avi.substr(0, avi_movi), 24, 7) + avi.substr(avi_movi)},
       {"nut_cut.nut", nut.substr(0, nut.size() / 3)},
       {"noise.bin", Noise(Bytes(2048, '\0'), 0, 4)},
-      {"playlist.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nhttp://127.0.0.1:9/a.ts\n#EXT-X-ENDLIST\n"},
+      {"playlist.m3u8",
+       "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nhttp://127.0.0.1:9/a.ts\n#EXT-X-ENDLIST\n"},
       {"concat.txt", "ffconcat version 1.0\nfile other.mkv\nfile ../../outside.mkv\n"},
       {"text.txt", "this is not a movie\n"},
   };

@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
   files.push_back({"good.cat", qv::test::BuildShaderPackage(Good())});
   {
     ShaderPackagePlan s = Good();
-    s.descs[0].vertex[0] = 3;       // its coloured twin is past the end
-    s.descs[1].pixel[0] = 2;        // one past the pixel programs
+    s.descs[0].vertex[0] = 3;  // its coloured twin is past the end
+    s.descs[1].pixel[0] = 2;   // one past the pixel programs
     s.descs[2].vertex_skinned[0] = 32767;
     s.descs[4].vertex[0] = -5;
     s.descs[5].pixel[1] = -2;
@@ -83,12 +83,14 @@ int main(int argc, char** argv) {
     // A nested cat whose group claims more than the entry holds.
     std::vector<uint8_t> bytes = qv::test::BuildShaderPackage(Good());
     qv::test::CatFile inner = qv::test::BuildCat(qv::test::CatPlan{
-        {qv::test::CatGroup{0, {qv::test::CatEntry::Text("", "vs0"), qv::test::CatEntry::Text("", "vs1")}, false}},
+        {qv::test::CatGroup{
+            0, {qv::test::CatEntry::Text("", "vs0"), qv::test::CatEntry::Text("", "vs1")}, false}},
         {}});
     qv::test::PutCatU32(&inner.bytes, inner.layout.SizeField(0), 0x7FFFFFF0u);
     qv::test::PutCatU32(&inner.bytes, inner.layout.EntrySizeField(0, 1), 0x10000);
     files.push_back({"nested_cat_too_large.cat",
-                     WithEntries({qv::test::CatEntry::Text("about", "big"), qv::test::CatEntry::Bytes("vertex", inner.bytes),
+                     WithEntries({qv::test::CatEntry::Text("about", "big"),
+                                  qv::test::CatEntry::Bytes("vertex", inner.bytes),
                                   qv::test::CatEntry::Bytes("pixel", inner.bytes),
                                   qv::test::CatEntry::Bytes("shaders", qv::test::DescBytes(Good().descs))})});
   }

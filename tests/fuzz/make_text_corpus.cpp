@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
     const char* name;
     std::string text;
   } csvCases[] = {
-      {"rows", "a,b\r\ncd"},      {"empty_cells", "a,,b\n,"},  {"lines_only", "\n\n\n"},
-      {"cr_only", "\r"},           {"cr_lf", "\r\n"},          {"commas", ",,,,"},
+      {"rows", "a,b\r\ncd"},       {"empty_cells", "a,,b\n,"},
+      {"lines_only", "\n\n\n"},    {"cr_only", "\r"},
+      {"cr_lf", "\r\n"},           {"commas", ",,,,"},
       {"quotes", "\"a,b\"\n\"\""}, {"ragged", "a\nb,c,d,e\n\nf,g"},
   };
   for (const auto& c : csvCases)

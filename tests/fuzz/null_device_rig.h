@@ -3,9 +3,9 @@
 // fuzz targets that build device objects from their input.
 #include <cstdlib>
 
+#include "graphics/device/device.h"
 #include "graphics/game_shader.h"
 #include "platform/null_device.h"
-#include "graphics/device/device.h"
 #include "system/memory.h"
 
 struct NullDeviceRig {

@@ -27,7 +27,7 @@ int RunFile(const std::string& path) {
 }
 
 int Run(const std::string& path, int* count) {
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     std::fprintf(stderr, "no such file: %s\n", path.c_str());
     return 1;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-
 TEST(StageStateTest, SettersFillTheRecordAndTheTextIsCutToItsField) {
   ResetStageHeaderState();
   SetStageDataVersion(7);

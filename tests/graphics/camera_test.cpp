@@ -328,10 +328,10 @@ TEST(Camera, UnprojectScreenPointsToTheWorld) {
     float x, y, depth;
     Float4 world;
   } cases[] = {
-      {0, 0, 1, V(0, 0, 548)},                       // depth 1 is the near plane
-      {1, -1, 1, V(2 * h * a, 2 * h, 548)},          // top right: y points down
-      {-1, 1, 1, V(-2 * h * a, -2 * h, 548)},        // bottom left
-      {0, 0, 0, V(0, 0, 450)},                       // depth 0 is the far plane
+      {0, 0, 1, V(0, 0, 548)},                 // depth 1 is the near plane
+      {1, -1, 1, V(2 * h * a, 2 * h, 548)},    // top right: y points down
+      {-1, 1, 1, V(-2 * h * a, -2 * h, 548)},  // bottom left
+      {0, 0, 0, V(0, 0, 450)},                 // depth 0 is the far plane
       {0.5f, 0, 0, V(50 * h * a, 0, 450)},
   };
   for (const auto& c : cases) {

@@ -1,19 +1,18 @@
 // The objects a cat's entries become, with the real classes on the null
 // device: found by entry name, built once, kept in the recovery registry
 // only when the owner wants them restored, and released with the slot.
-#include "graphics/cat_objects.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "graphics/cat_objects.h"
+#include "graphics/device/device.h"
 #include "graphics/null_renderer.h"
 #include "support/cat_writer.h"
 #include "support/image_files.h"
 #include "support/rmd_writer.h"
 #include "support/rmo_writer.h"
-#include "graphics/device/device.h"
 #include "system/game_mem.h"
 
 namespace {
@@ -53,8 +52,10 @@ std::vector<uint8_t> CameraMotion() {
 CatPlan FullPlan() {
   CatPlan plan;
   plan.groups = {
-      CatGroup{0, {CatEntry::Bytes("quad", qv::test::BuildRmd(qv::test::TexturedQuadPlan())),
-                   CatEntry::Bytes("broken", Bytes("not a model"))}, false},
+      CatGroup{0,
+               {CatEntry::Bytes("quad", qv::test::BuildRmd(qv::test::TexturedQuadPlan())),
+                CatEntry::Bytes("broken", Bytes("not a model"))},
+               false},
       CatGroup{1, {CatEntry::Bytes("white", Texture())}, false},
       CatGroup{2, {CatEntry::Bytes("walk", Motion())}, false},
       CatGroup{3, {CatEntry::Bytes("cam", CameraMotion())}, false},

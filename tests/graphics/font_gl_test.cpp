@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/device/device.h"
+#include "graphics/device/frame.h"
 #include "graphics/font.h"
 #include "graphics/render_state.h"
 #include "graphics/shader_bank.h"
@@ -13,8 +15,6 @@
 #include "graphics/texture.h"
 #include "support/headless_engine.h"
 #include "support/image_files.h"
-#include "graphics/device/device.h"
-#include "graphics/device/frame.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
 // Font tables, decoding, measuring and the layout of text boxes on the null
 // device: the glyph quads handed to the screen-vertex drawer are caught and
 // checked against positions worked out by hand.
+#include "graphics/font.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "graphics/font.h"
 #include "graphics/texture.h"
 #include "null_renderer.h"
 
@@ -226,17 +227,18 @@ TEST_F(FontTest, AlignmentPlacesEveryLine) {
     uint32_t flags;
     float x0, x1, y;  // the left of A on line 0 and line 1 before the cell's centring, top
   } cases[] = {
-      {1, 200 - 20 * kS, 200 - 24 * kS, 100},                 // right edge at x
-      {2, 200 - 10 * kS, 200 - 12 * kS, 100},                 // centred on x
-      {3 | (1u << 2), 0, 0, 100 - 64 * kT},                   // alignment 3: x = 0; bottom
-      {(2u << 2), 200, 200, 100 - 32 * kT},                   // left; middle
+      {1, 200 - 20 * kS, 200 - 24 * kS, 100},  // right edge at x
+      {2, 200 - 10 * kS, 200 - 12 * kS, 100},  // centred on x
+      {3 | (1u << 2), 0, 0, 100 - 64 * kT},    // alignment 3: x = 0; bottom
+      {(2u << 2), 200, 200, 100 - 32 * kT},    // left; middle
       {0, 200, 200, 100},
   };
   for (const Case& c : cases) {
     g_batches.clear();
     DrawTextBox("A\nB", c.flags | kTextNoShadow, 200, 100, 1, 1, 1, 1, 1, 1, 0, kKeepSpacing, kKeepSpacing);
     ASSERT_EQ(g_batches.size(), 2u) << c.flags;
-    const float x0 = static_cast<float>(static_cast<int>(c.x0)), x1 = static_cast<float>(static_cast<int>(c.x1));
+    const float x0 = static_cast<float>(static_cast<int>(c.x0)),
+                x1 = static_cast<float>(static_cast<int>(c.x1));
     const float y = static_cast<float>(static_cast<int>(c.y));
     EXPECT_FLOAT_EQ(g_batches[0][0].x, (x0 - 6 * kS) / 960) << c.flags;
     EXPECT_FLOAT_EQ(g_batches[1][0].x, (x1 - 4 * kS) / 960) << c.flags;
@@ -271,7 +273,10 @@ TEST_F(FontTest, GlyphsOnSeveralPagesDrawAsBatchesInPageOrder) {
   ASSERT_TRUE(BuildFontTable(kCharList, sizeof kCharList, separate, 0, 0));
   ASSERT_EQ(GetFontTextureObject(0)->Create(64, 64, "font", false, 0, 2, 0), 1);
   SelectFont(0);
-  DrawTextBox("\x82\xA0" "A\n\x82\xA0", kTextNoShadow, 100, 10, 1, 1, 1, 1, 1, 1, 0, kKeepSpacing, kKeepSpacing);
+  DrawTextBox(
+      "\x82\xA0"
+      "A\n\x82\xA0",
+      kTextNoShadow, 100, 10, 1, 1, 1, 1, 1, 1, 0, kKeepSpacing, kKeepSpacing);
   ASSERT_EQ(g_batches.size(), 3u);
   EXPECT_FLOAT_EQ(g_batches[0][0].u, 1.0f / 16);  // A, page 0, cell 1
   EXPECT_FLOAT_EQ(g_batches[1][0].u, 0.0f);       // wide, page 1, cell 0

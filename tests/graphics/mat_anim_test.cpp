@@ -1,11 +1,12 @@
 // Material animation over a model made by the writer: frame stepping,
 // looping and ends, blending between frames, the key writers, strength,
 // and blocks whose keys do not fit.
+#include "graphics/mat_anim.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "graphics/mat_anim.h"
 #include "graphics/null_renderer.h"
 #include "graphics/rmd.h"
 #include "support/rmd_writer.h"
@@ -110,11 +111,11 @@ TEST_F(MatAnimTest, KeysBlendBetweenFramesAndAcrossTheLoop) {
     float want_alpha;  // x strength 1
   };
   const Case cases[] = {
-      {&once, 3.5f, 0.35f},    // the mean of frames 3 and 4
+      {&once, 3.5f, 0.35f},       // the mean of frames 3 and 4
       {&looping, 9.25f, 0.675f},  // frame 9 into frame 0 by 0.25
-      {&once, 9.25f, 0.9f},    // the last frame, unblended
-      {&once, -4.0f, 0.0f},    // a negative position shows frame 0
-      {&looping, 40.0f, 0.9f},  // never a frame past the data
+      {&once, 9.25f, 0.9f},       // the last frame, unblended
+      {&once, -4.0f, 0.0f},       // a negative position shows frame 0
+      {&looping, 40.0f, 0.9f},    // never a frame past the data
   };
   for (const Case& c : cases) {
     anim_.Play(c.data->data(), c.data->size(), 1.0f, 0.0f, -1.0f);

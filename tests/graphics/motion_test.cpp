@@ -1,17 +1,16 @@
 // Motions built from blocks the tests write: the bake of step keys, frame
 // control, interpolation, blending, the scale factors, and refusal of
 // blocks whose offsets, counts or indices leave the block.
-#include "graphics/rmo.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "graphics/rmo.h"
 #include "platform/clock.h"
 #include "support/math_checks.h"
 #include "support/rmo_writer.h"
@@ -157,9 +156,9 @@ TEST_F(MotionTest, HalfwayFramesInterpolateAndNearWholeFramesDoNot) {
   MotionPlan plan = OneJoint(10);
   plan.tracks.resize(2);
   for (auto& track : plan.tracks) {
-    track.channels[kTx] = {{4, 0}, {5, 100}};       // 0 then 10
-    track.channels[kSy] = {{4, 100}, {5, 300}};     // 1 then 3
-    track.channels[kRz] = {{4, 0}, {5, 16384}};     // 0 then pi/2
+    track.channels[kTx] = {{4, 0}, {5, 100}};    // 0 then 10
+    track.channels[kSy] = {{4, 100}, {5, 300}};  // 1 then 3
+    track.channels[kRz] = {{4, 0}, {5, 16384}};  // 0 then pi/2
   }
   MotionFile file = BuildMotion(plan);
   CRmo motion;
@@ -172,10 +171,9 @@ TEST_F(MotionTest, HalfwayFramesInterpolateAndNearWholeFramesDoNot) {
     bool interpolate;
     float t, sy, angle;
   } cases[] = {
-      {4.5f, true, 5.0f, 2.0f, kQuarter / 2},
-      {4.25f, true, 2.5f, 1.5f, kQuarter / 4},
-      {4.5f, false, 0.0f, 1.0f, 0.0f},   // interpolation not asked for
-      {4.98f, true, 0.0f, 1.0f, 0.0f},   // within 0.03 of 5: frame 4 alone
+      {4.5f, true, 5.0f, 2.0f, kQuarter / 2}, {4.25f, true, 2.5f, 1.5f, kQuarter / 4},
+      {4.5f, false, 0.0f, 1.0f, 0.0f},  // interpolation not asked for
+      {4.98f, true, 0.0f, 1.0f, 0.0f},  // within 0.03 of 5: frame 4 alone
       {5.01f, true, 10.0f, 3.0f, kQuarter},
   };
   for (const Case& c : cases) {
@@ -235,10 +233,8 @@ TEST_F(MotionTest, SetFrameWrapsWithLoopAndStopsWithout) {
     float from, to, expected;
     bool cursorsReset;
   } cases[] = {
-      {true, 10.0f, 22.5f, 2.5f, true},
-      {true, 1.0f, 22.5f, 2.5f, false},   // not below the frame before
-      {false, 10.0f, 22.5f, 19.0f, false},
-      {false, 10.0f, 20.0f, 20.0f, false},
+      {true, 10.0f, 22.5f, 2.5f, true},    {true, 1.0f, 22.5f, 2.5f, false},  // not below the frame before
+      {false, 10.0f, 22.5f, 19.0f, false}, {false, 10.0f, 20.0f, 20.0f, false},
       {true, 10.0f, 3.0f, 3.0f, true},
   };
   for (const Case& c : cases) {
@@ -481,9 +477,12 @@ TEST_F(MotionTest, BlocksThatDoNotHoldTogetherAreRefusedUntouched) {
       {"negative track count", [&](auto* b) { PutMotionWord16(b, l.takes + 2, 0x8000); }},
       {"key index past the keys", [&](auto* b) { PutMotionWord32(b, l.ChannelRecord(1, kTx), 0x40000000); }},
       {"key count past the keys", [&](auto* b) { PutMotionWord16(b, l.ChannelRecord(1, kTx) + 4, 900); }},
-      {"joint names past the end", [&](auto* b) { PutMotionWord32(b, l.body + 0x18, static_cast<uint32_t>(b->size() - 4)); }},
-      {"bind table past the end", [&](auto* b) { PutMotionWord32(b, l.body + 0x14, static_cast<uint32_t>(b->size() - 24)); }},
-      {"float keys over compact data", [&](auto* b) {
+      {"joint names past the end",
+       [&](auto* b) { PutMotionWord32(b, l.body + 0x18, static_cast<uint32_t>(b->size() - 4)); }},
+      {"bind table past the end",
+       [&](auto* b) { PutMotionWord32(b, l.body + 0x14, static_cast<uint32_t>(b->size() - 24)); }},
+      {"float keys over compact data",
+       [&](auto* b) {
          PutMotionWord16(b, 0x08, 1);
          PutMotionWord32(b, l.ChannelRecord(1, kTx), static_cast<uint32_t>((b->size() - l.keys) / 8 - 1));
        }},
@@ -563,7 +562,7 @@ TEST_F(MotionLoadTest, ReleasingDuringTheReadWaitsForIt) {
     CRmo motion;
     ASSERT_EQ(motion.Load(path.c_str()), 0);
     EXPECT_NE(motion.GetLoadState(), CRmo::kStateIdle);  // reading, or already built
-    motion.Release();  // the read may still run; the block must outlive it
+    motion.Release();                                    // the read may still run; the block must outlive it
     EXPECT_EQ(motion.GetLoadState(), CRmo::kStateIdle);
   }
   EXPECT_EQ(GetHeapState().usedCount, used);

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/device/device.h"
 #include "graphics/game_shader.h"
+#include "graphics/renderer.h"
 #include "platform/null_device.h"
 #include "support/shader_package_writer.h"
-#include "graphics/device/device.h"
-#include "graphics/renderer.h"
 #include "system/memory.h"
 
 class NullRendererTest : public ::testing::Test {

@@ -118,10 +118,10 @@ TEST_F(RcmTest, ReachingTheEndWithoutLoopAnswersTrueAndSetsEnded) {
   EXPECT_FALSE(rcm.Evaluate());  // 1 -> 2
   EXPECT_FALSE(rcm.Evaluate());  // 2 -> 3
   EXPECT_FALSE(rcm.IsEnded());
-  EXPECT_TRUE(rcm.Evaluate());   // 3 -> 4 = end - 1
+  EXPECT_TRUE(rcm.Evaluate());  // 3 -> 4 = end - 1
   EXPECT_TRUE(rcm.IsEnded());
   EXPECT_FLOAT_EQ(rcm.GetTime(), 4.0f);
-  EXPECT_TRUE(rcm.Evaluate());   // stays at end - 1
+  EXPECT_TRUE(rcm.Evaluate());  // stays at end - 1
   EXPECT_FLOAT_EQ(rcm.GetTime(), 4.0f);
 
   // An end before the frame count stops without the ended flag.
@@ -267,8 +267,8 @@ TEST_F(RcmTest, RebindingTheHeldBlockResetsCursorsAndKeepsTheLens) {
   EXPECT_FALSE(Bind(&other, &file));
   EXPECT_FALSE(other.IsLoaded());
   std::vector<CRcm::GroupRef> table(9);
-  EXPECT_TRUE(other.Bind(file.bytes.data(), file.bytes.size(), table.data(),
-                         table.size() * sizeof(CRcm::GroupRef)));
+  EXPECT_TRUE(
+      other.Bind(file.bytes.data(), file.bytes.size(), table.data(), table.size() * sizeof(CRcm::GroupRef)));
 }
 
 TEST_F(RcmTest, TracksAreCappedAtTheMatrixBufferAndTheGroupTable) {
@@ -332,8 +332,7 @@ TEST_F(RcmTest, BadBlocksAreRefusedUntouched) {
     bool bodyHolds;  // only the lens block is at fault
   } cases[] = {
       {"lens block past the end",
-       [](auto* b, const auto&) { PutMotionWord16(b, 0x0A, static_cast<uint16_t>(b->size() - 0x40)); },
-       true},
+       [](auto* b, const auto&) { PutMotionWord16(b, 0x0A, static_cast<uint16_t>(b->size() - 0x40)); }, true},
       {"key index past the keys",
        [](auto* b, const auto& l) { PutMotionWord32(b, l.ChannelRecord(0, 0), 0x01000000); }, false},
       {"tracks need more channels", [](auto* b, const auto& l) { PutMotionWord16(b, l.takes + 2, 7); },
@@ -351,8 +350,7 @@ TEST_F(RcmTest, BadBlocksAreRefusedUntouched) {
     EXPECT_FALSE(rcm.Bind(bytes.data(), bytes.size(), nullptr, 0));
     EXPECT_FALSE(rcm.IsLoaded());
     EXPECT_EQ(bytes, before);
-    EXPECT_EQ(rcm.GetStateSize(bytes.data(), bytes.size()),
-              c.bodyHolds ? 9 * sizeof(CRcm::GroupRef) : 0u);
+    EXPECT_EQ(rcm.GetStateSize(bytes.data(), bytes.size()), c.bodyHolds ? 9 * sizeof(CRcm::GroupRef) : 0u);
   }
 }
 

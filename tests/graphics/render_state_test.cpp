@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "graphics/null_renderer.h"
-#include "graphics/shader_bank.h"
 #include "graphics/scene_setters.h"
+#include "graphics/shader_bank.h"
 #include "graphics/viewport.h"
 
 using qv::gfx::DeviceOp;
@@ -70,7 +70,8 @@ TEST_F(RenderStateTest, AlphaTestReferenceIsAnEightBitValue) {
     uint32_t reference;
     uint32_t enabled;
   };
-  for (const Case& c : {Case{0.0f, 0, 0}, Case{0.5f, 128, 1}, Case{1.0f, 255, 1}, Case{4.0f / 255.0f, 4, 1}}) {
+  for (const Case& c :
+       {Case{0.0f, 0, 0}, Case{0.5f, 128, 1}, Case{1.0f, 255, 1}, Case{4.0f / 255.0f, 4, 1}}) {
     const uint64_t sets = Sets(RenderState::kAlphaRef);
     SetAlphaTestRef(c.fraction);
     EXPECT_EQ(Sets(RenderState::kAlphaRef), sets + 1) << c.fraction;  // always reaches the device

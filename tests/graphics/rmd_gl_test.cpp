@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "graphics/scene_setters.h"
+#include "graphics/device/device.h"
+#include "graphics/device/frame.h"
 #include "graphics/mat_anim.h"
 #include "graphics/render_state.h"
 #include "graphics/rmd.h"
-#include "graphics/device/device.h"
-#include "graphics/device/frame.h"
+#include "graphics/scene_setters.h"
 #include "support/headless_engine.h"
 #include "support/rmd_writer.h"
 
@@ -52,7 +52,8 @@ class RmdGlTest : public qv::test::GlReadBackTest {
     model.Advance();
 
     BeginFrameTarget();
-    GetDevice()->Clear(qv::gfx::kClearTarget | qv::gfx::kClearDepth | qv::gfx::kClearStencil, kBackground, 1.0f, 0);
+    GetDevice()->Clear(qv::gfx::kClearTarget | qv::gfx::kClearDepth | qv::gfx::kClearStencil, kBackground,
+                       1.0f, 0);
     ResetRenderStates();
     const Float4 white{1, 1, 1, 1};
     SetModelColour(&white);
@@ -91,8 +92,8 @@ TEST_F(RmdGlTest, TurningTheTipBoneMovesOnlyItsHalf) {
   const std::vector<uint32_t> turned = DrawBox(1.5707964f);
   EXPECT_NE(At(turned, -0.6f, 0.0f), kBackground);  // the root half stays
   EXPECT_EQ(At(turned, -0.6f, 0.0f), At(rest, -0.6f, 0.0f));
-  EXPECT_EQ(At(turned, 0.7f, 0.0f), kBackground);   // the tip half left
-  EXPECT_NE(At(turned, 0.2f, 0.8f), kBackground);   // and stands up
+  EXPECT_EQ(At(turned, 0.7f, 0.0f), kBackground);  // the tip half left
+  EXPECT_NE(At(turned, 0.2f, 0.8f), kBackground);  // and stands up
 }
 
 }  // namespace
@@ -107,8 +108,8 @@ TEST_F(RmdGlTest, TexturedQuadShowsItsTextureUprightAndScrolled) {
   TextureRecord record;
   record.texture = checker;
   record.mag_filter = record.min_filter = 1;  // point
-  record.address_u = 0;  // wrap, for the scroll
-  record.address_v = 2;  // clamp: a v off by a whole texture shows
+  record.address_u = 0;                       // wrap, for the scroll
+  record.address_v = 2;                       // clamp: a v off by a whole texture shows
 
   CRmd model;
   block_ = qv::test::BuildRmd(qv::test::TexturedQuadPlan());

@@ -1,6 +1,8 @@
 // Models built on "rmd0" blocks made by the writer, on the null device:
 // vertex conversion, bounds, skeleton and palettes, the checks that keep a
 // bad block from being built, and what the draw loops send to the device.
+#include "graphics/rmd.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,12 +12,11 @@
 #include <vector>
 
 #include "graphics/camera.h"
-#include "graphics/scene_setters.h"
-#include "graphics/rmd.h"
+#include "graphics/null_renderer.h"
 #include "graphics/render_state.h"
+#include "graphics/scene_setters.h"
 #include "graphics/shader_constants.h"
 #include "graphics/texture.h"
-#include "graphics/null_renderer.h"
 #include "platform/clock.h"
 #include "support/rmd_writer.h"
 #include "support/save_file_writer.h"
@@ -69,7 +70,8 @@ float RmdHalfToFloat(uint16_t h) {
 }
 
 void ExpectMatrixNear(const Matrix44& a, const Matrix44& b, const char* what) {
-  for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.At(i / 4, i % 4), b.At(i / 4, i % 4), 1e-5f) << what << " element " << i;
+  for (int i = 0; i < 16; ++i)
+    EXPECT_NEAR(a.At(i / 4, i % 4), b.At(i / 4, i % 4), 1e-5f) << what << " element " << i;
 }
 
 class RmdTest : public NullRendererTest {
@@ -246,7 +248,8 @@ TEST_F(RmdTest, BonePalettesUploadSkinMatricesOrNothingAboveThirtyTwo) {
     if (c.want_bone_count == 7) continue;
     // What reached the bone palette registers (16 on).
     for (int j = 0; j < c.count; ++j) {
-      const Matrix44 want = !c.skin_buffer || (j > 0 && c.second_bone > 1) ? Identity() : skin[j == 0 ? 0 : 1];
+      const Matrix44 want =
+          !c.skin_buffer || (j > 0 && c.second_bone > 1) ? Identity() : skin[j == 0 ? 0 : 1];
       Matrix44 got;
       std::memcpy(&got, device_->VertexConstant(16 + 4 * j), sizeof got);
       ExpectMatrixNear(got, want, "palette matrix");
@@ -333,35 +336,55 @@ TEST_F(RmdTest, BadBlocksAreNotBuiltAndTheNextModelBuilds) {
   const Case cases[] = {
       {"wrong magic", "not rmd0", [&](auto& b, auto&) { b[3] = '1'; }},
       {"no vertices", "no vertices", [&](auto& b, auto&) { put32(b, 0x60, 0); }},
-      {"vertices without attributes", "vertices without attributes", [&](auto& b, auto&) {
+      {"vertices without attributes", "vertices without attributes",
+       [&](auto& b, auto&) {
          put16(b, 0x06, 0x40);
          put32(b, 0x60, 0x7FFFFFFF);
        }},
       {"shorter than the header", "block shorter than the header", [&](auto& b, auto&) { b.resize(0x90); }},
-      {"vertex data past the end", "vertex data outside the block", [&](auto& b, auto&) { put32(b, 0x64, static_cast<uint32_t>(b.size() - 16)); }},
-      {"meshes past the end", "meshes outside the block or not aligned", [&](auto& b, auto&) { put32(b, 0x28, static_cast<uint32_t>(b.size())); }},
-      {"mesh count too large", "meshes outside the block or not aligned", [&](auto& b, auto&) { put32(b, 0x2C, 0x10000000); }},
-      {"materials past the end", "materials outside the block or not aligned", [&](auto& b, auto&) { put32(b, 0x48, static_cast<uint32_t>(b.size() - 100)); }},
-      {"material number out of range", "material number out of range", [&](auto& b, auto& l) { put16(b, l.words, 0x2001); }},
-      {"draw range number out of range", "draw range number out of range", [&](auto& b, auto& l) { put16(b, l.words + 4, 0x3007); }},
-      {"palette number out of range", "palette number out of range", [&](auto& b, auto& l) { put16(b, l.words + 2, 0x4001); }},
-      {"draw range past the indices", "draw range outside the indices", [&](auto& b, auto& l) { put32(b, l.ranges + 12, 40); }},
-      {"index not below the vertex count", "index not below the vertex count", [&](auto& b, auto& l) { put16(b, l.indices + 6, 16); }},
+      {"vertex data past the end", "vertex data outside the block",
+       [&](auto& b, auto&) { put32(b, 0x64, static_cast<uint32_t>(b.size() - 16)); }},
+      {"meshes past the end", "meshes outside the block or not aligned",
+       [&](auto& b, auto&) { put32(b, 0x28, static_cast<uint32_t>(b.size())); }},
+      {"mesh count too large", "meshes outside the block or not aligned",
+       [&](auto& b, auto&) { put32(b, 0x2C, 0x10000000); }},
+      {"materials past the end", "materials outside the block or not aligned",
+       [&](auto& b, auto&) { put32(b, 0x48, static_cast<uint32_t>(b.size() - 100)); }},
+      {"material number out of range", "material number out of range",
+       [&](auto& b, auto& l) { put16(b, l.words, 0x2001); }},
+      {"draw range number out of range", "draw range number out of range",
+       [&](auto& b, auto& l) { put16(b, l.words + 4, 0x3007); }},
+      {"palette number out of range", "palette number out of range",
+       [&](auto& b, auto& l) { put16(b, l.words + 2, 0x4001); }},
+      {"draw range past the indices", "draw range outside the indices",
+       [&](auto& b, auto& l) { put32(b, l.ranges + 12, 40); }},
+      {"index not below the vertex count", "index not below the vertex count",
+       [&](auto& b, auto& l) { put16(b, l.indices + 6, 16); }},
       {"palette size above 32", "palette size above 32", [&](auto& b, auto&) { put16(b, 0x08, 33); }},
-      {"negative palette count", "negative palette count", [&](auto& b, auto& l) { put32(b, l.palettes, 0xFFFFFFFFu); }},
-      {"more commands than reserved", "more commands than reserved records", [&](auto& b, auto& l) { put16(b, l.meshes + 0x1C, 2); }},
-      {"negative command count", "negative command count", [&](auto& b, auto& l) { put16(b, l.meshes + 0x1C, 0xFFFF); }},
-      {"commands past their section", "command words run past their section", [&](auto& b, auto&) { put32(b, 0x34, 6); }},
-      {"first word past the section", "command words run past their section", [&](auto& b, auto& l) { put32(b, l.meshes + 32 + 0x18, 100); }},
+      {"negative palette count", "negative palette count",
+       [&](auto& b, auto& l) { put32(b, l.palettes, 0xFFFFFFFFu); }},
+      {"more commands than reserved", "more commands than reserved records",
+       [&](auto& b, auto& l) { put16(b, l.meshes + 0x1C, 2); }},
+      {"negative command count", "negative command count",
+       [&](auto& b, auto& l) { put16(b, l.meshes + 0x1C, 0xFFFF); }},
+      {"commands past their section", "command words run past their section",
+       [&](auto& b, auto&) { put32(b, 0x34, 6); }},
+      {"first word past the section", "command words run past their section",
+       [&](auto& b, auto& l) { put32(b, l.meshes + 32 + 0x18, 100); }},
       {"binding count above 5", "binding count above 5", [&](auto& b, auto& l) { put32(b, l.materials, 6); }},
-      {"binding stage 8", "binding stage 8 or more", [&](auto& b, auto& l) {
+      {"binding stage 8", "binding stage 8 or more",
+       [&](auto& b, auto& l) {
          put32(b, l.materials, 1);
          put32(b, l.materials + 4, 8);
        }},
-      {"bone parent not below itself", "bone parent not below its own index", [&](auto& b, auto& l) { put32(b, l.bones + 24 + 0x10, 1); }},
-      {"root parent below -1", "bone parent not below its own index", [&](auto& b, auto& l) { put32(b, l.bones + 0x10, 0xFFFFFFFEu); }},
-      {"fewer inverse binds than bones", "fewer inverse bind matrices than bones", [&](auto& b, auto&) { put32(b, 0x88, 1); }},
-      {"bones past the end", "bones outside the block or not aligned", [&](auto& b, auto&) { put32(b, 0x90, 1000); }},
+      {"bone parent not below itself", "bone parent not below its own index",
+       [&](auto& b, auto& l) { put32(b, l.bones + 24 + 0x10, 1); }},
+      {"root parent below -1", "bone parent not below its own index",
+       [&](auto& b, auto& l) { put32(b, l.bones + 0x10, 0xFFFFFFFEu); }},
+      {"fewer inverse binds than bones", "fewer inverse bind matrices than bones",
+       [&](auto& b, auto&) { put32(b, 0x88, 1); }},
+      {"bones past the end", "bones outside the block or not aligned",
+       [&](auto& b, auto&) { put32(b, 0x90, 1000); }},
       {"command words inside the vertex data", "sections overlap",
        [&](auto& b, auto& l) { put32(b, 0x30, l.vertices); }},
       {"palettes over the indices", "sections overlap", [&](auto& b, auto& l) { put32(b, 0x40, l.indices); }},

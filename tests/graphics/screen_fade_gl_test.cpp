@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "graphics/blur.h"
+#include "graphics/device/device.h"
+#include "graphics/device/frame.h"
 #include "graphics/render_state.h"
 #include "graphics/screen_fade.h"
 #include "graphics/shader_bank.h"
 #include "graphics/sprite.h"
 #include "graphics/wipe.h"
 #include "support/headless_engine.h"
-#include "graphics/device/device.h"
-#include "graphics/device/frame.h"
 
 namespace {
 
@@ -80,8 +80,8 @@ TEST_F(ScreenEffectGlTest, HalfFadedFramesShowTheBlendedColour) {
     bool instance;
     int r, g, b;
   } cases[] = {
-      {"black fade out, half way, over white", 0xFFFFFFFFu, [](CFadeInst*) { StartScreenFadeOut(1.0f, 1.0f); },
-       0.5f, 1, false, 128, 128, 128},
+      {"black fade out, half way, over white", 0xFFFFFFFFu,
+       [](CFadeInst*) { StartScreenFadeOut(1.0f, 1.0f); }, 0.5f, 1, false, 128, 128, 128},
       {"white fade out, a quarter, over black", 0xFF000000u,
        [](CFadeInst*) { StartScreenFadeOutWhite(1.0f, 1.0f); }, 0.25f, 1, false, 64, 64, 64},
       {"black fade in, three quarters in, over white", 0xFFFFFFFFu,
@@ -127,7 +127,8 @@ TEST_F(ScreenEffectGlTest, TheCrossFadeKeepsTheFirstFrameThenLaysTheOldScreenOve
   const struct {
     int x, y;
     int r, g, b;
-  } quarters[] = {{200, 100, 255, 0, 0}, {760, 100, 0, 255, 0}, {200, 440, 0, 0, 255}, {760, 440, 255, 255, 255}};
+  } quarters[] = {
+      {200, 100, 255, 0, 0}, {760, 100, 0, 255, 0}, {200, 440, 0, 0, 255}, {760, 440, 255, 255, 255}};
   // First frame: the copy is taken and nothing drawn; the target is the
   // screen again.
   std::vector<uint32_t> pixels = ReadTarget();
@@ -159,7 +160,7 @@ TEST_F(ScreenEffectGlTest, TheWipeBandEndsWhereItsOffsetPutsIt) {
     const char* what;
     int kind;
     float x, y;
-    bool vertical;  // the edge runs across the rows
+    bool vertical;        // the edge runs across the rows
     int inside, outside;  // a column (or row) on each side of the edge
   } cases[] = {
       // From the left, three steps of 0.25: x = -1.25, right edge at clip
@@ -209,7 +210,7 @@ TEST_F(ScreenEffectGlTest, TheBlurDrawsItsCopyScaledAboutTheCentreInItsColour) {
     const char* what;
     const Float4* colour;
     float base_scale;
-    int top_left_r;      // red at (100, 50)
+    int top_left_r;  // red at (100, 50)
     // Red inside the box, blue once it is scaled out past them.
     uint32_t at_300_50;
     uint32_t at_100_170;

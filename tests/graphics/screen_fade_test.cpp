@@ -94,12 +94,9 @@ TEST_F(ScreenFadeTest, PackedColoursAreRedGreenBlueFromTheHighByteDown) {
     uint32_t packed;
     float r, g, b;
   } cases[] = {
-      {0xFF000000u, 1, 0, 0},
-      {0xFF0000FFu, 1, 0, 0},  // the low byte has no effect
-      {0xFF00007Fu, 1, 0, 0},
-      {0x00FF0000u, 0, 1, 0},
-      {0x0000FF00u, 0, 0, 1},
-      {0x804020EEu, 128 / 255.0f, 64 / 255.0f, 32 / 255.0f},
+      {0xFF000000u, 1, 0, 0}, {0xFF0000FFu, 1, 0, 0},  // the low byte has no effect
+      {0xFF00007Fu, 1, 0, 0}, {0x00FF0000u, 0, 1, 0},
+      {0x0000FF00u, 0, 0, 1}, {0x804020EEu, 128 / 255.0f, 64 / 255.0f, 32 / 255.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.packed);
@@ -277,8 +274,8 @@ class ScreenFilterTest : public ::testing::Test {
     CatAssetInfo* slot = cat_.FindSlot("FIELD");
     ReleaseCatSlotData(slot, false);
     const char* error = nullptr;
-    EXPECT_TRUE(CatLoadFromMemory(slot, GetGameMem()->FindArea("TEST_MEM"), "field.cat", file_.data(), file_.size(),
-                                  &error))
+    EXPECT_TRUE(CatLoadFromMemory(slot, GetGameMem()->FindArea("TEST_MEM"), "field.cat", file_.data(),
+                                  file_.size(), &error))
         << (error != nullptr ? error : "");
     return slot;
   }

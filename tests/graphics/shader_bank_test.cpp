@@ -70,7 +70,8 @@ TEST_F(ShaderBankTest, KeyIsLayoutBitsThenIdThenVariant) {
       {{kPosition, kWeights, kIndices, kColourBytes, kUv}, kLayoutColour | kLayoutSkinned},
   };
   for (const Case& c : cases) {
-    const ShaderVariantEntry* e = FindShaderVariant(42, c.elements.data(), static_cast<int>(c.elements.size()), 1);
+    const ShaderVariantEntry* e =
+        FindShaderVariant(42, c.elements.data(), static_cast<int>(c.elements.size()), 1);
     ASSERT_NE(e, nullptr) << c.layout;
     EXPECT_EQ(e->key, MakeShaderVariantKey(c.layout, 42, 1));
   }
@@ -117,8 +118,8 @@ TEST_F(ShaderBankTest, TableHoldsTheUsableCombinationsInOrder) {
     int id, skinned, coloured, pass, vertex, pixel, flag_code;
   };
   const Want want[] = {
-      {0, 0, 0, 0, 0, 0, 3},   {0, 0, 1, 0, 1, 0, 3},   {1, 0, 0, 1, 2, 1, -1}, {1, 0, 1, 1, 3, 1, -1},
-      {1, 1, 0, 1, 4, 1, -1},  {1, 1, 1, 1, 5, 1, -1},  {109, 1, 0, 0, 4, 1, -1}, {109, 1, 1, 0, 5, 1, -1},
+      {0, 0, 0, 0, 0, 0, 3},  {0, 0, 1, 0, 1, 0, 3},  {1, 0, 0, 1, 2, 1, -1},   {1, 0, 1, 1, 3, 1, -1},
+      {1, 1, 0, 1, 4, 1, -1}, {1, 1, 1, 1, 5, 1, -1}, {109, 1, 0, 0, 4, 1, -1}, {109, 1, 1, 0, 5, 1, -1},
   };
   ASSERT_EQ(CDynamicShaderBankBase::GetVariantCount(), static_cast<int>(std::size(want)));
   for (int i = 0; i < CDynamicShaderBankBase::GetVariantCount(); ++i) {
@@ -137,9 +138,9 @@ TEST_F(ShaderBankTest, TableHoldsTheUsableCombinationsInOrder) {
 // makes that pass invalid instead of reaching past the bank's arrays.
 TEST_F(ShaderBankTest, IndicesOutsideThePackagesProgramsInvalidateTheirPass) {
   ShaderPackagePlan plan = qv::test::PlainShaderPackage(4, 2, 110);
-  plan.descs[0] = Pass0(3, -1, 0);   // vertex 3 exists, its coloured twin 4 does not
-  plan.descs[1] = Pass0(0, -1, 2);   // pixel 2 does not exist
-  plan.descs[1].vertex[1] = 0;       // pass 1 is fine
+  plan.descs[0] = Pass0(3, -1, 0);  // vertex 3 exists, its coloured twin 4 does not
+  plan.descs[1] = Pass0(0, -1, 2);  // pixel 2 does not exist
+  plan.descs[1].vertex[1] = 0;      // pass 1 is fine
   plan.descs[1].pixel[1] = 1;
   plan.descs[2] = Pass0(-7, 32767, 1);
   plan.descs[3] = Pass0(0, 0, -2);

@@ -11,18 +11,16 @@
 #include <numbers>
 
 #include "graphics/camera.h"
-#include "graphics/scene_setters.h"
-
+#include "graphics/device/shader_package.h"
 #include "graphics/game_shader.h"
 #include "graphics/null_renderer.h"
 #include "graphics/render_state.h"
 #include "graphics/rmd_material.h"
-
+#include "graphics/scene_setters.h"
 #include "graphics/texture_binding.h"
 #include "support/math_checks.h"
 #include "support/temp_folder.h"
 #include "system/app_paths.h"
-#include "graphics/device/shader_package.h"
 
 using qv::gfx::DeviceOp;
 using qv::gfx::RenderState;

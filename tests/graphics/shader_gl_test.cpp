@@ -6,14 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/device/device.h"
+#include "graphics/device/frame.h"
 #include "graphics/game_shader.h"
 #include "graphics/render_state.h"
+#include "graphics/scene_setters.h"
 #include "graphics/shader_bank.h"
 #include "graphics/shader_constants.h"
 #include "graphics/sprite.h"
-#include "graphics/scene_setters.h"
-#include "graphics/device/device.h"
-#include "graphics/device/frame.h"
 #include "support/headless_engine.h"
 
 using qv::gfx::GfxResult;
@@ -49,8 +49,15 @@ class ShaderGlTest : public qv::test::GlReadBackTest {
     SpriteVertex v[4];
     const float xs[2] = {2 * x0 - 1, 2 * x1 - 1}, ys[2] = {1 - 2 * y0, 1 - 2 * y1};
     for (int k = 0; k < 4; ++k) {
-      v[k] = SpriteVertex{xs[k & 1], ys[k >> 1], 0.5f, (k & 1) ? kHalfOne : kHalfZero,
-                          (k >> 1) ? kHalfOne : kHalfZero, colour[0], colour[1], colour[2], colour[3],
+      v[k] = SpriteVertex{xs[k & 1],
+                          ys[k >> 1],
+                          0.5f,
+                          (k & 1) ? kHalfOne : kHalfZero,
+                          (k >> 1) ? kHalfOne : kHalfZero,
+                          colour[0],
+                          colour[1],
+                          colour[2],
+                          colour[3],
                           {static_cast<uint8_t>(k), 0, 0, 0}};
     }
     return Stream(v, sizeof v, sizeof v[0]);
@@ -85,10 +92,14 @@ class ShaderGlTest : public qv::test::GlReadBackTest {
 // A declaration that has what each layout needs.
 int DeclarationFor(uint32_t layout) {
   switch (layout) {
-    case kLayoutColour | kLayoutSkinned: return 8;
-    case kLayoutSkinned: return 14;
-    case kLayoutColour: return 5;
-    default: return 16;
+    case kLayoutColour | kLayoutSkinned:
+      return 8;
+    case kLayoutSkinned:
+      return 14;
+    case kLayoutColour:
+      return 5;
+    default:
+      return 16;
   }
 }
 
@@ -183,7 +194,7 @@ TEST_F(ShaderGlTest, SpriteOfShaderKindZeroBlendsOverTheBackground) {
   const uint32_t inside = At(pixels, kWidth / 2, kHeight / 2);
   EXPECT_NEAR(Channel(inside, 16), 128, 2);  // red: 0.5 x 255
   EXPECT_EQ(Channel(inside, 8), 0);
-  EXPECT_NEAR(Channel(inside, 0), 127, 2);   // blue: 0.5 x 255
+  EXPECT_NEAR(Channel(inside, 0), 127, 2);  // blue: 0.5 x 255
   EXPECT_EQ(Channel(inside, 24), 255);
   EXPECT_EQ(At(pixels, 2, kHeight / 2), 0xFF0000FFu);  // left of the sprite
   EndFrameTarget();

@@ -6,15 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/device/device.h"
+#include "graphics/device/frame.h"
 #include "graphics/interface_quad.h"
 #include "graphics/render_state.h"
 #include "graphics/shader_bank.h"
 #include "graphics/sprite.h"
 #include "graphics/texture.h"
-#include "support/image_files.h"
-#include "graphics/device/device.h"
-#include "graphics/device/frame.h"
 #include "support/headless_engine.h"
+#include "support/image_files.h"
 
 namespace {
 

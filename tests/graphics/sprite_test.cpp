@@ -28,13 +28,13 @@ TEST(FloatToHalfTest, RoundsToNearestEven) {
       {1.0f, 0x3C00},
       {-2.0f, 0xC000},
       {65504.0f, 0x7BFF},
-      {65520.0f, 0x7C00},                        // rounds up to infinity
-      {1.0f + std::ldexp(1.0f, -11), 0x3C00},    // halfway, down to even
+      {65520.0f, 0x7C00},                          // rounds up to infinity
+      {1.0f + std::ldexp(1.0f, -11), 0x3C00},      // halfway, down to even
       {1.0f + 3 * std::ldexp(1.0f, -11), 0x3C02},  // halfway, up to even
       {tiny, 0x0001},
-      {tiny / 2, 0x0000},                        // halfway to zero, even
-      {tiny * 1.5f, 0x0002},                     // halfway, up to even
-      {std::ldexp(1.0f, -14) - tiny, 0x03FF},    // largest subnormal
+      {tiny / 2, 0x0000},                      // halfway to zero, even
+      {tiny * 1.5f, 0x0002},                   // halfway, up to even
+      {std::ldexp(1.0f, -14) - tiny, 0x03FF},  // largest subnormal
       {INFINITY, 0x7C00},
   };
   for (const auto& c : cases) {
@@ -96,8 +96,8 @@ TEST_F(SpriteDrawTest, ScreenVertexListsBecomeQuadsOrStrips) {
     DrawScreenVertices(v, c.count, c.as_quads);
     EXPECT_EQ(device_->LastDraw().type, c.type);
     EXPECT_EQ(device_->LastDraw().primitive_count, c.primitives);
-    EXPECT_EQ(device_->BoundIndices(), c.type == PrimitiveType::kTriangleList ? GetQuadIndexBuffer()
-                                                                              : GetSequentialIndexBuffer());
+    EXPECT_EQ(device_->BoundIndices(),
+              c.type == PrimitiveType::kTriangleList ? GetQuadIndexBuffer() : GetSequentialIndexBuffer());
   }
 }
 
@@ -131,7 +131,10 @@ TEST(InterfaceQuadTest, LayoutRectanglesMapToFractions) {
   const float centred[4] = {480, 272, 480, 272};
   const float expected[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
   for (const float* rect : {whole, centred}) {
-    if (rect == whole) SetQuadRect(q, rect); else SetQuadCentered(q, rect);
+    if (rect == whole)
+      SetQuadRect(q, rect);
+    else
+      SetQuadCentered(q, rect);
     for (int k = 0; k < 4; ++k) {
       EXPECT_FLOAT_EQ(q[k].x, expected[k][0]);
       EXPECT_FLOAT_EQ(q[k].y, expected[k][1]);

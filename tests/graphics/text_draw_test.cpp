@@ -46,12 +46,16 @@ TEST(TextCharsTest, CountTextCharsSkipsMarkupAndControlBytes) {
     int count;
   } cases[] = {
       {"", 0},
-      {"\x07" "cFF0000FF\x82\xA0\x82\xA1", 2},
+      {"\x07"
+       "cFF0000FF\x82\xA0\x82\xA1",
+       2},
       {"AB\nC", 3},
       {"A\x07rB\x07xC", 4},  // 0x07 before any other byte is dropped alone
       {"\xDF\xE0\x40", 2},
-      {"A\x07" "cFF", 1},  // markup cut short by the end
-      {"A\x82", 2},        // lead byte at the end
+      {"A\x07"
+       "cFF",
+       1},           // markup cut short by the end
+      {"A\x82", 2},  // lead byte at the end
       {"\x01\x02", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(CountTextChars(c.text), c.count) << c.text;
@@ -67,11 +71,28 @@ TEST(TextCharsTest, CopyTextCharsTakesCountAfterSkipWithMarkupWhole) {
   } cases[] = {
       {"abcde", 3, 2, "cde", 3},
       {"abcde", 10, 0, "abcde", 5},
-      {"ab\x82\xA0" "c", 2, 1, "b\x82\xA0", 2},
-      {"a\x07" "c11223344b\x07rc", 3, 0, "a\x07" "c11223344b\x07rc", 3},
-      {"a\x07" "c11223344b", 1, 1, "\x07" "c11223344b", 1},  // markup after the skip is copied
+      {"ab\x82\xA0"
+       "c",
+       2, 1, "b\x82\xA0", 2},
+      {"a\x07"
+       "c11223344b\x07rc",
+       3, 0,
+       "a\x07"
+       "c11223344b\x07rc",
+       3},
+      {"a\x07"
+       "c11223344b",
+       1, 1,
+       "\x07"
+       "c11223344b",
+       1},  // markup after the skip is copied
       {"a\nb", 2, 0, "a\nb", 2},
-      {"a\x07" "c1", 5, 0, "a\x07" "c1", 1},  // cut-short markup, copied up to the zero
+      {"a\x07"
+       "c1",
+       5, 0,
+       "a\x07"
+       "c1",
+       1},  // cut-short markup, copied up to the zero
       {"a\x82", 5, 0, "a\x82", 2},
       {"abc", 0, 0, "", 0},
   };
@@ -91,8 +112,11 @@ TEST_F(TextDrawTest, PlainTextIsOneDrawAtThePen) {
 }
 
 TEST_F(TextDrawTest, ColourMarkupContinuesTheLineInTheNewColourAndRestores) {
-  DrawColourMarkupText("A\x07" "cFF000080B\x07rA\x07" "cxy", 100, 50, 0.5f, 0.5f, 0.5f, 0.5f, 1, 1, 0, kKeepSpacing,
-                       kKeepSpacing);
+  DrawColourMarkupText(
+      "A\x07"
+      "cFF000080B\x07rA\x07"
+      "cxy",
+      100, 50, 0.5f, 0.5f, 0.5f, 0.5f, 1, 1, 0, kKeepSpacing, kKeepSpacing);
   ASSERT_EQ(g_batches.size(), 3u);
   EXPECT_FLOAT_EQ(g_batches[0][0].r, 0.5f);
   // B right after the width of A, red with 0x80/255 of the call's alpha.
@@ -114,7 +138,10 @@ TEST_F(TextDrawTest, NewlinesStartLinesAtXOneLineStepDown) {
 }
 
 TEST_F(TextDrawTest, BacklogStepsOverMarkupAndKeepsTheColour) {
-  DrawBacklogText("A\x07" "cFF0000FFB\x07rA", 100, 50, 0.25f, 0.5f, 0.75f, 1, 1, 1, 0, 0, 0, 0, 3.0f, 2.0f);
+  DrawBacklogText(
+      "A\x07"
+      "cFF0000FFB\x07rA",
+      100, 50, 0.25f, 0.5f, 0.75f, 1, 1, 1, 0, 0, 0, 0, 3.0f, 2.0f);
   size_t vertices = 0;
   for (const auto& batch : g_batches) {
     vertices += batch.size();

@@ -25,7 +25,7 @@ class TextureTest : public NullRendererTest {
  protected:
   std::vector<uint8_t> TwoImages() {
     return qv::test::MakeTexturePack({qv::test::MakePng(3, 5, Solid(3, 5, 255, 0, 0, 255)),
-                     qv::test::MakeTga(16, 8, Solid(16, 8, 0, 255, 0, 255))});
+                                      qv::test::MakeTga(16, 8, Solid(16, 8, 0, 255, 0, 255))});
   }
 };
 
@@ -71,7 +71,7 @@ TEST_F(TextureTest, FilesOutsideTheEntryBecomeEmptyRecords) {
   auto put = [](std::vector<uint8_t>& p, size_t at, uint32_t v) { std::memcpy(&p[at], &v, 4); };
   struct Case {
     const char* name;
-    size_t at;       // header word to replace
+    size_t at;  // header word to replace
     uint32_t value;
     bool first_loads, second_loads;
   } cases[] = {

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <vector>
 
-#include "graphics/scene_setters.h"
+#include "graphics/device/device.h"
+#include "graphics/device/frame.h"
 #include "graphics/render_state.h"
 #include "graphics/rmo.h"
+#include "graphics/scene_setters.h"
 #include "graphics/shader_constants.h"
 #include "graphics/texture.h"
 #include "graphics/toon_model.h"
@@ -18,8 +20,6 @@
 #include "support/image_files.h"
 #include "support/rmd_writer.h"
 #include "support/rmo_writer.h"
-#include "graphics/device/device.h"
-#include "graphics/device/frame.h"
 #include "system/name_hash.h"
 
 namespace {
@@ -29,8 +29,12 @@ enum { kRz = 5 };  // rotation z channel of a motion track
 
 using qv::test::Channel;
 
-bool IsRed(uint32_t argb) { return Channel(argb, 16) > 200 && Channel(argb, 8) < 60 && Channel(argb, 0) < 60; }
-bool IsWhite(uint32_t argb) { return Channel(argb, 16) > 200 && Channel(argb, 8) > 200 && Channel(argb, 0) > 200; }
+bool IsRed(uint32_t argb) {
+  return Channel(argb, 16) > 200 && Channel(argb, 8) < 60 && Channel(argb, 0) < 60;
+}
+bool IsWhite(uint32_t argb) {
+  return Channel(argb, 16) > 200 && Channel(argb, 8) > 200 && Channel(argb, 0) > 200;
+}
 
 // Identity view; the projection halves x and y and puts z -2..2 at depth
 // 0..1, so world (x, y) lands at clip (x / 2, y / 2).
@@ -53,7 +57,8 @@ class ToonGlTest : public qv::test::GlReadBackTest {
   // outline pass, read back.
   std::vector<uint32_t> Draw(CRmd* model, CRmd_Toon* toon) {
     BeginFrameTarget();
-    GetDevice()->Clear(qv::gfx::kClearTarget | qv::gfx::kClearDepth | qv::gfx::kClearStencil, kBackground, 1.0f, 0);
+    GetDevice()->Clear(qv::gfx::kClearTarget | qv::gfx::kClearDepth | qv::gfx::kClearStencil, kBackground,
+                       1.0f, 0);
     ResetRenderStates();
     const Float4 white{1, 1, 1, 1};
     SetModelColour(&white);
@@ -148,7 +153,8 @@ qv::test::RmdPlan OutlinedCube() {
   }
   // Each face's corners in order around it; triangles are wound so that
   // (b - a) x (c - a) points into the cube.
-  const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+  const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                           {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
   auto pos = [&](int i) { return p.vertices[static_cast<size_t>(i)].position; };
   for (const auto& f : faces) {
     for (const auto& t : {std::array<int, 3>{f[0], f[1], f[2]}, std::array<int, 3>{f[0], f[2], f[3]}}) {
@@ -211,9 +217,9 @@ TEST_F(ToonGlTest, TheOutlineRingsTheSilhouetteAndTheModelStaysOnTopInside) {
     EXPECT_TRUE(IsWhite(At(outlined, p[0], p[1])));
   }
   // Just outside each side: background without the outline, red with it.
-  for (const auto& p : {std::array<float, 2>{0.6f, 0.0f}, std::array<float, 2>{-0.6f, 0.0f},
-                        std::array<float, 2>{0.0f, 0.6f}, std::array<float, 2>{0.0f, -0.6f},
-                        std::array<float, 2>{0.58f, 0.58f}}) {
+  for (const auto& p :
+       {std::array<float, 2>{0.6f, 0.0f}, std::array<float, 2>{-0.6f, 0.0f}, std::array<float, 2>{0.0f, 0.6f},
+        std::array<float, 2>{0.0f, -0.6f}, std::array<float, 2>{0.58f, 0.58f}}) {
     SCOPED_TRACE(testing::Message() << "outside at " << p[0] << ", " << p[1]);
     EXPECT_EQ(At(plain, p[0], p[1]), kBackground);
     EXPECT_TRUE(IsRed(At(outlined, p[0], p[1])));

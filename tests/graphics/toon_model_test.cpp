@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "graphics/scene_setters.h"
 #include "graphics/game_shader.h"
 #include "graphics/null_renderer.h"
+#include "graphics/scene_setters.h"
 #include "graphics/shader_constants.h"
 #include "graphics/texture.h"
 #include "graphics/texture_binding.h"

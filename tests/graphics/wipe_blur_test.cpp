@@ -140,7 +140,10 @@ TEST_F(BlurTest, TheCopyIsTakenOnceOrEveryFrameAndCopiesBelowOneDrawOne) {
     bool recapture;
     int drawn;
   } cases[] = {
-      {3, false, 3}, {6, true, 6}, {0, false, 1}, {-4, true, 1},
+      {3, false, 3},
+      {6, true, 6},
+      {0, false, 1},
+      {-4, true, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.copies);

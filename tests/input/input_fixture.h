@@ -2,11 +2,11 @@
 // Input tests run the real frame poll over a scripted input source.
 #include <gtest/gtest.h>
 
-#include "platform/key_codes.h"
-#include "platform/scripted_input.h"
 #include "graphics/device/frame.h"
 #include "input/input.h"
 #include "input/input_pad.h"
+#include "platform/key_codes.h"
+#include "platform/scripted_input.h"
 
 class InputTest : public ::testing::Test {
  protected:

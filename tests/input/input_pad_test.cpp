@@ -3,8 +3,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/input_devices.h"
 #include "input/input_fixture.h"
+#include "platform/input_devices.h"
 
 using namespace qv::platform;
 

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "platform/key_codes.h"
-#include "platform/scripted_input.h"
 #include "input/input.h"
 #include "input/input_pad.h"
+#include "platform/key_codes.h"
+#include "platform/scripted_input.h"
 
 using namespace qv::platform;
 

@@ -2,8 +2,8 @@
 // rules that keep it deaf for a while.
 #include <vector>
 
-#include "platform/window.h"
 #include "input/input_fixture.h"
+#include "platform/window.h"
 
 using qv::platform::MouseRead;
 

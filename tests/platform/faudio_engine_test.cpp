@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "support/audio_driver.h"
-#include "support/sound_files.h"
 #include "support/save_file_writer.h"
+#include "support/sound_files.h"
 #include "support/temp_folder.h"
 #include "support/xact_writer.h"
 
@@ -46,8 +46,7 @@ class AudioEngineTest : public ::testing::Test {
     // FACT keeps using the data of an in-memory bank.
     wave_data_.push_back(qv::test::BuildXwb(qv::test::ToneWaveBankPlan()).bytes);
     WaveBank* bank = nullptr;
-    EXPECT_EQ(engine_->CreateInMemoryWaveBank(wave_data_.back().data(), wave_data_.back().size(),
-                                              &bank),
+    EXPECT_EQ(engine_->CreateInMemoryWaveBank(wave_data_.back().data(), wave_data_.back().size(), &bank),
               AudioResult::kOk);
     return bank;
   }
@@ -77,8 +76,7 @@ TEST(AudioEngineStart, SettingsAreCheckedBeforeTheEngineStarts) {
   EXPECT_EQ(engine->Initialize(settings.data(), settings.size()), AudioResult::kOk);
   ASSERT_EQ(engine->GetFinalMixFormat(&format), AudioResult::kOk);
   EXPECT_EQ(format.channels, 2u);
-  EXPECT_EQ(engine->Initialize(settings.data(), settings.size()), AudioResult::kFailed)
-      << "initialised once";
+  EXPECT_EQ(engine->Initialize(settings.data(), settings.size()), AudioResult::kFailed) << "initialised once";
   // What is left at shutdown goes with the engine.
   ASSERT_EQ(engine->CreateSoundBank(xsb.data(), xsb.size(), &bank), AudioResult::kOk);
   EXPECT_EQ(engine->ShutDown(), AudioResult::kOk);
@@ -174,10 +172,10 @@ TEST_F(AudioEngineTest, MatrixMustFitTheBufferAndTheCue) {
     AudioResult result;
   };
   const Case cases[] = {
-      {1, 2, 36, AudioResult::kOk},           {2, 2, 4, AudioResult::kOk},
-      {2, 2, 3, AudioResult::kInvalidData},   {3, 2, 36, AudioResult::kInvalidData},
-      {0, 2, 36, AudioResult::kInvalidData},  {1, 6, 36, AudioResult::kInvalidData},
-      {6, 6, 36, AudioResult::kInvalidData},  {1, 9, 36, AudioResult::kInvalidData},
+      {1, 2, 36, AudioResult::kOk},          {2, 2, 4, AudioResult::kOk},
+      {2, 2, 3, AudioResult::kInvalidData},  {3, 2, 36, AudioResult::kInvalidData},
+      {0, 2, 36, AudioResult::kInvalidData}, {1, 6, 36, AudioResult::kInvalidData},
+      {6, 6, 36, AudioResult::kInvalidData}, {1, 9, 36, AudioResult::kInvalidData},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cue->SetMatrixCoefficients(c.source, c.destination, matrix, c.capacity), c.result)
@@ -253,8 +251,7 @@ TEST(PositionalAudioTest, RefusesSettingsItCannotFill) {
     dsp.matrix_capacity = c.capacity;
     dsp.source_channels = c.source;
     dsp.destination_channels = c.destination;
-    EXPECT_EQ(positional->Calculate(listener, emitter, qv::audio::kCalcMatrix, &dsp), c.result)
-        << c.what;
+    EXPECT_EQ(positional->Calculate(listener, emitter, qv::audio::kCalcMatrix, &dsp), c.result) << c.what;
     if (c.result == AudioResult::kOk) {
       EXPECT_NEAR(dsp.emitter_to_listener_distance, 10.0f, 1e-3f) << c.what;
     }

@@ -111,11 +111,16 @@ struct Image {
 uint32_t PrimitiveCount(PrimitiveType type, size_t vertices) {
   const auto n = static_cast<uint32_t>(vertices);
   switch (type) {
-    case PrimitiveType::kPointList: return n;
-    case PrimitiveType::kLineList: return n / 2;
-    case PrimitiveType::kLineStrip: return n - 1;
-    case PrimitiveType::kTriangleList: return n / 3;
-    default: return n - 2;
+    case PrimitiveType::kPointList:
+      return n;
+    case PrimitiveType::kLineList:
+      return n / 2;
+    case PrimitiveType::kLineStrip:
+      return n - 1;
+    case PrimitiveType::kTriangleList:
+      return n / 3;
+    default:
+      return n - 2;
   }
 }
 
@@ -1014,7 +1019,8 @@ void main() {
   ASSERT_EQ(device_->SetTexture(1, red), GfxResult::kOk);
   EXPECT_EQ(device_->SetTexture(kVertexSampler0 + kVertexSamplerCount, green), GfxResult::kInvalidCall);
   const auto quad = Quad(0, 0, 8, 8, 0);
-  device_->SetStreamSource(0, Vertices(quad.data(), quad.size() * sizeof(ColorVertex)), 0, sizeof(ColorVertex));
+  device_->SetStreamSource(0, Vertices(quad.data(), quad.size() * sizeof(ColorVertex)), 0,
+                           sizeof(ColorVertex));
   device_->SetVertexDeclaration(color_layout_);
   device_->SetVertexShader(vs);
   device_->SetPixelShader(color_ps_);

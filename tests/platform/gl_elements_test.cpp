@@ -80,10 +80,12 @@ TEST(GlElements, EveryAcceptedTypeTranslates) {
 }
 
 TEST(GlElements, UnsupportedAndOutOfRangeTypesAreRefused) {
-  const uint8_t kRefused[] = {
-      static_cast<uint8_t>(DeclType::kUDec3), static_cast<uint8_t>(DeclType::kDec3N),
-      static_cast<uint8_t>(DeclType::kUnused), static_cast<uint8_t>(DeclType::kUnused) + 1, 0x7F,
-      0xFF};
+  const uint8_t kRefused[] = {static_cast<uint8_t>(DeclType::kUDec3),
+                              static_cast<uint8_t>(DeclType::kDec3N),
+                              static_cast<uint8_t>(DeclType::kUnused),
+                              static_cast<uint8_t>(DeclType::kUnused) + 1,
+                              0x7F,
+                              0xFF};
   for (uint8_t raw : kRefused) {
     SCOPED_TRACE(static_cast<int>(raw));
     const VertexElement e{0, 0, static_cast<DeclType>(raw), 0, DeclUsage::kPosition, 0};
@@ -98,15 +100,14 @@ TEST(GlElements, UsageWithoutLocationIsRefusedForEveryType) {
     DeclUsage usage;
     uint8_t index;
   } kNoLocation[] = {
-      {DeclUsage::kPosition, 1}, {DeclUsage::kColor, 2},     {DeclUsage::kTexCoord, 6},
+      {DeclUsage::kPosition, 1},  {DeclUsage::kColor, 2},      {DeclUsage::kTexCoord, 6},
       {DeclUsage::kPositionT, 0}, {DeclUsage::kTessFactor, 0}, {DeclUsage::kDepth, 0},
       {DeclUsage::kSample, 0},
   };
   for (const auto& u : kNoLocation) {
     for (const ElementCase& c : kAccepted) {
       SCOPED_TRACE(testing::Message() << "usage " << static_cast<int>(u.usage) << " index "
-                                      << static_cast<int>(u.index) << " type "
-                                      << static_cast<int>(c.type));
+                                      << static_cast<int>(u.index) << " type " << static_cast<int>(c.type));
       const VertexElement e{0, 0, c.type, 0, u.usage, u.index};
       GlVertexAttribute a = Sentinel();
       EXPECT_FALSE(TranslateElement(e, &a));

@@ -1,3 +1,5 @@
+#include "platform/image_loader.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +13,6 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "platform/image_loader.h"
 #include "platform/null_device.h"
 #include "support/image_files.h"
 #include "support/temp_folder.h"
@@ -119,8 +120,9 @@ TEST(ImageLoaderTest, PngAndTgaBecomeA8R8G8B8TexturesTopRowFirst) {
     NullDevice device{PresentParameters{}};
     Texture* t = nullptr;
     ImageInfo info;
-    ASSERT_EQ(CreateTextureFromFileInMemory(&device, file.data(), static_cast<uint32_t>(file.size()), &t, &info),
-              GfxResult::kOk);
+    ASSERT_EQ(
+        CreateTextureFromFileInMemory(&device, file.data(), static_cast<uint32_t>(file.size()), &t, &info),
+        GfxResult::kOk);
     EXPECT_EQ(info.width, 2u);
     EXPECT_EQ(info.format, PixelFormat::kA8R8G8B8);
     EXPECT_EQ(PixelAt(t, 0, 0), 0xFFFF0000u);
@@ -137,13 +139,14 @@ TEST(ImageLoaderTest, SizesAreRoundedUpToPowersOfTwo) {
   NullDevice device{PresentParameters{}};
   Texture* t = nullptr;
   ImageInfo info;
-  ASSERT_EQ(CreateTextureFromFileInMemory(&device, file.data(), static_cast<uint32_t>(file.size()), &t, &info),
-            GfxResult::kOk);
+  ASSERT_EQ(
+      CreateTextureFromFileInMemory(&device, file.data(), static_cast<uint32_t>(file.size()), &t, &info),
+      GfxResult::kOk);
   SurfaceDesc d;
   t->GetLevelDesc(0, &d);
   EXPECT_EQ(d.width, 4u);
   EXPECT_EQ(d.height, 8u);
-  EXPECT_EQ(info.width, 3u);  // the file's own size
+  EXPECT_EQ(info.width, 3u);                 // the file's own size
   EXPECT_EQ(PixelAt(t, 3, 7), 0xC8C8C8C8u);  // a flat image stays flat when scaled
   t->Release();
 }
@@ -187,8 +190,8 @@ TEST(ImageLoaderTest, PngWhoseChunksRunPastTheEndIsRefusedBeforeDecoding) {
     EXPECT_EQ(PngChunksFit(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())), c.fits);
     if (c.fits) continue;
     Texture* t = reinterpret_cast<Texture*>(1);
-    EXPECT_EQ(CreateTextureFromFileInMemory(&device, c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), &t,
-                                            nullptr),
+    EXPECT_EQ(CreateTextureFromFileInMemory(&device, c.bytes.data(), static_cast<uint32_t>(c.bytes.size()),
+                                            &t, nullptr),
               GfxResult::kInvalidCall);
     EXPECT_EQ(t, nullptr);
   }
@@ -200,7 +203,7 @@ TEST(ImageLoaderTest, DdsLevelsKeepTheirFormatAndStoredMips) {
   for (int i = 0; i < 8; ++i) argb.insert(argb.end(), {0x30, 0x20, 0x10, 0x80});  // 0x80102030
   for (int i = 0; i < 3; ++i) argb.insert(argb.end(), {0, 0, 0xFF, 0xFF});
   std::vector<uint8_t> dxt1(8 * 3, 0);  // 4 x 4, 2 x 2, 1 x 1: one block each
-  dxt1[1] = 0xF8;                        // colour 0 pure red (R5G6B5 0xF800)
+  dxt1[1] = 0xF8;                       // colour 0 pure red (R5G6B5 0xF800)
   const struct {
     const char* name;
     std::vector<uint8_t> file;
@@ -209,15 +212,16 @@ TEST(ImageLoaderTest, DdsLevelsKeepTheirFormatAndStoredMips) {
   } cases[] = {
       {"argb", qv::test::MakeDds(4, 2, 3, "", 32, argb), PixelFormat::kA8R8G8B8, 4, 3},
       {"dxt1", qv::test::MakeDds(4, 4, 3, "DXT1", 0, dxt1), PixelFormat::kDxt1, 4, 3},
-      {"dxt5 without its last level", qv::test::MakeDds(8, 8, 4, "DXT5", 0, std::vector<uint8_t>(64 + 16 + 16)),
-       PixelFormat::kDxt5, 8, 3},
+      {"dxt5 without its last level",
+       qv::test::MakeDds(8, 8, 4, "DXT5", 0, std::vector<uint8_t>(64 + 16 + 16)), PixelFormat::kDxt5, 8, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     NullDevice device{PresentParameters{}};
     Texture* t = nullptr;
     ImageInfo info;
-    ASSERT_EQ(CreateTextureFromFileInMemory(&device, c.file.data(), static_cast<uint32_t>(c.file.size()), &t, &info),
+    ASSERT_EQ(CreateTextureFromFileInMemory(&device, c.file.data(), static_cast<uint32_t>(c.file.size()), &t,
+                                            &info),
               GfxResult::kOk);
     EXPECT_EQ(info.format, c.format);
     EXPECT_EQ(info.mip_levels, c.levels);
@@ -243,8 +247,9 @@ TEST(ImageLoaderTest, DdsWithoutWholeLevelOrKnownFormatGivesNoTexture) {
   for (const auto& file : files) {
     NullDevice device{PresentParameters{}};
     Texture* t = nullptr;
-    EXPECT_EQ(CreateTextureFromFileInMemory(&device, file.data(), static_cast<uint32_t>(file.size()), &t, nullptr),
-              GfxResult::kInvalidCall);
+    EXPECT_EQ(
+        CreateTextureFromFileInMemory(&device, file.data(), static_cast<uint32_t>(file.size()), &t, nullptr),
+        GfxResult::kInvalidCall);
     EXPECT_EQ(t, nullptr);
   }
 }
@@ -258,8 +263,9 @@ TEST(ImageLoaderTest, PngFileTakesTheOldFilesPlaceWhole) {
   const std::string file = ReadWhole(path);
   NullDevice device{PresentParameters{}};
   Texture* t = nullptr;
-  ASSERT_EQ(CreateTextureFromFileInMemory(&device, file.data(), static_cast<uint32_t>(file.size()), &t, nullptr),
-            GfxResult::kOk);
+  ASSERT_EQ(
+      CreateTextureFromFileInMemory(&device, file.data(), static_cast<uint32_t>(file.size()), &t, nullptr),
+      GfxResult::kOk);
   EXPECT_EQ(PixelAt(t, 0, 0), 0xFFFF0000u);
   EXPECT_EQ(PixelAt(t, 1, 0), 0x8000FF00u);
   t->Release();
@@ -300,7 +306,7 @@ TEST(ImageLoaderTest, PngIsNotWrittenInPlaceOfAPipeOrIntoAMissingFolder) {
   ASSERT_GE(reader, 0);
   EXPECT_FALSE(WritePngFile(pipe.c_str(), kTwoPixels, 2, 1));
   close(reader);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(pipe.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"pipe.png"});

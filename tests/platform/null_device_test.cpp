@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/null_device.h"
+
+#include <gtest/gtest.h>
 
 using namespace qv::gfx;
 
@@ -30,7 +30,8 @@ TEST(NullDeviceTest, CountsCallsAndKeepsStates) {
 TEST(NullDeviceTest, TextureLevelsAndSurfaces) {
   NullDevice device(PresentParameters{});
   Texture* t = nullptr;
-  ASSERT_EQ(device.CreateTexture(256, 64, 0, 0, PixelFormat::kA8R8G8B8, MemoryPool::kManaged, &t), GfxResult::kOk);
+  ASSERT_EQ(device.CreateTexture(256, 64, 0, 0, PixelFormat::kA8R8G8B8, MemoryPool::kManaged, &t),
+            GfxResult::kOk);
   EXPECT_EQ(t->GetLevelCount(), 9u);  // 256x64 down to 1x1
   SurfaceDesc d;
   ASSERT_EQ(t->GetLevelDesc(2, &d), GfxResult::kOk);

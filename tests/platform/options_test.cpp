@@ -1,9 +1,9 @@
+#include "platform/options.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "platform/options.h"
 
 namespace {
 bool Parse(std::vector<std::string> args, qv::platform::LaunchOptions* out, std::string* error) {

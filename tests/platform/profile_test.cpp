@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/profile.h"
+
+#include <gtest/gtest.h>
 
 TEST(ProfileTest, FindsTheKeyOfItsSectionOnly) {
   struct Case {

@@ -46,10 +46,17 @@ TEST(UserPathsTest, OnlyRelativePathsThatStayInsideAreJoined) {
     bool confined;
   };
   const Case cases[] = {
-      {"savedata/zov_sys01.dat", true}, {"a", true},          {"./a/b", true},
-      {"a/..b/c..", true},              {"..", false},        {"../a", false},
-      {"a/../b", false},                {"a/..", false},      {"/etc/passwd", false},
-      {"", false},                      {nullptr, false},
+      {"savedata/zov_sys01.dat", true},
+      {"a", true},
+      {"./a/b", true},
+      {"a/..b/c..", true},
+      {"..", false},
+      {"../a", false},
+      {"a/../b", false},
+      {"a/..", false},
+      {"/etc/passwd", false},
+      {"", false},
+      {nullptr, false},
   };
   qv::test::ScopedUserDataHome home;
   for (const Case& c : cases) {

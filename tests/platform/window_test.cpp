@@ -1,12 +1,13 @@
-#include <gtest/gtest.h>
+#include "platform/window.h"
+
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "platform/window.h"
 #include "support/scoped_env.h"
 
 using namespace qv::platform;
@@ -26,7 +27,8 @@ class WindowTest : public ::testing::Test {
     window_ = CreateNativeWindow("test", 0, 0, 320, 180, kStyleCaptionWindow, &Record, &error);
     ASSERT_NE(window_, nullptr) << error;
     WindowMessage m;
-    while (PeekWindowMessage(&m)) {}
+    while (PeekWindowMessage(&m)) {
+    }
     g_seen.clear();
   }
   void TearDown() override {

@@ -174,8 +174,7 @@ TEST(WaveBankCheck, AcceptsThePlayableFormats) {
     qv::test::Put32(&xwb.bytes, xwb.layout.entries + 4, c.format);
     qv::test::Put32(&xwb.bytes, xwb.layout.entries + 12, c.bytes);
     WaveBankLayout layout;
-    EXPECT_EQ(CheckWaveBank(xwb.bytes.data(), xwb.bytes.size(), xwb.bytes.size(), false, &layout,
-                            nullptr),
+    EXPECT_EQ(CheckWaveBank(xwb.bytes.data(), xwb.bytes.size(), xwb.bytes.size(), false, &layout, nullptr),
               c.accepted)
         << c.what;
   }
@@ -184,8 +183,7 @@ TEST(WaveBankCheck, AcceptsThePlayableFormats) {
 TEST(WaveBankCheck, ReportsNameCountAndChannels) {
   const auto xwb = BuildXwb({"Waves", false, 4, {Pcm(1, 10), Pcm(2, 10), Pcm(6, 4)}});
   WaveBankLayout layout;
-  ASSERT_TRUE(CheckWaveBank(xwb.bytes.data(), xwb.bytes.size(), xwb.bytes.size(), false, &layout,
-                            nullptr));
+  ASSERT_TRUE(CheckWaveBank(xwb.bytes.data(), xwb.bytes.size(), xwb.bytes.size(), false, &layout, nullptr));
   EXPECT_EQ(layout.name, "Waves");
   EXPECT_EQ(layout.entry_count, 3u);
   EXPECT_EQ(layout.channels, (std::vector<uint8_t>{1, 2, 6}));
@@ -204,8 +202,8 @@ TEST(WaveBankCheck, StreamingIsCheckedFromTheHeadOfTheFile) {
       << "a streaming bank is not held in memory";
   EXPECT_FALSE(CheckWaveBank(xwb.bytes.data(), head, xwb.bytes.size() - 1, true, &layout, nullptr))
       << "wave data past the end of the file";
-  EXPECT_FALSE(CheckWaveBank(xwb.bytes.data(), xwb.layout.entries + 10, xwb.bytes.size(), true,
-                             &layout, nullptr))
+  EXPECT_FALSE(
+      CheckWaveBank(xwb.bytes.data(), xwb.layout.entries + 10, xwb.bytes.size(), true, &layout, nullptr))
       << "entry table not in the head";
 }
 

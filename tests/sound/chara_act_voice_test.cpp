@@ -140,9 +140,8 @@ TEST_F(ActVoiceTest, PartnersAndSpecialBattlesSwitchTheLines) {
     bool special;
     int row, cue;
   } cases[] = {
-      {"n05", false, 29, 29}, {"n01", false, 29, 30}, {"g04", false, 29, 31},
-      {"n05", false, 11, 11}, {"g04", false, 11, 12}, {"n01", false, 11, 13},
-      {"n01", true, 11, 32},  {"nobody", false, 29, 29},
+      {"n05", false, 29, 29}, {"n01", false, 29, 30}, {"g04", false, 29, 31}, {"n05", false, 11, 11},
+      {"g04", false, 11, 12}, {"n01", false, 11, 13}, {"n01", true, 11, 32},  {"nobody", false, 29, 29},
   };
   const VoiceSource s = Source(1);
   for (const Case& c : cases) {
@@ -162,7 +161,7 @@ TEST_F(ActVoiceTest, PartnersAndSpecialBattlesSwitchTheLines) {
 
   struct Pair {
     int a, b, kind;
-  } pairs[] = {{0, 4, 1}, {4, 0, 1}, {2, 7, 1}, {7, 2, 1}, {3, 4, 1}, {4, 3, 0},
+  } pairs[] = {{0, 4, 1}, {4, 0, 1}, {2, 7, 1}, {7, 2, 1}, {3, 4, 1},  {4, 3, 0},
                {8, 9, 2}, {9, 8, 2}, {6, 7, 2}, {0, 0, 0}, {-1, 4, 0}, {0, 10, 0}};
   for (const Pair& p : pairs) EXPECT_EQ(PartnerKindOf(p.a, p.b), p.kind) << p.a << "," << p.b;
 }
@@ -170,8 +169,8 @@ TEST_F(ActVoiceTest, PartnersAndSpecialBattlesSwitchTheLines) {
 TEST_F(ActVoiceTest, RowsAndLinesOutsideTheSetsTablesPlayNothing) {
   CCharaActVoice* p = GetActVoicePlayer(false, Key("n00"));
   const VoiceSource s = Source(1);
-  for (int row : {kCharaVoiceSetRows, 40, 1000, -2, -1, ActVoiceTables::kEmptyRow,
-                  ActVoiceTables::kBadLineRow}) {
+  for (int row :
+       {kCharaVoiceSetRows, 40, 1000, -2, -1, ActVoiceTables::kEmptyRow, ActVoiceTables::kBadLineRow}) {
     EXPECT_EQ(p->PlayAction(row, &s, 9), -1) << row;
   }
   EXPECT_FALSE(p->IsPlaying());
@@ -183,8 +182,14 @@ TEST_F(ActVoiceTest, RowsAndLinesOutsideTheSetsTablesPlayNothing) {
     CCharaActVoice* player;
     int action, row;
   } actions[] = {
-      {p, 0, 6},   {p, 2, 11}, {p, 16, 25}, {p, 17, -1}, {p, -1, -1},
-      {GetEnemyActVoice(0), 3, 6}, {GetEnemyActVoice(0), 4, 1}, {GetEnemyActVoice(0), 5, -1},
+      {p, 0, 6},
+      {p, 2, 11},
+      {p, 16, 25},
+      {p, 17, -1},
+      {p, -1, -1},
+      {GetEnemyActVoice(0), 3, 6},
+      {GetEnemyActVoice(0), 4, 1},
+      {GetEnemyActVoice(0), 5, -1},
       {GetPlainActVoice(), 0, -1},
   };
   for (const Action& a : actions) EXPECT_EQ(a.player->GetActionRow(a.action), a.row) << a.action;
@@ -304,7 +309,7 @@ TEST(EnemyKindTest, ThirtyKindsListTheirIdsInTheLookupsOrder) {
     int kind, count;
     const char *first, *last;
   } cases[] = {
-      {0, 3, "en00_00", "en00_02"}, {1, 2, "en00_03", "en09_00"}, {2, 8, "en01_00", "en01_07"},
+      {0, 3, "en00_00", "en00_02"},  {1, 2, "en00_03", "en09_00"},  {2, 8, "en01_00", "en01_07"},
       {17, 1, "en17_00", "en17_00"}, {18, 1, "en17_02", "en17_02"}, {19, 1, "en17_01", "en17_01"},
       {25, 5, "en23_00", "en23_04"}, {29, 3, "en27_00", "en29_00"},
   };

@@ -12,7 +12,7 @@ struct FakeSoundServices {
   int leadForm = 0;
   int partnerForm = 1;
   std::vector<std::pair<int, uint32_t>> captions;  // captions shown, in order
-  CCamera* camera = nullptr;  // non-null: a camera manager whose camera it is
+  CCamera* camera = nullptr;                       // non-null: a camera manager whose camera it is
 
   // Clears the knobs, registers the fakes (SetSoundHooks) and puts the game
   // state back to its start (ResetGameState).

@@ -60,11 +60,8 @@ TEST_F(PositionalTest, ListenerFrontIsNormalisedAndANullFrontFacesForward) {
     const float* front;
     float x, y, z;
   } cases[] = {
-      {nullptr, 0, 0, 1},
-      {kDouble, 0, 0, 1},
-      {kSlanted, 0.6f, 0, 0.8f},
-      {kDown, 0, -1, 0},
-      {kNull, 0, 0, 0},  // the null vector stays
+      {nullptr, 0, 0, 1}, {kDouble, 0, 0, 1}, {kSlanted, 0.6f, 0, 0.8f},
+      {kDown, 0, -1, 0},  {kNull, 0, 0, 0},  // the null vector stays
   };
   for (const auto& c : cases) {
     const float position[3] = {1, 2, 3};
@@ -88,8 +85,7 @@ TEST_F(PositionalTest, PlayCue3DPlacesTheEmitterAndAPlainPlayClearsThePositional
   const float velocity[3] = {1, 0, 0};
   const float zero[3] = {0, 0, 0};
   CGameSoundCallback callback;
-  const int slot =
-      PlayCue3D(Tone(), position, nullptr, velocity, kSoundPositional, -1, &callback, 0.5f, 8);
+  const int slot = PlayCue3D(Tone(), position, nullptr, velocity, kSoundPositional, -1, &callback, 0.5f, 8);
   ASSERT_GE(slot, 0);
   const SoundSlot* s = GetSoundSlot(slot);
   EXPECT_EQ(s->positional, 1);
@@ -114,8 +110,7 @@ TEST_F(PositionalTest, PlayCue3DPlacesTheEmitterAndAPlainPlayClearsThePositional
   const int plain = SoundPlayCue(Tone(), kSoundEffect, -1, nullptr, 1.0f, 0);
   ASSERT_EQ(plain, slot);
   EXPECT_EQ(GetSoundSlot(plain)->positional, 0);
-  EXPECT_EQ(PlayCue3D(SoundEngineRig::Cue(7, 0), nullptr, nullptr, nullptr, 1, -1, nullptr, 1, 0),
-            -1);
+  EXPECT_EQ(PlayCue3D(SoundEngineRig::Cue(7, 0), nullptr, nullptr, nullptr, 1, -1, nullptr, 1, 0), -1);
 }
 
 TEST_F(PositionalTest, TheDistanceCurveHoldsToHalfTheScaleAndFallsToSilenceAtIt) {
@@ -124,14 +119,13 @@ TEST_F(PositionalTest, TheDistanceCurveHoldsToHalfTheScaleAndFallsToSilenceAtIt)
     float distance;
     float factor;
   };
-  const Case cases[] = {{100, 1.0f}, {1000, 1.0f}, {1500, 1.0f}, {2250, 0.5f},
+  const Case cases[] = {{100, 1.0f},  {1000, 1.0f}, {1500, 1.0f}, {2250, 0.5f},
                         {2700, 0.2f}, {3000, 0.0f}, {4000, 0.0f}};
   float nearSum = -1.0f;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.distance);
     const float position[3] = {0, 0, c.distance};
-    const int slot = PlayCue3D(Tone(), position, nullptr, nullptr, kSoundPositional, -1, nullptr,
-                               1.0f, 0);
+    const int slot = PlayCue3D(Tone(), position, nullptr, nullptr, kSoundPositional, -1, nullptr, 1.0f, 0);
     ASSERT_GE(slot, 0);
     SoundEngineRig::Update();
     const SoundSlot* s = GetSoundSlot(slot);
@@ -150,8 +144,7 @@ TEST_F(PositionalTest, OrientationAngleArrivesInDegreesAndTheLeftSideIsLouderOnT
   SoundSetListener(0, nullptr, nullptr, nullptr);
   // Left of a listener facing +z with its top +y.
   const float left[3] = {-1000, 0, 0};
-  const int slot =
-      PlayCue3D(Tone(), left, nullptr, nullptr, kSoundPositional, -1, nullptr, 1.0f, 0);
+  const int slot = PlayCue3D(Tone(), left, nullptr, nullptr, kSoundPositional, -1, nullptr, 1.0f, 0);
   ASSERT_GE(slot, 0);
   SoundEngineRig::Update();
   const SoundSlot* s = GetSoundSlot(slot);
@@ -188,9 +181,7 @@ class RecordingCue : public qv::audio::Cue {
     ++variables;
     return qv::audio::AudioResult::kOk;
   }
-  qv::audio::AudioResult GetVariable(uint16_t, float*) override {
-    return qv::audio::AudioResult::kOk;
-  }
+  qv::audio::AudioResult GetVariable(uint16_t, float*) override { return qv::audio::AudioResult::kOk; }
   qv::audio::AudioResult SetMatrixCoefficients(uint32_t, uint32_t, const float*, size_t) override {
     ++matrices;
     return qv::audio::AudioResult::kOk;
@@ -208,8 +199,8 @@ class RecordingCue : public qv::audio::Cue {
 class TrustingCalculator : public qv::audio::PositionalAudio {
  public:
   qv::audio::AudioResult Initialize(uint32_t, float) override { return qv::audio::AudioResult::kOk; }
-  qv::audio::AudioResult Calculate(const qv::audio::Listener&, const qv::audio::Emitter& emitter,
-                                   uint32_t, qv::audio::DspSettings* out) override {
+  qv::audio::AudioResult Calculate(const qv::audio::Listener&, const qv::audio::Emitter& emitter, uint32_t,
+                                   qv::audio::DspSettings* out) override {
     ++calls;
     azimuths = emitter.channel_azimuths;
     for (uint32_t i = 0; i < out->source_channels * out->destination_channels; ++i) {
@@ -229,10 +220,10 @@ TEST(PositionalSlotTest, ChannelsBeyondTheSlotsMatrixGetNoPositionalParameters) 
     bool positioned;
   };
   const Case cases[] = {
-      {1, 2, true}, {2, 2, true}, {6, 6, true},   // 36: exactly the matrix
-      {8, 6, false}, {8, 8, false},               // past its end
-      {7, 2, false},                              // no standard layout
-      {0, 2, false},                              // nothing to place
+      {1, 2, true},  {2, 2, true},  {6, 6, true},  // 36: exactly the matrix
+      {8, 6, false}, {8, 8, false},                // past its end
+      {7, 2, false},                               // no standard layout
+      {0, 2, false},                               // nothing to place
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.source << " x " << c.destination);
@@ -293,7 +284,9 @@ class PositionalOutputTest : public ::testing::Test {
 
   // Both channels' levels once the mix has settled; the engine positions
   // the cue on every update, as the game's frames would.
-  Sides Listen() { return qv::test::ListenSettled(output_, [] { SoundEngineRig::Update(); }); }
+  Sides Listen() {
+    return qv::test::ListenSettled(output_, [] { SoundEngineRig::Update(); });
+  }
 
   qv::test::TempFolder folder_;
   std::string output_ = folder_ / "mix.raw";
@@ -306,8 +299,8 @@ class PositionalOutputTest : public ::testing::Test {
 TEST_F(PositionalOutputTest, ACueLeftOfTheListenerIsLouderOnTheLeftAndFadesWithDistance) {
   SoundSetListener(0, nullptr, nullptr, nullptr);
   const float left[3] = {-1000, 0, 0};
-  const int slot = PlayCue3D(SoundEngineRig::Cue(1, 0), left, nullptr, nullptr, kSoundPositional,
-                             -1, nullptr, 1.0f, 0);
+  const int slot =
+      PlayCue3D(SoundEngineRig::Cue(1, 0), left, nullptr, nullptr, kSoundPositional, -1, nullptr, 1.0f, 0);
   ASSERT_GE(slot, 0);
   SoundEngineRig::Update();
   const Sides onLeft = Listen();
@@ -359,15 +352,13 @@ TEST_F(PositionalOutputTest, WithoutAListenerAPositionalCuePlaysAsAPlainOne) {
     SoundEngineRig::Update(3);
 
     const float left[3] = {-1000, 0, 0};
-    const int slot = PlayCue3D(SoundEngineRig::Cue(1, 0), left, nullptr, nullptr,
-                               kSoundPositional, -1, nullptr, 1.0f, 0);
+    const int slot =
+        PlayCue3D(SoundEngineRig::Cue(1, 0), left, nullptr, nullptr, kSoundPositional, -1, nullptr, 1.0f, 0);
     ASSERT_GE(slot, 0);
     const SoundSlot* s = GetSoundSlot(slot);
-    const std::vector<float> before(std::begin(s->matrixCoefficients),
-                                    std::end(s->matrixCoefficients));
+    const std::vector<float> before(std::begin(s->matrixCoefficients), std::end(s->matrixCoefficients));
     const Sides onLeft = Listen();
-    const bool matrixKept =
-        std::equal(before.begin(), before.end(), std::begin(s->matrixCoefficients));
+    const bool matrixKept = std::equal(before.begin(), before.end(), std::begin(s->matrixCoefficients));
     EXPECT_EQ(matrixKept, !c.positioned) << "the slot's matrix after the engine's updates";
 
     // Past the end of the distance curve.

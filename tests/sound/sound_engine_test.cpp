@@ -6,9 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
-
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,8 +98,8 @@ TEST_F(SoundTest, StreamedWaveBankIsOpenedFromItsFile) {
 TEST_F(SoundTest, CraftedBankFilesAreCheckedBeforeTheEngineSeesThem) {
   for (const auto& crafted : qv::test::CraftedSoundFiles()) {
     if (crafted.kind != qv::test::CraftedSoundFile::kBank) continue;
-    const int result = SoundEngineRegisterBank(2, crafted.bytes.data(), crafted.bytes.size(),
-                                               nullptr, HashName("BGM"));
+    const int result =
+        SoundEngineRegisterBank(2, crafted.bytes.data(), crafted.bytes.size(), nullptr, HashName("BGM"));
     EXPECT_EQ(result, crafted.accepted ? 1 : -1) << crafted.name;
     if (result == 1) {
       SoundEngineUnregisterBank(2);
@@ -165,8 +164,8 @@ TEST(SoundEnginePositional, ListenerCountZeroMeansNoPositionalSound) {
   // A cue placed to the left plays as authored: the engine's updates leave
   // its output matrix as the cue set it.
   const float left[3] = {-1000, 0, 0};
-  const int slot = PlayCue3D(SoundEngineRig::Cue(0, 0), left, nullptr, nullptr, kSoundPositional, -1,
-                             nullptr, 1.0f, 0);
+  const int slot =
+      PlayCue3D(SoundEngineRig::Cue(0, 0), left, nullptr, nullptr, kSoundPositional, -1, nullptr, 1.0f, 0);
   ASSERT_GE(slot, 0);
   const SoundSlot* s = GetSoundSlot(slot);
   const std::vector<float> before(std::begin(s->matrixCoefficients), std::end(s->matrixCoefficients));
@@ -193,8 +192,8 @@ TEST_F(SoundTest, BankNamesPickTheirRuleRows) {
   const struct {
     const char* name;
     int row;
-  } cases[] = {{"BGM", 0}, {"n00", 1}, {"n09en", 20}, {"ACTSE", 21}, {"ACTSEen", 22},
-               {"SYS_VOICE", 23}, {"SYS_VOICEen", 24}, {"bgm", -1}, {"OTHER", -1}};
+  } cases[] = {{"BGM", 0},        {"n00", 1},          {"n09en", 20}, {"ACTSE", 21}, {"ACTSEen", 22},
+               {"SYS_VOICE", 23}, {"SYS_VOICEen", 24}, {"bgm", -1},   {"OTHER", -1}};
   for (const auto& c : cases) {
     ASSERT_EQ(SoundEngineRig::RegisterTone(5, c.name), 1) << c.name;
     EXPECT_EQ(GetSoundBankRecord(FindBankSlot(5))->ruleRow, c.row) << c.name;

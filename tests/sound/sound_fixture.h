@@ -40,8 +40,7 @@ class SoundEngineRig {
     options.cues = cues;
     options.waveBankName = name + "_waves";
     const std::vector<uint8_t> file = ToneBankFile(options);
-    return SoundEngineRegisterBank(bankIndex, file.data(), file.size(), nullptr,
-                                   HashName(name.c_str()));
+    return SoundEngineRegisterBank(bankIndex, file.data(), file.size(), nullptr, HashName(name.c_str()));
   }
 
   static CueId Cue(int bankIndex, int cueIndex) { return bankIndex << 16 | cueIndex; }

@@ -31,7 +31,7 @@ namespace qv::test {
 struct FrontBankPlan {
   std::string name;
   std::vector<std::string> cues;
-  bool listed = true;  // in the database at all
+  bool listed = true;   // in the database at all
   bool looping = true;  // else each cue sounds once, for toneSamples
   uint32_t toneSamples = 11025;
 };
@@ -147,10 +147,10 @@ class SoundFrontRig {
 inline std::vector<FrontBankPlan> StandardBanks() {
   return {
       {"BGM", {"001_Title", "002_Field", "x1_Bad"}},
-      {"SYSTEM", {"CANCEL", "CANCEL2", "COMPLETE", "CURSOR", "CURSOR2", "DECIDE", "ENCNT_ATTACK",
-                  "EQUIP", "ERROR", "IMPROPER", "sys_love_up", "MENU_CLOSE", "MENU_OPEN",
-                  "MENU_OPEN2", "sys_ranking", "SET", "WND_CLOSE", "WND_OPEN", "WND_PAGE",
-                  "sys_pause", "sys_gamen_seni"}},
+      {"SYSTEM",
+       {"CANCEL",      "CANCEL2", "COMPLETE",  "CURSOR",      "CURSOR2",    "DECIDE",    "ENCNT_ATTACK",
+        "EQUIP",       "ERROR",   "IMPROPER",  "sys_love_up", "MENU_CLOSE", "MENU_OPEN", "MENU_OPEN2",
+        "sys_ranking", "SET",     "WND_CLOSE", "WND_OPEN",    "WND_PAGE",   "sys_pause", "sys_gamen_seni"}},
       // Voices sound once, for a tenth of a second.
       {"SYS_VOICE", NumberedCues(64), true, false, 2205},
       {"SYS_VOICEen", NumberedCues(64), true, false, 2205},

@@ -233,15 +233,24 @@ TEST_F(SoundFrontTest, InterfaceSoundsPlayTheirSystemCues) {
     WithCallback play;
     const char* cue;
   } sounds[] = {
-      {PlaySeCancel, "CANCEL"},        {PlaySeCancel2, "CANCEL2"},
-      {PlaySeComplete, "COMPLETE"},    {PlaySeCursor, "CURSOR"},
-      {PlaySeCursor2, "CURSOR2"},      {PlaySeDecide, "DECIDE"},
-      {PlaySeEncounterAttack, "ENCNT_ATTACK"}, {PlaySeEquip, "EQUIP"},
-      {PlaySeError, "ERROR"},          {PlaySeImproper, "IMPROPER"},
-      {PlaySeLoveUp, "sys_love_up"},   {PlaySeMenuClose, "MENU_CLOSE"},
-      {PlaySeMenuOpen, "MENU_OPEN"},   {PlaySeMenuOpen2, "MENU_OPEN2"},
-      {PlaySeRanking, "sys_ranking"},  {PlaySeSet, "SET"},
-      {PlaySeWndClose, "WND_CLOSE"},   {PlaySeWndOpen, "WND_OPEN"},
+      {PlaySeCancel, "CANCEL"},
+      {PlaySeCancel2, "CANCEL2"},
+      {PlaySeComplete, "COMPLETE"},
+      {PlaySeCursor, "CURSOR"},
+      {PlaySeCursor2, "CURSOR2"},
+      {PlaySeDecide, "DECIDE"},
+      {PlaySeEncounterAttack, "ENCNT_ATTACK"},
+      {PlaySeEquip, "EQUIP"},
+      {PlaySeError, "ERROR"},
+      {PlaySeImproper, "IMPROPER"},
+      {PlaySeLoveUp, "sys_love_up"},
+      {PlaySeMenuClose, "MENU_CLOSE"},
+      {PlaySeMenuOpen, "MENU_OPEN"},
+      {PlaySeMenuOpen2, "MENU_OPEN2"},
+      {PlaySeRanking, "sys_ranking"},
+      {PlaySeSet, "SET"},
+      {PlaySeWndClose, "WND_CLOSE"},
+      {PlaySeWndOpen, "WND_OPEN"},
       {PlaySeWndPage, "WND_PAGE"},
   };
   for (const auto& s : sounds) {

@@ -73,8 +73,8 @@ class SoundOutputTest : public ::testing::Test {
       if (f != nullptr) std::fclose(f);
       return {};
     }
-    const int64_t start = (from / static_cast<int64_t>(kFrameBytes) + frames - take) *
-                          static_cast<int64_t>(kFrameBytes);
+    const int64_t start =
+        (from / static_cast<int64_t>(kFrameBytes) + frames - take) * static_cast<int64_t>(kFrameBytes);
     std::fseek(f, static_cast<long>(start), SEEK_SET);
     const size_t got = std::fread(samples.data(), kFrameBytes, static_cast<size_t>(take), f);
     std::fclose(f);

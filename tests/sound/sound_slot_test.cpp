@@ -7,9 +7,9 @@
 
 #include <vector>
 
+#include "graphics/device/frame.h"
 #include "sound/cue_rules.h"
 #include "sound_fixture.h"
-#include "graphics/device/frame.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST_F(SoundTest, LimitGroupsStopTheOldestCue) {
   ASSERT_EQ(SoundEngineRig::RegisterTone(kBank, "ACTSE", 196), 1);
   struct Case {
     const char* what;
-    std::vector<int> cues;  // played in order
+    std::vector<int> cues;      // played in order
     std::vector<bool> playing;  // afterwards
   };
   const Case cases[] = {
@@ -198,7 +198,11 @@ TEST_F(SoundTest, FadesRunOnTheCallersVolume) {
   };
   const Case cases[] = {
       {"fade-in to the volume", 0.6f, 4, -1, 0, {15, 30, 45, 60, 60, 60}},
-      {"fade-out from the level the fade-in reached", 1.0f, 10, 4, 8,
+      {"fade-out from the level the fade-in reached",
+       1.0f,
+       10,
+       4,
+       8,
        {10, 20, 30, 40, 35, 30, 25, 20, 15, 10, 5, 0, 0}},
   };
   for (const Case& c : cases) {

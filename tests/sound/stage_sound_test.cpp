@@ -9,17 +9,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <thread>
-
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/text_table.h"
 #include "graphics/font.h"
 #include "graphics/null_renderer.h"
+#include "graphics/text_draw.h"
 #include "graphics/texture.h"
 #include "sound/positional_sound.h"
-#include "graphics/text_draw.h"
 #include "stage_sound_fixture.h"
 #include "support/stereo_mix.h"
 #include "support/temp_folder.h"
@@ -292,11 +291,10 @@ TEST_F(StageSoundTest, TheTrackIsChosenByGameModeAndQuest) {
 }
 
 TEST_F(StageSoundTest, StartingATrackPlaysItMarksItHeardAndWritesTheNote) {
-  const std::vector<uint8_t> names =
-      qv::test::BuildTextTable({{HashName("BGM_NOTE"), "Now: "}});
-  const std::vector<uint8_t> titles = qv::test::BuildTextTable(
-      {{HashName("SOUND_TITLE_01"), "World Map"}, {HashName("SOUND_TITLE_02"), "Wrong"},
-       {HashName("SOUND_TITLE_50"), "Tessaridun"}});
+  const std::vector<uint8_t> names = qv::test::BuildTextTable({{HashName("BGM_NOTE"), "Now: "}});
+  const std::vector<uint8_t> titles = qv::test::BuildTextTable({{HashName("SOUND_TITLE_01"), "World Map"},
+                                                                {HashName("SOUND_TITLE_02"), "Wrong"},
+                                                                {HashName("SOUND_TITLE_50"), "Tessaridun"}});
   ASSERT_TRUE(BindTextTable(kTextName, names.data(), static_cast<int32_t>(names.size())));
   ASSERT_TRUE(BindTextTable(kTextSound, titles.data(), static_cast<int32_t>(titles.size())));
 

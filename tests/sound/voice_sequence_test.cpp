@@ -31,7 +31,6 @@ class VoiceSequenceTest : public qv::test::VoiceTest {
     SetGameTimeScale(1.0f);
     VoiceTest::TearDown();
   }
-
 };
 
 struct Step {
@@ -137,8 +136,7 @@ TEST_F(VoiceSequenceTest, TheVariantStartWaitsTwoSecondsOfGameTime) {
     int sequence;
     int waitingFrames;
   };
-  const Case cases[] = {{7, 1.0f, 28, 120}, {7, 0.5f, 28, 240}, {8, 1.0f, 27, 120},
-                        {3, 1.0f, 29, 120}};
+  const Case cases[] = {{7, 1.0f, 28, 120}, {7, 0.5f, 28, 240}, {8, 1.0f, 27, 120}, {3, 1.0f, 29, 120}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "variant " << c.variant << " scale " << c.timeScale);
     ResetVoiceSequencePlayer();
@@ -172,13 +170,10 @@ TEST_F(VoiceSequenceTest, RandomStartersDrawFromTheirThreeSequences) {
     std::set<int> allowed;
   };
   const Case cases[] = {
-      {StartSequenceFrom6, 0, {6, 7, 8}},
-      {StartSequenceFrom9, 0, {9, 10, 11}},
+      {StartSequenceFrom6, 0, {6, 7, 8}},       {StartSequenceFrom9, 0, {9, 10, 11}},
       {StartSequenceFrom12, 13, {12, 14}},  // never the current one
-      {StartSequenceFrom15, 0, {15, 16, 17}},
-      {StartSequenceFrom18Or12, 19, {18, 20, 12, 13, 14}},
-      {StartSequenceFrom30, 0, {30, 31, 32}},
-      {RestartSequenceFrom21, 0, {21, 22, 23}},
+      {StartSequenceFrom15, 0, {15, 16, 17}},   {StartSequenceFrom18Or12, 19, {18, 20, 12, 13, 14}},
+      {StartSequenceFrom30, 0, {30, 31, 32}},   {RestartSequenceFrom21, 0, {21, 22, 23}},
       {RestartSequenceFrom24, 0, {24, 25, 26}},
   };
   for (const Case& c : cases) {

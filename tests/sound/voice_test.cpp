@@ -60,8 +60,8 @@ TEST_F(VoiceLanguageTest, VoiceGroupsMapToTheLanguagesCharacterBanks) {
     const char* to;
   };
   const Case cases[] = {
-      {0, "g03", "n03en"}, {0, "n03", "n03en"}, {0, "g00", "n00en"}, {0, "n09", "n09en"},
-      {1, "g03", "n03"},   {1, "n03", "n03"},   {1, "g09", "n09"},   {0, "n03en", "n03en"},
+      {0, "g03", "n03en"}, {0, "n03", "n03en"},   {0, "g00", "n00en"}, {0, "n09", "n09en"},
+      {1, "g03", "n03"},   {1, "n03", "n03"},     {1, "g09", "n09"},   {0, "n03en", "n03en"},
       {0, "g10", "g10"},   {1, "ACTSE", "ACTSE"},
   };
   for (const Case& c : cases) {
@@ -122,9 +122,15 @@ TEST_F(VoiceLanguageTest, VoiceSetRecordsListTwentyCharacterAndSeventyEightEnemy
       std::vector<int32_t> lines;
     };
     const Row rows[] = {
-        {"n00", 0, {100, 101, 102}}, {"n05", 15, {43, 44, 45, 127}}, {"n05", 16, {}},
-        {"g03", 16, {46, 47, 48}},   {"n08", 15, {46, 47, 48}},      {"g08", 16, {}},
-        {"n01", 20, {5}},            {"g07", 35, {126}},             {"n09", 29, {66, 67, 68, 69, 70, 71}},
+        {"n00", 0, {100, 101, 102}},
+        {"n05", 15, {43, 44, 45, 127}},
+        {"n05", 16, {}},
+        {"g03", 16, {46, 47, 48}},
+        {"n08", 15, {46, 47, 48}},
+        {"g08", 16, {}},
+        {"n01", 20, {5}},
+        {"g07", 35, {126}},
+        {"n09", 29, {66, 67, 68, 69, 70, 71}},
     };
     for (const Row& r : rows) {
       SCOPED_TRACE(testing::Message() << r.set << " row " << r.row);
@@ -138,9 +144,14 @@ TEST_F(VoiceLanguageTest, VoiceSetRecordsListTwentyCharacterAndSeventyEightEnemy
     EXPECT_NE(FindVoiceSetRecord(Key("g07"))->lineTable, FindVoiceSetRecord(Key("n07"))->lineTable);
 
     const Row enemyRows[] = {
-        {"en00_00", 0, {10}},   {"en24_03", 6, {1}},       {"en09_00", 3, {}},
-        {"en27_00", 0, {}},     {"en28_00", 7, {5, 6, 7, 8, 9}}, {"en27_00", 6, {2, 3, 4, 0}},
-        {"en29_00", 0, {10, 11, 12}}, {"en29_00", 1, {5, 6, 7, 8, 9}},
+        {"en00_00", 0, {10}},
+        {"en24_03", 6, {1}},
+        {"en09_00", 3, {}},
+        {"en27_00", 0, {}},
+        {"en28_00", 7, {5, 6, 7, 8, 9}},
+        {"en27_00", 6, {2, 3, 4, 0}},
+        {"en29_00", 0, {10, 11, 12}},
+        {"en29_00", 1, {5, 6, 7, 8, 9}},
     };
     for (const Row& r : enemyRows) {
       SCOPED_TRACE(testing::Message() << r.set << " row " << r.row);
@@ -164,8 +175,7 @@ TEST_F(VoiceLanguageTest, VoiceSetRecordsListTwentyCharacterAndSeventyEightEnemy
     EXPECT_EQ(lines("en20_00"), lines("en21_03"));
     EXPECT_NE(lines("en22_00"), lines("en21_00"));
   }
-  EXPECT_NE(BuiltInVoiceTables(0).enemySets[0]->lineTable,
-            BuiltInVoiceTables(1).enemySets[0]->lineTable);
+  EXPECT_NE(BuiltInVoiceTables(0).enemySets[0]->lineTable, BuiltInVoiceTables(1).enemySets[0]->lineTable);
 }
 
 TEST_F(VoiceTest, VoiceCuesUseTheSystemVoiceBankOfTheLanguage) {
@@ -227,9 +237,7 @@ TEST_F(VoiceTest, LinesOfTheChosenCharacterAndItsForms) {
   EXPECT_EQ(PlayCharaVoiceLineOfType(5, false, 4), -1) << "no such type";
 
   // Type 0 speaks 16..18, type 1 22..23, type 2 20..21.
-  const struct {
-    int type, first, last;
-  } types[] = {{0, 16, 18}, {1, 22, 23}, {2, 20, 21}};
+  const struct { int type, first, last; } types[] = {{0, 16, 18}, {1, 22, 23}, {2, 20, 21}};
   for (const auto& t : types) {
     std::set<int> seen;
     for (int i = 0; i < 40; ++i) {
@@ -405,8 +413,7 @@ TEST_F(VoiceTest, NumbersOutsideTheirTablesStartNothingAndGiveTheFailureValue) {
       {"PlayTableVoiceLine(-1)", [] { return intptr_t{PlayTableVoiceLine(-1)}; }, -1},
       {"PlayVoiceLine(45)", [] { return intptr_t{PlayVoiceLine(45)}; }, -1},
       {"PlayVoiceLine(-1)", [] { return intptr_t{PlayVoiceLine(-1)}; }, -1},
-      {"PlayCharaVoiceLine(10, alt, 1)", [] { return intptr_t{PlayCharaVoiceLine(10, true, 1)}; },
-       -1},
+      {"PlayCharaVoiceLine(10, alt, 1)", [] { return intptr_t{PlayCharaVoiceLine(10, true, 1)}; }, -1},
       {"PlayCharaVoiceLineNow(-2, 3)", [] { return intptr_t{PlayCharaVoiceLineNow(-2, 3)}; }, -1},
       {"PlayVoiceLine4Of(20)", [] { return intptr_t{PlayVoiceLine4Of(20)}; }, -1},
       {"SetCurrentVoiceChara(12), PlayReactionVoice(3)",

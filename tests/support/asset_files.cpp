@@ -28,8 +28,7 @@ CraftedFile BrokenFnm(const std::string& name, bool accepted, int entries,
   return {name, bytes, accepted, entries};
 }
 
-CraftedFile FnmWith(const std::string& name, int entries,
-                    const std::function<void(FnmPlan*)>& change) {
+CraftedFile FnmWith(const std::string& name, int entries, const std::function<void(FnmPlan*)>& change) {
   FnmPlan plan = SampleFnmPlan();
   change(&plan);
   return {name, BuildFnm(plan), true, entries};
@@ -58,8 +57,9 @@ FnmPlan SampleFnmPlan() {
   plan.width = 16;
   plan.extraBytes = 4;
   plan.tables = {
-      {"UI", {{"ADVBG", "0001", "", "bg1", "ui/advbg_0001.cat", 0, {}},
-              {"ADVBG", "0002", "", "bg2", "ui/advbg_0002.cat", 0, {}}}},
+      {"UI",
+       {{"ADVBG", "0001", "", "bg1", "ui/advbg_0001.cat", 0, {}},
+        {"ADVBG", "0002", "", "bg2", "ui/advbg_0002.cat", 0, {}}}},
       {"STAGE", {{"st01", "", "", "stage1", "stage/st01.cat", 0, {}}}},
   };
   return plan;
@@ -93,21 +93,16 @@ std::vector<CraftedFile> CraftedCatFiles() {
   files.push_back(Broken("group_size_past_end.cat", false, [](Bytes* b, const CatLayout& l) {
     PutCatU32(b, l.SizeField(1), static_cast<uint32_t>(b->size()));
   }));
-  files.push_back(Broken("group_offset_wraps.cat", false, [](Bytes* b, const CatLayout& l) {
-    PutCatU32(b, l.OffsetField(0), 0xFFFFFFF0u);
-  }));
-  files.push_back(Broken("group_size_above_2g.cat", false, [](Bytes* b, const CatLayout& l) {
-    PutCatU32(b, l.SizeField(0), 0x80000010u);
-  }));
-  files.push_back(Broken("group_smaller_than_header.cat", false, [](Bytes* b, const CatLayout& l) {
-    PutCatU32(b, l.SizeField(1), 8);
-  }));
-  files.push_back(Broken("head_count_too_large.cat", false, [](Bytes* b, const CatLayout& l) {
-    PutCatU32(b, l.CountField(0), 0x00FFFFFF);
-  }));
-  files.push_back(Broken("group_count_differs.cat", false, [](Bytes* b, const CatLayout& l) {
-    PutCatU32(b, l.GroupCountField(0), 3);
-  }));
+  files.push_back(Broken("group_offset_wraps.cat", false,
+                         [](Bytes* b, const CatLayout& l) { PutCatU32(b, l.OffsetField(0), 0xFFFFFFF0u); }));
+  files.push_back(Broken("group_size_above_2g.cat", false,
+                         [](Bytes* b, const CatLayout& l) { PutCatU32(b, l.SizeField(0), 0x80000010u); }));
+  files.push_back(Broken("group_smaller_than_header.cat", false,
+                         [](Bytes* b, const CatLayout& l) { PutCatU32(b, l.SizeField(1), 8); }));
+  files.push_back(Broken("head_count_too_large.cat", false,
+                         [](Bytes* b, const CatLayout& l) { PutCatU32(b, l.CountField(0), 0x00FFFFFF); }));
+  files.push_back(Broken("group_count_differs.cat", false,
+                         [](Bytes* b, const CatLayout& l) { PutCatU32(b, l.GroupCountField(0), 3); }));
   files.push_back(Broken("entry_offset_past_group.cat", false, [](Bytes* b, const CatLayout& l) {
     PutCatU32(b, l.EntryOffsetField(0, 1), l.groupSize[0] + 64);
   }));
@@ -117,9 +112,8 @@ std::vector<CraftedFile> CraftedCatFiles() {
   files.push_back(Broken("entry_reaches_past_group.cat", false, [](Bytes* b, const CatLayout& l) {
     PutCatU32(b, l.EntrySizeField(0, 1), l.groupSize[0]);
   }));
-  files.push_back(Broken("entry_without_data_has_size.cat", false, [](Bytes* b, const CatLayout& l) {
-    PutCatU32(b, l.EntryOffsetField(1, 0), 0);
-  }));
+  files.push_back(Broken("entry_without_data_has_size.cat", false,
+                         [](Bytes* b, const CatLayout& l) { PutCatU32(b, l.EntryOffsetField(1, 0), 0); }));
   files.push_back(Broken("entry_name_outside_group.cat", false, [](Bytes* b, const CatLayout& l) {
     PutCatU32(b, l.EntryNameField(0, 0), l.groupSize[0] + 4);
   }));
@@ -197,23 +191,23 @@ std::vector<CraftedFile> CraftedFnmFiles() {
   files.push_back({"empty.fnm", {}, false});
   files.push_back(BrokenFnm("header_cut.fnm", false, 0, [](Bytes* b, const FnmPlan&) { b->resize(15); }));
   files.push_back(BrokenFnm("width_33.fnm", false, 0, [](Bytes* b, const FnmPlan&) { PutCatU32(b, 8, 33); }));
-  files.push_back(BrokenFnm("width_huge.fnm", false, 0,
-                            [](Bytes* b, const FnmPlan&) { PutCatU32(b, 8, 0xFFFFFFFFu); }));
+  files.push_back(
+      BrokenFnm("width_huge.fnm", false, 0, [](Bytes* b, const FnmPlan&) { PutCatU32(b, 8, 0xFFFFFFFFu); }));
   files.push_back(BrokenFnm("width_zero.fnm", true, 0, [](Bytes* b, const FnmPlan&) { PutCatU32(b, 8, 0); }));
-  files.push_back(BrokenFnm("tables_past_end.fnm", false, 0,
-                            [](Bytes* b, const FnmPlan&) { PutCatU32(b, 0, 1000); }));
+  files.push_back(
+      BrokenFnm("tables_past_end.fnm", false, 0, [](Bytes* b, const FnmPlan&) { PutCatU32(b, 0, 1000); }));
   files.push_back(BrokenFnm("entries_past_end.fnm", false, 0, [](Bytes* b, const FnmPlan& s) {
     PutCatU32(b, FnmTableCountOffset(s, 1), 1000);
   }));
   files.push_back(BrokenFnm("entry_count_huge.fnm", false, 0, [](Bytes* b, const FnmPlan& s) {
     PutCatU32(b, FnmTableCountOffset(s, 0), 0xFFFFFFFFu);
   }));
-  files.push_back(BrokenFnm("extra_huge.fnm", false, 0,
-                            [](Bytes* b, const FnmPlan&) { PutCatU32(b, 12, 0xFFFFFFF0u); }));
-  files.push_back(BrokenFnm("last_entry_cut.fnm", false, 0,
-                            [](Bytes* b, const FnmPlan&) { b->resize(b->size() - 10); }));
-  files.push_back(FnmWith("path_absolute.fnm", 2,
-                          [](FnmPlan* s) { s->tables[0].entries[1].path = "/etc/passwd"; }));
+  files.push_back(
+      BrokenFnm("extra_huge.fnm", false, 0, [](Bytes* b, const FnmPlan&) { PutCatU32(b, 12, 0xFFFFFFF0u); }));
+  files.push_back(
+      BrokenFnm("last_entry_cut.fnm", false, 0, [](Bytes* b, const FnmPlan&) { b->resize(b->size() - 10); }));
+  files.push_back(
+      FnmWith("path_absolute.fnm", 2, [](FnmPlan* s) { s->tables[0].entries[1].path = "/etc/passwd"; }));
   files.push_back(FnmWith("path_to_parent.fnm", 2,
                           [](FnmPlan* s) { s->tables[1].entries[0].path = "../../outside.cat"; }));
   files.push_back(FnmWith("path_unterminated.fnm", 2,

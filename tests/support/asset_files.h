@@ -14,7 +14,7 @@ namespace qv::test {
 struct CraftedFile {
   std::string name;
   std::vector<uint8_t> bytes;
-  bool accepted;    // whether the parser takes the file
+  bool accepted;     // whether the parser takes the file
   int entries = -1;  // file-name files: entries added when accepted
 };
 

@@ -38,18 +38,18 @@ struct CatNames {
 
 struct CatPlan {
   std::vector<CatGroup> groups;
-  CatNames names;  // written as the last group of the head
+  CatNames names;               // written as the last group of the head
   uint32_t word0 = 0x00544143;  // "CAT"
   uint32_t word2 = 0;
 };
 
 // Where the fields of a built file are.
 struct CatLayout {
-  uint32_t groupCount = 0;  // N, the names group included
+  uint32_t groupCount = 0;            // N, the names group included
   std::vector<uint32_t> groupOffset;  // per head group
   std::vector<uint32_t> groupSize;
   std::vector<uint32_t> entryCount;
-  int namesGroup = -1;         // head index of the names group
+  int namesGroup = -1;            // head index of the names group
   uint32_t namesEntryOffset = 0;  // file offset of the names entry
 
   // File offsets of the head fields of group i.

@@ -17,15 +17,15 @@
 namespace qv::test {
 
 struct FileFaultPlan {
-  int64_t writeLimit = -1;   // >= 0: a file holds at most this many bytes
+  int64_t writeLimit = -1;  // >= 0: a file holds at most this many bytes
   int writeErrno = ENOSPC;
-  int fsyncErrno = 0;        // non-zero: fsync fails with it
-  int renameErrno = 0;       // non-zero: rename fails with it
-  int createErrno = 0;       // non-zero: making a new file of its own fails with it
-  int folderSyncErrno = 0;   // non-zero: flushing a folder fails with it
-  int exitBeforeRename = -1; // >= 0: the process ends with this code instead
-  int preadErrno = 0;        // non-zero: every read fails with it
-  bool gateReads = false;    // reads wait until OpenGate
+  int fsyncErrno = 0;         // non-zero: fsync fails with it
+  int renameErrno = 0;        // non-zero: rename fails with it
+  int createErrno = 0;        // non-zero: making a new file of its own fails with it
+  int folderSyncErrno = 0;    // non-zero: flushing a folder fails with it
+  int exitBeforeRename = -1;  // >= 0: the process ends with this code instead
+  int preadErrno = 0;         // non-zero: every read fails with it
+  bool gateReads = false;     // reads wait until OpenGate
 };
 
 class FileFaults {
@@ -37,7 +37,7 @@ class FileFaults {
     State().closedWhileReading = false;
     State().readsDone = 0;
     static const qv::platform::FileOps ops = {
-        qv::platform::SystemFileOps().open, &Close, &Pread, &Pwrite, &Fsync, &Rename,
+        qv::platform::SystemFileOps().open,   &Close,    &Pread,      &Pwrite, &Fsync, &Rename,
         qv::platform::SystemFileOps().unlink, &Mkostemp, &SyncFolder,
     };
     qv::platform::SetFileOps(&ops);

@@ -12,8 +12,8 @@ namespace qv::test {
 struct FnmEntry {
   std::string key1, key2, key3;
   std::string name;
-  std::string path;  // relative to the data (or content) folder
-  uint32_t flags = 0;  // bit 1: skipped
+  std::string path;            // relative to the data (or content) folder
+  uint32_t flags = 0;          // bit 1: skipped
   std::vector<uint8_t> extra;  // cut or padded to the file's extra bytes
 };
 
@@ -23,7 +23,7 @@ struct FnmTable {
 };
 
 struct FnmPlan {
-  uint32_t width = 32;  // W; texts longer than the field are cut, with no zero
+  uint32_t width = 32;      // W; texts longer than the field are cut, with no zero
   uint32_t extraBytes = 0;  // X
   uint32_t reserved = 0;
   std::vector<FnmTable> tables;

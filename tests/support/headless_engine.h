@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "graphics/shader_bank.h"
-#include "platform/gl_device.h"
-#include "platform/window.h"
-#include "graphics/device/display.h"
 #include "graphics/device/device.h"
+#include "graphics/device/display.h"
 #include "graphics/device/frame.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
+#include "graphics/shader_bank.h"
+#include "platform/gl_device.h"
+#include "platform/window.h"
 #include "system/memory.h"
 
 namespace qv::test {
@@ -34,16 +34,19 @@ constexpr uint32_t kBlack = 0xFF000000u, kRed = 0xFFFF0000u, kGreen = 0xFF00FF00
 inline int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
 
 // A w x h texture holding texels (0xAARRGGBB, rows top first).
-inline qv::gfx::Texture* MakeArgbTexture(qv::gfx::Device* device, uint32_t w, uint32_t h, const uint32_t* texels) {
+inline qv::gfx::Texture* MakeArgbTexture(qv::gfx::Device* device, uint32_t w, uint32_t h,
+                                         const uint32_t* texels) {
   qv::gfx::Texture* t = nullptr;
-  EXPECT_EQ(device->CreateTexture(w, h, 1, 0, qv::gfx::PixelFormat::kA8R8G8B8, qv::gfx::MemoryPool::kManaged, &t),
-            qv::gfx::GfxResult::kOk);
+  EXPECT_EQ(
+      device->CreateTexture(w, h, 1, 0, qv::gfx::PixelFormat::kA8R8G8B8, qv::gfx::MemoryPool::kManaged, &t),
+      qv::gfx::GfxResult::kOk);
   if (t == nullptr) return nullptr;
   void* data = nullptr;
   uint32_t pitch = 0;
   EXPECT_EQ(t->LockRect(0, &data, &pitch, 0), qv::gfx::GfxResult::kOk);
   if (data == nullptr) return t;
-  for (uint32_t y = 0; y < h; ++y) std::memcpy(static_cast<uint8_t*>(data) + y * pitch, texels + y * w, 4 * w);
+  for (uint32_t y = 0; y < h; ++y)
+    std::memcpy(static_cast<uint8_t*>(data) + y * pitch, texels + y * w, 4 * w);
   t->UnlockRect(0);
   return t;
 }

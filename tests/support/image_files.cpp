@@ -1,8 +1,8 @@
 #include "support/image_files.h"
 
-#include <cstring>
-
 #include <stb/stb_image_write.h>
+
+#include <cstring>
 
 namespace qv::test {
 

@@ -151,7 +151,8 @@ bool WriteMovieFile(const std::string& path, const MoviePlan& plan, std::string*
       auto* out = reinterpret_cast<int16_t*>(w.frame->data[0]);
       for (int i = 0; i < n; ++i) {
         const double t = static_cast<double>(start + i) / plan.sample_rate;
-        const auto v = static_cast<int16_t>(std::lround(32767.0 * plan.tone_peak * std::sin(2.0 * M_PI * plan.tone_hz * t)));
+        const auto v = static_cast<int16_t>(
+            std::lround(32767.0 * plan.tone_peak * std::sin(2.0 * M_PI * plan.tone_hz * t)));
         for (int c = 0; c < plan.channels; ++c) out[i * plan.channels + c] = v;
       }
       w.frame->pts = start;

@@ -21,9 +21,8 @@ RectScreen SampleScreen0() {
 }
 
 std::vector<uint8_t> SampleScreen2() {
-  return BuildRectScreen({{"A", 0.0f, 0.0f, 10.0f, 10.0f},
-                          {"B", 10.0f, 0.0f, 10.0f, 10.0f},
-                          {"C", 20.0f, 0.0f, 10.0f, 10.0f}});
+  return BuildRectScreen(
+      {{"A", 0.0f, 0.0f, 10.0f, 10.0f}, {"B", 10.0f, 0.0f, 10.0f, 10.0f}, {"C", 20.0f, 0.0f, 10.0f, 10.0f}});
 }
 
 // Screens 0 to 2 with screen 0 changed.
@@ -96,12 +95,12 @@ std::vector<CraftedRectTable> CraftedRectTables() {
 
   // Names that do not lie and end inside the screen: only that record
   // loses its name.
-  for (uint32_t at : {static_cast<uint32_t>(screen0.size()), static_cast<uint32_t>(screen0.size() + 64),
-                      0xFFFFFFF0u}) {
+  for (uint32_t at :
+       {static_cast<uint32_t>(screen0.size()), static_cast<uint32_t>(screen0.size() + 64), 0xFFFFFFF0u}) {
     std::vector<uint8_t> s = screen0;
     PutCatU32(&s, name1, at);
-    out.push_back(WithScreen0("name_offset_" + std::to_string(at) + ".cat", s, {2, 0, 3},
-                              {"Title_Start"}, {"Title_Exit"}));
+    out.push_back(WithScreen0("name_offset_" + std::to_string(at) + ".cat", s, {2, 0, 3}, {"Title_Start"},
+                              {"Title_Exit"}));
   }
   {
     std::vector<uint8_t> s = screen0;
@@ -126,8 +125,11 @@ std::vector<CraftedRectTable> CraftedRectTables() {
   {
     std::vector<std::vector<uint8_t>> screens(18, SampleScreen2());
     screens[0] = screen0;
-    out.push_back({"eighteen_screens.cat", BuildRectTableFrom(screens).bytes,
-                   {2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}, both, {}});
+    out.push_back({"eighteen_screens.cat",
+                   BuildRectTableFrom(screens).bytes,
+                   {2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
+                   both,
+                   {}});
   }
   return out;
 }

@@ -97,7 +97,8 @@ void PutMatrix(Bytes& out, const std::array<float, 16>& m) {
 }  // namespace
 
 std::array<int16_t, 2> RmdTexCoord(float u, float v) {
-  return {static_cast<int16_t>(std::lround(u * 1024.0f)), static_cast<int16_t>(std::lround(v * 1024.0f - 1024.0f))};
+  return {static_cast<int16_t>(std::lround(u * 1024.0f)),
+          static_cast<int16_t>(std::lround(v * 1024.0f - 1024.0f))};
 }
 
 uint32_t RmdShaderKey(const char (&text)[5]) {
@@ -254,7 +255,7 @@ std::vector<uint8_t> BuildRmd(const RmdPlan& plan, RmdLayout* layout) {
   section(0x50, l.ranges, plan.ranges.size());
   section(0x58, l.indices, plan.indices.size());
   out.At(0x60, static_cast<uint32_t>(plan.vertex_count >= 0 ? plan.vertex_count
-                                                             : static_cast<int64_t>(plan.vertices.size())));
+                                                            : static_cast<int64_t>(plan.vertices.size())));
   out.At(0x64, l.vertices);
   if (bones) {
     const size_t inverse = plan.inverse_bind.empty() ? plan.bones.size() : plan.inverse_bind.size();

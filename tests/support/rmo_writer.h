@@ -22,8 +22,8 @@ struct MotionKeyPlan {
 // z. An empty channel is absent.
 struct MotionTrackPlan {
   std::array<std::vector<MotionKeyPlan>, 9> channels;
-  uint32_t name = 0;                      // joint name hash
-  std::array<float, 3> bindOffset = {};   // used when the plan has a bind table
+  uint32_t name = 0;                     // joint name hash
+  std::array<float, 3> bindOffset = {};  // used when the plan has a bind table
 };
 
 struct RcmLensPlan {

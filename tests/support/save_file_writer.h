@@ -43,8 +43,7 @@ inline uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at) {
 
 inline std::vector<uint8_t> BuildSaveImage(const SaveImage& image) {
   std::vector<uint8_t> bytes(kImageHeaderBlock + image.payload.size(), 0);
-  std::memcpy(&bytes[kImageNameOffset], image.name.data(),
-              std::min(image.name.size(), kImageNameBytes));
+  std::memcpy(&bytes[kImageNameOffset], image.name.data(), std::min(image.name.size(), kImageNameBytes));
   std::memcpy(&bytes[kImageDetailOffset], image.detail.data(),
               std::min(image.detail.size(), kImageDetailBytes));
   PutU32(&bytes, kImageLengthOffset,

@@ -11,7 +11,7 @@
 namespace qv::test {
 
 struct ShaderDescRecord {
-  int16_t vertex[2] = {-1, -1};          // pass 0, pass 1
+  int16_t vertex[2] = {-1, -1};  // pass 0, pass 1
   int16_t vertex_skinned[2] = {-1, -1};
   int16_t pixel[2] = {-1, -1};
   uint32_t key = 0;
@@ -22,7 +22,7 @@ struct ShaderDescRecord {
 struct ShaderPackagePlan {
   std::vector<std::string> vertex_programs;  // an empty text is an entry of 0 bytes
   std::vector<std::string> pixel_programs;
-  std::vector<ShaderDescRecord> descs;       // by shader id
+  std::vector<ShaderDescRecord> descs;  // by shader id
   std::vector<uint32_t> pixel_flags;
 };
 

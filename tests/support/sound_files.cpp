@@ -24,15 +24,13 @@ CraftedSoundFile BankWithXsb(const std::string& name, bool accepted, const XsbCh
                              const XsbPlan& plan = ToneSoundBankPlan()) {
   XsbFile xsb = BuildXsb(plan);
   change(&xsb.bytes, xsb.layout);
-  return {name, CraftedSoundFile::kBank, BankFile(xsb.bytes, BuildXwb(ToneWaveBankPlan()).bytes),
-          accepted};
+  return {name, CraftedSoundFile::kBank, BankFile(xsb.bytes, BuildXwb(ToneWaveBankPlan()).bytes), accepted};
 }
 
 CraftedSoundFile BankWithXwb(const std::string& name, bool accepted, const XwbChange& change) {
   XwbFile xwb = BuildXwb(ToneWaveBankPlan());
   change(&xwb.bytes, xwb.layout);
-  return {name, CraftedSoundFile::kBank, BankFile(BuildXsb(ToneSoundBankPlan()).bytes, xwb.bytes),
-          accepted};
+  return {name, CraftedSoundFile::kBank, BankFile(BuildXsb(ToneSoundBankPlan()).bytes, xwb.bytes), accepted};
 }
 
 CraftedSoundFile Bank(const std::string& name, bool accepted, const BytesChange& change) {
@@ -124,18 +122,20 @@ std::vector<CraftedSoundFile> CraftedSoundFiles() {
     XsbPlan plan = ToneSoundBankPlan();
     plan.cues.push_back({"varied", true, 0});
     plan.variations = {{0, {0, 0}, 0}};
-    f.push_back(BankWithXsb("good_variation_bank.bin", true, [](V*, const XsbLayout&) {}, plan));
-    f.push_back(BankWithXsb("xsb_variation_empty.bin", false, [](V* b, const XsbLayout& l) {
-      Put16(b, l.variations, 0);
-    }, plan));
-    f.push_back(BankWithXsb("xsb_variation_type.bin", false, [](V* b, const XsbLayout& l) {
-      Put16(b, l.variations + 2, 2 << 3);
-    }, plan));
+    f.push_back(BankWithXsb(
+        "good_variation_bank.bin", true, [](V*, const XsbLayout&) {}, plan));
+    f.push_back(BankWithXsb(
+        "xsb_variation_empty.bin", false, [](V* b, const XsbLayout& l) { Put16(b, l.variations, 0); }, plan));
+    f.push_back(BankWithXsb(
+        "xsb_variation_type.bin", false, [](V* b, const XsbLayout& l) { Put16(b, l.variations + 2, 2 << 3); },
+        plan));
     plan.variations = {{1, {0}, 0}};
-    f.push_back(BankWithXsb("good_sound_variation_bank.bin", true, [](V*, const XsbLayout&) {}, plan));
-    f.push_back(BankWithXsb("xsb_variation_sound_code.bin", false, [](V* b, const XsbLayout& l) {
-      Put32(b, l.variations + 8, static_cast<uint32_t>(l.sounds + 1));
-    }, plan));
+    f.push_back(BankWithXsb(
+        "good_sound_variation_bank.bin", true, [](V*, const XsbLayout&) {}, plan));
+    f.push_back(BankWithXsb(
+        "xsb_variation_sound_code.bin", false,
+        [](V* b, const XsbLayout& l) { Put32(b, l.variations + 8, static_cast<uint32_t>(l.sounds + 1)); },
+        plan));
   }
   f.push_back({"bank_empty.bin", CraftedSoundFile::kBank, {}, false});
   f.push_back(Bank("bank_header_cut.bin", false, [](V* b) { b->resize(10); }));
@@ -186,9 +186,8 @@ std::vector<CraftedSoundFile> CraftedSoundFiles() {
                           [](V* b, const XsbLayout& l) { Put16(b, l.sounds + kCategory, 4); }));
   f.push_back(BankWithXsb("xsb_sound_category_none.bin", false,
                           [](V* b, const XsbLayout& l) { Put16(b, l.sounds + kCategory, 0xFFFF); }));
-  f.push_back(BankWithXsb("xsb_curve_code.bin", false, [curve](V* b, const XsbLayout& l) {
-    Put32(b, l.sounds + kCurveCode, curve + 1);
-  }));
+  f.push_back(BankWithXsb("xsb_curve_code.bin", false,
+                          [curve](V* b, const XsbLayout& l) { Put32(b, l.sounds + kCurveCode, curve + 1); }));
   f.push_back(BankWithXsb("xsb_curve_block_length.bin", false,
                           [](V* b, const XsbLayout& l) { Put16(b, l.sounds + kCurveLength, 9); }));
   f.push_back(BankWithXsb("xsb_effect_preset.bin", false, [](V* b, const XsbLayout& l) {
@@ -205,31 +204,31 @@ std::vector<CraftedSoundFile> CraftedSoundFiles() {
                           [](V* b, const XsbLayout& l) { Put32(b, l.sounds + kEventInfo, 9); }));
   f.push_back(BankWithXsb("xsb_wave_bank_index.bin", false,
                           [](V* b, const XsbLayout& l) { (*b)[l.sounds + kEventWaveBank] = 1; }));
-  f.push_back(BankWithXsb("xsb_bank_name_unterminated.bin", false, [](V* b, const XsbLayout&) {
-    std::fill(b->begin() + 74, b->begin() + 138, 'A');
-  }));
+  f.push_back(BankWithXsb("xsb_bank_name_unterminated.bin", false,
+                          [](V* b, const XsbLayout&) { std::fill(b->begin() + 74, b->begin() + 138, 'A'); }));
   f.push_back(BankWithXsb("xsb_wave_bank_name_unterminated.bin", false, [](V* b, const XsbLayout&) {
     std::fill(b->begin() + 138, b->begin() + 202, 'A');
   }));
   f.push_back(BankWithXsb("xsb_name_index.bin", false, [](V* b, const XsbLayout& l) {
     Put32(b, l.nameIndex, static_cast<uint32_t>(l.names + 1));
   }));
-  f.push_back(BankWithXsb("xsb_names_without_index.bin", false, [](V* b, const XsbLayout&) {
-    Put32(b, kXsbOffsetFields + 4 * 8, 0xFFFFFFFF);
-  }));
-  f.push_back(BankWithXsb("xsb_last_name_unterminated.bin", false,
-                          [](V* b, const XsbLayout&) { b->back() = 'x'; }));
+  f.push_back(BankWithXsb("xsb_names_without_index.bin", false,
+                          [](V* b, const XsbLayout&) { Put32(b, kXsbOffsetFields + 4 * 8, 0xFFFFFFFF); }));
+  f.push_back(
+      BankWithXsb("xsb_last_name_unterminated.bin", false, [](V* b, const XsbLayout&) { b->back() = 'x'; }));
   f.push_back(BankWithXsb("xsb_trailing_byte.bin", false, [](V* b, const XsbLayout&) { b->push_back(0); }));
-  f.push_back(BankWithXsb("xsb_cut_short.bin", false,
-                          [](V* b, const XsbLayout& l) { b->resize(l.sounds + 20); }));
+  f.push_back(
+      BankWithXsb("xsb_cut_short.bin", false, [](V* b, const XsbLayout& l) { b->resize(l.sounds + 20); }));
 
   // Wave banks held in the bank file.
   f.push_back(BankWithXwb("xwb_not_a_wave_bank.bin", false, [](V* b, const XwbLayout&) { (*b)[0] = 'X'; }));
   f.push_back(BankWithXwb("xwb_header_version.bin", false, [](V* b, const XwbLayout&) { Put32(b, 8, 45); }));
-  f.push_back(BankWithXwb("xwb_bank_data_past_end.bin", false,
-                          [](V* b, const XwbLayout&) { Put32(b, 12, static_cast<uint32_t>(b->size() - 40)); }));
+  f.push_back(BankWithXwb("xwb_bank_data_past_end.bin", false, [](V* b, const XwbLayout&) {
+    Put32(b, 12, static_cast<uint32_t>(b->size() - 40));
+  }));
   f.push_back(BankWithXwb("xwb_bank_name_unterminated.bin", false, [](V* b, const XwbLayout& l) {
-    std::fill(b->begin() + static_cast<long>(l.bankData) + 8, b->begin() + static_cast<long>(l.bankData) + 72, 'A');
+    std::fill(b->begin() + static_cast<long>(l.bankData) + 8, b->begin() + static_cast<long>(l.bankData) + 72,
+              'A');
   }));
   f.push_back(BankWithXwb("xwb_entry_size_above_24.bin", false,
                           [](V* b, const XwbLayout& l) { Put32(b, l.bankData + 72, 28); }));
@@ -246,11 +245,11 @@ std::vector<CraftedSoundFile> CraftedSoundFiles() {
     Put32(b, l.bankData, Get32(*b, l.bankData) | 0x10000);
     Put32(b, 12 + 8 * 3, static_cast<uint32_t>(b->size()));
   }));
-  f.push_back(BankWithXwb("xwb_streaming_in_memory.bin", false, [](V* b, const XwbLayout& l) {
-    Put32(b, l.bankData, Get32(*b, l.bankData) | 1);
+  f.push_back(BankWithXwb("xwb_streaming_in_memory.bin", false,
+                          [](V* b, const XwbLayout& l) { Put32(b, l.bankData, Get32(*b, l.bankData) | 1); }));
+  f.push_back(BankWithXwb("xwb_wave_data_past_file.bin", false, [](V* b, const XwbLayout&) {
+    Put32(b, 12 + 8 * 4 + 4, Get32(*b, 12 + 8 * 4 + 4) + 2);
   }));
-  f.push_back(BankWithXwb("xwb_wave_data_past_file.bin", false,
-                          [](V* b, const XwbLayout&) { Put32(b, 12 + 8 * 4 + 4, Get32(*b, 12 + 8 * 4 + 4) + 2); }));
   f.push_back(BankWithXwb("xwb_wave_outside_data.bin", false,
                           [](V* b, const XwbLayout& l) { Put32(b, l.entries + 8, 4); }));
   f.push_back(BankWithXwb("xwb_wave_empty.bin", false,
@@ -275,8 +274,8 @@ std::vector<CraftedSoundFile> CraftedSoundFiles() {
     Put32(b, l.entries + 16, samples - 10);
     Put32(b, l.entries + 20, 20);
   }));
-  f.push_back(BankWithXwb("xwb_cut_short.bin", false,
-                          [](V* b, const XwbLayout& l) { b->resize(l.entries + 10); }));
+  f.push_back(
+      BankWithXwb("xwb_cut_short.bin", false, [](V* b, const XwbLayout& l) { b->resize(l.entries + 10); }));
 
   // Global settings files.
   f.push_back(Settings("settings_good.bin", true, [](V*) {}));
@@ -288,8 +287,10 @@ std::vector<CraftedSoundFile> CraftedSoundFiles() {
   f.push_back(Settings("xgs_category_offset.bin", false, [](V* b) {
     Put32(b, kBankHeader + kXgsOffsetFields, Get32(*b, kBankHeader + kXgsOffsetFields) + 1);
   }));
-  f.push_back(Settings("xgs_category_count_huge.bin", false, [](V* b) { Put16(b, kBankHeader + 19, 0xFFFF); }));
-  f.push_back(Settings("xgs_variable_count_huge.bin", false, [](V* b) { Put16(b, kBankHeader + 21, 0x4000); }));
+  f.push_back(
+      Settings("xgs_category_count_huge.bin", false, [](V* b) { Put16(b, kBankHeader + 19, 0xFFFF); }));
+  f.push_back(
+      Settings("xgs_variable_count_huge.bin", false, [](V* b) { Put16(b, kBankHeader + 21, 0x4000); }));
   f.push_back(Settings("xgs_trailing_byte.bin", false, [](V* b) { b->push_back(0); }));
   f.push_back(Settings("xgs_last_name_unterminated.bin", false, [](V* b) { b->back() = 'x'; }));
   f.push_back(Settings("xgs_cut_short.bin", false, [](V* b) { b->resize(kBankHeader + 100); }));
@@ -298,9 +299,11 @@ std::vector<CraftedSoundFile> CraftedSoundFiles() {
     s->categories[2].parent = 1;
   }));
   f.push_back(SettingsPlan("xgs_parent_itself.bin", false, [](XgsPlan* s) { s->categories[3].parent = 3; }));
-  f.push_back(SettingsPlan("xgs_parent_past_end.bin", false, [](XgsPlan* s) { s->categories[1].parent = 9; }));
+  f.push_back(
+      SettingsPlan("xgs_parent_past_end.bin", false, [](XgsPlan* s) { s->categories[1].parent = 9; }));
   f.push_back(SettingsPlan("xgs_curve_variable.bin", false, [](XgsPlan* s) { s->curves[0].variable = 99; }));
-  f.push_back(SettingsPlan("xgs_curve_without_points.bin", false, [](XgsPlan* s) { s->curves[0].points.clear(); }));
+  f.push_back(
+      SettingsPlan("xgs_curve_without_points.bin", false, [](XgsPlan* s) { s->curves[0].points.clear(); }));
   f.push_back(SettingsPlan("xgs_curve_effect_without_preset.bin", false,
                            [](XgsPlan* s) { s->curves[0].parameter = 5; }));
   f.push_back(SettingsPlan("xgs_preset_too_few_parameters.bin", false,

@@ -20,8 +20,8 @@ std::vector<uint8_t> GameGlobalSettingsFile();
 
 struct ToneBankOptions {
   std::string waveBankName = "TestWB";
-  int cues = 1;                 // "cue000", "cue001", ... all playing the tone
-  bool looping = true;          // the tone loops for ever
+  int cues = 1;                  // "cue000", "cue001", ... all playing the tone
+  bool looping = true;           // the tone loops for ever
   uint32_t toneSamples = 11025;  // half a second
 };
 XsbPlan ToneSoundBankPlan(const ToneBankOptions& options = {});

@@ -43,7 +43,8 @@ std::vector<CraftedStageHeader> CraftedStageHeaders() {
   {
     // Cut inside each part of a full header.
     const std::vector<uint8_t> full = BuildStageHeader(textPlan);
-    for (size_t cut : {size_t{1}, size_t{3}, size_t{7}, size_t{13}, size_t{20}, full.size() - 9, full.size() - 1}) {
+    for (size_t cut :
+         {size_t{1}, size_t{3}, size_t{7}, size_t{13}, size_t{20}, full.size() - 9, full.size() - 1}) {
       add("cut_at_" + std::to_string(cut), {full.begin(), full.begin() + static_cast<long>(cut)}, false);
     }
   }

@@ -13,7 +13,7 @@ struct StageHeaderPlan {
   bool version = true;  // the "Ver." part
   uint32_t number = 1;
   uint32_t kind = 2;
-  std::string text;     // written when kind is 3
+  std::string text;  // written when kind is 3
   std::string name = "field01";
   uint32_t fieldNumber = 1;
   uint32_t value = 0;

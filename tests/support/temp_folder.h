@@ -2,8 +2,8 @@
 // A fresh folder for one test, removed with everything in it afterwards;
 // optionally made the user's data home for the test's duration.
 #include <ftw.h>
-#include <sys/stat.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,8 +21,9 @@ class TempFolder {
   }
   ~TempFolder() {
     if (path_.empty()) return;
-    nftw(path_.c_str(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p); }, 16,
-         FTW_DEPTH | FTW_PHYS);
+    nftw(
+        path_.c_str(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
@@ -56,9 +57,7 @@ class ScopedUserDataHome {
   ScopedUserDataHome& operator=(const ScopedUserDataHome&) = delete;
 
   // <temp>/quorvale/<relative>
-  std::string UserPath(const std::string& relative) const {
-    return folder_.path() + "/quorvale/" + relative;
-  }
+  std::string UserPath(const std::string& relative) const { return folder_.path() + "/quorvale/" + relative; }
   const std::string& home() const { return folder_.path(); }
 
  private:

@@ -20,7 +20,6 @@ std::vector<uint8_t> BuildTextTableRaw(uint32_t count,
                                        const std::vector<std::pair<uint32_t, uint32_t>>& records,
                                        const std::string& texts);
 // A cat file whose raw-data group (type 9) has one entry per named table.
-std::vector<uint8_t> BuildTextFile(
-    const std::vector<std::pair<std::string, std::vector<TextEntry>>>& tables);
+std::vector<uint8_t> BuildTextFile(const std::vector<std::pair<std::string, std::vector<TextEntry>>>& tables);
 
 }  // namespace qv::test

@@ -159,8 +159,8 @@ XgsFile BuildXgs(const XgsPlan& plan) {
                               static_cast<uint16_t>(plan.presetParameters.size()),
                               static_cast<uint16_t>(parameters)};
   for (int i = 0; i < 7; ++i) Put16(&b, 19 + 2 * i, counts[i]);
-  const size_t offsets[11] = {cat, var, blob1, catIndex, blob2, varIndex, catNames, varNames,
-                              rpc, preset, param};
+  const size_t offsets[11] = {cat,      var,      blob1, catIndex, blob2, varIndex,
+                              catNames, varNames, rpc,   preset,   param};
   for (int i = 0; i < 11; ++i) Put32(&b, kXgsOffsetFields + 4 * i, static_cast<uint32_t>(offsets[i]));
   file.bytes = std::move(b);
   return file;
@@ -177,8 +177,8 @@ XsbFile BuildXsb(const XsbPlan& plan) {
   for (const XsbSound& s : plan.sounds) {
     const size_t start = o.pos();
     soundCodes.push_back(static_cast<uint32_t>(start));
-    const uint8_t flags = (s.complex ? 0x01 : 0) | (s.curveCodes.empty() ? 0 : 0x02) |
-                          (s.presetCodes.empty() ? 0 : 0x10);
+    const uint8_t flags =
+        (s.complex ? 0x01 : 0) | (s.curveCodes.empty() ? 0 : 0x02) | (s.presetCodes.empty() ? 0 : 0x10);
     o.U8(flags);
     o.U16(s.category);
     o.U8(s.volume);
@@ -207,8 +207,8 @@ XsbFile BuildXsb(const XsbPlan& plan) {
       o.U32(static_cast<uint32_t>(o.pos() + 8));  // the event block follows the track
       o.U16(0);
       o.U16(0);
-      o.U8(1);           // one event
-      o.U32(1);          // play wave at 0 ms
+      o.U8(1);   // one event
+      o.U32(1);  // play wave at 0 ms
       o.U16(0);
       o.U8(0xFF);
       o.U8(0);
@@ -289,17 +289,16 @@ XsbFile BuildXsb(const XsbPlan& plan) {
   Put16(&b, kXsbSoundCount, static_cast<uint16_t>(plan.sounds.size()));
   Put16(&b, 30, static_cast<uint16_t>(nameBytes));
   const uint32_t none = 0xFFFFFFFF;
-  const uint32_t offsets[10] = {
-      simple > 0 ? static_cast<uint32_t>(file.layout.simpleCues) : none,
-      complex > 0 ? static_cast<uint32_t>(file.layout.complexCues) : none,
-      plan.names ? static_cast<uint32_t>(file.layout.names) : none,
-      0,
-      complex > 0 ? static_cast<uint32_t>(file.layout.variations) : none,
-      none,
-      138,
-      none,
-      plan.names ? static_cast<uint32_t>(file.layout.nameIndex) : none,
-      static_cast<uint32_t>(file.layout.sounds)};
+  const uint32_t offsets[10] = {simple > 0 ? static_cast<uint32_t>(file.layout.simpleCues) : none,
+                                complex > 0 ? static_cast<uint32_t>(file.layout.complexCues) : none,
+                                plan.names ? static_cast<uint32_t>(file.layout.names) : none,
+                                0,
+                                complex > 0 ? static_cast<uint32_t>(file.layout.variations) : none,
+                                none,
+                                138,
+                                none,
+                                plan.names ? static_cast<uint32_t>(file.layout.nameIndex) : none,
+                                static_cast<uint32_t>(file.layout.sounds)};
   for (int i = 0; i < 10; ++i) Put32(&b, kXsbOffsetFields + 4 * i, offsets[i]);
   std::memcpy(b.data() + 74, plan.name.data(), plan.name.size() < 63 ? plan.name.size() : 63);
   file.bytes = std::move(b);
@@ -334,8 +333,8 @@ XwbFile BuildXwb(const XwbPlan& plan) {
     b.resize(file.layout.waveData + at, 0);
     b.insert(b.end(), w.data.begin(), w.data.end());
     const uint32_t frame = w.channels * (w.sixteenBit ? 2 : 1);
-    const uint32_t format = 0 | (w.channels << 2) | (w.rate << 5) | (frame << 23) |
-                            (w.sixteenBit ? 0x80000000u : 0u);
+    const uint32_t format =
+        0 | (w.channels << 2) | (w.rate << 5) | (frame << 23) | (w.sixteenBit ? 0x80000000u : 0u);
     const size_t e = file.layout.entries + kXwbEntryBytes * i;
     Put32(&b, e, static_cast<uint32_t>(w.data.size() / frame) << 4);
     Put32(&b, e + 4, format);

@@ -69,7 +69,7 @@ struct XsbSound {
   std::vector<uint32_t> presetCodes;  // effect presets
 };
 struct XsbVariation {
-  uint16_t type = 0;  // 0: entries are waves (wave, bank); 1: entries are sounds
+  uint16_t type = 0;              // 0: entries are waves (wave, bank); 1: entries are sounds
   std::vector<uint16_t> entries;  // wave or sound indices
   uint8_t waveBank = 0;
 };
@@ -89,7 +89,7 @@ struct XsbPlan {
   bool names = true;
 };
 struct XsbLayout {
-  size_t sounds = 0;     // offset of the first sound
+  size_t sounds = 0;      // offset of the first sound
   size_t soundBytes = 0;  // of each sound (all the same shape)
   size_t simpleCues = 0;
   size_t complexCues = 0;

@@ -215,8 +215,7 @@ TEST_F(AchievementsTest, AnUnreadableStoreFileIsKeptAsideBeforeTheNextStore) {
       {"an earlier damaged file is there", "garbage\n", "older garbage\n", "achievements.txt.bad.1",
        header + "ACH_12\n"},
       {"good", header + "ACH_01\n", "", nullptr, header + "ACH_01\nACH_12\n"},
-      {"good with CRLF", "quorvale achievements 1\r\nACH_01\r\n", "", nullptr,
-       header + "ACH_01\nACH_12\n"},
+      {"good with CRLF", "quorvale achievements 1\r\nACH_01\r\n", "", nullptr, header + "ACH_01\nACH_12\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

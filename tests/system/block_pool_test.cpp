@@ -41,8 +41,8 @@ template <int N>
     }
   }
   if (p.FreeSpace() != p.Size() - handedOut) {
-    return ::testing::AssertionFailure() << "free space " << p.FreeSpace() << ", expected "
-                                         << p.Size() - handedOut;
+    return ::testing::AssertionFailure()
+           << "free space " << p.FreeSpace() << ", expected " << p.Size() - handedOut;
   }
   return ::testing::AssertionSuccess();
 }
@@ -286,9 +286,18 @@ TEST_F(MemoryMap, PoolsCoverTheirRangesOfOneBlock) {
     int32_t size;
   };
   const Range ranges[kMemoryMapPoolCount] = {
-      {0x0, 512 << 10},       {0x80000, 104 << 10}, {0x9A000, 8 << 20},   {0x89A000, 10 << 20},
-      {0x129A000, 512 << 10}, {0x131A000, 15 << 20}, {0x221A000, 4 << 10}, {0x221B000, 4 << 10},
-      {0x221C000, 4 << 10},   {-1, 0},              {-1, 0},              {0x221D000, 128 << 10},
+      {0x0, 512 << 10},
+      {0x80000, 104 << 10},
+      {0x9A000, 8 << 20},
+      {0x89A000, 10 << 20},
+      {0x129A000, 512 << 10},
+      {0x131A000, 15 << 20},
+      {0x221A000, 4 << 10},
+      {0x221B000, 4 << 10},
+      {0x221C000, 4 << 10},
+      {-1, 0},
+      {-1, 0},
+      {0x221D000, 128 << 10},
       {0x223D000, 23 << 20},
   };
   const uint8_t* block = GetMemoryMapPool(0)->Base();

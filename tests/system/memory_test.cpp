@@ -51,8 +51,8 @@ std::vector<Span> FreeBlocks() {
     i = h.descriptors[i].next;
   } while (i != head);
   if (expected != kHeapNoBlock && out->size() != expected) {
-    return ::testing::AssertionFailure() << name << " list holds " << out->size() << ", count says "
-                                         << expected;
+    return ::testing::AssertionFailure()
+           << name << " list holds " << out->size() << ", count says " << expected;
   }
   return ::testing::AssertionSuccess();
 }
@@ -72,15 +72,14 @@ int SpareCount() {
   if (auto r = WalkList(h.freeHead, h.freeCount, "free", &freeList); !r) return r;
   if (auto r = WalkList(h.usedHead, h.usedCount, "used", &used); !r) return r;
   if (spare.size() + freeList.size() + used.size() != kHeapDescriptorCount) {
-    return ::testing::AssertionFailure() << "descriptors lost: " << spare.size() << " + "
-                                         << freeList.size() << " + " << used.size();
+    return ::testing::AssertionFailure()
+           << "descriptors lost: " << spare.size() << " + " << freeList.size() << " + " << used.size();
   }
   for (size_t k = 1; k < freeList.size(); ++k) {
     const HeapBlock& a = h.descriptors[freeList[k - 1]];
     const HeapBlock& b = h.descriptors[freeList[k]];
     if (a.firstUnit + a.length >= b.firstUnit) {
-      return ::testing::AssertionFailure() << "free blocks out of order or touching at unit "
-                                           << b.firstUnit;
+      return ::testing::AssertionFailure() << "free blocks out of order or touching at unit " << b.firstUnit;
     }
   }
   std::vector<Span> all;
@@ -90,14 +89,13 @@ int SpareCount() {
   uint32_t next = 0;
   for (const Span& s : all) {
     if (s.first != next || s.length == 0) {
-      return ::testing::AssertionFailure() << "gap or overlap at unit " << s.first << " (expected "
-                                           << next << ")";
+      return ::testing::AssertionFailure()
+             << "gap or overlap at unit " << s.first << " (expected " << next << ")";
     }
     next += s.length;
   }
   if (next != h.totalUnits) {
-    return ::testing::AssertionFailure() << "blocks cover " << next << " of " << h.totalUnits
-                                         << " units";
+    return ::testing::AssertionFailure() << "blocks cover " << next << " of " << h.totalUnits << " units";
   }
   return ::testing::AssertionSuccess();
 }
@@ -145,8 +143,8 @@ TEST_F(Arena, SmallAllocationsRoundToTheAlignmentAndWholeUnits) {
     uint32_t units;
   };
   const Case cases[] = {
-      {1, 16, 16, 1},  {5, 4, 8, 1},       {16, 16, 16, 1},     {17, 16, 32, 2},
-      {100, 4, 100, 7}, {1, 1, 1, 1},      {1, 1024, 1024, 64}, {3000, 1024, 3072, 192},
+      {1, 16, 16, 1},   {5, 4, 8, 1}, {16, 16, 16, 1},     {17, 16, 32, 2},
+      {100, 4, 100, 7}, {1, 1, 1, 1}, {1, 1024, 1024, 64}, {3000, 1024, 3072, 192},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "size " << c.size << " alignment " << c.alignment);
@@ -374,7 +372,7 @@ TEST_F(Arena, FindBlockRejectsAddressesItDoesNotHold) {
   MemAllocInfo* r = Alloc(64);
   const HeapState& h = GetHeapState();
   EXPECT_EQ(HeapFindBlock(nullptr), nullptr);
-  EXPECT_EQ(HeapFindBlock(h.arena), nullptr);  // the descriptor table
+  EXPECT_EQ(HeapFindBlock(h.arena), nullptr);                               // the descriptor table
   EXPECT_EQ(HeapFindBlock(static_cast<uint8_t*>(r->block) + 64), nullptr);  // free space
   EXPECT_EQ(HeapFindBlock(h.dataArea + std::size_t{h.totalUnits} * 16), nullptr);
   EXPECT_NE(HeapFindBlock(static_cast<uint8_t*>(r->block) + 63), nullptr);
@@ -440,8 +438,7 @@ TEST_F(Arena, RandomAllocAndFreeKeepsTheHeapSound) {
       const size_t victim = rng() % live.size();
       MemAllocInfo& r = *live[victim].record;
       const auto* b = static_cast<const unsigned char*>(r.block);
-      ASSERT_TRUE(std::all_of(b, b + r.length,
-                              [&](unsigned char c) { return c == live[victim].fill; }))
+      ASSERT_TRUE(std::all_of(b, b + r.length, [&](unsigned char c) { return c == live[victim].fill; }))
           << "another block wrote into this one";
       ASSERT_TRUE(CMemory::MemFree(&r));
       live.erase(live.begin() + static_cast<std::ptrdiff_t>(victim));
@@ -455,8 +452,7 @@ TEST_F(Arena, RandomAllocAndFreeKeepsTheHeapSound) {
     std::sort(spans.begin(), spans.end());
     for (size_t k = 0; k < spans.size(); ++k) {
       ASSERT_GE(spans[k].first, reinterpret_cast<uintptr_t>(h.dataArea));
-      ASSERT_LE(spans[k].second,
-                reinterpret_cast<uintptr_t>(h.dataArea) + std::size_t{h.totalUnits} * 16);
+      ASSERT_LE(spans[k].second, reinterpret_cast<uintptr_t>(h.dataArea) + std::size_t{h.totalUnits} * 16);
       if (k > 0) {
         ASSERT_LE(spans[k - 1].second, spans[k].first) << "live blocks overlap";
       }

@@ -22,7 +22,7 @@ TEST(HashName, KnownKeys) {
       {"h0", 0xB9CBB381u},
       {"COMMON_UI_MEM", 0xFC4ACC43u},
       {"SCENE_MEM", 0x9D536F17u},
-      {"\xFE", 0x2D02EF8Du},               // indexes the last table entry
+      {"\xFE", 0x2D02EF8Du},              // indexes the last table entry
       {"\x82\xA0\x82\xA2", 0x20278C8Au},  // two cp932 characters
   };
   for (const HashCase& c : cases) {

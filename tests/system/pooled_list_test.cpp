@@ -25,12 +25,10 @@ TEST(PooledList, HeapNodesKeepOrderAndGoBackOnRemove) {
     ASSERT_NE(list.PushBack(s), nullptr);
   }
   EXPECT_EQ(Contents(list),
-            (std::vector<std::string>{"first name long enough to own heap memory", "second",
-                                      "third"}));
+            (std::vector<std::string>{"first name long enough to own heap memory", "second", "third"}));
 
   list.Remove(list.NodeAt(1));
-  EXPECT_EQ(Contents(list),
-            (std::vector<std::string>{"first name long enough to own heap memory", "third"}));
+  EXPECT_EQ(Contents(list), (std::vector<std::string>{"first name long enough to own heap memory", "third"}));
   list.Remove(list.NodeAt(0));
   EXPECT_EQ(Contents(list), (std::vector<std::string>{"third"}));
   // The remaining node goes back when the list dies (the leak check sees it).

@@ -78,9 +78,7 @@ TEST(GameRandom, NextFloatCoversZeroToOneInSteps) {
 }
 
 TEST(GameRandom, RangeHelpersStayInTheirBounds) {
-  const struct {
-    int32_t a, b;
-  } int_cases[] = {{3, 3}, {0, 9}, {-5, -1}, {-3, 4}, {1000, 1010}};
+  const struct { int32_t a, b; } int_cases[] = {{3, 3}, {0, 9}, {-5, -1}, {-3, 4}, {1000, 1010}};
   for (const auto& c : int_cases) {
     CGameRandom r;
     std::set<int32_t> seen;

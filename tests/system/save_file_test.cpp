@@ -436,7 +436,7 @@ TEST_F(SaveFileTest, FoldersAreMadeOnDemand) {
   EXPECT_FALSE(SaveFileExistsAt(kSlotPath));
   ASSERT_EQ(Write(kSlotPath, PatternBytes(8, 1), nullptr), 0);
   EXPECT_TRUE(SaveFileExistsAt(kSlotPath));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat((home.home() + "/quorvale/savedata").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
@@ -465,8 +465,8 @@ TEST_F(SaveFileTest, HeaderListsGiveEachPathItsOwnResult) {
   std::strcpy(header->detail, "slot four");
   ASSERT_EQ(Write("savedata/zov_story04.dat", PatternBytes(8, 1), header.get()), 0);
 
-  const char* paths[] = {"savedata/zov_story01.dat", "savedata/zov_story02.dat",
-                         "savedata/zov_story03.dat", "savedata/zov_story04.dat"};
+  const char* paths[] = {"savedata/zov_story01.dat", "savedata/zov_story02.dat", "savedata/zov_story03.dat",
+                         "savedata/zov_story04.dat"};
   auto headers = std::make_unique<SaveFileHeader[]>(4);
   std::memset(headers.get(), 0, 4 * sizeof(SaveFileHeader));
   int32_t results[4] = {9, 9, 9, 9};

@@ -1,3 +1,5 @@
+#include "system/task.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "system/fake_draw_hooks.h"
-#include "system/task.h"
 
 namespace {
 
@@ -20,7 +21,9 @@ void Log(const std::string& s) {
   g_log.push_back(s);
 }
 
-const char* NameOf(CTask* t) { return static_cast<const char*>(*reinterpret_cast<void**>(TaskGetUserData(t))); }
+const char* NameOf(CTask* t) {
+  return static_cast<const char*>(*reinterpret_cast<void**>(TaskGetUserData(t)));
+}
 
 CTask* Named(CTask* parent, const char* name, TaskCallback update = nullptr) {
   return TaskCreateNamed(parent, nullptr, update, reinterpret_cast<uintptr_t>(name), 0, 0, 0);
@@ -176,10 +179,12 @@ TEST_F(TaskFrameTest, ChildSignalIsSeenInTheSameFrameAndKeptUntilCleared) {
 
 TEST_F(TaskFrameTest, TaskThatKillsItselfSkipsItsLockedUpdateAndFrameEnd) {
   CTask* root = TaskCreateRoot(nullptr);
-  CTask* t = TaskCreate(root, [](CTask*) { Log("locked"); }, [](CTask* self) {
-    Log("update");
-    TaskKill(self);
-  });
+  CTask* t = TaskCreate(
+      root, [](CTask*) { Log("locked"); },
+      [](CTask* self) {
+        Log("update");
+        TaskKill(self);
+      });
   t->next.frame_end = [](CTask*) { Log("frame end"); };
   Settle();
   TaskRunFrame();

@@ -1,3 +1,5 @@
+#include "system/threads.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -5,7 +7,6 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "system/threads.h"
 
 namespace {
 

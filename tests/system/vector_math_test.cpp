@@ -15,9 +15,7 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kHalfPi = kPi / 2;
 
-Segment Seg(const Float4& start, const Float4& end, float radius = 0.0f) {
-  return {start, end, radius};
-}
+Segment Seg(const Float4& start, const Float4& end, float radius = 0.0f) { return {start, end, radius}; }
 
 Matrix44 M(std::initializer_list<float> values) {
   Matrix44 m;
@@ -65,12 +63,11 @@ TEST(HitTests, PointInSphereIncludesTheSurface) {
     Float4 point;
     bool inside;
   } cases[] = {
-      {V(1, 2, 3), true},  {V(3, 2, 3), true},        {V(1, 2, 1), true},
+      {V(1, 2, 3), true},       {V(3, 2, 3), true},        {V(1, 2, 1), true},
       {V(3.001f, 2, 3), false}, {V(2.5f, 3.5f, 3), false}, {V(1, 2, 5, 99), true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IsPointInSphere(&c.point, &s), c.inside)
-        << c.point.x << "," << c.point.y << "," << c.point.z;
+    EXPECT_EQ(IsPointInSphere(&c.point, &s), c.inside) << c.point.x << "," << c.point.y << "," << c.point.z;
   }
 }
 
@@ -112,23 +109,23 @@ struct SegSegCase {
 
 TEST(HitTests, ClosestPointsOfSegments) {
   const SegSegCase cases[] = {
-      {"crossing", Seg(V(-1, 0, 0), V(1, 0, 0)), Seg(V(0, -1, 2), V(0, 1, 2)), 4, 0.5f, 0.5f,
-       V(0, 0, 0), V(0, 0, 2)},
-      {"t below 0", Seg(V(0, 0, 0), V(4, 0, 0)), Seg(V(2, 1, 0), V(2, 5, 0)), 1, 0.5f, 0,
-       V(2, 0, 0), V(2, 1, 0)},
-      {"t above 1", Seg(V(0, 0, 0), V(0, 4, 0)), Seg(V(-5, -4, 1), V(-1, -1, 1)), 3, 0, 1,
-       V(0, 0, 0), V(-1, -1, 1)},
+      {"crossing", Seg(V(-1, 0, 0), V(1, 0, 0)), Seg(V(0, -1, 2), V(0, 1, 2)), 4, 0.5f, 0.5f, V(0, 0, 0),
+       V(0, 0, 2)},
+      {"t below 0", Seg(V(0, 0, 0), V(4, 0, 0)), Seg(V(2, 1, 0), V(2, 5, 0)), 1, 0.5f, 0, V(2, 0, 0),
+       V(2, 1, 0)},
+      {"t above 1", Seg(V(0, 0, 0), V(0, 4, 0)), Seg(V(-5, -4, 1), V(-1, -1, 1)), 3, 0, 1, V(0, 0, 0),
+       V(-1, -1, 1)},
       // Parallel: the denominator is 0, so s starts at 0 and t is clamped.
-      {"parallel", Seg(V(0, 0, 0), V(4, 0, 0)), Seg(V(-1, 3, 0), V(6, 3, 0)), 9, 0, 1.0f / 7,
-       V(0, 0, 0), V(0, 3, 0)},
+      {"parallel", Seg(V(0, 0, 0), V(4, 0, 0)), Seg(V(-1, 3, 0), V(6, 3, 0)), 9, 0, 1.0f / 7, V(0, 0, 0),
+       V(0, 3, 0)},
       {"parallel, t clamped", Seg(V(0, 0, 0), V(4, 0, 0)), Seg(V(6, 3, 0), V(2, 3, 0)), 9, 0.5f, 1,
        V(2, 0, 0), V(2, 3, 0)},
-      {"both degenerate", Seg(V(1, 2, 3), V(1, 2, 3)), Seg(V(4, 6, 3), V(4, 6, 3)), 25, 0, 0,
-       V(1, 2, 3), V(4, 6, 3)},
-      {"first degenerate", Seg(V(2, 5, 0), V(2, 5, 0)), Seg(V(0, 0, 0), V(4, 0, 0)), 25, 0, 0.5f,
-       V(2, 5, 0), V(2, 0, 0)},
-      {"second degenerate", Seg(V(0, 0, 0), V(4, 0, 0)), Seg(V(9, 0, 0), V(9, 0, 0)), 25, 1, 0,
-       V(4, 0, 0), V(9, 0, 0)},
+      {"both degenerate", Seg(V(1, 2, 3), V(1, 2, 3)), Seg(V(4, 6, 3), V(4, 6, 3)), 25, 0, 0, V(1, 2, 3),
+       V(4, 6, 3)},
+      {"first degenerate", Seg(V(2, 5, 0), V(2, 5, 0)), Seg(V(0, 0, 0), V(4, 0, 0)), 25, 0, 0.5f, V(2, 5, 0),
+       V(2, 0, 0)},
+      {"second degenerate", Seg(V(0, 0, 0), V(4, 0, 0)), Seg(V(9, 0, 0), V(9, 0, 0)), 25, 1, 0, V(4, 0, 0),
+       V(9, 0, 0)},
   };
   for (const auto& c : cases) {
     Float4 c1, c2;
@@ -154,7 +151,8 @@ TEST(HitTests, CapsulesTouchingExactlyHitAndReportTheClosestPoints) {
       {"crossing", {V(-5, 0, 0), V(5, 0, 0), 0.1f}, {V(0, -5, 0), V(0, 5, 0), 0.1f}, true},
       {"end caps", {V(0, 0, 0), V(0, 2, 0), 1}, {V(0, 3.5f, 0), V(0, 8, 0), 0.5f}, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(HitCapsuleCapsule(&c.a, &c.b, nullptr, nullptr, nullptr, nullptr, nullptr), c.hit) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(HitCapsuleCapsule(&c.a, &c.b, nullptr, nullptr, nullptr, nullptr, nullptr), c.hit) << c.name;
 
   // Outputs on a hit: the closest points carry w = 1 whatever the inputs hold.
   const Segment a{V(0, 0, 0, 0), V(0, 10, 0, 0), 1};
@@ -282,8 +280,7 @@ TEST(Matrices, InverseAgainstHandComputedValues) {
   // S(2, 4, 8) then T(1, 2, 3): the inverse moves back and scales by halves,
   // quarters and eighths.
   const Matrix44 m = M({2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 8, 0, 1, 2, 3, 1});
-  const Matrix44 expected =
-      M({0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.125f, 0, -0.5f, -0.5f, -0.375f, 1});
+  const Matrix44 expected = M({0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.125f, 0, -0.5f, -0.5f, -0.375f, 1});
   Matrix44 inverse;
   ASSERT_EQ(InvertMatrix(&inverse, &m), &inverse);
   ExpectMatrix(inverse, expected);
@@ -499,9 +496,8 @@ TEST(Angles, YawHeadings) {
     Float4 v;
     float yaw;
   } cases[] = {
-      {V(0, 5, 0), 0},          {V(-0.0f, 5, -0.0f), 0}, {V(0, 0, 1), 0},
-      {V(1, 0, 0), kHalfPi},    {V(0, 0, -1), kPi},      {V(-1, 0, 0), -kHalfPi},
-      {V(1, 100, 1), kPi / 4},
+      {V(0, 5, 0), 0},    {V(-0.0f, 5, -0.0f), 0}, {V(0, 0, 1), 0},         {V(1, 0, 0), kHalfPi},
+      {V(0, 0, -1), kPi}, {V(-1, 0, 0), -kHalfPi}, {V(1, 100, 1), kPi / 4},
   };
   for (const auto& c : cases) {
     EXPECT_NEAR(GetYawAngle(&c.v), c.yaw, 1e-6f) << c.v.x << "," << c.v.y << "," << c.v.z;

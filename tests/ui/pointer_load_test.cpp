@@ -11,7 +11,6 @@
 
 #include "assets/file_name_db.h"
 #include "assets/load_helpers.h"
-#include "ui/pointer_rects_load.h"
 #include "support/fnm_writer.h"
 #include "support/rect_table_writer.h"
 #include "support/save_file_writer.h"
@@ -20,6 +19,7 @@
 #include "system/game_mem.h"
 #include "system/memory.h"
 #include "ui/pointer.h"
+#include "ui/pointer_rects_load.h"
 
 namespace {
 

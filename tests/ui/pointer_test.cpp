@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "graphics/device/device.h"
+#include "graphics/device/display.h"
+#include "input/input_fixture.h"
 #include "platform/null_device.h"
 #include "support/rect_table_writer.h"
-#include "graphics/device/display.h"
-#include "graphics/device/device.h"
-#include "input/input_fixture.h"
 
 namespace {
 
@@ -75,7 +75,9 @@ class PointerTest : public InputTest {
 
 // A settings-like screen 3 and filler screens before it.
 std::vector<RectScreen> ConfigScreens() {
-  return {{}, {}, {{"Other", 0, 0, 1920, 1080}},
+  return {{},
+          {},
+          {{"Other", 0, 0, 1920, 1080}},
           {{"Cfg_Sound", 100, 100, 200, 50},
            {"Cfg_Video", 100, 200, 200, 50},
            {"Cfg_Keys", 400, 300, 200, 50, 1, 1}}};  // centred on (400, 300)
@@ -404,7 +406,7 @@ TEST_F(PointerTest, NamedRectanglesAreHitByName) {
     int32_t index;
   };
   const Case cases[] = {
-      {150, 120, 3, 0}, {150, 220, 3, 2}, {350, 290, 3, 3},  // Keys is centred on (400, 300)
+      {150, 120, 3, 0}, {150, 220, 3, 2},  {350, 290, 3, 3},  // Keys is centred on (400, 300)
       {450, 320, 3, 3}, {150, 170, 3, -1}, {150, 120, 2, -1}, {150, 120, 16, -1},
   };
   for (const Case& c : cases) {

@@ -17,8 +17,8 @@
 #include "assets/csv_table.h"
 #include "assets/file_name_db.h"
 #include "assets/text_table.h"
-#include "graphics/rmd_format.h"
 #include "graphics/rcm.h"
+#include "graphics/rmd_format.h"
 #include "graphics/rmo.h"
 #include "platform/byte_read.h"
 #include "platform/file_system.h"
@@ -98,8 +98,8 @@ const char kMotionInfoUsage[] =
     "the samples of a motion or the lens values of a camera motion.\n";
 
 const char* const kTypeNames[kCatTypeCount] = {
-    "models", "textures", "motions", "camera motions", "plain", "text",
-    "material animations", "plain", "physics", "raw data", "not loaded", "entry names"};
+    "models", "textures", "motions",  "camera motions", "plain",      "text", "material animations",
+    "plain",  "physics",  "raw data", "not loaded",     "entry names"};
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "assettool: %s\n", message.c_str());
@@ -143,7 +143,7 @@ class InputFile {
   // Opens path, refusing anything but a regular file and a file larger than
   // limit bytes (`what` says whose limit, after "the N bytes").
   bool Open(const std::string& path, uint64_t limit, const char* what, std::string* error) {
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
       *error = "cannot read '" + path + "': no such file";
       return false;
@@ -307,8 +307,7 @@ int CatList(const std::string& path) {
   for (int32_t type = 0; type < kCatTypeCount; ++type) {
     if (slot->entryCount[type] == 0 && slot->groupSize[type] == 0) continue;
     if (type == kCatNotLoaded) {
-      std::printf("type %2d %-20s %d entries (not loaded)\n", type, kTypeNames[type],
-                  slot->entryCount[type]);
+      std::printf("type %2d %-20s %d entries (not loaded)\n", type, kTypeNames[type], slot->entryCount[type]);
       continue;
     }
     std::printf("type %2d %-20s offset %u, size %d, %d entries\n", type, kTypeNames[type],
@@ -377,7 +376,7 @@ int CatExtract(const std::string& path, const std::string& dir) {
   LoadedCat cat;
   std::string error;
   if (!cat.Load(path, &error)) return Fail(error);
-  struct stat st{};
+  struct stat st {};
   if (stat(dir.c_str(), &st) != 0 && mkdir(dir.c_str(), 0755) != 0) {
     return Fail("cannot make the folder '" + dir + "'");
   }
@@ -440,16 +439,14 @@ int FnmDump(const std::string& path, const char* contentId) {
   FileDbInit();
   FileDbParse(bytes.data(), bytes.size(), contentId);
   // Paths are shown as the file has them, without the folder the game adds.
-  const size_t prefix =
-      contentId != nullptr ? std::strlen(GetDlcFolder()) : std::strlen(GetDataFolder()) + 1;
+  const size_t prefix = contentId != nullptr ? std::strlen(GetDlcFolder()) : std::strlen(GetDataFolder()) + 1;
   int kept = 0;
   for (int t = 0; t < FileDbTableCount(); ++t) kept += FileDbTableAt(t)->entries.Count();
   std::printf("%s: %d tables, %d of %d entries kept\n", path.c_str(), FileDbTableCount(), kept,
               FileDbUsedEntries());
   for (int t = 0; t < FileDbTableCount(); ++t) {
     const FileNameTable* table = FileDbTableAt(t);
-    std::printf("table %s (0x%08X): %d entries\n", table->name, table->nameHash,
-                table->entries.Count());
+    std::printf("table %s (0x%08X): %d entries\n", table->name, table->nameHash, table->entries.Count());
     for (int i = 0; const FileNameEntry* e = FileDbEntryAt(table->nameHash, i); ++i) {
       std::printf("  %-16s %-16s %-16s name 0x%08X flags 0x%X  %s\n", e->key1[0] ? e->key1 : "-",
                   e->key2[0] ? e->key2 : "-", e->key3[0] ? e->key3 : "-", e->nameHash, e->flags,
@@ -461,9 +458,8 @@ int FnmDump(const std::string& path, const char* contentId) {
   // and any entry or table its stores have no room for.
   const int wanted = WantedFnmEntries(bytes);
   if (kept < wanted) {
-    return Fail("the game drops " + std::to_string(wanted - kept) + " of the " +
-                std::to_string(wanted) + " entries of '" + path +
-                "' (a path that leaves its folder or is too long, or full stores)");
+    return Fail("the game drops " + std::to_string(wanted - kept) + " of the " + std::to_string(wanted) +
+                " entries of '" + path + "' (a path that leaves its folder or is too long, or full stores)");
   }
   return 0;
 }
@@ -549,8 +545,8 @@ int TextDump(const std::string& path) {
     const uint8_t* data = GetCatData(cat.slot(), TextTableName(kind), 0, &size);
     if (data == nullptr) continue;
     if (!BindTextTable(kind, data, size)) {
-      std::printf("kind %2d %s: %d bytes, entry count does not fit (not bound)\n", kind,
-                  TextTableName(kind), size);
+      std::printf("kind %2d %s: %d bytes, entry count does not fit (not bound)\n", kind, TextTableName(kind),
+                  size);
       ++unbound;
       continue;
     }
@@ -560,8 +556,7 @@ int TextDump(const std::string& path) {
       const char* text = GetTextAt(kind, i);
       if (text == nullptr) ++lost;
       std::printf("  %5d 0x%08X  %s\n", i, GetTextLabelHashAt(kind, i),
-                  text != nullptr ? Readable(text, std::strlen(text)).c_str()
-                                  : "(offset outside the table)");
+                  text != nullptr ? Readable(text, std::strlen(text)).c_str() : "(offset outside the table)");
     }
   }
   if (bound == 0) {
@@ -592,14 +587,14 @@ int CsvDump(const std::string& path) {
     if (bytes.empty()) {
       // Nothing to index is not a fault: the game keeps an empty table, in
       // which every lookup finds no row.
-      std::printf("%s: 0 rows, 0 columns: an empty file, which the game keeps as an empty table "
-                  "where no lookup finds a row\n",
-                  path.c_str());
+      std::printf(
+          "%s: 0 rows, 0 columns: an empty file, which the game keeps as an empty table "
+          "where no lookup finds a row\n",
+          path.c_str());
     } else if (table.GetRowCount() == 0) {
       status = Fail("'" + path + "' cannot be indexed");
     } else {
-      std::printf("%s: %d rows, %d columns\n", path.c_str(), table.GetRowCount(),
-                  table.GetColumnCount());
+      std::printf("%s: %d rows, %d columns\n", path.c_str(), table.GetRowCount(), table.GetColumnCount());
       for (int r = 0; r < table.GetRowCount(); ++r) {
         std::printf("  %5d", r);
         for (int c = 0; c < table.GetColumnCount(); ++c) {
@@ -661,15 +656,16 @@ int ModelInfo(const std::string& path) {
   const struct {
     uint32_t bit;
     const char* name;
-  } kFlagNames[] = {{kRmdPosition, "position"},  {kRmdNormal, "normal"},     {kRmdTexCoord0, "uv0"},
-                    {kRmdTexCoord1, "uv1"},      {kRmdTexCoord2, "uv2"},      {kRmdColour, "colour"},
-                    {kRmdCompact, "compact"},    {kRmdCompactNormal, "compact-normal"},
-                    {kRmdIndex32, "index32"},    {kRmdSkinned, "skinned"}};
+  } kFlagNames[] = {{kRmdPosition, "position"}, {kRmdNormal, "normal"},
+                    {kRmdTexCoord0, "uv0"},     {kRmdTexCoord1, "uv1"},
+                    {kRmdTexCoord2, "uv2"},     {kRmdColour, "colour"},
+                    {kRmdCompact, "compact"},   {kRmdCompactNormal, "compact-normal"},
+                    {kRmdIndex32, "index32"},   {kRmdSkinned, "skinned"}};
   for (const auto& f : kFlagNames) {
     if (flags & f.bit) std::printf(" %s", f.name);
   }
-  std::printf("\nvertices %u, stride %u, %s layout, palette size %u\n", h->vertex_count, RmdVertexStride(flags),
-              (flags & kRmdCompact) ? "compact" : "planar", h->palette_size);
+  std::printf("\nvertices %u, stride %u, %s layout, palette size %u\n", h->vertex_count,
+              RmdVertexStride(flags), (flags & kRmdCompact) ? "compact" : "planar", h->palette_size);
   std::printf("box (%g %g %g) .. (%g %g %g)\n", h->box_min[0], h->box_min[1], h->box_min[2], h->box_max[0],
               h->box_max[1], h->box_max[2]);
 
@@ -678,20 +674,28 @@ int ModelInfo(const std::string& path) {
   const auto* ranges = reinterpret_cast<const RmdDrawRange*>(base + h->draw_ranges.offset);
   std::printf("meshes %u\n", h->meshes.count);
   for (uint32_t m = 0; m < h->meshes.count; ++m) {
-    std::printf("  mesh %u: %s, %d records:", m, (meshes[m].mesh_flags & 1) ? "culled clockwise" : "two-sided",
-                meshes[m].command_count);
+    std::printf("  mesh %u: %s, %d records:", m,
+                (meshes[m].mesh_flags & 1) ? "culled clockwise" : "two-sided", meshes[m].command_count);
     for (uint32_t w = meshes[m].first_word; (words[w] >> 12) != kRmdCmdEnd; ++w) {
       const int arg = words[w] & 0xFFF;
       switch (words[w] >> 12) {
-        case kRmdCmdMaterial: std::printf(" material %d", arg); break;
+        case kRmdCmdMaterial:
+          std::printf(" material %d", arg);
+          break;
         case kRmdCmdDraw: {
           const uint32_t tris = (flags & kRmdIndex32) ? ranges[arg].count : (ranges[arg].count & 0xFFFF);
           std::printf(" draw %d (%u triangles)", arg, tris);
           break;
         }
-        case kRmdCmdPalette: std::printf(" palette %d", arg); break;
-        case kRmdCmdNumber: std::printf(" number %d", arg); break;
-        default: std::printf(" empty"); break;
+        case kRmdCmdPalette:
+          std::printf(" palette %d", arg);
+          break;
+        case kRmdCmdNumber:
+          std::printf(" number %d", arg);
+          break;
+        default:
+          std::printf(" empty");
+          break;
       }
     }
     std::printf("\n");
@@ -716,8 +720,8 @@ int ModelInfo(const std::string& path) {
   const auto* bone = reinterpret_cast<const RmdBone*>(base + h->bones.offset);
   std::printf("bones %u\n", bones);
   for (uint32_t i = 0; i < bones; ++i) {
-    std::printf("  bone %u: name 0x%08x, parent %d, offset (%g %g %g)\n", i, bone[i].name_hash, bone[i].parent,
-                bone[i].offset[0], bone[i].offset[1], bone[i].offset[2]);
+    std::printf("  bone %u: name 0x%08x, parent %d, offset (%g %g %g)\n", i, bone[i].name_hash,
+                bone[i].parent, bone[i].offset[0], bone[i].offset[1], bone[i].offset[2]);
   }
   std::sort(slots.begin(), slots.end());
   slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
@@ -748,11 +752,11 @@ int MotionInfo(const std::string& path) {
     } else if (isMotion && motion.MakeFromMemory(work.data(), work.size()) != 0) {
       status = Fail("'" + path + "' is not a valid motion file: " +
                     (MotionU16(bytes.data() + 0x0A) != 0 ? "marked as already built"
-                                                          : "joint names or bind table leave the file"));
+                                                         : "joint names or bind table leave the file"));
     } else if (!isMotion && !camera.Bind(work.data(), work.size(), nullptr, 0)) {
       status = Fail("'" + path + "' is not a valid camera motion file: " +
                     (MotionU16(bytes.data() + 0x0A) == 0 ? "marked as bound (lens offset 0)"
-                                                          : "the lens block leaves the file"));
+                                                         : "the lens block leaves the file"));
     } else {
       std::printf("%s: %s, %s keys, %u takes, %u channels\n", path.c_str(),
                   isMotion ? "motion" : "camera motion", block.floatKeys ? "float" : "compact",

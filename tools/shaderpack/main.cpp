@@ -138,7 +138,7 @@ bool ReadFile(const std::string& path, std::string* out, std::string* why) {
     *why = std::strerror(errno);
     return false;
   }
-  struct stat st{};
+  struct stat st {};
   bool ok = fstat(fd, &st) == 0;
   if (!ok) {
     *why = std::strerror(errno);

@@ -4,12 +4,12 @@
 #include <limits>
 
 #include "assets/load_queue.h"
-#include "input/input_settings.h"
 #include "graphics/screen_fade.h"
+#include "input/input_settings.h"
 #include "sound/sound_engine.h"
 #include "system/frame_time.h"
-#include "ui/pointer.h"
 #include "system/task.h"
+#include "ui/pointer.h"
 
 void SystemTaskUpdate(CTask*) { GetPointerState().Update(); }
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/null_device.h"
-#include "platform/window.h"
-#include "system/file_io.h"
 #include "graphics/device/frame.h"
 #include "graphics/renderer.h"
 #include "input/input.h"
+#include "platform/null_device.h"
+#include "platform/window.h"
+#include "system/file_io.h"
 #include "system/task.h"
 #include "system/threads.h"
 
@@ -172,15 +172,16 @@ bool CreateD3DDevice(int width, int height) {
 bool CreateDeviceBuffers(int width, int height) {
   qv::gfx::Device* d = g_dev.device;
   if (d == nullptr) return false;
-  d->SetViewport(qv::gfx::Viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0.0f, 1.0f});
+  d->SetViewport(
+      qv::gfx::Viewport{0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0.0f, 1.0f});
   const uint32_t ib_usage = qv::gfx::kUsageWriteOnly;
-  if (d->CreateIndexBuffer(kIndexBufferBytes, ib_usage, qv::gfx::IndexFormat::kIndex16, qv::gfx::MemoryPool::kManaged,
-                           &g_buffers.sequential) != GfxResult::kOk ||
+  if (d->CreateIndexBuffer(kIndexBufferBytes, ib_usage, qv::gfx::IndexFormat::kIndex16,
+                           qv::gfx::MemoryPool::kManaged, &g_buffers.sequential) != GfxResult::kOk ||
       !FillIndexBuffer(g_buffers.sequential, false)) {
     return false;
   }
-  if (d->CreateIndexBuffer(kIndexBufferBytes, ib_usage, qv::gfx::IndexFormat::kIndex16, qv::gfx::MemoryPool::kManaged,
-                           &g_buffers.quads) != GfxResult::kOk ||
+  if (d->CreateIndexBuffer(kIndexBufferBytes, ib_usage, qv::gfx::IndexFormat::kIndex16,
+                           qv::gfx::MemoryPool::kManaged, &g_buffers.quads) != GfxResult::kOk ||
       !FillIndexBuffer(g_buffers.quads, true)) {
     return false;
   }
@@ -270,7 +271,8 @@ void SwitchDynamicVertexBuffer() {
 
 void RefreshDepthStencilReference() {
   ReleaseRef(g_dev.depth_stencil);
-  if (g_dev.device != nullptr && g_dev.device->GetDepthStencilSurface(&g_dev.depth_stencil) != GfxResult::kOk) {
+  if (g_dev.device != nullptr &&
+      g_dev.device->GetDepthStencilSurface(&g_dev.depth_stencil) != GfxResult::kOk) {
     g_dev.depth_stencil = nullptr;
   }
 }
@@ -383,7 +385,9 @@ void CRecoverResourceManager::RecreateRenderTargets() {
       case kTextureRenderTarget: {
         // Render targets follow the screen, whatever size they had.
         const qv::gfx::PixelFormat format = r->format;
-        int index = format == qv::gfx::PixelFormat::kR8G8B8 ? 1 : format == qv::gfx::PixelFormat::kD24S8 ? 2 : 0;
+        int index = format == qv::gfx::PixelFormat::kR8G8B8  ? 1
+                    : format == qv::gfx::PixelFormat::kD24S8 ? 2
+                                                             : 0;
         r->CreateRenderTarget(g_dev.screen_width, g_dev.screen_height, index);
         break;
       }

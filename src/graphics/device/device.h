@@ -3,12 +3,11 @@
 // device with its shared buffers and main targets, engine start-up and
 // shut-down, and the reset for a change of display mode.
 #include <cstdint>
-
 #include <vector>
 
-#include "platform/gfx_device.h"
 #include "graphics/device/display_mode.h"
 #include "graphics/device/texture_record.h"
+#include "platform/gfx_device.h"
 
 // Which device backend start-up creates.
 enum class DeviceBackend { kNull, kOpenGL };

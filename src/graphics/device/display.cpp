@@ -8,15 +8,14 @@
 #include "platform/achievement_store.h"
 
 const ResolutionRow kResolutionTable[kResolutionCount] = {
-    {640, 360},   {720, 405},   {800, 450},   {1024, 576},  {1152, 648},
-    {1280, 720},  {1360, 765},  {1366, 768},  {1600, 900},  {1920, 1080},
+    {640, 360},  {720, 405},  {800, 450},  {1024, 576}, {1152, 648},
+    {1280, 720}, {1360, 765}, {1366, 768}, {1600, 900}, {1920, 1080},
 };
 
 namespace {
 
 DisplayState g_app;
 ShellWindowState g_shell;
-
 
 bool NoPauseWanted() { return false; }
 bool (*g_pause_allowed)() = &NoPauseWanted;
@@ -235,4 +234,3 @@ void ApplyPendingPresent() {
   g_app.present_pending = false;
   SetPresentEnabled(g_app.present_value);
 }
-

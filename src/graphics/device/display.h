@@ -84,8 +84,7 @@ int GetDesktopHeight();
 // Set when a full-screen or borderless display is not exactly 16:9.
 bool IsLetterboxed();
 WindowHandle* GetGameWindowHandle();
-using WindowMessageHook = void (*)(WindowHandle window, uint32_t message, uintptr_t wparam,
-                                   intptr_t lparam);
+using WindowMessageHook = void (*)(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 void SetWindowMessageHook(WindowMessageHook hook);
 using MouseMoveCallback = void (*)(int32_t x, int32_t y);
 void SetMouseMoveCallback(MouseMoveCallback callback);
@@ -133,7 +132,6 @@ struct DisplayState {
   uint8_t mode_changed_data[16] = {};
   WindowMessageHook hook = nullptr;
 };
-
 
 // The window and the sizes around it.
 struct ShellWindowState {

@@ -2,12 +2,12 @@
 
 #include <thread>
 
-#include "platform/clock.h"
-#include "graphics/device/display.h"
 #include "graphics/device/device.h"
+#include "graphics/device/display.h"
 #include "graphics/renderer.h"
 #include "graphics/sprite.h"
 #include "input/input.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -71,7 +71,6 @@ void Pace() {
 }
 
 }  // namespace
-
 
 void InitPacingState() {
   g_target.bound = false;
@@ -143,8 +142,8 @@ void BindMainTargetForDrawing() {
 
 void ClearMainTarget() {
   if (qv::gfx::Device* device = GetDevice()) {
-    device->Clear(qv::gfx::kClearTarget | qv::gfx::kClearDepth | qv::gfx::kClearStencil, 0xff000000u,
-                  1.0f, 0);
+    device->Clear(qv::gfx::kClearTarget | qv::gfx::kClearDepth | qv::gfx::kClearStencil, 0xff000000u, 1.0f,
+                  0);
   }
 }
 
@@ -214,7 +213,6 @@ int WaitFrame() {
   Pace();
   return 0;
 }
-
 
 namespace {
 void FrameStart() {

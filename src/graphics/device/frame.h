@@ -8,7 +8,6 @@
 #include "system/frame_time.h"
 #include "system/task.h"
 
-
 // Start values of the pacing state (from engine start-up).
 void InitPacingState();
 
@@ -24,7 +23,6 @@ void ComposeFrame();
 void DrawOpaqueQuad(float left, float top, float right, float bottom);
 // 0, or -1 when the device was lost at present.
 int WaitFrame();
-
 
 // The main colour and depth surfaces the frame is drawn into (set by the
 // device when it creates them).

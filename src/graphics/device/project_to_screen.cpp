@@ -2,8 +2,7 @@
 
 #include "graphics/device/device.h"
 
-float ProjectToScreen(Float4* out, const Matrix44* world, const Matrix44* view,
-                      const Matrix44* projection) {
+float ProjectToScreen(Float4* out, const Matrix44* world, const Matrix44* view, const Matrix44* projection) {
   Matrix44 m;
   MultiplyMatrices(&m, world, view);
   Float4 p = m.r[3];
@@ -20,4 +19,3 @@ float ProjectToScreen(Float4* out, const Matrix44* world, const Matrix44* view,
   *out = {x, y, c.z / c.w, 0.0f};
   return c.w * 0.01f;
 }
-

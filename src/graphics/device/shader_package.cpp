@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "graphics/renderer.h"
 #include "platform/user_paths.h"
 #include "system/app_paths.h"
 #include "system/file_io.h"
-#include "graphics/renderer.h"
 #include "system/memory.h"
 
 namespace {

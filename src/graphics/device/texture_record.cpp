@@ -1,7 +1,7 @@
 #include "graphics/device/texture_record.h"
 
-#include "platform/image_loader.h"
 #include "graphics/device/device.h"
+#include "platform/image_loader.h"
 
 using qv::gfx::GfxResult;
 using qv::gfx::PixelFormat;
@@ -55,7 +55,8 @@ bool CreateOneLevel(TextureRecord* r, int width, int height, uint32_t usage, Pix
 }  // namespace
 
 bool TextureRecord::CreateRenderTarget(int width, int height, int format_index) {
-  if (!CreateOneLevel(this, width, height, qv::gfx::kUsageRenderTarget, TextureFormatFromIndex(format_index))) {
+  if (!CreateOneLevel(this, width, height, qv::gfx::kUsageRenderTarget,
+                      TextureFormatFromIndex(format_index))) {
     return false;
   }
   kind = kTextureRenderTarget;

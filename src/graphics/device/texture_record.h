@@ -9,9 +9,9 @@
 
 enum TextureRecordKind : uint8_t {
   kTextureNotCreated = 0,
-  kTextureFromMemory = 1,   // an image file held in memory
-  kTextureRenderTarget = 2, // colour render target
-  kTextureDepth = 3,        // depth-stencil texture
+  kTextureFromMemory = 1,    // an image file held in memory
+  kTextureRenderTarget = 2,  // colour render target
+  kTextureDepth = 3,         // depth-stencil texture
 };
 
 // Format index of created textures: 0 A8R8G8B8, 1 R8G8B8, 2 D24S8.

@@ -1,4 +1,6 @@
 // The loader task with the game flow's update and the real loading screen.
+#include "game/flow/loader_task.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 
 #include "assets/load_helpers.h"
 #include "assets/load_queue.h"
-#include "game/flow/loader_task.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
 #include "system/task.h"

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "support/headless_engine.h"
-#include "graphics/device/display.h"
 #include "graphics/device/device.h"
+#include "graphics/device/display.h"
 #include "graphics/device/frame.h"
+#include "support/headless_engine.h"
 #include "system/task.h"
 
 // The frame composite on the GL device: the main colour target, drawn into
@@ -69,12 +69,12 @@ TEST_F(CompositeTest, DesktopThatIsNotSixteenByNineIsLetterboxed) {
   Fill(0, kHeight, kBlue);
   ComposeOneFrame();
   const auto p = ReadBackBuffer();
-  EXPECT_EQ(At(p, 80, 2), kBlue);          // above 0.05 x 90 = 4.5
+  EXPECT_EQ(At(p, 80, 2), kBlue);  // above 0.05 x 90 = 4.5
   EXPECT_EQ(At(p, 80, 6), kRed);
   EXPECT_EQ(At(p, 0, 44), kRed);
   EXPECT_EQ(At(p, kWidth - 1, 46), kGreen);
   EXPECT_EQ(At(p, 80, 84), kGreen);
-  EXPECT_EQ(At(p, 80, 87), kBlue);         // below 0.95 x 90 = 85.5
+  EXPECT_EQ(At(p, 80, 87), kBlue);  // below 0.95 x 90 = 85.5
 }
 
 TEST_F(CompositeTest, PresentedFrameIsWhatWasComposed) {

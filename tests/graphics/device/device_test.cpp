@@ -1,10 +1,11 @@
+#include "graphics/device/device.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/null_device.h"
-#include "graphics/device/device.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST_F(DeviceTest, ResetRecreatesRegisteredTexturesAndTheMainTargets) {
 
   EXPECT_EQ(target.GetWidth(), 1920);  // render targets follow the screen
   EXPECT_EQ(target.GetHeight(), 1080);
-  EXPECT_EQ(depth.GetWidth(), 128);    // depth textures keep their size
+  EXPECT_EQ(depth.GetWidth(), 128);  // depth textures keep their size
   EXPECT_EQ(depth.GetHeight(), 64);
   EXPECT_EQ(unregistered.GetWidth(), 256);
   EXPECT_EQ(GetDefaultTexture0()->GetWidth(), 1920);

@@ -1,9 +1,10 @@
+#include "graphics/device/frame.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/null_device.h"
 #include "graphics/device/device.h"
-#include "graphics/device/frame.h"
 #include "graphics/renderer.h"
+#include "platform/null_device.h"
 
 namespace {
 
@@ -83,11 +84,8 @@ TEST(FrameTest, Fit16x9ViewportFractions) {
     float left, right, top, bottom;
   };
   const Case cases[] = {
-      {1024, 768, 0, 1, 0.125f, 0.875f},
-      {2560, 1080, 0.125f, 0.875f, 0, 1},
-      {1366, 768, 0, 1, 0, 1},
-      {1920, 1080, 0, 1, 0, 1},
-      {1920, 1200, 0, 1, 0.05f, 0.95f},
+      {1024, 768, 0, 1, 0.125f, 0.875f}, {2560, 1080, 0.125f, 0.875f, 0, 1}, {1366, 768, 0, 1, 0, 1},
+      {1920, 1080, 0, 1, 0, 1},          {1920, 1200, 0, 1, 0.05f, 0.95f},
   };
   for (const auto& c : cases) {
     float out[4];

@@ -42,4 +42,3 @@ TEST(Matrices, ProjectToScreenGivesPixelsWithYDown) {
     EXPECT_EQ(out.w, 0.0f);
   }
 }
-
