@@ -34,10 +34,10 @@ bool IsEntryType(int32_t type) { return type >= 0 && type < kCatEntryTypeCount; 
 
 int64_t RoundUp16(int64_t v) { return (v + 15) & ~int64_t{15}; }
 
-CatShareRecord* FindShare(uint32_t fileHash) {
-  if (fileHash == 0) return nullptr;
+CatShareRecord* FindShare(uint32_t file_hash) {
+  if (file_hash == 0) return nullptr;
   for (auto& r : g_share) {
-    if (r.fileHash == fileHash) return &r;
+    if (r.fileHash == file_hash) return &r;
   }
   return nullptr;
 }
@@ -69,9 +69,9 @@ void ForgetObjects(CatAssetInfo* slot) {
   slot->pRcmArray = nullptr;
 }
 
-bool EmptySlot(CatAssetInfo* slot, bool keep, bool touchShare) {
+bool EmptySlot(CatAssetInfo* slot, bool keep, bool touch_share) {
   if (slot == nullptr) return false;
-  if (!keep && touchShare) {
+  if (!keep && touch_share) {
     if (CatShareRecord* r = FindShare(slot->fileHash)) {
       if (--r->count > 0) {
         keep = true;
@@ -151,8 +151,8 @@ bool CCatAsset::MakeBuff(int n) {
   pool_.Setup(block, static_cast<int32_t>(bytes), 1);
   slots_.Init();
   if (n > 0) {
-    void* nodeBlock = pool_.Alloc(static_cast<int32_t>(nodes), "CCatAsset::MakeBuff");
-    slots_.SetBuffer(nodeBlock, static_cast<int32_t>(RoundUp16(nodes)));
+    void* node_block = pool_.Alloc(static_cast<int32_t>(nodes), "CCatAsset::MakeBuff");
+    slots_.SetBuffer(node_block, static_cast<int32_t>(RoundUp16(nodes)));
   }
   CatAssetInfo empty{};
   empty.workArea = &pool_;
@@ -225,10 +225,10 @@ void CCatAsset::ReleaseSlots() {
   });
 }
 
-CatAssetInfo* CCatAsset::FindSlotByHash(uint32_t fileHash) {
+CatAssetInfo* CCatAsset::FindSlotByHash(uint32_t file_hash) {
   CatAssetInfo* found = nullptr;
   ForEachSlot([&](CatAssetInfo* slot) {
-    if (CatSlotHasLabelHash(slot, fileHash)) found = slot;
+    if (CatSlotHasLabelHash(slot, file_hash)) found = slot;
     return found == nullptr;
   });
   return found;
@@ -247,18 +247,18 @@ uint32_t CatTypeToMemKind(int32_t type) {
   }
 }
 
-const char* CatHeadError(const uint8_t* head, uint64_t headBytes, uint64_t fileSize) {
+const char* CatHeadError(const uint8_t* head, uint64_t head_bytes, uint64_t file_size) {
   if (head == nullptr) return "no head";
-  if (headBytes < kCatHeadStartBytes || fileSize < kCatHeadStartBytes) {
+  if (head_bytes < kCatHeadStartBytes || file_size < kCatHeadStartBytes) {
     return "the file is shorter than the 12-byte start of its head";
   }
   const uint32_t n = ReadLe32(head + 4);
   const uint64_t need = kCatHeadStartBytes + uint64_t{kCatHeadBytesPerGroup} * n;
-  if (need > fileSize) return "the head's group count reaches past the end of the file";
-  if (need > headBytes) return "the head is cut short";
+  if (need > file_size) return "the head's group count reaches past the end of the file";
+  if (need > head_bytes) return "the head is cut short";
 
   int64_t total = 0;
-  int64_t kindSum[kMemKindLast + 1] = {};
+  int64_t kind_sum[kMemKindLast + 1] = {};
   for (uint32_t i = 0; i < n; ++i) {
     const HeadGroup g = HeadGroupAt(head, n, i);
     if (!IsLoadedType(g.type)) continue;
@@ -267,7 +267,7 @@ const char* CatHeadError(const uint8_t* head, uint64_t headBytes, uint64_t fileS
       if (g.count > 0) return "a group with entries has no bytes";
       continue;
     }
-    if (uint64_t{g.offset} + g.size > fileSize) return "a group reaches past the end of the file";
+    if (uint64_t{g.offset} + g.size > file_size) return "a group reaches past the end of the file";
     if (g.size < kCatGroupHeaderBytes) return "a group is smaller than its header";
     if (kCatGroupHeaderBytes + 8 * uint64_t{g.count} > g.size) {
       return "a group is too small for its entry table";
@@ -276,7 +276,7 @@ const char* CatHeadError(const uint8_t* head, uint64_t headBytes, uint64_t fileS
       total += g.count;
       if (total > INT32_MAX) return "the file has too many entries";
     }
-    int64_t& sum = kindSum[CatTypeToMemKind(static_cast<int32_t>(g.type))];
+    int64_t& sum = kind_sum[CatTypeToMemKind(static_cast<int32_t>(g.type))];
     sum += RoundUp16(g.size);
     if (sum > INT32_MAX - 15) return "the groups of one memory kind are too large";
   }
@@ -295,15 +295,15 @@ bool CCatAsset::SetCatHeadData(const char* path, CatAssetInfo* slot, GameMemArea
 
   const uint32_t n = ReadLe32(head + 4);
   int64_t total = 0;
-  int64_t kindSum[kMemKindLast + 1] = {};
-  int64_t namesSize = 0;
+  int64_t kind_sum[kMemKindLast + 1] = {};
+  int64_t names_size = 0;
   for (uint32_t i = 0; i < n; ++i) {
     const HeadGroup g = HeadGroupAt(head, n, i);
     if (g.type >= static_cast<uint32_t>(kCatTypeCount)) continue;
     const int32_t t = static_cast<int32_t>(g.type);
     slot->entryCount[t] = static_cast<int32_t>(g.count);
     if (t < kCatEntryTypeCount || t == kCatNames) {
-      kindSum[CatTypeToMemKind(t)] += RoundUp16(g.size);
+      kind_sum[CatTypeToMemKind(t)] += RoundUp16(g.size);
       slot->groupSize[t] = static_cast<int32_t>(g.size);
       slot->groupOffset[t] = g.offset;
     }
@@ -311,35 +311,35 @@ bool CCatAsset::SetCatHeadData(const char* path, CatAssetInfo* slot, GameMemArea
       slot->firstIndex[t] = static_cast<int32_t>(total);
       total += g.count;
     } else if (t == kCatNames) {
-      namesSize = g.size;
+      names_size = g.size;
     }
   }
 
   if (total > 0) {
-    const bool names = namesSize > 0;
+    const bool names = names_size > 0;
     const int64_t ptrs = (names ? 3 : 1) * total;
     const int64_t bytes = ptrs * static_cast<int64_t>(sizeof(void*) + sizeof(int32_t));
-    const int64_t nameBytes = total * static_cast<int64_t>(sizeof(char*));
+    const int64_t name_bytes = total * static_cast<int64_t>(sizeof(char*));
     CatBlockPool* work = slot->workArea;
     void* block = nullptr;
-    void* nameBlock = nullptr;
+    void* name_block = nullptr;
     if (work != nullptr && bytes <= INT32_MAX) {
       block = work->Alloc(static_cast<int32_t>(bytes),
                           "CCatAsset::SetCatHeadData pAssetInfo->ppFilePtr pAssetInfo->piFileSize");
       if (block != nullptr) {
-        nameBlock =
-            work->Alloc(static_cast<int32_t>(nameBytes), "CCatAsset::SetCatHeadData pAssetInfo->ppFileName");
-        if (nameBlock == nullptr) work->Free(block);
+        name_block =
+            work->Alloc(static_cast<int32_t>(name_bytes), "CCatAsset::SetCatHeadData pAssetInfo->ppFileName");
+        if (name_block == nullptr) work->Free(block);
       }
     }
-    if (nameBlock == nullptr) {
+    if (name_block == nullptr) {
       // The work area cannot hold this file's tables.
       ResetGroups(slot);
       slot->fileHash = 0;
       return false;
     }
     std::memset(block, 0, static_cast<size_t>(bytes));
-    std::memset(nameBlock, 0, static_cast<size_t>(nameBytes));
+    std::memset(name_block, 0, static_cast<size_t>(name_bytes));
     auto** pointers = static_cast<uint8_t**>(block);
     auto* sizes = reinterpret_cast<int32_t*>(pointers + ptrs);
     slot->ppFilePtr = pointers;
@@ -350,12 +350,12 @@ bool CCatAsset::SetCatHeadData(const char* path, CatAssetInfo* slot, GameMemArea
       slot->nameHashTable = reinterpret_cast<uint32_t*>(sizes + total);
       slot->occurrenceTable = sizes + 2 * total;
     }
-    slot->ppFileName = static_cast<const char**>(nameBlock);
+    slot->ppFileName = static_cast<const char**>(name_block);
     slot->total = static_cast<int32_t>(total);
     // The object arrays come before the area is sized, so a work area too
     // small for them leaves nothing behind.
     if (!CreateCatObjectArrays(slot)) {
-      work->Free(nameBlock);
+      work->Free(name_block);
       work->Free(block);
       ClearTables(slot);
       ResetGroups(slot);
@@ -366,7 +366,7 @@ bool CCatAsset::SetCatHeadData(const char* path, CatAssetInfo* slot, GameMemArea
   }
 
   for (uint32_t kind : {kMemKindModel, kMemKindGeneral, kMemKindTexture}) {
-    const int64_t sum = RoundUp16(kindSum[kind]);
+    const int64_t sum = RoundUp16(kind_sum[kind]);
     if (sum > 0 && sum <= INT32_MAX && AreaKindFreeSpace(area, kind) <= 0) {
       ReserveAreaKind("CCatAsset::SetCatHeadData", area, kind, static_cast<int32_t>(sum), 16);
     }
@@ -427,8 +427,8 @@ const char* CatGroupError(const CatAssetInfo* slot, int32_t type, const uint8_t*
       return "an entry reaches past the end of its group";
     }
     if (named) {
-      const uint32_t nameAt = ReadLe32(g.names() + 4 * i);
-      if (nameAt != 0 && !TextEndsInside(group, nameAt, g.size)) {
+      const uint32_t name_at = ReadLe32(g.names() + 4 * i);
+      if (name_at != 0 && !TextEndsInside(group, name_at, g.size)) {
         return "an entry's name does not end inside its group";
       }
     }
@@ -481,8 +481,8 @@ bool BindCatGroupEntries(CatAssetInfo* slot, int32_t type, uint8_t* group) {
     const uint32_t at = ReadLe32(g.offsets() + 4 * i);
     slot->ppFilePtr[index] = at != 0 ? group + at : nullptr;
     slot->piFileSize[index] = I32(g.sizes() + 4 * i);
-    const uint32_t nameAt = named ? ReadLe32(g.names() + 4 * i) : 0;
-    slot->ppFileName[index] = nameAt != 0 ? reinterpret_cast<const char*>(group + nameAt) : nullptr;
+    const uint32_t name_at = named ? ReadLe32(g.names() + 4 * i) : 0;
+    slot->ppFileName[index] = name_at != 0 ? reinterpret_cast<const char*>(group + name_at) : nullptr;
   }
   return true;
 }
@@ -505,26 +505,26 @@ void ClearFailedCatSlot(CatAssetInfo* slot) { EmptySlot(slot, false, false); }
 
 bool IsCatSlotLoaded(const CatAssetInfo* slot) { return slot != nullptr && slot->total > 0; }
 
-bool CatSlotHasLabelHash(const CatAssetInfo* slot, uint32_t fileHash) {
-  return IsCatSlotLoaded(slot) && fileHash != 0 && slot->fileHash == fileHash;
+bool CatSlotHasLabelHash(const CatAssetInfo* slot, uint32_t file_hash) {
+  return IsCatSlotLoaded(slot) && file_hash != 0 && slot->fileHash == file_hash;
 }
 
 bool CatSlotHasLabel(const CatAssetInfo* slot, const char* path) {
   return path != nullptr && CatSlotHasLabelHash(slot, HashName(path));
 }
 
-uint8_t* GetCatEntry(const CatAssetInfo* slot, int32_t i, int32_t type, int32_t* sizeOut,
-                     const char** nameOut) {
+uint8_t* GetCatEntry(const CatAssetInfo* slot, int32_t i, int32_t type, int32_t* size_out,
+                     const char** name_out) {
   if (slot == nullptr || !IsEntryType(type)) return nullptr;
   const int32_t first = slot->firstIndex[type];
   if (first < 0 || slot->entryCount[type] <= 0 || slot->ppFilePtr == nullptr) {
-    if (sizeOut != nullptr) *sizeOut = 0;
-    if (nameOut != nullptr) *nameOut = nullptr;
+    if (size_out != nullptr) *size_out = 0;
+    if (name_out != nullptr) *name_out = nullptr;
     return nullptr;
   }
   const int32_t g = first + i;
-  if (sizeOut != nullptr) *sizeOut = slot->piFileSize[g];
-  if (nameOut != nullptr) *nameOut = slot->ppFileName[g];
+  if (size_out != nullptr) *size_out = slot->piFileSize[g];
+  if (name_out != nullptr) *name_out = slot->ppFileName[g];
   return slot->ppFilePtr[g];
 }
 
@@ -566,14 +566,14 @@ int32_t CatTypeFirstIndex(const CatAssetInfo* slot, int32_t type) {
   return slot->firstIndex[type];
 }
 
-int32_t FindCatEntryIndexInRange(const CatAssetInfo* slot, uint32_t nameHash, int32_t n, int32_t start,
+int32_t FindCatEntryIndexInRange(const CatAssetInfo* slot, uint32_t name_hash, int32_t n, int32_t start,
                                  int32_t count) {
   if (slot == nullptr) return -1;
-  if (nameHash == 0) return n >= 0 && n < count ? n : -1;
+  if (name_hash == 0) return n >= 0 && n < count ? n : -1;
   if (slot->nameHashTable == nullptr || n < 0) return -1;
   int32_t seen = 0;
   for (int32_t i = 0; i < count; ++i) {
-    if (slot->nameHashTable[start + i] != nameHash) continue;
+    if (slot->nameHashTable[start + i] != name_hash) continue;
     if (seen++ == n) return i;
   }
   return -1;
@@ -585,34 +585,35 @@ int32_t FindCatEntryIndex(const CatAssetInfo* slot, const char* name, int32_t n,
 }
 
 uint8_t* FindNamedEntryData(const CatAssetInfo* slot, const char* name, int32_t n, int32_t start,
-                            int32_t count, int32_t* sizeOut, const char** nameOut) {
+                            int32_t count, int32_t* size_out, const char** name_out) {
   if (slot == nullptr || slot->nameHashTable == nullptr) return nullptr;
-  if (sizeOut != nullptr) *sizeOut = 0;
-  if (nameOut != nullptr) *nameOut = nullptr;
+  if (size_out != nullptr) *size_out = 0;
+  if (name_out != nullptr) *name_out = nullptr;
   const uint32_t h = HashName(name);
   int32_t seen = 0;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t g = start + i;
     if (slot->nameHashTable[g] != h || seen++ != n) continue;
-    if (sizeOut != nullptr) *sizeOut = slot->piFileSize[g];
-    if (nameOut != nullptr) *nameOut = slot->ppFileName[g];
+    if (size_out != nullptr) *size_out = slot->piFileSize[g];
+    if (name_out != nullptr) *name_out = slot->ppFileName[g];
     return slot->ppFilePtr[g];
   }
   return nullptr;
 }
 
 uint8_t* FindCatEntryData(const CatAssetInfo* slot, const char* name, int32_t n, int32_t type,
-                          int32_t* sizeOut, const char** nameOut) {
+                          int32_t* size_out, const char** name_out) {
   if (slot == nullptr || !IsEntryType(type)) return nullptr;
-  return FindNamedEntryData(slot, name, n, slot->firstIndex[type], slot->entryCount[type], sizeOut, nameOut);
+  return FindNamedEntryData(slot, name, n, slot->firstIndex[type], slot->entryCount[type], size_out,
+                            name_out);
 }
 
-uint8_t* GetCatMatAnim(const CatAssetInfo* slot, const char* name, int32_t n, int32_t* sizeOut) {
-  return FindCatEntryData(slot, name, n, kCatMatAnim, sizeOut, nullptr);
+uint8_t* GetCatMatAnim(const CatAssetInfo* slot, const char* name, int32_t n, int32_t* size_out) {
+  return FindCatEntryData(slot, name, n, kCatMatAnim, size_out, nullptr);
 }
 
-uint8_t* GetCatData(const CatAssetInfo* slot, const char* name, int32_t n, int32_t* sizeOut) {
-  return FindCatEntryData(slot, name, n, kCatData, sizeOut, nullptr);
+uint8_t* GetCatData(const CatAssetInfo* slot, const char* name, int32_t n, int32_t* size_out) {
+  return FindCatEntryData(slot, name, n, kCatData, size_out, nullptr);
 }
 
 const char* GetCatEntryAltPtr1(const CatAssetInfo* slot, int32_t i) {
@@ -675,8 +676,8 @@ void ClearCatShareTable() {
   for (auto& r : g_share) r = CatShareRecord{};
 }
 
-int32_t CatShareCount(uint32_t fileHash) {
-  const CatShareRecord* r = FindShare(fileHash);
+int32_t CatShareCount(uint32_t file_hash) {
+  const CatShareRecord* r = FindShare(file_hash);
   return r != nullptr ? r->count : 0;
 }
 
@@ -728,19 +729,20 @@ int32_t CatGroupEntryCount(const uint8_t* cat, size_t size, int32_t type) {
   return static_cast<int32_t>(g.n);
 }
 
-const uint8_t* CatGroupEntryData(const uint8_t* cat, size_t size, int32_t type, int32_t n, int32_t* sizeOut) {
-  if (sizeOut != nullptr) *sizeOut = 0;
+const uint8_t* CatGroupEntryData(const uint8_t* cat, size_t size, int32_t type, int32_t n,
+                                 int32_t* size_out) {
+  if (size_out != nullptr) *size_out = 0;
   GroupView g{};
   if (!WholeGroup(cat, size, type, &g) || n < 0 || static_cast<uint32_t>(n) >= g.n) return nullptr;
   const uint32_t at = ReadLe32(g.offsets() + 4 * size_t(n));
   const int32_t bytes = I32(g.sizes() + 4 * size_t(n));
   if (at == 0 || bytes < 0 || uint64_t{at} + static_cast<uint64_t>(bytes) > g.size) return nullptr;
-  if (sizeOut != nullptr) *sizeOut = bytes;
+  if (size_out != nullptr) *size_out = bytes;
   return g.base + at;
 }
 
-const uint8_t* GetPackageEntry(const uint8_t* cat, size_t size, int32_t n, int32_t* sizeOut) {
-  return CatGroupEntryData(cat, size, kCatModel, n, sizeOut);
+const uint8_t* GetPackageEntry(const uint8_t* cat, size_t size, int32_t n, int32_t* size_out) {
+  return CatGroupEntryData(cat, size, kCatModel, n, size_out);
 }
 
 int32_t GetPackageEntryCount(const uint8_t* cat, size_t size) {

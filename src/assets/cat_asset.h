@@ -115,7 +115,7 @@ class CCatAsset {
   // BuildCatObjects on every slot in order; true when any of them built.
   bool BuildAllCatObjects();
   // The first slot that holds the file with that path hash, or null.
-  CatAssetInfo* FindSlotByHash(uint32_t fileHash);
+  CatAssetInfo* FindSlotByHash(uint32_t file_hash);
 
   // Clears the slot and lays it out from a checked head (CatHeadError):
   // per type its counts, offsets, sizes and first global index, the entry
@@ -145,7 +145,7 @@ uint32_t CatTypeToMemKind(int32_t type);
 // a short reason. Every group of a loaded type (0..9 and 11) must lie in
 // the file, hold its 20-byte header and its entry table, and the entries
 // of types 0..9 must number at most 2^31 - 1.
-const char* CatHeadError(const uint8_t* head, uint64_t headBytes, uint64_t fileSize);
+const char* CatHeadError(const uint8_t* head, uint64_t head_bytes, uint64_t file_size);
 
 // A buffer of the type's memory kind in the slot's area for the type's
 // group; null when the area has none of that size.
@@ -174,14 +174,14 @@ void ClearFailedCatSlot(CatAssetInfo* slot);
 bool BindCatGroupEntries(CatAssetInfo* slot, int32_t type, uint8_t* group);
 
 bool IsCatSlotLoaded(const CatAssetInfo* slot);
-bool CatSlotHasLabelHash(const CatAssetInfo* slot, uint32_t fileHash);
+bool CatSlotHasLabelHash(const CatAssetInfo* slot, uint32_t file_hash);
 bool CatSlotHasLabel(const CatAssetInfo* slot, const char* path);
 
 // Entry i of a type 0..9 (i within the type's count). The outputs may be
 // null. A type outside 0..9 gives null and leaves them alone; a type
 // without entries gives null, size 0 and no name.
-uint8_t* GetCatEntry(const CatAssetInfo* slot, int32_t i, int32_t type, int32_t* sizeOut,
-                     const char** nameOut);
+uint8_t* GetCatEntry(const CatAssetInfo* slot, int32_t i, int32_t type, int32_t* size_out,
+                     const char** name_out);
 
 int CountCatEntries(const CatAssetInfo* slot, int32_t type, const char* name);
 int CountSlotModels(const CatAssetInfo* slot, const char* name);
@@ -194,15 +194,15 @@ int32_t CatTypeFirstIndex(const CatAssetInfo* slot, int32_t type);
 
 // Index relative to start of the n-th entry (from 0) whose name hash is h;
 // with h 0 it is n itself when n < count. -1 when none.
-int32_t FindCatEntryIndexInRange(const CatAssetInfo* slot, uint32_t nameHash, int32_t n, int32_t start,
+int32_t FindCatEntryIndexInRange(const CatAssetInfo* slot, uint32_t name_hash, int32_t n, int32_t start,
                                  int32_t count);
 int32_t FindCatEntryIndex(const CatAssetInfo* slot, const char* name, int32_t n, int32_t type);
 uint8_t* FindNamedEntryData(const CatAssetInfo* slot, const char* name, int32_t n, int32_t start,
-                            int32_t count, int32_t* sizeOut, const char** nameOut);
+                            int32_t count, int32_t* size_out, const char** name_out);
 uint8_t* FindCatEntryData(const CatAssetInfo* slot, const char* name, int32_t n, int32_t type,
-                          int32_t* sizeOut, const char** nameOut);
-uint8_t* GetCatMatAnim(const CatAssetInfo* slot, const char* name, int32_t n, int32_t* sizeOut);
-uint8_t* GetCatData(const CatAssetInfo* slot, const char* name, int32_t n, int32_t* sizeOut);
+                          int32_t* size_out, const char** name_out);
+uint8_t* GetCatMatAnim(const CatAssetInfo* slot, const char* name, int32_t n, int32_t* size_out);
+uint8_t* GetCatData(const CatAssetInfo* slot, const char* name, int32_t n, int32_t* size_out);
 
 // The name and the extra record of global entry i from the names group;
 // null without one or for i outside 0..total-1.
@@ -226,7 +226,7 @@ bool CopyCatSlot(CatAssetInfo* src, CatAssetInfo* dst);
 bool ReleaseCatSlotData(CatAssetInfo* slot, bool keep);
 void ClearCatShareTable();
 // References held on a shared file (0 when it has no record).
-int32_t CatShareCount(uint32_t fileHash);
+int32_t CatShareCount(uint32_t file_hash);
 
 // A cat held whole in memory (head at its start, groups at their file
 // offsets), of size bytes. Everything read is checked against size: a
@@ -238,8 +238,8 @@ int32_t CatGroupEntryCount(const uint8_t* cat, size_t size, int32_t type);
 // absent or n is not below the count. sizeOut, when given, receives the
 // entry's size (0 for null).
 const uint8_t* CatGroupEntryData(const uint8_t* cat, size_t size, int32_t type, int32_t n,
-                                 int32_t* sizeOut = nullptr);
-const uint8_t* GetPackageEntry(const uint8_t* cat, size_t size, int32_t n, int32_t* sizeOut = nullptr);
+                                 int32_t* size_out = nullptr);
+const uint8_t* GetPackageEntry(const uint8_t* cat, size_t size, int32_t n, int32_t* size_out = nullptr);
 int32_t GetPackageEntryCount(const uint8_t* cat, size_t size);
 
 // For tools and tests: the loader's steps over a file held in memory, in

@@ -42,16 +42,16 @@ void CCsvTable::Parse(const char* text, int32_t length) {
   for (int32_t pos = 0; pos < length; ++row) {
     const int32_t end = LineEnd(text, pos, length);
     // A CR belongs to the text unless a LF follows it.
-    const int32_t cellEnd = (end < length && end > pos && text[end - 1] == '\r') ? end - 1 : end;
+    const int32_t cell_end = (end < length && end > pos && text[end - 1] == '\r') ? end - 1 : end;
     CsvCell* out = cells_ + row * columns_;
     int32_t start = pos;
-    for (int32_t i = pos; i < cellEnd; ++i) {
+    for (int32_t i = pos; i < cell_end; ++i) {
       if (text[i] != ',') continue;
       *out++ = CsvCell{text + start, i - start};
       start = i + 1;
     }
     // The CR before a LF can follow the last comma: that cell ends at the comma.
-    *out = CsvCell{text + start, cellEnd > start ? cellEnd - start : 0};
+    *out = CsvCell{text + start, cell_end > start ? cell_end - start : 0};
     pos = end + 1;
   }
 }

@@ -68,10 +68,10 @@ FileNameTable* AddTable(uint32_t hash, const char* name) {
 // The entry's full path: the content folder and the path for a pack, the
 // data folder, "/" and the path for the main data. False when the path
 // leaves its folder or the whole does not fit.
-bool BuildPath(char* out, const char* path, const char* contentId) {
+bool BuildPath(char* out, const char* path, const char* content_id) {
   if (!qv::platform::IsConfinedPath(path)) return false;
-  const int n = contentId != nullptr ? std::snprintf(out, kFileDbPathBytes, "%s%s", GetDlcFolder(), path)
-                                     : std::snprintf(out, kFileDbPathBytes, "%s/%s", GetDataFolder(), path);
+  const int n = content_id != nullptr ? std::snprintf(out, kFileDbPathBytes, "%s%s", GetDlcFolder(), path)
+                                      : std::snprintf(out, kFileDbPathBytes, "%s/%s", GetDataFolder(), path);
   return n >= 0 && n < kFileDbPathBytes;
 }
 
@@ -102,11 +102,11 @@ void FileDbTerm() {
   g_db.readBuffer = nullptr;
 }
 
-void* FileDbReadBuffer(int32_t* sizeOut) {
+void* FileDbReadBuffer(int32_t* size_out) {
   if (g_db.readBuffer == nullptr) {
     g_db.readBuffer = g_db.pool.Alloc(kFileDbReadBufferBytes, "FileDbReadBuffer");
   }
-  if (sizeOut != nullptr) *sizeOut = kFileDbReadBufferBytes;
+  if (size_out != nullptr) *size_out = kFileDbReadBufferBytes;
   return g_db.readBuffer;
 }
 
@@ -128,31 +128,31 @@ const char* FileDbCheck(const uint8_t* buffer, size_t size) {
   const FnmHeader h{ReadLe32(buffer), ReadLe32(buffer + 8), ReadLe32(buffer + 12)};
   if (h.width == 0) return nullptr;
   if (h.width > static_cast<uint32_t>(kFileDbFieldBytes)) return "the field width is above 32";
-  const uint64_t entryBytes = 4 * uint64_t{h.width} + kFnmEntryFixedBytes + h.extra;
+  const uint64_t entry_bytes = 4 * uint64_t{h.width} + kFnmEntryFixedBytes + h.extra;
   uint64_t at = kFnmHeaderBytes;
   for (uint32_t t = 0; t < h.tables; ++t) {
     if (at + h.width + 4 > size) return "a table reaches past the end of the file";
     const uint32_t entries = ReadLe32(buffer + at + h.width);
     at += h.width + 4;
-    if (entries > (size - at) / entryBytes) return "a table's entries reach past the end of the file";
-    at += entries * entryBytes;
+    if (entries > (size - at) / entry_bytes) return "a table's entries reach past the end of the file";
+    at += entries * entry_bytes;
   }
   return nullptr;
 }
 
-bool FileDbParse(const uint8_t* buffer, size_t size, const char* contentId) {
+bool FileDbParse(const uint8_t* buffer, size_t size, const char* content_id) {
   if (FileDbCheck(buffer, size) != nullptr) return false;
   const FnmHeader h{ReadLe32(buffer), ReadLe32(buffer + 8), ReadLe32(buffer + 12)};
   if (h.width == 0) return true;
   const uint32_t w = h.width;
   const uint8_t* p = buffer + kFnmHeaderBytes;
   for (uint32_t t = 0; t < h.tables; ++t) {
-    char tableName[kFileDbFieldBytes + 1];
-    CopyField(tableName, p, w);
-    const uint32_t tableHash = HashName(tableName);
-    FileNameTable* table = FileDbFindTable(tableHash);
+    char table_name[kFileDbFieldBytes + 1];
+    CopyField(table_name, p, w);
+    const uint32_t table_hash = HashName(table_name);
+    FileNameTable* table = FileDbFindTable(table_hash);
     // A table that finds no room is dropped with its entries.
-    if (table == nullptr) table = AddTable(tableHash, tableName);
+    if (table == nullptr) table = AddTable(table_hash, table_name);
     const uint32_t entries = ReadLe32(p + w);
     p += w + 4;
     for (uint32_t i = 0; i < entries; ++i, p += 4 * w + kFnmEntryFixedBytes + h.extra) {
@@ -167,9 +167,9 @@ bool FileDbParse(const uint8_t* buffer, size_t size, const char* contentId) {
       CopyField(path, p + 4 * w, kFileDbPathBytes);
       e->flags = ReadLe32(p + 4 * w + kFileDbPathBytes + h.extra) & ~kFnmFlagIgnored;
       if ((e->flags & kFnmFlagSkip) != 0 || table == nullptr) continue;
-      if (!BuildPath(e->path, path, contentId)) continue;
-      if (contentId != nullptr) {
-        std::snprintf(e->contentId, sizeof e->contentId, "%s", contentId);
+      if (!BuildPath(e->path, path, content_id)) continue;
+      if (content_id != nullptr) {
+        std::snprintf(e->contentId, sizeof e->contentId, "%s", content_id);
       }
       e->nameHash = HashName(name);
       e->keyHash1 = HashName(e->key1);
@@ -181,17 +181,17 @@ bool FileDbParse(const uint8_t* buffer, size_t size, const char* contentId) {
   return true;
 }
 
-FileNameTable* FileDbFindTable(uint32_t tableHash) {
+FileNameTable* FileDbFindTable(uint32_t table_hash) {
   FileNameTable* found = nullptr;
   g_db.tables.ForEach([&](FileNameTable& table) {
-    if (table.nameHash == tableHash) found = &table;
+    if (table.nameHash == table_hash) found = &table;
     return found == nullptr;
   });
   return found;
 }
 
-int FileDbCountEntries(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2, uint32_t keyHash3) {
-  FileNameTable* table = FileDbFindTable(tableHash);
+int FileDbCountEntries(uint32_t table_hash, uint32_t keyHash1, uint32_t keyHash2, uint32_t keyHash3) {
+  FileNameTable* table = FileDbFindTable(table_hash);
   if (table == nullptr) return 0;
   int count = 0;
   table->entries.ForEach([&](FileNameEntry* e) {
@@ -201,18 +201,18 @@ int FileDbCountEntries(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2,
   return count;
 }
 
-FileNameEntry* FileDbEntryAt(uint32_t tableHash, int i) {
-  FileNameTable* table = FileDbFindTable(tableHash);
+FileNameEntry* FileDbEntryAt(uint32_t table_hash, int i) {
+  FileNameTable* table = FileDbFindTable(table_hash);
   if (table == nullptr) return nullptr;
   FileNameEntry** e = table->entries.At(i);
   return e != nullptr ? *e : nullptr;
 }
 
-FileNameEntry* FileDbFindPath(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2, uint32_t keyHash3,
+FileNameEntry* FileDbFindPath(uint32_t table_hash, uint32_t keyHash1, uint32_t keyHash2, uint32_t keyHash3,
                               int n) {
   if (n < 0) return nullptr;
-  if (keyHash1 == 0 && keyHash2 == 0 && keyHash3 == 0) return FileDbEntryAt(tableHash, n);
-  FileNameTable* table = FileDbFindTable(tableHash);
+  if (keyHash1 == 0 && keyHash2 == 0 && keyHash3 == 0) return FileDbEntryAt(table_hash, n);
+  FileNameTable* table = FileDbFindTable(table_hash);
   if (table == nullptr) return nullptr;
   FileNameEntry* found = nullptr;
   int seen = 0;

@@ -60,7 +60,7 @@ void FileDbTerm();
 
 // The 0x50000-byte read buffer, taken on first use; *sizeOut (when given)
 // receives its size. Null when the database has no block.
-void* FileDbReadBuffer(int32_t* sizeOut);
+void* FileDbReadBuffer(int32_t* size_out);
 void FileDbFreeReadBuffer();
 
 // Checks a file-name file of size bytes without adding anything: the
@@ -72,15 +72,15 @@ const char* FileDbCheck(const uint8_t* buffer, size_t size);
 // FileDbCheck adds nothing and gives false; a file with W = 0 adds nothing.
 // Entries whose path leaves its folder, or whose full path does not fit,
 // are dropped like skipped ones.
-bool FileDbParse(const uint8_t* buffer, size_t size, const char* contentId);
+bool FileDbParse(const uint8_t* buffer, size_t size, const char* content_id);
 // The next record of the entry store, or null when all are used.
 FileNameEntry* FileDbNewEntry();
 
 // Lookups; a key hash of 0 matches any key.
-FileNameTable* FileDbFindTable(uint32_t tableHash);
-int FileDbCountEntries(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2, uint32_t keyHash3);
-FileNameEntry* FileDbEntryAt(uint32_t tableHash, int i);
-FileNameEntry* FileDbFindPath(uint32_t tableHash, uint32_t keyHash1, uint32_t keyHash2, uint32_t keyHash3,
+FileNameTable* FileDbFindTable(uint32_t table_hash);
+int FileDbCountEntries(uint32_t table_hash, uint32_t key_hash1, uint32_t key_hash2, uint32_t key_hash3);
+FileNameEntry* FileDbEntryAt(uint32_t table_hash, int i);
+FileNameEntry* FileDbFindPath(uint32_t table_hash, uint32_t key_hash1, uint32_t key_hash2, uint32_t key_hash3,
                               int n);
 // The n-th entry of the table matching the keys (null keys match any);
 // null for a null table name or when there is none.

@@ -61,8 +61,8 @@ int FileReadFailed(LoadRequest* r, const AsyncFileRequest* file) {
   if (r->arg3 != nullptr) *static_cast<uint32_t*>(r->arg3) = 0;
   if (g_file_work.block != nullptr) {
     static_cast<BlockPool*>(r->arg1)->Free(g_file_work.block);
-    auto** blockOut = reinterpret_cast<void**>(r->arg2);
-    if (blockOut != nullptr) *blockOut = nullptr;
+    auto** block_out = reinterpret_cast<void**>(r->arg2);
+    if (block_out != nullptr) *block_out = nullptr;
     g_file_work.block = nullptr;
   }
   return CloseAfterFailure(r, file);
@@ -140,19 +140,20 @@ int RunChildLoadStep(CTask* task) {
 
 // ------------------------------------------------------------------ requests
 
-bool RequestFileLoad(CTask* task, const char* path, void* buffer, int32_t capacity, uint32_t* sizeOut) {
+bool RequestFileLoad(CTask* task, const char* path, void* buffer, int32_t capacity, uint32_t* size_out) {
   if (path == nullptr) return false;
-  return MakeChildLoad(task, kLoadFile, const_cast<char*>(path), buffer, capacity, sizeOut);
+  return MakeChildLoad(task, kLoadFile, const_cast<char*>(path), buffer, capacity, size_out);
 }
 
-bool RequestPoolFileLoad(CTask* task, const char* path, BlockPool* pool, void** blockOut, uint32_t* sizeOut) {
+bool RequestPoolFileLoad(CTask* task, const char* path, BlockPool* pool, void** block_out,
+                         uint32_t* size_out) {
   if (path == nullptr) return false;
   return MakeChildLoad(task, kLoadPoolFile, const_cast<char*>(path), pool,
-                       reinterpret_cast<intptr_t>(blockOut), sizeOut);
+                       reinterpret_cast<intptr_t>(block_out), size_out);
 }
 
-bool QueuePoolFileLoad(const char* path, BlockPool* pool, void** blockOut, uint32_t* sizeOut) {
-  LoadQueueAdd(kLoadPoolFile, const_cast<char*>(path), pool, reinterpret_cast<intptr_t>(blockOut), sizeOut);
+bool QueuePoolFileLoad(const char* path, BlockPool* pool, void** block_out, uint32_t* size_out) {
+  LoadQueueAdd(kLoadPoolFile, const_cast<char*>(path), pool, reinterpret_cast<intptr_t>(block_out), size_out);
   return true;
 }
 
@@ -295,8 +296,8 @@ int LoadProcPoolFile(LoadRequest* r) {
                         : nullptr;
       if (block == nullptr) return CloseAfterFailure(r, &file);
       g_file_work.block = block;
-      auto** blockOut = reinterpret_cast<void**>(r->arg2);
-      if (blockOut != nullptr) *blockOut = block;
+      auto** block_out = reinterpret_cast<void**>(r->arg2);
+      if (block_out != nullptr) *block_out = block;
       if (r->arg3 != nullptr) *static_cast<uint32_t*>(r->arg3) = g_file_work.size;
       r->step = 2;
       return ReadWholeAndClose(r, &file, block);
@@ -340,11 +341,11 @@ int CatLoadProc(LoadRequest* r) {
       const int read = AsyncFileReadAt(&file, w.start, kCatHeadStartBytes, 0);
       if (read == 0) return 0;
       if (read < 0) return CatFail(r, &file);
-      const uint64_t headBytes = kCatHeadStartBytes + uint64_t{kCatHeadBytesPerGroup} *
-                                                          ReadLe32(static_cast<const uint8_t*>(w.start) + 4);
+      const uint64_t head_bytes = kCatHeadStartBytes + uint64_t{kCatHeadBytesPerGroup} *
+                                                           ReadLe32(static_cast<const uint8_t*>(w.start) + 4);
       FreeTagged(&w.start);
-      if (headBytes > w.fileSize) return CatFail(r, &file);
-      w.headBytes = static_cast<uint32_t>(headBytes);
+      if (head_bytes > w.fileSize) return CatFail(r, &file);
+      w.headBytes = static_cast<uint32_t>(head_bytes);
       if (NewTagged(&w.head, w.headBytes, "CatLoadProc LOAD_STATUS_READ_HEAD") == nullptr) {
         return CatFail(r, &file);
       }

@@ -48,9 +48,10 @@ inline constexpr int kLoadingIndicatorFrames = 10;
 // else create a child load task of it; they refuse a null path or entry,
 // and fail when no task record is free. The queued forms check nothing and
 // answer true whatever happens later.
-bool RequestFileLoad(CTask* task, const char* path, void* buffer, int32_t capacity, uint32_t* sizeOut);
-bool RequestPoolFileLoad(CTask* task, const char* path, BlockPool* pool, void** blockOut, uint32_t* sizeOut);
-bool QueuePoolFileLoad(const char* path, BlockPool* pool, void** blockOut, uint32_t* sizeOut);
+bool RequestFileLoad(CTask* task, const char* path, void* buffer, int32_t capacity, uint32_t* size_out);
+bool RequestPoolFileLoad(CTask* task, const char* path, BlockPool* pool, void** block_out,
+                         uint32_t* size_out);
+bool QueuePoolFileLoad(const char* path, BlockPool* pool, void** block_out, uint32_t* size_out);
 bool RequestCatLoadTask(CTask* task, const FileNameEntry* entry, CatAssetInfo* slot, GameMemArea* area,
                         void* extra);
 bool RequestCatLoad(const FileNameEntry* entry, CatAssetInfo* slot, GameMemArea* area, void* extra);

@@ -199,9 +199,9 @@ const char* GetGameText(const char* label, int occurrence) {
   return GetLabelText(kTextHelp, label, occurrence);
 }
 
-const char* GetWeaponName(uint32_t labelHash) {
-  if (labelHash == 0) return GetLabelText(kTextBuki, "NOITEM", 0);
-  return GetText(kTextBuki, labelHash, 0);
+const char* GetWeaponName(uint32_t label_hash) {
+  if (label_hash == 0) return GetLabelText(kTextBuki, "NOITEM", 0);
+  return GetText(kTextBuki, label_hash, 0);
 }
 
 void CacheCharaKeyHashes() {

@@ -86,7 +86,7 @@ const char* GetTextByLabel(int kind, const char* label, int occurrence);
 const char* GetLabelText(int kind, const char* label, int occurrence);
 const char* GetSystemText(const char* label, int occurrence);
 // Label hash 0 names no weapon: the "NOITEM" text.
-const char* GetWeaponName(uint32_t labelHash);
+const char* GetWeaponName(uint32_t label_hash);
 // The label hash of entry index of a kind (0 beyond the entries), for tools.
 uint32_t GetTextLabelHashAt(int kind, int index);
 

@@ -114,22 +114,22 @@ bool CCharaActVoiceM::IsPlaying() {
   return currentSlot_ != -1 && currentCueId_ != 0 && IsSlotPlayingCue(currentSlot_, currentCueId_);
 }
 
-int CCharaActVoiceM::PlayCueId(CueId cueId, const VoiceSource* source, int priority) {
-  if (cueId < 0) return -1;
+int CCharaActVoiceM::PlayCueId(CueId cue_id, const VoiceSource* source, int priority) {
+  if (cue_id < 0) return -1;
   if (IsPlaying() && priority_ >= priority) return -1;
-  if (cueId == currentCueId_) return -1;
+  if (cue_id == currentCueId_) return -1;
   if (IsPlaying()) StopCueSlot(currentSlot_);
-  currentCueId_ = cueId;
+  currentCueId_ = cue_id;
   priority_ = static_cast<uint16_t>(priority);
   positional_ = IsPositional(source) ? 1 : 0;
-  currentSlot_ = positional_ != 0 ? PlayVoiceAt(cueId, kSoundVoice, source)
-                                  : SoundPlayCue(cueId, kSoundVoice, -1, nullptr, 1.0f, 0);
+  currentSlot_ = positional_ != 0 ? PlayVoiceAt(cue_id, kSoundVoice, source)
+                                  : SoundPlayCue(cue_id, kSoundVoice, -1, nullptr, 1.0f, 0);
   return currentSlot_;
 }
 
-int CCharaActVoiceM::PlayCueIndex(int cueIndex, const VoiceSource* source, int priority) {
-  if (cueIndex < 0 || cueIndex > kMaxCueIndex || record_ == nullptr) return -1;
-  return PlayCueId(MakeBankCueId(bankIndex_, cueIndex), source, priority);
+int CCharaActVoiceM::PlayCueIndex(int cue_index, const VoiceSource* source, int priority) {
+  if (cue_index < 0 || cue_index > kMaxCueIndex || record_ == nullptr) return -1;
+  return PlayCueId(MakeBankCueId(bankIndex_, cue_index), source, priority);
 }
 
 int CCharaActVoiceM::PlayAction(int row, const VoiceSource* source, int priority) {
@@ -153,9 +153,9 @@ int CCharaActVoiceM::PlayAction(int row, const VoiceSource* source, int priority
   if (lines == nullptr || lines->count == 0 || lines->lines == nullptr) return -1;
   const int32_t line =
       lines->count == 1 ? lines->lines[0] : lines->lines[GetGameRandom()->RangeInt(0, lines->count - 1)];
-  const int cueIndex = CueIndexOfLine(record_, line);
-  if (cueIndex < 0) return -1;
-  const int slot = PlayCueId(MakeBankCueId(bankIndex_, cueIndex), source, priority);
+  const int cue_index = CueIndexOfLine(record_, line);
+  if (cue_index < 0) return -1;
+  const int slot = PlayCueId(MakeBankCueId(bankIndex_, cue_index), source, priority);
   if (slot == -1) return -1;
   if (limited) cooldown_ = kCooldownFrames;
   if (line >= kCaptionFirstLine && line <= kCaptionLastLine) {
@@ -215,30 +215,30 @@ void CCharaActVoiceE::ClearEntries() {
   for (Entry& e : entries_) e = Entry{0, 0, -1};
 }
 
-CCharaActVoiceE::Entry* CCharaActVoiceE::PlayingEntryOf(uint32_t ownerKey) {
+CCharaActVoiceE::Entry* CCharaActVoiceE::PlayingEntryOf(uint32_t owner_key) {
   for (Entry& e : entries_) {
-    if (e.slot != -1 && e.ownerKey == ownerKey) return &e;
+    if (e.slot != -1 && e.ownerKey == owner_key) return &e;
   }
   return nullptr;
 }
 
-int CCharaActVoiceE::PlayCueId(CueId cueId, const VoiceSource* source, int) {
+int CCharaActVoiceE::PlayCueId(CueId cue_id, const VoiceSource* source, int) {
   if (g_players.enemyMute || source == nullptr) return -1;
   if (PlayingEntryOf(source->ownerKey) != nullptr) return -1;
   for (Entry& e : entries_) {
     if (e.slot != -1) continue;
-    e.cueId = cueId;
-    e.slot = IsPositional(source) ? PlayTrackedSoundAt(cueId, 1, &source->position.x, &source->front.x)
-                                  : PlayTrackedSoundAt(cueId, 1, nullptr, nullptr);
+    e.cueId = cue_id;
+    e.slot = IsPositional(source) ? PlayTrackedSoundAt(cue_id, 1, &source->position.x, &source->front.x)
+                                  : PlayTrackedSoundAt(cue_id, 1, nullptr, nullptr);
     e.ownerKey = source->ownerKey;
     return e.slot;
   }
   return -1;
 }
 
-int CCharaActVoiceE::PlayCueIndex(int cueIndex, const VoiceSource* source, int priority) {
-  if (g_players.enemyMute || cueIndex < 0 || cueIndex > kMaxCueIndex) return -1;
-  return PlayCueId(MakeBankCueId(bankIndex_, cueIndex), source, priority < 0 ? 0 : priority);
+int CCharaActVoiceE::PlayCueIndex(int cue_index, const VoiceSource* source, int priority) {
+  if (g_players.enemyMute || cue_index < 0 || cue_index > kMaxCueIndex) return -1;
+  return PlayCueId(MakeBankCueId(bankIndex_, cue_index), source, priority < 0 ? 0 : priority);
 }
 
 int CCharaActVoiceE::PlayAction(int row, const VoiceSource* source, int priority) {
@@ -253,9 +253,9 @@ int CCharaActVoiceE::PlayAction(int row, const VoiceSource* source, int priority
   }
   if (lines->count == 0 || lines->lines == nullptr) return -1;
   const int32_t line = lines->lines[GetGameRandom()->RangeInt(0, lines->count - 1)];
-  const int cueIndex = CueIndexOfLine(record_, line);
-  if (cueIndex < 0) return -1;
-  return PlayCueId(MakeBankCueId(bankIndex_, cueIndex), source, priority);
+  const int cue_index = CueIndexOfLine(record_, line);
+  if (cue_index < 0) return -1;
+  return PlayCueId(MakeBankCueId(bankIndex_, cue_index), source, priority);
 }
 
 int CCharaActVoiceE::GetActionRow(int action) {
@@ -288,25 +288,25 @@ namespace {
 // `fallback`.
 template <typename Players>
 CCharaActVoice* PickPlayer(Players& players, uint32_t name, CCharaActVoice* fallback) {
-  CCharaActVoice* firstFree = nullptr;
+  CCharaActVoice* first_free = nullptr;
   for (auto& p : players) {
     if (p.IsInitialised() && p.setKey() == name) return &p;
-    if (!p.IsInitialised() && firstFree == nullptr) firstFree = &p;
+    if (!p.IsInitialised() && first_free == nullptr) first_free = &p;
   }
-  return firstFree != nullptr ? firstFree : fallback;
+  return first_free != nullptr ? first_free : fallback;
 }
 }  // namespace
 
-CCharaActVoice* GetActVoicePlayer(bool nonParty, uint32_t name) {
+CCharaActVoice* GetActVoicePlayer(bool non_party, uint32_t name) {
   CCharaActVoice* chosen = &g_players.plain;
-  if (!nonParty) {
+  if (!non_party) {
     chosen = PickPlayer(g_players.party, name, chosen);
   } else if (FindVoiceSetRecord(name) != nullptr) {
     chosen = &g_players.shared;
   } else if (FindEnemyVoiceSetRecord(name) != nullptr) {
     chosen = PickPlayer(g_players.enemies, name, chosen);
   }
-  chosen->Init(nonParty, name);
+  chosen->Init(non_party, name);
   return chosen;
 }
 
@@ -360,10 +360,10 @@ bool IsStageEndVoiceMute() { return g_players.stageEndMute; }
 void SetEnemyVoiceMute(bool flag) { g_players.enemyMute = flag; }
 bool IsEnemyVoiceMute() { return g_players.enemyMute; }
 
-int PlayVoiceAt(CueId cueId, int kind, const VoiceSource* source) {
+int PlayVoiceAt(CueId cue_id, int kind, const VoiceSource* source) {
   if (source == nullptr) return -1;
   if (IsBeyondHearing(&source->position.x)) return -1;
-  return PlayCue3D(cueId, &source->position.x, &source->front.x, nullptr, kind, -1, nullptr, 1.0f, 0);
+  return PlayCue3D(cue_id, &source->position.x, &source->front.x, nullptr, kind, -1, nullptr, 1.0f, 0);
 }
 
 int PartnerKindOf(int a, int b) {

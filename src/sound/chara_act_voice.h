@@ -30,9 +30,9 @@ class CCharaActVoice {
  public:
   virtual ~CCharaActVoice() = default;
   virtual void Init(bool flag, uint32_t name);
-  virtual int PlayCueIndex(int cueIndex, const VoiceSource* source, int priority);
+  virtual int PlayCueIndex(int cue_index, const VoiceSource* source, int priority);
   virtual int PlayAction(int row, const VoiceSource* source, int priority);
-  virtual int PlayCueId(CueId cueId, const VoiceSource* source, int priority);
+  virtual int PlayCueId(CueId cue_id, const VoiceSource* source, int priority);
   virtual void Stop();
   virtual bool IsPlaying();
   virtual int GetActionRow(int action);
@@ -49,9 +49,9 @@ class CCharaActVoiceM : public CCharaActVoice {
   static constexpr uint16_t kCooldownFrames = 15;
 
   void Init(bool flag, uint32_t name) override;
-  int PlayCueIndex(int cueIndex, const VoiceSource* source, int priority) override;
+  int PlayCueIndex(int cue_index, const VoiceSource* source, int priority) override;
   int PlayAction(int row, const VoiceSource* source, int priority) override;
-  int PlayCueId(CueId cueId, const VoiceSource* source, int priority) override;
+  int PlayCueId(CueId cue_id, const VoiceSource* source, int priority) override;
   void Stop() override;
   bool IsPlaying() override;
   int GetActionRow(int action) override;
@@ -104,9 +104,9 @@ class CCharaActVoiceE : public CCharaActVoice {
   };
 
   void Init(bool flag, uint32_t name) override;
-  int PlayCueIndex(int cueIndex, const VoiceSource* source, int priority) override;
+  int PlayCueIndex(int cue_index, const VoiceSource* source, int priority) override;
   int PlayAction(int row, const VoiceSource* source, int priority) override;
-  int PlayCueId(CueId cueId, const VoiceSource* source, int priority) override;
+  int PlayCueId(CueId cue_id, const VoiceSource* source, int priority) override;
   int GetActionRow(int action) override;
   bool Follow(const VoiceSource* source) override;
 
@@ -123,7 +123,7 @@ class CCharaActVoiceE : public CCharaActVoice {
   int chance() const { return chance_; }
 
  private:
-  Entry* PlayingEntryOf(uint32_t ownerKey);
+  Entry* PlayingEntryOf(uint32_t owner_key);
 
   Entry entries_[kEntryCount] = {};
   const VoiceSetRecord* record_ = nullptr;
@@ -140,7 +140,7 @@ inline constexpr int kEnemyActVoices = 8;
 // player of that set, else the first one not initialised. Others: the
 // shared player for a character set, an enemy player for an enemy set.
 // The plain object when none fits. The chosen player is initialised.
-CCharaActVoice* GetActVoicePlayer(bool nonParty, uint32_t name);
+CCharaActVoice* GetActVoicePlayer(bool non_party, uint32_t name);
 // Party player i (0 or 1); the plain object for any other i.
 CCharaActVoice* GetPartyActVoice(int i);
 // The shared player of other characters and enemy player i (0..7), for
@@ -163,7 +163,7 @@ void SetEnemyVoiceMute(bool flag);
 bool IsEnemyVoiceMute();
 
 // -1 beyond hearing; else PlayCue3D at the source's position and front.
-int PlayVoiceAt(CueId cueId, int kind, const VoiceSource* source);
+int PlayVoiceAt(CueId cue_id, int kind, const VoiceSource* source);
 
 // The partner kind of two character numbers 0..9: 0 none, 1 or 2.
 int PartnerKindOf(int a, int b);

@@ -153,19 +153,19 @@ const Table& GetTable() {
 
 const KnownBankRow* KnownBankRules() { return GetTable().rows.data(); }
 
-int FindKnownBankRow(uint32_t nameKey) {
+int FindKnownBankRow(uint32_t name_key) {
   const Table& t = GetTable();
   for (std::size_t i = 0; i < t.keys.size(); ++i) {
-    if (t.keys[i] == nameKey) return static_cast<int>(i);
+    if (t.keys[i] == name_key) return static_cast<int>(i);
   }
   return -1;
 }
 
-CueRule GetCueRule(int row, int cueIndex) {
+CueRule GetCueRule(int row, int cue_index) {
   if (row < 0 || row >= kKnownBankCount) return CueRule{0, 0, 0, 0};
   const KnownBankRow& r = KnownBankRules()[row];
   // The arrays end at the bank's cue count; a bank with more cues than its
   // row knows gives those no rules.
-  if (cueIndex < 0 || cueIndex >= r.cueCount) return CueRule{0, 0, 0, 0};
-  return r.rules[cueIndex];
+  if (cue_index < 0 || cue_index >= r.cueCount) return CueRule{0, 0, 0, 0};
+  return r.rules[cue_index];
 }

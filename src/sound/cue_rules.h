@@ -24,8 +24,8 @@ inline constexpr int kKnownBankCount = 25;
 const KnownBankRow* KnownBankRules();
 
 // The row whose bank name hashes to nameKey, or -1.
-int FindKnownBankRow(uint32_t nameKey);
+int FindKnownBankRow(uint32_t name_key);
 
 // The rule of a cue of a row; all zero for row -1 and for a cue index the
 // row's array does not reach.
-CueRule GetCueRule(int row, int cueIndex);
+CueRule GetCueRule(int row, int cue_index);

@@ -76,9 +76,9 @@ const float* StandardChannelAzimuths(uint32_t channels) {
   }
 }
 
-int PlayCue3D(CueId cueId, const float* position, const float* front, const float* velocity, int kind,
-              int reserved, BRELOK::ISoundPlaybackCallback* callback, float volume, int fadeInSteps) {
-  const int number = SoundPlayCue(cueId, kind, reserved, callback, volume, fadeInSteps);
+int PlayCue3D(CueId cue_id, const float* position, const float* front, const float* velocity, int kind,
+              int reserved, BRELOK::ISoundPlaybackCallback* callback, float volume, int fade_in_steps) {
+  const int number = SoundPlayCue(cue_id, kind, reserved, callback, volume, fade_in_steps);
   SoundSlot* slot = SlotAt(number);
   if (slot == nullptr) return -1;
   slot->positional = 1;
@@ -127,8 +127,9 @@ void SoundSlot::Apply3D(qv::audio::PositionalAudio* instance, const qv::audio::L
   }
   dspSettings.matrix_coefficients = matrixCoefficients;
   dspSettings.matrix_capacity = kSlotMatrixCoefficients;
-  constexpr uint32_t kFlags = qv::audio::kCalcMatrix | qv::audio::kCalcDoppler | qv::audio::kCalcEmitterAngle;
-  if (instance->Calculate(listener, emitter, kFlags, &dspSettings) != qv::audio::AudioResult::kOk) {
+  constexpr uint32_t k_flags =
+      qv::audio::kCalcMatrix | qv::audio::kCalcDoppler | qv::audio::kCalcEmitterAngle;
+  if (instance->Calculate(listener, emitter, k_flags, &dspSettings) != qv::audio::AudioResult::kOk) {
     return;
   }
   if (cue->SetMatrixCoefficients(dspSettings.source_channels, dspSettings.destination_channels,

@@ -15,8 +15,8 @@
 // position, front and velocity point at three floats or are null (the
 // origin, (0, 0, 1) and no motion). front is normalised unless it is the
 // null vector. Returns the slot number or -1.
-int PlayCue3D(CueId cueId, const float* position, const float* front, const float* velocity, int kind,
-              int reserved, BRELOK::ISoundPlaybackCallback* callback, float volume, int fadeInSteps);
+int PlayCue3D(CueId cue_id, const float* position, const float* front, const float* velocity, int kind,
+              int reserved, BRELOK::ISoundPlaybackCallback* callback, float volume, int fade_in_steps);
 // Moves the emitter of a slot by the same rules; the slot is not checked
 // for being in use.
 void SoundUpdateCue3D(int slot, const float* position, const float* front, const float* velocity);

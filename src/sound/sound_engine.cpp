@@ -94,7 +94,7 @@ void SoundEngineSetup(const SoundSettings* settings) {
   s.cueName[0] = '\0';
 }
 
-void SoundEngineInit(BlockPool* pool, const uint8_t* globalSettings, size_t size) {
+void SoundEngineInit(BlockPool* pool, const uint8_t* global_settings, size_t size) {
   sound_detail::ModuleState& s = State();
   SetSoundMemoryPool(pool);
 
@@ -103,20 +103,20 @@ void SoundEngineInit(BlockPool* pool, const uint8_t* globalSettings, size_t size
   });
   // A settings file shorter than its header leaves the engine
   // uninitialised: no output, and no bank passes its checks.
-  if (s.engine != nullptr && s.engine->engine != nullptr && globalSettings != nullptr &&
+  if (s.engine != nullptr && s.engine->engine != nullptr && global_settings != nullptr &&
       size >= kSoundFileHeaderBytes) {
     SoundEngineRecord& e = *s.engine;
-    const uint32_t categories = SoundFileWord(globalSettings, 1);
+    const uint32_t categories = SoundFileWord(global_settings, 1);
     // Categories are 16-bit indices; a larger count is not a count.
     if (categories <= 0xFFFF) {
       e.categoryCount = static_cast<int32_t>(categories);
       e.categoryVolumes = new float[categories];
       for (uint32_t i = 0; i < categories; ++i) e.categoryVolumes[i] = 1.0f;
     }
-    const size_t dataSize = size - kSoundFileHeaderBytes;
-    e.settingsCopy = new uint8_t[dataSize > 0 ? dataSize : 1];
-    std::memcpy(e.settingsCopy, globalSettings + kSoundFileHeaderBytes, dataSize);
-    if (e.engine->Initialize(e.settingsCopy, dataSize) == qv::audio::AudioResult::kOk) {
+    const size_t data_size = size - kSoundFileHeaderBytes;
+    e.settingsCopy = new uint8_t[data_size > 0 ? data_size : 1];
+    std::memcpy(e.settingsCopy, global_settings + kSoundFileHeaderBytes, data_size);
+    if (e.engine->Initialize(e.settingsCopy, data_size) == qv::audio::AudioResult::kOk) {
       qv::audio::MixFormat format;
       if (e.engine->GetFinalMixFormat(&format) == qv::audio::AudioResult::kOk) {
         e.outputChannels = format.channels;
@@ -215,10 +215,10 @@ void SoundEngineRelease() {
 
 void SoundEngineShutdown() { SoundEngineRelease(); }
 
-int FindBankSlot(int bankIndex) {
+int FindBankSlot(int bank_index) {
   const sound_detail::ModuleState& s = State();
   for (int i = 0; i < s.soundBankCount; ++i) {
-    if (s.soundBanks[i].bank != nullptr && s.soundBanks[i].bankIndex == bankIndex) return i;
+    if (s.soundBanks[i].bank != nullptr && s.soundBanks[i].bankIndex == bank_index) return i;
   }
   return -1;
 }
@@ -239,47 +239,47 @@ int FindFreeWaveBankRecord() {
   return -1;
 }
 
-int FindWaveBankSlot(int bankIndex) {
+int FindWaveBankSlot(int bank_index) {
   const sound_detail::ModuleState& s = State();
   for (int i = 0; i < s.waveBankCount; ++i) {
-    if (s.waveBanks[i].bank != nullptr && s.waveBanks[i].bankIndex == bankIndex) return i;
+    if (s.waveBanks[i].bank != nullptr && s.waveBanks[i].bankIndex == bank_index) return i;
   }
   return -1;
 }
 
-int SoundEngineRegisterBank(int bankIndex, const uint8_t* bankFile, size_t size, const char* waveFilePath,
-                            uint32_t nameKey) {
+int SoundEngineRegisterBank(int bank_index, const uint8_t* bank_file, size_t size, const char* wave_file_path,
+                            uint32_t name_key) {
   sound_detail::ModuleState& s = State();
   qv::audio::AudioEngine* engine = Engine();
-  const int soundRecord = FindFreeSoundBankRecord();
-  const int waveRecord = FindFreeWaveBankRecord();
-  if (soundRecord < 0 || waveRecord < 0 || engine == nullptr) return -1;
+  const int sound_record = FindFreeSoundBankRecord();
+  const int wave_record = FindFreeWaveBankRecord();
+  if (sound_record < 0 || wave_record < 0 || engine == nullptr) return -1;
 
   // Every part is checked before any is created, so a refused bank
   // changes nothing.
   BankFileHeader header;
-  if (!ReadBankFileHeader(bankFile, size, &header)) return -1;
-  const uint8_t* soundData = bankFile + header.soundBankOffset;
-  const uint8_t* waveData = bankFile + header.waveBankOffset;
-  if (engine->CheckSoundBank(soundData, header.soundBankSize) != qv::audio::AudioResult::kOk) {
+  if (!ReadBankFileHeader(bank_file, size, &header)) return -1;
+  const uint8_t* sound_data = bank_file + header.soundBankOffset;
+  const uint8_t* wave_data = bank_file + header.waveBankOffset;
+  if (engine->CheckSoundBank(sound_data, header.soundBankSize) != qv::audio::AudioResult::kOk) {
     return -1;
   }
-  qv::audio::StreamFile* streamFile = nullptr;
+  qv::audio::StreamFile* stream_file = nullptr;
   if (header.waveBankSize != 0) {
-    if (engine->CheckInMemoryWaveBank(waveData, header.waveBankSize) != qv::audio::AudioResult::kOk) {
+    if (engine->CheckInMemoryWaveBank(wave_data, header.waveBankSize) != qv::audio::AudioResult::kOk) {
       return -1;
     }
-  } else if (waveFilePath != nullptr &&
-             engine->OpenStreamFile(waveFilePath, &streamFile) == qv::audio::AudioResult::kOk) {
-    if (engine->CheckStreamingWaveBank(streamFile) != qv::audio::AudioResult::kOk) {
-      streamFile->Close();
+  } else if (wave_file_path != nullptr &&
+             engine->OpenStreamFile(wave_file_path, &stream_file) == qv::audio::AudioResult::kOk) {
+    if (engine->CheckStreamingWaveBank(stream_file) != qv::audio::AudioResult::kOk) {
+      stream_file->Close();
       return -1;
     }
   }
 
-  SoundBankRecord& sb = s.soundBanks[soundRecord];
+  SoundBankRecord& sb = s.soundBanks[sound_record];
   sb.data = new uint8_t[header.soundBankSize];
-  std::memcpy(sb.data, soundData, header.soundBankSize);
+  std::memcpy(sb.data, sound_data, header.soundBankSize);
   if (engine->CreateSoundBank(sb.data, header.soundBankSize, &sb.bank) != qv::audio::AudioResult::kOk) {
     // The record stays free: the bank index is not found and its cues
     // fail to play.
@@ -287,41 +287,41 @@ int SoundEngineRegisterBank(int bankIndex, const uint8_t* bankFile, size_t size,
     sb.data = nullptr;
     sb.bank = nullptr;
   }
-  sb.bankIndex = bankIndex;
-  sb.ruleRow = FindKnownBankRow(nameKey);
+  sb.bankIndex = bank_index;
+  sb.ruleRow = FindKnownBankRow(name_key);
 
-  WaveBankRecord& wb = s.waveBanks[waveRecord];
+  WaveBankRecord& wb = s.waveBanks[wave_record];
   if (header.waveBankSize != 0) {
     wb.data = new uint8_t[header.waveBankSize];
-    std::memcpy(wb.data, waveData, header.waveBankSize);
+    std::memcpy(wb.data, wave_data, header.waveBankSize);
     if (engine->CreateInMemoryWaveBank(wb.data, header.waveBankSize, &wb.bank) !=
         qv::audio::AudioResult::kOk) {
       delete[] wb.data;
       wb.data = nullptr;
       wb.bank = nullptr;
     }
-  } else if (streamFile != nullptr) {
-    if (engine->CreateStreamingWaveBank(streamFile, 0, kStreamPacketSectors, &wb.bank) ==
+  } else if (stream_file != nullptr) {
+    if (engine->CreateStreamingWaveBank(stream_file, 0, kStreamPacketSectors, &wb.bank) ==
         qv::audio::AudioResult::kOk) {
-      wb.file = streamFile;
+      wb.file = stream_file;
       wb.ownsFile = 1;
     } else {
       wb.bank = nullptr;
-      streamFile->Close();
+      stream_file->Close();
     }
   }
-  wb.bankIndex = bankIndex;
+  wb.bankIndex = bank_index;
   return 1;
 }
 
-int SoundEngineUnregisterBank(int bankIndex) {
+int SoundEngineUnregisterBank(int bank_index) {
   sound_detail::ModuleState& s = State();
-  StopCuesOfBank(bankIndex);
-  if (const int i = FindBankSlot(bankIndex); i >= 0) FreeSoundBankRecord(&s.soundBanks[i]);
-  if (const int i = FindWaveBankSlot(bankIndex); i >= 0) FreeWaveBankRecord(&s.waveBanks[i]);
+  StopCuesOfBank(bank_index);
+  if (const int i = FindBankSlot(bank_index); i >= 0) FreeSoundBankRecord(&s.soundBanks[i]);
+  if (const int i = FindWaveBankSlot(bank_index); i >= 0) FreeWaveBankRecord(&s.waveBanks[i]);
   for (int i = 0; i < s.slotCount; ++i) {
     SoundSlot& slot = s.slots[i];
-    if (slot.cueId == kNoCue || CueIdBank(slot.cueId) != (bankIndex & 0xFFF)) continue;
+    if (slot.cueId == kNoCue || CueIdBank(slot.cueId) != (bank_index & 0xFFF)) continue;
     // The cue went with its sound bank; its callback must not keep a
     // number the next cue in this slot will answer to.
     if (slot.callback != nullptr) slot.callback->ReleaseHandle();
@@ -331,25 +331,25 @@ int SoundEngineUnregisterBank(int bankIndex) {
   return 1;
 }
 
-CueId MakeCueId(const char* cueName, int bankIndex) {
+CueId MakeCueId(const char* cue_name, int bank_index) {
   sound_detail::ModuleState& s = State();
-  const int record = FindBankSlot(bankIndex);
+  const int record = FindBankSlot(bank_index);
   if (record < 0) return kNoCue;
-  if (cueName != nullptr) {
-    std::strncpy(s.cueName, cueName, sizeof s.cueName - 1);
+  if (cue_name != nullptr) {
+    std::strncpy(s.cueName, cue_name, sizeof s.cueName - 1);
     s.cueName[sizeof s.cueName - 1] = '\0';
   }
-  const uint16_t index = s.soundBanks[record].bank->GetCueIndex(cueName);
+  const uint16_t index = s.soundBanks[record].bank->GetCueIndex(cue_name);
   if (index == qv::audio::kInvalidCueIndex) return kNoCue;
-  return MakeBankCueId(bankIndex, index);
+  return MakeBankCueId(bank_index, index);
 }
 
-const char* SoundGetCueName(int bankIndex, int cueIndex) {
+const char* SoundGetCueName(int bank_index, int cue_index) {
   sound_detail::ModuleState& s = State();
-  const int record = FindBankSlot(bankIndex);
-  if (record < 0 || cueIndex < 0 || cueIndex > 0xFFFF) return nullptr;
+  const int record = FindBankSlot(bank_index);
+  if (record < 0 || cue_index < 0 || cue_index > 0xFFFF) return nullptr;
   qv::audio::CueProperties props;
-  if (s.soundBanks[record].bank->GetCueProperties(static_cast<uint16_t>(cueIndex), &props) !=
+  if (s.soundBanks[record].bank->GetCueProperties(static_cast<uint16_t>(cue_index), &props) !=
       qv::audio::AudioResult::kOk) {
     return nullptr;
   }

@@ -55,7 +55,7 @@ struct WaveBankRecord {
 void SoundEngineSetup(const SoundSettings* settings);
 // Creates the audio engine from the global settings file (header
 // included) and every record array; records come from pool.
-void SoundEngineInit(BlockPool* pool, const uint8_t* globalSettings, size_t size);
+void SoundEngineInit(BlockPool* pool, const uint8_t* global_settings, size_t size);
 // Destroys everything SoundEngineInit made; harmless when nothing exists.
 void SoundEngineRelease();
 void SoundEngineShutdown();
@@ -65,23 +65,23 @@ void SoundEngineShutdown();
 // waveFilePath names the wave-bank file streamed when the bank file holds
 // no wave bank (null, or a file that cannot be opened: no wave bank).
 // nameKey: HashName of the bank's name, which picks its cue rules.
-int SoundEngineRegisterBank(int bankIndex, const uint8_t* bankFile, size_t size, const char* waveFilePath,
-                            uint32_t nameKey);
+int SoundEngineRegisterBank(int bank_index, const uint8_t* bank_file, size_t size, const char* wave_file_path,
+                            uint32_t name_key);
 // Stops the bank's cues, destroys its banks, empties its slots (their
 // callbacks let go of them). Returns 1.
-int SoundEngineUnregisterBank(int bankIndex);
+int SoundEngineUnregisterBank(int bank_index);
 
 // Record lookups; -1 when none. A record is in use when it has a bank.
-int FindBankSlot(int bankIndex);
+int FindBankSlot(int bank_index);
 int FindFreeSoundBankRecord();
 int FindFreeWaveBankRecord();
-int FindWaveBankSlot(int bankIndex);
+int FindWaveBankSlot(int bank_index);
 
 // -1 when the bank index has no sound bank or the bank has no such cue.
-CueId MakeCueId(const char* cueName, int bankIndex);
+CueId MakeCueId(const char* cue_name, int bank_index);
 // The cue's name in a buffer the next call overwrites (127 characters at
 // most); null when the bank is not registered or has no such cue.
-const char* SoundGetCueName(int bankIndex, int cueIndex);
+const char* SoundGetCueName(int bank_index, int cue_index);
 
 // Categories by their index in the global settings; volume 1.0 leaves the
 // authored level.

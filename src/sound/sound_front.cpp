@@ -61,7 +61,7 @@ void InitSoundSystem() {
   ResetVoiceState();
 }
 
-void SoundFrontInit(int bankCount) {
+void SoundFrontInit(int bank_count) {
   FrontState& f = Front();
   f.pool.Init();
   f.buffer = AlignedMalloc(kSoundPoolBytes, 16);
@@ -70,7 +70,7 @@ void SoundFrontInit(int bankCount) {
   f.globals = GlobalSettingsBlock{nullptr, 0};
   ClearEntries(f);
   ClearResident(f);
-  f.bankCount = bankCount < 0 ? 0 : (bankCount > kSoundBankEntries ? kSoundBankEntries : bankCount);
+  f.bankCount = bank_count < 0 ? 0 : (bank_count > kSoundBankEntries ? kSoundBankEntries : bank_count);
   f.bgmName[0] = '\0';
 }
 
@@ -110,18 +110,18 @@ int LoadSoundBankByName(CTask* task, const char* name, const char* key) {
   return LoadSoundBank(task, Key(name), Key(key));
 }
 
-int LoadSoundBank(CTask* task, uint32_t nameKey, uint32_t key) {
+int LoadSoundBank(CTask* task, uint32_t name_key, uint32_t key) {
   FrontState& f = Front();
-  if (nameKey == 0) return -1;
+  if (name_key == 0) return -1;
   const uint32_t table = HashName("SOUND");
-  const FileNameEntry* bank = FileDbFindPath(table, nameKey, HashName("ACB"), 0, 0);
-  const FileNameEntry* wave = FileDbFindPath(table, nameKey, HashName("AWB"), 0, 0);
+  const FileNameEntry* bank = FileDbFindPath(table, name_key, HashName("ACB"), 0, 0);
+  const FileNameEntry* wave = FileDbFindPath(table, name_key, HashName("AWB"), 0, 0);
   if (bank == nullptr) return -1;
-  const uint32_t entryKey = key != 0 ? key : nameKey;
-  if (const int loaded = FindSoundBankByKey(entryKey); loaded >= 0) return loaded;
+  const uint32_t entry_key = key != 0 ? key : name_key;
+  if (const int loaded = FindSoundBankByKey(entry_key); loaded >= 0) return loaded;
   const int index = FindSoundBankByKey(0);
   if (index < 0) return -1;
-  f.keys[index] = entryKey;
+  f.keys[index] = entry_key;
   SoundBankEntry& e = f.entries[index];
   e.handedOver = 0;
   e.wavePath = wave != nullptr ? wave->path : nullptr;
@@ -129,14 +129,14 @@ int LoadSoundBank(CTask* task, uint32_t nameKey, uint32_t key) {
   return index;
 }
 
-int PrepareSoundBank(int index, uint32_t nameKey) {
+int PrepareSoundBank(int index, uint32_t name_key) {
   FrontState& f = Front();
   if (index < 0 || index >= f.bankCount) return -1;
   SoundBankEntry& e = f.entries[index];
   if (e.handedOver != 0) return index;
   if (e.data == nullptr) return -1;
   e.handedOver = 1;
-  SoundEngineRegisterBank(index, static_cast<const uint8_t*>(e.data), e.size, e.wavePath, nameKey);
+  SoundEngineRegisterBank(index, static_cast<const uint8_t*>(e.data), e.size, e.wavePath, name_key);
   return index;
 }
 
@@ -232,60 +232,60 @@ bool IsResidentSoundBank(uint32_t key) {
   return false;
 }
 
-const char* GetBankCueName(int bankIndex, int cueIndex) {
-  if (bankIndex < 0) return nullptr;
-  return SoundGetCueName(bankIndex, cueIndex);
+const char* GetBankCueName(int bank_index, int cue_index) {
+  if (bank_index < 0) return nullptr;
+  return SoundGetCueName(bank_index, cue_index);
 }
 
 // ------------------------------------------------------------ cues by name
 
-CueId FindCueIdInBank(const char* bankName, const char* cueName) {
-  return MakeCueId(cueName, FindSoundBank(bankName));
+CueId FindCueIdInBank(const char* bank_name, const char* cue_name) {
+  return MakeCueId(cue_name, FindSoundBank(bank_name));
 }
 
-CueId FindCueIdInBankByKey(uint32_t key, const char* cueName) {
-  return MakeCueId(cueName, FindSoundBankByKey(key));
+CueId FindCueIdInBankByKey(uint32_t key, const char* cue_name) {
+  return MakeCueId(cue_name, FindSoundBankByKey(key));
 }
 
-CueId FindActionCueId(const char* cueName) {
-  const CueId id = FindCueIdInBank(GetActSeBankName(), cueName);
+CueId FindActionCueId(const char* cue_name) {
+  const CueId id = FindCueIdInBank(GetActSeBankName(), cue_name);
   if (id != kNoCue) return id;
   for (uint32_t key : Front().resident) {
     if (key == 0) continue;
-    const CueId found = FindCueIdInBankByKey(key, cueName);
+    const CueId found = FindCueIdInBankByKey(key, cue_name);
     if (found != kNoCue) return found;
   }
   return kNoCue;
 }
 
-int PlayCueByName(const char* bankName, const char* cueName, int kind, int reserved,
-                  BRELOK::ISoundPlaybackCallback* callback, float volume, int fadeInSteps) {
-  const CueId id = MakeCueId(cueName, FindSoundBank(bankName));
+int PlayCueByName(const char* bank_name, const char* cue_name, int kind, int reserved,
+                  BRELOK::ISoundPlaybackCallback* callback, float volume, int fade_in_steps) {
+  const CueId id = MakeCueId(cue_name, FindSoundBank(bank_name));
   if (id == kNoCue) return -1;
-  return SoundPlayCue(id, kind, reserved, callback, volume, fadeInSteps);
+  return SoundPlayCue(id, kind, reserved, callback, volume, fade_in_steps);
 }
 
-int PlaySe(const char* bankName, const char* cueName, BRELOK::ISoundPlaybackCallback* callback,
-           int fadeInSteps) {
-  return PlayCueByName(bankName, cueName, kSoundEffect, -1, callback, 1.0f, fadeInSteps);
+int PlaySe(const char* bank_name, const char* cue_name, BRELOK::ISoundPlaybackCallback* callback,
+           int fade_in_steps) {
+  return PlayCueByName(bank_name, cue_name, kSoundEffect, -1, callback, 1.0f, fade_in_steps);
 }
 
-int PlayVoiceCueByName(const char* bankName, const char* cueName, CGameSoundCallback* owner) {
-  return PlayCueByName(bankName, cueName, kSoundVoice, 1, owner, 1.0f, 0);
+int PlayVoiceCueByName(const char* bank_name, const char* cue_name, CGameSoundCallback* owner) {
+  return PlayCueByName(bank_name, cue_name, kSoundVoice, 1, owner, 1.0f, 0);
 }
 
-int StopCueByName(const char* bankName, const char* cueName, int fadeOutSteps) {
-  return SoundStopCue(MakeCueId(cueName, FindSoundBank(bankName)), fadeOutSteps);
+int StopCueByName(const char* bank_name, const char* cue_name, int fade_out_steps) {
+  return SoundStopCue(MakeCueId(cue_name, FindSoundBank(bank_name)), fade_out_steps);
 }
 
-int StopCueInBank(int bankIndex, const char* cueName, int fadeOutSteps) {
-  return SoundStopCue(MakeCueId(cueName, bankIndex), fadeOutSteps);
+int StopCueInBank(int bank_index, const char* cue_name, int fade_out_steps) {
+  return SoundStopCue(MakeCueId(cue_name, bank_index), fade_out_steps);
 }
 
-int StopCueId(CueId cueId, int fadeOutSteps) { return SoundStopCue(cueId, fadeOutSteps); }
+int StopCueId(CueId cue_id, int fade_out_steps) { return SoundStopCue(cue_id, fade_out_steps); }
 
-bool IsSoundPlaying(CueId cueId) { return IsCuePlaying(cueId); }
-bool IsSoundReady(CueId cueId) { return IsCueReady(cueId); }
+bool IsSoundPlaying(CueId cue_id) { return IsCuePlaying(cue_id); }
+bool IsSoundReady(CueId cue_id) { return IsCueReady(cue_id); }
 
 bool IsCallbackSlotReady(const BRELOK::ISoundPlaybackCallback* callback) {
   if (callback == nullptr || callback->handle < 0) return true;
@@ -306,16 +306,16 @@ int SetCueSlotVolume(int slot, float volume) { return slot < 0 ? -1 : SoundSetSl
 
 int SetSoundCategoryVolume(int category, float volume) { return SoundSetCategoryVolume(category, volume); }
 
-int PlayCueIdMusic(CueId cueId, BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps) {
-  return SoundPlayCue(cueId, kSoundMusic, 1, callback, 1.0f, fadeInSteps);
+int PlayCueIdMusic(CueId cue_id, BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps) {
+  return SoundPlayCue(cue_id, kSoundMusic, 1, callback, 1.0f, fade_in_steps);
 }
 
-void PauseSounds(bool all, CueId keepCueId) {
+void PauseSounds(bool all, CueId keep_cue_id) {
   if (all) {
     PauseAllCues(true);
-  } else if (keepCueId >= 0) {
+  } else if (keep_cue_id >= 0) {
     for (int i = 0; i < GetSoundSlotCount(); ++i) {
-      if (GetSlotCueId(i) != keepCueId && GetSlotBankIndex(i) != 0) PauseCueSlot(i, true);
+      if (GetSlotCueId(i) != keep_cue_id && GetSlotBankIndex(i) != 0) PauseCueSlot(i, true);
     }
   } else {
     for (int b = kPausedBankFirst; b <= kPausedBankLast; ++b) PauseCuesOfBank(b, true);
@@ -336,39 +336,39 @@ void StopSoundBanks(bool stop, bool all) {
 
 // ------------------------------------------------------------------ music
 
-bool FormatBgmName(char* out, size_t outSize, const char* musicName) {
-  constexpr size_t kMarkBytes = sizeof "bgm000";
-  if (out == nullptr || outSize == 0) return false;
+bool FormatBgmName(char* out, size_t out_size, const char* music_name) {
+  constexpr size_t k_mark_bytes = sizeof "bgm000";
+  if (out == nullptr || out_size == 0) return false;
   out[0] = '\0';
-  if (musicName == nullptr || outSize < kMarkBytes) return false;
+  if (music_name == nullptr || out_size < k_mark_bytes) return false;
   for (int i = 0; i < 3; ++i) {
     // A name shorter than three characters ends at a zero, not a digit.
-    if (!std::isdigit(static_cast<unsigned char>(musicName[i]))) return false;
+    if (!std::isdigit(static_cast<unsigned char>(music_name[i]))) return false;
   }
-  std::snprintf(out, outSize, "bgm%.3s", musicName);
+  std::snprintf(out, out_size, "bgm%.3s", music_name);
   return true;
 }
 
-int PlayBgm(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps) {
+int PlayBgm(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps) {
   FrontState& f = Front();
   if (name == nullptr) return -1;
   std::snprintf(f.bgmName, sizeof f.bgmName, "%s", name);
   char mark[8];
   if (FormatBgmName(mark, sizeof mark, name) && !IsFlagSet(mark)) SetFlagValue(mark, 1);
-  return PlayBgmCue(name, callback, fadeInSteps);
+  return PlayBgmCue(name, callback, fade_in_steps);
 }
 
-int PlayBgmCue(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps) {
-  return PlayCueByName(GetBgmBank(), name, kSoundMusic, 1, callback, 1.0f, fadeInSteps);
+int PlayBgmCue(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps) {
+  return PlayCueByName(GetBgmBank(), name, kSoundMusic, 1, callback, 1.0f, fade_in_steps);
 }
 
-int StopBgm(const char* name, int fadeOutSteps) {
-  const int count = StopCueByName(GetBgmBank(), name, fadeOutSteps);
+int StopBgm(const char* name, int fade_out_steps) {
+  const int count = StopCueByName(GetBgmBank(), name, fade_out_steps);
   Front().bgmName[0] = '\0';
   return count;
 }
 
-int StopCurrentBgm(int fadeOutSteps) { return StopBgm(Front().bgmName, fadeOutSteps); }
+int StopCurrentBgm(int fade_out_steps) { return StopBgm(Front().bgmName, fade_out_steps); }
 
 bool IsBgmSet() { return Front().bgmName[0] != '\0'; }
 
@@ -377,8 +377,8 @@ const char* GetCurrentBgmName() { return Front().bgmName; }
 // -------------------------------------------------------- interface sounds
 
 namespace {
-int SystemSe(const char* cue, BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps) {
-  return PlaySe(GetSystemSeBankName(), cue, callback, fadeInSteps);
+int SystemSe(const char* cue, BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps) {
+  return PlaySe(GetSystemSeBankName(), cue, callback, fade_in_steps);
 }
 }  // namespace
 

@@ -36,7 +36,7 @@ struct SoundBankEntry {
 
 // Start and end.
 void InitSoundSystem();
-void SoundFrontInit(int bankCount);
+void SoundFrontInit(int bank_count);
 void TermSoundSystem();
 void SoundFrontTerm();
 // Asks the load queue for the global settings file; false when it is not
@@ -49,10 +49,10 @@ void StartSoundEngine();
 int LoadSoundBankByName(CTask* task, const char* name, const char* key);
 // key 0: the entry is keyed by nameKey. The entry index, or -1 (no file
 // in the database, no free entry). A key already loaded gives its index.
-int LoadSoundBank(CTask* task, uint32_t nameKey, uint32_t key);
+int LoadSoundBank(CTask* task, uint32_t name_key, uint32_t key);
 // Hands a loaded entry to the engine once; index, or -1 when index is
 // outside the table or the file has not loaded yet.
-int PrepareSoundBank(int index, uint32_t nameKey);
+int PrepareSoundBank(int index, uint32_t name_key);
 int PrepareSoundBankByName(const char* name);
 int PrepareSoundBankByKey(uint32_t key);
 // Only entries handed over: the engine lets go, the entry is freed.
@@ -75,25 +75,25 @@ bool IsResidentSoundBank(uint32_t key);
 void AddResidentSoundBank(uint32_t key);
 
 // The cue's name, or null for a negative bank index.
-const char* GetBankCueName(int bankIndex, int cueIndex);
+const char* GetBankCueName(int bank_index, int cue_index);
 
 // Cues by name; -1 when unknown.
-CueId FindCueIdInBank(const char* bankName, const char* cueName);
-CueId FindCueIdInBankByKey(uint32_t key, const char* cueName);
+CueId FindCueIdInBank(const char* bank_name, const char* cue_name);
+CueId FindCueIdInBankByKey(uint32_t key, const char* cue_name);
 // In the voice language's action-effect bank, else the first resident
 // bank that has it.
-CueId FindActionCueId(const char* cueName);
-int PlayCueByName(const char* bankName, const char* cueName, int kind, int reserved,
-                  BRELOK::ISoundPlaybackCallback* callback, float volume, int fadeInSteps);
-int PlaySe(const char* bankName, const char* cueName, BRELOK::ISoundPlaybackCallback* callback,
-           int fadeInSteps);
+CueId FindActionCueId(const char* cue_name);
+int PlayCueByName(const char* bank_name, const char* cue_name, int kind, int reserved,
+                  BRELOK::ISoundPlaybackCallback* callback, float volume, int fade_in_steps);
+int PlaySe(const char* bank_name, const char* cue_name, BRELOK::ISoundPlaybackCallback* callback,
+           int fade_in_steps);
 // owner's first member is its CGameSoundCallback.
-int PlayVoiceCueByName(const char* bankName, const char* cueName, CGameSoundCallback* owner);
-int StopCueByName(const char* bankName, const char* cueName, int fadeOutSteps);
-int StopCueInBank(int bankIndex, const char* cueName, int fadeOutSteps);
-int StopCueId(CueId cueId, int fadeOutSteps);
-bool IsSoundPlaying(CueId cueId);
-bool IsSoundReady(CueId cueId);
+int PlayVoiceCueByName(const char* bank_name, const char* cue_name, CGameSoundCallback* owner);
+int StopCueByName(const char* bank_name, const char* cue_name, int fade_out_steps);
+int StopCueInBank(int bank_index, const char* cue_name, int fade_out_steps);
+int StopCueId(CueId cue_id, int fade_out_steps);
+bool IsSoundPlaying(CueId cue_id);
+bool IsSoundReady(CueId cue_id);
 // True for a null callback or a negative handle, else whether its slot is
 // prepared or playing.
 bool IsCallbackSlotReady(const BRELOK::ISoundPlaybackCallback* callback);
@@ -105,11 +105,11 @@ int ResumeCueSlot(int slot);
 bool IsCueSlotActive(int slot);
 int SetCueSlotVolume(int slot, float volume);
 int SetSoundCategoryVolume(int category, float volume);
-int PlayCueIdMusic(CueId cueId, BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlayCueIdMusic(CueId cue_id, BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
 
 // all: every slot; else keepCueId >= 0: every slot but that cue's and bank
 // 0's; else the active slots of banks 1..13.
-void PauseSounds(bool all, CueId keepCueId);
+void PauseSounds(bool all, CueId keep_cue_id);
 void ResumeAllSounds();
 // stop and all: every cue; stop alone: banks 1..13 (bank 0, the music,
 // plays on); stop false: nothing.
@@ -118,37 +118,37 @@ void StopSoundBanks(bool stop, bool all);
 // Music of the "BGM" bank.
 // Remembers the name (31 characters at most), marks the track heard and
 // plays it; the slot or -1.
-int PlayBgm(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlayBgmCue(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int StopBgm(const char* name, int fadeOutSteps);
-int StopCurrentBgm(int fadeOutSteps);
+int PlayBgm(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlayBgmCue(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int StopBgm(const char* name, int fade_out_steps);
+int StopCurrentBgm(int fade_out_steps);
 bool IsBgmSet();
 const char* GetCurrentBgmName();
 // The heard mark of a track: "bgm" and the track's three-digit number
 // ("001_Title" gives "bgm001"). False, with out empty, when the name does
 // not begin with three digits or out cannot hold the mark.
-bool FormatBgmName(char* out, size_t outSize, const char* musicName);
+bool FormatBgmName(char* out, size_t out_size, const char* music_name);
 
 // Interface sounds of the "SYSTEM" bank.
-int PlaySeCancel(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlaySeCancel2(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlaySeComplete(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlaySeCursor(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlaySeCursor2(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlaySeDecide(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlaySeEncounterAttack(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlaySeEquip(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlaySeError(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlaySeImproper(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlaySeLoveUp(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlaySeMenuClose(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlaySeMenuOpen(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlaySeMenuOpen2(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlaySeRanking(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlaySeSet(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlaySeWndClose(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlaySeWndOpen(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
-int PlaySeWndPage(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps);
+int PlaySeCancel(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlaySeCancel2(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlaySeComplete(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlaySeCursor(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlaySeCursor2(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlaySeDecide(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlaySeEncounterAttack(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlaySeEquip(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlaySeError(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlaySeImproper(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlaySeLoveUp(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlaySeMenuClose(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlaySeMenuOpen(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlaySeMenuOpen2(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlaySeRanking(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlaySeSet(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlaySeWndClose(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlaySeWndOpen(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
+int PlaySeWndPage(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
 int PlaySeDecidePlain();
 int PlaySeCancelPlain();
 int PlaySysCursor();

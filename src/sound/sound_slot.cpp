@@ -27,14 +27,14 @@ void StopAtOnce(SoundSlot* slot) {
   if (slot != nullptr && slot->cue != nullptr) slot->cue->Stop(qv::audio::kStopImmediate);
 }
 
-bool HoldsCue(const SoundSlot& slot, CueId cueId) { return slot.cue != nullptr && slot.cueId == cueId; }
+bool HoldsCue(const SoundSlot& slot, CueId cue_id) { return slot.cue != nullptr && slot.cueId == cue_id; }
 
-int StartCue(CueId cueId, int kind, BRELOK::ISoundPlaybackCallback* callback, float volume, int fadeInSteps,
-             bool prepare) {
+int StartCue(CueId cue_id, int kind, BRELOK::ISoundPlaybackCallback* callback, float volume,
+             int fade_in_steps, bool prepare) {
   sound_detail::ModuleState& s = State();
-  if (s.slots == nullptr || cueId < 0) return -1;
-  const int bankRecord = FindBankSlot(CueIdBank(cueId));
-  if (bankRecord < 0) return -1;
+  if (s.slots == nullptr || cue_id < 0) return -1;
+  const int bank_record = FindBankSlot(CueIdBank(cue_id));
+  if (bank_record < 0) return -1;
   int free = -1;
   for (int i = 0; i < s.slotCount && free < 0; ++i) {
     if (s.slots[i].IsFree()) free = i;
@@ -42,8 +42,8 @@ int StartCue(CueId cueId, int kind, BRELOK::ISoundPlaybackCallback* callback, fl
   if (free < 0) return -1;
   SoundSlot& slot = s.slots[free];
 
-  const SoundBankRecord& bank = s.soundBanks[bankRecord];
-  const CueRule rule = GetCueRule(bank.ruleRow, CueIdIndex(cueId));
+  const SoundBankRecord& bank = s.soundBanks[bank_record];
+  const CueRule rule = GetCueRule(bank.ruleRow, CueIdIndex(cue_id));
   CueLimitGroup* further = nullptr;
   CueLimitGroup* limit = nullptr;
   if (rule.furtherMask > 0 && LowestBit(rule.furtherMask) == 0) further = s.furtherGroup;
@@ -56,7 +56,7 @@ int StartCue(CueId cueId, int kind, BRELOK::ISoundPlaybackCallback* callback, fl
   }
 
   qv::audio::Cue* cue = nullptr;
-  const uint16_t index = static_cast<uint16_t>(CueIdIndex(cueId));
+  const uint16_t index = static_cast<uint16_t>(CueIdIndex(cue_id));
   const qv::audio::AudioResult started =
       prepare ? bank.bank->Prepare(index, &cue) : bank.bank->Play(index, &cue);
   if (started != qv::audio::AudioResult::kOk || cue == nullptr) {
@@ -66,7 +66,7 @@ int StartCue(CueId cueId, int kind, BRELOK::ISoundPlaybackCallback* callback, fl
   }
 
   slot.cue = cue;
-  slot.cueId = cueId;
+  slot.cueId = cue_id;
   qv::audio::CueProperties props;
   if (cue->GetProperties(&props) == qv::audio::AudioResult::kOk) {
     slot.channelCount = static_cast<int32_t>(props.channels);
@@ -95,7 +95,7 @@ int StartCue(CueId cueId, int kind, BRELOK::ISoundPlaybackCallback* callback, fl
     callback->handle = free;
     callback->ResetStep();
     callback->SetVolume(volume);
-    if (!prepare && fadeInSteps > 0) FadeInCueSlot(free, fadeInSteps);
+    if (!prepare && fade_in_steps > 0) FadeInCueSlot(free, fade_in_steps);
   }
   return free;
 }
@@ -336,14 +336,14 @@ void ApplyDucking(const DuckingGroup* groups, int count) {
 
 // Play, prepare and stop
 
-int SoundPlayCue(CueId cueId, int kind, int reserved, BRELOK::ISoundPlaybackCallback* callback, float volume,
-                 int fadeInSteps) {
-  return StartCue(cueId, kind, callback, volume, fadeInSteps, false);
+int SoundPlayCue(CueId cue_id, int kind, int reserved, BRELOK::ISoundPlaybackCallback* callback, float volume,
+                 int fade_in_steps) {
+  return StartCue(cue_id, kind, callback, volume, fade_in_steps, false);
 }
 
-int SoundPrepareCue(CueId cueId, int kind, int reserved, BRELOK::ISoundPlaybackCallback* callback,
+int SoundPrepareCue(CueId cue_id, int kind, int reserved, BRELOK::ISoundPlaybackCallback* callback,
                     float volume) {
-  return StartCue(cueId, kind, callback, volume, 0, true);
+  return StartCue(cue_id, kind, callback, volume, 0, true);
 }
 
 int SoundPlayPreparedSlot(int slot) {
@@ -355,15 +355,15 @@ int SoundPlayPreparedSlot(int slot) {
   return 1;
 }
 
-int SoundStopCue(CueId cueId, int fadeOutSteps) {
+int SoundStopCue(CueId cue_id, int fade_out_steps) {
   sound_detail::ModuleState& s = State();
   int count = 0;
   for (int i = 0; i < s.slotCount; ++i) {
-    if (!HoldsCue(s.slots[i], cueId) || !s.slots[i].IsActive()) continue;
-    if (fadeOutSteps <= 0) {
+    if (!HoldsCue(s.slots[i], cue_id) || !s.slots[i].IsActive()) continue;
+    if (fade_out_steps <= 0) {
       StopCueSlot(i);
     } else {
-      FadeOutCueSlot(i, fadeOutSteps);
+      FadeOutCueSlot(i, fade_out_steps);
     }
     ++count;
   }
@@ -409,12 +409,12 @@ int StopAllCues() {
   return s.slotCount;
 }
 
-int StopCuesOfBank(int bankIndex) {
+int StopCuesOfBank(int bank_index) {
   sound_detail::ModuleState& s = State();
   int count = 0;
   for (int i = 0; i < s.slotCount; ++i) {
     const SoundSlot& slot = s.slots[i];
-    if (slot.cueId == kNoCue || CueIdBank(slot.cueId) != (bankIndex & 0xFFF) || !slot.IsActive()) {
+    if (slot.cueId == kNoCue || CueIdBank(slot.cueId) != (bank_index & 0xFFF) || !slot.IsActive()) {
       continue;
     }
     StopCueSlot(i);
@@ -445,11 +445,11 @@ bool TakesPause(const SoundSlot& slot, bool pause) {
 }
 }  // namespace
 
-int PauseCue(CueId cueId, bool pause) {
+int PauseCue(CueId cue_id, bool pause) {
   sound_detail::ModuleState& s = State();
   int count = 0;
   for (int i = 0; i < s.slotCount; ++i) {
-    if (HoldsCue(s.slots[i], cueId) && TakesPause(s.slots[i], pause)) {
+    if (HoldsCue(s.slots[i], cue_id) && TakesPause(s.slots[i], pause)) {
       s.slots[i].cue->Pause(pause);
       ++count;
     }
@@ -457,12 +457,12 @@ int PauseCue(CueId cueId, bool pause) {
   return count;
 }
 
-int PauseCuesOfBank(int bankIndex, bool pause) {
+int PauseCuesOfBank(int bank_index, bool pause) {
   sound_detail::ModuleState& s = State();
   int count = 0;
   for (int i = 0; i < s.slotCount; ++i) {
     SoundSlot& slot = s.slots[i];
-    if (slot.cue != nullptr && CueIdBank(slot.cueId) == (bankIndex & 0xFFF) && TakesPause(slot, pause)) {
+    if (slot.cue != nullptr && CueIdBank(slot.cueId) == (bank_index & 0xFFF) && TakesPause(slot, pause)) {
       slot.cue->Pause(pause);
       ++count;
     }
@@ -478,22 +478,22 @@ int PauseAllCues(bool pause) {
 
 // Queries
 
-bool IsCuePlaying(CueId cueId) {
+bool IsCuePlaying(CueId cue_id) {
   sound_detail::ModuleState& s = State();
   bool held = false;
   for (int i = 0; i < s.slotCount; ++i) {
-    if (!HoldsCue(s.slots[i], cueId)) continue;
+    if (!HoldsCue(s.slots[i], cue_id)) continue;
     if (!s.slots[i].IsActive()) return false;
     held = true;
   }
   return held;
 }
 
-bool IsCueReady(CueId cueId) {
+bool IsCueReady(CueId cue_id) {
   sound_detail::ModuleState& s = State();
   bool held = false;
   for (int i = 0; i < s.slotCount; ++i) {
-    if (!HoldsCue(s.slots[i], cueId)) continue;
+    if (!HoldsCue(s.slots[i], cue_id)) continue;
     if (!s.slots[i].IsReady()) return false;
     held = true;
   }
@@ -515,9 +515,9 @@ bool IsSlotReady(int slot) {
   return s != nullptr && s->IsReady();
 }
 
-bool IsSlotPlayingCue(int slot, CueId cueId) {
+bool IsSlotPlayingCue(int slot, CueId cue_id) {
   const SoundSlot* s = SlotAt(slot);
-  return s != nullptr && s->IsActive() && s->cueId == cueId;
+  return s != nullptr && s->IsActive() && s->cueId == cue_id;
 }
 
 CueId GetSlotCueId(int slot) {

@@ -15,9 +15,9 @@ using CueId = int32_t;
 inline constexpr CueId kNoCue = -1;
 inline int CueIdBank(CueId id) { return (id >> 16) & 0xFFF; }
 inline int CueIdIndex(CueId id) { return id & 0xFFFF; }
-inline CueId MakeBankCueId(int bankIndex, int cueIndex) {
-  return static_cast<CueId>((static_cast<uint32_t>(bankIndex) & 0xFFF) << 16 |
-                            (static_cast<uint32_t>(cueIndex) & 0xFFFF));
+inline CueId MakeBankCueId(int bank_index, int cue_index) {
+  return static_cast<CueId>((static_cast<uint32_t>(bank_index) & 0xFFF) << 16 |
+                            (static_cast<uint32_t>(cue_index) & 0xFFFF));
 }
 
 namespace BRELOK {
@@ -201,35 +201,35 @@ class DuckingGroup {
 
 // Play, prepare and stop; -1 or 0 without slot table. reserved is
 // accepted and ignored. fadeInSteps counts engine updates.
-int SoundPlayCue(CueId cueId, int kind, int reserved, BRELOK::ISoundPlaybackCallback* callback, float volume,
-                 int fadeInSteps);
-int SoundPrepareCue(CueId cueId, int kind, int reserved, BRELOK::ISoundPlaybackCallback* callback,
+int SoundPlayCue(CueId cue_id, int kind, int reserved, BRELOK::ISoundPlaybackCallback* callback, float volume,
+                 int fade_in_steps);
+int SoundPrepareCue(CueId cue_id, int kind, int reserved, BRELOK::ISoundPlaybackCallback* callback,
                     float volume);
 int SoundPlayPreparedSlot(int slot);
-int SoundStopCue(CueId cueId, int fadeOutSteps);
+int SoundStopCue(CueId cue_id, int fade_out_steps);
 int StopCueSlot(int slot);
 int FadeOutCueSlot(int slot, int steps);
 int FadeInCueSlot(int slot, int steps);
 int StopAllCues();
-int StopCuesOfBank(int bankIndex);
+int StopCuesOfBank(int bank_index);
 int StopCueOfCallback(BRELOK::ISoundPlaybackCallback* callback, int steps);
 
 // Pause (true) or resume (false): one slot (1, or 0 without it); every
 // active slot holding a cue id, or of a bank (the count); every slot (the
 // slot count).
 int PauseCueSlot(int slot, bool pause);
-int PauseCue(CueId cueId, bool pause);
-int PauseCuesOfBank(int bankIndex, bool pause);
+int PauseCue(CueId cue_id, bool pause);
+int PauseCuesOfBank(int bank_index, bool pause);
 int PauseAllCues(bool pause);
 
 // True when some slot holds the cue and every slot holding it is active
 // (IsCuePlaying) or ready (IsCueReady).
-bool IsCuePlaying(CueId cueId);
-bool IsCueReady(CueId cueId);
+bool IsCuePlaying(CueId cue_id);
+bool IsCueReady(CueId cue_id);
 bool IsSlotFree(int slot);
 bool IsSlotActive(int slot);
 bool IsSlotReady(int slot);
-bool IsSlotPlayingCue(int slot, CueId cueId);
+bool IsSlotPlayingCue(int slot, CueId cue_id);
 CueId GetSlotCueId(int slot);    // -1 for a free slot
 int GetSlotBankIndex(int slot);  // -1 for a free slot
 int GetSoundSlotCount();

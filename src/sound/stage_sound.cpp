@@ -110,7 +110,7 @@ void CopyName(char* to, const char* name) {
 const char* OrNull(const char* name) { return name[0] != '\0' ? name : nullptr; }
 
 // The name of "BGM" cue i, copied into to (empty when there is none).
-void BgmCueName(char* to, int cueIndex) { CopyName(to, SoundGetCueName(kBgmBankIndex, cueIndex)); }
+void BgmCueName(char* to, int cue_index) { CopyName(to, SoundGetCueName(kBgmBankIndex, cue_index)); }
 
 // The track the stage wants now.
 const char* WantedTrack() {
@@ -124,13 +124,13 @@ const char* WantedTrack() {
 const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 // The live request of the cue, or -1.
-int FindLiveRequest(CueId cueId) {
+int FindLiveRequest(CueId cue_id) {
   int seen = 0;
   for (int i = 0; i < kSoundRequestCount && seen < g_requests.liveCount; ++i) {
     const SoundRequest& r = g_requests.requests[i];
     if (r.timer <= 0.0f) continue;
     ++seen;
-    if (r.cueId == cueId) return i;
+    if (r.cueId == cue_id) return i;
   }
   return -1;
 }
@@ -178,9 +178,9 @@ bool IsBeyondHearing(const float* position) {
 
 // -------------------------------------------------------------- requests
 
-int PlaySoundAt(CueId cueId, int priority, const float* position, const float* front) {
+int PlaySoundAt(CueId cue_id, int priority, const float* position, const float* front) {
   if (IsBeyondHearing(position)) return -1;
-  if (const int i = FindLiveRequest(cueId); i >= 0) {
+  if (const int i = FindLiveRequest(cue_id); i >= 0) {
     SoundRequest& r = g_requests.requests[i];
     ++r.count;
     Float4 eye;
@@ -196,7 +196,7 @@ int PlaySoundAt(CueId cueId, int priority, const float* position, const float* f
     SoundRequest& r = g_requests.requests[i];
     if (r.timer > 0.0f) continue;
     r = SoundRequest{};
-    r.cueId = cueId;
+    r.cueId = cue_id;
     r.timer = kSoundRequestLife;
     r.count = 1;
     r.playedCount = 0;
@@ -212,10 +212,10 @@ int PlaySoundAt(CueId cueId, int priority, const float* position, const float* f
   return -1;
 }
 
-int PlayTrackedSound(CueId cueId, int priority, const float* position, const float* front) {
+int PlayTrackedSound(CueId cue_id, int priority, const float* position, const float* front) {
   int holding = 0;
   for (const TrackedSound& t : g_requests.tracked) {
-    if (t.active != 0 && t.cueId == cueId) ++holding;
+    if (t.active != 0 && t.cueId == cue_id) ++holding;
   }
   if (holding >= kTrackedSoundsPerCue) return -1;
 
@@ -247,15 +247,15 @@ int PlayTrackedSound(CueId cueId, int priority, const float* position, const flo
 
   int slot;
   if (position != nullptr && front != nullptr) {
-    slot = PlayCue3D(cueId, position, front, nullptr, kSoundPositional, -1, nullptr, 1.0f, 0);
+    slot = PlayCue3D(cue_id, position, front, nullptr, kSoundPositional, -1, nullptr, 1.0f, 0);
   } else {
     const int kind = priority >= kTrackedVoicePriority ? kSoundVoice : kSoundEffect;
-    slot = SoundPlayCue(cueId, kind, -1, nullptr, 1.0f, 0);
+    slot = SoundPlayCue(cue_id, kind, -1, nullptr, 1.0f, 0);
   }
   if (slot < 0) return -1;
   TrackedSound& t = g_requests.tracked[record];
   t.active = 1;
-  t.cueId = cueId;
+  t.cueId = cue_id;
   t.priority = priority;
   t.age = 0.0f;
   t.slot = slot;
@@ -263,9 +263,9 @@ int PlayTrackedSound(CueId cueId, int priority, const float* position, const flo
   return slot;
 }
 
-int PlayTrackedSoundAt(CueId cueId, int priority, const float* position, const float* front) {
+int PlayTrackedSoundAt(CueId cue_id, int priority, const float* position, const float* front) {
   if (IsBeyondHearing(position)) return -1;
-  return PlayTrackedSound(cueId, priority, position, front);
+  return PlayTrackedSound(cue_id, priority, position, front);
 }
 
 void MoveTrackedSound(int slot, const float* position, const float* front) {
@@ -310,7 +310,7 @@ void UpdateSoundRequests() {
   }
 }
 
-CueId ActionCueId(int cueIndex) { return MakeBankCueId(g_requests.actionBank, cueIndex); }
+CueId ActionCueId(int cue_index) { return MakeBankCueId(g_requests.actionBank, cue_index); }
 
 int PlayActionSe(int i) {
   if (i < 0 || i >= static_cast<int>(std::size(kActionSeCues))) return -1;
@@ -328,8 +328,8 @@ CueId GetActionCue91() { return ActionCueId(kActionCue91); }
 // ---------------------------------------------------------- stage voices
 
 namespace {
-int PlayStageVoiceCue(int cueIndex) {
-  const CueId cue = MakeVoiceCueId(cueIndex);
+int PlayStageVoiceCue(int cue_index) {
+  const CueId cue = MakeVoiceCueId(cue_index);
   const int slot = PlayTrackedSound(cue, kStageVoicePriority, nullptr, nullptr);
   g_requests.stageVoiceCue = cue;
   g_requests.stageVoiceSlot = slot;

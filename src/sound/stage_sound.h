@@ -69,12 +69,12 @@ bool IsBeyondHearing(const float* position);
 // Requests. position and front point at three floats or are null. The
 // record number 0..9, or -1 beyond hearing or with a full queue. Nothing
 // starts until the next UpdateSoundRequests.
-int PlaySoundAt(CueId cueId, int priority, const float* position, const float* front);
+int PlaySoundAt(CueId cue_id, int priority, const float* position, const float* front);
 // Starts at once through the tracked table; the slot or -1. -1 while 6
 // instances of the cue play. position without front plays unplaced.
-int PlayTrackedSound(CueId cueId, int priority, const float* position, const float* front);
+int PlayTrackedSound(CueId cue_id, int priority, const float* position, const float* front);
 // The same after the hearing check.
-int PlayTrackedSoundAt(CueId cueId, int priority, const float* position, const float* front);
+int PlayTrackedSoundAt(CueId cue_id, int priority, const float* position, const float* front);
 void MoveTrackedSound(int slot, const float* position, const float* front);
 bool IsTrackedSoundActive(int slot);
 void StopCueSlotNow(int slot);
@@ -85,7 +85,7 @@ void UpdateSoundRequests();
 int PlayActionSe(int i);
 int PlayActionSe151();
 CueId GetActionCue91();
-CueId ActionCueId(int cueIndex);
+CueId ActionCueId(int cue_index);
 
 // Stage voices of the voice tables through the tracked table (priority 4,
 // no position). n indexes the table's lines: 0..2 for the stage lines,

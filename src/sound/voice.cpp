@@ -80,23 +80,23 @@ void SetVoiceBankIndex(int index) { g_voice.bankIndex = index; }
 
 void ResetVoiceState() { g_voice = VoiceState{}; }
 
-CueId MakeVoiceCueId(int cueIndex) { return MakeBankCueId(g_voice.bankIndex, cueIndex); }
+CueId MakeVoiceCueId(int cue_index) { return MakeBankCueId(g_voice.bankIndex, cue_index); }
 
 // ---------------------------------------------------------- current voice
 
-int PlayVoiceCueId(CueId cueId) {
-  g_voice.currentCue = cueId;
-  g_voice.currentSlot = SoundPlayCue(cueId, kSoundEffect, -1, nullptr, 1.0f, 0);
+int PlayVoiceCueId(CueId cue_id) {
+  g_voice.currentCue = cue_id;
+  g_voice.currentSlot = SoundPlayCue(cue_id, kSoundEffect, -1, nullptr, 1.0f, 0);
   return g_voice.currentSlot;
 }
 
-int PlayVoiceCue(int cueIndex) {
+int PlayVoiceCue(int cue_index) {
   SelectSystemVoiceBank();
-  return PlayVoiceCueId(MakeVoiceCueId(cueIndex));
+  return PlayVoiceCueId(MakeVoiceCueId(cue_index));
 }
 
-void SetCurrentVoice(CueId cueId, int slot) {
-  g_voice.currentCue = cueId;
+void SetCurrentVoice(CueId cue_id, int slot) {
+  g_voice.currentCue = cue_id;
   g_voice.currentSlot = slot;
 }
 

@@ -46,15 +46,15 @@ void SetVoiceBankIndex(int index);
 void ResetVoiceState();
 
 // ((voice bank index & 0xFFF) << 16) | (cueIndex & 0xFFFF).
-CueId MakeVoiceCueId(int cueIndex);
+CueId MakeVoiceCueId(int cue_index);
 
 // The current voice.
 // Remembers cueId as the current voice and plays it; the slot or -1.
-int PlayVoiceCueId(CueId cueId);
+int PlayVoiceCueId(CueId cue_id);
 // SelectSystemVoiceBank, then PlayVoiceCueId of the index.
-int PlayVoiceCue(int cueIndex);
+int PlayVoiceCue(int cue_index);
 // Remembers a prepared cue as the current voice (the voice players).
-void SetCurrentVoice(CueId cueId, int slot);
+void SetCurrentVoice(CueId cue_id, int slot);
 CueId GetCurrentVoiceCueId();
 int GetCurrentVoiceSlot();
 void StopCurrentVoice();

@@ -238,10 +238,10 @@ const VoiceSetLists& Lists() {
         const bool group = i >= 10;
         const int number = i % 10;
         std::snprintf(name, sizeof name, "%c%02d", group ? 'g' : 'n', number);
-        const int lineTable = group && number < 8 ? 10 + number : number;
+        const int line_table = group && number < 8 ? 10 + number : number;
         const VoiceLineRow* rows =
             group ? (number < 8 ? kCharaRowsG : kCharaRows) : (number < 8 ? kCharaRows : kCharaRowsN89);
-        l.chara[set][i] = VoiceSetRecord{HashName(name), kCharaSetLines[set][lineTable], rows,
+        l.chara[set][i] = VoiceSetRecord{HashName(name), kCharaSetLines[set][line_table], rows,
                                          kCharaVoiceSetLines, kCharaVoiceSetRows};
         l.charaList[set][i] = &l.chara[set][i];
       }
