@@ -51,9 +51,9 @@ bool RelocateMotionBody(MotionBlock* out, uint8_t* data, size_t size) {
   b.floatKeys = MotionU16(data + 0x08) != 0;
   b.keyBytes = b.floatKeys ? 8 : 4;
 
-  const uint32_t bodyOffset = ReadLe32(data + 0x04);
-  if (!MotionRangeInside(b, bodyOffset, kMotionBodyBytes)) return false;
-  const uint8_t* body = data + bodyOffset;
+  const uint32_t body_offset = ReadLe32(data + 0x04);
+  if (!MotionRangeInside(b, body_offset, kMotionBodyBytes)) return false;
+  const uint8_t* body = data + body_offset;
 
   b.takeCount = ReadLe32(body + 0x00);
   const uint32_t takes = ReadLe32(body + 0x04);

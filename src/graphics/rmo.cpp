@@ -19,8 +19,8 @@ Float4 Lerp3(const Float4& a, const Float4& b, float w) {
   return {a.x + (b.x - a.x) * w, a.y + (b.y - a.y) * w, a.z + (b.z - a.z) * w, 0.0f};
 }
 
-float GroupScale(bool floatKeys, int group) {
-  if (floatKeys) return 1.0f;
+float GroupScale(bool float_keys, int group) {
+  if (float_keys) return 1.0f;
   if (group == 0) return kCompactTranslationScale;
   if (group == 1) return CompactRotationScale();
   return kCompactScaleScale;
@@ -150,10 +150,10 @@ bool CRmo::MakeData(void* data, size_t size) {
 
 bool CRmo::BuildJointTable() {
   const int joints = block_.trackCount;
-  const size_t pointerBytes = RoundUp16(size_t(joints) * 3 * sizeof(uint8_t*));
+  const size_t pointer_bytes = RoundUp16(size_t(joints) * 3 * sizeof(uint8_t*));
   // The names are copied so callers read them as aligned words.
-  const size_t nameBytes = RoundUp16(size_t(joints) * 4);
-  const size_t bytes = pointerBytes + nameBytes + 2 * size_t(joints);
+  const size_t name_bytes = RoundUp16(size_t(joints) * 4);
+  const size_t bytes = pointer_bytes + name_bytes + 2 * size_t(joints);
   if (!CMemory::MemAlloc(&joint_alloc_, static_cast<int32_t>(bytes), kMemKindGeneral, 16, 0,
                          "CRmo::MakeData Create Joints")) {
     return false;
@@ -161,8 +161,8 @@ bool CRmo::BuildJointTable() {
   auto* base = static_cast<uint8_t*>(joint_alloc_.block);
   if (base == nullptr) return true;  // no joints
   joint_groups_ = reinterpret_cast<uint8_t**>(base);
-  joint_names_ = reinterpret_cast<uint32_t*>(base + pointerBytes);
-  joint_enabled_ = base + pointerBytes + nameBytes;
+  joint_names_ = reinterpret_cast<uint32_t*>(base + pointer_bytes);
+  joint_enabled_ = base + pointer_bytes + name_bytes;
   joint_blended_ = joint_enabled_ + joints;
   ResetMotionCursors(block_, joints);
   for (int j = 0; j < joints; ++j) {
@@ -242,9 +242,9 @@ int CRmo::CountGroupKeys(int joint, int group) const {
 
 Float4 CRmo::SampleKeys(int joint, int group, int time) const {
   uint8_t* channel = GroupChannel(joint, group);
-  const bool floatKeys = block_.floatKeys;
-  const float absent = group == 2 ? (floatKeys ? 1.0f : 100.0f) : 0.0f;
-  const float scale = GroupScale(floatKeys, group);
+  const bool float_keys = block_.floatKeys;
+  const float absent = group == 2 ? (float_keys ? 1.0f : 100.0f) : 0.0f;
+  const float scale = GroupScale(float_keys, group);
   float v[3];
   for (int c = 0; c < 3; ++c) {
     v[c] = SampleMotionChannel(block_, channel + c * kMotionChannelBytes, time, absent) * scale;
@@ -267,23 +267,23 @@ bool CRmo::BuildBakeBuffer() {
   }
   const uint64_t rows = keyed * (uint64_t(frames) + 1);
   wide_rows_ = rows > 65535;
-  const uint64_t rowBytes = RoundUp16(rows * 4);
-  const uint64_t startBytes = RoundUp16(uint64_t(joints) * (wide_rows_ ? 4 : 2));
-  const uint64_t sampleCount = totals[0] + totals[1] + totals[2];
-  const uint64_t sampleBytes = RoundUp16(sampleCount * 12);
-  const uint64_t bytes = rowBytes + 3 * startBytes + sampleBytes;
+  const uint64_t row_bytes = RoundUp16(rows * 4);
+  const uint64_t start_bytes = RoundUp16(uint64_t(joints) * (wide_rows_ ? 4 : 2));
+  const uint64_t sample_count = totals[0] + totals[1] + totals[2];
+  const uint64_t sample_bytes = RoundUp16(sample_count * 12);
+  const uint64_t bytes = row_bytes + 3 * start_bytes + sample_bytes;
   if (bytes > 0x7FFFFFF0u) return false;
   if (!CMemory::MemAlloc(&bake_alloc_, static_cast<int32_t>(bytes), kMemKindGeneral, 16, 0,
                          "Joint Calc Anim")) {
     return false;
   }
   for (int g = 0; g < 3; ++g) sample_totals_[g] = static_cast<int>(totals[g]);
-  sample_capacity_ = static_cast<uint32_t>(sampleCount);
+  sample_capacity_ = static_cast<uint32_t>(sample_count);
   auto* base = static_cast<uint8_t*>(bake_alloc_.block);
   if (base == nullptr) return true;  // no joints
   frame_rows_ = reinterpret_cast<uint32_t*>(base);
-  for (int g = 0; g < 3; ++g) row_starts_[g] = base + rowBytes + g * startBytes;
-  samples_ = reinterpret_cast<float*>(base + rowBytes + 3 * startBytes);
+  for (int g = 0; g < 3; ++g) row_starts_[g] = base + row_bytes + g * start_bytes;
+  samples_ = reinterpret_cast<float*>(base + row_bytes + 3 * start_bytes);
 
   uint32_t row = 0;
   uint32_t next_sample = 0;
@@ -421,12 +421,12 @@ void CRmo::Evaluate(int track, bool interpolate) {
 
 void CRmo::EvaluateTrack0(bool interpolate) { Evaluate(0, interpolate); }
 
-void CRmo::EvaluateBlended(const CRmo* other, float weight, float otherFrame, int track, const int* jointMap,
-                           bool interpolate) {
-  EvaluatePose(other, weight, otherFrame, track, jointMap, interpolate, true);
+void CRmo::EvaluateBlended(const CRmo* other, float weight, float other_frame, int track,
+                           const int* joint_map, bool interpolate) {
+  EvaluatePose(other, weight, other_frame, track, joint_map, interpolate, true);
 }
 
-void CRmo::EvaluatePose(const CRmo* other, float weight, float otherFrame, int track, const int* jointMap,
+void CRmo::EvaluatePose(const CRmo* other, float weight, float other_frame, int track, const int* joint_map,
                         bool interpolate, bool blended) {
   if (!bound_ || track < 0 || track >= kTrackCount || tracks_[track] == nullptr) return;
   Matrix44* out = tracks_[track];
@@ -440,7 +440,7 @@ void CRmo::EvaluatePose(const CRmo* other, float weight, float otherFrame, int t
   if (interp && f1 > frames) f1 = loop_ != 0 ? 0 : frames;
   const float w = frame - static_cast<float>(f0);
   const bool blend = blended && other != nullptr && other->IsLoaded() && weight < 1.0f;
-  const int otherF = TruncMotionTime(otherFrame);
+  const int other_f = TruncMotionTime(other_frame);
 
   int last = joints - 1;
   if (blended && track_joint_limit_[track] < joints) last = track_joint_limit_[track];
@@ -457,11 +457,11 @@ void CRmo::EvaluatePose(const CRmo* other, float weight, float otherFrame, int t
       t = Lerp3(p0.t, p1.t, w);
       s = Lerp3(p0.s, p1.s, w);
     }
-    const bool blendJoint = blend && joint_blended_[j] != 0;
+    const bool blend_joint = blend && joint_blended_[j] != 0;
     const bool rotate = blended || j != 0;
-    const bool viaQuat = blended ? (interp || blendJoint) : true;
+    const bool via_quat = blended ? (interp || blend_joint) : true;
     Float4 q{0.0f, 0.0f, 0.0f, 1.0f};
-    if (rotate && viaQuat) {
+    if (rotate && via_quat) {
       QuatFromAngles(&q, &p0.r);
       if (interp) {
         Float4 q1;
@@ -469,10 +469,10 @@ void CRmo::EvaluatePose(const CRmo* other, float weight, float otherFrame, int t
         SlerpQuat(&q, &q, &q1, w);
       }
     }
-    if (blendJoint) {
+    if (blend_joint) {
       Pose o{GroupDefault(0), GroupDefault(1), GroupDefault(2)};
-      const int mapped = jointMap != nullptr ? jointMap[j] : -1;
-      if (mapped >= 0 && mapped < other->GetJointCount()) o = other->PoseAt(mapped, otherF);
+      const int mapped = joint_map != nullptr ? joint_map[j] : -1;
+      if (mapped >= 0 && mapped < other->GetJointCount()) o = other->PoseAt(mapped, other_f);
       t = Lerp3(o.t, t, weight);
       s = Lerp3(o.s, s, weight);
       Float4 qo;
@@ -485,7 +485,7 @@ void CRmo::EvaluatePose(const CRmo* other, float weight, float otherFrame, int t
     MakeScalingMatrix(&m, &scale);
     if (rotate) {
       Matrix44 rotation;
-      if (viaQuat) {
+      if (via_quat) {
         MatrixFromQuat(&rotation, &q);
       } else {
         MakeRotationMatrixFromAngles(&rotation, p0.r.x, p0.r.y, p0.r.z);

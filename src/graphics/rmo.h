@@ -113,8 +113,8 @@ class CRmo : public CRmoBase {
   // map or a joint outside the other motion give translation 0, rotation 0,
   // scale 1) as (1 - weight) x other + weight x own. Joints after the track's
   // joint limit are skipped; every joint, joint 0 included, is rotated.
-  virtual void EvaluateBlended(const CRmo* other, float weight, float otherFrame, int track,
-                               const int* jointMap, bool interpolate);
+  virtual void EvaluateBlended(const CRmo* other, float weight, float other_frame, int track,
+                               const int* joint_map, bool interpolate);
 
   // The value of group (0 translation, 1 rotation, 2 scale) of a joint at a
   // whole frame (clamped to 0..frame count), as the evaluation reads it.
@@ -143,7 +143,7 @@ class CRmo : public CRmoBase {
   uint32_t RowStart(int group, int joint) const;
   Pose PoseAt(int joint, int frame) const;
   void ResetCursors();
-  void EvaluatePose(const CRmo* other, float weight, float otherFrame, int track, const int* jointMap,
+  void EvaluatePose(const CRmo* other, float weight, float other_frame, int track, const int* joint_map,
                     bool interpolate, bool blended);
 
   // data

@@ -123,9 +123,9 @@ void* HeapAllocBlock(std::size_t size, std::size_t alignment, int32_t* position)
   const uint64_t need = (static_cast<uint64_t>(size) - 1) / kHeapUnitBytes + 1;
 
   uint32_t cand = kHeapNoBlock;
-  uint64_t candTotal = 0;
-  uint64_t candLeft = 0;
-  uint64_t candGap = 0;
+  uint64_t cand_total = 0;
+  uint64_t cand_left = 0;
+  uint64_t cand_gap = 0;
   uint32_t cur = g_heap.freeHead;
   for (uint32_t step = 0; step < g_heap.freeCount; ++step, cur = Desc(cur).next) {
     const HeapBlock& b = Desc(cur);
@@ -137,27 +137,27 @@ void* HeapAllocBlock(std::size_t size, std::size_t alignment, int32_t* position)
     const uint64_t total = need + pad;
     if (total > b.length) continue;
     const uint64_t left = b.length - total;
-    if (cand == kHeapNoBlock || left < candLeft) {
+    if (cand == kHeapNoBlock || left < cand_left) {
       cand = cur;
-      candTotal = total;
-      candLeft = left;
-      candGap = gap;
+      cand_total = total;
+      cand_left = left;
+      cand_gap = gap;
       if (left == 0) break;  // nothing can fit better than exactly
     }
   }
   if (cand == kHeapNoBlock) return nullptr;
 
   uint32_t chosen;
-  if (candLeft > 0) {
+  if (cand_left > 0) {
     // The new block takes the low end; the free remainder stays in place.
     if (g_heap.spareHead == kHeapNoBlock) return nullptr;
     chosen = g_heap.spareHead;
     Unlink(&g_heap.spareHead, chosen);
     HeapBlock& c = Desc(cand);
     Desc(chosen).firstUnit = c.firstUnit;
-    Desc(chosen).length = static_cast<uint32_t>(candTotal);
-    c.firstUnit += static_cast<uint32_t>(candTotal);
-    c.length -= static_cast<uint32_t>(candTotal);
+    Desc(chosen).length = static_cast<uint32_t>(cand_total);
+    c.firstUnit += static_cast<uint32_t>(cand_total);
+    c.length -= static_cast<uint32_t>(cand_total);
   } else {
     chosen = cand;
     Unlink(&g_heap.freeHead, chosen);
@@ -169,7 +169,7 @@ void* HeapAllocBlock(std::size_t size, std::size_t alignment, int32_t* position)
 
   const HeapBlock& block = Desc(chosen);
   g_dirtyUnits = std::max(g_dirtyUnits, block.firstUnit + block.length);
-  return g_heap.dataArea + std::size_t{block.firstUnit} * kHeapUnitBytes + candGap;
+  return g_heap.dataArea + std::size_t{block.firstUnit} * kHeapUnitBytes + cand_gap;
 }
 
 void HeapFreeBlock(HeapBlock* descriptor) {
@@ -262,7 +262,7 @@ bool CMemory::MemAlloc(MemAllocInfo* record, int32_t size, uint32_t kind, uint32
     return true;
   }
 
-  const uint32_t dirtyBefore = g_dirtyUnits;
+  const uint32_t dirty_before = g_dirtyUnits;
   void* block = length <= INT32_MAX
                     ? HeapAllocBlock(static_cast<std::size_t>(length), alignment, &record->position)
                     : nullptr;
@@ -278,11 +278,11 @@ bool CMemory::MemAlloc(MemAllocInfo* record, int32_t size, uint32_t kind, uint32
   record->flag = flag;
 
   uint8_t* start = static_cast<uint8_t*>(block);
-  uint8_t* dirtyEnd = g_heap.dataArea + std::size_t{dirtyBefore} * kHeapUnitBytes;
-  if (start < dirtyEnd) {
+  uint8_t* dirty_end = g_heap.dataArea + std::size_t{dirty_before} * kHeapUnitBytes;
+  if (start < dirty_end) {
     std::memset(
         start, 0,
-        std::min<std::size_t>(static_cast<std::size_t>(length), static_cast<std::size_t>(dirtyEnd - start)));
+        std::min<std::size_t>(static_cast<std::size_t>(length), static_cast<std::size_t>(dirty_end - start)));
   }
   return true;
 }
