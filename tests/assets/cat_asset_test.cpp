@@ -122,11 +122,11 @@ TEST_F(CatAssetTest, EntriesFollowTheGlobalOrderWithNamesAndExtraRecords) {
   EXPECT_EQ(Entry(slot, 1, 0), Bytes("model-1"));
   EXPECT_EQ(Entry(slot, 0, 1), Bytes("png"));
   EXPECT_EQ(Entry(slot, 1, 9), Bytes("second"));
-  const char* groupName = nullptr;
-  GetCatEntry(slot, 1, 0, nullptr, &groupName);
-  EXPECT_STREQ(groupName, "sword");
-  GetCatEntry(slot, 0, 1, nullptr, &groupName);
-  EXPECT_EQ(groupName, nullptr);  // the texture group carries no names
+  const char* group_name = nullptr;
+  GetCatEntry(slot, 1, 0, nullptr, &group_name);
+  EXPECT_STREQ(group_name, "sword");
+  GetCatEntry(slot, 0, 1, nullptr, &group_name);
+  EXPECT_EQ(group_name, nullptr);  // the texture group carries no names
 
   int32_t size = -1;
   const char* name = nullptr;

@@ -30,9 +30,9 @@ FnmEntry Entry(const std::string& k1, const std::string& k2, const std::string& 
   return FnmEntry{k1, k2, "", "n_" + k1 + k2, path, flags, {}};
 }
 
-bool Parse(const FnmPlan& plan, const char* contentId = nullptr) {
+bool Parse(const FnmPlan& plan, const char* content_id = nullptr) {
   const std::vector<uint8_t> bytes = BuildFnm(plan);
-  return FileDbParse(bytes.data(), bytes.size(), contentId);
+  return FileDbParse(bytes.data(), bytes.size(), content_id);
 }
 
 std::vector<std::string> Paths(const char* table) {

@@ -77,10 +77,10 @@ TEST_F(LoadQueueTest, FileIntoABufferNeverPassesItsCapacity) {
     std::vector<uint8_t> buffer(160, 0xEE);
     uint32_t size = 12345;
     std::vector<uint8_t> after(16, 0);
-    uint32_t afterSize = 0;
+    uint32_t after_size = 0;
     LoadQueueAdd(kLoadFile, const_cast<char*>(c.path.c_str()), c.nullBuffer ? nullptr : buffer.data(),
                  c.capacity, &size);
-    LoadQueueAdd(kLoadFile, const_cast<char*>(next.c_str()), after.data(), 16, &afterSize);
+    LoadQueueAdd(kLoadFile, const_cast<char*>(next.c_str()), after.data(), 16, &after_size);
     EXPECT_FALSE(IsLoaderIdle());
     ASSERT_GE(StepUntilIdle(), 0);
     if (c.loads) {
@@ -92,7 +92,7 @@ TEST_F(LoadQueueTest, FileIntoABufferNeverPassesItsCapacity) {
       EXPECT_EQ(buffer, std::vector<uint8_t>(160, 0xEE));
     }
     // The request behind it runs normally.
-    EXPECT_EQ(afterSize, 10u);
+    EXPECT_EQ(after_size, 10u);
     EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.begin() + 10), PatternBytes(10, 9));
     EXPECT_TRUE(AsyncFileIsClosed());
   }
@@ -295,18 +295,18 @@ TEST_F(LoadQueueTest, ThreeChildLoadsRunInTurnAndSignalAfterTheThird) {
   EXPECT_EQ(GetChildLoadState().pending, 3);
   EXPECT_FALSE(IsLoaderIdle());
 
-  bool signalEarly = false, outOfTurn = false;
+  bool signal_early = false, out_of_turn = false;
   ASSERT_TRUE(rig.RunUntil([&] {
     const bool loaded[3] = {IsCatSlotLoaded(slots[0]) && slots[0]->groupBuffer[kCatNames] != nullptr,
                             IsCatSlotLoaded(slots[1]) && slots[1]->groupBuffer[kCatNames] != nullptr,
                             IsCatSlotLoaded(slots[2]) && slots[2]->groupBuffer[kCatNames] != nullptr};
-    outOfTurn = outOfTurn || (loaded[1] && !loaded[0]) || (loaded[2] && !loaded[1]);
+    out_of_turn = out_of_turn || (loaded[1] && !loaded[0]) || (loaded[2] && !loaded[1]);
     const bool signalled = TaskGetSignal(rig.root()) != 0;
-    signalEarly = signalEarly || (signalled && !loaded[2]);
+    signal_early = signal_early || (signalled && !loaded[2]);
     return signalled;
   }));
-  EXPECT_FALSE(signalEarly);
-  EXPECT_FALSE(outOfTurn);
+  EXPECT_FALSE(signal_early);
+  EXPECT_FALSE(out_of_turn);
   for (CatAssetInfo* slot : slots) EXPECT_NE(GetCatData(slot, "table", 0, nullptr), nullptr);
   EXPECT_EQ(TaskGetChild(rig.root()), nullptr);
   EXPECT_EQ(GetChildLoadState().pending, 0);

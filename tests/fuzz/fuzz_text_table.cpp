@@ -12,13 +12,13 @@
 
 namespace {
 
-void CheckInside(const char* text, const uint8_t* a, size_t aSize, const uint8_t* b, size_t bSize) {
+void CheckInside(const char* text, const uint8_t* a, size_t a_size, const uint8_t* b, size_t b_size) {
   if (text == nullptr) return;
   const auto* p = reinterpret_cast<const uint8_t*>(text);
-  const bool inA = p >= a && p < a + aSize;
-  const bool inB = b != nullptr && p >= b && p < b + bSize;
-  if (!inA && !inB) return;  // an addition's copy in the area
-  const uint8_t* end = inA ? a + aSize : b + bSize;
+  const bool in_a = p >= a && p < a + a_size;
+  const bool in_b = b != nullptr && p >= b && p < b + b_size;
+  if (!in_a && !in_b) return;  // an addition's copy in the area
+  const uint8_t* end = in_a ? a + a_size : b + b_size;
   if (std::memchr(p, 0, static_cast<size_t>(end - p)) == nullptr) __builtin_trap();
 }
 

@@ -45,10 +45,10 @@ std::vector<uint8_t> Edited(const MotionPlan& plan, const Edit& edit) {
 }
 
 std::vector<Named> MotionFiles() {
-  MotionPlan floatPlan = Walk();
-  floatPlan.floatKeys = true;
-  floatPlan.bindTable = true;
-  floatPlan.tracks[0].channels[8] = {{0, 0.0004f}, {5, 2.0f}};
+  MotionPlan float_plan = Walk();
+  float_plan.floatKeys = true;
+  float_plan.bindTable = true;
+  float_plan.tracks[0].channels[8] = {{0, 0.0004f}, {5, 2.0f}};
   MotionPlan wide = Walk();
   wide.frameCount = 30000;
   wide.tracks[2].channels[0] = {{29000, 7}};
@@ -61,7 +61,7 @@ std::vector<Named> MotionFiles() {
   const MotionPlan walk = Walk();
   std::vector<Named> files = {
       {"good_walk.rmo", BuildMotion(walk).bytes},
-      {"good_float_bind.rmo", BuildMotion(floatPlan).bytes},
+      {"good_float_bind.rmo", BuildMotion(float_plan).bytes},
       {"good_wide_rows.rmo", BuildMotion(wide).bytes},
       {"keys_after_last_frame.rmo", BuildMotion(late).bytes},
       {"unsorted_keys.rmo", BuildMotion(unsorted).bytes},

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
-  } tableCases[] = {
+  } table_cases[] = {
       {"good", qv::test::BuildTextTable({{1, "one"}, {2, "two"}, {1, "again"}})},
       {"empty", {}},
       {"short_count", {1, 0}},
@@ -51,18 +51,18 @@ int main(int argc, char** argv) {
       {"unterminated", BuildTextTableRaw(1, {{12, 1}}, "abc")},
       {"offset_into_records", BuildTextTableRaw(2, {{4, 1}, {8, 2}}, "")},
   };
-  for (const auto& c : tableCases)
+  for (const auto& c : table_cases)
     if (!Write(tables + "/" + c.name + ".bin", c.bytes)) return 1;
   const struct {
     const char* name;
     std::string text;
-  } csvCases[] = {
+  } csv_cases[] = {
       {"rows", "a,b\r\ncd"},       {"empty_cells", "a,,b\n,"},
       {"lines_only", "\n\n\n"},    {"cr_only", "\r"},
       {"cr_lf", "\r\n"},           {"commas", ",,,,"},
       {"quotes", "\"a,b\"\n\"\""}, {"ragged", "a\nb,c,d,e\n\nf,g"},
   };
-  for (const auto& c : csvCases)
+  for (const auto& c : csv_cases)
     if (!Write(csv + "/" + c.name + ".csv", Bytes(c.text))) return 1;
   if (argc == 4) {
     const std::string tool = argv[3];

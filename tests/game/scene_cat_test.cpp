@@ -248,8 +248,8 @@ TEST(StageHeaderTest, CraftedHeadersAreTakenOrRefusedAndLimitsHoldExactly) {
   StageHeaderPlan near;
   near.version = false;
   near.name = "Ver.x";
-  const std::vector<uint8_t> nearBytes = qv::test::BuildStageHeader(near);
-  ASSERT_EQ(ReadStageHeader(nearBytes.data(), nearBytes.size(), &out), nullptr);
+  const std::vector<uint8_t> near_bytes = qv::test::BuildStageHeader(near);
+  ASSERT_EQ(ReadStageHeader(near_bytes.data(), near_bytes.size(), &out), nullptr);
   EXPECT_FALSE(out.hasVersion);
   EXPECT_EQ(std::string(out.fieldName), "Ver.x");
 }

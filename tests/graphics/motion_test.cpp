@@ -283,8 +283,8 @@ TEST_F(MotionTest, JointZeroIsRotatedOnlyByTheBlendedEvaluation) {
   ExpectMatrix(out[0], expected);
 
   motion.EvaluateBlended(nullptr, 1.0f, 0.0f, 0, nullptr, false);
-  const Matrix44 quarterTurn = RotZ(kQuarter);
-  MultiplyMatrices(&expected, &expected, &quarterTurn);
+  const Matrix44 quarter_turn = RotZ(kQuarter);
+  MultiplyMatrices(&expected, &expected, &quarter_turn);
   expected.r[3] = {0.0f, 3.0f, 0.0f, 1.0f};
   ExpectMatrix(out[0], expected, 1e-5f);
 }
@@ -296,15 +296,15 @@ TEST_F(MotionTest, BlendMixesTheOtherMotionByWeightPerBlendedJoint) {
     track.channels[kTx] = {{0, 100}};    // 10
     track.channels[kRz] = {{0, 16384}};  // pi/2
   }
-  MotionPlan otherPlan = OneJoint(8);
-  otherPlan.tracks.resize(2);
-  otherPlan.tracks[1].channels[kTx] = {{0, 0}, {6, 500}};  // 50 from frame 6
-  otherPlan.tracks[1].channels[kSx] = {{0, 300}};          // 3
-  MotionFile ownFile = BuildMotion(own);
-  MotionFile otherFile = BuildMotion(otherPlan);
+  MotionPlan other_plan = OneJoint(8);
+  other_plan.tracks.resize(2);
+  other_plan.tracks[1].channels[kTx] = {{0, 0}, {6, 500}};  // 50 from frame 6
+  other_plan.tracks[1].channels[kSx] = {{0, 300}};          // 3
+  MotionFile own_file = BuildMotion(own);
+  MotionFile other_file = BuildMotion(other_plan);
   CRmo motion, other;
-  Build(&motion, &ownFile);
-  Build(&other, &otherFile);
+  Build(&motion, &own_file);
+  Build(&other, &other_file);
 
   Matrix44 sentinel;
   ZeroMatrix(&sentinel);
@@ -325,8 +325,8 @@ TEST_F(MotionTest, BlendMixesTheOtherMotionByWeightPerBlendedJoint) {
   Matrix44 scale;
   const Float4 s{2.5f, 1.0f, 1.0f, 1.0f};
   MakeScalingMatrix(&scale, &s);
-  const Matrix44 eighthTurn = RotZ(kQuarter / 4);
-  MultiplyMatrices(&expected, &scale, &eighthTurn);
+  const Matrix44 eighth_turn = RotZ(kQuarter / 4);
+  MultiplyMatrices(&expected, &scale, &eighth_turn);
   expected.r[3] = {40.0f, 0.0f, 0.0f, 1.0f};
   ExpectMatrix(out[1], expected, 1e-4f);
   // Joint 2 lies after the limit.
@@ -413,9 +413,9 @@ TEST_F(MotionTest, RowsPastSixtyFiveThousandUseWideRowStarts) {
 
   MotionPlan small = OneJoint(100);
   small.tracks[0].channels[kTx] = {{0, 10}};
-  MotionFile smallFile = BuildMotion(small);
+  MotionFile small_file = BuildMotion(small);
   CRmo narrow;
-  Build(&narrow, &smallFile);
+  Build(&narrow, &small_file);
   EXPECT_FALSE(narrow.UsesWideRows());
 }
 

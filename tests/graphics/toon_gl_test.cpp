@@ -97,9 +97,9 @@ TEST_F(ToonGlTest, AMotionPosesTheSkinnedBoxAtEachFrame) {
   plan.tracks[1].channels[kRz] = {{0, 8192.0f}};
   plan.tracks[2].name = HashName("tip");
   plan.tracks[2].channels[kRz] = {{0, 0.0f}, {10, 16384.0f}};
-  std::vector<uint8_t> motionBytes = qv::test::MotionBytes(plan);
+  std::vector<uint8_t> motion_bytes = qv::test::MotionBytes(plan);
   CRmo motion;
-  ASSERT_EQ(motion.MakeFromMemory(motionBytes.data(), motionBytes.size()), 0);
+  ASSERT_EQ(motion.MakeFromMemory(motion_bytes.data(), motion_bytes.size()), 0);
   Matrix44 track[3];
   motion.SetTrack(track, 0, 3);
 
@@ -113,19 +113,19 @@ TEST_F(ToonGlTest, AMotionPosesTheSkinnedBoxAtEachFrame) {
   model.SetBoneMatrixBuffer(bones);
   model.SetSkinMatrixBuffer(skin);
 
-  auto poseAt = [&](float frame) {
+  auto pose_at = [&](float frame) {
     motion.SetFrame(frame);
     motion.Evaluate(0, false);
     model.UpdateBones(nullptr);
     model.Advance();
     return Draw(&model, nullptr);
   };
-  const std::vector<uint32_t> rest = poseAt(3.0f);
+  const std::vector<uint32_t> rest = pose_at(3.0f);
   EXPECT_NE(At(rest, -0.6f, 0.0f), kBackground);  // root half
   EXPECT_NE(At(rest, 0.6f, 0.0f), kBackground);   // tip half, lying
   EXPECT_EQ(At(rest, 0.2f, 0.8f), kBackground);
   // Frame 12: the quarter turn, (x, y) -> (-y, x): the tip half stands up.
-  const std::vector<uint32_t> turned = poseAt(12.0f);
+  const std::vector<uint32_t> turned = pose_at(12.0f);
   EXPECT_EQ(At(turned, -0.6f, 0.0f), At(rest, -0.6f, 0.0f));
   EXPECT_EQ(At(turned, 0.7f, 0.0f), kBackground);
   EXPECT_NE(At(turned, 0.2f, 0.8f), kBackground);

@@ -154,7 +154,7 @@ TEST_F(ToonModelTest, HighLightShadersOutlineOnlyWithShininessAndTheBiasIsCleare
     const Float4 marker{9, 9, 9, 9};
     SetOutlineColour(&marker);
     const uint64_t draws = Calls(DeviceOp::kDrawIndexedPrimitive);
-    const uint64_t biasSets = Sets(RenderState::kDepthBias);
+    const uint64_t bias_sets = Sets(RenderState::kDepthBias);
     EXPECT_EQ(model.BeginDraw(), 1);
     EXPECT_EQ(model.DrawAllOutlines(0), 1);
     EXPECT_EQ(model.EndDraw(), 1);
@@ -162,7 +162,7 @@ TEST_F(ToonModelTest, HighLightShadersOutlineOnlyWithShininessAndTheBiasIsCleare
     const bool drawn = shininess > 0.0f;
     EXPECT_EQ(Calls(DeviceOp::kDrawIndexedPrimitive) - draws, drawn ? 1u : 0u);
     // Set to the words for the draw, then back to 0.
-    EXPECT_EQ(Sets(RenderState::kDepthBias) - biasSets, drawn ? 2u : 0u);
+    EXPECT_EQ(Sets(RenderState::kDepthBias) - bias_sets, drawn ? 2u : 0u);
     EXPECT_EQ(State(RenderState::kDepthBias), 0u);
     EXPECT_EQ(State(RenderState::kSlopeScaleDepthBias), 0u);
     uint32_t slope = 0, bias = 0;

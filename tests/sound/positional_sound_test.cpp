@@ -121,7 +121,7 @@ TEST_F(PositionalTest, TheDistanceCurveHoldsToHalfTheScaleAndFallsToSilenceAtIt)
   };
   const Case cases[] = {{100, 1.0f},  {1000, 1.0f}, {1500, 1.0f}, {2250, 0.5f},
                         {2700, 0.2f}, {3000, 0.0f}, {4000, 0.0f}};
-  float nearSum = -1.0f;
+  float near_sum = -1.0f;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.distance);
     const float position[3] = {0, 0, c.distance};
@@ -130,9 +130,9 @@ TEST_F(PositionalTest, TheDistanceCurveHoldsToHalfTheScaleAndFallsToSilenceAtIt)
     SoundEngineRig::Update();
     const SoundSlot* s = GetSoundSlot(slot);
     const float sum = s->matrixCoefficients[0] + s->matrixCoefficients[1];
-    if (nearSum < 0) nearSum = sum;
-    ASSERT_GT(nearSum, 0.0f);
-    EXPECT_NEAR(sum / nearSum, c.factor, 0.01f);
+    if (near_sum < 0) near_sum = sum;
+    ASSERT_GT(near_sum, 0.0f);
+    EXPECT_NEAR(sum / near_sum, c.factor, 0.01f);
     EXPECT_NEAR(CueVariable(slot, "Distance"), c.distance, 0.01f * c.distance);
     EXPECT_NEAR(CueVariable(slot, "DopplerPitchScalar"), 1.0f, 1e-3f);
     StopAllCues();
@@ -303,22 +303,22 @@ TEST_F(PositionalOutputTest, ACueLeftOfTheListenerIsLouderOnTheLeftAndFadesWithD
       PlayCue3D(SoundEngineRig::Cue(1, 0), left, nullptr, nullptr, kSoundPositional, -1, nullptr, 1.0f, 0);
   ASSERT_GE(slot, 0);
   SoundEngineRig::Update();
-  const Sides onLeft = Listen();
-  EXPECT_GT(onLeft.left, 0.05);
-  EXPECT_GT(onLeft.left, 2.0 * onLeft.right) << onLeft.left << " / " << onLeft.right;
+  const Sides on_left = Listen();
+  EXPECT_GT(on_left.left, 0.05);
+  EXPECT_GT(on_left.left, 2.0 * on_left.right) << on_left.left << " / " << on_left.right;
 
   const float right[3] = {1000, 0, 0};
   SoundUpdateCue3D(slot, right, nullptr, nullptr);
   SoundEngineRig::Update();
-  const Sides onRight = Listen();
-  EXPECT_GT(onRight.right, 2.0 * onRight.left) << onRight.left << " / " << onRight.right;
-  EXPECT_NEAR(onRight.right, onLeft.left, 0.1 * onLeft.left) << "the same level, mirrored";
+  const Sides on_right = Listen();
+  EXPECT_GT(on_right.right, 2.0 * on_right.left) << on_right.left << " / " << on_right.right;
+  EXPECT_NEAR(on_right.right, on_left.left, 0.1 * on_left.left) << "the same level, mirrored";
 
   // Half way down the curve: half the level (-6 dB) on the loud side.
   const float farther[3] = {2250, 0, 0};
   SoundUpdateCue3D(slot, farther, nullptr, nullptr);
   SoundEngineRig::Update();
-  EXPECT_NEAR(Listen().right / onRight.right, 0.5, 0.05);
+  EXPECT_NEAR(Listen().right / on_right.right, 0.5, 0.05);
 
   const float beyond[3] = {3200, 0, 0};
   SoundUpdateCue3D(slot, beyond, nullptr, nullptr);
@@ -357,19 +357,19 @@ TEST_F(PositionalOutputTest, WithoutAListenerAPositionalCuePlaysAsAPlainOne) {
     ASSERT_GE(slot, 0);
     const SoundSlot* s = GetSoundSlot(slot);
     const std::vector<float> before(std::begin(s->matrixCoefficients), std::end(s->matrixCoefficients));
-    const Sides onLeft = Listen();
-    const bool matrixKept = std::equal(before.begin(), before.end(), std::begin(s->matrixCoefficients));
-    EXPECT_EQ(matrixKept, !c.positioned) << "the slot's matrix after the engine's updates";
+    const Sides on_left = Listen();
+    const bool matrix_kept = std::equal(before.begin(), before.end(), std::begin(s->matrixCoefficients));
+    EXPECT_EQ(matrix_kept, !c.positioned) << "the slot's matrix after the engine's updates";
 
     // Past the end of the distance curve.
     const float beyond[3] = {-3200, 0, 0};
     SoundUpdateCue3D(slot, beyond, nullptr, nullptr);
     const Sides distant = Listen();
     if (c.positioned) {
-      EXPECT_GT(onLeft.left, 2.0 * onLeft.right) << onLeft.left << " / " << onLeft.right;
+      EXPECT_GT(on_left.left, 2.0 * on_left.right) << on_left.left << " / " << on_left.right;
       EXPECT_LT(distant.left + distant.right, 1e-3);
     } else {
-      for (const Sides& heard : {onLeft, distant}) {
+      for (const Sides& heard : {on_left, distant}) {
         EXPECT_NEAR(heard.left, plain.left, 0.1 * plain.left);
         EXPECT_NEAR(heard.right, plain.right, 0.1 * plain.right);
       }

@@ -25,25 +25,25 @@ class SoundEngineRig {
 
   // Setup and Init, after releasing whatever ran before.
   void Start(const SoundSettings* settings = nullptr,
-             const std::vector<uint8_t>& globalSettings = GameGlobalSettingsFile()) {
+             const std::vector<uint8_t>& global_settings = GameGlobalSettingsFile()) {
     SoundEngineRelease();
     SoundEngineSetup(settings);
     pool_.Reset();
     pool_.AttachBuffer(buffer_.get(), kPoolBytes, 1);
-    SoundEngineInit(&pool_, globalSettings.data(), globalSettings.size());
+    SoundEngineInit(&pool_, global_settings.data(), global_settings.size());
   }
 
   // A bank of `cues` looping tone cues "cue000".. under the bank name
   // (which picks its rules), with a wave bank of its own.
-  static int RegisterTone(int bankIndex, const std::string& name, int cues = 1) {
+  static int RegisterTone(int bank_index, const std::string& name, int cues = 1) {
     ToneBankOptions options;
     options.cues = cues;
     options.waveBankName = name + "_waves";
     const std::vector<uint8_t> file = ToneBankFile(options);
-    return SoundEngineRegisterBank(bankIndex, file.data(), file.size(), nullptr, HashName(name.c_str()));
+    return SoundEngineRegisterBank(bank_index, file.data(), file.size(), nullptr, HashName(name.c_str()));
   }
 
-  static CueId Cue(int bankIndex, int cueIndex) { return bankIndex << 16 | cueIndex; }
+  static CueId Cue(int bank_index, int cue_index) { return bank_index << 16 | cue_index; }
 
   static void Update(int times = 1) {
     for (int i = 0; i < times; ++i) SoundEngineUpdate();

@@ -31,10 +31,10 @@ TEST_F(SoundFrontTest, ResidentBanksAreEntriesZeroToThreeAndALoadedNameIsNotLoad
   EXPECT_EQ(FindSoundBank("SYS_VOICEen"), 3);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(GetSoundBankEntry(i)->handedOver, 1) << i;
 
-  const int32_t freeSpace = GetSoundPool()->FreeSpace();
+  const int32_t free_space = GetSoundPool()->FreeSpace();
   EXPECT_EQ(LoadSoundBankByName(nullptr, "SYSTEM", nullptr), 1);
   EXPECT_TRUE(IsLoaderIdle()) << "no second load was asked for";
-  EXPECT_EQ(GetSoundPool()->FreeSpace(), freeSpace);
+  EXPECT_EQ(GetSoundPool()->FreeSpace(), free_space);
 
   // Names the database lacks, and no name at all.
   EXPECT_EQ(LoadSoundBankByName(nullptr, "NOPE", nullptr), -1);
@@ -74,14 +74,14 @@ TEST_F(SoundFrontTest, UnloadingFreesOnlyHandedOverEntriesAndSparesOtherBanks) {
   const int32_t before = GetSoundPool()->FreeSpace();
   const int loaded = LoadSoundBankByName(nullptr, "ACTSE", nullptr);
   ASSERT_GE(qv::test::StepUntilIdle(), 0);
-  const int32_t withBank = GetSoundPool()->FreeSpace();
-  ASSERT_LT(withBank, before);
+  const int32_t with_bank = GetSoundPool()->FreeSpace();
+  ASSERT_LT(with_bank, before);
 
   // Loaded, never handed over: it keeps its block and key.
   UnloadSoundBank(loaded);
   EXPECT_EQ(FindSoundBank("ACTSE"), loaded);
   EXPECT_NE(GetSoundBankEntry(loaded)->data, nullptr);
-  EXPECT_EQ(GetSoundPool()->FreeSpace(), withBank);
+  EXPECT_EQ(GetSoundPool()->FreeSpace(), with_bank);
 
   ASSERT_EQ(PrepareSoundBank(loaded, HashName("ACTSE")), loaded);
   UnloadSoundBankByName("ACTSE");

@@ -19,8 +19,8 @@ using qv::test::SoundTest;
 constexpr int kBank = 1;
 
 int Play(int cue, BRELOK::ISoundPlaybackCallback* callback = nullptr, float volume = 1.0f,
-         int fadeInSteps = 0, int bank = kBank) {
-  return SoundPlayCue(SoundEngineRig::Cue(bank, cue), kSoundEffect, -1, callback, volume, fadeInSteps);
+         int fade_in_steps = 0, int bank = kBank) {
+  return SoundPlayCue(SoundEngineRig::Cue(bank, cue), kSoundEffect, -1, callback, volume, fade_in_steps);
 }
 
 TEST_F(SoundTest, CueLivesFromPlayToAFreeSlot) {

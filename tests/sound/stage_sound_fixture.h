@@ -135,10 +135,10 @@ class StageSoundTest : public ::testing::Test {
   CueId StageCue(int i) const { return stageBank_ << 16 | i; }
 
   // Slots whose cue is cueId and active.
-  static int Instances(CueId cueId) {
+  static int Instances(CueId cue_id) {
     int n = 0;
     for (int i = 0; i < GetSoundSlotCount(); ++i) {
-      if (IsSlotPlayingCue(i, cueId)) ++n;
+      if (IsSlotPlayingCue(i, cue_id)) ++n;
     }
     return n;
   }

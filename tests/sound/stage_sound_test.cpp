@@ -223,11 +223,11 @@ TEST_F(StageSoundTest, StageVoiceLinesPlayThroughTheTrackedTableAsVoices) {
     EXPECT_FALSE(IsSlotActive(slot));
     EXPECT_FALSE(IsStageVoicePlaying());
   }
-  bool priorityFour = false;
+  bool priority_four = false;
   for (int i = 0; i < kTrackedSoundCount; ++i) {
-    if (GetTrackedSound(i)->priority == kStageVoicePriority) priorityFour = true;
+    if (GetTrackedSound(i)->priority == kStageVoicePriority) priority_four = true;
   }
-  EXPECT_TRUE(priorityFour);
+  EXPECT_TRUE(priority_four);
 
   struct Mission {
     int id, index;
@@ -241,7 +241,7 @@ TEST_F(StageSoundTest, StageVoiceLinesPlayThroughTheTrackedTableAsVoices) {
 // ------------------------------------------------------------------- music
 
 TEST_F(StageSoundTest, TheTrackIsChosenByGameModeAndQuest) {
-  const uint32_t worldMap = HashName("002_WorldMap");
+  const uint32_t world_map = HashName("002_WorldMap");
   const uint32_t track10 = HashName(BgmCueName(9).c_str());
   struct Case {
     const char* what;
@@ -255,8 +255,8 @@ TEST_F(StageSoundTest, TheTrackIsChosenByGameModeAndQuest) {
       {"versus", 1, false, false, 0, 0, 0, "051_Tessaridun", "", false},
       {"last floor", 2, true, false, 0, 0, 0, BgmCueName(26), "", false},
       {"no quest", 0, false, false, 0, 0, 0, BgmCueName(30), "", false},
-      {"quest", 0, false, true, worldMap, track10, 0, "002_WorldMap", BgmCueName(9), true},
-      {"quest, no follow", 0, false, true, worldMap, 0, 1, "002_WorldMap", "", false},
+      {"quest", 0, false, true, world_map, track10, 0, "002_WorldMap", BgmCueName(9), true},
+      {"quest, no follow", 0, false, true, world_map, 0, 1, "002_WorldMap", "", false},
       {"unknown key", 0, false, true, HashName("nothing"), 0, 0, BgmCueName(35), "", true},
   };
   for (const Case& c : cases) {
@@ -287,7 +287,7 @@ TEST_F(StageSoundTest, TheTrackIsChosenByGameModeAndQuest) {
   }
   EXPECT_EQ(FindBgmTrackName(0), nullptr);
   EXPECT_EQ(FindBgmTrackName(HashName("nothing")), nullptr);
-  EXPECT_STREQ(FindBgmTrackName(worldMap), "002_WorldMap");
+  EXPECT_STREQ(FindBgmTrackName(world_map), "002_WorldMap");
 }
 
 TEST_F(StageSoundTest, StartingATrackPlaysItMarksItHeardAndWritesTheNote) {
@@ -330,11 +330,11 @@ TEST_F(StageSoundTest, StartingATrackPlaysItMarksItHeardAndWritesTheNote) {
 TEST_F(StageSoundTest, TheUpkeepCrossFadesToTheWantedTrackAndRestartsAnEndedOne) {
   SetCurrentQuestEvent(HashName("002_WorldMap"), HashName(BgmCueName(9).c_str()), 0);
   StartStageMusic();
-  const CueId worldMap = FindCueIdInBank("BGM", "002_WorldMap");
+  const CueId world_map = FindCueIdInBank("BGM", "002_WorldMap");
   const CueId alternative = FindCueIdInBank("BGM", BgmCueName(9).c_str());
-  ASSERT_TRUE(IsSoundPlaying(worldMap));
+  ASSERT_TRUE(IsSoundPlaying(world_map));
   UpdateStageMusic();
-  EXPECT_TRUE(IsSoundPlaying(worldMap));
+  EXPECT_TRUE(IsSoundPlaying(world_map));
 
   UseAlternativeStageMusic();
   UpdateStageMusic();
@@ -342,9 +342,9 @@ TEST_F(StageSoundTest, TheUpkeepCrossFadesToTheWantedTrackAndRestartsAnEndedOne)
   EXPECT_STREQ(GetCurrentBgmName(), BgmCueName(9).c_str());
   EXPECT_TRUE(IsSoundPlaying(alternative));
   // The old track fades out rather than stopping at once.
-  EXPECT_EQ(Instances(worldMap), 1);
+  EXPECT_EQ(Instances(world_map), 1);
   SoundFrontRig::Update(61);
-  EXPECT_EQ(Instances(worldMap), 0);
+  EXPECT_EQ(Instances(world_map), 0);
   // The wanted flag was used up: the next update goes back to the chosen
   // track.
   UpdateStageMusic();
@@ -530,9 +530,9 @@ TEST_F(StageSoundOutputTest, MergedRequestsAreHeardOnceFromTheNearestPlace) {
 
   // Far on the left, then near on the right in the same frame: one
   // instance, placed on the right.
-  const float farLeft[3] = {-2000, 0, 0}, nearRight[3] = {800, 0, 0};
-  ASSERT_EQ(PlaySoundAt(cue_, 1, farLeft, nullptr), 0);
-  ASSERT_EQ(PlaySoundAt(cue_, 1, nearRight, nullptr), 0);
+  const float far_left[3] = {-2000, 0, 0}, near_right[3] = {800, 0, 0};
+  ASSERT_EQ(PlaySoundAt(cue_, 1, far_left, nullptr), 0);
+  ASSERT_EQ(PlaySoundAt(cue_, 1, near_right, nullptr), 0);
   const Sides heard = Listen();
   EXPECT_EQ(GetActiveTrackedSoundCount(), 1);
   EXPECT_GT(heard.right, 0.05);

@@ -36,14 +36,14 @@ struct VoiceFixtureTables {
       sequences[i] = VoiceSequenceEntry{static_cast<int16_t>(i < 48 ? 2 : 1),
                                         {static_cast<int16_t>(i), static_cast<int16_t>(i + 1)}};
     }
-    const VoiceTableSet& builtIn = BuiltInVoiceTables(0);
+    const VoiceTableSet& built_in = BuiltInVoiceTables(0);
     for (int c = 0; c < kVoiceCharaCount; ++c) set.charaLines[c] = lines[c >= 18 ? c - 10 : c];
     set.keyVoices = keys;
     set.sequences = sequences;
     set.scripts = scripts;
     set.stageLines = &stage;
-    set.charaSets = builtIn.charaSets;
-    set.enemySets = builtIn.enemySets;
+    set.charaSets = built_in.charaSets;
+    set.enemySets = built_in.enemySets;
   }
 };
 

@@ -143,7 +143,7 @@ TEST_F(VoiceLanguageTest, VoiceSetRecordsListTwentyCharacterAndSeventyEightEnemy
     EXPECT_EQ(FindVoiceSetRecord(Key("g08"))->lineTable, FindVoiceSetRecord(Key("n08"))->lineTable);
     EXPECT_NE(FindVoiceSetRecord(Key("g07"))->lineTable, FindVoiceSetRecord(Key("n07"))->lineTable);
 
-    const Row enemyRows[] = {
+    const Row enemy_rows[] = {
         {"en00_00", 0, {10}},
         {"en24_03", 6, {1}},
         {"en09_00", 3, {}},
@@ -153,7 +153,7 @@ TEST_F(VoiceLanguageTest, VoiceSetRecordsListTwentyCharacterAndSeventyEightEnemy
         {"en29_00", 0, {10, 11, 12}},
         {"en29_00", 1, {5, 6, 7, 8, 9}},
     };
-    for (const Row& r : enemyRows) {
+    for (const Row& r : enemy_rows) {
       SCOPED_TRACE(testing::Message() << r.set << " row " << r.row);
       const VoiceSetRecord* record = FindEnemyVoiceSetRecord(Key(r.set));
       ASSERT_NE(record, nullptr);
@@ -479,14 +479,14 @@ TEST_F(VoiceTest, NumbersOutsideTheirTablesStartNothingAndGiveTheFailureValue) {
     ResetVoiceSequencePlayer();
     CancelVoiceSequenceB();
     SoundFakes().leadForm = 1;
-    const int keptSlot = PlayVoiceCueId(kept);
-    ASSERT_GE(keptSlot, 0);
+    const int kept_slot = PlayVoiceCueId(kept);
+    ASSERT_GE(kept_slot, 0);
 
     EXPECT_EQ(c.run(), c.failure);
     EXPECT_EQ(GetCurrentVoiceCueId(), kept);
     EXPECT_EQ(GetLeadLineCueId(), kNoCue);
     for (int slot = 0; slot < GetSoundSlotCount(); ++slot) {
-      if (slot != keptSlot) {
+      if (slot != kept_slot) {
         EXPECT_TRUE(IsSlotFree(slot)) << "a cue started in slot " << slot;
       }
     }

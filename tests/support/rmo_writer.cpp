@@ -38,22 +38,22 @@ uint32_t GetMotionWord32(const std::vector<uint8_t>& bytes, size_t at) {
 MotionFile BuildMotion(const MotionPlan& plan) {
   MotionFile file;
   MotionLayout& l = file.layout;
-  const size_t trackCount = plan.tracks.size();
-  const size_t keySize = plan.floatKeys ? 8 : 4;
-  l.channelCount = static_cast<uint32_t>(trackCount * 9);
+  const size_t track_count = plan.tracks.size();
+  const size_t key_size = plan.floatKeys ? 8 : 4;
+  l.channelCount = static_cast<uint32_t>(track_count * 9);
   for (const MotionTrackPlan& t : plan.tracks) {
     for (const auto& c : t.channels) l.keyCount += static_cast<uint32_t>(c.size());
   }
-  const uint32_t takeCount = 1 + plan.extraTakes;
+  const uint32_t take_count = 1 + plan.extraTakes;
   l.body = 0x10;
   l.takes = Align(l.body + 0x2C, 16);
-  l.channels = Align(l.takes + 8 * size_t{takeCount}, 16);
+  l.channels = Align(l.takes + 8 * size_t{take_count}, 16);
   l.keys = Align(l.channels + 12 * size_t{l.channelCount}, 16);
-  l.jointNames = Align(l.keys + keySize * l.keyCount, 16);
-  size_t end = l.jointNames + 4 * trackCount;
+  l.jointNames = Align(l.keys + key_size * l.keyCount, 16);
+  size_t end = l.jointNames + 4 * track_count;
   if (plan.bindTable) {
     l.bindTable = Align(end, 16);
-    end = l.bindTable + 24 * trackCount;
+    end = l.bindTable + 24 * track_count;
   }
   if (plan.lens) {
     l.lens = Align(end, 16);
@@ -67,7 +67,7 @@ MotionFile BuildMotion(const MotionPlan& plan) {
   PutMotionWord16(&b, 0x08, plan.floatKeys ? 1 : 0);
   PutMotionWord16(&b, 0x0A, static_cast<uint16_t>(l.lens));
 
-  PutMotionWord32(&b, l.body + 0x00, takeCount);
+  PutMotionWord32(&b, l.body + 0x00, take_count);
   PutMotionWord32(&b, l.body + 0x04, static_cast<uint32_t>(l.takes));
   PutMotionWord32(&b, l.body + 0x14, static_cast<uint32_t>(l.bindTable));
   PutMotionWord32(&b, l.body + 0x18, static_cast<uint32_t>(l.jointNames));
@@ -75,15 +75,15 @@ MotionFile BuildMotion(const MotionPlan& plan) {
   PutMotionWord32(&b, l.body + 0x20, static_cast<uint32_t>(l.channels));
   PutMotionWord32(&b, l.body + 0x28, static_cast<uint32_t>(l.keys));
 
-  for (uint32_t take = 0; take < takeCount; ++take) {
+  for (uint32_t take = 0; take < take_count; ++take) {
     const size_t at = l.takes + 8 * size_t{take};
     PutMotionWord16(&b, at, static_cast<uint16_t>(plan.frameCount));
-    PutMotionWord16(&b, at + 2, static_cast<uint16_t>(trackCount));
+    PutMotionWord16(&b, at + 2, static_cast<uint16_t>(track_count));
     PutMotionWord32(&b, at + 4, 0);
   }
 
   uint32_t key = 0;
-  for (size_t t = 0; t < trackCount; ++t) {
+  for (size_t t = 0; t < track_count; ++t) {
     const MotionTrackPlan& track = plan.tracks[t];
     for (int k = 0; k < 9; ++k) {
       const auto& keys = track.channels[k];
@@ -92,7 +92,7 @@ MotionFile BuildMotion(const MotionPlan& plan) {
       PutMotionWord16(&b, record + 4, static_cast<uint16_t>(keys.size()));
       PutMotionWord16(&b, record + 8, keys.empty() ? 0 : keys.back().time);
       for (const MotionKeyPlan& kp : keys) {
-        const size_t at = l.keys + keySize * key++;
+        const size_t at = l.keys + key_size * key++;
         PutMotionWord16(&b, at, kp.time);
         if (plan.floatKeys) {
           PutF32(&b, at + 4, kp.value);
@@ -116,11 +116,11 @@ MotionFile BuildMotion(const MotionPlan& plan) {
   return file;
 }
 
-MotionPlan CameraMotionPlan(int16_t frameCount, const std::vector<CameraKey>& eye,
-                            const std::vector<CameraKey>& target, float focalLength) {
+MotionPlan CameraMotionPlan(int16_t frame_count, const std::vector<CameraKey>& eye,
+                            const std::vector<CameraKey>& target, float focal_length) {
   MotionPlan plan;
   plan.magic = "rcm0";
-  plan.frameCount = frameCount;
+  plan.frameCount = frame_count;
   plan.floatKeys = true;
   plan.lens = true;
   plan.tracks.resize(3);
@@ -132,7 +132,7 @@ MotionPlan CameraMotionPlan(int16_t frameCount, const std::vector<CameraKey>& ey
       plan.tracks[t].channels[2].push_back({k.time, k.z});
     }
   }
-  plan.tracks[2].channels[2].push_back({0, focalLength});
+  plan.tracks[2].channels[2].push_back({0, focal_length});
   return plan;
 }
 

@@ -77,8 +77,8 @@ struct CameraKey {
   uint16_t time;
   float x, y, z;
 };
-MotionPlan CameraMotionPlan(int16_t frameCount, const std::vector<CameraKey>& eye,
-                            const std::vector<CameraKey>& target, float focalLength);
+MotionPlan CameraMotionPlan(int16_t frame_count, const std::vector<CameraKey>& eye,
+                            const std::vector<CameraKey>& target, float focal_length);
 
 void PutMotionWord16(std::vector<uint8_t>* bytes, size_t at, uint16_t value);
 void PutMotionWord32(std::vector<uint8_t>* bytes, size_t at, uint32_t value);

@@ -2,8 +2,8 @@
 
 namespace qv::test {
 
-void PutStageString(std::vector<uint8_t>* out, uint8_t lengthByte, const std::string& bytes) {
-  out->push_back(lengthByte);
+void PutStageString(std::vector<uint8_t>* out, uint8_t length_byte, const std::string& bytes) {
+  out->push_back(length_byte);
   out->insert(out->end(), bytes.begin(), bytes.end());
 }
 
@@ -31,10 +31,10 @@ std::vector<CraftedStageHeader> CraftedStageHeaders() {
   auto add = [&](const std::string& name, std::vector<uint8_t> bytes, bool accepted) {
     files.push_back({name, std::move(bytes), accepted});
   };
-  StageHeaderPlan textPlan;
-  textPlan.kind = 3;
-  textPlan.text = "release 1.02";
-  add("good_version_text", BuildStageHeader(textPlan), true);
+  StageHeaderPlan text_plan;
+  text_plan.kind = 3;
+  text_plan.text = "release 1.02";
+  add("good_version_text", BuildStageHeader(text_plan), true);
   StageHeaderPlan plain;
   plain.version = false;
   add("good_no_version", BuildStageHeader(plain), true);
@@ -42,7 +42,7 @@ std::vector<CraftedStageHeader> CraftedStageHeaders() {
   add("empty", {}, false);
   {
     // Cut inside each part of a full header.
-    const std::vector<uint8_t> full = BuildStageHeader(textPlan);
+    const std::vector<uint8_t> full = BuildStageHeader(text_plan);
     for (size_t cut :
          {size_t{1}, size_t{3}, size_t{7}, size_t{13}, size_t{20}, full.size() - 9, full.size() - 1}) {
       add("cut_at_" + std::to_string(cut), {full.begin(), full.begin() + static_cast<long>(cut)}, false);

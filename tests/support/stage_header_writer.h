@@ -22,7 +22,7 @@ struct StageHeaderPlan {
 
 std::vector<uint8_t> BuildStageHeader(const StageHeaderPlan& plan);
 // A string whose length byte may differ from its bytes.
-void PutStageString(std::vector<uint8_t>* out, uint8_t lengthByte, const std::string& bytes);
+void PutStageString(std::vector<uint8_t>* out, uint8_t length_byte, const std::string& bytes);
 void PutStageU32(std::vector<uint8_t>* out, uint32_t value);
 
 struct CraftedStageHeader {

@@ -136,15 +136,15 @@ XgsFile BuildXgs(const XgsPlan& plan) {
   const size_t blob1 = o.pos();
   std::vector<std::string> names;
   for (const XgsCategory& c : plan.categories) names.push_back(c.name);
-  const size_t catIndex = o.pos();
+  const size_t cat_index = o.pos();
   IndexedNames(&o, names);
-  const size_t catNames = catIndex + 6 * names.size();
+  const size_t cat_names = cat_index + 6 * names.size();
   const size_t blob2 = o.pos();
   names.clear();
   for (const XgsVariable& v : plan.variables) names.push_back(v.name);
-  const size_t varIndex = o.pos();
+  const size_t var_index = o.pos();
   IndexedNames(&o, names);
-  const size_t varNames = varIndex + 6 * names.size();
+  const size_t var_names = var_index + 6 * names.size();
 
   std::vector<uint8_t> b = o.Take();
   std::memcpy(b.data(), "XGSF", 4);
@@ -159,8 +159,8 @@ XgsFile BuildXgs(const XgsPlan& plan) {
                               static_cast<uint16_t>(plan.presetParameters.size()),
                               static_cast<uint16_t>(parameters)};
   for (int i = 0; i < 7; ++i) Put16(&b, 19 + 2 * i, counts[i]);
-  const size_t offsets[11] = {cat,      var,      blob1, catIndex, blob2, varIndex,
-                              catNames, varNames, rpc,   preset,   param};
+  const size_t offsets[11] = {cat,       var,       blob1, cat_index, blob2, var_index,
+                              cat_names, var_names, rpc,   preset,    param};
   for (int i = 0; i < 11; ++i) Put32(&b, kXgsOffsetFields + 4 * i, static_cast<uint32_t>(offsets[i]));
   file.bytes = std::move(b);
   return file;
@@ -173,10 +173,10 @@ XsbFile BuildXsb(const XsbPlan& plan) {
   for (const std::string& w : plan.waveBanks) o.Name64(w);
 
   file.layout.sounds = o.pos();
-  std::vector<uint32_t> soundCodes;
+  std::vector<uint32_t> sound_codes;
   for (const XsbSound& s : plan.sounds) {
     const size_t start = o.pos();
-    soundCodes.push_back(static_cast<uint32_t>(start));
+    sound_codes.push_back(static_cast<uint32_t>(start));
     const uint8_t flags =
         (s.complex ? 0x01 : 0) | (s.curveCodes.empty() ? 0 : 0x02) | (s.presetCodes.empty() ? 0 : 0x10);
     o.U8(flags);
@@ -228,16 +228,16 @@ XsbFile BuildXsb(const XsbPlan& plan) {
     if (c.variation) continue;
     if (complex > 0) throw std::logic_error("simple cues come first");
     o.U8(0x04);
-    o.U32(soundCodes.at(c.target));
+    o.U32(sound_codes.at(c.target));
     ++simple;
   }
   file.layout.complexCues = o.pos();
-  std::vector<size_t> variationFields;
+  std::vector<size_t> variation_fields;
   for (const XsbCue& c : plan.cues) {
     if (!c.variation) continue;
     if (c.target != complex) throw std::logic_error("one variation table per cue, in order");
     o.U8(0x00);
-    variationFields.push_back(o.pos());
+    variation_fields.push_back(o.pos());
     o.U32(0);
     o.U32(0xFFFFFFFF);
     o.U8(0xFF);
@@ -250,7 +250,7 @@ XsbFile BuildXsb(const XsbPlan& plan) {
   file.layout.variations = o.pos();
   for (size_t i = 0; i < plan.variations.size(); ++i) {
     const XsbVariation& v = plan.variations[i];
-    o.Set32(variationFields[i], static_cast<uint32_t>(o.pos()));
+    o.Set32(variation_fields[i], static_cast<uint32_t>(o.pos()));
     o.U16(static_cast<uint32_t>(v.entries.size()));
     o.U16(static_cast<uint32_t>(v.type) << 3);
     o.U16(0);
@@ -260,19 +260,19 @@ XsbFile BuildXsb(const XsbPlan& plan) {
         o.U16(e);
         o.U8(v.waveBank);
       } else {
-        o.U32(soundCodes.at(e));
+        o.U32(sound_codes.at(e));
       }
       o.U8(0);
       o.U8(255);
     }
   }
   file.layout.nameIndex = o.pos();
-  uint32_t nameBytes = 0;
+  uint32_t name_bytes = 0;
   if (plan.names) {
     std::vector<std::string> names;
     for (const XsbCue& c : plan.cues) {
       names.push_back(c.name);
-      nameBytes += static_cast<uint32_t>(c.name.size() + 1);
+      name_bytes += static_cast<uint32_t>(c.name.size() + 1);
     }
     IndexedNames(&o, names);
   }
@@ -287,7 +287,7 @@ XsbFile BuildXsb(const XsbPlan& plan) {
   Put16(&b, 21, complex);
   b[kXsbWaveBankCount] = static_cast<uint8_t>(plan.waveBanks.size());
   Put16(&b, kXsbSoundCount, static_cast<uint16_t>(plan.sounds.size()));
-  Put16(&b, 30, static_cast<uint16_t>(nameBytes));
+  Put16(&b, 30, static_cast<uint16_t>(name_bytes));
   const uint32_t none = 0xFFFFFFFF;
   const uint32_t offsets[10] = {simple > 0 ? static_cast<uint32_t>(file.layout.simpleCues) : none,
                                 complex > 0 ? static_cast<uint32_t>(file.layout.complexCues) : none,
@@ -320,9 +320,9 @@ XwbFile BuildXwb(const XwbPlan& plan) {
   o.U32(0);
   o.U32(0);
   file.layout.entries = o.pos();
-  const size_t entryBytes = kXwbEntryBytes * plan.waves.size();
-  o.Zeros(entryBytes);
-  const size_t afterEntries = o.pos();
+  const size_t entry_bytes = kXwbEntryBytes * plan.waves.size();
+  o.Zeros(entry_bytes);
+  const size_t after_entries = o.pos();
   o.Align(plan.alignment);
   file.layout.waveData = o.pos();
   std::vector<uint8_t> b = o.Take();
@@ -349,9 +349,9 @@ XwbFile BuildXwb(const XwbPlan& plan) {
   Put32(&b, 8, 44);
   const uint32_t segments[5][2] = {
       {static_cast<uint32_t>(file.layout.bankData), 96},
-      {static_cast<uint32_t>(file.layout.entries), static_cast<uint32_t>(entryBytes)},
-      {static_cast<uint32_t>(afterEntries), 0},
-      {static_cast<uint32_t>(afterEntries), 0},
+      {static_cast<uint32_t>(file.layout.entries), static_cast<uint32_t>(entry_bytes)},
+      {static_cast<uint32_t>(after_entries), 0},
+      {static_cast<uint32_t>(after_entries), 0},
       {static_cast<uint32_t>(file.layout.waveData), at}};
   for (int i = 0; i < 5; ++i) {
     Put32(&b, 12 + 8 * i, segments[i][0]);

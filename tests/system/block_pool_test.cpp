@@ -17,7 +17,7 @@ namespace {
 template <int N>
 ::testing::AssertionResult PoolIsSound(const BasicBlockPool<N>& p) {
   uint8_t* next = p.Base();
-  int64_t handedOut = 0;
+  int64_t handed_out = 0;
   for (int i = 0; i < p.Count(); ++i) {
     const BlockPoolEntry& e = p.EntryAt(i);
     if (e.address != next) return ::testing::AssertionFailure() << "gap or overlap at entry " << i;
@@ -27,7 +27,7 @@ template <int N>
     if (i > 0 && e.used == 0 && p.EntryAt(i - 1).used == 0) {
       return ::testing::AssertionFailure() << "unmerged free entries at " << i;
     }
-    if (e.used != 0) handedOut += e.size;
+    if (e.used != 0) handed_out += e.size;
     next += e.size;
   }
   if (next != p.Top()) return ::testing::AssertionFailure() << "top is not the end of the table";
@@ -40,9 +40,9 @@ template <int N>
       return ::testing::AssertionFailure() << "stale entry " << i << " past the count";
     }
   }
-  if (p.FreeSpace() != p.Size() - handedOut) {
+  if (p.FreeSpace() != p.Size() - handed_out) {
     return ::testing::AssertionFailure()
-           << "free space " << p.FreeSpace() << ", expected " << p.Size() - handedOut;
+           << "free space " << p.FreeSpace() << ", expected " << p.Size() - handed_out;
   }
   return ::testing::AssertionSuccess();
 }
@@ -192,10 +192,10 @@ class FullTable : public ::testing::Test {
 
 TEST_F(FullTable, NoEntryLeftGivesNullEvenWithRoomInTheBuffer) {
   for (int i = 0; i < kN; ++i) ASSERT_NE(pool.Alloc(16, nullptr), nullptr) << i;
-  const int32_t freeSpace = pool.FreeSpace();
+  const int32_t free_space = pool.FreeSpace();
   EXPECT_EQ(pool.Alloc(16, nullptr), nullptr);
   EXPECT_EQ(pool.Count(), kN);
-  EXPECT_EQ(pool.FreeSpace(), freeSpace);
+  EXPECT_EQ(pool.FreeSpace(), free_space);
   EXPECT_TRUE(PoolIsSound(pool));
 }
 
@@ -203,11 +203,11 @@ TEST_F(FullTable, ReusedBlockIsHandedOutWholeWhenNoEntryIsLeftForTheRest) {
   std::vector<void*> blocks;
   for (int i = 0; i < kN - 1; ++i) blocks.push_back(pool.Alloc(32, nullptr));
   pool.Free(blocks[0]);
-  const int32_t freeSpace = pool.FreeSpace();
+  const int32_t free_space = pool.FreeSpace();
   EXPECT_EQ(pool.Alloc(16, nullptr), blocks[0]);
   EXPECT_EQ(pool.Count(), kN - 1);
   EXPECT_EQ(pool.EntryAt(0).size, 32);
-  EXPECT_EQ(pool.FreeSpace(), freeSpace - 32);
+  EXPECT_EQ(pool.FreeSpace(), free_space - 32);
   EXPECT_TRUE(PoolIsSound(pool));
 }
 

@@ -67,23 +67,23 @@ int SpareCount() {
 // and never touching; free and used blocks tile the data area exactly.
 ::testing::AssertionResult HeapIsSound() {
   const HeapState& h = GetHeapState();
-  std::vector<uint32_t> spare, freeList, used;
+  std::vector<uint32_t> spare, free_list, used;
   if (auto r = WalkList(h.spareHead, kHeapNoBlock, "spare", &spare); !r) return r;
-  if (auto r = WalkList(h.freeHead, h.freeCount, "free", &freeList); !r) return r;
+  if (auto r = WalkList(h.freeHead, h.freeCount, "free", &free_list); !r) return r;
   if (auto r = WalkList(h.usedHead, h.usedCount, "used", &used); !r) return r;
-  if (spare.size() + freeList.size() + used.size() != kHeapDescriptorCount) {
+  if (spare.size() + free_list.size() + used.size() != kHeapDescriptorCount) {
     return ::testing::AssertionFailure()
-           << "descriptors lost: " << spare.size() << " + " << freeList.size() << " + " << used.size();
+           << "descriptors lost: " << spare.size() << " + " << free_list.size() << " + " << used.size();
   }
-  for (size_t k = 1; k < freeList.size(); ++k) {
-    const HeapBlock& a = h.descriptors[freeList[k - 1]];
-    const HeapBlock& b = h.descriptors[freeList[k]];
+  for (size_t k = 1; k < free_list.size(); ++k) {
+    const HeapBlock& a = h.descriptors[free_list[k - 1]];
+    const HeapBlock& b = h.descriptors[free_list[k]];
     if (a.firstUnit + a.length >= b.firstUnit) {
       return ::testing::AssertionFailure() << "free blocks out of order or touching at unit " << b.firstUnit;
     }
   }
   std::vector<Span> all;
-  for (uint32_t i : freeList) all.push_back({h.descriptors[i].firstUnit, h.descriptors[i].length});
+  for (uint32_t i : free_list) all.push_back({h.descriptors[i].firstUnit, h.descriptors[i].length});
   for (uint32_t i : used) all.push_back({h.descriptors[i].firstUnit, h.descriptors[i].length});
   std::sort(all.begin(), all.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
   uint32_t next = 0;
@@ -185,15 +185,15 @@ TEST_F(Arena, BestFitTakesTheSmallestLeftoverThenTheLowestAddress) {
   Alloc(16);
   MemAllocInfo* d = Alloc(32);
   Alloc(16);
-  void* const holeA = a->block;
-  void* const holeB = b->block;
-  void* const holeD = d->block;
+  void* const hole_a = a->block;
+  void* const hole_b = b->block;
+  void* const hole_d = d->block;
   for (MemAllocInfo* r : {a, b, c, d}) ASSERT_TRUE(CMemory::MemFree(r));
   ASSERT_EQ(GetHeapState().freeCount, 5u);
 
-  EXPECT_EQ(Alloc(32)->block, holeB);  // exact fits beat the lower, larger hole
-  EXPECT_EQ(Alloc(32)->block, holeD);
-  EXPECT_EQ(Alloc(16)->block, holeA);  // equal leftovers of 2: the lower hole
+  EXPECT_EQ(Alloc(32)->block, hole_b);  // exact fits beat the lower, larger hole
+  EXPECT_EQ(Alloc(32)->block, hole_d);
+  EXPECT_EQ(Alloc(16)->block, hole_a);  // equal leftovers of 2: the lower hole
   EXPECT_TRUE(HeapIsSound());
 }
 
@@ -205,13 +205,13 @@ TEST_F(Arena, FreeingTheMiddleOfThreeMergesAndReturnsDescriptors) {
   ASSERT_TRUE(CMemory::MemFree(x));
   ASSERT_TRUE(CMemory::MemFree(z));
   ASSERT_EQ(GetHeapState().freeCount, 3u);
-  const int spareBefore = SpareCount();
+  const int spare_before = SpareCount();
 
   ASSERT_TRUE(CMemory::MemFree(y));
   const std::vector<Span> blocks = FreeBlocks();
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[0], (Span{0, 4 + 2 + 8}));  // the free head is the lowest block
-  EXPECT_EQ(SpareCount(), spareBefore + 2);
+  EXPECT_EQ(SpareCount(), spare_before + 2);
   EXPECT_TRUE(HeapIsSound());
 }
 
