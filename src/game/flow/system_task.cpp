@@ -33,7 +33,5 @@ CTask* StartSystemTask(CTask* root) {
   if (task == nullptr) return nullptr;
   TaskSetPriority(task, std::numeric_limits<int32_t>::max());
   TaskSetPostDraw(task, &SystemTaskPostDraw);
-  // Made before the first frame: the record takes effect at once.
-  task->current = task->next;
   return task;
 }

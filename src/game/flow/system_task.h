@@ -13,6 +13,7 @@ void SystemTaskMove(CTask* task);
 void SystemTaskPostDraw(CTask* task);
 // False while the story-scene player draws the cross-fade itself.
 bool SystemDrawsCrossFade();
-// Creates the system task under the root before the first frame; null when
-// no task record is free.
+// Creates the system task under the root before the first frame (the caller
+// makes the root's tree current, TaskApplyPendingTree); null when no task
+// record is free.
 CTask* StartSystemTask(CTask* root);
