@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/run_program.h"
 #include "support/temp_folder.h"
 
 namespace {
+
+using qv::test::ProgramRun;
+using qv::test::RunProgram;
 
 // Runs the program headless with `arguments` in a folder of its own, then
 // checks that the saved out.png has the default window size (no settings
@@ -17,7 +21,8 @@ void ExpectSavedFrame(const std::string& arguments, uint32_t rgb, int tolerance)
   const qv::test::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   const std::string command = "cd '" + folder.path() + "' && '" QV_BINARY "' --headless " + arguments;
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  const ProgramRun run = RunProgram(command, folder / "err.txt");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
   int w = 0, h = 0, n = 0;
   unsigned char* pixels = stbi_load((folder / "out.png").c_str(), &w, &h, &n, 4);
   ASSERT_NE(pixels, nullptr);
@@ -53,6 +58,8 @@ TEST(DumpFrameTest, UnwritableFileFailsTheRun) {
   ASSERT_FALSE(folder.path().empty());
   const std::string command = "cd '" + folder.path() +
                               "' && '" QV_BINARY
-                              "' --headless --frames 2 --dump-frame 1 no/such/folder/out.png 2>/dev/null";
-  EXPECT_NE(std::system(command.c_str()), 0);
+                              "' --headless --frames 2 --dump-frame 1 no/such/folder/out.png";
+  const ProgramRun run = RunProgram(command, folder / "err.txt");
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_NE(run.err.find("no/such/folder/out.png"), std::string::npos) << run.err;
 }

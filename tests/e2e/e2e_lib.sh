@@ -1,9 +1,21 @@
 # Helpers of the end-to-end scripts: run a command keeping its exit code,
 # stdout and stderr in $work, and check them. The script sets case_name
 # and work before sourcing this.
+# A sanitizer build's leak check at exit can crash in its own thread
+# stopper, now and then, on a run that did nothing wrong; such a run is made
+# once more. A leak report, or any other failure, is kept as it is.
+sanitizer_tracer_crashed() {
+  [ "$rc" -ne 0 ] && grep -q 'Tracer caught signal' "$work/err" &&
+    grep -q 'LeakSanitizer has encountered a fatal error' "$work/err"
+}
 run() {
   "$@" >"$work/out" 2>"$work/err"
   rc=$?
+  if sanitizer_tracer_crashed; then
+    echo "note ($case_name): the leak checker's thread stopper crashed; running once more" >&2
+    "$@" >"$work/out" 2>"$work/err"
+    rc=$?
+  fi
 }
 fail() {
   echo "FAIL ($case_name): $*"
