@@ -65,9 +65,10 @@ CMatAnim::~CMatAnim() { Clear(); }
 void CMatAnim::Clear() {
   for (int c = 0; c < 2; ++c) {
     state_[c] = 0;
-    speed_[c] = frame_[c] = kept_frame_[c] = shown_frame_[c] = loop_frame_[c] = end_frame_[c] = 0.0f;
-    anim_[c] = nullptr;
+    frame_[c] = kept_frame_[c] = shown_frame_[c] = end_frame_[c] = 0.0f;
   }
+  speed_ = loop_frame_ = 0.0f;
+  anim_ = nullptr;
   model_ = nullptr;
   strength_ = 0.0f;
 }
@@ -86,24 +87,25 @@ void CMatAnim::Play(const void* data, size_t size, float speed, float start_fram
   if (start_frame > last) start_frame = last;
   float end = end_frame < 0.0f ? last : end_frame;
   if (!(end <= last)) end = last;
+  speed_ = speed;
+  loop_frame_ = start_frame;
+  anim_ = anim;
   for (int c = 0; c < 2; ++c) {
     state_[c] = kPlaying;
-    speed_[c] = speed;
-    frame_[c] = kept_frame_[c] = shown_frame_[c] = loop_frame_[c] = start_frame;
+    frame_[c] = kept_frame_[c] = shown_frame_[c] = start_frame;
     end_frame_[c] = end;
-    anim_[c] = anim;
   }
 }
 
 void CMatAnim::Advance(float dt) {
   if (model_ == nullptr) return;
   for (int c = 0; c < 2; ++c) {
-    if (state_[c] != kPlaying || anim_[c] == nullptr) continue;
-    frame_[c] += speed_[c] * dt;
+    if (state_[c] != kPlaying || anim_ == nullptr) continue;
+    frame_[c] += speed_ * dt;
     if (frame_[c] > end_frame_[c]) {
-      if (anim_[c]->loops != 0) {
-        frame_[c] = frame_[c] - (end_frame_[c] + 1.0f) + loop_frame_[c];
-        if (frame_[c] > end_frame_[c]) frame_[c] = loop_frame_[c];
+      if (anim_->loops != 0) {
+        frame_[c] = frame_[c] - (end_frame_[c] + 1.0f) + loop_frame_;
+        if (frame_[c] > end_frame_[c]) frame_[c] = loop_frame_;
       } else {
         frame_[c] = end_frame_[c];
       }
@@ -121,19 +123,19 @@ void CMatAnim::KeepFrame() {
 
 void CMatAnim::Apply(float* out_alpha) {
   if (model_ == nullptr) return;
-  if (state_[0] == kPlaying && anim_[0] != nullptr) model_->ApplyMaterialOffsets(anim_[0], shown_frame_[0]);
-  if (state_[1] == kPlaying && anim_[1] != nullptr) {
-    model_->ApplyMaterialAlphas(anim_[1], shown_frame_[1], strength_, out_alpha);
+  if (state_[0] == kPlaying && anim_ != nullptr) model_->ApplyMaterialOffsets(anim_, shown_frame_[0]);
+  if (state_[1] == kPlaying && anim_ != nullptr) {
+    model_->ApplyMaterialAlphas(anim_, shown_frame_[1], strength_, out_alpha);
   }
 }
 
 bool CMatAnim::IsFinished() const {
   if (state_[0] == kStopped && state_[1] == kStopped) return true;
   for (int c = 0; c < 2; ++c) {
-    if (state_[c] == kPlaying && anim_[c] != nullptr && anim_[c]->loops != 0) return false;
+    if (state_[c] == kPlaying && anim_ != nullptr && anim_->loops != 0) return false;
   }
   for (int c = 0; c < 2; ++c) {
-    if (state_[c] == kPlaying && anim_[c] != nullptr && frame_[c] < end_frame_[c]) return false;
+    if (state_[c] == kPlaying && anim_ != nullptr && frame_[c] < end_frame_[c]) return false;
   }
   return true;
 }

@@ -44,7 +44,7 @@ class CMatAnim {
   static constexpr int kPlaying = 0;
 
   CMatAnim();
-  virtual ~CMatAnim();
+  ~CMatAnim();
 
   // Stopped, detached, strength 1.
   void Reset();
@@ -80,17 +80,21 @@ class CMatAnim {
  private:
   void Clear();
 
+  // Both channels play one animation at one speed from one loop frame;
+  // their frames, states and end frames may be set apart. The record is
+  // embedded in every model instance, so it is kept small.
   int32_t state_[2];
-  float speed_[2];
   float frame_[2];
   float kept_frame_[2];
   float shown_frame_[2];
-  float loop_frame_[2];
   float end_frame_[2];
+  float speed_;
+  float loop_frame_;
   CRmd* model_;
-  const MatAnimData* anim_[2];
+  const MatAnimData* anim_;
   float strength_;
 };
+static_assert(sizeof(CMatAnim) == 72);
 
 // Program-wide shader parameters a model draw writes (the colour read-back,
 // the texture vectors and the fog parameters are in shader_constants.h and

@@ -195,10 +195,24 @@ Float4* SlerpQuat(Float4* out, const Float4* a, const Float4* b, float t) {
   return out;
 }
 
+namespace {
+
+// a then b, as the matrices Ra x Rb of row vectors compose.
+Float4 QuatThen(const Float4& a, const Float4& b) {
+  return {b.w * a.x + b.x * a.w + b.y * a.z - b.z * a.y, b.w * a.y - b.x * a.z + b.y * a.w + b.z * a.x,
+          b.w * a.z + b.x * a.y - b.y * a.x + b.z * a.w, b.w * a.w - b.x * a.x - b.y * a.y - b.z * a.z};
+}
+
+}  // namespace
+
 Float4* QuatFromAngles(Float4* out, const Float4* angles) {
-  Matrix44 rotation;
-  MakeRotationMatrixFromAngles(&rotation, angles->x, angles->y, angles->z);
-  Float4 q;
-  QuatFromRotationMatrix(&q, &rotation);
+  // Rx x Ry x Rz from the half angles directly: the same rotation as the
+  // matrix the angles make, without building it (this runs per joint and
+  // frame).
+  const float hx = angles->x * 0.5f, hy = angles->y * 0.5f, hz = angles->z * 0.5f;
+  const Float4 qx{std::sin(hx), 0.0f, 0.0f, std::cos(hx)};
+  const Float4 qy{0.0f, std::sin(hy), 0.0f, std::cos(hy)};
+  const Float4 qz{0.0f, 0.0f, std::sin(hz), std::cos(hz)};
+  const Float4 q = QuatThen(QuatThen(qx, qy), qz);
   return NormaliseQuat(out, &q);
 }

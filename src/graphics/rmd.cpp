@@ -98,6 +98,8 @@ void CRmd::Init(int mode) {
   pose_matrices_ = nullptr;
   bone_matrices_ = skin_matrices_ = nullptr;
   bone_poses_ = nullptr;
+  override_marks_ = nullptr;
+  local_overrides_ = nullptr;
   meshes_ = nullptr;
   mesh_count_ = 0;
   cull_camera_ = nullptr;
@@ -145,6 +147,8 @@ void CRmd::Release() {
   vertex_buffer_ = nullptr;
   world_matrices_ = nullptr;
   bone_poses_ = nullptr;
+  override_marks_ = nullptr;
+  local_overrides_ = nullptr;
   if (shape_data_.position >= 0) CMemory::MemFree(&shape_data_);
   shape_data_.Clear();
   if (file_slot_ >= 0) CFileIO::Close(file_slot_);
@@ -265,7 +269,8 @@ bool CRmd::MakeData(void* data, size_t size, int matrix_capacity) {
   const size_t records = sizeof(ShapeCommand) * total;
   const size_t matrices_at = RoundUp16(records);
   const size_t poses_at = matrices_at + sizeof(Matrix44) * static_cast<size_t>(matrix_capacity);
-  const size_t bytes = poses_at + sizeof(Matrix44*) * static_cast<size_t>(bone_count_) + 16;
+  const size_t marks_at = poses_at + sizeof(Matrix44*) * static_cast<size_t>(bone_count_);
+  const size_t bytes = marks_at + static_cast<size_t>(bone_count_) + 16;
   if (bytes > INT32_MAX || !CMemory::MemAlloc(&shape_data_, static_cast<int32_t>(bytes), kMemKindGeneral, 16,
                                               0, "CRmd::MakeData Create ShapeDataBuffer")) {
     return fail();
@@ -325,6 +330,8 @@ bool CRmd::MakeData(void* data, size_t size, int matrix_capacity) {
   matrix_count_ = 1;
   for (int i = 0; i < matrix_capacity; ++i) SetIdentityMatrix(&world_matrices_[i]);
   bone_poses_ = reinterpret_cast<const Matrix44**>(shape + poses_at);
+  override_marks_ = shape + marks_at;
+  std::memset(override_marks_, 0, static_cast<size_t>(bone_count_));
   SetIdentityMatrix(&view_matrix_);
   SetIdentityMatrix(&projection_matrix_);
   BindPose(nullptr, 0, nullptr);

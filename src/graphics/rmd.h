@@ -224,6 +224,32 @@ class CRmd {
   void GetHeldBoneMatrix(Matrix44* out) const { *out = held_bone_matrix_; }
 
   // ------------------------------------------- set by the model instance
+  // The source of local override matrices, one per bone; null: none.
+  void SetLocalOverrides(const Matrix44* matrices) { local_overrides_ = matrices; }
+  const Matrix44* GetLocalOverrides() const { return local_overrides_; }
+  // Each listed bone takes its local matrix from the overrides during the
+  // next BuildSkeleton. Bones outside 0..bone count - 1 are skipped.
+  void MarkOverrideBones(const int32_t* bones, int count);
+  // Clears the marks of the listed bones, or of every bone when null.
+  void UnmarkOverrideBones(const int32_t* bones, int count);
+  bool IsOverrideMarked(int bone) const;
+  // Model-space matrices into the bone matrix buffer: a marked bone
+  // composes its override (plus its offset) unless flags are given and its
+  // flag is 0; every other bone, and every bone while no override source
+  // is set, takes its rest pose. The held bone keeps its rest pose and its
+  // local matrix goes to the held-bone matrix. Nothing without a skeleton.
+  void BuildSkeleton(const uint8_t* flags);
+  // For each listed bone: bone matrix = offsets[bone] x bone matrix.
+  void ApplyBoneOffsets(const Matrix44* offsets, const int32_t* bones, int count);
+  // out[i] = inverse bind of bone i x bone matrix i, for every bone.
+  void ComputeSkinMatrices(Matrix44* out) const;
+  // out = inverse bind of the bone x m; false (nothing written) without a
+  // skeleton or for a bone outside it.
+  bool ComputeSkinMatrix(Matrix44* out, const Matrix44& m, int bone) const;
+  Matrix44* GetSkinMatrixBuffer() const { return skin_matrices_; }
+  Matrix44* GetBoneMatrixBuffer() const { return bone_matrices_; }
+  // The model's own matrix (SetLocalMatrix).
+  void GetModelMatrix(Matrix44* out) const { *out = local_matrix_; }
   void SetCullCamera(CCamera* camera) { cull_camera_ = camera; }
   void SetDrawFlag(uint8_t flag) { draw_flag_ = flag; }
   void SetHeldBone(int bone) { held_bone_ = bone; }
@@ -329,6 +355,8 @@ class CRmd {
   Matrix44 local_matrix_, view_matrix_, projection_matrix_;
   Matrix44* world_matrices_ = nullptr;
   const Matrix44** bone_poses_ = nullptr;  // per bone, in the ShapeDataBuffer
+  uint8_t* override_marks_ = nullptr;      // per bone, in the ShapeDataBuffer
+  const Matrix44* local_overrides_ = nullptr;
   const Matrix44* pose_matrices_ = nullptr;
   Matrix44* bone_matrices_ = nullptr;
   Matrix44* skin_matrices_ = nullptr;

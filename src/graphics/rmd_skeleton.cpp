@@ -186,3 +186,74 @@ void CRmd::SetBonePalette(ShapeCommand* record, int) {
   }
   scene.bone_count = count;
 }
+
+// ------------------------------------------------ the model instance's path
+
+void CRmd::MarkOverrideBones(const int32_t* bones, int count) {
+  if (override_marks_ == nullptr || bones == nullptr) return;
+  for (int i = 0; i < count; ++i) {
+    if (bones[i] >= 0 && bones[i] < bone_count_) override_marks_[bones[i]] = 1;
+  }
+}
+
+void CRmd::UnmarkOverrideBones(const int32_t* bones, int count) {
+  if (override_marks_ == nullptr) return;
+  if (bones == nullptr) {
+    std::memset(override_marks_, 0, static_cast<size_t>(bone_count_));
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (bones[i] >= 0 && bones[i] < bone_count_) override_marks_[bones[i]] = 0;
+  }
+}
+
+bool CRmd::IsOverrideMarked(int bone) const {
+  return override_marks_ != nullptr && bone >= 0 && bone < bone_count_ && override_marks_[bone] != 0;
+}
+
+void CRmd::BuildSkeleton(const uint8_t* flags) {
+  if (!IsLoaded() || bone_matrices_ == nullptr || inverse_bind_ == nullptr || bone_count_ <= 0) return;
+  for (int i = 0; i < bone_count_; ++i) {
+    const RmdBone& bone = bones_[i];
+    const bool overridden = local_overrides_ != nullptr && override_marks_ != nullptr &&
+                            override_marks_[i] != 0 && (flags == nullptr || flags[i] != 0);
+    Matrix44 local = overridden ? PosePlusOffset(local_overrides_[i], bone) : Translation(bone);
+    if (i == held_bone_) {
+      held_bone_matrix_ = local;
+      local = Translation(bone);
+    }
+    const int parent = ParentOf(bone, i);
+    if (parent >= 0) {
+      MultiplyMatrices(&bone_matrices_[i], &local, &bone_matrices_[parent]);
+    } else {
+      bone_matrices_[i] = local;
+    }
+  }
+}
+
+void CRmd::ApplyBoneOffsets(const Matrix44* offsets, const int32_t* bones, int count) {
+  if (bone_matrices_ == nullptr || offsets == nullptr || bones == nullptr) return;
+  for (int i = 0; i < count; ++i) {
+    const int b = bones[i];
+    if (b < 0 || b >= bone_count_) continue;
+    MultiplyMatrices(&bone_matrices_[b], &offsets[b], &bone_matrices_[b]);
+  }
+}
+
+void CRmd::ComputeSkinMatrices(Matrix44* out) const {
+  if (out == nullptr || bone_matrices_ == nullptr || inverse_bind_ == nullptr || bone_count_ <= 0) return;
+  for (int i = 0; i < bone_count_; ++i) {
+    Matrix44 inverse;
+    std::memcpy(&inverse, &inverse_bind_[i], sizeof inverse);
+    MultiplyMatrices(&out[i], &inverse, &bone_matrices_[i]);
+  }
+}
+
+bool CRmd::ComputeSkinMatrix(Matrix44* out, const Matrix44& m, int bone) const {
+  if (out == nullptr || inverse_bind_ == nullptr || bone < 0 || bone >= bone_count_) return false;
+  Matrix44 inverse;
+  std::memcpy(&inverse, &inverse_bind_[bone], sizeof inverse);
+  const Matrix44 source = m;
+  MultiplyMatrices(out, &inverse, &source);
+  return true;
+}

@@ -39,6 +39,7 @@ void CRmd_Toon::Init(int mode) {
   outline_cull_ = nullptr;
   outline_alloc_.Clear();
   slope_bias_ = depth_bias_ = 0;
+  toon_a_ = toon_b_ = 0;
 }
 
 void CRmd_Toon::FreeOutlineCull() {

@@ -61,6 +61,15 @@ class CRmd_Toon : public CRmd {
   // The words handed to the device as slope-scaled and constant depth
   // bias during the outline draws (each the bit pattern of a float).
   void SetDepthBias(uint32_t slope, uint32_t bias);
+  // Two values an owner keeps with the model (0, 0 after Init).
+  void SetToonParams(int a, int b) {
+    toon_a_ = a;
+    toon_b_ = b;
+  }
+  void GetToonParams(int* a, int* b) const {
+    if (a != nullptr) *a = toon_a_;
+    if (b != nullptr) *b = toon_b_;
+  }
   void GetDepthBias(uint32_t* slope, uint32_t* bias) const;
 
   // ------------------------------------------------------------ drawing
@@ -98,5 +107,7 @@ class CRmd_Toon : public CRmd {
   int32_t* outline_cull_ = nullptr;  // one per mesh after the build
   uint32_t slope_bias_ = 0;
   uint32_t depth_bias_ = 0;
+  int toon_a_ = 0;
+  int toon_b_ = 0;
   RecoveryHook recovery_{this};
 };

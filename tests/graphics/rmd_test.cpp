@@ -322,6 +322,64 @@ TEST_F(RmdTest, SkeletonComposesPoseMaskAndHeldBone) {
   EXPECT_EQ(model.GetBonePose(1), &pose[1]);
 }
 
+// The model instance's path: only marked bones take their override, and
+// only while an override source is set; offsets and skin matrices compose
+// on the left.
+TEST_F(RmdTest, MarkedBonesTakeTheirOverridesDuringOneSkeletonBuild) {
+  CRmd model;
+  ASSERT_EQ(Build(&model, qv::test::SkinnedBoxPlan()), 0);
+  Matrix44 lift;
+  SetTranslationMatrix(&lift, 0, 2, 0);
+  const Matrix44 overrides[2] = {lift, lift};
+  Matrix44 bones[2];
+  model.SetBoneMatrixBuffer(bones);
+  const int32_t tip[1] = {1};
+  struct Case {
+    const char* name;
+    bool source;
+    bool mark;
+    const uint8_t* flags;
+    float tip_y;
+  };
+  const uint8_t tip_off[2] = {1, 0};
+  const Case cases[] = {
+      {"marked, with a source", true, true, nullptr, 2.0f},
+      {"not marked", true, false, nullptr, 0.0f},
+      {"marked, no source", false, true, nullptr, 0.0f},
+      {"marked, its flag 0", true, true, tip_off, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model.SetLocalOverrides(c.source ? overrides : nullptr);
+    if (c.mark) model.MarkOverrideBones(tip, 1);
+    EXPECT_EQ(model.IsOverrideMarked(1), c.mark);
+    EXPECT_FALSE(model.IsOverrideMarked(0));
+    model.BuildSkeleton(c.flags);
+    model.UnmarkOverrideBones(nullptr, 0);
+    EXPECT_FALSE(model.IsOverrideMarked(1));
+    EXPECT_NEAR(bones[0].r[3].y, 0.0f, 1e-6f) << "the root is never marked";
+    EXPECT_NEAR(bones[1].r[3].x, 0.0f, 1e-6f);
+    EXPECT_NEAR(bones[1].r[3].y, c.tip_y, 1e-6f);
+  }
+  // Bones outside the skeleton are skipped, not written.
+  const int32_t bad[3] = {-1, 2, 1000};
+  model.MarkOverrideBones(bad, 3);
+  EXPECT_FALSE(model.IsOverrideMarked(-1));
+  EXPECT_FALSE(model.IsOverrideMarked(2));
+
+  Matrix44 offsets[2] = {Identity(), lift};
+  const int32_t listed[3] = {1, 7, -3};
+  model.ApplyBoneOffsets(offsets, listed, 3);
+  EXPECT_NEAR(bones[1].r[3].y, 2.0f, 1e-6f);
+  Matrix44 skin[2];
+  model.ComputeSkinMatrices(skin);
+  ExpectMatrixNear(skin[1], bones[1], "tip skin: its joint is at the origin");
+  Matrix44 one;
+  EXPECT_TRUE(model.ComputeSkinMatrix(&one, lift, 0));
+  EXPECT_NEAR(one.r[3].x, 1.0f, 1e-6f) << "the root's inverse bind undoes its offset of -1";
+  EXPECT_FALSE(model.ComputeSkinMatrix(&one, lift, 2));
+}
+
 // Each fault leaves the block as it was, the model not built, and the
 // next good model builds in the same object.
 TEST_F(RmdTest, BadBlocksAreNotBuiltAndTheNextModelBuilds) {

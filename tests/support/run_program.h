@@ -1,12 +1,13 @@
 // Runs a shell command for an end-to-end test, with its stderr kept.
 #pragma once
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 
 namespace qv::test {
 
@@ -26,8 +27,9 @@ inline ProgramRun RunProgram(const std::string& command, const std::string& err_
     run.exit_code = (status != -1 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
     std::ifstream in(err_path);
     run.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const bool tracer_crashed = run.exit_code != 0 && run.err.find("Tracer caught signal") != std::string::npos &&
-                                run.err.find("LeakSanitizer has encountered a fatal error") != std::string::npos;
+    const bool tracer_crashed =
+        run.exit_code != 0 && run.err.find("Tracer caught signal") != std::string::npos &&
+        run.err.find("LeakSanitizer has encountered a fatal error") != std::string::npos;
     if (!tracer_crashed) break;
     std::fprintf(stderr, "note: the leak checker's thread stopper crashed; running once more\n");
   }
