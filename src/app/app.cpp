@@ -10,6 +10,8 @@
 #include "assets/load_queue.h"
 #include "assets/loading_screen_hooks.h"
 #include "assets/text_table.h"
+#include "cast/character_hooks.h"
+#include "chara/character.h"
 #include "effect/fx3_ctrl.h"
 #include "face2d/anim2d.h"
 #include "game/flow/game_flow.h"
@@ -79,6 +81,7 @@ void RegisterGameHooks() {
   SetLoadingScreenService(GetLoadingScreen());
   SetEffectMatrixSetter(&Fx3CtrlSetMatrix);
   SetPauseAllowedQuery(&ActionSceneIsPauseAllowed);
+  SetCharacterHooks(CharaCharacterHooks());
 }
 
 // ---------------------------------------------------------------- window

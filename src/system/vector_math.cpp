@@ -132,6 +132,25 @@ Float4* DivFloat4(Float4* v, float s) {
   *v = {v->x / s, v->y / s, v->z / s, v->w / s};
   return v;
 }
+Float4* NormalizeVector3(Float4* out, const Float4* v) {
+  const float length_squared = v->x * v->x + v->y * v->y + v->z * v->z;
+  const float w = v->w;
+  if (!(length_squared > 0.0f)) {
+    *out = {0.0f, 0.0f, 0.0f, w};
+    return out;
+  }
+  const float inverse = 1.0f / std::sqrt(length_squared);
+  *out = {v->x * inverse, v->y * inverse, v->z * inverse, w};
+  return out;
+}
+Float4* CrossVectors3(Float4* out, const Float4* a, const Float4* b) {
+  *out = {a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x, 1.0f};
+  return out;
+}
+Float4* ScaleVector3(Float4* out, const Float4* v, float s) {
+  *out = {v->x * s, v->y * s, v->z * s, v->w};
+  return out;
+}
 Float4* LerpVectors(Float4* out, const Float4* a, const Float4* b, float t) {
   *out = Add(*a, Scale(Sub(*b, *a), t));
   return out;

@@ -203,8 +203,24 @@ inline Matrix44* MultiplyMatricesInto(const Matrix44* a, Matrix44* out, const Ma
 }
 // out = (v.x, v.y, v.z, 1) x m on all four lanes, with no division by w.
 Float4* TransformPointByMatrix(Float4* out, const Matrix44* m, const Float4* v);
-// Replaces lane z of v in place.
+// Single lanes, in place.
+inline Float4* SetVectorX(Float4* v, float x) { return StoreFloat4X(v, x); }
+inline Float4* SetVectorY(Float4* v, float y) { return StoreFloat4Y(v, y); }
 inline Float4* SetVectorZ(Float4* v, float z) { return StoreFloat4Z(v, z); }
+inline float GetVectorX(const Float4* v) { return LoadFloat4X(v); }
+inline float GetVectorY(const Float4* v) { return LoadFloat4Y(v); }
+inline Float4* CopyVector(Float4* out, const Float4* v) { return CopyFloat4(out, v); }
+// x, y and z normalised, w kept; a zero vector stays zero.
+Float4* NormalizeVector3(Float4* out, const Float4* v);
+// The cross product a x b over x, y and z, with w = 1.
+Float4* CrossVectors3(Float4* out, const Float4* a, const Float4* b);
+// x, y and z times s, w kept.
+Float4* ScaleVector3(Float4* out, const Float4* v, float s);
+// S(scale) x Rx x Ry x Rz x T(position), angles in radians.
+inline Matrix44* MakeWorldMatrix(Matrix44* out, const Float4* scale, const Float4* angles,
+                                 const Float4* position) {
+  return MakeRotationFromAngles(out, scale, angles, position);
+}
 // Zeroes record[0] and record[1].
 Float4* ClearTwoVectors(Float4* record);
 // Right-handed off-centre orthographic projection for row vectors.

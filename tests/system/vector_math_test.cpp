@@ -467,6 +467,43 @@ TEST(Vectors, FourLaneArithmetic) {
   EXPECT_EQ(out.z, 1.0f);
 }
 
+TEST(Vectors, ThreeLaneHelpersKeepOrSetW) {
+  Float4 out;
+  // Normalising keeps w; a zero vector stays zero instead of dividing by 0.
+  const Float4 v = V(3, 0, 4, 7);
+  ExpectVec(*NormalizeVector3(&out, &v), V(0.6f, 0, 0.8f, 7));
+  const Float4 zero = V(0, 0, 0, 5);
+  ExpectVec(*NormalizeVector3(&out, &zero), V(0, 0, 0, 5));
+  out = V(0, 2, 0, -1);
+  ExpectVec(*NormalizeVector3(&out, &out), V(0, 1, 0, -1));  // in place
+  // x cross y is z; the result's w is 1 whatever the inputs hold.
+  const Float4 x = V(1, 0, 0, 9), y = V(0, 1, 0, 9);
+  ExpectVec(*CrossVectors3(&out, &x, &y), V(0, 0, 1, 1));
+  ExpectVec(*CrossVectors3(&out, &y, &x), V(0, 0, -1, 1));
+  ExpectVec(*ScaleVector3(&out, &v, -2), V(-6, 0, -8, 7));
+  // Single lanes.
+  out = V(1, 2, 3, 4);
+  SetVectorX(&out, 10);
+  SetVectorY(&out, 20);
+  EXPECT_FLOAT_EQ(GetVectorX(&out), 10);
+  EXPECT_FLOAT_EQ(GetVectorY(&out), 20);
+  Float4 copy;
+  ExpectVec(*CopyVector(&copy, &out), V(10, 20, 3, 4));
+}
+
+TEST(Matrices, WorldMatrixScalesTurnsXYZThenMoves) {
+  // A point on x, scaled by 2, turned a quarter about z, then moved.
+  const Float4 scale = V(2, 2, 2, 1), angles = V(0, 0, kHalfPi, 0), position = V(10, 20, 30, 0);
+  Matrix44 world;
+  MakeWorldMatrix(&world, &scale, &angles, &position);
+  const Float4 p = V(1, 0, 0);
+  ExpectVec(Apply(p, world), V(10, 22, 30), 1e-5f);
+  // X before Y: +y turned a quarter about x goes to +z, then about y to +x.
+  const Float4 turns = V(kHalfPi, kHalfPi, 0, 0), unit = V(1, 1, 1, 1), origin = V(0, 0, 0, 0);
+  MakeWorldMatrix(&world, &unit, &turns, &origin);
+  ExpectVec(Apply(V(0, 1, 0), world), V(1, 0, 0), 1e-5f);
+}
+
 TEST(Vectors, ComponentRefsFallBackToX) {
   Float3 v3{1, 2, 3};
   const struct {

@@ -3,6 +3,7 @@
 #include "assets/file_name_db.h"
 #include "assets/load_queue.h"
 #include "assets/text_table.h"
+#include "cast/game_speed.h"
 #include "game/flow/loader_task.h"
 #include "game/flow/system_task.h"
 #include "game/settings.h"
@@ -51,6 +52,9 @@ void StartRootTask() {
   LoadInitShaderCat();
   InitMovieSystem();
   ResetLoader();
+  // Every object runs at full speed from the start.
+  ClearCastSlowMotion();
+  ResetGameSpeed();
   g_root_task = TaskCreateRoot(&RootTaskUpdate);
   StartRootChildren(g_root_task);
   StartSystemTask(g_root_task);

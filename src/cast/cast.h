@@ -1,0 +1,322 @@
+#pragma once
+// CCast: the base of every object in the game world and on the interface
+// layers. A cast owns a transform and its world matrix, a stored copy of
+// position and rotation taken at the start of a move, a collision body
+// (shape, collision position, vertical segment, sizes and the ground-plane
+// bounds of the frame's movement), a colour multiplier with a timed fade,
+// a flag word, and model entries whose variants are model instances, all
+// carved from one work buffer.
+//
+// Casts do not run by themselves: controllers call the virtual operations
+// once a frame in a fixed order (StoreTransform, Update, the owner's
+// motion and skeleton steps, push-back, RestorePosition, PostUpdate; Draw
+// and the extra passes on the drawing thread). Derived classes override
+// by slot: the 45 virtual operations below keep their order, and later
+// classes add theirs after them.
+//
+// Threads: casts take no locks. Everything but Draw, DrawSecondPass and
+// DrawPassA..C runs on the update thread; the draws run on the drawing
+// thread, apart from the second update pass by the render lock. Draw sets
+// the one global model colour and restores white, so casts are drawn one
+// after another.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "cast/model_instance.h"
+#include "system/vector_math.h"
+
+class CCamera;
+class CRmd;
+class CRmo;
+class CTexture;
+class CAtkObj;
+
+// Flag word bits.
+enum CastFlag : int {
+  kCastActive = 0,    // updated for fades, drawn, overlaps, world matrix
+  kCastSolid = 1,     // takes part in cast-to-cast overlap checks
+  kCastPushable = 2,  // contact resolution may move it
+  kCastWorldFromTransform = 3,
+  kCastFullPush = 4,    // overlaps with it are not shared
+  kCastSecondPass = 5,  // Draw ends with DrawSecondPass
+  kCastFadingDown = 6,
+  kCastFadingUp = 7,
+};
+
+// Collision shape kinds.
+enum CastShape : int {
+  kShapeSphere = 0,
+  kShapeCapsule = 1,
+  kShapeCylinderSector = 2,
+  kShapeBox = 3,
+  kShapeOrientedBox = 4,
+};
+
+// One model entry: its variants' instances and per-variant tables. The
+// draws and the skeleton step read the variant-0 tables whatever variant
+// is current.
+struct CastModelEntry {
+  int16_t current_variant;
+  int16_t variant_count;
+  ModelInstance* instances;     // variant_count of them, contiguous
+  int8_t** mesh_group_maps;     // per variant: the group (0..127) of each mesh
+  uint8_t** group_visibility;   // per variant: non-zero = the group is shown
+  int32_t** bone_maps;          // per variant: each bone's own index
+  uint8_t** bone_flags_a;       // per variant: 0 keeps a bone at rest
+  uint8_t** bone_flags_b;       // per variant: written with A
+  int32_t mesh_group_map_heap;  // the pools the tables came from
+  int32_t visibility_heap;
+  uint8_t owns_maps;
+  uint8_t owns_visibility;
+  uint8_t owns_bone_tables;
+};
+// What GetWorkSize reserves per entry.
+constexpr size_t kCastModelEntryBytes = 72;
+static_assert(sizeof(CastModelEntry) == kCastModelEntryBytes);
+
+// The description of one model handed to CCast::LoadModel.
+struct CastModelParams {
+  int32_t entry;
+  CRmd* model;  // nothing is done when null
+  uint8_t toon;
+  CTexture* texture_set;
+  const void* material_animation;  // kept for the owner; not played here
+  int32_t override_capacity;       // the sample capacity, with the option flag
+  const void* spare_pointers[3];
+  int32_t spare_ints[3];
+  uint8_t* work_buffer;  // instance arrays and bone tables; null = allocate
+  int32_t work_size;
+  uint8_t option_flag;
+
+  // Defaults: everything 0 or null, the two spare ints -1, option flag 1.
+  void Init();
+  void SetOptionFlag(uint8_t on) { option_flag = on; }
+};
+
+class CCast {
+ public:
+  static constexpr int kMaxExemptCasts = 8;
+
+  CCast();
+  // ------------------------------------------------- virtual slots 0..44
+  virtual ~CCast();                                                               // 0
+  virtual void Reset();                                                           // 1
+  virtual void Release();                                                         // 2
+  virtual void Update(float dt);                                                  // 3
+  virtual void UpdateMotion(float dt);                                            // 4
+  virtual void OnMotionUpdated(float dt) {}                                       // 5
+  virtual void UpdateSkeleton();                                                  // 6
+  virtual void OnSkeletonUpdated() {}                                             // 7
+  virtual void PostUpdate();                                                      // 8
+  virtual void LateUpdateBegin() {}                                               // 9
+  virtual void LateUpdate() {}                                                    // 10
+  virtual void LateUpdateEnd() {}                                                 // 11
+  virtual void Draw(const Matrix44& view, const Matrix44& projection);            // 12
+  virtual void DrawPassA(const Matrix44& view, const Matrix44& projection) {}     // 13
+  virtual void DrawPassB(const Matrix44& view, const Matrix44& projection) {}     // 14
+  virtual void DrawPassC(const Matrix44& view, const Matrix44& projection) {}     // 15
+  virtual void DrawSecondPass(const Matrix44& view, const Matrix44& projection);  // 16
+  virtual void StoreTransform();                                                  // 17
+  // align16(sizeof entry x n) + per entry with c variants: c instances and
+  // five pointer arrays of align16(c pointers). counts null: one variant
+  // each; a count of 0 or less adds nothing.
+  virtual int GetWorkSize(int n, const int* counts);  // 18
+  // A buffer of fewer than GetWorkSize bytes is not used: the cast then
+  // allocates its own from pool 2, or ends with no entries when it cannot.
+  virtual void SetupModels(int n, void* buffer, int size, const int* counts);  // 19
+  virtual bool IsMotionFinishedOnTrack(int entry, int track);                  // 20
+  virtual bool IsMotionFinished(int entry);                                    // 21
+  virtual void UpdateWorldMatrix();                                            // 22
+  virtual void OnModelAnimated(int entry, float dt) {}                         // 23
+  // Moves the collision body away from point by amount; true when it
+  // stood on the point and a direction had to be picked.
+  virtual bool PushBack(const Float4& point, float amount, bool side);     // 24
+  virtual bool PushAwayFrom(const CCast& other, float amount, bool side);  // 25
+  virtual void Translate(Float4& v);                                       // 26
+  virtual void MoveTo(Float4& p);                                          // 27
+  virtual void MoveToAlt(Float4& p);                                       // 28
+  virtual bool ReceiveAttack(CAtkObj* attack) { return true; }             // 29
+  virtual void FadeColourDown(const Float4& colour, float time);           // 30
+  virtual void FadeColourUp(const Float4& colour, float time);             // 31
+  virtual void ResetColour();                                              // 32
+  virtual bool IsFadingTo(const Float4& colour, float time);               // 33
+  virtual void UpdateFade(float dt);                                       // 34
+  virtual void RestorePosition();                                          // 35
+  virtual void OnPositionRestored() {}                                     // 36
+  virtual void ReleaseModelInstances();                                    // 37
+  virtual Float4 GetCapsuleBottom() const { return segment_bottom_; }      // 38
+  virtual Float4 GetCapsuleTop() const { return segment_top_; }            // 39
+  virtual void GetBoneWorldMatrix(Matrix44* out, int entry, int bone);     // 40
+  virtual void TestCameraDistance(CCamera* camera, float near_distance, bool* near, bool* behind,
+                                  float* distance);     // 41
+  virtual void SetToonParams(int a, int b);             // 42
+  virtual void GetToonParams(int* a, int* b);           // 43
+  virtual bool IsShown() { return hide_counter_ < 1; }  // 44
+
+  // ---------------------------------------------------------------- flags
+  // Bit numbers outside 0..31 do nothing (TestFlag: false).
+  void SetFlag(int bit);
+  void ClearFlag(int bit);
+  bool TestFlag(int bit) const;
+  uint32_t GetFlags() const { return flags_; }
+
+  // -------------------------------------------------------- model entries
+  // Variant -1: the entry's current variant. Null outside the entries or
+  // variants, or for an entry without instances.
+  ModelInstance* GetModel(int entry, int variant = -1) const;
+  int GetEntryCount() const { return entry_count_; }
+  int GetVariantCount(int entry) const;
+  CastModelEntry* GetEntry(int entry) const;
+  int8_t* GetMeshGroupMap(int entry) const;
+  uint8_t* GetGroupVisibility(int entry) const;
+  uint8_t* GetBoneFlags(int entry) const;
+  int32_t* GetBoneMap(int entry) const;
+  void LoadModel(const CastModelParams& params);
+  // Fills one variant of params.entry; with a work buffer and `used`,
+  // reports the bytes of the buffer consumed so the next model follows.
+  void LoadModelEx(const CastModelParams& params, int* used, int variant, ModelInstance* share_with);
+  void ReleaseModelEntry(int entry);
+  void AttachMeshGroupTables(int entry, int map_size, int visibility_size, uint8_t* buffer, int ignored,
+                             int* used);
+  bool AllocMeshGroupTables(int entry, int map_size, int visibility_size, int heap);
+  bool FreeMeshGroupTables(int entry);
+  void CopyMeshGroupTables(int entry, const uint8_t* map, const uint8_t* visibility, int map_length,
+                           int visibility_length);
+  bool SetGroupVisible(int entry, int group, int group_count, bool shown);
+  void SetBoneFlag(int entry, int bone, uint8_t value);
+  bool SetModelVisible(int entry, bool visible);
+  void SetVariantFlag(int entry, uint8_t on);
+  void SetModelFlag(uint8_t flag);
+  uint8_t GetModelFlag() const { return model_flag_; }
+  void SetModelsCamera(CCamera* camera);
+  void GetModelMatrix(Matrix44* out, int entry) const;
+
+  // ------------------------------------------------- motions and bones
+  // The new pose shows in the very frame the motion is set. A negative
+  // frame starts at loop_start; a negative end frame keeps the motion's.
+  void SetMotionOnTrack(int entry, CRmo* motion, bool loop, float loop_start, float end_frame, float speed,
+                        float blend_frames, float frame, int track);
+  void SetMotionOnEntry(int entry, CRmo* motion, bool loop, float loop_start, float end_frame, float speed,
+                        float blend_frames, float frame, int track);
+  void SetMotion(CRmo* motion, bool loop, float loop_start, float end_frame, float speed, float blend_frames,
+                 float frame, int track);
+  void ResetMotions(int entry);
+  void SetMotionFrame(float frame, int entry);
+  float GetMotionFrame(int entry) const;
+  float GetMotionEnd(int entry) const;
+  void SetMotionSpeed(float speed, int entry);
+  float GetMotionSpeed(int entry) const;
+  void PlayMatAnimOn(int entry, const void* anim, size_t size, float start_frame, float end_frame,
+                     float speed);
+  void PlayMatAnim(const void* anim, size_t size, float start_frame, float end_frame, float speed);
+  bool IsMatAnimFinished(int entry) const;
+  int FindBone(int entry, const char* name) const;
+  int FindBoneByHash(int entry, uint32_t hash) const;
+  int FindBoneByHashFwd(int entry, uint32_t hash) const { return FindBoneByHash(entry, hash); }
+  int GetBoneCount(int entry) const;
+  void SetMoveBone(int entry, int bone);
+  void SetMoveBoneByName(int entry, const char* name);
+  int GetMoveBone() const { return move_bone_; }
+
+  // ------------------------------------------------ transform, collision
+  // Clears p.w (in the caller's vector too); sets the position, collision
+  // position and both segment ends. The bounds are not touched.
+  void SetPosition(Float4& p);
+  void UpdateBounds();
+  // The share of an overlap the other (first) cast of a pair moves by.
+  float GetPushShare(const CCast& other) const;
+  int CheckOverlapWith(CCast* other);
+
+  // ------------------------------------------------------------ fades
+  const Float4& GetColour() const { return colour_; }
+  const Float4& GetFadeTarget() const { return fade_target_; }
+
+  // --------------------------------------------------------- accessors
+  int GetKind() const { return kind_; }
+  void SetKind(int kind) { kind_ = kind; }
+  int GetShapeKind() const { return shape_kind_; }
+  void SetShapeKind(int kind) { shape_kind_ = kind; }
+  Float4& PositionRef() { return position_; }
+  Float4& RotationRef() { return rotation_; }
+  Float4& ScaleRef() { return scale_; }
+  Float4& StartPositionRef() { return stored_position_; }
+  const Float4& GetStoredRotation() const { return stored_rotation_; }
+  void SetRotation(const Float4& r) { rotation_ = r; }
+  void SetScale(const Float4& s) { scale_ = s; }
+  void StorePosition() { stored_position_ = position_; }
+  void StoreRotation() { stored_rotation_ = rotation_; }
+  const Float4& GetCollisionPosition() const { return collision_position_; }
+  Float4& GetBoxSize() { return box_size_; }
+  // Corner 1 is the maximum; any other index gives the minimum.
+  const Float4& GetBoundsCorner(int i) const { return bounds_[i == 1 ? 1 : 0]; }
+  float GetHeight() const { return height_; }
+  float GetHalfHeight() const { return height_ * 0.5f; }
+  float GetScaledHeight() const { return height_ * scale_.y; }
+  void SetHeight(float h) { height_ = h; }
+  float GetRadius() const { return radius_; }
+  void SetRadius(float r) { radius_ = r; }
+  float GetShadowSize() const { return third_size_; }
+  void SetShadowSize(float s) { third_size_ = s; }
+  float GetSizeB() const { return second_size_; }
+  void SetSizeB(float s) { second_size_ = s; }
+  float GetPushShareA() const { return push_weight_a_; }
+  void SetPushShareA(float w) { push_weight_a_ = w; }
+  float GetPushShareB() const { return push_weight_b_; }
+  void SetPushShareB(float w) { push_weight_b_ = w; }
+  float GetDepth() const { return depth_; }
+  void SetDepth(float d) { depth_ = d; }
+  int GetDrawOrder() const { return draw_order_; }
+  void SetDrawOrder(int order) { draw_order_ = order; }
+  int GetIndex() const { return index_; }
+  void SetIndex(int index) { index_ = index; }
+  int GetHideCount() const { return hide_counter_; }
+  void SetHideCount(int count) { hide_counter_ = count; }
+  void DecrementHideCount() { --hide_counter_; }
+  void GetWorldMatrix(Matrix44* out) const { *out = world_; }
+  void SetWorldMatrix(const Matrix44& m) { world_ = m; }
+  bool OwnsWorkBuffer() const { return owns_work_buffer_ != 0; }
+
+ protected:
+  // Every field after the virtual table to zero.
+  void ZeroFields();
+  // The entry when it exists, else null.
+  CastModelEntry* Entry(int entry) const;
+  // Draw and DrawSecondPass: the fade colour, every current instance, white.
+  void DrawInstances(const Matrix44& view, const Matrix44& projection, bool second_pass);
+
+  int32_t kind_;
+  int32_t shape_kind_;
+  Matrix44 world_;
+  Float4 position_;
+  Float4 rotation_;
+  Float4 scale_;
+  Float4 stored_position_;
+  Float4 stored_rotation_;
+  Float4 collision_position_;
+  Float4 segment_bottom_;
+  Float4 segment_top_;
+  Float4 box_size_;
+  Float4 fade_step_;
+  Float4 fade_target_;
+  Float4 colour_;
+  Float4 bounds_[2];
+  float fade_time_;
+  float fade_elapsed_;
+  float height_;
+  float radius_;
+  float third_size_;
+  float second_size_;
+  float push_weight_a_;
+  float push_weight_b_;
+  float depth_;
+  int32_t draw_order_;
+  int32_t index_;
+  int32_t entry_count_;
+  int32_t move_bone_;
+  uint32_t flags_;
+  uint8_t model_flag_;
+  CastModelEntry* entries_;
+  uint8_t owns_work_buffer_;
+  int32_t hide_counter_;
+};

@@ -1,0 +1,3 @@
+#include "cast/collision.h"
+
+int TestCastCollision(CCast*, CCast*, Float4*) { return 0; }
