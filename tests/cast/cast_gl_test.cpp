@@ -81,13 +81,7 @@ class CastGlTest : public qv::test::GlReadBackTest {
   // Clears the target, runs the draws with a white model colour and reads
   // the target back.
   std::vector<uint32_t> Render(const std::function<void()>& draw) {
-    BeginFrameTarget();
-    GetDevice()->Clear(qv::gfx::kClearTarget | qv::gfx::kClearDepth | qv::gfx::kClearStencil, kBackground,
-                       1.0f, 0);
-    ResetRenderStates();
-    ForgetTextureBindings();
-    const Float4 white{1, 1, 1, 1};
-    SetModelColour(&white);
+    BeginModelFrame(kBackground);
     draw();
     std::vector<uint32_t> pixels = ReadTarget();
     EndFrameTarget();

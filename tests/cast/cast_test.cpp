@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "graphics/null_renderer.h"
+#include "cast/cast_rig.h"
 #include "graphics/rmd.h"
 #include "graphics/rmo.h"
 #include "support/cast_fixture.h"
@@ -84,31 +84,12 @@ class CountingCast : public CCast {
   std::vector<float> motion_updates_;
 };
 
-class CastTest : public NullRendererTest {
+class CastTest : public CastRendererTest {
  protected:
-  void SetUp() override {
-    NullRendererTest::SetUp();
-    ASSERT_TRUE(SetupMemoryMap());
-    qv::test::ShaderPackagePlan plan = qv::test::ModelShaderPackage(1);
-    plan.descs[4].key = qv::test::RmdShaderKey("PRC0");
-    plan.descs[7].key = qv::test::RmdShaderKey("UNL0");
-    Load(plan);
-  }
-  void TearDown() override {
-    for (auto& m : motions_) m->Release();
-    for (auto& m : models_) m->Release();
-    motions_.clear();
-    models_.clear();
-    TermMemoryMap();
-    NullRendererTest::TearDown();
-  }
-
   CRmd* Box() {
-    blocks_.push_back(std::make_unique<std::vector<uint8_t>>(qv::test::BuildRmd(qv::test::SkinnedBoxPlan())));
-    models_.push_back(std::make_unique<CRmd>());
-    EXPECT_EQ(models_.back()->MakeFromMemory(blocks_.back()->data(), blocks_.back()->size(), 0, 1), 0);
-    EXPECT_EQ(models_.back()->GetBoneCount(), kBoxBones);
-    return models_.back().get();
+    CRmd* box = BuildModel(qv::test::SkinnedBoxPlan());
+    EXPECT_EQ(box->GetBoneCount(), kBoxBones);
+    return box;
   }
   // One joint "tip" holding translation x at `x` for 40 frames.
   CRmo* TipAt(float x) {
@@ -118,10 +99,7 @@ class CastTest : public NullRendererTest {
     plan.tracks.resize(1);
     plan.tracks[0].name = HashName("tip");
     plan.tracks[0].channels[0] = {{0, x}};
-    blocks_.push_back(std::make_unique<std::vector<uint8_t>>(qv::test::MotionBytes(plan)));
-    motions_.push_back(std::make_unique<CRmo>());
-    EXPECT_EQ(motions_.back()->MakeFromMemory(blocks_.back()->data(), blocks_.back()->size()), 0);
-    return motions_.back().get();
+    return BuildMotion(plan);
   }
   static CastModelParams Params(CRmd* model, int entry, uint8_t* work_buffer, int work_size) {
     CastModelParams params;
@@ -132,11 +110,6 @@ class CastTest : public NullRendererTest {
     params.work_size = work_size;
     return params;
   }
-
-  // Blocks outlive the models and motions built on them.
-  std::vector<std::unique_ptr<std::vector<uint8_t>>> blocks_;
-  std::vector<std::unique_ptr<CRmd>> models_;
-  std::vector<std::unique_ptr<CRmo>> motions_;
 };
 
 // --------------------------------------------------------------- work buffer

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "cast/cast_rig.h"
 #include "cast/model_instance.h"
-#include "graphics/null_renderer.h"
 #include "graphics/rmd.h"
 #include "graphics/rmo.h"
 #include "graphics/scene_setters.h"
@@ -118,43 +118,13 @@ long FirstChanged(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
   return -1;
 }
 
-class ModelInstanceBuffersTest : public NullRendererTest {
+class ModelInstanceBuffersTest : public CastRendererTest {
  protected:
-  void SetUp() override {
-    NullRendererTest::SetUp();
-    ASSERT_TRUE(SetupMemoryMap());
-    qv::test::ShaderPackagePlan plan = qv::test::ModelShaderPackage(1);
-    plan.descs[4].key = qv::test::RmdShaderKey("PRC0");
-    plan.descs[7].key = qv::test::RmdShaderKey("UNL0");
-    Load(plan);
-    const Float4 white{1, 1, 1, 1};
-    SetModelColour(&white);
-  }
-  void TearDown() override {
-    for (auto& m : motions_) m->Release();
-    for (auto& m : models_) m->Release();
-    motions_.clear();
-    models_.clear();
-    TermMemoryMap();
-    NullRendererTest::TearDown();
-  }
-
-  // A model built on the plan's bytes, both kept by the test.
   template <class Model = CRmd>
   Model* Build(const RmdPlan& plan) {
-    blocks_.push_back(std::make_unique<std::vector<uint8_t>>(qv::test::BuildRmd(plan)));
-    auto model = std::make_unique<Model>();
-    Model* raw = model.get();
-    EXPECT_EQ(raw->MakeFromMemory(blocks_.back()->data(), blocks_.back()->size(), 0, 1), 0);
-    models_.push_back(std::move(model));
-    return raw;
+    return BuildModel<Model>(plan);
   }
-  CRmo* Motion(const MotionPlan& plan) {
-    blocks_.push_back(std::make_unique<std::vector<uint8_t>>(qv::test::MotionBytes(plan)));
-    motions_.push_back(std::make_unique<CRmo>());
-    EXPECT_EQ(motions_.back()->MakeFromMemory(blocks_.back()->data(), blocks_.back()->size()), 0);
-    return motions_.back().get();
-  }
+  CRmo* Motion(const MotionPlan& plan) { return BuildMotion(plan); }
 
   static MemoryMapPool* Pool() { return GetMemoryMapPool(2); }
   static PoolState PoolNow() { return {Pool()->FreeSpace(), Pool()->Top()}; }
@@ -171,10 +141,6 @@ class ModelInstanceBuffersTest : public NullRendererTest {
   }
 
   const Matrix44 identity_ = Identity();
-  // Blocks outlive the models and motions built on them.
-  std::vector<std::unique_ptr<std::vector<uint8_t>>> blocks_;
-  std::vector<std::unique_ptr<CRmd>> models_;
-  std::vector<std::unique_ptr<CRmo>> motions_;
 };
 
 // ------------------------------------------------------------ work buffers

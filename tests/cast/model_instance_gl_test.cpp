@@ -101,12 +101,7 @@ class ModelInstanceGlTest : public qv::test::GlReadBackTest {
   // the target back; *drawn takes what the draw returned.
   template <class DrawFn>
   std::vector<uint32_t> Render(DrawFn draw, bool* drawn = nullptr) {
-    BeginFrameTarget();
-    GetDevice()->Clear(qv::gfx::kClearTarget | qv::gfx::kClearDepth | qv::gfx::kClearStencil, kBackground,
-                       1.0f, 0);
-    ResetRenderStates();
-    const Float4 white{1, 1, 1, 1};
-    SetModelColour(&white);
+    BeginModelFrame(kBackground);
     const bool result = draw();
     if (drawn != nullptr) *drawn = result;
     std::vector<uint32_t> pixels = ReadTarget();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/null_renderer.h"
+#include "cast/cast_rig.h"
 #include "graphics/rmd.h"
 #include "graphics/rmo.h"
 #include "support/rmd_writer.h"
@@ -18,7 +18,6 @@
 
 namespace {
 
-using qv::test::MotionFile;
 using qv::test::MotionKeyPlan;
 using qv::test::MotionPlan;
 
@@ -47,31 +46,14 @@ std::vector<MotionKeyPlan> RampKeys(int frames) {
   return keys;
 }
 
-class ModelInstanceTest : public NullRendererTest {
+class ModelInstanceTest : public CastRendererTest {
  protected:
   void SetUp() override {
-    NullRendererTest::SetUp();
-    ASSERT_TRUE(SetupMemoryMap());
-    qv::test::ShaderPackagePlan plan = qv::test::ModelShaderPackage(1);
-    plan.descs[4].key = qv::test::RmdShaderKey("PRC0");
-    Load(plan);
-    box_block_ = qv::test::BuildRmd(qv::test::SkinnedBoxPlan());
-    ASSERT_EQ(box_.MakeFromMemory(box_block_.data(), box_block_.size(), 0, 1), 0);
-  }
-  void TearDown() override {
-    for (auto& m : motions_) m->Release();
-    box_.Release();
-    TermMemoryMap();
-    NullRendererTest::TearDown();
+    CastRendererTest::SetUp();
+    box_ = BuildModel(qv::test::SkinnedBoxPlan());
   }
 
-  // A motion built on its own bytes, kept by the test.
-  CRmo* Motion(const MotionPlan& plan) {
-    files_.push_back(std::make_unique<MotionFile>(qv::test::BuildMotion(plan)));
-    motions_.push_back(std::make_unique<CRmo>());
-    EXPECT_EQ(motions_.back()->MakeFromMemory(files_.back()->bytes.data(), files_.back()->bytes.size()), 0);
-    return motions_.back().get();
-  }
+  CRmo* Motion(const MotionPlan& plan) { return BuildMotion(plan); }
   // One joint "tip" holding tx = value for the whole motion.
   CRmo* TipAt(float value, int16_t frames = 40) {
     return Motion(TranslationMotion(frames, {"tip"}, {{{0, value}}}));
@@ -82,10 +64,7 @@ class ModelInstanceTest : public NullRendererTest {
     return m != nullptr ? m->r[3].x : -999.0f;
   }
 
-  std::vector<uint8_t> box_block_;
-  CRmd box_;
-  std::vector<std::unique_ptr<MotionFile>> files_;
-  std::vector<std::unique_ptr<CRmo>> motions_;
+  CRmd* box_ = nullptr;
 };
 
 // ------------------------------------------------------------ track arithmetic
@@ -151,7 +130,7 @@ TEST_F(ModelInstanceTest, TracksLoopClampAndRunBackwardsByTheirRules) {
   for (const TrackCase& c : cases) {
     SCOPED_TRACE(c.name);
     ModelInstance instance;
-    ASSERT_EQ(instance.Create(&box_, nullptr, 0, false, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(instance.Create(box_, nullptr, 0, false, nullptr, nullptr, 0), 0);
     instance.SetMotion(motion, c.loop, 0);
     EXPECT_FLOAT_EQ(instance.GetEndFrame(0), 40.0f);
     if (c.end_frame > -100) instance.SetTrackEndFrame(c.end_frame, 0);
@@ -170,7 +149,7 @@ TEST_F(ModelInstanceTest, TracksLoopClampAndRunBackwardsByTheirRules) {
 TEST_F(ModelInstanceTest, TracksOutsideZeroToTwoAreRefused) {
   CRmo* motion = TipAt(1.0f);
   ModelInstance instance;
-  instance.Create(&box_, nullptr, 0, false, nullptr, nullptr, 0);
+  instance.Create(box_, nullptr, 0, false, nullptr, nullptr, 0);
   instance.SetMotion(motion, false, 0);
   instance.SetFrame(7.0f, 0);
   for (int track : {-1, 3, 100}) {
@@ -199,7 +178,7 @@ TEST_F(ModelInstanceTest, CrossFadeMixesTheOldMotionOutOverTheBlendFrames) {
   CRmo* old_motion = TipAt(10.0f);
   CRmo* new_motion = TipAt(20.0f);
   ModelInstance instance;
-  instance.Create(&box_, nullptr, 0, false, nullptr, nullptr, 0);
+  instance.Create(box_, nullptr, 0, false, nullptr, nullptr, 0);
   instance.SetMotion(old_motion, true, 0);
   instance.UpdateMotion(1.0f);
   EXPECT_FLOAT_EQ(LocalX(instance, kTip), 10.0f);
@@ -248,7 +227,7 @@ TEST_F(ModelInstanceTest, AnOldMotionHeldPastALoweredEndFrameFadesOutFromThatFra
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ModelInstance instance;
-    instance.Create(&box_, nullptr, 0, false, nullptr, nullptr, 0);
+    instance.Create(box_, nullptr, 0, false, nullptr, nullptr, 0);
     instance.SetMotion(ramp, false, 0);
     instance.SetFrame(15.0f, 0);
     EXPECT_FLOAT_EQ(LocalX(instance, kTip), 15.0f);
@@ -262,7 +241,7 @@ TEST_F(ModelInstanceTest, AnOldMotionHeldPastALoweredEndFrameFadesOutFromThatFra
 TEST_F(ModelInstanceTest, OneMotionFadingIntoItselfWeighsTheTracksFrame) {
   CRmo* ramp = Motion(TranslationMotion(30, {"tip"}, {RampKeys(30)}));
   ModelInstance instance;
-  instance.Create(&box_, nullptr, 0, false, nullptr, nullptr, 0);
+  instance.Create(box_, nullptr, 0, false, nullptr, nullptr, 0);
   instance.SetMotion(ramp, true, 0);
   instance.SetFrame(20.0f, 0);
   instance.SetMotion(ramp, true, 0);  // restarts at 0, fading from frame 20
@@ -279,7 +258,7 @@ TEST_F(ModelInstanceTest, ChannelsFindTheirBonesInAnyOrderAndOnEveryTrack) {
   CRmo* both =
       Motion(TranslationMotion(10, {"tip", "nosuch", "root"}, {{{0, 3.0f}}, {{0, 5.0f}}, {{0, 7.0f}}}));
   ModelInstance instance;
-  instance.Create(&box_, nullptr, 3, false, nullptr, nullptr, 0);  // room for the three channels
+  instance.Create(box_, nullptr, 3, false, nullptr, nullptr, 0);  // room for the three channels
   instance.SetMotion(both, true, 0);
   instance.UpdateMotion(1.0f);
   EXPECT_FLOAT_EQ(LocalX(instance, kTip), 3.0f);
@@ -289,7 +268,7 @@ TEST_F(ModelInstanceTest, ChannelsFindTheirBonesInAnyOrderAndOnEveryTrack) {
   CRmo* root_only = Motion(TranslationMotion(10, {"root"}, {{{0, -2.0f}}}));
   CRmo* tip_only = TipAt(4.0f);
   ModelInstance split;
-  split.Create(&box_, nullptr, 0, false, nullptr, nullptr, 0);
+  split.Create(box_, nullptr, 0, false, nullptr, nullptr, 0);
   split.SetBlendFrames(0.0f, 0);
   split.SetMotion(tip_only, true, 0);
   split.SetMotion(root_only, true, 1);
@@ -319,7 +298,7 @@ TEST_F(ModelInstanceTest, TheMoveBoneKeepsItsRestPoseAndItsChannelSnaps) {
   CRmo* old_motion = Motion(TranslationMotion(10, {"root", "tip"}, {{{0, 0.0f}}, {{0, 10.0f}}}));
   CRmo* new_motion = Motion(TranslationMotion(10, {"root", "tip"}, {{{0, 0.0f}}, {{0, 20.0f}}}));
   ModelInstance instance;
-  instance.Create(&box_, nullptr, 0, false, nullptr, nullptr, 0);
+  instance.Create(box_, nullptr, 0, false, nullptr, nullptr, 0);
   instance.SetModelIndexValue(kTip);
   EXPECT_EQ(instance.GetMoveBone(), kTip);
   instance.SetMotion(old_motion, true, 0);
@@ -332,9 +311,9 @@ TEST_F(ModelInstanceTest, TheMoveBoneKeepsItsRestPoseAndItsChannelSnaps) {
   instance.UpdateSkeleton(nullptr);
   EXPECT_NEAR(instance.GetBoneMatrix(kTip)->r[3].x, 0.0f, 1e-5f) << "the move bone stays at rest";
   Matrix44 held;
-  box_.GetHeldBoneMatrix(&held);
+  box_->GetHeldBoneMatrix(&held);
   EXPECT_NEAR(held.r[3].x, 21.0f, 1e-5f) << "its pose goes to the move matrix";
-  box_.SetHeldBone(-1);
+  box_->SetHeldBone(-1);
 }
 
 }  // namespace

@@ -51,12 +51,7 @@ class RmdGlTest : public qv::test::GlReadBackTest {
     model.SetSkinMatrixBuffer(skin);
     model.Advance();
 
-    BeginFrameTarget();
-    GetDevice()->Clear(qv::gfx::kClearTarget | qv::gfx::kClearDepth | qv::gfx::kClearStencil, kBackground,
-                       1.0f, 0);
-    ResetRenderStates();
-    const Float4 white{1, 1, 1, 1};
-    SetModelColour(&white);
+    BeginModelFrame(kBackground);
     EXPECT_EQ(model.BeginDraw(), 1);
     EXPECT_EQ(model.DrawAllForInstance(), 1);
     EXPECT_EQ(model.EndDraw(), 1);
@@ -132,12 +127,7 @@ TEST_F(RmdGlTest, TexturedQuadShowsItsTextureUprightAndScrolled) {
       anim.Play(half.data(), half.size(), 1.0f, 0.0f, -1.0f);
       anim.Apply(nullptr);
     }
-    BeginFrameTarget();
-    GetDevice()->Clear(qv::gfx::kClearTarget | qv::gfx::kClearDepth, kBackground, 1.0f, 0);
-    ResetRenderStates();
-    ForgetTextureBindings();
-    const Float4 white{1, 1, 1, 1};
-    SetModelColour(&white);
+    BeginModelFrame(kBackground);
     ASSERT_EQ(model.BeginDraw(), 1);
     ASSERT_EQ(model.DrawAllForInstance(), 1);
     model.EndDraw();

@@ -56,12 +56,7 @@ class ToonGlTest : public qv::test::GlReadBackTest {
   // One frame: clear, the model's mesh pass and (for toon models) its
   // outline pass, read back.
   std::vector<uint32_t> Draw(CRmd* model, CRmd_Toon* toon) {
-    BeginFrameTarget();
-    GetDevice()->Clear(qv::gfx::kClearTarget | qv::gfx::kClearDepth | qv::gfx::kClearStencil, kBackground,
-                       1.0f, 0);
-    ResetRenderStates();
-    const Float4 white{1, 1, 1, 1};
-    SetModelColour(&white);
+    BeginModelFrame(kBackground);
     GetSceneParams().eye_position = {0.0f, 0.0f, -100.0f, 1.0f};
     EXPECT_EQ(model->BeginDraw(), 1);
     EXPECT_EQ(model->DrawAllForInstance(), 1);

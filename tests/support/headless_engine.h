@@ -17,6 +17,7 @@
 #include "graphics/device/frame.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
+#include "graphics/scene_setters.h"
 #include "graphics/shader_bank.h"
 #include "platform/gl_device.h"
 #include "platform/window.h"
@@ -148,6 +149,18 @@ class GlReadBackTest : public ::testing::Test {
     GetDevice()->Clear(qv::gfx::kClearTarget, argb, 1.0f, 0);
     ResetRenderStates();
     ResetAlphaTest();
+  }
+
+  // Begins a frame for drawing models: the main target, its colour, depth
+  // and stencil cleared, default states, no texture taken as bound, and a
+  // white model colour.
+  void BeginModelFrame(uint32_t argb) {
+    BeginFrameTarget();
+    GetDevice()->Clear(qv::gfx::kClearTarget | qv::gfx::kClearDepth | qv::gfx::kClearStencil, argb, 1.0f, 0);
+    ResetRenderStates();
+    ForgetTextureBindings();
+    const Float4 white{1, 1, 1, 1};
+    SetModelColour(&white);
   }
 
   std::vector<uint32_t> ReadTarget() const { return engine_.ReadTarget(); }
