@@ -629,8 +629,6 @@ void CCast::ClearFlag(int bit) {
   if (bit >= 0 && bit < 32) flags_ &= ~(1u << bit);
 }
 
-bool CCast::TestFlag(int bit) const { return bit >= 0 && bit < 32 && (flags_ & (1u << bit)) != 0; }
-
 // ------------------------------------------------------ transform, collision
 
 void CCast::SetPosition(Float4& p) {

@@ -158,7 +158,7 @@ class CCast {
   // Bit numbers outside 0..31 do nothing (TestFlag: false).
   void SetFlag(int bit);
   void ClearFlag(int bit);
-  bool TestFlag(int bit) const;
+  bool TestFlag(int bit) const { return bit >= 0 && bit < 32 && (flags_ & (1u << bit)) != 0; }
   uint32_t GetFlags() const { return flags_; }
 
   // -------------------------------------------------------- model entries

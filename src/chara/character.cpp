@@ -2,9 +2,19 @@
 
 CCharacter* CCharacter::FromCast(const CCast*) { return nullptr; }
 
+bool CCharacter::RunActionTimeline(const void*, int, CCharacter*) { return true; }
+
 bool IgnoresSlowMotion(const CCharacter*) { return false; }
 
+namespace {
+
+bool RunTimeline(CCharacter* owner, const void* action_record, int frame, CCharacter* target) {
+  return owner->RunActionTimeline(action_record, frame, target);
+}
+
+}  // namespace
+
 const CharacterHooks* CharaCharacterHooks() {
-  static const CharacterHooks hooks{&CCharacter::FromCast, &IgnoresSlowMotion};
+  static const CharacterHooks hooks{&CCharacter::FromCast, &IgnoresSlowMotion, &RunTimeline};
   return &hooks;
 }

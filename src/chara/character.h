@@ -10,6 +10,8 @@ class CCharacter {
  public:
   // The cast as a character when it is one, else null.
   static CCharacter* FromCast(const CCast* cast);
+  // Whether the action's timed entries for that frame allow the target.
+  bool RunActionTimeline(const void* action_record, int frame, CCharacter* target);
 };
 
 // The character's switch that makes it ignore the per-cast slow motion.

@@ -45,7 +45,7 @@ class GameSpeedTest : public ::testing::Test {
   void InstallFakeHooks() {
     g_ignoring = &ignoring_;
     g_plain_character = &plain_character_;
-    const CharacterHooks hooks{&FakeFromCast, &FakeIgnoresSlowMotion};
+    const CharacterHooks hooks{&FakeFromCast, &FakeIgnoresSlowMotion, nullptr};
     SetCharacterHooks(&hooks);
   }
   // One global slow-down frame at the given scale.
