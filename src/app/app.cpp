@@ -27,6 +27,7 @@
 #include "input/input.h"
 #include "input/input_pad.h"
 #include "input/input_settings.h"
+#include "menu/save_load_win.h"
 #include "movie/movie.h"
 #include "platform/achievement_store.h"
 #include "platform/clock.h"
@@ -43,6 +44,7 @@
 #include "ui/loading_screen.h"
 #include "ui/message_window.h"
 #include "ui/pointer.h"
+#include "ui/save_load_win_hooks.h"
 
 namespace {
 
@@ -82,6 +84,7 @@ void RegisterGameHooks() {
   SetEffectMatrixSetter(&Fx3CtrlSetMatrix);
   SetPauseAllowedQuery(&ActionSceneIsPauseAllowed);
   SetCharacterHooks(CharaCharacterHooks());
+  SetSaveLoadWinHooks(MenuSaveLoadWinHooks());
 }
 
 // ---------------------------------------------------------------- window

@@ -1,0 +1,88 @@
+#include "ui/common_ui.h"
+
+#include "assets/file_name_db.h"
+#include "assets/load_queue.h"
+#include "system/game_mem.h"
+#include "ui/save_load_win_hooks.h"
+
+namespace {
+
+CCommonUi g_common_ui;
+
+void Nothing() {}
+constexpr SaveLoadWinHooks kNoSaveLoadWin{&Nothing, &Nothing, &Nothing, &Nothing, &Nothing};
+SaveLoadWinHooks g_save_load_win = kNoSaveLoadWin;
+
+}  // namespace
+
+void SetSaveLoadWinHooks(const SaveLoadWinHooks* hooks) {
+  g_save_load_win = hooks != nullptr ? *hooks : kNoSaveLoadWin;
+  for (void (**f)() : {&g_save_load_win.init, &g_save_load_win.bind, &g_save_load_win.move,
+                       &g_save_load_win.release, &g_save_load_win.draw}) {
+    if (*f == nullptr) *f = &Nothing;
+  }
+}
+
+const SaveLoadWinHooks& GetSaveLoadWinHooks() { return g_save_load_win; }
+
+CCommonUi* GetCommonUi() { return &g_common_ui; }
+
+CatAssetInfo* FindCommonUiAsset(CCommonUi* holder) {
+  return holder != nullptr ? holder->FindAsset() : nullptr;
+}
+
+void CCommonUi::Init() {
+  asset_.Init();
+  asset_.MakeBuff(1);
+  // The resident widgets join here in this order as they are built: Init
+  // of the menu title and the help window; the save request, reward notice
+  // and system-data save request resets; Init of the save/load list; the
+  // save/load window; Init of the yes/no frame.
+  GetSaveLoadWinHooks().init();
+  camera_.Reset(1, 1);
+  camera_.SetOrthoRect(-480.0f, 480.0f, 272.0f, -272.0f);
+  const Float4 eye{0.0f, 0.0f, 200.0f, 1.0f};
+  camera_.SetEye(&eye);
+}
+
+bool CCommonUi::Load() {
+  const FileNameEntry* path = FindFilePath("UI", "COMMON", nullptr, nullptr, 0);
+  if (path == nullptr) return false;
+  RequestCatLoad(path, asset_.FindSlot(kSlotLabel), GetGameMem()->FindArea(kAreaName), nullptr);
+  return true;
+}
+
+void CCommonUi::Bind() {
+  CatAssetInfo* slot = FindAsset();
+  BuildCatObjects(slot);
+  // Then, in this order, as each is built: the system message window on
+  // the slot; the menu title's and the help window's common layouts; the
+  // loading screen and the tutorial list on the slot; the save/load list
+  // (pool 0, its common layout); the save/load window; the yes/no frame
+  // (pool 0, "COMMON_WIN_C").
+  GetSaveLoadWinHooks().bind();
+}
+
+void CCommonUi::Update(float) {
+  // The menu title's and the help window's Update with dt join here.
+}
+
+void CCommonUi::Move() {
+  camera_.Update();
+  // The menu title's and the help window's Move, then the save request,
+  // reward notice and system-data save request updates, join here before
+  // the save/load window's step.
+  GetSaveLoadWinHooks().move();
+}
+
+void CCommonUi::Release() {
+  // The message window and the tutorial list are released first as they
+  // are built.
+  camera_.Release();
+  // Then the menu title and help window; the three save request resets;
+  // the save/load list.
+  GetSaveLoadWinHooks().release();
+  // Then the yes/no frame.
+  asset_.Release();
+  GetGameMem()->ReleaseArea(kAreaName);
+}
