@@ -1,6 +1,6 @@
-// The running game's state as far as it is built. The settings record,
-// the progress-flag store and the party are not built yet: until they are,
-// these keep the least state that answers.
+// The running game's state as far as it is built. The settings record
+// and the party are not built yet: until they are, these keep the least
+// state that answers.
 #include "game/game_state.h"
 
 #include <atomic>
@@ -13,12 +13,8 @@ namespace {
 // Set from the window thread and from task callbacks.
 std::atomic<bool> g_quit{false};
 
-constexpr int kFlagCapacity = 256;
-
 struct GameState {
   int voiceLanguage = 0;
-  uint32_t flags[kFlagCapacity] = {};  // keys of set flags
-  int flagCount = 0;
   int missionId = -1;
   int partySize = 1;
   int partyIds[2] = {0, 0};
@@ -31,24 +27,6 @@ bool IsQuitRequested() { return g_quit.load(); }
 void SetQuitRequested(bool on) { g_quit.store(on); }
 
 int GetVoiceLanguage() { return g_state.voiceLanguage; }
-
-bool IsFlagSet(const char* name) {
-  const uint32_t key = HashName(name);
-  for (int i = 0; i < g_state.flagCount; ++i) {
-    if (g_state.flags[i] == key) return true;
-  }
-  return false;
-}
-
-void SetFlagValue(const char* name, int value) {
-  const uint32_t key = HashName(name);
-  for (int i = 0; i < g_state.flagCount; ++i) {
-    if (g_state.flags[i] != key) continue;
-    if (value == 0) g_state.flags[i] = g_state.flags[--g_state.flagCount];
-    return;
-  }
-  if (value != 0 && g_state.flagCount < kFlagCapacity) g_state.flags[g_state.flagCount++] = key;
-}
 
 int GetCurrentMissionId() { return g_state.missionId; }
 

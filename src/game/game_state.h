@@ -1,7 +1,7 @@
 #pragma once
 // The state of the running game that the engine, the sound and the voices
-// read: the quit flag, the voice-language setting, the progress flags the
-// music marks, the running mission and the party.
+// read: the quit flag, the voice-language setting, the running mission and
+// the party.
 #include <cstdint>
 
 // The quit flag: the frame loop ends once it is set.
@@ -11,10 +11,6 @@ void SetQuitRequested(bool on);
 // 0 selects the voice and effect banks whose names end in "en" and the
 // first voice table set; any other value the others.
 int GetVoiceLanguage();
-
-// Named progress flags.
-bool IsFlagSet(const char* name);
-void SetFlagValue(const char* name, int value);
 
 // The current mission id (a number or a name key). MakeMissionId: kind 0
 // the number itself, 1 the key of "colosseum%02d", 2 the key of

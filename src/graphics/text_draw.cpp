@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "graphics/font.h"
+#include "system/number_text.h"
 
 namespace {
 
@@ -32,24 +33,6 @@ int UnitLength(const char* p) {
 }
 
 bool IsVisible(uint8_t b) { return b >= 0x20; }
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Two hexadecimal digits; a non-digit ends the pair with the value so far.
-int ParseHexPair(const char* p) {
-  int value = 0;
-  for (int i = 0; i < 2; ++i) {
-    const int d = HexDigit(p[i]);
-    if (d < 0) break;
-    value = value * 16 + d;
-  }
-  return value;
-}
 
 int CopyBounded(char* destination, size_t capacity, const char* source, int count, int skip) {
   size_t out = 0;
@@ -110,8 +93,8 @@ void WalkMarkupText(const char* text, float x, float y, float scale_x, float sca
       flush();
       pen_x += MeasureTextWidth(segment, scale_x);
       if (apply_colour && n == 10) {
-        colour = {ParseHexPair(p + 2) / 255.0f, ParseHexPair(p + 4) / 255.0f, ParseHexPair(p + 6) / 255.0f,
-                  ParseHexPair(p + 8) / 255.0f * call_colour.a};
+        colour = {ParseHex(p + 2, 2) / 255.0f, ParseHex(p + 4, 2) / 255.0f, ParseHex(p + 6, 2) / 255.0f,
+                  ParseHex(p + 8, 2) / 255.0f * call_colour.a};
       } else if (apply_colour && p[1] == 'r') {
         colour = call_colour;
       }

@@ -6,6 +6,7 @@
 
 #include "assets/file_name_db.h"
 #include "assets/load_queue.h"
+#include "game/flag_store.h"
 #include "game/game_state.h"
 #include "sound/sound_engine.h"
 #include "sound/voice.h"

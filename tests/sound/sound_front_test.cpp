@@ -11,6 +11,7 @@
 
 #include "sound/sound_engine.h"
 #include "sound_front_fixture.h"
+#include "support/flag_table_rig.h"
 #include "system/block_pool.h"
 #include "system/name_hash.h"
 
@@ -163,6 +164,13 @@ TEST_F(SoundFrontTest, PauseSoundsKeepsTheMusicOrTheKeptCue) {
 }
 
 TEST_F(SoundFrontTest, PlayBgmMarksTheTrackHeardOnceAndStopCurrentBgmFadesItOut) {
+  // The heard marks are flags of the "FLAG" table; before one is installed
+  // nothing is marked.
+  ASSERT_GE(PlayBgm("001_Title", nullptr, 0), 0);
+  EXPECT_FALSE(IsFlagSet("bgm001"));
+  StopCurrentBgm(0);
+  const qv::test::InstalledFlagTable flags({{0, 2, "bgm001"}, {0, 2, "bgm002"}, {0, 2, "bgmx1_"}});
+
   CGameSoundCallback callback;
   const int slot = PlayBgm("001_Title", &callback, 0);
   ASSERT_GE(slot, 0);

@@ -20,6 +20,7 @@
 #include "graphics/texture.h"
 #include "sound/positional_sound.h"
 #include "stage_sound_fixture.h"
+#include "support/flag_table_rig.h"
 #include "support/stereo_mix.h"
 #include "support/temp_folder.h"
 #include "support/text_table_writer.h"
@@ -298,6 +299,7 @@ TEST_F(StageSoundTest, StartingATrackPlaysItMarksItHeardAndWritesTheNote) {
   ASSERT_TRUE(BindTextTable(kTextName, names.data(), static_cast<int32_t>(names.size())));
   ASSERT_TRUE(BindTextTable(kTextSound, titles.data(), static_cast<int32_t>(titles.size())));
 
+  const qv::test::InstalledFlagTable flags({{0, 2, "bgm051"}});
   SetGameMode(1);
   StartStageMusic();
   EXPECT_TRUE(IsSoundPlaying(FindCueIdInBank("BGM", "051_Tessaridun")));
