@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetFlagStore();
   LoadFlagTable(entry.empty() ? nullptr : entry.data(), static_cast<int32_t>(entry.size()));
   const int count = CountFlagDefinitions(-1);
-  if (count < 0 || (count > 0 && 4 + 40 * static_cast<int64_t>(count) > static_cast<int64_t>(size))) __builtin_trap();
+  if (count < 0 || (count > 0 && 4 + 40 * static_cast<int64_t>(count) > static_cast<int64_t>(size)))
+    __builtin_trap();
   for (int i = 0; i < count; ++i) {
     const FlagDefinition* row = GetFlagDefinition(i, -1);
     if (row == nullptr) __builtin_trap();
