@@ -253,25 +253,29 @@ int CCast::GetVariantCount(int entry) const {
   return e != nullptr ? e->variant_count : 0;
 }
 
+namespace {
+
+// The variant-0 table of an entry, or null.
+template <class T>
+T* VariantZero(const CastModelEntry* e, T** CastModelEntry::*tables) {
+  return e != nullptr && e->variant_count > 0 ? (e->*tables)[0] : nullptr;
+}
+
+}  // namespace
+
 int8_t* CCast::GetMeshGroupMap(int entry) const {
-  const CastModelEntry* e = Entry(entry);
-  return e != nullptr && e->variant_count > 0 ? e->mesh_group_maps[0] : nullptr;
+  return VariantZero(Entry(entry), &CastModelEntry::mesh_group_maps);
 }
 
 uint8_t* CCast::GetGroupVisibility(int entry) const {
-  const CastModelEntry* e = Entry(entry);
-  return e != nullptr && e->variant_count > 0 ? e->group_visibility[0] : nullptr;
+  return VariantZero(Entry(entry), &CastModelEntry::group_visibility);
 }
 
 uint8_t* CCast::GetBoneFlags(int entry) const {
-  const CastModelEntry* e = Entry(entry);
-  return e != nullptr && e->variant_count > 0 ? e->bone_flags_a[0] : nullptr;
+  return VariantZero(Entry(entry), &CastModelEntry::bone_flags_a);
 }
 
-int32_t* CCast::GetBoneMap(int entry) const {
-  const CastModelEntry* e = Entry(entry);
-  return e != nullptr && e->variant_count > 0 ? e->bone_maps[0] : nullptr;
-}
+int32_t* CCast::GetBoneMap(int entry) const { return VariantZero(Entry(entry), &CastModelEntry::bone_maps); }
 
 void CCast::LoadModel(const CastModelParams& params) { LoadModelEx(params, nullptr, 0, nullptr); }
 
@@ -740,41 +744,40 @@ void CCast::TestCameraDistance(CCamera* camera, float near_distance, bool* near,
 
 // -------------------------------------------------------------------- fades
 
-void CCast::FadeColourDown(const Float4& colour, float time) {
+namespace {
+
+// The fade's step per unit of time from `from` to the target; a fade of no
+// length shows its target at once (false: the caller sets the colour).
+bool FadeStep(Float4* step, const Float4& from, const Float4& target, float time) {
+  *step = {from.x - target.x, from.y - target.y, from.z - target.z, from.w - target.w};
+  if (!(std::fabs(time) > 0.0f)) return false;
+  const float inverse = 1.0f / time;
+  step->x *= inverse;
+  step->y *= inverse;
+  step->z *= inverse;
+  return true;
+}
+
+}  // namespace
+
+void CCast::StartFade(const Float4& from, const Float4& colour, float time, int flag_on, int flag_off) {
   fade_target_ = colour;
-  fade_step_ = {1.0f - colour.x, 1.0f - colour.y, 1.0f - colour.z, 1.0f - colour.w};
-  if (std::fabs(time) > 0.0f) {
-    const float inverse = 1.0f / time;
-    fade_step_.x *= inverse;
-    fade_step_.y *= inverse;
-    fade_step_.z *= inverse;
-    colour_ = kWhite;
-  } else {
-    colour_ = colour;
-  }
+  // A fade up of no length shows its target at once too, as a fade down
+  // does; otherwise the colour would never move.
+  colour_ = FadeStep(&fade_step_, from, colour, time) ? from : colour;
   fade_time_ = time;
   fade_elapsed_ = 0.0f;
-  SetFlag(kCastFadingDown);
-  ClearFlag(kCastFadingUp);
+  SetFlag(flag_on);
+  ClearFlag(flag_off);
+}
+
+// Down restarts from white; up starts from where the colour is.
+void CCast::FadeColourDown(const Float4& colour, float time) {
+  StartFade(kWhite, colour, time, kCastFadingDown, kCastFadingUp);
 }
 
 void CCast::FadeColourUp(const Float4& colour, float time) {
-  fade_target_ = colour;
-  fade_step_ = {colour_.x - colour.x, colour_.y - colour.y, colour_.z - colour.z, colour_.w - colour.w};
-  if (std::fabs(time) > 0.0f) {
-    const float inverse = 1.0f / time;
-    fade_step_.x *= inverse;
-    fade_step_.y *= inverse;
-    fade_step_.z *= inverse;
-  } else {
-    // A fade of no length shows its target at once, as a fade down does;
-    // otherwise the colour would never move.
-    colour_ = colour;
-  }
-  fade_time_ = time;
-  fade_elapsed_ = 0.0f;
-  SetFlag(kCastFadingUp);
-  ClearFlag(kCastFadingDown);
+  StartFade(colour_, colour, time, kCastFadingUp, kCastFadingDown);
 }
 
 void CCast::ResetColour() {

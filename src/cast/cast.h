@@ -282,6 +282,8 @@ class CCast {
   void ZeroFields();
   // The entry when it exists, else null.
   CastModelEntry* Entry(int entry) const;
+  // The common start of FadeColourDown and FadeColourUp.
+  void StartFade(const Float4& from, const Float4& colour, float time, int flag_on, int flag_off);
   // Draw and DrawSecondPass: the fade colour, every current instance, white.
   void DrawInstances(const Matrix44& view, const Matrix44& projection, bool second_pass);
 

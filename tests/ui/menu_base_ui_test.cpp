@@ -101,6 +101,16 @@ class MenuBaseUiTest : public CastRendererTest {
     plan.layouts = std::move(layouts);
     return Load(plan);
   }
+  // Binds `w` to a quad layout "MENU" with the default clips; the package.
+  template <class Widget>
+  CatAssetInfo* BindQuadMenu(Widget* w) {
+    CatAssetInfo* package = LoadLayouts({qv::test::QuadLayout("MENU")});
+    EXPECT_NE(package, nullptr);
+    w->Init();
+    w->SetLayoutDefaultClips(package, "MENU");
+    EXPECT_EQ(w->GetEntryCount(), 1);
+    return package;
+  }
 
   // One frame as the owner runs it.
   void Step(CMenuBaseUi& w, float dt) {
@@ -348,11 +358,8 @@ TEST_F(MenuBaseUiTest, OpenAndCloseFollowTheStateTable) {
 // ------------------------------------------------------- show requests
 
 TEST_F(MenuBaseUiTest, APartStartedByAClipIsShownAfterItsFirstDrawAndDrawnFromTheSecond) {
-  CatAssetInfo* package = LoadLayouts({qv::test::QuadLayout("MENU")});
-  ASSERT_NE(package, nullptr);
   TestWidget w;
-  w.Init();
-  w.SetLayoutDefaultClips(package, "MENU");
+  BindQuadMenu(&w);
   ASSERT_EQ(w.GetEntryCount(), 1);
   EXPECT_FALSE(w.GetModel(0)->IsVisible());
   EXPECT_TRUE(w.PlayOpenClip());
@@ -411,11 +418,8 @@ TEST_F(MenuBaseUiTest, EachModelOfTheLayoutNameIsAPartAndOnlyTheFirstIsBound) {
 }
 
 TEST_F(MenuBaseUiTest, TheBaseWithoutAClipTableHidesOnEveryClipAndClosesOnlyWhileANumberIsCurrent) {
-  CatAssetInfo* package = LoadLayouts({qv::test::QuadLayout("MENU")});
-  ASSERT_NE(package, nullptr);
   BareWidget w;
-  w.Init();
-  w.SetLayoutDefaultClips(package, "MENU");
+  BindQuadMenu(&w);
   ASSERT_EQ(w.GetEntryCount(), 1);
   EXPECT_TRUE(w.Open());
   EXPECT_FALSE(w.Close());
