@@ -14,7 +14,6 @@ namespace {
 std::atomic<bool> g_quit{false};
 
 struct GameState {
-  int voiceLanguage = 0;
   int missionId = -1;
   int partySize = 1;
   int partyIds[2] = {0, 0};
@@ -25,8 +24,6 @@ struct GameState {
 
 bool IsQuitRequested() { return g_quit.load(); }
 void SetQuitRequested(bool on) { g_quit.store(on); }
-
-int GetVoiceLanguage() { return g_state.voiceLanguage; }
 
 int GetCurrentMissionId() { return g_state.missionId; }
 
@@ -50,7 +47,6 @@ int GetPartySize() { return g_state.partySize; }
 int GetPartyMemberId(int i) { return i >= 0 && i < 2 ? g_state.partyIds[i] : 0; }
 bool IsPartyMemberSecondForm(int i) { return i >= 0 && i < 2 && g_state.secondForm[i]; }
 
-void SetVoiceLanguage(int language) { g_state.voiceLanguage = language; }
 void SetCurrentMissionId(int id) { g_state.missionId = id; }
 
 void SetParty(int size, const int ids[2], const bool second_form[2]) {

@@ -1,16 +1,14 @@
 #pragma once
 // The state of the running game that the engine, the sound and the voices
-// read: the quit flag, the voice-language setting, the running mission and
-// the party.
+// read: the quit flag, the running mission and the party.
 #include <cstdint>
+
+// The voice language and the other settings are the settings record's.
+#include "system/system_settings.h"
 
 // The quit flag: the frame loop ends once it is set.
 bool IsQuitRequested();
 void SetQuitRequested(bool on);
-
-// 0 selects the voice and effect banks whose names end in "en" and the
-// first voice table set; any other value the others.
-int GetVoiceLanguage();
 
 // The current mission id (a number or a name key). MakeMissionId: kind 0
 // the number itself, 1 the key of "colosseum%02d", 2 the key of
@@ -56,7 +54,6 @@ int GetCharacterNumberByHash(uint32_t key);
 // quest table and the character music table are not read from the game's
 // data yet: until they are, the running quest's event record and the music
 // names are handed over here.
-void SetVoiceLanguage(int language);
 void SetCurrentMissionId(int id);
 void SetGameMode(int mode);
 // size 1 or 2 (any other is taken as 1); ids and second forms of members 0

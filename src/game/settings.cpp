@@ -1,16 +1,34 @@
 #include "game/settings.h"
 
+#include <cstring>
+
+#include "game/flag_store.h"
+
 namespace {
-struct DisplaySettings {
-  int resolution_index = 5;
-  int display_mode = 0;
-} g_settings;
+
+constexpr const char* kCheatFlags[kCheatCount] = {"CheatHenshin", "CheatMuteki", "CheatTeppeki",
+                                                  "CheatAtkKill", "CheatExe",    "CheatSkill"};
+constexpr int kSystemBank = 2;
+
+bool ValidCheat(int index) { return index >= 0 && index < kCheatCount; }
+
 }  // namespace
 
-int GetResolutionIndex() { return g_settings.resolution_index; }
+void SetCheatUnlocked(int index, uint8_t on) {
+  if (ValidCheat(index)) SetFlagValue(kCheatFlags[index], on);
+}
 
-void SetResolutionIndex(int index) { g_settings.resolution_index = (index < 0 || index > 9) ? 5 : index; }
+bool IsCheatUnlocked(int index) { return ValidCheat(index) && IsFlagSet(kCheatFlags[index]); }
 
-int GetDisplayMode() { return g_settings.display_mode; }
-
-void SetDisplayMode(int mode) { g_settings.display_mode = (mode < 0 || mode >= 3) ? 0 : mode; }
+int FindCheatFlagIndex(int index) {
+  if (!ValidCheat(index)) return -1;
+  const char* name = kCheatFlags[index];
+  for (int n = 0;; ++n) {
+    const FlagDefinition* row = GetFlagDefinition(n, kSystemBank);
+    if (row == nullptr) return -1;
+    if (strnlen(row->name, sizeof row->name) == std::strlen(name) &&
+        std::strncmp(row->name, name, sizeof row->name) == 0) {
+      return n;
+    }
+  }
+}

@@ -1,11 +1,16 @@
 #pragma once
-// The settings record's display fields: the window-size row and the
-// display mode the window starts in.
+// What the game data adds to the settings record (system/system_settings.h):
+// whether each cheat may be switched on at all, which is a progress flag of
+// the system bank (bank 2).
+#include <cstdint>
 
-// A row of the window-size table (0..9); a value outside stores 5.
-int GetResolutionIndex();
-void SetResolutionIndex(int index);
-// 0 window with a caption, 1 full screen, 2 borderless window of the
-// desktop size; a value outside stores 0.
-int GetDisplayMode();
-void SetDisplayMode(int mode);
+#include "system/system_settings.h"
+
+// Cheat index 0..5, in the order of the flag names "CheatHenshin",
+// "CheatMuteki", "CheatTeppeki", "CheatAtkKill", "CheatExe", "CheatSkill".
+// Out of range does nothing (false).
+void SetCheatUnlocked(int index, uint8_t on);
+bool IsCheatUnlocked(int index);
+// The cheat flag's position among bank 2's definitions, counted in table
+// order over all kinds; -1 when bank 2 has no row of that name.
+int FindCheatFlagIndex(int index);

@@ -14,27 +14,6 @@ constexpr int kSets = 2;
 // row r is fed by action kActionOfRow[r].
 constexpr int kActionOfRow[kActions] = {19, 18, 8, 10, 9, 11, 16, 17, 13, 14, 15, 12, 0, 1, 3, 2, 4, 5, 7, 6};
 
-constexpr int32_t kDefaultKeys[kActions] = {
-    kKeyW,     kKeyS,    kKeyD, kKeyA, kKeyNumpad8, kKeyNumpad5, kKeyNumpad6, kKeyNumpad4, kKeyUp,  kKeyDown,
-    kKeyRight, kKeyLeft, kKeyI, kKeyO, kKeyL,       kKeyK,       kKeyQ,       kKeyR,       kKeyTab, kKeyH,
-};
-constexpr int32_t kDefaultPadSources[kActions] = {14, 15, 17, 16, 18, 19, 21, 20, 2, 4,
-                                                  3,  5,  13, 10, 11, 12, 6,  7,  1, 0};
-
-struct InputSettings {
-  int device = kInputDeviceKeyboard;
-  int32_t keys[kSets][kActions];
-  int32_t pad_sources[kSets][kActions];
-  InputSettings() {
-    for (int a = 0; a < kActions; ++a) {
-      keys[0][a] = kDefaultKeys[a];
-      keys[1][a] = kKeyNone;
-      pad_sources[0][a] = kDefaultPadSources[a];
-      pad_sources[1][a] = kPadSourceNone;
-    }
-  }
-} g_input;
-
 // Outside the record: the switch runs only after InitInputDeviceSwitch.
 bool g_switch_started = false;
 bool g_pad_in_use = false;
@@ -62,48 +41,33 @@ struct MenuInput {
 
 }  // namespace
 
-void SetInputDevice(int device) {
-  g_input.device = (device < 0 || device > 1) ? kInputDeviceKeyboard : device;
-}
-
-int GetInputDevice() { return g_input.device; }
-
-void SetKeyBinding(int action, int set, int value, int device) {
-  if (action < 0 || action >= kActions) return;
-  if (set < 0 || set >= kSets) set = 0;
-  if (device == kInputDevicePad) {
-    g_input.pad_sources[set][action] = value;
-  } else {
-    g_input.keys[set][action] = value;
+bool IsKeyBound(int key) {
+  KeyTable table;
+  GetKeyBindings(table);
+  for (const auto& row : table) {
+    for (int32_t slot : row) {
+      if (slot == key) return true;
+    }
   }
+  return false;
 }
 
-int GetKeyBinding(int action, int set, int device) {
-  if (action < 0 || action >= kActions || set < 0 || set >= kSets) return 0;
-  if (device == kInputDeviceKeyboard) return g_input.keys[set][action];
-  if (device == kInputDevicePad) return g_input.pad_sources[set][action];
-  return 0;
-}
-
-void ResetKeyboardBindings() {
-  for (int a = 0; a < kActions; ++a) {
-    SetKeyBinding(a, 0, kDefaultKeys[a], kInputDeviceKeyboard);
-    SetKeyBinding(a, 1, kKeyNone, kInputDeviceKeyboard);
+int FindKeyAction(int key, int slot) {
+  if (!IsKeyBound(key) || slot < 0 || slot >= kKeySlotCount) return -1;
+  KeyTable table;
+  GetKeyBindings(table);
+  for (int row = 0; row < kActions; ++row) {
+    if (table[row][slot] == key) return row;
   }
-}
-
-void ResetPadBindings() {
-  for (int a = 0; a < kActions; ++a) {
-    SetKeyBinding(a, 0, kDefaultPadSources[a], kInputDevicePad);
-    SetKeyBinding(a, 1, kPadSourceNone, kInputDevicePad);
-  }
+  return -1;
 }
 
 void ApplyKeyboardBindings() {
   KeyTable table;
   ClearKeyTable(table);
   for (int set = 0; set < kSets; ++set) {
-    for (int row = 0; row < kActions; ++row) table[row][set] = g_input.keys[set][kActionOfRow[row]];
+    for (int row = 0; row < kActions; ++row)
+      table[row][set] = GetKeyBinding(kActionOfRow[row], set, kInputDeviceKeyboard);
   }
   SetKeyBindings(table);
 }
@@ -112,18 +76,19 @@ void ApplyPadBindings() {
   ClearPadBindings();
   for (int set = 0; set < kSets; ++set) {
     for (int row = 0; row < kActions; ++row) {
-      SetPadSourceBinding(g_input.pad_sources[set][kActionOfRow[row]], row, set);
+      SetPadSourceBinding(GetKeyBinding(kActionOfRow[row], set, kInputDevicePad), row, set);
     }
   }
 }
 
 void ApplyInputBindings() {
-  if (g_input.device == kInputDevicePad) {
+  const int device = GetInputDevice();
+  if (device == kInputDevicePad) {
     KeyTable table;
     ClearKeyTable(table);
     SetKeyBindings(table);
     ApplyPadBindings();
-  } else if (g_input.device == kInputDeviceKeyboard) {
+  } else if (device == kInputDeviceKeyboard) {
     ApplyKeyboardBindings();
     ClearPadBindings();
   }

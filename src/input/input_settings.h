@@ -1,30 +1,25 @@
 #pragma once
-// The settings record's input fields (the device in use and the key and
-// button assignments), pushing them into the input system, the automatic
-// switch between keyboard and pad when a pad comes or goes, and the menu
-// input snapshot.
+// Pushing the settings record's input fields (system/system_settings.h:
+// the device in use and the key and button assignments) into the input
+// system, the automatic switch between keyboard and pad when a pad comes or
+// goes, and the menu input snapshot.
 //
 // Each of the 20 settings actions has two keyboard keys and two pad
 // sources (sets 0 and 1) and feeds one row of the input system's binding
 // tables; see ApplyKeyboardBindings.
 #include <cstdint>
 
+#include "system/system_settings.h"
+
 constexpr int kInputDeviceKeyboard = 0;
 constexpr int kInputDevicePad = 1;
 
-// 0 keyboard, 1 pad; other values store 0.
-void SetInputDevice(int device);
-int GetInputDevice();
-
-// device 0 keyboard (key codes, 0 none), 1 pad (pad sources, 24 none). An
-// action outside 0..19 stores nothing; a set or device out of range is
-// taken as 0. The value is stored as given.
-void SetKeyBinding(int action, int set, int value, int device);
-// 0 when any argument is out of range.
-int GetKeyBinding(int action, int set, int device);
-// The default bindings of both sets.
-void ResetKeyboardBindings();
-void ResetPadBindings();
+// Whether a key is in any slot of any row of the input system's current
+// key table (a key of 0 matches an empty slot).
+bool IsKeyBound(int key);
+// The first input row (not action) whose slot `slot` holds the key; -1 when
+// the key is not bound there.
+int FindKeyAction(int key, int slot);
 
 // Into the input system: the key table gets the keyboard bindings in slots
 // 0 and 1 (2 and 3 empty); the pad table gets the pad sources.

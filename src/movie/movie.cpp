@@ -3,7 +3,6 @@
 #include <cstring>
 #include <memory>
 
-#include "game/movie_settings.h"
 #include "game/settings.h"
 #include "graphics/device/device.h"
 #include "graphics/device/display.h"

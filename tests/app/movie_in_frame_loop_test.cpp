@@ -14,7 +14,6 @@
 
 #include "app/app.h"
 #include "assets/file_name_db.h"
-#include "game/movie_settings.h"
 #include "game/settings.h"
 #include "graphics/device/device.h"
 #include "graphics/device/frame.h"
@@ -35,6 +34,7 @@
 #include "support/temp_folder.h"
 #include "system/memory.h"
 #include "system/name_hash.h"
+#include "system/system_settings.h"
 #include "system/task.h"
 
 using qv::test::MoviePlan;

@@ -96,7 +96,7 @@ TEST_F(VoiceLanguageTest, EachLanguageHasItsOwnTablesAndTheSecondFormsOf8And9Sha
   EXPECT_EQ(GetVoiceScriptTable(0)->cue[1], 963);
   EXPECT_EQ(GetStageVoiceLines().special[0], 1484);
   EXPECT_EQ(GetStageVoiceLines().mission[1][3], 805);
-  SetVoiceLanguage(3);
+  SetVoiceLanguage(1);
   EXPECT_EQ(GetCharaKeyVoiceTable()[4].cue, 1335);
   EXPECT_EQ(GetVoiceSequenceTable()[0].cue[1], 15);
   EXPECT_EQ(GetVoiceScriptTable(0)->cue[0], 1422);

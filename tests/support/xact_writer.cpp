@@ -89,6 +89,14 @@ XgsPlan GameGlobalSettings() {
   return plan;
 }
 
+XgsPlan GameCategoryGlobalSettings() {
+  XgsPlan plan = GameGlobalSettings();
+  plan.categories = {{"Global", 0xFFFF}, {"Default", 0}, {"Spare", 0}, {"Music", 0}, {"Voice", 0}};
+  for (int c = 5; c <= 18; ++c) plan.categories.push_back({"CharacterVoice" + std::to_string(c), 0});
+  plan.categories.push_back({"Effects", 0});
+  return plan;
+}
+
 XgsFile BuildXgs(const XgsPlan& plan) {
   XgsFile file;
   Out o;
@@ -378,6 +386,11 @@ std::vector<uint8_t> GlobalSettingsFile(const std::vector<uint8_t>& xgs, uint32_
   Put32(&out, 4, categories);
   out.insert(out.end(), xgs.begin(), xgs.end());
   return out;
+}
+
+std::vector<uint8_t> GameCategoryGlobalSettingsFile() {
+  const XgsPlan plan = GameCategoryGlobalSettings();
+  return GlobalSettingsFile(BuildXgs(plan).bytes, static_cast<uint32_t>(plan.categories.size()));
 }
 
 std::vector<uint8_t> BankFile(const std::vector<uint8_t>& xsb, const std::vector<uint8_t>& xwb) {

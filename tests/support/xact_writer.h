@@ -51,6 +51,11 @@ struct XgsFile {
 // -96 dB at 0 to 0 dB at 100), "Distance", "DopplerPitchScalar" and
 // "OrientationAngle". Curve 0 is the "Volume" curve.
 XgsPlan GameGlobalSettings();
+// The same variables and curve under the game's whole category list:
+// Global, Default, a spare 2, Music 3, Voice 4, the character voices 5..18
+// and Effects 19, each directly under Global so that a category's level is
+// its own volume alone.
+XgsPlan GameCategoryGlobalSettings();
 XgsFile BuildXgs(const XgsPlan& plan);
 // Offsets of the header's offset fields (categories, variables, ...).
 inline constexpr size_t kXgsOffsetFields = 33;
@@ -142,6 +147,8 @@ std::vector<uint8_t> SineWave(float hertz, uint32_t rate, uint32_t samples, floa
 // wave bank (empty: streamed from its own file).
 std::vector<uint8_t> GlobalSettingsFile(const std::vector<uint8_t>& xgs, uint32_t categories);
 std::vector<uint8_t> BankFile(const std::vector<uint8_t>& xsb, const std::vector<uint8_t>& xwb);
+// GameCategoryGlobalSettings as the file the engine starts from.
+std::vector<uint8_t> GameCategoryGlobalSettingsFile();
 
 // Little-endian field writes into existing bytes.
 void Put16(std::vector<uint8_t>* bytes, size_t at, uint16_t v);

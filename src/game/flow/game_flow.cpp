@@ -5,6 +5,7 @@
 #include "assets/text_table.h"
 #include "cast/game_speed.h"
 #include "game/flow/loader_task.h"
+#include "game/flow/settings_apply.h"
 #include "game/flow/system_task.h"
 #include "game/settings.h"
 #include "graphics/device/device.h"
@@ -61,7 +62,9 @@ void StartRootTask() {
   // The system task joined the root's children after the loader: both
   // links must hold from the first frame on.
   TaskApplyPendingTree(g_root_task);
-  // Keyboard or pad play, by whether a pad is connected at start.
+  // The settings record into the sound engine and the input system, then
+  // keyboard or pad play, by whether a pad is connected at start.
+  ApplySystemSettings();
   InitInputDeviceSwitch();
 }
 CTask* GetRootTask() { return g_root_task; }
