@@ -222,6 +222,11 @@ int JobPoll(int handle, int32_t* result, int64_t timeout) {
 }
 
 void CreateJobThreads() {
+  // Workers that already run keep running: a second set on the same
+  // records would share their jobs and never be stopped.
+  for (const auto& worker : g_workers) {
+    if (worker.handle >= 0) return;
+  }
   g_job_lock.Lock();
   for (auto*& slot : g_job_ring) slot = nullptr;
   g_job_ring_next = 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -104,6 +105,31 @@ TEST_F(JobPoolTest, RunningJobPollsPendingThenDoneOnceThenBadHandle) {
   EXPECT_EQ(PollUntilDone(handle, &result), 1);
   EXPECT_EQ(result, 7);
   EXPECT_EQ(JobPoll(handle, &result, 0), -1);
+}
+
+TEST_F(JobPoolTest, StartingTheWorkersAgainWhileTheyRunChangesNothing) {
+  // A second start would put a second set of threads on the same worker
+  // records: they would take each other's jobs and never be stopped.
+  CreateJobThreads();
+  CreateJobThreads();
+  std::atomic<int> runs{0};
+  std::vector<int> handles;
+  for (int i = 0; i < 16; ++i) {
+    handles.push_back(JobSubmit(
+        1,
+        [](void* counter) {
+          return static_cast<int32_t>(static_cast<std::atomic<int>*>(counter)->fetch_add(1));
+        },
+        &runs, "Count"));
+  }
+  for (int handle : handles) {
+    ASSERT_GE(handle, 0);
+    int32_t result = 0;
+    EXPECT_EQ(PollUntilDone(handle, &result), 1);
+  }
+  EXPECT_EQ(runs.load(), 16) << "every job ran exactly once";
+  // The teardown's one DestroyJobThreads stops every worker; the leak
+  // checker sees no thread left behind.
 }
 
 TEST_F(JobPoolTest, FailedJobResultIsDeliveredAndNullResultIsNotWritten) {
