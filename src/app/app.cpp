@@ -14,6 +14,7 @@
 #include "chara/character.h"
 #include "effect/fx3_ctrl.h"
 #include "face2d/anim2d.h"
+#include "game/character_tables.h"
 #include "game/flow/game_flow.h"
 #include "game/game_state.h"
 #include "game/settings.h"
@@ -85,6 +86,7 @@ void RegisterGameHooks() {
   SetPauseAllowedQuery(&ActionSceneIsPauseAllowed);
   SetCharacterHooks(CharaCharacterHooks());
   SetSaveLoadWinHooks(MenuSaveLoadWinHooks());
+  SetCharacterDefaultKeysQuery(&DefaultCharacterKeys);
 }
 
 // ---------------------------------------------------------------- window

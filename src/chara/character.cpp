@@ -6,6 +6,8 @@ bool CCharacter::RunActionTimeline(const void*, int, CCharacter*) { return true;
 
 bool IgnoresSlowMotion(const CCharacter*) { return false; }
 
+CharacterDefaultKeys DefaultCharacterKeys(int) { return {0, 0, 0}; }
+
 namespace {
 
 bool RunTimeline(CCharacter* owner, const void* action_record, int frame, CCharacter* target) {

@@ -3,6 +3,7 @@
 // kinds. What the casts below need of them is registered through
 // CharaCharacterHooks; until the characters are built no cast is one.
 #include "cast/character_hooks.h"
+#include "game/character_tables.h"
 
 class CCast;
 
@@ -16,6 +17,10 @@ class CCharacter {
 
 // The character's switch that makes it ignore the per-cast slow motion.
 bool IgnoresSlowMotion(const CCharacter* character);
+
+// The default weapon, costume and third keys of character id 0..19 from the
+// character tables; 0 each until the tables are installed.
+CharacterDefaultKeys DefaultCharacterKeys(int id);
 
 // The table the program registers with SetCharacterHooks.
 const CharacterHooks* CharaCharacterHooks();

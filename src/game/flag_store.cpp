@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/progress.h"
 #include "system/name_hash.h"
+#include "system/save_blocks.h"
 
 namespace {
 
@@ -17,10 +19,12 @@ constexpr KindArea kAreas[5] = {{0, 2048}, {256, 1024}, {512, 1024}, {4608, 1024
 struct FlagStore {
   FlagDefinition* rows = nullptr;
   int count = 0;
-  uint8_t banks[kFlagBankCount][kFlagBankBytes] = {};
-  uint8_t message_read[kMessageReadRows * 20] = {};
-  uint8_t tutorial_seen[kTutorialCount] = {};
 } g_store;
+
+// Banks 1 and 2 and the records live in the save blocks, banks 0 and 3 in
+// the run-time data.
+uint8_t* MessageRecord() { return GetSystemDataBlock()->message_read; }
+uint8_t* TutorialRecord() { return GetSystemDataBlock()->tutorial_seen; }
 
 bool Usable(const FlagDefinition& row) { return row.slot >= 0; }
 
@@ -82,7 +86,18 @@ void ResetFlagBank0(uint8_t keep) { ResetBank(0, keep); }
 void ResetFlagBank1(uint8_t keep) { ResetBank(1, keep); }
 void ResetFlagBank2(uint8_t keep) { ResetBank(2, keep); }
 
-uint8_t* GetFlagBank(int bank) { return g_store.banks[bank >= 1 && bank <= 3 ? bank : 0]; }
+uint8_t* GetFlagBank(int bank) {
+  switch (bank) {
+    case 1:
+      return GetGameDataBlock()->flag_bank1;
+    case 2:
+      return GetSystemDataBlock()->flag_bank2;
+    case 3:
+      return GetRunTimeData()->flag_bank3;
+    default:
+      return GetRunTimeData()->flag_bank0;
+  }
+}
 
 FlagDefinition* GetFlagDefinition(int n, int bank) {
   if (n < 0) return nullptr;
@@ -233,30 +248,30 @@ int MessageWordAt(int row, int n) { return row * 20 + 4 * (n / 32); }
 
 bool IsMessageRead(int row, int n) {
   if (!MessageInRange(row, n)) return false;
-  return (ReadWord(g_store.message_read, MessageWordAt(row, n)) >> (n % 32)) & 1u;
+  return (ReadWord(MessageRecord(), MessageWordAt(row, n)) >> (n % 32)) & 1u;
 }
 
 void MarkMessageRead(int row, int n) {
   if (!MessageInRange(row, n)) return;
   const int at = MessageWordAt(row, n);
-  WriteWord(g_store.message_read, at, ReadWord(g_store.message_read, at) | (1u << (n % 32)));
+  WriteWord(MessageRecord(), at, ReadWord(MessageRecord(), at) | (1u << (n % 32)));
 }
 
-bool IsTutorialSeen(int n) { return n >= 1 && n <= kTutorialCount && g_store.tutorial_seen[n - 1] != 0; }
+bool IsTutorialSeen(int n) { return n >= 1 && n <= kTutorialCount && TutorialRecord()[n - 1] != 0; }
 
 void MarkTutorialSeen(int n) {
-  if (n >= 1 && n <= kTutorialCount) g_store.tutorial_seen[n - 1] = 1;
+  if (n >= 1 && n <= kTutorialCount) TutorialRecord()[n - 1] = 1;
 }
 
-uint8_t* GetMessageReadRecord() { return g_store.message_read; }
-uint8_t* GetTutorialSeenRecord() { return g_store.tutorial_seen; }
+uint8_t* GetMessageReadRecord() { return MessageRecord(); }
+uint8_t* GetTutorialSeenRecord() { return TutorialRecord(); }
 
 void ResetFlagStore() {
   g_store.rows = nullptr;
   g_store.count = 0;
-  std::memset(g_store.banks, 0, sizeof g_store.banks);
-  std::memset(g_store.message_read, 0, sizeof g_store.message_read);
-  std::memset(g_store.tutorial_seen, 0, sizeof g_store.tutorial_seen);
+  for (int bank = 0; bank < kFlagBankCount; ++bank) std::memset(GetFlagBank(bank), 0, kFlagBankBytes);
+  std::memset(MessageRecord(), 0, sizeof(SystemDataBlock::message_read));
+  std::memset(TutorialRecord(), 0, sizeof(SystemDataBlock::tutorial_seen));
 }
 
 // --------------------------------------------------------- fixed names

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "system/save_blocks.h"
+
 namespace {
 
 // Set 0 defaults of the 20 actions: keyboard scan codes and pad sources.
@@ -11,7 +13,8 @@ constexpr int32_t kDefaultPadSources[kSettingsActions] = {14, 15, 17, 16, 18, 19
                                                           3,  5,  13, 10, 11, 12, 6,  7,  1, 0};
 constexpr int32_t kDefaultMasks[kButtonMasks] = {0x200, 0x400, 0x100, 0x800, 0x40, 0x80};
 
-SystemSettings g_record{};
+// The record lives at offset 4 of the system data block.
+SystemSettings& Record() { return GetSystemDataBlock()->settings; }
 
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 float Scale(int32_t value) { return static_cast<float>(value) / 100.0f; }
@@ -24,15 +27,15 @@ struct DefaultsAtStart {
 }  // namespace
 
 void CopySystemSettingsOut(void* destination) {
-  if (destination != nullptr) std::memcpy(destination, &g_record, sizeof g_record);
+  if (destination != nullptr) std::memcpy(destination, &Record(), sizeof(SystemSettings));
 }
 
 void CopySystemSettingsIn(const void* source) {
-  if (source != nullptr) std::memcpy(&g_record, source, sizeof g_record);
+  if (source != nullptr) std::memcpy(&Record(), source, sizeof(SystemSettings));
 }
 
 void ResetSystemSettings() {
-  std::memset(&g_record, 0, sizeof g_record);
+  std::memset(&Record(), 0, sizeof(SystemSettings));
   SetLegacyLevel0(4);
   SetLegacyLevel1(4);
   SetLegacyLevel2(4);
@@ -63,7 +66,7 @@ void ResetSystemSettings() {
 }
 
 void ClampSystemSettings() {
-  SystemSettings& s = g_record;
+  SystemSettings& s = Record();
   for (int i = 0; i < 3; ++i) s.level[i] = Clamp(s.level[i], 0, 4);
   SetMusicVolume(s.music_volume);
   SetEffectVolume(s.effect_volume);
@@ -91,95 +94,95 @@ void ClampSystemSettings() {
 
 // ------------------------------------------------------------ scalar fields
 
-void SetLegacyLevel0(int value) { g_record.level[0] = Clamp(value, 0, 4); }
-void SetLegacyLevel1(int value) { g_record.level[1] = Clamp(value, 0, 4); }
-void SetLegacyLevel2(int value) { g_record.level[2] = Clamp(value, 0, 4); }
-int GetLegacyLevel0() { return g_record.level[0]; }
-int GetLegacyLevel1() { return g_record.level[1]; }
-int GetLegacyLevel2() { return g_record.level[2]; }
+void SetLegacyLevel0(int value) { Record().level[0] = Clamp(value, 0, 4); }
+void SetLegacyLevel1(int value) { Record().level[1] = Clamp(value, 0, 4); }
+void SetLegacyLevel2(int value) { Record().level[2] = Clamp(value, 0, 4); }
+int GetLegacyLevel0() { return Record().level[0]; }
+int GetLegacyLevel1() { return Record().level[1]; }
+int GetLegacyLevel2() { return Record().level[2]; }
 
-void SetMusicVolume(int volume) { g_record.music_volume = Clamp(volume, 0, 100); }
-void SetEffectVolume(int volume) { g_record.effect_volume = Clamp(volume, 0, 100); }
-void SetVoiceVolume(int volume) { g_record.voice_volume = Clamp(volume, 0, 100); }
-void SetMovieVolume(int volume) { g_record.movie_volume = Clamp(volume, 0, 100); }
-int GetMusicVolume() { return g_record.music_volume; }
-int GetEffectVolume() { return g_record.effect_volume; }
-int GetVoiceVolume() { return g_record.voice_volume; }
-int GetMovieVolume() { return g_record.movie_volume; }
-float GetMusicVolumeScale() { return Scale(g_record.music_volume); }
-float GetEffectVolumeScale() { return Scale(g_record.effect_volume); }
-float GetVoiceVolumeScale() { return Scale(g_record.voice_volume); }
-float GetMovieVolumeScale() { return Scale(g_record.movie_volume); }
+void SetMusicVolume(int volume) { Record().music_volume = Clamp(volume, 0, 100); }
+void SetEffectVolume(int volume) { Record().effect_volume = Clamp(volume, 0, 100); }
+void SetVoiceVolume(int volume) { Record().voice_volume = Clamp(volume, 0, 100); }
+void SetMovieVolume(int volume) { Record().movie_volume = Clamp(volume, 0, 100); }
+int GetMusicVolume() { return Record().music_volume; }
+int GetEffectVolume() { return Record().effect_volume; }
+int GetVoiceVolume() { return Record().voice_volume; }
+int GetMovieVolume() { return Record().movie_volume; }
+float GetMusicVolumeScale() { return Scale(Record().music_volume); }
+float GetEffectVolumeScale() { return Scale(Record().effect_volume); }
+float GetVoiceVolumeScale() { return Scale(Record().voice_volume); }
+float GetMovieVolumeScale() { return Scale(Record().movie_volume); }
 
-void SetMessageAuto(int value) { g_record.message_auto = Clamp(value, 0, 100); }
-int GetMessageAuto() { return g_record.message_auto; }
-float GetMessageAutoScale() { return Scale(g_record.message_auto); }
+void SetMessageAuto(int value) { Record().message_auto = Clamp(value, 0, 100); }
+int GetMessageAuto() { return Record().message_auto; }
+float GetMessageAutoScale() { return Scale(Record().message_auto); }
 
 void SetVoiceLanguage(int language) {
-  if (language == 0 || language == 1) g_record.voice_language = language;
+  if (language == 0 || language == 1) Record().voice_language = language;
 }
-int GetVoiceLanguage() { return g_record.voice_language; }
+int GetVoiceLanguage() { return Record().voice_language; }
 
-void SetCameraInvertY(uint8_t on) { g_record.camera_invert_y = on; }
-void SetCameraInvertX(uint8_t on) { g_record.camera_invert_x = on; }
-bool IsCameraInvertY() { return g_record.camera_invert_y != 0; }
-bool IsCameraInvertX() { return g_record.camera_invert_x != 0; }
+void SetCameraInvertY(uint8_t on) { Record().camera_invert_y = on; }
+void SetCameraInvertX(uint8_t on) { Record().camera_invert_x = on; }
+bool IsCameraInvertY() { return Record().camera_invert_y != 0; }
+bool IsCameraInvertX() { return Record().camera_invert_x != 0; }
 
 void SetCameraSpeed(int speed) {
-  if (speed >= 0 && speed <= 2) g_record.camera_speed = speed;
+  if (speed >= 0 && speed <= 2) Record().camera_speed = speed;
 }
-int GetCameraSpeed() { return g_record.camera_speed; }
+int GetCameraSpeed() { return Record().camera_speed; }
 
 void SetMessageSpeed(int speed) {
-  if (speed >= 0 && speed <= 3) g_record.message_speed = speed;
+  if (speed >= 0 && speed <= 3) Record().message_speed = speed;
 }
-int GetMessageSpeed() { return g_record.message_speed; }
+int GetMessageSpeed() { return Record().message_speed; }
 
-void SetDamageNumbersShown(uint8_t on) { g_record.damage_numbers_shown = on; }
-void SetHpGaugeShown(uint8_t on) { g_record.hp_gauge_shown = on; }
-void SetMiniMapShown(uint8_t on) { g_record.mini_map_shown = on; }
-void SetSubtitlesShown(uint8_t on) { g_record.subtitles_shown = on; }
-bool IsDamageNumbersShown() { return g_record.damage_numbers_shown != 0; }
-bool IsHpGaugeShown() { return g_record.hp_gauge_shown != 0; }
-bool IsMiniMapShown() { return g_record.mini_map_shown != 0; }
-bool IsSubtitlesShown() { return g_record.subtitles_shown != 0; }
+void SetDamageNumbersShown(uint8_t on) { Record().damage_numbers_shown = on; }
+void SetHpGaugeShown(uint8_t on) { Record().hp_gauge_shown = on; }
+void SetMiniMapShown(uint8_t on) { Record().mini_map_shown = on; }
+void SetSubtitlesShown(uint8_t on) { Record().subtitles_shown = on; }
+bool IsDamageNumbersShown() { return Record().damage_numbers_shown != 0; }
+bool IsHpGaugeShown() { return Record().hp_gauge_shown != 0; }
+bool IsMiniMapShown() { return Record().mini_map_shown != 0; }
+bool IsSubtitlesShown() { return Record().subtitles_shown != 0; }
 
-void SetResolutionIndex(int index) { g_record.resolution_row = (index < 0 || index > 9) ? 5 : index; }
-int GetResolutionIndex() { return g_record.resolution_row; }
+void SetResolutionIndex(int index) { Record().resolution_row = (index < 0 || index > 9) ? 5 : index; }
+int GetResolutionIndex() { return Record().resolution_row; }
 
-void SetDisplayMode(int mode) { g_record.screen_mode = (mode < 0 || mode > 2) ? 0 : mode; }
-int GetDisplayMode() { return g_record.screen_mode; }
+void SetDisplayMode(int mode) { Record().screen_mode = (mode < 0 || mode > 2) ? 0 : mode; }
+int GetDisplayMode() { return Record().screen_mode; }
 
-void SetInputDevice(int device) { g_record.input_device = (device < 0 || device > 1) ? 0 : device; }
-int GetInputDevice() { return g_record.input_device; }
+void SetInputDevice(int device) { Record().input_device = (device < 0 || device > 1) ? 0 : device; }
+int GetInputDevice() { return Record().input_device; }
 
-void SetPadOptionSwitch(uint8_t value) { g_record.option_byte = value; }
-uint8_t GetPadOptionSwitch() { return g_record.option_byte; }
+void SetPadOptionSwitch(uint8_t value) { Record().option_byte = value; }
+uint8_t GetPadOptionSwitch() { return Record().option_byte; }
 
 // ----------------------------------------------------------- indexed fields
 
 void SetPadButtonMask(int index, int mask) {
-  if (index >= 0 && index < kButtonMasks) g_record.button_masks[index] = mask;
+  if (index >= 0 && index < kButtonMasks) Record().button_masks[index] = mask;
 }
 int GetPadButtonMask(int index) {
-  return index >= 0 && index < kButtonMasks ? g_record.button_masks[index] : 0;
+  return index >= 0 && index < kButtonMasks ? Record().button_masks[index] : 0;
 }
 
 void SetCheatEnabled(int index, uint8_t on) {
-  if (index >= 0 && index < kCheatCount) g_record.cheats[index] = on;
+  if (index >= 0 && index < kCheatCount) Record().cheats[index] = on;
 }
-bool IsCheatEnabled(int index) { return index >= 0 && index < kCheatCount && g_record.cheats[index] != 0; }
+bool IsCheatEnabled(int index) { return index >= 0 && index < kCheatCount && Record().cheats[index] != 0; }
 
 void SetCharacterVoiceSwitch(int row, uint8_t on) {
-  if (row >= 0 && row < kVoiceRows) g_record.voice_switches[row] = on;
+  if (row >= 0 && row < kVoiceRows) Record().voice_switches[row] = on;
 }
-bool IsCharacterVoiceOn(int row) { return row >= 0 && row < kVoiceRows && g_record.voice_switches[row] != 0; }
+bool IsCharacterVoiceOn(int row) { return row >= 0 && row < kVoiceRows && Record().voice_switches[row] != 0; }
 
 void SetDlcPackSwitch(int index, uint8_t on) {
-  if (index >= 0 && index < kDlcPacks) g_record.dlc_packs[index] = on;
+  if (index >= 0 && index < kDlcPacks) Record().dlc_packs[index] = on;
 }
 bool IsDlcPackSwitchOn(int index) {
-  return index >= 0 && index < kDlcPacks && g_record.dlc_packs[index] != 0;
+  return index >= 0 && index < kDlcPacks && Record().dlc_packs[index] != 0;
 }
 void ClearDlcPackSwitches() {
   for (int i = 0; i < kDlcPacks; ++i) SetDlcPackSwitch(i, 0);
@@ -191,16 +194,16 @@ void SetKeyBinding(int action, int set, int value, int device) {
   if (action < 0 || action >= kSettingsActions) return;
   if (set < 0 || set >= kSettingsBindingSets) set = 0;
   if (device == 1) {
-    g_record.pad_sources[set][action] = value;
+    Record().pad_sources[set][action] = value;
   } else {
-    g_record.keys[set][action] = value;
+    Record().keys[set][action] = value;
   }
 }
 
 int GetKeyBinding(int action, int set, int device) {
   if (action < 0 || action >= kSettingsActions || set < 0 || set >= kSettingsBindingSets) return 0;
-  if (device == 0) return g_record.keys[set][action];
-  if (device == 1) return g_record.pad_sources[set][action];
+  if (device == 0) return Record().keys[set][action];
+  if (device == 1) return Record().pad_sources[set][action];
   return 0;
 }
 
@@ -230,7 +233,7 @@ bool IsPadButtonBound(int id) {
   if (id == kNoPadSource) return false;
   for (int set = 0; set < kSettingsBindingSets; ++set) {
     for (int a = 0; a < kSettingsActions; ++a) {
-      if (g_record.pad_sources[set][a] == id) return true;
+      if (Record().pad_sources[set][a] == id) return true;
     }
   }
   return false;
@@ -239,7 +242,7 @@ bool IsPadButtonBound(int id) {
 int FindPadButtonAction(int id, int set) {
   if (!IsPadButtonBound(id) || set < 0 || set >= kSettingsBindingSets) return -1;
   for (int a = 0; a < kSettingsActions; ++a) {
-    if (g_record.pad_sources[set][a] == id) return a;
+    if (Record().pad_sources[set][a] == id) return a;
   }
   return -1;
 }

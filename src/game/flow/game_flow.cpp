@@ -7,6 +7,7 @@
 #include "game/flow/loader_task.h"
 #include "game/flow/settings_apply.h"
 #include "game/flow/system_task.h"
+#include "game/progress.h"
 #include "game/settings.h"
 #include "graphics/device/device.h"
 #include "graphics/device/display.h"
@@ -34,6 +35,7 @@ void ResetModeRequest() {}
 
 void InitGameSystems() {
   GetGameMem()->Init();
+  ResetSystemData();
   FileDbInit();
   InitTextTables();
   InitScreenFade();
@@ -53,6 +55,8 @@ void StartRootTask() {
   LoadInitShaderCat();
   InitMovieSystem();
   ResetLoader();
+  // A new game's data until the boot prepares it.
+  ResetGameData(0);
   // Every object runs at full speed from the start.
   ClearCastSlowMotion();
   ResetGameSpeed();

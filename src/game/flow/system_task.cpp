@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "assets/load_queue.h"
+#include "game/progress.h"
 #include "graphics/screen_fade.h"
 #include "input/input_settings.h"
 #include "sound/sound_engine.h"
@@ -11,7 +12,10 @@
 #include "system/task.h"
 #include "ui/pointer.h"
 
-void SystemTaskUpdate(CTask*) { GetPointerState().Update(); }
+void SystemTaskUpdate(CTask*) {
+  AdvancePlayTime();
+  GetPointerState().Update();
+}
 
 void SystemTaskMove(CTask*) {
   UpdateMenuInput();
