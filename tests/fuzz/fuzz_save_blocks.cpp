@@ -13,8 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   SystemDataBlock system_block{};
   GameDataBlock game_block{};
-  std::memcpy(&system_block, data, size < sizeof system_block ? size : sizeof system_block);
-  std::memcpy(&game_block, data, size < sizeof game_block ? size : sizeof game_block);
+  if (size > 0) {
+    std::memcpy(&system_block, data, size < sizeof system_block ? size : sizeof system_block);
+    std::memcpy(&game_block, data, size < sizeof game_block ? size : sizeof game_block);
+  }
   if (size >= 4) {
     // Make the version right half the time, so the checks run.
     if (data[0] & 1) system_block.version = game_block.version = 100;
