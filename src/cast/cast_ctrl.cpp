@@ -186,11 +186,11 @@ void CCastCtrl::Create(int capacity, CCast**, int) {
 void CCastCtrl::CreateWithAttackList(int capacity, int attack_capacity) {
   Create(capacity, nullptr, 0);
   if (attack_capacity <= 0) return;
-  const int bytes = Align16(static_cast<int>(sizeof(CCast*)) * attack_capacity);
-  attack_list_ = static_cast<CCast**>(MemoryMapAlloc(kCastPool, bytes, 16));
+  const int bytes = Align16(static_cast<int>(sizeof(CAtkObj*)) * attack_capacity);
+  attack_list_ = static_cast<CAtkObj**>(MemoryMapAlloc(kCastPool, bytes, 16));
   if (attack_list_ == nullptr) return;  // no attack list: nothing can be added
   attack_capacity_ = attack_capacity;
-  std::memset(attack_list_, 0, sizeof(CCast*) * static_cast<size_t>(attack_capacity));
+  std::memset(attack_list_, 0, sizeof(CAtkObj*) * static_cast<size_t>(attack_capacity));
 }
 
 void CCastCtrl::Release() {
@@ -209,7 +209,7 @@ void CCastCtrl::Append(CCast* cast) {
   ++list_count_;
 }
 
-void CCastCtrl::AddAttack(CCast* attack) {
+void CCastCtrl::AddAttack(CAtkObj* attack) {
   if (attack == nullptr) return;
   const int index = FindFreeAttackIndex();
   if (index < 0) return;
@@ -234,7 +234,7 @@ void CCastCtrl::ClearList() {
 
 CCast* CCastCtrl::GetListed(int i) const { return i >= 0 && i < list_count_ ? table_[i] : nullptr; }
 
-CCast* CCastCtrl::GetAttack(int i) const {
+CAtkObj* CCastCtrl::GetAttack(int i) const {
   return i >= 0 && i < attack_capacity_ ? attack_list_[i] : nullptr;
 }
 
@@ -345,8 +345,7 @@ void CCastCtrl::CheckAttacks() {
   const CharacterHooks& characters = GetCharacterHooks();
   int remaining = attack_count_;
   for (int a = 0; a < attack_capacity_ && remaining > 0; ++a) {
-    // Only attack objects enter the attack list.
-    auto* attack = static_cast<CAtkObj*>(attack_list_[a]);
+    CAtkObj* attack = attack_list_[a];
     if (attack == nullptr) continue;
     --remaining;
     const CCast* owner = attack->GetOwner();

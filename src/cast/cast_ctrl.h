@@ -23,6 +23,7 @@
 
 #include "system/vector_math.h"
 
+class CAtkObj;
 class CCamera;
 class CCast;
 
@@ -107,7 +108,7 @@ class CCastCtrl : public CCasts {
   // left alone.
   void Append(CCast* cast);
   // The attack takes the first free attack place as its index.
-  void AddAttack(CCast* attack);
+  void AddAttack(CAtkObj* attack);
   int FindFreeAttackIndex() const;
   // Every listed cast gets index -1; the list and the attack list empty.
   void ClearList();
@@ -116,7 +117,7 @@ class CCastCtrl : public CCasts {
   int GetListCount() const { return list_count_; }
   int GetAttackCount() const { return attack_count_; }
   int GetAttackCapacity() const { return attack_capacity_; }
-  CCast* GetAttack(int i) const;
+  CAtkObj* GetAttack(int i) const;
   CCamera* GetCamera() const { return camera_; }
 
   // Ordered pairs of active solid casts whose bounds overlap, by their
@@ -133,7 +134,7 @@ class CCastCtrl : public CCasts {
   int32_t attack_capacity_;
   int32_t attack_count_;
   CCamera* camera_;
-  CCast** attack_list_;
+  CAtkObj** attack_list_;
 };
 
 // List n: 0 the current frame's, 1 the previous frame's; null otherwise.

@@ -225,8 +225,9 @@ TEST_F(CastCtrlTest, ATableThePoolCannotSupplyLeavesNothingToAddTo) {
   list.CreateWithAttackList(4, 4);
   EXPECT_EQ(list.GetCapacity(), 0);
   EXPECT_EQ(list.GetAttackCapacity(), 0);
+  CAtkObj attack;
   list.Append(&p);
-  list.AddAttack(&p);
+  list.AddAttack(&attack);
   EXPECT_EQ(list.GetListCount(), 0);
   EXPECT_EQ(list.GetAttackCount(), 0);
   list.CheckOverlaps();
