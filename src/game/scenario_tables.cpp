@@ -1,0 +1,3 @@
+#include "game/scenario_tables.h"
+
+float GetQuestCompletionPercent() { return 0.0f; }
