@@ -17,6 +17,8 @@
 #include "game/character_tables.h"
 #include "game/flow/game_flow.h"
 #include "game/game_state.h"
+#include "game/save_load_win_hooks.h"
+#include "game/save_system.h"
 #include "game/settings.h"
 #include "graphics/cat_objects.h"
 #include "graphics/device/device.h"
@@ -45,7 +47,6 @@
 #include "ui/loading_screen.h"
 #include "ui/message_window.h"
 #include "ui/pointer.h"
-#include "ui/save_load_win_hooks.h"
 
 namespace {
 
@@ -414,7 +415,7 @@ bool ApplyStoredSettings() {
   int result = 0;
   do {
     result = GetShellServices().run_save_load_step();
-  } while (result != 1 && result != 2 && result != 3);
+  } while (result != kSaveDone && result != kSaveFailed);
   GetShellServices().end_save_load();
   const bool read = result == 1;
   if (read) {

@@ -1,9 +1,10 @@
 #pragma once
 // The save and load window of the game menus: opened on the slot rows for
 // saving or loading, it lets the player pick, delete or cancel. Until its
-// screens are built it stays closed and draws nothing; the common UI
-// holder steps it through MenuSaveLoadWinHooks.
-#include "ui/save_load_win_hooks.h"
+// screens are built it closes as soon as it opens, with no slot chosen,
+// and draws nothing; the common UI holder and the save sequencer reach it
+// through MenuSaveLoadWinHooks.
+#include "game/save_load_win_hooks.h"
 
 class CSaveLoadWin {
  public:
@@ -13,7 +14,22 @@ class CSaveLoadWin {
   void Move();
   void Release();
   void Draw();
+
+  // Opens on `count` rows (kept, not copied) for saving or for loading.
+  void OpenSave(const SaveSlotRow* rows, int count);
+  void OpenLoad(const SaveSlotRow* rows, int count);
+  void SetRows(const SaveSlotRow* rows);
   bool IsClosed() const { return true; }
+  bool IsSlotChosen() const { return slot_chosen_; }
+  int GetChosenSlot() const { return chosen_slot_; }
+
+ private:
+  void Open(const SaveSlotRow* rows, int count);
+
+  const SaveSlotRow* rows_ = nullptr;
+  int row_count_ = 0;
+  bool slot_chosen_ = false;
+  int chosen_slot_ = -1;
 };
 
 CSaveLoadWin* GetSaveLoadWin();

@@ -2,28 +2,14 @@
 
 #include "assets/file_name_db.h"
 #include "assets/load_queue.h"
+#include "game/save_load_win_hooks.h"
 #include "system/game_mem.h"
-#include "ui/save_load_win_hooks.h"
 
 namespace {
 
 CCommonUi g_common_ui;
 
-void Nothing() {}
-constexpr SaveLoadWinHooks kNoSaveLoadWin{&Nothing, &Nothing, &Nothing, &Nothing, &Nothing};
-SaveLoadWinHooks g_save_load_win = kNoSaveLoadWin;
-
 }  // namespace
-
-void SetSaveLoadWinHooks(const SaveLoadWinHooks* hooks) {
-  g_save_load_win = hooks != nullptr ? *hooks : kNoSaveLoadWin;
-  for (void (**f)() : {&g_save_load_win.init, &g_save_load_win.bind, &g_save_load_win.move,
-                       &g_save_load_win.release, &g_save_load_win.draw}) {
-    if (*f == nullptr) *f = &Nothing;
-  }
-}
-
-const SaveLoadWinHooks& GetSaveLoadWinHooks() { return g_save_load_win; }
 
 CCommonUi* GetCommonUi() { return &g_common_ui; }
 

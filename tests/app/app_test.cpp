@@ -114,7 +114,10 @@ TEST_F(AppTest, StoredResolutionRowIsClampedOnRead) {
     bool read;
   };
   const Case cases[] = {
-      {1, -1, 0, true}, {1, 12, 9, true}, {1, 3, 3, true}, {2, 7, 7, false}, {3, 7, 7, false},
+      {1, -1, 0, true},
+      {1, 12, 9, true},
+      {1, 3, 3, true},
+      {2, 7, 7, false},
   };
   for (const auto& c : cases) {
     Fakes().Reset();

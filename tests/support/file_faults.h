@@ -1,6 +1,6 @@
 #pragma once
-// Faults for the file layer's seam: writes that stop half-way, flushes and
-// renames that fail, new files that cannot be made, folders that cannot be
+// Faults for the file layer's seam: writes that stop half-way, flushes,
+// renames and removals that fail, new files that cannot be made, folders that cannot be
 // flushed, a process that dies before its rename, reads that fail or wait
 // at a gate. Install one FileFaults at a time; the system's calls
 // come back when it goes.
@@ -21,6 +21,7 @@ struct FileFaultPlan {
   int writeErrno = ENOSPC;
   int fsyncErrno = 0;         // non-zero: fsync fails with it
   int renameErrno = 0;        // non-zero: rename fails with it
+  int unlinkErrno = 0;        // non-zero: removing a file fails with it
   int createErrno = 0;        // non-zero: making a new file of its own fails with it
   int folderSyncErrno = 0;    // non-zero: flushing a folder fails with it
   int exitBeforeRename = -1;  // >= 0: the process ends with this code instead
@@ -37,8 +38,15 @@ class FileFaults {
     State().closedWhileReading = false;
     State().readsDone = 0;
     static const qv::platform::FileOps ops = {
-        qv::platform::SystemFileOps().open,   &Close,    &Pread,      &Pwrite, &Fsync, &Rename,
-        qv::platform::SystemFileOps().unlink, &Mkostemp, &SyncFolder,
+        qv::platform::SystemFileOps().open,
+        &Close,
+        &Pread,
+        &Pwrite,
+        &Fsync,
+        &Rename,
+        &Unlink,
+        &Mkostemp,
+        &SyncFolder,
     };
     qv::platform::SetFileOps(&ops);
   }
@@ -121,6 +129,13 @@ class FileFaults {
       return -1;
     }
     return qv::platform::SystemFileOps().rename(from, to);
+  }
+  static int Unlink(const char* path) {
+    if (State().plan.unlinkErrno != 0) {
+      errno = State().plan.unlinkErrno;
+      return -1;
+    }
+    return qv::platform::SystemFileOps().unlink(path);
   }
   static int Mkostemp(char* path_template, int flags) {
     if (State().plan.createErrno != 0) {

@@ -8,6 +8,7 @@
 #include "game/flow/settings_apply.h"
 #include "game/flow/system_task.h"
 #include "game/progress.h"
+#include "game/save_system.h"
 #include "game/settings.h"
 #include "graphics/device/device.h"
 #include "graphics/device/display.h"
@@ -23,13 +24,15 @@ namespace {
 CTask* g_root_task = nullptr;
 
 void RootTaskUpdate(CTask*) {}
-}  // namespace
 
-// The save system is not built yet: the start-up read finds no system
-// file, so the default settings stand.
-void BeginStartupLoad() {}
-int RunSaveLoadStep() { return 2; }
-void EndSaveLoad() {}
+void ReadSystemFile() {
+  BeginStartupLoad();
+  while (RunSaveLoadStep() == kSaveRunning) {
+  }
+  EndSaveLoad();
+}
+
+}  // namespace
 
 void ResetModeRequest() {}
 
@@ -43,6 +46,7 @@ void InitGameSystems() {
 }
 
 void ReleaseGameSystems() {
+  InitSaveSystem();
   ReleaseTextTables();
   FileDbTerm();
   ReleaseCrossFadeTexture();
@@ -51,6 +55,9 @@ void ReleaseGameSystems() {
 
 void StartRootTask() {
   InitGameSystems();
+  // The reset above put the defaults in the system block: the stored
+  // settings come back from the system file before they are applied.
+  ReadSystemFile();
   CacheCharaKeyHashes();
   LoadInitShaderCat();
   InitMovieSystem();

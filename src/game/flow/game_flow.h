@@ -1,14 +1,6 @@
 #pragma once
-// The root of the game flow: the start-up read of the system save file,
-// the window size from the settings, the root task and the game's own
-// set-up and release.
-
-// Start-up read of the system save file. RunSaveLoadStep answers 0 while
-// it runs, 1 when the file was read and its settings applied, 2 when it is
-// missing or cannot be opened, 3 when the sequence ends without reading it.
-void BeginStartupLoad();
-int RunSaveLoadStep();
-void EndSaveLoad();
+// The root of the game flow: the window size from the settings, the root
+// task and the game's own set-up and release.
 
 void ResetModeRequest();
 // Creates the root task of the game flow.
