@@ -52,9 +52,6 @@ namespace {
 
 constexpr const char* kCloseText = "End the game? If you did not save\nyour game progress will be lost.";
 
-// Set from the window thread or from task callbacks.
-std::atomic<bool> g_close_requested{false};
-
 CSystemErrorMessageBox g_error_box;
 
 ShellServices g_services;
@@ -192,9 +189,6 @@ void DisplayModeChangeStep() {
 
 // ----------------------------------------------------------------- closing
 
-void SetCloseRequested() { g_close_requested.store(true); }
-bool IsCloseRequested() { return g_close_requested.load(); }
-
 bool IsMessageWinOpen() {
   MessageFrameService* frame = GetShellServices().message_frame();
   return frame != nullptr && frame->IsOpen();
@@ -203,11 +197,11 @@ bool IsMessageWinOpen() {
 void SetModeFlag(int, bool) {}
 
 void ConfirmClose(bool from_window) {
-  if (g_close_requested.load()) return;
+  if (IsCloseRequested()) return;
   MessageFrameService* frame = GetShellServices().message_frame();
   if (frame != nullptr && frame->IsReady() && !frame->IsClosed()) return;
   if (from_window) {
-    g_close_requested.store(true);
+    SetCloseRequested();
     return;
   }
   const char* text = GetShellServices().game_text("CLOSE_TEXT", 0);
@@ -303,7 +297,7 @@ bool InitSystems() {
 }
 
 bool StartupGame() {
-  g_close_requested.store(false);
+  ClearCloseRequested();
   if (!InitSystems()) return false;
   StartGameFlow();
   return true;
@@ -334,7 +328,7 @@ void ShutdownGame() {
 // -------------------------------------------------------------- frame loop
 
 bool RunFrameLoopOnce() {
-  if (g_close_requested.load()) {
+  if (IsCloseRequested()) {
     GetShellServices().set_quit_requested(true);
     SetDrawEnabled(false);
   }

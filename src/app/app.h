@@ -58,8 +58,6 @@ void DisplayModeChangeStep();
 
 // Closing.
 void ConfirmClose(bool from_window);
-void SetCloseRequested();
-bool IsCloseRequested();
 bool IsMessageWinOpen();
 void SetModeFlag(int mode, bool enable);
 

@@ -6,6 +6,53 @@ namespace {
 CFx3Ctrl g_fx3_ctrl;
 }
 
+void CFx3Ctrl::Init() { packs_.fill(PackRecord{}); }
+
+bool CFx3Ctrl::RequestPack(uint32_t key, uint32_t second_key) {
+  if (key == 0) return false;
+  for (const PackRecord& p : packs_) {
+    const bool same = second_key != 0 ? (p.state != 0 && p.second_key == second_key) : p.key == key;
+    if (same) return false;
+  }
+  PackRecord* slot = &packs_[0];
+  for (PackRecord& p : packs_) {
+    if (p.state == 0) {
+      slot = &p;
+      break;
+    }
+  }
+  *slot = PackRecord{key, second_key, 1, 0};
+  return true;
+}
+
+void CFx3Ctrl::MarkPackForRelease(uint32_t key, uint32_t second_key) {
+  if (key == 0) return;
+  for (PackRecord& p : packs_) {
+    if (p.key == key && p.second_key == second_key) p.release = 1;
+  }
+}
+
+void CFx3Ctrl::UnloadAll() {
+  for (PackRecord& p : packs_) {
+    if (p.release == 1) p = PackRecord{};
+  }
+}
+
+void CFx3Ctrl::ReleasePacks() { packs_.fill(PackRecord{}); }
+
+void CFx3Ctrl::Shutdown() { ReleasePacks(); }
+
+bool CFx3Ctrl::HasPacks() const {
+  for (const PackRecord& p : packs_) {
+    if (p.state == 1 || p.state == 2) return true;
+  }
+  return false;
+}
+
+const CFx3Ctrl::PackRecord* CFx3Ctrl::GetPackRecord(int i) const {
+  return i >= 0 && i < kPackRecords ? &packs_[static_cast<size_t>(i)] : nullptr;
+}
+
 // No effect pack is loaded yet, so nothing lives in device memory.
 void CFx3Ctrl::OnDeviceLost() {}
 void CFx3Ctrl::OnDeviceReset() { ++device_resets_; }

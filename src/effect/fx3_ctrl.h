@@ -1,5 +1,9 @@
 #pragma once
-// The game-side effect controller: what a device reset asks of it.
+// The game-side effect controller: its effect-pack records, the
+// placements of effect instances, and what a device reset asks of it.
+//
+// Until the effect runtime is built the records are only bookkept: no pack
+// is loaded, so unloading one only clears its record.
 #include <array>
 #include <cstdint>
 
@@ -7,6 +11,35 @@
 
 class CFx3Ctrl {
  public:
+  static constexpr int kPackRecords = 16;
+  // A pack asked for by two name keys. State 0 free, 1 requested, 2
+  // loading or loaded.
+  struct PackRecord {
+    uint32_t key = 0;
+    uint32_t second_key = 0;
+    int32_t state = 0;
+    uint8_t release = 0;
+  };
+
+  // Starts the controller: every pack record free.
+  void Init();
+  // False for key 0 or a pack already asked for (by its second key when
+  // that is not 0, else by its key); else takes the first free record (or
+  // record 0 when all are in use) in state 1.
+  bool RequestPack(uint32_t key, uint32_t second_key);
+  // Marks every record of these two keys for release (key 0 marks none).
+  void MarkPackForRelease(uint32_t key, uint32_t second_key);
+  // Unloads the marked packs.
+  void UnloadAll();
+  // Clears every record and lets the packs' memory go.
+  void ReleasePacks();
+  // ReleasePacks, then the effect runtime ends.
+  void Shutdown();
+  // True while a record is requested or loading.
+  bool HasPacks() const;
+  // Null outside 0..15.
+  const PackRecord* GetPackRecord(int i) const;
+
   // Before a device reset: drop what lives in device memory.
   void OnDeviceLost();
   // After a device reset: rebuild the screen view and register the loaded
@@ -28,6 +61,7 @@ class CFx3Ctrl {
 
  private:
   int device_resets_ = 0;
+  std::array<PackRecord, kPackRecords> packs_{};
   std::array<Placement, kMaxEffectInstances> placements_{};
 };
 

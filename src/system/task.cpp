@@ -27,6 +27,7 @@ CMutex g_render_lock;
 // free and claimed under this lock, or two creators could take one record.
 CMutex g_create_lock;
 std::atomic<bool> g_draw_enabled{false};
+std::atomic<bool> g_close_requested{false};
 std::atomic<uint64_t> g_main_frames{0};
 std::atomic<uint64_t> g_disp_frames{0};
 
@@ -386,6 +387,10 @@ void TaskRunFrame() {
 
 void SetDrawEnabled(bool on) { g_draw_enabled.store(on, std::memory_order_release); }
 bool IsDrawEnabled() { return g_draw_enabled.load(std::memory_order_acquire); }
+
+void SetCloseRequested() { g_close_requested.store(true); }
+bool IsCloseRequested() { return g_close_requested.load(); }
+void ClearCloseRequested() { g_close_requested.store(false); }
 
 void CreateFrameThreads() {
   SetDrawEnabled(false);

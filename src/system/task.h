@@ -143,6 +143,12 @@ void StopFrameThreads();
 void TaskRunFrame();
 void SetDrawEnabled(bool on);
 bool IsDrawEnabled();
+// The window's close button, or a yes to the quit question, asks for the
+// program to close; the shell then sets the quit flag after the frame.
+// Any thread.
+void SetCloseRequested();
+bool IsCloseRequested();
+void ClearCloseRequested();
 
 // Inspection for the shell and tests.
 CTask* TaskGetRoot();

@@ -16,4 +16,19 @@ void CCommonWinTypeB::SetText(const char* text) {
   text_[sizeof text_ - 1] = '\0';
 }
 
+bool CCommonWinTypeC::Open() {
+  answer_ = -1;
+  return CCommonWinTypeB::Open();
+}
+
+void CCommonWinTypeC::Answer(int answer) {
+  if (!IsOpen()) return;
+  answer_ = answer;
+  Close();
+}
+
 MessageFrameService* GetMessageWinFrame() { return &g_message_frame; }
+CCommonWinTypeC* GetYesNoFrame() { return &g_message_frame; }
+
+void MoveMessageWin() {}
+void DrawMessageWin() {}

@@ -1,6 +1,8 @@
 #pragma once
 // The system message window's frames. The yes/no frame serves the quit
-// question of the shell.
+// question of the shell; the system dialog task steps it and makes it
+// modal while it is open. Until the window's screens are built the frames
+// draw nothing and the yes/no frame is answered only through Answer.
 
 class MessageFrameService {
  public:
@@ -25,6 +27,9 @@ class CCommonWinTypeB : public MessageFrameService {
   bool Open() override;
   void SetText(const char* text) override;
   void Close() { open_ = false; }
+  // Once a frame: the cursor's step, then the clips with the time step.
+  void Move() {}
+  void Update(float) {}
   // The frame can show questions once its layout is loaded.
   void SetReady(bool ready) { ready_ = ready; }
   const char* Text() const { return text_; }
@@ -35,4 +40,24 @@ class CCommonWinTypeB : public MessageFrameService {
   char text_[512] = {};
 };
 
-class CCommonWinTypeC : public CCommonWinTypeB {};
+// The yes/no frame.
+class CCommonWinTypeC : public CCommonWinTypeB {
+ public:
+  bool Open() override;
+  // The chosen answer: 1 yes, 0 no; -1 while none is chosen.
+  int GetAnswer() const { return answer_; }
+  // The player's choice: closes the frame with that answer.
+  void Answer(int answer);
+  // Its draw among the shared windows, once a frame.
+  void DrawCommon() {}
+
+ private:
+  int answer_ = -1;
+};
+
+// The shared yes/no frame (the same frame the shell's quit question uses).
+CCommonWinTypeC* GetYesNoFrame();
+
+// The message window's step and draw, once a frame.
+void MoveMessageWin();
+void DrawMessageWin();

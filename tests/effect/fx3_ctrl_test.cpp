@@ -36,4 +36,35 @@ TEST(Fx3CtrlTest, HandlesBelowTheLimitArePlacedByTheMatrixAndOthersIgnored) {
   EXPECT_FALSE(GetFx3Ctrl()->GetPlacement(4)->placed_by_matrix);
 }
 
+TEST(Fx3CtrlTest, PackRecordsAreAskedForMarkedAndReleasedByTheirTwoKeys) {
+  CFx3Ctrl ctrl;
+  ctrl.Init();
+  EXPECT_FALSE(ctrl.HasPacks());
+  EXPECT_FALSE(ctrl.RequestPack(0, 5));
+  ASSERT_TRUE(ctrl.RequestPack(100, 0));
+  ASSERT_TRUE(ctrl.RequestPack(200, 7));
+  EXPECT_FALSE(ctrl.RequestPack(100, 0)) << "the same pack twice";
+  EXPECT_FALSE(ctrl.RequestPack(300, 7)) << "a second key already in use";
+  EXPECT_TRUE(ctrl.HasPacks());
+
+  // Only a record of both keys is marked; key 0 marks nothing.
+  ctrl.MarkPackForRelease(200, 0);
+  ctrl.MarkPackForRelease(0, 7);
+  ctrl.MarkPackForRelease(100, 0);
+  ctrl.UnloadAll();
+  EXPECT_EQ(ctrl.GetPackRecord(0)->state, 0);
+  EXPECT_EQ(ctrl.GetPackRecord(1)->key, 200u);
+  EXPECT_EQ(ctrl.GetPackRecord(1)->state, 1);
+
+  // With all sixteen in use, a new pack takes record 0.
+  for (uint32_t key = 1; ctrl.GetPackRecord(15)->state == 0; ++key) ASSERT_TRUE(ctrl.RequestPack(key, 0));
+  ASSERT_TRUE(ctrl.RequestPack(999, 0));
+  EXPECT_EQ(ctrl.GetPackRecord(0)->key, 999u);
+
+  ctrl.Shutdown();
+  EXPECT_FALSE(ctrl.HasPacks());
+  EXPECT_EQ(ctrl.GetPackRecord(16), nullptr);
+  EXPECT_EQ(ctrl.GetPackRecord(-1), nullptr);
+}
+
 }  // namespace

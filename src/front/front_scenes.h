@@ -1,0 +1,10 @@
+#pragma once
+// The front-end screens' mode tasks, as the mode switcher starts them.
+// Until the screens are built: the logo ends after its first frame, and
+// the title stays, asking for nothing.
+class CTask;
+
+// Mode 8. Signals its parent 1 and ends.
+void LogoSceneMove(CTask* task);
+// Mode 2. Would signal the mode the player chose; stays for now.
+void TitleSceneMove(CTask* task);
