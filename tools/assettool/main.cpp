@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "assets/csv_table.h"
 #include "assets/file_name_db.h"
 #include "assets/text_table.h"
+#include "game/progress.h"
 #include "graphics/rcm.h"
 #include "graphics/rmd_format.h"
 #include "graphics/rmo.h"
@@ -28,6 +31,9 @@
 #include "system/game_mem.h"
 #include "system/memory.h"
 #include "system/name_hash.h"
+#include "system/save_blocks.h"
+#include "system/save_file.h"
+#include "system/system_settings.h"
 
 namespace {
 
@@ -46,6 +52,9 @@ const char kUsage[] =
     "                           bones and texture slots\n"
     "  motion info FILE         print a motion's or camera motion's takes,\n"
     "                           channels and frame counts\n"
+    "  save info FILE [--system | --slot]\n"
+    "                           print a save file's header and its block's main\n"
+    "                           fields, and which of the game's checks it fails\n"
     "\n"
     "Run 'assettool COMMAND --help' for one command. Exit status: 0 on\n"
     "success, 1 on a bad file or bad arguments.\n";
@@ -96,6 +105,17 @@ const char kMotionInfoUsage[] =
     "builds or binds it, then prints its key format, every take's frame\n"
     "and track counts, the key counts of take 0's channels per track, and\n"
     "the samples of a motion or the lens values of a camera motion.\n";
+
+const char kSaveInfoUsage[] =
+    "usage: assettool save info FILE [--system | --slot]\n"
+    "Checks FILE, a save file, as the game does before it loads its block and\n"
+    "prints the header (title, detail in UTF-8, stored length, flag, time\n"
+    "stamp) and the block's main fields: the system block of zov_sys01.dat\n"
+    "(or with --system) with every setting, or the game block of a slot's\n"
+    "zov_storyNN.dat (or with --slot) with the play time and the characters.\n"
+    "Another name without a switch shows the header only. Fails, naming the\n"
+    "check, on a file the game refuses or whose fields its block check would\n"
+    "put back in range (each such field is listed).\n";
 
 const char* const kTypeNames[kCatTypeCount] = {
     "models", "textures", "motions",  "camera motions", "plain",      "text", "material animations",
@@ -794,6 +814,310 @@ int MotionInfo(const std::string& path) {
   return status;
 }
 
+// Save files: a header block, then one save block. The game's file reader
+// takes a 32-bit length; only the header block and one save block are read.
+constexpr uint64_t kMaxSaveBytes = INT32_MAX;
+
+enum class SaveKind { kUnknown, kSystem, kSlot };
+
+// The game's own file names: the system file and a slot's "zov_storyNN.dat".
+SaveKind SaveKindByName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name == "zov_sys01.dat") return SaveKind::kSystem;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (name.size() == 15 && name.starts_with("zov_story") && digit(name[9]) && digit(name[10]) &&
+      name.ends_with(".dat")) {
+    return SaveKind::kSlot;
+  }
+  return SaveKind::kUnknown;
+}
+
+// Padding is compared with the block check's result but never printed.
+enum class FieldType { kInt, kByte, kFloat, kPadding };
+
+struct RecordField {
+  const char* name;
+  size_t offset;
+  int count;  // elements in a row
+  FieldType type;
+};
+
+constexpr size_t ElementBytes(FieldType type) {
+  return type == FieldType::kInt || type == FieldType::kFloat ? 4 : 1;
+}
+
+constexpr size_t FieldBytes(const RecordField& f) {
+  return static_cast<size_t>(f.count) * ElementBytes(f.type);
+}
+
+// The settings record by name, in record order; 2-D bindings as one row per
+// set.
+constexpr RecordField kSettingsFields[] = {
+    {"level", offsetof(SystemSettings, level), 3, FieldType::kInt},
+    {"music_volume", offsetof(SystemSettings, music_volume), 1, FieldType::kInt},
+    {"effect_volume", offsetof(SystemSettings, effect_volume), 1, FieldType::kInt},
+    {"voice_volume", offsetof(SystemSettings, voice_volume), 1, FieldType::kInt},
+    {"movie_volume", offsetof(SystemSettings, movie_volume), 1, FieldType::kInt},
+    {"voice_language", offsetof(SystemSettings, voice_language), 1, FieldType::kInt},
+    {"camera_invert_y", offsetof(SystemSettings, camera_invert_y), 1, FieldType::kByte},
+    {"camera_invert_x", offsetof(SystemSettings, camera_invert_x), 1, FieldType::kByte},
+    {"padding_34", offsetof(SystemSettings, padding_34), 2, FieldType::kPadding},
+    {"camera_speed", offsetof(SystemSettings, camera_speed), 1, FieldType::kInt},
+    {"damage_numbers_shown", offsetof(SystemSettings, damage_numbers_shown), 1, FieldType::kByte},
+    {"hp_gauge_shown", offsetof(SystemSettings, hp_gauge_shown), 1, FieldType::kByte},
+    {"mini_map_shown", offsetof(SystemSettings, mini_map_shown), 1, FieldType::kByte},
+    {"subtitles_shown", offsetof(SystemSettings, subtitles_shown), 1, FieldType::kByte},
+    {"message_speed", offsetof(SystemSettings, message_speed), 1, FieldType::kInt},
+    {"message_auto", offsetof(SystemSettings, message_auto), 1, FieldType::kInt},
+    {"resolution_row", offsetof(SystemSettings, resolution_row), 1, FieldType::kInt},
+    {"screen_mode", offsetof(SystemSettings, screen_mode), 1, FieldType::kInt},
+    {"input_device", offsetof(SystemSettings, input_device), 1, FieldType::kInt},
+    {"button_masks", offsetof(SystemSettings, button_masks), kButtonMasks, FieldType::kInt},
+    {"keys[0]", offsetof(SystemSettings, keys), kSettingsActions, FieldType::kInt},
+    {"keys[1]", offsetof(SystemSettings, keys) + 4 * kSettingsActions, kSettingsActions, FieldType::kInt},
+    {"pad_sources[0]", offsetof(SystemSettings, pad_sources), kSettingsActions, FieldType::kInt},
+    {"pad_sources[1]", offsetof(SystemSettings, pad_sources) + 4 * kSettingsActions, kSettingsActions,
+     FieldType::kInt},
+    {"cheats", offsetof(SystemSettings, cheats), kCheatCount, FieldType::kByte},
+    {"voice_switches", offsetof(SystemSettings, voice_switches), kVoiceRows, FieldType::kByte},
+    {"option_byte", offsetof(SystemSettings, option_byte), 1, FieldType::kByte},
+    {"dlc_packs", offsetof(SystemSettings, dlc_packs), kDlcPacks, FieldType::kByte},
+    {"padding_433", offsetof(SystemSettings, padding_433), 3, FieldType::kPadding},
+};
+
+// A field added to the record and not to the table would go unseen.
+constexpr bool FieldsTileRecord() {
+  size_t at = 0;
+  for (const RecordField& f : kSettingsFields) {
+    if (f.offset != at) return false;
+    at += FieldBytes(f);
+  }
+  return at == sizeof(SystemSettings);
+}
+static_assert(FieldsTileRecord(), "kSettingsFields must name every byte of SystemSettings in order");
+
+std::string FieldValueText(const uint8_t* p, FieldType type) {
+  char text[32];
+  if (type == FieldType::kInt) {
+    int32_t v;
+    std::memcpy(&v, p, sizeof v);
+    std::snprintf(text, sizeof text, "%d", v);
+  } else if (type == FieldType::kFloat) {
+    float v;
+    std::memcpy(&v, p, sizeof v);
+    std::snprintf(text, sizeof text, "%g", v);
+  } else {
+    std::snprintf(text, sizeof text, "%u", *p);
+  }
+  return text;
+}
+
+// What the game's block check changed in a copy of the block, by field.
+class BlockDiff {
+ public:
+  BlockDiff(const void* before, const void* after)
+      : before_(static_cast<const uint8_t*>(before)),
+        after_(static_cast<const uint8_t*>(after)),
+        named_(kSaveBlockBytes, false) {}
+
+  void Field(const std::string& name, size_t offset, int count, FieldType type) {
+    const size_t bytes = ElementBytes(type);
+    for (int i = 0; i < count; ++i) {
+      const size_t at = offset + bytes * static_cast<size_t>(i);
+      std::fill_n(named_.begin() + static_cast<std::ptrdiff_t>(at), bytes, true);
+      if (std::memcmp(before_ + at, after_ + at, bytes) == 0) continue;
+      const std::string element = count > 1 ? name + "[" + std::to_string(i) + "]" : name;
+      changes_.push_back(element + ": " + FieldValueText(before_ + at, type) + " -> " +
+                         FieldValueText(after_ + at, type));
+    }
+  }
+  // Every change, then the runs of changed bytes outside the named fields.
+  std::vector<std::string> Changes() const {
+    std::vector<std::string> changes = changes_;
+    for (size_t at = 0; at < named_.size(); ++at) {
+      if (named_[at] || before_[at] == after_[at]) continue;
+      size_t end = at + 1;
+      while (end < named_.size() && !named_[end] && before_[end] != after_[end]) ++end;
+      char text[64];
+      std::snprintf(text, sizeof text, "block bytes 0x%04zx..0x%04zx", at, end - 1);
+      changes.push_back(text);
+      at = end;
+    }
+    return changes;
+  }
+
+ private:
+  const uint8_t* before_;
+  const uint8_t* after_;
+  std::vector<bool> named_;
+  std::vector<std::string> changes_;
+};
+
+void SettingsDiff(BlockDiff* diff) {
+  constexpr size_t kAt = offsetof(SystemDataBlock, settings);
+  for (const RecordField& f : kSettingsFields) diff->Field(f.name, kAt + f.offset, f.count, f.type);
+}
+
+// Play time in 1/60 s as h:mm:ss, whole seconds as the game counts them.
+std::string PlayTimeText(float t) {
+  char text[64];
+  if (!(t >= 0.0f) || t / 60.0f >= 1e15f) {
+    std::snprintf(text, sizeof text, "not a time (%g)", t);
+    return text;
+  }
+  const auto seconds = static_cast<unsigned long long>(t / 60.0);
+  std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return text;
+}
+
+int FailChanges(const std::string& path, const std::vector<std::string>& changes) {
+  if (changes.empty()) return 0;
+  Fail("'" + path + "' fails the game's block check: " + std::to_string(changes.size()) +
+       (changes.size() == 1 ? " field" : " fields") + " out of range, which the game puts back in range:");
+  for (const std::string& change : changes) std::fprintf(stderr, "  %s\n", change.c_str());
+  return 1;
+}
+
+int SystemBlockInfo(const std::string& path, const SystemDataBlock& block) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&block);
+  std::printf("settings:\n");
+  for (const RecordField& f : kSettingsFields) {
+    if (f.type == FieldType::kPadding) continue;
+    std::printf("  %-20s", f.name);
+    for (int i = 0; i < f.count; ++i) {
+      const size_t at = offsetof(SystemDataBlock, settings) + f.offset + ElementBytes(f.type) * i;
+      std::printf(" %s", FieldValueText(bytes + at, f.type).c_str());
+    }
+    std::printf("\n");
+  }
+  std::printf("handled packs %d\n", block.handled_pack_count);
+
+  auto checked = std::make_unique<SystemDataBlock>(block);
+  if (!CheckSystemBlock(checked.get())) return Fail("'" + path + "' fails the game's block check");
+  BlockDiff diff(&block, checked.get());
+  diff.Field("version", offsetof(SystemDataBlock, version), 1, FieldType::kInt);
+  SettingsDiff(&diff);
+  diff.Field("handled_pack_count", offsetof(SystemDataBlock, handled_pack_count), 1, FieldType::kInt);
+  return FailChanges(path, diff.Changes());
+}
+
+int GameBlockInfo(const std::string& path, const GameDataBlock& block) {
+  std::printf("play time %s\n", PlayTimeText(block.play_time).c_str());
+  for (int c = 0; c < kCharacterCount; ++c) {
+    const CharacterRecord& r = block.characters[c];
+    std::printf("character %d: level %d exp %d, second form level %d exp %d, best floor %d\n", c,
+                r.normal.level, r.normal.experience, r.second_form.level, r.second_form.experience,
+                r.best_floor);
+  }
+  std::printf("pending rewards %d\n", block.pending_count);
+
+  auto checked = std::make_unique<GameDataBlock>(block);
+  if (!CheckGameBlock(checked.get())) return Fail("'" + path + "' fails the game's block check");
+  BlockDiff diff(&block, checked.get());
+  diff.Field("version", offsetof(GameDataBlock, version), 1, FieldType::kInt);
+  diff.Field("play_time", offsetof(GameDataBlock, play_time), 1, FieldType::kFloat);
+  for (int c = 0; c < kCharacterCount; ++c) {
+    diff.Field("characters[" + std::to_string(c) + "].best_floor",
+               offsetof(GameDataBlock, characters) + sizeof(CharacterRecord) * c +
+                   offsetof(CharacterRecord, best_floor),
+               1, FieldType::kInt);
+  }
+  diff.Field("medal_counters", offsetof(GameDataBlock, medal_counters), kMedalCounters, FieldType::kInt);
+  diff.Field("pending_count", offsetof(GameDataBlock, pending_count), 1, FieldType::kInt);
+  return FailChanges(path, diff.Changes());
+}
+
+int SaveInfo(const std::string& path, SaveKind forced) {
+  InputFile file;
+  std::string error;
+  if (!file.Open(path, kMaxSaveBytes, "the game's save reader takes", &error)) return Fail(error);
+  const std::string refused = "'" + path + "' is not a save file the game loads: ";
+  std::vector<uint8_t> head(std::min<uint64_t>(file.size(), kSaveHeaderBlockBytes));
+  if (!file.ReadAt(head.data(), head.size(), 0, &error)) return Fail(error);
+  auto header = std::make_unique<SaveFileHeader>();
+  uint32_t stored = 0;
+  if (ReadSaveFileHead(head.data(), head.size(), static_cast<int64_t>(file.size()), header.get(), &stored) !=
+      0) {
+    if (head.size() < static_cast<size_t>(kSaveHeaderBlockBytes)) {
+      return Fail(refused + std::to_string(file.size()) + " bytes, shorter than the " +
+                  std::to_string(kSaveHeaderBlockBytes) + "-byte header block");
+    }
+    return Fail(refused + "its length " + std::to_string(file.size()) + " is not the header block (" +
+                std::to_string(kSaveHeaderBlockBytes) + " bytes) and the stored length " +
+                std::to_string(ReadLe32(&head[kSaveStampOffset])));
+  }
+  std::printf("%s: save file, %llu bytes\n", path.c_str(), static_cast<unsigned long long>(file.size()));
+  std::printf("title: %s\n", Readable(header->name, std::strlen(header->name)).c_str());
+  std::printf("detail: %s\n", Readable(header->detail, std::strlen(header->detail)).c_str());
+  std::printf("stored length %u, flag %u\n", stored, header->stamped);
+  std::printf("saved %04d-%02d-%02d %02d:%02d:%02d\n", header->year, header->month, header->day, header->hour,
+              header->minute, header->second);
+
+  const SaveKind by_name = SaveKindByName(path);
+  const SaveKind kind = forced != SaveKind::kUnknown ? forced : by_name;
+  const char* how = forced != SaveKind::kUnknown ? "by the switch" : "by its name";
+  if (kind == SaveKind::kUnknown) {
+    std::printf(
+        "kind: unknown (neither zov_sys01.dat nor zov_storyNN.dat; --system or --slot shows its "
+        "block)\n");
+    return 0;
+  }
+  std::printf("kind: %s, %s\n", kind == SaveKind::kSystem ? "system block" : "slot's game block", how);
+  if (stored != static_cast<uint32_t>(kSaveBlockBytes)) {
+    return Fail(refused + "the stored length " + std::to_string(stored) + " is not one whole block (" +
+                std::to_string(kSaveBlockBytes) + " bytes)");
+  }
+  // Both blocks keep their version first; the check refuses any other.
+  auto block = std::make_unique<uint8_t[]>(kSaveBlockBytes);
+  if (!file.ReadAt(block.get(), kSaveBlockBytes, kSaveHeaderBlockBytes, &error)) return Fail(error);
+  int32_t version = 0;
+  std::memcpy(&version, block.get(), sizeof version);
+  std::printf("version %d\n", version);
+  if (version != kSaveBlockVersion) {
+    return Fail(refused + "the block's version is " + std::to_string(version) + ", not " +
+                std::to_string(kSaveBlockVersion));
+  }
+  if (kind == SaveKind::kSystem) {
+    auto system = std::make_unique<SystemDataBlock>();
+    std::memcpy(system.get(), block.get(), sizeof(SystemDataBlock));
+    return SystemBlockInfo(path, *system);
+  }
+  auto game = std::make_unique<GameDataBlock>();
+  std::memcpy(game.get(), block.get(), sizeof(GameDataBlock));
+  return GameBlockInfo(path, *game);
+}
+
+int Save(int argc, char** argv) {
+  const std::string sub = argc > 2 ? argv[2] : "";
+  if (sub == "info") {
+    if (WantsHelp(argc, argv, 3)) return std::fputs(kSaveInfoUsage, stdout), 0;
+    std::string path;
+    SaveKind forced = SaveKind::kUnknown;
+    for (int i = 3; i < argc; ++i) {
+      const std::string arg = argv[i];
+      const SaveKind named = arg == "--system" ? SaveKind::kSystem
+                             : arg == "--slot" ? SaveKind::kSlot
+                                               : SaveKind::kUnknown;
+      if (named != SaveKind::kUnknown && forced == SaveKind::kUnknown) {
+        forced = named;
+      } else if (named == SaveKind::kUnknown && path.empty() && !arg.empty() && !arg.starts_with("--")) {
+        path = arg;
+      } else {
+        return Usage(kSaveInfoUsage);
+      }
+    }
+    if (path.empty()) return Usage(kSaveInfoUsage);
+    return SaveInfo(path, forced);
+  }
+  if (sub == "--help" || sub == "-h") {
+    std::fputs(kSaveInfoUsage, stdout);
+    return 0;
+  }
+  std::fprintf(stderr, "assettool: unknown save command '%s'\n", sub.c_str());
+  return Usage(kUsage);
+}
+
 int Run(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "--help" || command == "-h" || command == "help") {
@@ -807,6 +1131,7 @@ int Run(int argc, char** argv) {
   if (command == "csv") return FileCommand(argc, argv, "dump", kCsvDumpUsage, &CsvDump);
   if (command == "model") return FileCommand(argc, argv, "info", kModelInfoUsage, &ModelInfo);
   if (command == "motion") return FileCommand(argc, argv, "info", kMotionInfoUsage, &MotionInfo);
+  if (command == "save") return Save(argc, argv);
   if (!command.empty()) std::fprintf(stderr, "assettool: unknown command '%s'\n", command.c_str());
   return Usage(kUsage);
 }
