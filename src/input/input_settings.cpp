@@ -33,12 +33,6 @@ void ClearPadBindings() {
   }
 }
 
-struct MenuInput {
-  PadButtons held = 0, pressed = 0, repeat = 0, fast_repeat = 0;
-  Float4 left = {0, 0, 0, 0};
-  Float4 right = {0, 0, 0, 0};
-} g_menu;
-
 }  // namespace
 
 bool IsKeyBound(int key) {
@@ -116,17 +110,3 @@ bool PollInputDeviceSwitch() {
   ApplyInputBindings();
   return true;
 }
-
-void UpdateMenuInput() {
-  g_menu.held = GetPadHeld();
-  g_menu.pressed = GetPadPressed();
-  g_menu.repeat = GetPadRepeat();
-  g_menu.fast_repeat = GetPadRepeatFast();
-  GetPadStick(&g_menu.left, 0, 0);
-  GetPadStick(&g_menu.right, 1, 0);
-}
-
-uint32_t GetMenuButtonsPressed() { return g_menu.pressed; }
-
-void SetMenuStickLock(bool on) { SetStickLock(on ? 1 : 0); }
-bool GetMenuStickLock() { return GetStickLock() != 0; }

@@ -1,8 +1,8 @@
 #pragma once
 // Pushing the settings record's input fields (system/system_settings.h:
 // the device in use and the key and button assignments) into the input
-// system, the automatic switch between keyboard and pad when a pad comes or
-// goes, and the menu input snapshot.
+// system and the automatic switch between keyboard and pad when a pad comes
+// or goes.
 //
 // Each of the 20 settings actions has two keyboard keys and two pad
 // sources (sets 0 and 1) and feeds one row of the input system's binding
@@ -34,10 +34,3 @@ void InitInputDeviceSwitch();
 // switches to the pad; in pad mode, a pad that goes switches back; each
 // switch applies the bindings. Answers whether it switched.
 bool PollInputDeviceSwitch();
-
-// Once a frame: copies the button masks and both sticks for the menus.
-void UpdateMenuInput();
-// The buttons that went down this frame, from the snapshot.
-uint32_t GetMenuButtonsPressed();
-void SetMenuStickLock(bool on);
-bool GetMenuStickLock();

@@ -1,11 +1,11 @@
 #include <cstring>
 
 #include "assets/file_name_db.h"
+#include "game/session_state.h"
 #include "game/settings.h"
 #include "graphics/device/device.h"
 #include "graphics/device/display.h"
 #include "graphics/device/frame.h"
-#include "input/input_settings.h"
 #include "movie/movie.h"
 #include "platform/text_encoding.h"
 #include "system/name_hash.h"

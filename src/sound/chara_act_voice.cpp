@@ -1,6 +1,6 @@
 #include "sound/chara_act_voice.h"
 
-#include "game/game_state.h"
+#include "game/session_state.h"
 #include "sound/positional_sound.h"
 #include "sound/sound_front.h"
 #include "sound/sound_hooks.h"
@@ -141,7 +141,7 @@ int CCharaActVoiceM::PlayAction(int row, const VoiceSource* source, int priority
     if (partnerKind_ == 2) row = 30;
   }
   if (row == kSpecialRow) {
-    if (IsSpecialBattle()) {
+    if (IsLastMission()) {
       row = kSpecialBattleRow;
     } else if (partnerKind_ == 1) {
       row = 12;

@@ -1,12 +1,16 @@
 #include "sound/sound_hooks.h"
 
-#include "game/game_state.h"
+#include "game/session_state.h"
 
 namespace {
 
 SoundHooks g_hooks;
 
-int FormOfMember(int i) { return GetPartyMemberId(i) + (IsPartyMemberSecondForm(i) ? 10 : 0); }
+// -1, a form no voice has, for a member the party does not hold.
+int FormOfMember(int i) {
+  if (i >= GetPartySize()) return -1;
+  return GetPartyMemberId(i) + (IsPartyMemberSecondForm(i) ? 10 : 0);
+}
 
 }  // namespace
 

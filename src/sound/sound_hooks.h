@@ -19,7 +19,8 @@ struct SoundHooks {
   // The character id number (0..19) of the player slot that holds the lead
   // character, +10 when that slot shows its second form (with flag true,
   // ids above 7 are returned as they are); partner_form_id the same for the
-  // other slot. Stand-in: the game state's party stands for the slots.
+  // other slot. Stand-in: the session's party stands for the slots (-1
+  // with no party).
   int (*lead_form_id)(bool flag) = nullptr;
   int (*partner_form_id)(bool flag) = nullptr;
   // The stage display shows caption line `line` (0..27) of the character

@@ -6,7 +6,8 @@
 #include <iterator>
 
 #include "assets/text_table.h"
-#include "game/game_state.h"
+#include "game/scenario_tables.h"
+#include "game/session_state.h"
 #include "graphics/camera.h"
 #include "graphics/font.h"
 #include "graphics/text_draw.h"
@@ -115,7 +116,7 @@ void BgmCueName(char* to, int cue_index) { CopyName(to, SoundGetCueName(kBgmBank
 // The track the stage wants now.
 const char* WantedTrack() {
   if (g_music.characterMusicKey != 0) {
-    if (const char* music = GetCharacterMusic(g_music.characterMusicKey)) return music;
+    if (const char* music = GetCharacterTheme(g_music.characterMusicKey)) return music;
   }
   if (g_music.alternativeWanted && g_music.alternative[0] != '\0') return g_music.alternative;
   return OrNull(g_music.track);
@@ -445,7 +446,7 @@ void StopFollowingStageMusic() { g_music.follow = false; }
 void UseAlternativeStageMusic() { g_music.alternativeWanted = true; }
 
 const char* SetCharacterMusic(uint32_t key) {
-  const char* name = GetCharacterMusic(key);
+  const char* name = GetCharacterTheme(key);
   g_music.characterMusicKey = name != nullptr ? key : 0;
   return name;
 }

@@ -4,6 +4,8 @@
 #include <type_traits>
 
 #include "game/game_state.h"
+#include "game/scenario_tables.h"
+#include "game/session_state.h"
 #include "sound/sound_front.h"
 #include "sound/sound_hooks.h"
 #include "system/name_hash.h"
@@ -262,6 +264,8 @@ int RunVoiceCallback(int i) {
       SetVoiceLineChara(Random().NextPositive() % 10);
       return PlayMenuVoice(1);
     case 2:
+      // No party, no member 0 to speak.
+      if (GetPartySize() < 1) return -1;
       SetVoiceLineChara(GetPartyMemberId(0) + (IsPartyMemberSecondForm(0) ? 10 : 0));
       return PlayVoiceLineOf(9);
     default:

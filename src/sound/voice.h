@@ -107,7 +107,7 @@ int PlayReactionVoice(int kind);
 // Menu voices 0..6; other kinds play nothing and return kind.
 int PlayMenuVoice(int kind);
 // 0 nothing; 1 a random character's menu voice 1; 2 line 9 of party
-// member 0.
+// member 0 (-1 with no party).
 int RunVoiceCallback(int i);
 
 // Stage and mission voices.

@@ -14,6 +14,7 @@
 
 #include "app/app.h"
 #include "assets/file_name_db.h"
+#include "game/session_state.h"
 #include "game/settings.h"
 #include "graphics/device/device.h"
 #include "graphics/device/frame.h"

@@ -433,24 +433,3 @@ TEST_F(InputSettingsTest, BindingFieldsTakeOnlyTheirRanges) {
   SetInputDevice(2);
   EXPECT_EQ(GetInputDevice(), kInputDeviceKeyboard);
 }
-
-TEST_F(InputSettingsTest, MenuInputSnapshotAndStickLock) {
-  ApplyInputBindings();
-  source_.PressKey(kKeyK);
-  Frame();
-  UpdateMenuInput();
-  EXPECT_EQ(GetMenuButtonsPressed(), kButtonDecide);
-  Frame();
-  UpdateMenuInput();
-  EXPECT_EQ(GetMenuButtonsPressed(), 0u);
-
-  SetMenuStickLock(true);
-  EXPECT_TRUE(GetMenuStickLock());
-  EXPECT_EQ(GetStickLock(), 1);
-  source_.PressKey(kKeyW);
-  Frame();
-  UpdateMenuInput();
-  EXPECT_EQ(GetMenuButtonsPressed(), kButtonUp);
-  SetMenuStickLock(false);
-  EXPECT_EQ(GetStickLock(), 0);
-}

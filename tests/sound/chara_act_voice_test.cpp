@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/scenario_tables.h"
+#include "game/session_state.h"
 #include "stage_sound_fixture.h"
 
 namespace {
@@ -141,14 +143,15 @@ TEST_F(ActVoiceTest, PartnersAndSpecialBattlesSwitchTheLines) {
     int row, cue;
   } cases[] = {
       {"n05", false, 29, 29}, {"n01", false, 29, 30}, {"g04", false, 29, 31}, {"n05", false, 11, 11},
-      {"g04", false, 11, 12}, {"n01", false, 11, 13}, {"n01", true, 11, 32},  {"nobody", false, 29, 29},
+      {"g04", false, 11, 12}, {"n01", false, 11, 13}, {"n01", true, 11, 13},  {"nobody", false, 29, 29},
   };
   const VoiceSource s = Source(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.partner << " row " << c.row << " special " << c.special);
     ResetCharaActVoices();
     InitPartyActVoices();
-    // The last tower floor is a special battle.
+    // The last tower floor is a special battle, but with no QUEST table no
+    // mission is that floor: the mission id of -1 must not match it.
     SetGameMode(c.special ? 2 : 0);
     SetCurrentMissionId(c.special ? MakeMissionId(49, 2) : -1);
     CCharaActVoice* p = GetActVoicePlayer(false, Key("n00"));

@@ -1,6 +1,7 @@
 #include "sound/fake_sound_hooks.h"
 
-#include "game/game_state.h"
+#include "game/scenario_tables.h"
+#include "game/session_state.h"
 #include "sound/sound_hooks.h"
 
 class CameraManager {};
@@ -27,11 +28,12 @@ FakeSoundServices& SoundFakes() { return g_fakes; }
 void FakeSoundServices::Reset() {
   *this = FakeSoundServices{};
   SetSoundHooks(FakeHooks());
-  ResetGameState();
+  ResetSessionState();
+  ClearCurrentQuestEvent();
 }
 
 void SetFakeParty(int size, int member0, bool member0_second_form) {
-  const int ids[2] = {member0, 1};
-  const bool forms[2] = {member0_second_form, false};
-  SetParty(size, ids, forms);
+  SetPartySize(size);
+  SetPartyMember(0, member0, member0_second_form);
+  SetPartyMember(1, 1, false);
 }

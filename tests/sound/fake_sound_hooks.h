@@ -1,7 +1,7 @@
 #pragma once
 // Fakes of what the stage sounds and the voices ask of the cameras and the
-// action stage (sound/sound_hooks.h), with knobs for the tests. The game
-// state they read is the real one (game/game_state.h); tests set it.
+// action stage (sound/sound_hooks.h), with knobs for the tests. The session
+// state they read is the real one (game/session_state.h); tests set it.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -14,13 +14,13 @@ struct FakeSoundServices {
   std::vector<std::pair<int, uint32_t>> captions;  // captions shown, in order
   CCamera* camera = nullptr;                       // non-null: a camera manager whose camera it is
 
-  // Clears the knobs, registers the fakes (SetSoundHooks) and puts the game
-  // state back to its start (ResetGameState).
+  // Clears the knobs, registers the fakes (SetSoundHooks), puts the session
+  // state back to its start (ResetSessionState) and drops the quest event.
   void Reset();
 };
 
 FakeSoundServices& SoundFakes();
 
-// The game state's party: size members, member 0 with that id and form,
+// The session's party: size members, member 0 with that id and form,
 // member 1 id 1 in its first form.
 void SetFakeParty(int size, int member0 = 0, bool member0_second_form = false);

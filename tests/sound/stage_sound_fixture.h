@@ -19,9 +19,11 @@ namespace qv::test {
 
 inline constexpr int kBgmCues = 62;
 
-// "BGM" cue i is track number i + 1: "%03d_Track", with the named ones.
+// "BGM" cue i is track number i + 1: "%03d_Track", with the named ones
+// (the battle themes of the second forms among them).
 inline std::string BgmCueName(int i) {
   if (i == 1) return "002_WorldMap";
+  if (i == 5) return "006_theme_GREWOLD_Team";
   if (i == 50) return "051_Tessaridun";
   if (i == 51) return "052_jingle_quest_clear";
   char name[32];

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "assets/text_table.h"
+#include "game/scenario_tables.h"
+#include "game/session_state.h"
 #include "graphics/font.h"
 #include "graphics/null_renderer.h"
 #include "graphics/text_draw.h"
@@ -247,23 +249,22 @@ TEST_F(StageSoundTest, TheTrackIsChosenByGameModeAndQuest) {
   struct Case {
     const char* what;
     int mode;
-    bool lastFloor, quest;
+    bool quest;
     uint32_t music, alternative;
     uint16_t noFollow;
     std::string track, alternativeTrack;
     bool follow;
   } cases[] = {
-      {"versus", 1, false, false, 0, 0, 0, "051_Tessaridun", "", false},
-      {"last floor", 2, true, false, 0, 0, 0, BgmCueName(26), "", false},
-      {"no quest", 0, false, false, 0, 0, 0, BgmCueName(30), "", false},
-      {"quest", 0, false, true, world_map, track10, 0, "002_WorldMap", BgmCueName(9), true},
-      {"quest, no follow", 0, false, true, world_map, 0, 1, "002_WorldMap", "", false},
-      {"unknown key", 0, false, true, HashName("nothing"), 0, 0, BgmCueName(35), "", true},
+      {"versus", 1, false, 0, 0, 0, "051_Tessaridun", "", false},
+      {"no quest", 0, false, 0, 0, 0, BgmCueName(30), "", false},
+      {"quest", 0, true, world_map, track10, 0, "002_WorldMap", BgmCueName(9), true},
+      {"quest, no follow", 0, true, world_map, 0, 1, "002_WorldMap", "", false},
+      {"unknown key", 0, true, HashName("nothing"), 0, 0, BgmCueName(35), "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetGameMode(c.mode);
-    SetCurrentMissionId(c.lastFloor ? MakeMissionId(49, 2) : -1);
+    SetCurrentMissionId(-1);
     if (c.quest) {
       SetCurrentQuestEvent(c.music, c.alternative, c.noFollow);
     } else {
@@ -276,9 +277,11 @@ TEST_F(StageSoundTest, TheTrackIsChosenByGameModeAndQuest) {
     EXPECT_EQ(std::string(s.alternative != nullptr ? s.alternative : ""), c.alternativeTrack);
     EXPECT_EQ(s.follow, c.follow);
   }
-  // The tower's other floors: one of cues 14..25.
+  // The tower's other floors: one of cues 14..25. With no QUEST table no
+  // mission is the last floor, not even the -1 its row lookup gives.
   SetGameMode(2);
-  SetCurrentMissionId(-1);
+  SetTowerFloor(50);
+  ASSERT_EQ(GetCurrentMissionId(), -1);
   for (int i = 0; i < 20; ++i) {
     ChooseStageMusic();
     const std::string track = GetStageMusicState().track;
@@ -352,19 +355,22 @@ TEST_F(StageSoundTest, TheUpkeepCrossFadesToTheWantedTrackAndRestartsAnEndedOne)
   UpdateStageMusic();
   EXPECT_STREQ(GetCurrentBgmName(), "002_WorldMap");
 
-  // Character music wins over both.
-  SetCharacterMusicName(3, BgmCueName(20).c_str());
-  EXPECT_EQ(SetCharacterMusic(HashName("n04")), nullptr);
-  EXPECT_EQ(GetStageMusicState().characterMusicKey, 0u);
-  EXPECT_STREQ(SetCharacterMusic(HashName("n03")), BgmCueName(20).c_str());
+  // A second form's battle theme wins over both; normal forms and keys
+  // that are no character id have none.
+  for (const char* none : {"n03", "nobody"}) {
+    EXPECT_EQ(SetCharacterMusic(HashName(none)), nullptr) << none;
+    EXPECT_EQ(GetStageMusicState().characterMusicKey, 0u) << none;
+  }
+  const char* theme = "006_theme_GREWOLD_Team";
+  EXPECT_STREQ(SetCharacterMusic(HashName("g03")), theme);
   UpdateStageMusic();
-  EXPECT_STREQ(GetCurrentBgmName(), BgmCueName(20).c_str());
+  EXPECT_STREQ(GetCurrentBgmName(), theme);
 
   // A track that ended is started again.
-  StopCueByName("BGM", BgmCueName(20).c_str(), 0);
+  StopCueByName("BGM", theme, 0);
   SoundFrontRig::Update();
   UpdateStageMusic();
-  EXPECT_TRUE(IsSoundPlaying(FindCueIdInBank("BGM", BgmCueName(20).c_str())));
+  EXPECT_TRUE(IsSoundPlaying(FindCueIdInBank("BGM", theme)));
 }
 
 TEST_F(StageSoundTest, StoppingWithoutFollowLeavesTheMusicAndEndsTheUpkeep) {

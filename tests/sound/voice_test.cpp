@@ -11,6 +11,9 @@
 #include <set>
 #include <string>
 
+#include "game/scenario_tables.h"
+#include "game/session_state.h"
+#include "sound/sound_hooks.h"
 #include "sound/voice_sequence.h"
 #include "sound/voice_tables.h"
 #include "system/name_hash.h"
@@ -468,6 +471,34 @@ TEST_F(VoiceTest, NumbersOutsideTheirTablesStartNothingAndGiveTheFailureValue) {
        },
        -1},
       {"PlayAnswerVoiceLine(20)", [] { return intptr_t{PlayAnswerVoiceLine(20)}; }, -1},
+      // A cleared party keeps its members' numbers, yet has no member 0.
+      {"cleared party, RunVoiceCallback(2)",
+       [] {
+         SetFakeParty(2, 4, true);
+         ClearParty();
+         return intptr_t{RunVoiceCallback(2)};
+       },
+       -1},
+      {"cleared party without hooks, PlayLeadVoiceLine(0)",
+       [] {
+         SetFakeParty(2, 4, true);
+         ClearParty();
+         SetSoundHooks(SoundHooks{});
+         const int slot = PlayLeadVoiceLine(0);
+         SoundFakes().Reset();
+         return intptr_t{slot};
+       },
+       -1},
+      {"cleared party without hooks, PlayLeadOrRandomLine4(true)",
+       [] {
+         SetFakeParty(1, 4);
+         ClearParty();
+         SetSoundHooks(SoundHooks{});
+         const int slot = PlayLeadOrRandomLine4(true);
+         SoundFakes().Reset();
+         return intptr_t{slot};
+       },
+       -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);

@@ -5,8 +5,8 @@
 
 #include "assets/load_queue.h"
 #include "game/progress.h"
+#include "game/session_state.h"
 #include "graphics/screen_fade.h"
-#include "input/input_settings.h"
 #include "sound/sound_engine.h"
 #include "system/frame_time.h"
 #include "system/task.h"
