@@ -56,6 +56,13 @@ CSystemErrorMessageBox g_error_box;
 
 ShellServices g_services;
 
+// The frame the loop is in, for the mode trace the task threads print.
+std::atomic<long> g_frame_number{0};
+
+void TraceMode(int mode) {
+  std::fprintf(stderr, "quorvale: frame %ld mode %d\n", g_frame_number.load(), mode);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------- hooks
@@ -309,6 +316,10 @@ void StartGameFlow() {
 }
 
 void EndGameFlow() {
+  // A run that ends without the quit flag (a frame limit, a failed start)
+  // still ends the root once, so the game systems are released in order.
+  if (CTask* root = GetRootTask()) TaskKill(root);
+  SetModeStartObserver(nullptr);
   GetPointerState().Clear();
   FreeShaderPackage();
 }
@@ -478,11 +489,8 @@ int AppMain(int argc, char** argv) {
     qv::platform::QuitVideo();
     return Fail("the engine could not start");
   }
-  if (options.test_fade >= 0) {
-    // Two frames to the full colour: the frames after show it alone.
-    StartScreenFadeOutColor(1.0f, static_cast<uint32_t>(options.test_fade) << 8, 1.0f);
-  }
   SetDrawEnabled(true);
+  if (options.trace_modes) SetModeStartObserver(&TraceMode);
 
   long frames = 0;
   uint32_t traced_pressed = 0;
@@ -492,6 +500,12 @@ int AppMain(int argc, char** argv) {
     for (const auto& k : options.key_injections) {
       if (k.frame == frames) qv::platform::PostKeyEvent(k.scancode, k.down);
     }
+    if (options.test_fade >= 0 && frames == 1) {
+      // After the root's first frame has started the screen fade; two
+      // frames to the full colour, the frames after show it alone.
+      StartScreenFadeOutColor(1.0f, static_cast<uint32_t>(options.test_fade) << 8, 1.0f);
+    }
+    g_frame_number.store(frames);
     const bool go_on = RunFrameLoopOnce();
     if (frames == options.dump_frame && !DumpBackBuffer(options.dump_path)) {
       std::fprintf(stderr, "quorvale: cannot save frame %ld to %s\n", frames, options.dump_path.c_str());

@@ -55,3 +55,5 @@ void SetCurrentQuestEvent(uint32_t music_key, uint32_t alt_music_key, uint16_t n
 }
 
 void ClearCurrentQuestEvent() { g_quest_event.set = false; }
+
+void ReleaseScenarioData() { ClearCurrentQuestEvent(); }

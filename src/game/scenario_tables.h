@@ -8,6 +8,9 @@
 // counted row.
 float GetQuestCompletionPercent();
 
+// Lets the tables go when the game ends.
+void ReleaseScenarioData();
+
 // ------------------------------------------------------------- QUEST rows
 // Row i of the QUEST table, read in place; i < 0 reads the current mission
 // (game/session_state.h). Null with no table or outside it.

@@ -16,6 +16,7 @@ const char* LaunchUsage() {
          "  --inject-key FRAME:KEY:down|up   (tests) push a key event before frame FRAME's\n"
          "               message pump; KEY is an SDL scancode name such as K or Return\n"
          "  --trace-input   (tests) print the pressed buttons whenever they change\n"
+         "  --trace-modes   (tests) print each mode the game flow starts\n"
          "  --dump-frame N FILE   (tests) save the composed frame N (from 0) as a PNG file;\n"
          "               the exit status is 1 when frame N is not reached or FILE cannot be written\n"
          "  --test-fade RRGGBB   (tests) fade the screen out to this colour (hex) from the\n"
@@ -101,6 +102,8 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* 
       out->test_fade = static_cast<long>(rgb);
     } else if (std::strcmp(arg, "--trace-input") == 0) {
       out->trace_input = true;
+    } else if (std::strcmp(arg, "--trace-modes") == 0) {
+      out->trace_modes = true;
     } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       out->show_help = true;
     } else {

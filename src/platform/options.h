@@ -18,6 +18,8 @@ struct LaunchOptions {
   };
   std::vector<KeyInjection> key_injections;
   bool trace_input = false;
+  // For tests: a line on stderr for each mode the game flow starts.
+  bool trace_modes = false;
   // For tests: save the composed frame with this number (from 0) as a PNG.
   long dump_frame = -1;
   std::string dump_path;

@@ -18,13 +18,19 @@ void CCommonWinTypeB::SetText(const char* text) {
 
 bool CCommonWinTypeC::Open() {
   answer_ = -1;
+  chosen_ = -1;
   return CCommonWinTypeB::Open();
 }
 
-void CCommonWinTypeC::Answer(int answer) {
-  if (!IsOpen()) return;
-  answer_ = answer;
+void CCommonWinTypeC::Move() {
+  if (!IsOpen() || chosen_ < 0) return;
+  answer_ = chosen_;
+  chosen_ = -1;
   Close();
+}
+
+void CCommonWinTypeC::Answer(int answer) {
+  if (IsOpen()) chosen_ = answer;
 }
 
 MessageFrameService* GetMessageWinFrame() { return &g_message_frame; }

@@ -28,7 +28,7 @@ class CCommonWinTypeB : public MessageFrameService {
   void SetText(const char* text) override;
   void Close() { open_ = false; }
   // Once a frame: the cursor's step, then the clips with the time step.
-  void Move() {}
+  virtual void Move() {}
   void Update(float) {}
   // The frame can show questions once its layout is loaded.
   void SetReady(bool ready) { ready_ = ready; }
@@ -44,15 +44,18 @@ class CCommonWinTypeB : public MessageFrameService {
 class CCommonWinTypeC : public CCommonWinTypeB {
  public:
   bool Open() override;
+  // Takes the player's choice, when one was made, and closes.
+  void Move() override;
   // The chosen answer: 1 yes, 0 no; -1 while none is chosen.
   int GetAnswer() const { return answer_; }
-  // The player's choice: closes the frame with that answer.
+  // The player's choice (1 yes, 0 no), taken at the frame's next step.
   void Answer(int answer);
   // Its draw among the shared windows, once a frame.
   void DrawCommon() {}
 
  private:
   int answer_ = -1;
+  int chosen_ = -1;
 };
 
 // The shared yes/no frame (the same frame the shell's quit question uses).

@@ -19,6 +19,15 @@ case "$case_name" in
     expect_rc 0
     expect_err "ran 120 frames (MainThread 120, DispThread 120)"
     ;;
+  modes)
+    # The root starts the boot on its second frame; the boot hands over to
+    # the logo, the logo to the title, which waits for the player.
+    run "$bin" --headless --frames 120 --trace-modes
+    expect_rc 0
+    modes=$(sed -n 's/^quorvale: frame [0-9]* mode \([0-9]*\)$/\1/p' "$work/err" | tr '\n' ' ')
+    [ "$modes" = "1 8 2 " ] || fail "modes started: '$modes', expected '1 8 2 '"
+    expect_err "frame 1 mode 1"
+    ;;
   resident)
     # The 512 MiB arena is only reserved: a run must not touch it. Each bound
     # is the peak measured for its build plus about a quarter.

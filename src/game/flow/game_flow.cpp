@@ -1,84 +1,329 @@
 #include "game/flow/game_flow.h"
 
+#include <cstring>
+#include <iterator>
+
 #include "assets/file_name_db.h"
 #include "assets/load_queue.h"
 #include "assets/text_table.h"
 #include "cast/game_speed.h"
+#include "chara/chara_resources.h"
+#include "effect/fx3_ctrl.h"
+#include "front/front_scenes.h"
+#include "game/flag_store.h"
+#include "game/flow/boot.h"
 #include "game/flow/loader_task.h"
-#include "game/flow/settings_apply.h"
+#include "game/flow/mode_flows.h"
 #include "game/flow/system_task.h"
+#include "game/game_state.h"
 #include "game/progress.h"
 #include "game/save_system.h"
-#include "game/settings.h"
+#include "game/scenario_tables.h"
+#include "game/session_state.h"
 #include "graphics/device/device.h"
 #include "graphics/device/display.h"
-#include "graphics/device/shader_package.h"
+#include "graphics/render_state.h"
+#include "graphics/renderer.h"
 #include "graphics/screen_fade.h"
 #include "graphics/screen_filter.h"
-#include "input/input_settings.h"
+#include "graphics/sprite.h"
+#include "graphics/texture.h"
+#include "input/input_pad.h"
 #include "movie/movie.h"
+#include "sound/sound_front.h"
+#include "system/block_pool.h"
+#include "system/frame_time.h"
 #include "system/game_mem.h"
+#include "system/name_hash.h"
+#include "system/random.h"
+#include "system/system_settings.h"
 #include "system/task.h"
+#include "ui/common_ui.h"
+#include "ui/message_window.h"
 
 namespace {
+
+struct FlowState {
+  int current_mode = 0;
+  ModeRequest request{};
+  int cross_fade_phase = 0;
+  bool cross_fade_created = false;
+};
+
+FlowState g_flow;
+CTexture g_cross_fade_texture;
 CTask* g_root_task = nullptr;
+CTask* g_mode_task = nullptr;
+ModeStarter g_mode_starter = &StartGameMode;
+void (*g_mode_observer)(int) = nullptr;
+void (*g_systems_observer)(const char*) = nullptr;
 
-void RootTaskUpdate(CTask*) {}
+constexpr int kShaderSprite = 0;
+constexpr int kShaderOpaqueCopy = 3;
+constexpr int kZFuncLessEqual = 3;
+constexpr int kAddressClamp = 2;
+constexpr int kFilterPoint = 0;
 
-void ReadSystemFile() {
-  BeginStartupLoad();
-  while (RunSaveLoadStep() == kSaveRunning) {
+struct SystemStep {
+  const char* name;
+  void (*run)();
+};
+
+void RunSteps(const SystemStep* steps, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (g_systems_observer != nullptr) g_systems_observer(steps[i].name);
+    steps[i].run();
   }
-  EndSaveLoad();
 }
+
+void CreateCrossFadeTexture() {
+  g_cross_fade_texture.Release();
+  if (g_cross_fade_texture.Create(GetScreenWidth(), GetScreenHeight(), "CrossFadeTex", true,
+                                  kTextureFormatA8R8G8B8, 1, 0) < 0) {
+    return;
+  }
+  g_cross_fade_texture.SetAddressU(0, kAddressClamp);
+  g_cross_fade_texture.SetAddressV(0, kAddressClamp);
+  g_cross_fade_texture.SetMinFilter(0, kFilterPoint);
+  g_cross_fade_texture.SetMagFilter(0, kFilterPoint);
+  g_flow.cross_fade_created = true;
+}
+
+const SystemStep kInitSteps[] = {
+    {"MemoryMapRelease", [] { MemoryMapRelease(0); }},
+    {"CGameMem::Init", [] { GetGameMem()->Init(); }},
+    {"CreateBootstrapMemory", &CreateBootstrapMemory},
+    {"CFx3Ctrl::Init", [] { GetFx3Ctrl()->Init(); }},
+    {"FileDbInit", &FileDbInit},
+    {"InitTextTables", &InitTextTables},
+    {"CCommonUi::Init", [] { GetCommonUi()->Init(); }},
+    {"InitBootCatAsset", &InitBootCatAsset},
+    {"InitSoundSystem", &InitSoundSystem},
+    {"InitScreenFade", [] { InitScreenFade(); }},
+    {"ClearScreenFilter", &ClearScreenFilter},
+    {"InitCharaResourceStore", &InitCharaResourceStore},
+    {"ResetSystemData", &ResetSystemData},
+    {"CreateCrossFadeTexture", &CreateCrossFadeTexture},
+    {"SetPacingMode", [] { SetPacingMode(0); }},
+};
+
+const SystemStep kReleaseSteps[] = {
+    {"ReleaseCrossFadeTex", [] { g_cross_fade_texture.Release(); }},
+    {"ReleaseScenarioData", &ReleaseScenarioData},
+    {"InitSaveSystem", &InitSaveSystem},
+    {"DestroyCharaResourceStore", &DestroyCharaResourceStore},
+    {"ReleaseEffects",
+     [] {
+       CFx3Ctrl* fx = GetFx3Ctrl();
+       fx->MarkPackForRelease(HashName("common"), 0);
+       fx->UnloadAll();
+       fx->ReleasePacks();
+       fx->Shutdown();
+     }},
+    {"ReleaseTextTables", &ReleaseTextTables},
+    {"CCommonUi::Release", [] { GetCommonUi()->Release(); }},
+    {"ReleaseBootCatAsset", &ReleaseBootCatAsset},
+    {"ReleaseCrossFadeTexture", &ReleaseCrossFadeTexture},
+    {"TermSoundSystem", &TermSoundSystem},
+    {"ClearScreenFilter", &ClearScreenFilter},
+    {"FileDbTerm", &FileDbTerm},
+    {"ReleaseBootstrapCat", &ReleaseBootstrapCat},
+};
+
+// The mode after the running one, from its signal; 0 for none.
+int NextMode(int current, uint32_t signal) {
+  switch (current) {
+    case kModeBoot:
+      return kModeLogo;
+    case kModeTitle:
+      return static_cast<int>(signal);
+    case kModeVersus:
+    case kModeTower:
+    case kModeStory:
+    case kModeOpeningMovie:
+      return kModeTitle;
+    case kModeLogo:
+      return IsFlagSet("OpeningMovie") ? kModeOpeningMovie : kModeTitle;
+    default:
+      return 0;
+  }
+}
+
+void ModeTaskCallback(CTask* task) { ModeTaskStep(task); }
+// The dialog task does its work in the second update pass only.
+void DialogTaskIdle(CTask*) {}
 
 }  // namespace
 
-void ResetModeRequest() {}
+// ---------------------------------------------------------------- requests
 
-void InitGameSystems() {
-  GetGameMem()->Init();
-  ResetSystemData();
-  FileDbInit();
-  InitTextTables();
-  InitScreenFade();
-  ClearScreenFilter();
+void ResetModeRequest() {
+  g_flow.current_mode = 0;
+  g_flow.request = ModeRequest{};
 }
 
-void ReleaseGameSystems() {
-  InitSaveSystem();
-  ReleaseTextTables();
-  FileDbTerm();
-  ReleaseCrossFadeTexture();
-  ClearScreenFilter();
+void RequestMode(int mode) { g_flow.request.mode = mode; }
+
+void SetModeRequestWord(int value, int index) {
+  if (index < 0 || index >= kModeRequestWords) return;
+  g_flow.request.words[index] = value;
 }
+
+bool IsModeRequested() { return g_flow.request.mode != -1; }
+const ModeRequest& GetModeRequest() { return g_flow.request; }
+int GetCurrentMode() { return g_flow.current_mode; }
+
+// ------------------------------------------------------------------- root
 
 void StartRootTask() {
-  InitGameSystems();
-  // The reset above put the defaults in the system block: the stored
-  // settings come back from the system file before they are applied.
-  ReadSystemFile();
-  CacheCharaKeyHashes();
-  LoadInitShaderCat();
-  InitMovieSystem();
-  ResetLoader();
-  // A new game's data until the boot prepares it.
-  ResetGameData(0);
   // Every object runs at full speed from the start.
   ClearCastSlowMotion();
   ResetGameSpeed();
-  g_root_task = TaskCreateRoot(&RootTaskUpdate);
-  StartRootChildren(g_root_task);
-  StartSystemTask(g_root_task);
-  // The system task joined the root's children after the loader: both
-  // links must hold from the first frame on.
-  TaskApplyPendingTree(g_root_task);
-  // The settings record into the sound engine and the input system, then
-  // keyboard or pad play, by whether a pad is connected at start.
-  ApplySystemSettings();
-  InitInputDeviceSwitch();
+  SeedRandom();
+  ResetBootstrapCat();
+  CacheCharaKeyHashes();
+  ResetLoader();
+  ResetMenuInput();
+  g_root_task = TaskCreateRoot(&RootTaskStep);
+  g_mode_task = nullptr;
 }
+
 CTask* GetRootTask() { return g_root_task; }
+CTask* GetModeTask() { return g_mode_task; }
+
+void RootTaskStep(CTask* task) {
+  if (TaskGetParam(task) == 0) {
+    StartRootChildren(task);
+    RequestMode(kModeBoot);
+    TaskSetParam(task, 1);
+    return;
+  }
+  // From the second frame on, when the end callback is in place.
+  if (IsQuitRequested()) TaskKill(task);
+}
+
+void StartRootChildren(CTask* root) {
+  InitGameSystems();
+  TaskSetOnEnd(root, &RootTaskOnEnd);
+  g_mode_task = TaskCreate(root, nullptr, &ModeTaskCallback);
+  StartLoaderTask(root);
+  StartSystemTask(root);
+  if (CTask* dialog = TaskCreate(root, &SystemDialogTaskStep, &DialogTaskIdle)) TaskSetPriority(dialog, 0);
+}
+
+void RootTaskOnEnd(CTask* task) {
+  ReleaseGameSystems();
+  TaskClearSignal(task);
+  if (task == g_root_task) {
+    g_root_task = nullptr;
+    g_mode_task = nullptr;
+  }
+}
+
+// ------------------------------------------------------------------- modes
+
+CTask* StartGameMode(CTask* mode_task, int mode, const int32_t words[kModeRequestWords]) {
+  TaskCallback step = nullptr;
+  switch (mode) {
+    case kModeBoot:
+      step = &BootStep;
+      break;
+    case kModeTitle:
+      step = &TitleSceneMove;
+      break;
+    case kModeVersus:
+      step = &VersusModeStep;
+      break;
+    case kModeTower:
+      step = &TowerModeStep;
+      break;
+    case kModeStory:
+      step = &StoryModeStep;
+      break;
+    case kModeLogo:
+      step = &LogoSceneMove;
+      break;
+    case kModeOpeningMovie:
+    case kModeEndingMovie: {
+      MovieRequest movie{};
+      movie.name = mode == kModeOpeningMovie ? "OPENING" : "ENDING";
+      movie.second.text = mode == kModeOpeningMovie ? "OPENING" : "STAFFROLL";
+      return CreateMovieTask(mode_task, movie);
+    }
+    default:
+      return nullptr;
+  }
+  return TaskCreateWithData(mode_task, step, nullptr, words);
+}
+
+void ModeTaskStep(CTask* task) {
+  if (!IsModeRequested()) {
+    const uint32_t signal = TaskGetSignal(task);
+    if (signal == 0) return;
+    TaskClearSignal(task);
+    const int next = NextMode(g_flow.current_mode, signal);
+    if (next == 0) return;
+    RequestMode(next);
+  }
+  TaskKillChildren(task);
+  const int mode = g_flow.request.mode;
+  if (mode < kModeBoot || mode > kModeLogo) {
+    RequestMode(kModeLogo);
+    return;
+  }
+  if (g_mode_observer != nullptr) g_mode_observer(mode);
+  g_mode_starter(task, mode, g_flow.request.words);
+  g_flow.current_mode = mode;
+  g_flow.request = ModeRequest{};
+  g_flow.request.mode = -1;
+}
+
+void SystemDialogTaskStep(CTask*) {
+  CCommonWinTypeC* frame = GetYesNoFrame();
+  // The frame reads the pads itself.
+  if (frame->IsOpen()) SetInputBlocked(0);
+  frame->Move();
+  frame->Update(0.5f);
+  if (frame->IsClosed()) {
+    if (frame->GetAnswer() == 1) SetCloseRequested();
+  } else {
+    // No other task sees pad or menu input this frame.
+    SetInputBlocked(1);
+    ClearMenuInput();
+  }
+}
+
+// ----------------------------------------------------------- game systems
+
+void InitGameSystems() { RunSteps(kInitSteps, std::size(kInitSteps)); }
+void ReleaseGameSystems() { RunSteps(kReleaseSteps, std::size(kReleaseSteps)); }
+
+// ------------------------------------------------------ flow's screen copy
+
+void SetCrossFadeTexturePhase(int phase) {
+  const int current = g_flow.cross_fade_phase;
+  if (current < 0 || current > 2) return;
+  g_flow.cross_fade_phase = phase;
+}
+
+int GetCrossFadeTexturePhase() { return g_flow.cross_fade_phase; }
+
+void DrawCrossFadeTexture() {
+  if (!g_flow.cross_fade_created || g_cross_fade_texture.GetCount() <= 0) return;
+  g_cross_fade_texture.CaptureScreen(0, 0, 0, 0, 0);
+  SetShaderKind(kShaderSprite);
+  SetZFunc(kZFuncAlways);
+  SetZWrite(false);
+  SetBlendMode(kSpriteCrossFade);
+  BindTexture(&g_cross_fade_texture, 0, 0);
+  const SpriteParams whole = {0, 0, 1.0f, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1};
+  DrawSpriteEx(&whole, 0.0f);
+  SetShaderKind(kShaderOpaqueCopy);
+  SetZFunc(kZFuncLessEqual);
+  SetZWrite(true);
+}
+
+// ---------------------------------------------------------- window's size
 
 int ClampScreenSize(bool settings_read) {
   int width = kResolutionTable[kDefaultResolutionRow].width;
@@ -105,3 +350,9 @@ int ClampScreenSize(bool settings_read) {
   SetWindowClientSize(width, height);
   return 0;
 }
+
+// ------------------------------------------------------------- test seams
+
+void SetModeStarter(ModeStarter starter) { g_mode_starter = starter != nullptr ? starter : &StartGameMode; }
+void SetModeStartObserver(void (*observer)(int mode)) { g_mode_observer = observer; }
+void SetGameSystemsObserver(void (*observer)(const char* step)) { g_systems_observer = observer; }

@@ -34,13 +34,8 @@ int LoadTaskUpdate(CTask* task) {
   return 0;
 }
 
-void StartRootChildren(CTask* root) {
-  CTask* loader = TaskCreate(root, nullptr, &LoaderTaskCallback);
+CTask* StartLoaderTask(CTask* parent) {
+  CTask* loader = TaskCreate(parent, nullptr, &LoaderTaskCallback);
   SetLoaderTask(loader);
-  // Made before the first frame: the records take effect at once, as the
-  // root's own does, or the first frame would start from the old blocks.
-  if (loader != nullptr) {
-    loader->current = loader->next;
-    root->current = root->next;
-  }
+  return loader;
 }

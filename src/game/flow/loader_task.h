@@ -15,6 +15,6 @@ class CTask;
 int LoadTaskUpdate(CTask* task);
 void EnableFastLoading();
 void DisableFastLoading();
-// Creates the children of the root task at the start of the game flow,
-// before the first frame: the loader task, recorded with SetLoaderTask.
-void StartRootChildren(CTask* root);
+// Creates the loader task under the parent and records it with
+// SetLoaderTask; null when no task record is free.
+CTask* StartLoaderTask(CTask* parent);

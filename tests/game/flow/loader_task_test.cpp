@@ -112,7 +112,9 @@ TEST(LoaderTaskFrames, TheLoaderStepsTheQueueAndRunsItsChildrenOneAtATime) {
     });
     RequestFileLoad(loader, path.c_str(), buffer.data(), 32, &size);
   });
-  StartRootChildren(rig.root());
+  StartLoaderTask(rig.root());
+  // Made before the first frame: its link must hold from that frame on.
+  TaskApplyPendingTree(rig.root());
   ASSERT_NE(GetLoaderTask(), nullptr);
   EXPECT_EQ(TaskGetChild(rig.root()), GetLoaderTask());
 
