@@ -111,26 +111,39 @@ bool WriteBlock(int index, const void* block, const char* detail) {
 
 // ----------------------------------------------------------- the sequences
 
-int SaveGameStep() {
-  const SaveLoadWinHooks& win = GetSaveLoadWinHooks();
+// Steps 0 to 2 of both slot sequences: the fifty rows in the window, its
+// closing, then the chosen slot (the wait starts, the slot is in use) and
+// the step `next`; kSaveFailed when nothing was chosen.
+int ChooseSlotStep(void (*open)(const SaveSlotRow* rows, int count), int next) {
   switch (g_seq.step) {
     case 0:
       BuildSaveSlotList();
-      win.open_save(g_rows, kSaveSlotCount);
+      open(g_rows, kSaveSlotCount);
       g_seq.step = 1;
       return kSaveRunning;
     case 1:
-      if (win.is_closed()) g_seq.step = 2;
+      if (GetSaveLoadWinHooks().is_closed()) g_seq.step = 2;
       return kSaveRunning;
-    case 2: {
+    default: {
       const int slot = ChosenSlot();
       if (slot < 0) return kSaveFailed;
       g_seq.wait = 0.0f;
       g_seq.slot = slot;
       SetSaveSlotIndex(slot);
-      BuildSaveDescription();
-      g_seq.step = 3;
+      g_seq.step = next;
       return kSaveRunning;
+    }
+  }
+}
+
+int SaveGameStep() {
+  switch (g_seq.step) {
+    case 0:
+    case 1:
+    case 2: {
+      const int result = ChooseSlotStep(GetSaveLoadWinHooks().open_save, 3);
+      if (g_seq.step == 3) BuildSaveDescription();
+      return result;
     }
     case 3:
       if (!WaitedOneSecond()) return kSaveRunning;
@@ -152,25 +165,11 @@ int SaveGameStep() {
 }
 
 int LoadGameStep() {
-  const SaveLoadWinHooks& win = GetSaveLoadWinHooks();
   switch (g_seq.step) {
     case 0:
-      BuildSaveSlotList();
-      win.open_load(g_rows, kSaveSlotCount);
-      g_seq.step = 1;
-      return kSaveRunning;
     case 1:
-      if (win.is_closed()) g_seq.step = 2;
-      return kSaveRunning;
-    case 2: {
-      const int slot = ChosenSlot();
-      if (slot < 0) return kSaveFailed;
-      g_seq.wait = 0.0f;
-      g_seq.slot = slot;
-      SetSaveSlotIndex(slot);
-      g_seq.step = 5;
-      return kSaveRunning;
-    }
+    case 2:
+      return ChooseSlotStep(GetSaveLoadWinHooks().open_load, 5);
     case 5:
       if (WaitedOneSecond()) g_seq.step = 6;
       return kSaveRunning;

@@ -396,6 +396,40 @@ TEST_F(SaveSystemTest, LoadingReservesTheLoadAreaUntilTheEnd) {
   EXPECT_EQ(buffer->reserved, 0);
 }
 
+// Save files made broken around a block in each way the container or the
+// block checks must refuse; every one fails its read.
+struct BadFileCase {
+  const char* what;
+  std::vector<uint8_t> file;
+  FileFaultPlan plan;
+  int result;
+};
+
+std::vector<BadFileCase> BrokenFilesOf(const std::vector<uint8_t>& block) {
+  SaveImage short_file;
+  short_file.payload = block;
+  short_file.cutTo = 40000;
+  SaveImage long_file;  // a whole block, with more bytes after it
+  long_file.payload = block;
+  long_file.payload.resize(40000, 0xEE);
+  long_file.storedLength = 32768;
+  SaveImage short_block;  // a whole file, but of less than one block
+  short_block.payload = block;
+  short_block.payload.resize(20000);
+  SaveImage wrong_length;
+  wrong_length.payload = block;
+  wrong_length.storedLength = 40000;
+  FileFaultPlan unreadable;
+  unreadable.preadErrno = EIO;
+  return {
+      {"short file", BuildSaveImage(short_file), {}, kSaveFailed},
+      {"longer than its stored length", BuildSaveImage(long_file), {}, kSaveFailed},
+      {"less than a block", BuildSaveImage(short_block), {}, kSaveFailed},
+      {"wrong length field", BuildSaveImage(wrong_length), {}, kSaveFailed},
+      {"unreadable", SaveFileOf(block), unreadable, kSaveFailed},
+  };
+}
+
 // Bad slot files: the load fails and the game block stays, or (for counts
 // out of range) the block comes in clamped.
 TEST_F(SaveSystemTest, BadSlotFilesNeverReachTheGameBlock) {
@@ -405,40 +439,11 @@ TEST_F(SaveSystemTest, BadSlotFilesNeverReachTheGameBlock) {
   std::vector<uint8_t> big_counts = PlayedGameBlock();
   Put<int32_t>(&big_counts, game_block::kPendingCount, 500);
   Put<int32_t>(&big_counts, game_block::kMedals, 5000);
+  std::vector<BadFileCase> cases = BrokenFilesOf(PlayedGameBlock());
+  cases.push_back({"wrong version", SaveFileOf(wrong_version), {}, kSaveFailed});
+  cases.push_back({"counts out of range", SaveFileOf(big_counts), {}, kSaveDone});
 
-  SaveImage short_file;
-  short_file.payload = PlayedGameBlock();
-  short_file.cutTo = 40000;
-  SaveImage long_file;
-  long_file.payload = PlayedGameBlock();
-  long_file.payload.resize(40000, 0xEE);
-  long_file.storedLength = 32768;
-  SaveImage short_block;  // a whole file, but of less than one block
-  short_block.payload = PlayedGameBlock();
-  short_block.payload.resize(20000);
-  SaveImage wrong_length;
-  wrong_length.payload = PlayedGameBlock();
-  wrong_length.storedLength = 40000;
-
-  FileFaultPlan unreadable;
-  unreadable.preadErrno = EIO;
-
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> file;
-    FileFaultPlan plan;
-    int result;
-  };
-  const Case cases[] = {
-      {"short file", BuildSaveImage(short_file), {}, kSaveFailed},
-      {"longer than its stored length", BuildSaveImage(long_file), {}, kSaveFailed},
-      {"less than a block", BuildSaveImage(short_block), {}, kSaveFailed},
-      {"wrong length field", BuildSaveImage(wrong_length), {}, kSaveFailed},
-      {"wrong version", SaveFileOf(wrong_version), {}, kSaveFailed},
-      {"unreadable", SaveFileOf(PlayedGameBlock()), unreadable, kSaveFailed},
-      {"counts out of range", SaveFileOf(big_counts), {}, kSaveDone},
-  };
-  for (const Case& c : cases) {
+  for (const BadFileCase& c : cases) {
     ResetGameData(0);
     const std::vector<uint8_t> before = BlockBytes(GetGameDataBlock());
     ASSERT_NO_FATAL_FAILURE(Place(SlotName(9), c.file));
@@ -492,28 +497,11 @@ TEST_F(SaveSystemTest, BadSystemFilesLeaveTheHeldBlock) {
   Put<int32_t>(&wrong_version, system_block::kVersion, 7);
   std::vector<uint8_t> many_packs = base;
   Put<int32_t>(&many_packs, system_block::kPackCount, 100000);
-  SaveImage short_file;
-  short_file.payload = base;
-  short_file.cutTo = 50000;
-  SaveImage short_block;
-  short_block.payload = std::vector<uint8_t>(base.begin(), base.begin() + 1000);
-  FileFaultPlan unreadable;
-  unreadable.preadErrno = EIO;
+  std::vector<BadFileCase> cases = BrokenFilesOf(base);
+  cases.push_back({"wrong version", SaveFileOf(wrong_version), {}, kSaveFailed});
+  cases.push_back({"pack count out of range", SaveFileOf(many_packs), {}, kSaveDone});
 
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> file;
-    FileFaultPlan plan;
-    int result;
-  };
-  const Case cases[] = {
-      {"short file", BuildSaveImage(short_file), {}, kSaveFailed},
-      {"less than a block", BuildSaveImage(short_block), {}, kSaveFailed},
-      {"wrong version", SaveFileOf(wrong_version), {}, kSaveFailed},
-      {"unreadable", SaveFileOf(base), unreadable, kSaveFailed},
-      {"pack count out of range", SaveFileOf(many_packs), {}, kSaveDone},
-  };
-  for (const Case& c : cases) {
+  for (const BadFileCase& c : cases) {
     ResetSystemData();
     SetResolutionIndex(6);  // the held block differs from the defaults
     const std::vector<uint8_t> before = BlockBytes(GetSystemDataBlock());
