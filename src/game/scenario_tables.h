@@ -1,41 +1,147 @@
 #pragma once
-// The scenario tables: events, quests, missions and medal counters. Until
-// the tables are read from the game's data, every query answers as with no
-// table loaded.
+// The scenario tables: the game's story and quest structure, read from the
+// packed asset "SCENARIO" (raw-data entries "FLAG", "EVENT", "QUEST" and
+// "QUEST_EV"). The rows are used in place inside the loaded asset; until it
+// is loaded every query finds nothing. Also the medal counters that
+// defeated enemy kinds raise.
+//
+// A table whose row count runs past its entry is refused (it stays empty);
+// every text is read within its field.
+//
+// Threads: main thread only.
+#include <cstddef>
 #include <cstdint>
 
-// 100 x (counted quest rows whose flag is set) / (counted rows); 0 with no
-// counted row.
-float GetQuestCompletionPercent();
+class CTask;
 
-// Lets the tables go when the game ends.
+inline constexpr int kEventRowBytes = 236;
+inline constexpr int kQuestRowBytes = 584;
+inline constexpr int kQuestEventRowBytes = 232;
+inline constexpr int kTimingMaskWords = 10;  // 320 bits
+inline constexpr int kMaxPickedEvents = 50;
+inline constexpr int kDungeonCount = 11;
+inline constexpr int kMedalSets = 30;
+
+// ---------------------------------------------------------------- loading
+// Queues the load of ("SCENARIO", "TABLE") into the slot "SCENARIO" and the
+// area "SCENARIO_TABLE" for the task; false when there is no such file.
+bool LoadScenarioTable(CTask* task);
+// Installs the four entries of the loaded slot (a missing entry leaves its
+// table as it was), then resets flag banks 2, 1 and 0 to their defaults.
+void LoadScenarioData();
+// Releases the asset and empties the tables.
 void ReleaseScenarioData();
+// Each table's entry: a uint32 row count, then the rows. False (and the
+// table empty) when the rows do not fit in `size`; a null entry changes
+// nothing.
+bool SetEventTable(const void* entry, int32_t size);
+bool SetQuestTable(const void* entry, int32_t size);
+bool SetQuestEventTable(const void* entry, int32_t size);
+int GetEventCount();
+int GetQuestCount();
+int GetQuestEventCount();
 
-// ------------------------------------------------------------- QUEST rows
-// Row i of the QUEST table, read in place; i < 0 reads the current mission
-// (game/session_state.h). Null with no table or outside it.
+// ----------------------------------------------------------------- events
+// Row i, or null.
+const uint8_t* GetEvent(int i);
+const uint8_t* FindEventByName(const char* name);
+// The row index of the named event; -1 for none.
+int FindEventIndex(const char* name);
+// An event's name, read within its field ("" for a null row).
+const char* GetEventName(const uint8_t* event);
+// The eligible events in table order (indices first set to -1 up to
+// capacity); how many. A group >= 0 keeps only events of that scenario
+// kind.
+int CollectEligibleEvents(int* indices, int capacity, const uint32_t* timing_mask, int group);
+// The event to play: among the eligible ones, lowest priority first, then
+// unplayed before played; uniform among the leading equal ones. Null when
+// none is eligible.
+const uint8_t* PickEvent(const uint32_t* timing_mask, int group);
+// Sets "City_Id", then whether an event of timing bit 6 is eligible.
+bool PickCityEvent(int city_id);
+bool HasOpenCharacterEvent();
+bool HasUnseenCharacterEvent();
+int CountSeenEventsWithPrefix(const char* prefix);
+// 100 x (counted events played) / (counted events); 0 with none counted.
+float GetEventCompletionPercent();
+
+// ----------------------------------------------------------------- quests
+// Row i (the current mission for i < 0), or null.
 const uint8_t* GetQuest(int i);
-// The first row whose name is exactly `name`; -1 for none (and for a null
-// name or no table).
 int FindQuestIndexByName(const char* name);
 const uint8_t* FindQuestByName(const char* name);
 // Kind 0: the number itself. Kind 1: the row of "colosseum%02d", kind 2:
 // the row of "floor%02d" of the number; -1 when no row has that name. Any
 // other kind -1.
 int MakeMissionId(int number, int kind);
+// The fields of row i (the current mission for i < 0): 0, "" or false
+// without a row; array elements outside their array give 0.
+const char* GetQuestName(int i);
+uint32_t GetQuestNameHash(int i);
+const char* GetQuestBoardText(int i);      // offset 20
+int GetQuestDungeon(int i);                // 60
+uint32_t GetQuestMarksA(int i);            // 64
+const char* GetQuestBoardText2(int i);     // 68
+uint32_t GetQuestMarksB(int i);            // 96
+int GetQuestBoardValue(int i);             // 100
+int GetQuestKind(int i);                   // 102: 1 irregular
+int GetQuestRule(int i);                   // 104: 1..3 attack rules, 4 no retiring
+int GetQuestBoardNumber(int i);            // 106
+int GetQuestGoalType(int i);               // 108
+int GetQuestGoalEntryCount(int i);         // 110
+int GetQuestGoalCount(int i, int n);       // 112, 8 entries
+int32_t GetQuestGoalKey(int i, int n);     // 128, 8 entries
+int GetQuestGoalIndex(int i, int n);       // 160, 13 entries
+int GetQuestLabelCount(int i);             // 186
+uint32_t GetQuestLabelHash(int i, int n);  // 188, 16 entries
+const char* GetQuestDetailText(int i);     // 252
+const char* GetQuestLongText(int i);       // 320
+const char* GetQuestNoteText(int i);       // 520
+bool IsQuestCharacterMarked(int character, int i);
+bool IsQuestFlagSet(int i);
+bool IsIrregularQuest(int i);
+// For the irregular quests "q2_05" .. "q2_14": whether the story event
+// "adv503_n%02d" of the number - 5 was seen.
+bool IsIrregularQuestStorySeen(int i);
+bool IsCharacterAllowedInQuest(int character, int i);
+bool IsQuestNamed_q3_00(int i);
+bool IsQuestNamed_q3_06(int i);
+bool IsQuestBoardValue2(int i);
+// The open quests of a dungeon, last row first; `any_uncleared` (when
+// given) becomes true when one of them is not cleared. How many.
+int ListOpenQuestsOfDungeon(int dungeon, int* indices, bool* any_uncleared);
+// Dungeons 0..10 with an open quest, with their uncleared bytes; how many.
+int ListDungeonsWithOpenQuests(int* dungeons, bool* any_uncleared);
 
-// ------------------------------------------------------ quest-event rows
-// A row of the quest-event table; the stage music reads its music keys
-// (HashName of a "BGM" cue name, 0 none) and its no-follow value (not 0:
-// the music does not change while the stage runs).
+// ----------------------------------------------------------- quest opening
+// "Op_" + name into a 32-byte buffer: the open flag of a quest.
+void FormatOpenFlagName(char* out32, const char* name);
+// Row i of the quest-event table (the current mission for i < 0), or null.
+// The stage music reads it through the three readers below, which answer
+// 0: the rows hold no music.
 struct QuestEvent;
-// Mission i's row (the current mission for negative i), or null.
 const QuestEvent* GetQuestEvent(int i);
 uint32_t QuestEventMusicKey(const QuestEvent* event);
 uint32_t QuestEventAltMusicKey(const QuestEvent* event);
 uint16_t QuestEventNoFollow(const QuestEvent* event);
-// Until the table is read from the data, the flow (and tests) hand over
-// the running quest's row: GetQuestEvent answers it for every mission
-// while one is set.
-void SetCurrentQuestEvent(uint32_t music_key, uint32_t alt_music_key, uint16_t no_follow);
-void ClearCurrentQuestEvent();
+const char* GetQuestEventName(const QuestEvent* event);
+// Opens every quest whose conditions hold (its "Op_" flag), with its
+// dungeon and the "Op_Dungeon" and "Op_Quest" notices.
+void UpdateQuestOpenFlags();
+bool IsQuestEventCategory3(int i);
+// Rows of the category (1..4) whose flag is set.
+int CountClearedQuests(int category);
+// 100 x (counted rows cleared) / (counted rows); 0 with none counted.
+float GetQuestCompletionPercent();
+
+// ----------------------------------------------------------------- medals
+// The enemy kinds' keys of each medal set; made once at start (and on
+// first use).
+void InitMedalKeys();
+int GetMedalCount(int set);
+// Ignored outside 0..29; clamped to 0..999.
+void SetMedalCount(int set, int n);
+void AddMedalCount(int set, int n);
+// The first set whose keys hold `key`; -1 for none.
+int FindMedalSetByKey(uint32_t key);
+void AddMedalCountByKey(uint32_t key, int n);

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/scenario_tables.h"
 #include "game/session_state.h"
 #include "stage_sound_fixture.h"
+#include "support/scenario_writer.h"
 
 namespace {
 
@@ -143,15 +146,16 @@ TEST_F(ActVoiceTest, PartnersAndSpecialBattlesSwitchTheLines) {
     int row, cue;
   } cases[] = {
       {"n05", false, 29, 29}, {"n01", false, 29, 30}, {"g04", false, 29, 31}, {"n05", false, 11, 11},
-      {"g04", false, 11, 12}, {"n01", false, 11, 13}, {"n01", true, 11, 13},  {"nobody", false, 29, 29},
+      {"g04", false, 11, 12}, {"n01", false, 11, 13}, {"n01", true, 11, 32},  {"nobody", false, 29, 29},
   };
   const VoiceSource s = Source(1);
+  const std::vector<uint8_t> floors = qv::test::BuildQuestTable({{"floor48"}, {"floor49"}});
+  ASSERT_TRUE(SetQuestTable(floors.data(), static_cast<int32_t>(floors.size())));
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.partner << " row " << c.row << " special " << c.special);
     ResetCharaActVoices();
     InitPartyActVoices();
-    // The last tower floor is a special battle, but with no QUEST table no
-    // mission is that floor: the mission id of -1 must not match it.
+    // The last tower floor is a special battle.
     SetGameMode(c.special ? 2 : 0);
     SetCurrentMissionId(c.special ? MakeMissionId(49, 2) : -1);
     CCharaActVoice* p = GetActVoicePlayer(false, Key("n00"));
@@ -167,6 +171,7 @@ TEST_F(ActVoiceTest, PartnersAndSpecialBattlesSwitchTheLines) {
   } pairs[] = {{0, 4, 1}, {4, 0, 1}, {2, 7, 1}, {7, 2, 1}, {3, 4, 1},  {4, 3, 0},
                {8, 9, 2}, {9, 8, 2}, {6, 7, 2}, {0, 0, 0}, {-1, 4, 0}, {0, 10, 0}};
   for (const Pair& p : pairs) EXPECT_EQ(PartnerKindOf(p.a, p.b), p.kind) << p.a << "," << p.b;
+  ReleaseScenarioData();
 }
 
 TEST_F(ActVoiceTest, RowsAndLinesOutsideTheSetsTablesPlayNothing) {

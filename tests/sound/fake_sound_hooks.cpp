@@ -29,7 +29,7 @@ void FakeSoundServices::Reset() {
   *this = FakeSoundServices{};
   SetSoundHooks(FakeHooks());
   ResetSessionState();
-  ClearCurrentQuestEvent();
+  ReleaseScenarioData();
 }
 
 void SetFakeParty(int size, int member0, bool member0_second_form) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "sound/positional_sound.h"
 #include "stage_sound_fixture.h"
 #include "support/flag_table_rig.h"
+#include "support/scenario_writer.h"
 #include "support/stereo_mix.h"
 #include "support/temp_folder.h"
 #include "support/text_table_writer.h"
@@ -243,55 +245,67 @@ TEST_F(StageSoundTest, StageVoiceLinesPlayThroughTheTrackedTableAsVoices) {
 
 // ------------------------------------------------------------------- music
 
+// The running quest's row of the quest-event table, for mission 0.
+class RunningQuest {
+ public:
+  RunningQuest() : rows_(qv::test::BuildQuestEventTable({{"q1_00"}})) {
+    SetQuestEventTable(rows_.data(), static_cast<int32_t>(rows_.size()));
+    SetCurrentMissionId(0);
+  }
+  ~RunningQuest() { SetQuestEventTable(kNoRows, sizeof kNoRows); }
+
+ private:
+  static constexpr uint8_t kNoRows[4] = {};
+  std::vector<uint8_t> rows_;
+};
+
 TEST_F(StageSoundTest, TheTrackIsChosenByGameModeAndQuest) {
-  const uint32_t world_map = HashName("002_WorldMap");
-  const uint32_t track10 = HashName(BgmCueName(9).c_str());
   struct Case {
     const char* what;
     int mode;
     bool quest;
-    uint32_t music, alternative;
-    uint16_t noFollow;
-    std::string track, alternativeTrack;
+    std::string track;
     bool follow;
   } cases[] = {
-      {"versus", 1, false, 0, 0, 0, "051_Tessaridun", "", false},
-      {"no quest", 0, false, 0, 0, 0, BgmCueName(30), "", false},
-      {"quest", 0, true, world_map, track10, 0, "002_WorldMap", BgmCueName(9), true},
-      {"quest, no follow", 0, true, world_map, 0, 1, "002_WorldMap", "", false},
-      {"unknown key", 0, true, HashName("nothing"), 0, 0, BgmCueName(35), "", true},
+      {"versus", 1, false, "051_Tessaridun", false},
+      {"no quest", 0, false, BgmCueName(30), false},
+      // The quest rows name no music: the quest track, which follows.
+      {"quest", 0, true, BgmCueName(35), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetGameMode(c.mode);
     SetCurrentMissionId(-1);
-    if (c.quest) {
-      SetCurrentQuestEvent(c.music, c.alternative, c.noFollow);
-    } else {
-      ClearCurrentQuestEvent();
-    }
+    std::optional<RunningQuest> quest;
+    if (c.quest) quest.emplace();
     ChooseStageMusic();
     const StageMusicState s = GetStageMusicState();
     ASSERT_NE(s.track, nullptr);
     EXPECT_EQ(std::string(s.track), c.track);
-    EXPECT_EQ(std::string(s.alternative != nullptr ? s.alternative : ""), c.alternativeTrack);
+    EXPECT_EQ(std::string(s.alternative != nullptr ? s.alternative : ""), "");
     EXPECT_EQ(s.follow, c.follow);
   }
-  // The tower's other floors: one of cues 14..25. With no QUEST table no
-  // mission is the last floor, not even the -1 its row lookup gives.
+  // The tower: the last floor has its own track, the other floors one of
+  // cues 14..25.
+  const std::vector<uint8_t> floors = qv::test::BuildQuestTable({{"floor48"}, {"floor49"}});
+  ASSERT_TRUE(SetQuestTable(floors.data(), static_cast<int32_t>(floors.size())));
   SetGameMode(2);
   SetTowerFloor(50);
-  ASSERT_EQ(GetCurrentMissionId(), -1);
+  ASSERT_TRUE(IsLastTowerFloor());
+  ChooseStageMusic();
+  EXPECT_EQ(std::string(GetStageMusicState().track), BgmCueName(26));
+  SetTowerFloor(49);
   for (int i = 0; i < 20; ++i) {
     ChooseStageMusic();
     const std::string track = GetStageMusicState().track;
     const int number = std::stoi(track.substr(0, 3));
     EXPECT_GE(number, 15);
     EXPECT_LE(number, 26);
+    EXPECT_NE(track, BgmCueName(26));
   }
   EXPECT_EQ(FindBgmTrackName(0), nullptr);
   EXPECT_EQ(FindBgmTrackName(HashName("nothing")), nullptr);
-  EXPECT_STREQ(FindBgmTrackName(world_map), "002_WorldMap");
+  EXPECT_STREQ(FindBgmTrackName(HashName("002_WorldMap")), "002_WorldMap");
 }
 
 TEST_F(StageSoundTest, StartingATrackPlaysItMarksItHeardAndWritesTheNote) {
@@ -333,30 +347,22 @@ TEST_F(StageSoundTest, StartingATrackPlaysItMarksItHeardAndWritesTheNote) {
 }
 
 TEST_F(StageSoundTest, TheUpkeepCrossFadesToTheWantedTrackAndRestartsAnEndedOne) {
-  SetCurrentQuestEvent(HashName("002_WorldMap"), HashName(BgmCueName(9).c_str()), 0);
+  const RunningQuest quest;
   StartStageMusic();
-  const CueId world_map = FindCueIdInBank("BGM", "002_WorldMap");
-  const CueId alternative = FindCueIdInBank("BGM", BgmCueName(9).c_str());
-  ASSERT_TRUE(IsSoundPlaying(world_map));
+  const std::string quest_track = BgmCueName(35);
+  const CueId chosen = FindCueIdInBank("BGM", quest_track.c_str());
+  ASSERT_TRUE(IsSoundPlaying(chosen));
   UpdateStageMusic();
-  EXPECT_TRUE(IsSoundPlaying(world_map));
+  EXPECT_TRUE(IsSoundPlaying(chosen));
 
+  // The quest names no alternative track: wanting it changes nothing.
   UseAlternativeStageMusic();
   UpdateStageMusic();
   EXPECT_FALSE(GetStageMusicState().alternativeWanted);
-  EXPECT_STREQ(GetCurrentBgmName(), BgmCueName(9).c_str());
-  EXPECT_TRUE(IsSoundPlaying(alternative));
-  // The old track fades out rather than stopping at once.
-  EXPECT_EQ(Instances(world_map), 1);
-  SoundFrontRig::Update(61);
-  EXPECT_EQ(Instances(world_map), 0);
-  // The wanted flag was used up: the next update goes back to the chosen
-  // track.
-  UpdateStageMusic();
-  EXPECT_STREQ(GetCurrentBgmName(), "002_WorldMap");
+  EXPECT_STREQ(GetCurrentBgmName(), quest_track.c_str());
 
-  // A second form's battle theme wins over both; normal forms and keys
-  // that are no character id have none.
+  // A second form's battle theme wins over the quest's track; normal forms
+  // and keys that are no character id have none.
   for (const char* none : {"n03", "nobody"}) {
     EXPECT_EQ(SetCharacterMusic(HashName(none)), nullptr) << none;
     EXPECT_EQ(GetStageMusicState().characterMusicKey, 0u) << none;
@@ -365,6 +371,11 @@ TEST_F(StageSoundTest, TheUpkeepCrossFadesToTheWantedTrackAndRestartsAnEndedOne)
   EXPECT_STREQ(SetCharacterMusic(HashName("g03")), theme);
   UpdateStageMusic();
   EXPECT_STREQ(GetCurrentBgmName(), theme);
+  EXPECT_TRUE(IsSoundPlaying(FindCueIdInBank("BGM", theme)));
+  // The old track fades out rather than stopping at once.
+  EXPECT_EQ(Instances(chosen), 1);
+  SoundFrontRig::Update(61);
+  EXPECT_EQ(Instances(chosen), 0);
 
   // A track that ended is started again.
   StopCueByName("BGM", theme, 0);
@@ -392,11 +403,12 @@ TEST_F(StageSoundTest, StoppingWithoutFollowLeavesTheMusicAndEndsTheUpkeep) {
   StartStageMusic();
   const CueId chosen = FindCueIdInBank("BGM", BgmCueName(30).c_str());
   ASSERT_TRUE(IsSoundPlaying(chosen));
-  SetCurrentQuestEvent(HashName("002_WorldMap"), 0, 0);
+  const RunningQuest quest;
   StartStageMusic();
+  ASSERT_TRUE(GetStageMusicState().follow);
   StopStageMusic();
   SoundFrontRig::Update(61);
-  EXPECT_FALSE(IsSoundPlaying(FindCueIdInBank("BGM", "002_WorldMap")));
+  EXPECT_FALSE(IsSoundPlaying(FindCueIdInBank("BGM", BgmCueName(35).c_str())));
 }
 
 TEST_F(StageSoundTest, TheClearJingleHoldsTheUpkeep) {

@@ -3,6 +3,7 @@
 #include "game/flow/settings_apply.h"
 #include "game/progress.h"
 #include "game/save_system.h"
+#include "game/scenario_tables.h"
 #include "graphics/device/shader_package.h"
 #include "input/input_settings.h"
 #include "movie/movie.h"
@@ -23,6 +24,7 @@ void ReadSystemFile() {
 void BootStep(CTask* task) {
   LoadInitShaderCat();
   InitMovieSystem();
+  InitMedalKeys();
   ResetGameData(0);
   ReadSystemFile();
   // The settings into the sound engine and the input system, then keyboard

@@ -97,6 +97,8 @@ class RootTaskTest : public NullRendererTest {
   static void EndRun() {
     if (GetRootTask() != nullptr) TaskKill(GetRootTask());
     TaskResetAll();
+    // The next root's start empties the area list without releasing it.
+    GetGameMem()->Release();
   }
 
   static void Frames(int n) {
