@@ -84,8 +84,8 @@ T Read(const uint8_t* row, int at) {
 }
 
 // A text field as a terminated string: the field itself when it holds its
-// zero, else a copy cut to its width (one of a few rotating buffers, so a
-// caller may hold two at once).
+// zero, else a copy cut to its width in one of four rotating buffers (so
+// such a text stays valid until four more of them were read).
 const char* Text(const uint8_t* row, int at, int width) {
   if (row == nullptr) return "";
   const char* field = reinterpret_cast<const char*>(row + at);
@@ -99,8 +99,11 @@ const char* Text(const uint8_t* row, int at, int width) {
   return copy;
 }
 
+// The row's name field equals `name` (compared in place: no copy).
 bool SameName(const uint8_t* row, int width, const char* name) {
-  return std::strcmp(Text(row, 0, width), name) == 0;
+  if (row == nullptr) return false;
+  const size_t length = strnlen(reinterpret_cast<const char*>(row), static_cast<size_t>(width));
+  return std::strlen(name) == length && std::memcmp(row, name, length) == 0;
 }
 
 // Installs a table of `row_bytes` rows from an entry of `size` bytes.

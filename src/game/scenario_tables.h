@@ -6,7 +6,9 @@
 // defeated enemy kinds raise.
 //
 // A table whose row count runs past its entry is refused (it stays empty);
-// every text is read within its field.
+// every text is read within its field. A text that fills its whole field
+// (no terminator) is handed out as a copy that stays valid only until four
+// more such texts were read: use it at once or copy it.
 //
 // Threads: main thread only.
 #include <cstddef>
@@ -107,8 +109,9 @@ bool IsCharacterAllowedInQuest(int character, int i);
 bool IsQuestNamed_q3_00(int i);
 bool IsQuestNamed_q3_06(int i);
 bool IsQuestBoardValue2(int i);
-// The open quests of a dungeon, last row first; `any_uncleared` (when
-// given) becomes true when one of them is not cleared. How many.
+// The open quests of a dungeon, last row first, into `indices` (null, or
+// room for one per quest row); `any_uncleared` (when given) becomes true
+// when one of them is not cleared. How many.
 int ListOpenQuestsOfDungeon(int dungeon, int* indices, bool* any_uncleared);
 // Dungeons 0..10 with an open quest, with their uncleared bytes; how many.
 int ListDungeonsWithOpenQuests(int* dungeons, bool* any_uncleared);

@@ -419,6 +419,9 @@ TEST_F(ScenarioTablesTest, TextsAndArraysAreReadWithinTheirFields) {
   EXPECT_EQ(std::string(GetEventName(GetEvent(0))), std::string(24, 'e'));
   EXPECT_EQ(std::string(GetQuestEventName(GetQuestEvent(0))), std::string(24, 'v'));
   EXPECT_EQ(FindQuestIndexByName(std::string(20, 'q').c_str()), 0);
+  // A full name found by name, even after many full texts were read.
+  for (int i = 0; i < 10; ++i) GetQuestBoardText(0);
+  EXPECT_EQ(FindQuestIndexByName(GetQuestName(0)), 0);
   EXPECT_EQ(GetQuestGoalCount(0, 7), 70);
   EXPECT_EQ(GetQuestGoalCount(0, 8), 0);
   EXPECT_EQ(GetQuestGoalIndex(0, 12), 120);

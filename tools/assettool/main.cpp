@@ -19,7 +19,9 @@
 #include "assets/csv_table.h"
 #include "assets/file_name_db.h"
 #include "assets/text_table.h"
+#include "game/flag_store.h"
 #include "game/progress.h"
+#include "game/scenario_tables.h"
 #include "graphics/rcm.h"
 #include "graphics/rmd_format.h"
 #include "graphics/rmo.h"
@@ -55,6 +57,8 @@ const char kUsage[] =
     "  save info FILE [--system | --slot]\n"
     "                           print a save file's header and its block's main\n"
     "                           fields, and which of the game's checks it fails\n"
+    "  scenario dump FILE       print a scenario package's flag, event, quest and\n"
+    "                           quest-event tables\n"
     "\n"
     "Run 'assettool COMMAND --help' for one command. Exit status: 0 on\n"
     "success, 1 on a bad file or bad arguments.\n";
@@ -116,6 +120,18 @@ const char kSaveInfoUsage[] =
     "Another name without a switch shows the header only. Fails, naming the\n"
     "check, on a file the game refuses or whose fields its block check would\n"
     "put back in range (each such field is listed).\n";
+
+const char kScenarioDumpUsage[] =
+    "usage: assettool scenario dump FILE\n"
+    "Loads FILE, a scenario package (a cat file whose raw-data entries FLAG,\n"
+    "EVENT, QUEST and QUEST_EV hold the tables), as the game does, installs\n"
+    "each table with the game's own code and prints its rows: every flag's\n"
+    "kind, bank, slot, keep mark and default; every event's timing bit,\n"
+    "group, priority, once and counted marks and used conditions; every\n"
+    "quest's numbers, texts and goals; every quest event's category, counted\n"
+    "mark and conditions. Texts are shown in UTF-8, cut to their field as the\n"
+    "game reads them. Fails on a missing entry and on a table the game\n"
+    "refuses (a row count that runs past its entry).\n";
 
 const char* const kTypeNames[kCatTypeCount] = {
     "models", "textures", "motions",  "camera motions", "plain",      "text", "material animations",
@@ -1118,6 +1134,184 @@ int Save(int argc, char** argv) {
   return Usage(kUsage);
 }
 
+// Scenario packages. Fields of the event and quest-event rows, which the
+// game reads in place without a getter of their own.
+constexpr int kEventTimingAt = 24, kEventGroupAt = 26, kEventPriorityAt = 28, kEventOnceAt = 30,
+              kEventCountedAt = 32, kEventConditionsAt = 36;
+constexpr int kQuestEventCategoryAt = 24, kQuestEventCountedAt = 26, kQuestEventConditionsAt = 32;
+constexpr int kConditionPairs = 5;
+constexpr size_t kConditionFieldBytes = 20;
+constexpr int kGoalEntrySlots = 8, kGoalIndexSlots = 13, kLabelSlots = 16;
+
+int16_t RowInt16(const uint8_t* row, int at) {
+  int16_t value;
+  std::memcpy(&value, row + at, sizeof value);
+  return value;
+}
+
+// A text field as the game reads it: up to its zero or its width.
+std::string FieldText(const void* field, size_t width) {
+  const auto* text = static_cast<const char*>(field);
+  return Readable(text, strnlen(text, width));
+}
+
+std::string GameText(const char* text) { return Readable(text, std::strlen(text)); }
+
+// The pairs the game's condition lists take: those whose flag name and
+// text both start with a non-zero byte.
+void PrintConditions(const uint8_t* pairs) {
+  for (int p = 0; p < kConditionPairs; ++p) {
+    const uint8_t* pair = pairs + 2 * kConditionFieldBytes * p;
+    if (pair[0] == 0 || pair[kConditionFieldBytes] == 0) continue;
+    std::printf("        condition %d: %s %s\n", p + 1, FieldText(pair, kConditionFieldBytes).c_str(),
+                FieldText(pair + kConditionFieldBytes, kConditionFieldBytes).c_str());
+  }
+}
+
+// The row count an entry declares, or -1 when it is too short to hold one.
+int64_t DeclaredRows(const uint8_t* entry, int32_t size) { return size >= 4 ? int64_t{ReadLe32(entry)} : -1; }
+
+std::string RefusedTable(const char* name, int32_t size, int64_t rows) {
+  const std::string what = rows < 0 ? "its row count" : "its " + std::to_string(rows) + " rows";
+  return std::string("the ") + name + " table (" + std::to_string(size) + " bytes) cannot hold " + what;
+}
+
+const char* FlagKindName(int kind) {
+  static const char* const kNames[] = {"bit", "two-bit", "int32", "int16", "byte"};
+  return kind >= 0 && kind < 5 ? kNames[kind] : nullptr;
+}
+
+void PrintFlags() {
+  for (int i = 0; i < CountFlagDefinitions(-1); ++i) {
+    const FlagDefinition* row = GetFlagDefinition(i, -1);
+    const char* kind = FlagKindName(row->kind);
+    const std::string kind_text = kind != nullptr ? kind : "kind " + std::to_string(row->kind);
+    std::printf("  %5d %-8s bank %d, slot %d, keep %d, default %d  %s%s\n", i, kind_text.c_str(), row->bank,
+                row->slot, row->keep, row->default_value, FieldText(row->name, sizeof row->name).c_str(),
+                row->slot < 0 ? "  (never read or written)" : "");
+  }
+}
+
+void PrintEvents() {
+  for (int i = 0; i < GetEventCount(); ++i) {
+    const uint8_t* row = GetEvent(i);
+    std::printf("  %5d %s: timing %d, group %d, priority %d, once %d, counted %d\n", i,
+                GameText(GetEventName(row)).c_str(), RowInt16(row, kEventTimingAt),
+                RowInt16(row, kEventGroupAt), RowInt16(row, kEventPriorityAt), RowInt16(row, kEventOnceAt),
+                RowInt16(row, kEventCountedAt));
+    PrintConditions(row + kEventConditionsAt);
+  }
+}
+
+// Entries past a stored count's array are not there to show: the count is
+// printed as stored, the entries within their array.
+void PrintQuestGoals(int i) {
+  const int goals = GetQuestGoalEntryCount(i);
+  std::printf("        goals %d:", goals);
+  for (int n = 0; n < std::clamp(goals, 0, kGoalEntrySlots); ++n) {
+    std::printf("%s %d x 0x%08X", n == 0 ? "" : ",", GetQuestGoalCount(i, n),
+                static_cast<uint32_t>(GetQuestGoalKey(i, n)));
+  }
+  std::printf("%s\n", goals <= 0 ? " none" : goals > kGoalEntrySlots ? " (the row holds 8)" : "");
+  int used = kGoalIndexSlots;
+  while (used > 0 && GetQuestGoalIndex(i, used - 1) == 0) --used;
+  std::printf("        goal indices:");
+  for (int n = 0; n < used; ++n) std::printf(" %d", GetQuestGoalIndex(i, n));
+  std::printf("%s\n", used == 0 ? " none" : "");
+  const int labels = GetQuestLabelCount(i);
+  std::printf("        labels %d:", labels);
+  for (int n = 0; n < std::clamp(labels, 0, kLabelSlots); ++n)
+    std::printf(" 0x%08X", GetQuestLabelHash(i, n));
+  std::printf("%s\n", labels <= 0 ? " none" : labels > kLabelSlots ? " (the row holds 16)" : "");
+}
+
+void PrintQuests() {
+  for (int i = 0; i < GetQuestCount(); ++i) {
+    std::printf(
+        "  %5d %s: dungeon %d, kind %d, rule %d, goal type %d, board value %d, board number %d, marks "
+        "0x%08X 0x%08X\n",
+        i, GameText(GetQuestName(i)).c_str(), GetQuestDungeon(i), GetQuestKind(i), GetQuestRule(i),
+        GetQuestGoalType(i), GetQuestBoardValue(i), GetQuestBoardNumber(i), GetQuestMarksA(i),
+        GetQuestMarksB(i));
+    // Each text is printed before the next is read: the reader keeps only
+    // a few copies of texts that fill their field.
+    const struct {
+      const char* label;
+      const char* (*text)(int);
+    } kTexts[] = {{"board text", &GetQuestBoardText},
+                  {"board text 2", &GetQuestBoardText2},
+                  {"detail", &GetQuestDetailText},
+                  {"long text", &GetQuestLongText},
+                  {"note", &GetQuestNoteText}};
+    for (const auto& field : kTexts) {
+      const std::string text = GameText(field.text(i));
+      std::printf("        %s:%s%s\n", field.label, text.empty() ? "" : " ", text.c_str());
+    }
+    PrintQuestGoals(i);
+  }
+}
+
+void PrintQuestEvents() {
+  for (int i = 0; i < GetQuestEventCount(); ++i) {
+    const QuestEvent* event = GetQuestEvent(i);
+    const auto* row = reinterpret_cast<const uint8_t*>(event);
+    std::printf("  %5d %s: category %d, counted %d\n", i, GameText(GetQuestEventName(event)).c_str(),
+                RowInt16(row, kQuestEventCategoryAt), RowInt16(row, kQuestEventCountedAt));
+    PrintConditions(row + kQuestEventConditionsAt);
+  }
+}
+
+int ScenarioDump(const std::string& path) {
+  LoadedCat cat;
+  std::string error;
+  if (!cat.Load(path, &error)) return Fail(error);
+  std::printf("%s: scenario package\n", path.c_str());
+  std::vector<std::string> faults;
+  // The game's load writes each flag's hash and slot into its row: it gets
+  // a copy, aligned for the rows, that lives until the table is taken out.
+  std::vector<uint32_t> flags;
+  struct Table {
+    const char* name;
+    bool (*install)(const void*, int32_t);  // null for the flag table
+    void (*print)();
+  };
+  static constexpr Table kTables[] = {{"FLAG", nullptr, &PrintFlags},
+                                      {"EVENT", &SetEventTable, &PrintEvents},
+                                      {"QUEST", &SetQuestTable, &PrintQuests},
+                                      {"QUEST_EV", &SetQuestEventTable, &PrintQuestEvents}};
+  for (const Table& table : kTables) {
+    int32_t size = 0;
+    const uint8_t* entry = GetCatData(cat.slot(), table.name, 0, &size);
+    if (entry == nullptr) {
+      std::printf("%s: missing\n", table.name);
+      faults.push_back("'" + path + "' has no " + table.name + " entry");
+      continue;
+    }
+    const int64_t rows = DeclaredRows(entry, size);
+    bool installed;
+    if (table.install == nullptr) {
+      const size_t bytes = size > 0 ? static_cast<size_t>(size) : 0;
+      flags.assign((bytes + 3) / 4, 0);
+      if (bytes > 0) std::memcpy(flags.data(), entry, bytes);
+      LoadFlagTable(flags.empty() ? nullptr : flags.data(), size);
+      installed = rows >= 0 && CountFlagDefinitions(-1) == rows;
+    } else {
+      installed = table.install(entry, size);
+    }
+    if (!installed) {
+      faults.push_back(RefusedTable(table.name, size, rows));
+      std::printf("%s: %d bytes, refused by the game\n", table.name, size);
+      continue;
+    }
+    std::printf("%s: %lld rows, %d bytes\n", table.name, static_cast<long long>(rows), size);
+    table.print();
+  }
+  LoadFlagTable(nullptr, 0);
+  ReleaseScenarioData();
+  for (const std::string& fault : faults) Fail(fault);
+  return faults.empty() ? 0 : 1;
+}
+
 int Run(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "--help" || command == "-h" || command == "help") {
@@ -1132,6 +1326,7 @@ int Run(int argc, char** argv) {
   if (command == "model") return FileCommand(argc, argv, "info", kModelInfoUsage, &ModelInfo);
   if (command == "motion") return FileCommand(argc, argv, "info", kMotionInfoUsage, &MotionInfo);
   if (command == "save") return Save(argc, argv);
+  if (command == "scenario") return FileCommand(argc, argv, "dump", kScenarioDumpUsage, &ScenarioDump);
   if (!command.empty()) std::fprintf(stderr, "assettool: unknown command '%s'\n", command.c_str());
   return Usage(kUsage);
 }
