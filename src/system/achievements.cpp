@@ -15,6 +15,11 @@ std::atomic<AchievementRecord*> g_list{nullptr};
 std::atomic<uint32_t> g_list_size{0};
 
 StatsListener* g_listener = nullptr;
+// The layer's request could not be made.
+std::atomic<bool> g_request_failed{false};
+
+constexpr int kCompletionAchievement = 0;
+constexpr int kLastCountedAchievement = 34;
 
 // The store's callback 1005 needs an object from the start of the program
 // to its end; nothing is done with it.
@@ -114,9 +119,22 @@ int AchievementCount() {
   return StatsReceived() ? static_cast<int>(g_list_size.load(std::memory_order_relaxed)) : 0;
 }
 
+void InitAchievementLayer() { g_request_failed.store(!InitAchievements()); }
+
+bool AreAchievementsReady() { return StatsReceived() || g_request_failed.load(); }
+
+void GrantAchievement(int i) {
+  UnlockAchievement(i);
+  for (int a = kCompletionAchievement + 1; a <= kLastCountedAchievement; ++a) {
+    if (!StatsAchievementFlag(a)) return;
+  }
+  UnlockAchievement(kCompletionAchievement);
+}
+
 StatsListener* GetStatsListener() { return g_listener; }
 
 void ResetAchievementsForTesting() {
+  g_request_failed.store(false);
   delete[] g_list.exchange(nullptr);
   g_list_size = 0;
 }

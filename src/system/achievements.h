@@ -58,6 +58,15 @@ bool StatsAchievementFlag(int i);
 // The number of achievements in the list (0 before the statistics).
 int AchievementCount();
 
+// ------------------------------------------------------ the game's layer
+// Asks for the statistics. The layer is ready once they have arrived, or
+// at once when the store could not take the request (achievements are then
+// not kept, and nothing waits for them).
+void InitAchievementLayer();
+bool AreAchievementsReady();
+// Unlocks achievement i, and achievement 0 once 1..34 are all unlocked.
+void GrantAchievement(int i);
+
 // The listener InitAchievements made, or null.
 StatsListener* GetStatsListener();
 // Forgets the list, as before the first statistics (tests).

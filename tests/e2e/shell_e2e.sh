@@ -28,6 +28,19 @@ case "$case_name" in
     [ "$modes" = "1 8 2 " ] || fail "modes started: '$modes', expected '1 8 2 '"
     expect_err "frame 1 mode 1"
     ;;
+  system-file)
+    # The first run writes the system file; the next reads it and leaves
+    # it as it was.
+    run "$bin" --headless --frames 60
+    expect_rc 0
+    sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
+    [ -f "$sys" ] || fail "no system file after the first run"
+    [ "$(stat -c %s "$sys")" -eq 65536 ] || fail "the system file has $(stat -c %s "$sys") bytes"
+    cp "$sys" first.dat
+    run "$bin" --headless --frames 60
+    expect_rc 0
+    cmp -s first.dat "$sys" || fail "the second run changed the system file"
+    ;;
   resident)
     # The 512 MiB arena is only reserved: a run must not touch it. Each bound
     # is the peak measured for its build plus about a quarter.
@@ -49,16 +62,17 @@ case "$case_name" in
     expect_err "frame 2 pressed 0x400"
     expect_err "frame 3 pressed 0x0"
     # The live bindings are the settings' keys, which replace the whole
-    # table once the game flow starts: Return and Backspace, bound by the
-    # start-up table (to decide and cancel; the default table has them the
-    # other way round), press no button; K, run beside them, still does.
+    # table once the boot has applied the settings (by frame 20): Return
+    # and Backspace, bound by the start-up table (to decide and cancel; the
+    # default table has them the other way round), press no button then;
+    # K, run beside them, still does.
     for k in Return Backspace; do
-      run "$bin" --headless --frames 8 --inject-key "2:$k:down" --inject-key "3:$k:up" \
-        --inject-key 5:K:down --inject-key 6:K:up --trace-input
+      run "$bin" --headless --frames 28 --inject-key "20:$k:down" --inject-key "21:$k:up" \
+        --inject-key 23:K:down --inject-key 24:K:up --trace-input
       expect_rc 0
       expect_err_lines "pressed" 2
-      expect_err "frame 5 pressed 0x400"
-      expect_err "frame 6 pressed 0x0"
+      expect_err "frame 23 pressed 0x400"
+      expect_err "frame 24 pressed 0x0"
     done
     run "$bin" --headless --frames 1 --inject-key 0:NoSuchKey:down
     expect_rc 1
@@ -79,11 +93,14 @@ case "$case_name" in
     # the run goes on. A writable one gives none.
     printf 'not a folder' > file
     for var in XDG_DATA_HOME HOME; do
-      run env -u XDG_DATA_HOME "$var=$work/file" "$bin" --headless --frames 2
+      run env -u XDG_DATA_HOME "$var=$work/file" "$bin" --headless --frames 30
       expect_rc 0
       expect_err_lines "quorvale: warning" 1
       expect_err "warning: saves and achievements will not be kept: .*$work/file"
-      expect_err "ran 2 frames"
+      # The boot's first system file cannot be written either: noted, and
+      # the game goes on.
+      expect_err "the system file cannot be written"
+      expect_err "ran 30 frames"
     done
     run "$bin" --headless --frames 2
     expect_rc 0

@@ -273,3 +273,29 @@ TEST_F(AchievementsTest, ADamagedStoreFileThatCannotBeMovedIsNotOverwritten) {
   EXPECT_EQ(FileBytes(StoreFile()), bytes);
   EXPECT_EQ(FileBytes(StoreFile() + ".bad"), "(none)");
 }
+
+namespace {
+
+TEST_F(AchievementsTest, TheLastOfOneToThirtyFourAlsoGrantsTheCompletionOne) {
+  ASSERT_TRUE(AchievementStoreInit());
+  InitAchievementLayer();
+  EXPECT_FALSE(AreAchievementsReady()) << "not before the statistics arrive";
+  AchievementStoreRunCallbacks();
+  ASSERT_TRUE(AreAchievementsReady());
+  for (int i = 34; i >= 2; --i) GrantAchievement(i);
+  EXPECT_FALSE(StatsAchievementFlag(0)) << "one of 1..34 is still missing";
+  GrantAchievement(1);
+  EXPECT_TRUE(StatsAchievementFlag(0));
+  EXPECT_EQ(UnlockedCount(), 35);
+}
+
+TEST_F(AchievementsTest, WithAStoreThatCannotStartTheLayerIsReadyAtOnce) {
+  // The store was never started: no request can be made, nothing will
+  // arrive, and nobody must wait for it.
+  InitAchievementLayer();
+  EXPECT_TRUE(AreAchievementsReady());
+  GrantAchievement(3);
+  EXPECT_FALSE(StatsAchievementFlag(3));
+}
+
+}  // namespace

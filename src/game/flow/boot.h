@@ -5,8 +5,10 @@
 // settings, and it ends at once.
 class CTask;
 
-// Mode 1, as the mode task's child (second update pass). Applies the
-// settings, starts the input device switch, signals its parent 1 and ends.
+// Mode 1, as the mode task's child (second update pass): the start work,
+// then the boot scene, which reads the system file or first writes one and
+// at its end applies the settings and starts the input device switch; then
+// the boot signals its parent 1 and ends.
 void BootStep(CTask* task);
 
 // The boot's memory and its packages' holders, made and released by the
