@@ -1,0 +1,627 @@
+// The minimal game data folder of support/test_data_folder.h, read back
+// through the engine's own readers: the file-name file through the
+// database's parser with the lookups the boot makes, every package through
+// the cat loader, and each file's contents through the reader the game
+// hands it to. The make_test_data program around it is run too.
+#include "support/test_data_folder.h"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/cat_asset.h"
+#include "assets/file_name_db.h"
+#include "assets/text_table.h"
+#include "game/flag_store.h"
+#include "game/progress.h"
+#include "game/scenario_tables.h"
+#include "graphics/font.h"
+#include "graphics/rcm.h"
+#include "graphics/texture_pack.h"
+#include "platform/image_loader.h"
+#include "platform/xact_data.h"
+#include "sound/sound_bank_file.h"
+#include "sound/sound_engine.h"
+#include "support/audio_driver.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+#include "system/app_paths.h"
+#include "system/block_pool.h"
+#include "system/game_mem.h"
+#include "system/memory.h"
+#include "system/name_hash.h"
+#include "ui/pointer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using qv::test::TestDataFiles;
+using qv::test::WriteTestDataFolder;
+
+Bytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A package loaded into a cat slot of its own, in an area the load sizes.
+class LoadedCat {
+ public:
+  explicit LoadedCat(const std::string& path) : area_name_("TEST_" + std::to_string(HashName(path.c_str()))) {
+    asset_.Init();
+    asset_.MakeBuff(1);
+    slot_ = asset_.FindSlot("TEST");
+    const Bytes bytes = ReadBytes(path);
+    const char* error = nullptr;
+    loaded_ = CatLoadFromMemory(slot_, GetGameMem()->FindArea(area_name_.c_str()), path.c_str(), bytes.data(),
+                                bytes.size(), &error);
+    if (!loaded_) error_ = error != nullptr ? error : "?";
+  }
+  ~LoadedCat() {
+    asset_.Release();
+    GetGameMem()->ReleaseArea(area_name_.c_str());
+  }
+  LoadedCat(const LoadedCat&) = delete;
+  LoadedCat& operator=(const LoadedCat&) = delete;
+
+  bool loaded() const { return loaded_; }
+  const std::string& error() const { return error_; }
+  const CatAssetInfo* slot() const { return slot_; }
+  // The n-th entry of that type and name, with its size.
+  Bytes Entry(int32_t type, const char* name, int n = 0) const {
+    int32_t size = 0;
+    const uint8_t* data = FindCatEntryData(slot_, name, n, type, &size, nullptr);
+    return data != nullptr ? Bytes(data, data + size) : Bytes{};
+  }
+
+ private:
+  std::string area_name_;
+  CCatAsset asset_;
+  CatAssetInfo* slot_ = nullptr;
+  bool loaded_ = false;
+  std::string error_;
+};
+
+// An image of a texture pack decoded to RGBA.
+struct Image {
+  int width = 0, height = 0;
+  Bytes rgba;
+};
+std::vector<Image> DecodePack(const Bytes& pack) {
+  std::vector<Image> images;
+  const int n = GetTexturePackCount(pack.data(), static_cast<uint32_t>(pack.size()));
+  for (int i = 0; i < n; ++i) {
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    Image image;
+    if (GetTexturePackFile(pack.data(), static_cast<uint32_t>(pack.size()), i, &data, &size)) {
+      int channels = 0;
+      if (stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &image.width, &image.height,
+                                                  &channels, 4)) {
+        image.rgba.assign(pixels, pixels + 4 * size_t(image.width) * size_t(image.height));
+        stbi_image_free(pixels);
+      }
+      // The engine's image reader must take it as it is.
+      qv::gfx::ImageInfo info;
+      EXPECT_EQ(qv::gfx::GetImageInfoFromFileInMemory(data, size, &info), qv::gfx::GfxResult::kOk);
+      EXPECT_EQ(info.width, static_cast<uint32_t>(image.width));
+    }
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
+// The folder written to <temp>/data, which is the data folder of the
+// file-name database.
+class TestDataFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InitMemoryArena());
+    GetGameMem()->Init();
+    ClearCatShareTable();
+    const std::string ini = folder_ / "ApplicationConfig.ini";
+    std::ofstream(ini) << "[database]\npath=" << data_ << "\n";
+    ReadSettingsFrom(ini.c_str(), nullptr);
+    FileDbInit();
+    std::string error;
+    ASSERT_TRUE(WriteTestDataFolder(data_, {}, &error)) << error;
+  }
+  void TearDown() override {
+    FileDbTerm();
+    ReadSettingsFrom("/nonexistent/ApplicationConfig.ini", nullptr);
+    GetGameMem()->Release();
+    FreeMemoryArena();
+  }
+
+  // Parses every file of "Fnames/" in name order, as the boot does; the
+  // number of files.
+  int ParseFileNames() {
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(data_ + "/Fnames")) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+      const Bytes bytes = ReadBytes(file.string());
+      EXPECT_TRUE(FileDbParse(bytes.data(), bytes.size(), nullptr)) << file;
+    }
+    return static_cast<int>(files.size());
+  }
+
+  // The entry of one file-name record, found as its loader looks it up.
+  static const FileNameEntry* Find(const qv::test::TestDataFile& f) {
+    return FileDbFindPath(HashName(f.table.c_str()), HashName(f.key1.c_str()), HashName(f.key2.c_str()), 0,
+                          0);
+  }
+
+  static int EntriesInDatabase() {
+    int total = 0;
+    for (int t = 0; t < FileDbTableCount(); ++t) total += FileDbTableAt(t)->entries.Count();
+    return total;
+  }
+
+  std::string Path(const std::string& relative) const { return data_ + "/" + relative; }
+
+  qv::test::TempFolder folder_;
+  std::string data_ = folder_ / "data";
+};
+
+// ------------------------------------------------------------ file names
+
+TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
+  ASSERT_EQ(ParseFileNames(), 1);
+  // The lookups the loaders make, with the files they must reach.
+  struct Lookup {
+    const char* table;
+    const char* key1;
+    const char* key2;
+    const char* path;
+  };
+  const Lookup lookups[] = {
+      {"BOOTSTRAP", "FONT", nullptr, "bootstrap/font.cat"},
+      {"BOOTSTRAP", "MAIN", nullptr, "bootstrap/main.cat"},
+      {"BOOTSTRAP", "ACT", nullptr, "bootstrap/act.cat"},
+      {"UI", "COMMON", nullptr, "ui/common.cat"},
+      {"TEXT", "GAME", nullptr, "text/game.cat"},
+      {"TEXT", "JIMAKU", nullptr, "text/jimaku.cat"},
+      {"MENU", "RECT", nullptr, "menu/rect.cat"},
+      {"SCENARIO", "TABLE", nullptr, "scenario/table.cat"},
+      {"SOUND", "ACF", nullptr, "sound/global.acf"},
+      {"SOUND", "BGM", "ACB", "sound/BGM.acb"},
+      {"SOUND", "SYSTEM", "ACB", "sound/SYSTEM.acb"},
+      {"SOUND", "SYS_VOICE", "ACB", "sound/SYS_VOICE.acb"},
+      {"SOUND", "SYS_VOICEen", "ACB", "sound/SYS_VOICEen.acb"},
+  };
+  for (const Lookup& l : lookups) {
+    SCOPED_TRACE(std::string(l.table) + "/" + l.key1);
+    const FileNameEntry* e = FindFilePath(l.table, l.key1, l.key2, nullptr, 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::string(e->path), Path(l.path));
+    EXPECT_GT(fs::file_size(e->path), 0u);
+  }
+  // The banks' wave banks are in their bank files: no streamed wave file.
+  for (const char* bank : {"BGM", "SYSTEM", "SYS_VOICE", "SYS_VOICEen"}) {
+    EXPECT_EQ(FindFilePath("SOUND", bank, "AWB", nullptr, 0), nullptr) << bank;
+  }
+  EXPECT_EQ(EntriesInDatabase(), static_cast<int>(std::size(lookups)));
+  EXPECT_EQ(TestDataFiles().size(), std::size(lookups));
+}
+
+TEST_F(TestDataFolderTest, WithoutLeavesOutExactlyTheNamedEntries) {
+  std::vector<std::vector<std::string>> cases;
+  for (const qv::test::TestDataFile& f : TestDataFiles()) cases.push_back({f.table + "/" + f.key1});
+  cases.push_back({"BOOTSTRAP/FONT", "SOUND/SYSTEM"});
+  for (const std::vector<std::string>& without : cases) {
+    SCOPED_TRACE(without.front() + (without.size() > 1 ? " and more" : ""));
+    FileDbTerm();
+    FileDbInit();
+    std::string error;
+    ASSERT_TRUE(WriteTestDataFolder(data_, without, &error)) << error;
+    ASSERT_EQ(ParseFileNames(), 1);
+    for (const qv::test::TestDataFile& f : TestDataFiles()) {
+      const bool left_out = std::count(without.begin(), without.end(), f.table + "/" + f.key1) != 0;
+      EXPECT_EQ(Find(f) == nullptr, left_out) << f.table << "/" << f.key1;
+      // The file itself is still written.
+      EXPECT_TRUE(fs::exists(Path(f.path))) << f.path;
+    }
+    EXPECT_EQ(EntriesInDatabase(), static_cast<int>(TestDataFiles().size() - without.size()));
+  }
+}
+
+TEST_F(TestDataFolderTest, BadNamesWriteNothingAndUnwritableFoldersFail) {
+  const std::string fresh = folder_ / "fresh";
+  const char* const bad_names[] = {"BOOTSTRAP",        "/FONT",     "BOOTSTRAP/", "BOOTSTRAP/NOPE",
+                                   "SOUND/SYS_VOICEe", "sound/ACF", "SOUND/ACB"};
+  for (const char* name : bad_names) {
+    SCOPED_TRACE(name);
+    std::string error;
+    EXPECT_FALSE(WriteTestDataFolder(fresh, {"TEXT/GAME", name}, &error));
+    EXPECT_NE(error.find(name), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(fresh));
+  }
+  const std::string plain = folder_ / "plain";
+  std::ofstream(plain) << "a file, not a folder";
+  for (const std::string& dir : {std::string(), plain, plain + "/below"}) {
+    SCOPED_TRACE(dir);
+    std::string error;
+    EXPECT_FALSE(WriteTestDataFolder(dir, {}, &error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+// --------------------------------------------------------------- packages
+
+TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
+  struct Named {
+    const char* file;
+    int32_t type;
+    const char* name;
+    int count;
+  };
+  std::vector<Named> named = {
+      {"bootstrap/font.cat", kCatData, "TEX", 1},
+      {"bootstrap/font.cat", kCatData, "BUTTON", 1},
+      {"bootstrap/font.cat", kCatData, "FILTER", 1},
+      {"bootstrap/font.cat", kCatData, "WIDTH", 1},
+      {"bootstrap/main.cat", kCatData, "GAMESTATUS", 1},
+      {"bootstrap/main.cat", kCatData, "EQUIP_PARAM", 4},
+      {"bootstrap/main.cat", kCatData, "CHARA_PARAM", 1},
+      {"bootstrap/act.cat", kCatCameraMotion, "START_CAM", 1},
+      {"bootstrap/act.cat", kCatTexture, "SHADOW", 1},
+      {"ui/common.cat", kCatModel, "COMMON_WIN_C", 1},
+      {"ui/common.cat", kCatTexture, "COMMON_WIN_C", 1},
+      {"scenario/table.cat", kCatData, "FLAG", 1},
+      {"scenario/table.cat", kCatData, "EVENT", 1},
+      {"scenario/table.cat", kCatData, "QUEST", 1},
+      {"scenario/table.cat", kCatData, "QUEST_EV", 1},
+  };
+  for (int kind = 0; kind < kTextKindCount; ++kind)
+    named.push_back({"text/game.cat", kCatData, TextTableName(kind), 1});
+
+  std::map<std::string, std::unique_ptr<LoadedCat>> cats;
+  for (const Named& n : named) {
+    SCOPED_TRACE(std::string(n.file) + " " + n.name);
+    std::unique_ptr<LoadedCat>& cat = cats[n.file];
+    if (cat == nullptr) cat = std::make_unique<LoadedCat>(Path(n.file));
+    ASSERT_TRUE(cat->loaded()) << cat->error();
+    EXPECT_EQ(CountCatEntries(cat->slot(), n.type, n.name), n.count);
+  }
+
+  // The act package: the opening camera binds, and the shadow is one image.
+  const LoadedCat& act = *cats["bootstrap/act.cat"];
+  Bytes camera = act.Entry(kCatCameraMotion, "START_CAM");
+  CRcm rcm;
+  ASSERT_TRUE(rcm.Bind(camera.data(), camera.size(), nullptr, 0));
+  EXPECT_EQ(rcm.GetFrameCount(), qv::test::kTestStartCamFrames);
+  rcm.Unbind();
+  const std::vector<Image> shadow = DecodePack(act.Entry(kCatTexture, "SHADOW"));
+  ASSERT_EQ(shadow.size(), 1u);
+  EXPECT_EQ(shadow[0].width, qv::test::kTestShadowPixels);
+
+  // The BOOTSTRAP package: status records by key, and equipment tables
+  // whose rows fill their entries.
+  const LoadedCat& main = *cats["bootstrap/main.cat"];
+  const Bytes status = main.Entry(kCatData, "GAMESTATUS");
+  LoadStatusRecords(status.data(), static_cast<int32_t>(status.size()));
+  EXPECT_NE(FindStatusRecord(HashName("n00")), nullptr);
+  EXPECT_NE(FindStatusRecord(HashName("n01")), nullptr);
+  EXPECT_EQ(FindStatusRecord(HashName("n02")), nullptr);
+  const size_t row_bytes[] = {16, 32, 12, 16};  // costume, weapon, hair style, accessory
+  for (int n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    const Bytes table = main.Entry(kCatData, "EQUIP_PARAM", n);
+    ASSERT_GE(table.size(), 8u);
+    uint32_t head[2];
+    std::memcpy(head, table.data(), sizeof head);
+    EXPECT_EQ(head[1], 8u);
+    EXPECT_EQ(table.size(), head[1] + head[0] * row_bytes[n]);
+  }
+  const Bytes levels = main.Entry(kCatData, "CHARA_PARAM");
+  ASSERT_GE(levels.size(), 16u);
+  uint32_t characters = 0, offsets = 0, first_block = 0;
+  std::memcpy(&characters, levels.data(), 4);
+  std::memcpy(&offsets, levels.data() + 4, 4);
+  std::memcpy(&first_block, levels.data() + offsets, 4);
+  EXPECT_EQ(characters, 2u);
+  uint32_t id = 0;
+  std::memcpy(&id, levels.data() + first_block + 16, 4);  // the head follows the block's four words
+  EXPECT_EQ(id, HashName("n00"));
+}
+
+TEST_F(TestDataFolderTest, FontFilterAndWidthBuildTheDocumentedTableOverTheDocumentedTexture) {
+  const LoadedCat font(Path("bootstrap/font.cat"));
+  ASSERT_TRUE(font.loaded()) << font.error();
+  const Bytes filter = font.Entry(kCatData, "FILTER");
+  const Bytes width = font.Entry(kCatData, "WIDTH");
+  ASSERT_TRUE(BuildFontTable(filter.data(), static_cast<int>(filter.size()), width.data(), 0, 11));
+  const FontTable* table = GetFontTable(0);
+  EXPECT_EQ(table->proportional, 1);
+  EXPECT_EQ(table->separate_numbering, 0);
+  EXPECT_EQ(table->cell_width, 32);
+  EXPECT_EQ(table->cell_height, 32);
+  EXPECT_EQ(table->line_height, 32);
+  EXPECT_EQ(table->wide_advance, 32);
+  const std::string chars = qv::test::kTestFontChars;
+  for (size_t n = 0; n < chars.size(); ++n) {
+    SCOPED_TRACE(chars[n]);
+    const GlyphEntry& glyph = table->narrow[chars[n] - 0x20];
+    EXPECT_EQ(glyph.present, 1);
+    EXPECT_EQ(glyph.cell, n);
+    EXPECT_EQ(glyph.advance, qv::test::kTestFontWidthTable[5 + n]);
+  }
+  EXPECT_EQ(table->narrow['F' - 0x20].present, 0);
+
+  // Every pixel of the texture is as documented, and sampling the middle of
+  // each quadrant tells every glyph apart.
+  const std::vector<Image> tex = DecodePack(font.Entry(kCatData, "TEX"));
+  ASSERT_EQ(tex.size(), 1u);
+  const Image& image = tex[0];
+  ASSERT_EQ(image.width, qv::test::kTestFontTexturePixels);
+  ASSERT_EQ(image.height, qv::test::kTestFontTexturePixels);
+  const int cell = qv::test::kTestFontCellPixels;
+  int wrong = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const int n = (y / cell) * 16 + x / cell;
+      const bool ink =
+          n < static_cast<int>(chars.size()) && qv::test::TestFontInk(chars[n], x % cell, y % cell);
+      const uint8_t* p = &image.rgba[4 * (size_t(y) * image.width + x)];
+      const uint8_t want = ink ? 255 : 0;
+      wrong += p[0] != want || p[1] != want || p[2] != want || p[3] != want;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  std::vector<int> masks;
+  for (size_t n = 0; n < chars.size(); ++n) {
+    int mask = 0;
+    const int centres[4][2] = {{5, 5}, {11, 5}, {5, 11}, {11, 11}};
+    for (int q = 0; q < 4; ++q) {
+      const int x = static_cast<int>(n % 16) * cell + centres[q][0],
+                y = static_cast<int>(n / 16) * cell + centres[q][1];
+      if (image.rgba[4 * (size_t(y) * image.width + x) + 3] == 255) mask |= 1 << q;
+    }
+    EXPECT_EQ(mask, qv::test::TestFontQuadrants(chars[n])) << chars[n];
+    EXPECT_EQ(std::count(masks.begin(), masks.end(), mask), 0) << chars[n];
+    masks.push_back(mask);
+  }
+
+  const std::vector<Image> buttons = DecodePack(font.Entry(kCatData, "BUTTON"));
+  ASSERT_EQ(buttons.size(), qv::test::kTestButtonColours.size());
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(buttons[i].width, qv::test::kTestButtonPixels);
+    const auto& colour = qv::test::kTestButtonColours[i];
+    for (size_t p = 0; p < buttons[i].rgba.size(); p += 4) {
+      ASSERT_TRUE(std::equal(colour.begin(), colour.end(), buttons[i].rgba.begin() + p)) << p / 4;
+    }
+  }
+}
+
+// ------------------------------------------------------------------ texts
+
+TEST_F(TestDataFolderTest, TextTablesBindAndHoldTheLabelsTheGameReads) {
+  const LoadedCat text(Path("text/game.cat"));
+  ASSERT_TRUE(text.loaded()) << text.error();
+  for (int kind = 0; kind < kTextKindCount; ++kind) {
+    int32_t size = 0;
+    const uint8_t* data = GetCatData(text.slot(), TextTableName(kind), 0, &size);
+    EXPECT_TRUE(BindTextTable(kind, data, size)) << TextTableName(kind);
+  }
+  for (const qv::test::TestText& t : qv::test::TestGameTexts()) {
+    SCOPED_TRACE(t.label);
+    const char* found = GetTextByLabel(t.kind, t.label, 0);
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found, t.text);
+  }
+  // The labels read by the shell's close prompt and by the save screens.
+  ASSERT_NE(GetGameText("CLOSE_TEXT", 0), nullptr);
+  const char* system_labels[] = {
+      "SAVE_CONFIRM", "SAVE_PLAYTIME", "SAVE_LEVEL",  "SAVE_NAME_ST", "SAVE_NAME_ED",
+      "SAVE_QUEST",   "SAVE_TOWER",    "SAVE_PEOPLE", "n00",          "n09"};
+  for (const char* label : system_labels) EXPECT_NE(GetSystemText(label, 0), nullptr) << label;
+  EXPECT_EQ(GetSystemText("CLOSE_TEXT", 0), nullptr);  // kind 1 only
+  EXPECT_NE(GetWeaponName(0), nullptr);
+  // The two prompts are drawn with the test font alone.
+  for (const char* label : {"CLOSE_TEXT", "SAVE_CONFIRM"}) {
+    const std::string prompt = label[0] == 'C' ? GetGameText(label, 0) : GetSystemText(label, 0);
+    EXPECT_EQ(prompt.find_first_not_of(qv::test::kTestFontChars), std::string::npos) << prompt;
+  }
+  for (int kind = 0; kind < kTextKindCount; ++kind) BindTextTable(kind, nullptr, 0);
+}
+
+TEST_F(TestDataFolderTest, SubtitleTablesMapCueNamesToTexts) {
+  const Bytes pack = ReadBytes(Path("text/jimaku.cat"));
+  ASSERT_EQ(GetPackageEntryCount(pack.data(), pack.size()), qv::test::kTestSubtitleTables);
+  std::vector<qv::test::TestSubtitle> read;
+  for (int t = 0; t < qv::test::kTestSubtitleTables; ++t) {
+    int32_t size = 0;
+    const uint8_t* table = GetPackageEntry(pack.data(), pack.size(), t, &size);
+    ASSERT_NE(table, nullptr);
+    int32_t count = 0;
+    std::memcpy(&count, table, 4);
+    ASSERT_LE(4 + 8 * int64_t{count}, size);
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t at[2];
+      std::memcpy(at, table + 4 + 8 * i, sizeof at);
+      for (int32_t offset : at) {
+        ASSERT_GE(offset, 0);
+        ASSERT_LT(offset, size);
+        ASSERT_NE(std::memchr(table + offset, 0, static_cast<size_t>(size - offset)), nullptr);
+      }
+      read.push_back(
+          {t, reinterpret_cast<const char*>(table + at[0]), reinterpret_cast<const char*>(table + at[1])});
+    }
+  }
+  const std::vector<qv::test::TestSubtitle>& want = qv::test::TestSubtitles();
+  ASSERT_EQ(read.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(read[i].table, want[i].table);
+    EXPECT_STREQ(read[i].cue, want[i].cue);
+    EXPECT_STREQ(read[i].text, want[i].text);
+  }
+}
+
+TEST_F(TestDataFolderTest, PointerRectanglesAreFoundByScreenAndName) {
+  const Bytes table = ReadBytes(Path("menu/rect.cat"));
+  GetPointerState().SetTable(table.data(), table.size());
+  std::map<int, int> per_screen;
+  for (const qv::test::TestPointerRect& r : qv::test::TestPointerRects()) {
+    SCOPED_TRACE(r.name);
+    ++per_screen[r.screen];
+    const NamedRect* found = PointerRectTable::FindRect(r.screen, r.name);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->x, r.x);
+    EXPECT_EQ(found->y, r.y);
+    EXPECT_EQ(found->width, r.width);
+    EXPECT_EQ(found->height, r.height);
+  }
+  for (int screen = 0; screen < qv::test::kTestPointerScreens; ++screen) {
+    EXPECT_EQ(PointerRectTable::Count(screen), per_screen[screen]) << screen;
+  }
+  EXPECT_EQ(per_screen[13], 2);
+  EXPECT_NE(PointerRectTable::FindRect(13, "sel2_yes"), nullptr);
+  EXPECT_NE(PointerRectTable::FindRect(8, "page_r"), nullptr);
+  GetPointerState().SetTable(nullptr, 0);
+}
+
+// --------------------------------------------------------------- scenario
+
+TEST_F(TestDataFolderTest, ScenarioTablesInstallWithTheirDefaultsAndOpenTheFirstQuests) {
+  const LoadedCat scenario(Path("scenario/table.cat"));
+  ASSERT_TRUE(scenario.loaded()) << scenario.error();
+  Bytes flags = scenario.Entry(kCatData, "FLAG");
+  LoadFlagTable(flags.data(), static_cast<int32_t>(flags.size()));
+  const Bytes events = scenario.Entry(kCatData, "EVENT");
+  const Bytes quests = scenario.Entry(kCatData, "QUEST");
+  const Bytes quest_events = scenario.Entry(kCatData, "QUEST_EV");
+  ASSERT_TRUE(SetEventTable(events.data(), static_cast<int32_t>(events.size())));
+  ASSERT_TRUE(SetQuestTable(quests.data(), static_cast<int32_t>(quests.size())));
+  ASSERT_TRUE(SetQuestEventTable(quest_events.data(), static_cast<int32_t>(quest_events.size())));
+  ResetGameData(0);
+  ResetFlagBank2(0);
+  ResetFlagBank1(0);
+  ResetFlagBank0(0);
+
+  EXPECT_EQ(CountFlagDefinitions(-1), static_cast<int>(qv::test::TestScenarioPlan().flags.size()));
+  EXPECT_EQ(GetFlagKindByName(qv::test::kTestDefault7Flag), kFlagInt32);
+  EXPECT_EQ(GetFlagValue(qv::test::kTestDefault7Flag), 7);
+  SetFlagValue(qv::test::kTestDefault7Flag, 3);
+  EXPECT_EQ(GetFlagValue(qv::test::kTestDefault7Flag), 3);
+  ResetFlagBank2(0);
+  EXPECT_EQ(GetFlagValue(qv::test::kTestDefault7Flag), 7);
+  EXPECT_TRUE(IsFlagDefined("OpeningMovie"));
+  EXPECT_FALSE(IsFlagSet("OpeningMovie"));
+
+  EXPECT_EQ(GetEventCount(), 3);
+  EXPECT_EQ(FindEventIndex("adv200"), 2);
+  ASSERT_EQ(GetQuestCount(), 52);
+  EXPECT_EQ(GetQuestEventCount(), GetQuestCount());
+  EXPECT_EQ(FindQuestIndexByName("q1_00"), 0);
+  for (int floor = 0; floor < 50; ++floor) EXPECT_EQ(MakeMissionId(floor, 2), floor + 1) << floor;
+  EXPECT_EQ(MakeMissionId(0, 1), 51);
+  EXPECT_EQ(MakeMissionId(50, 2), -1);
+
+  UpdateQuestOpenFlags();
+  EXPECT_TRUE(IsFlagSet("Op_q1_00"));
+  EXPECT_TRUE(IsFlagSet("Op_floor00"));
+  EXPECT_FALSE(IsFlagSet("Op_floor01"));
+  EXPECT_FALSE(IsFlagSet("Op_colosseum00"));
+  SetFlagValue("floor00", 1);
+  SetFlagValue("adv200", 1);
+  UpdateQuestOpenFlags();
+  EXPECT_TRUE(IsFlagSet("Op_floor01"));
+  EXPECT_FALSE(IsFlagSet("Op_floor02"));
+  EXPECT_TRUE(IsFlagSet("Op_colosseum00"));
+
+  ReleaseScenarioData();
+  ResetFlagStore();
+  ResetGameData(0);
+}
+
+// ------------------------------------------------------------------ sound
+
+TEST_F(TestDataFolderTest, SoundFilesPassTheEngineAndTheBanksNameTheirCues) {
+  const qv::test::ScopedAudioDriver driver("dummy");
+  const Bytes globals = ReadBytes(Path("sound/global.acf"));
+  ASSERT_GE(globals.size(), kSoundFileHeaderBytes);
+  qv::audio::GlobalSettingsLayout layout;
+  ASSERT_TRUE(qv::audio::CheckGlobalSettings(globals.data() + kSoundFileHeaderBytes,
+                                             globals.size() - kSoundFileHeaderBytes, &layout, nullptr));
+  EXPECT_EQ(layout.category_count, SoundFileWord(globals.data(), 1));
+  EXPECT_EQ(layout.category_count, 20);
+
+  constexpr int32_t kPoolBytes = 1 << 20;
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kPoolBytes]);
+  BlockPool pool;
+  pool.AttachBuffer(buffer.get(), kPoolBytes, 1);
+  SoundEngineSetup(nullptr);
+  SoundEngineInit(&pool, globals.data(), globals.size());
+  ASSERT_NE(GetSoundEngineRecord(), nullptr);
+  const std::vector<qv::test::TestSoundBank>& banks = qv::test::TestSoundBanks();
+  for (size_t i = 0; i < banks.size(); ++i) {
+    SCOPED_TRACE(banks[i].name);
+    const Bytes file = ReadBytes(Path(std::string("sound/") + banks[i].name + ".acb"));
+    BankFileHeader header;
+    ASSERT_TRUE(ReadBankFileHeader(file.data(), file.size(), &header));
+    EXPECT_GT(header.waveBankSize, 0u);
+    ASSERT_EQ(SoundEngineRegisterBank(static_cast<int>(i), file.data(), file.size(), nullptr,
+                                      HashName(banks[i].name)),
+              1);
+    for (const std::string& cue : banks[i].cues)
+      EXPECT_GE(MakeCueId(cue.c_str(), static_cast<int>(i)), 0) << cue;
+  }
+  // The interface sounds by the names the front end plays them by.
+  const int system = 1;
+  ASSERT_STREQ(banks[system].name, "SYSTEM");
+  for (const char* cue :
+       {"CURSOR", "CANCEL", "DECIDE", "SET", "WND_OPEN", "WND_CLOSE", "WND_PAGE", "sys_gamen_seni"}) {
+    EXPECT_GE(MakeCueId(cue, system), 0) << cue;
+  }
+  EXPECT_EQ(MakeCueId("cursor", system), -1);
+  SoundEngineRelease();
+}
+
+// ---------------------------------------------------------------- program
+
+TEST_F(TestDataFolderTest, TheProgramWritesTheSameFolderAndRefusesBadArguments) {
+  const std::string out = folder_ / "out", err = folder_ / "err.txt", plain = folder_ / "plain";
+  std::ofstream(plain) << "a file, not a folder";
+  struct Case {
+    std::string args;
+    int exit_code;
+    const char* message;  // in stderr; null for a good run
+  };
+  const Case cases[] = {
+      {"'" + out + "' --without SOUND/SYSTEM --without TEXT/JIMAKU", 0, nullptr},
+      {"", 1, "no folder"},
+      {"'" + out + "' --without", 1, "TABLE/KEY"},
+      {"'" + out + "' --without NOPE/X", 1, "NOPE/X"},
+      {"'" + out + "' --bogus", 1, "--bogus"},
+      {"'" + out + "' '" + plain + "'", 1, "more than one"},
+      {"'" + plain + "/below'", 1, "cannot"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const qv::test::ProgramRun run = qv::test::RunProgram(std::string(QV_MAKE_TEST_DATA) + " " + c.args, err);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    if (c.message != nullptr) {
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+  }
+  // The good run wrote what the library writes.
+  std::string error;
+  ASSERT_TRUE(WriteTestDataFolder(data_, {"SOUND/SYSTEM", "TEXT/JIMAKU"}, &error)) << error;
+  for (const std::string& relative :
+       {std::string(qv::test::kTestDataFnmPath), std::string("sound/SYSTEM.acb")}) {
+    EXPECT_EQ(ReadBytes(out + "/" + relative), ReadBytes(Path(relative))) << relative;
+  }
+}
+
+}  // namespace

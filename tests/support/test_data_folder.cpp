@@ -1,0 +1,527 @@
+#include "support/test_data_folder.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "support/cat_writer.h"
+#include "support/fnm_writer.h"
+#include "support/image_files.h"
+#include "support/rect_table_writer.h"
+#include "support/rmo_writer.h"
+#include "support/save_block_writer.h"
+#include "support/sound_files.h"
+#include "support/text_table_writer.h"
+#include "support/ui_package_writer.h"
+#include "support/xact_writer.h"
+
+namespace qv::test {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The game's name hash (the writers may not use the engine's): start value
+// the length, one reflected CRC-32 table step per byte, no final inversion.
+uint32_t NameKey(const std::string& name) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t h = static_cast<uint32_t>(name.size());
+  for (unsigned char b : name) h = (h >> 8) ^ table[(b ^ h) & 0xFF];
+  return h;
+}
+
+template <class T>
+void Append(Bytes* out, T value) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&value);
+  out->insert(out->end(), p, p + sizeof value);
+}
+
+CatEntry Data(const std::string& name, Bytes bytes) { return CatEntry::Bytes(name, std::move(bytes)); }
+
+// A cat of one group whose entries are found by name.
+Bytes NamedCat(uint32_t type, std::vector<CatEntry> entries) {
+  CatPlan plan;
+  plan.groups.push_back(CatGroup{type, std::move(entries), true});
+  plan.names.present = true;
+  return CatBytes(plan);
+}
+
+// ------------------------------------------------------------------ font
+
+Bytes FontTexture() {
+  const int size = kTestFontTexturePixels, cell = kTestFontCellPixels;
+  Bytes rgba(static_cast<size_t>(size) * size * 4, 0);
+  for (int n = 0; kTestFontChars[n] != '\0'; ++n) {
+    const int left = (n % 16) * cell, top = (n / 16) * cell;
+    for (int y = 0; y < cell; ++y) {
+      for (int x = 0; x < cell; ++x) {
+        if (!TestFontInk(kTestFontChars[n], x, y)) continue;
+        const size_t at = (static_cast<size_t>(top + y) * size + left + x) * 4;
+        std::memset(&rgba[at], 255, 4);
+      }
+    }
+  }
+  return MakeTexturePack({MakePng(size, size, rgba)});
+}
+
+Bytes ButtonTexture() {
+  std::vector<Bytes> icons;
+  for (const auto& colour : kTestButtonColours) {
+    Bytes rgba;
+    for (int i = 0; i < kTestButtonPixels * kTestButtonPixels; ++i)
+      rgba.insert(rgba.end(), colour.begin(), colour.end());
+    icons.push_back(MakePng(kTestButtonPixels, kTestButtonPixels, rgba));
+  }
+  return MakeTexturePack(icons);
+}
+
+Bytes FontPackage() {
+  const std::string filter = kTestFontChars;
+  return NamedCat(9, {Data("TEX", FontTexture()), Data("BUTTON", ButtonTexture()),
+                      Data("FILTER", Bytes(filter.begin(), filter.end())),
+                      Data("WIDTH", Bytes(kTestFontWidthTable.begin(), kTestFontWidthTable.end()))});
+}
+
+// ------------------------------------------------------------- bootstrap
+
+// An equipment entry: its 8-byte head, then the rows.
+Bytes EquipTable(const std::vector<Bytes>& rows) {
+  Bytes out;
+  Append<uint32_t>(&out, static_cast<uint32_t>(rows.size()));
+  Append<uint32_t>(&out, 8);
+  for (const Bytes& row : rows) out.insert(out.end(), row.begin(), row.end());
+  return out;
+}
+
+Bytes CostumeRow(const std::string& key, const std::string& owner, const std::string& file) {
+  Bytes row;
+  for (const std::string& name : {key, owner, file}) Append(&row, NameKey(name));
+  Append<int32_t>(&row, 100);
+  return row;
+}
+
+Bytes WeaponRow(const std::string& key, const std::string& owner, const std::string& file, int stat) {
+  Bytes row;
+  for (const std::string& name : {key, owner, file}) Append(&row, NameKey(name));
+  for (int s = 0; s < 5; ++s) Append<int32_t>(&row, s == stat ? 10 : 0);
+  return row;
+}
+
+Bytes HairRow(const std::string& key, const std::string& owner, const std::string& file) {
+  Bytes row;
+  for (const std::string& name : {key, owner, file}) Append(&row, NameKey(name));
+  return row;
+}
+
+Bytes AccessoryRow(const std::string& key, int16_t hit_points, int16_t effect) {
+  Bytes row;
+  Append(&row, NameKey(key));
+  Append<int16_t>(&row, hit_points);
+  for (int s = 1; s < 5; ++s) Append<int16_t>(&row, 0);
+  Append<int16_t>(&row, effect);
+  return row;
+}
+
+Bytes LevelTables() {
+  const std::vector<std::string> characters = {"n00", "n01"};
+  constexpr uint32_t kHead = 16, kSkills = 32, kLevels = 48, kLevelRows = 2;
+  constexpr uint32_t kBlockBytes = kLevels + 20 * kLevelRows;
+  Bytes out;
+  Append<uint32_t>(&out, static_cast<uint32_t>(characters.size()));
+  Append<uint32_t>(&out, 8);
+  const uint32_t first = 8 + 4 * static_cast<uint32_t>(characters.size());
+  for (size_t c = 0; c < characters.size(); ++c) Append<uint32_t>(&out, first + kBlockBytes * c);
+  for (const std::string& id : characters) {
+    for (uint32_t v : {kHead, kSkills, kLevels, kLevelRows}) Append(&out, v);
+    Append(&out, NameKey(id));
+    Append<int32_t>(&out, 70);
+    Append<float>(&out, 30.0f);
+    Append<int16_t>(&out, 200);
+    Append<int16_t>(&out, 50);
+    const int16_t unlock[] = {1, 5, 10, 20};
+    for (int16_t s = 0; s < 4; ++s) {
+      Append<int16_t>(&out, unlock[s]);
+      Append<int16_t>(&out, s);
+    }
+    for (int16_t level = 1; level <= static_cast<int16_t>(kLevelRows); ++level) {
+      Append<int32_t>(&out, level == 1 ? 100 : 300);
+      Append<int16_t>(&out, level);
+      const int16_t grow = static_cast<int16_t>(level == 1 ? 0 : 10);
+      Append<int16_t>(&out, static_cast<int16_t>(1000 + 10 * grow));
+      for (int s = 1; s < 5; ++s) Append<int16_t>(&out, static_cast<int16_t>(100 + grow));
+      Append<int16_t>(&out, 0);  // resistance
+      Append<int16_t>(&out, 0);
+    }
+  }
+  return out;
+}
+
+Bytes MainPackage() {
+  return NamedCat(
+      9, {Data("GAMESTATUS", BuildStatusTable(2, {NameKey("n00"), NameKey("n01")})),
+          Data("EQUIP_PARAM", EquipTable({CostumeRow("cos_n00_00", "n00", "n00_00"),
+                                          CostumeRow("cos_n01_00", "n01", "n01_00")})),
+          Data("EQUIP_PARAM", EquipTable({WeaponRow("wep_n00_00", "n00", "w_n00_00", 2),
+                                          WeaponRow("wep_n01_00", "n01", "w_n01_00", 3)})),
+          Data("EQUIP_PARAM", EquipTable({HairRow("hair_n00_00", "n00", "n00_hair00"),
+                                          HairRow("hair_n01_00", "n01", "n01_hair00")})),
+          Data("EQUIP_PARAM", EquipTable({AccessoryRow("acce000", 100, 0), AccessoryRow("acce001", 0, 10)})),
+          Data("CHARA_PARAM", LevelTables())});
+}
+
+Bytes ShadowTexture() {
+  const int size = kTestShadowPixels;
+  Bytes rgba(static_cast<size_t>(size) * size * 4, 0);
+  const float centre = (size - 1) / 2.0f, radius = size / 2.0f;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const float d = std::hypot(x - centre, y - centre) / radius;
+      rgba[(static_cast<size_t>(y) * size + x) * 4 + 3] =
+          static_cast<uint8_t>(d >= 1.0f ? 0 : std::lround(255.0f * (1.0f - d)));
+    }
+  }
+  return MakeTexturePack({MakePng(size, size, rgba)});
+}
+
+Bytes ActPackage() {
+  const MotionPlan camera = CameraMotionPlan(
+      kTestStartCamFrames, {{0, 0.0f, 150.0f, 400.0f}, {kTestStartCamFrames, 0.0f, 150.0f, 300.0f}},
+      {{0, 0.0f, 100.0f, 0.0f}}, 36.0f);
+  CatPlan plan;
+  plan.groups.push_back(CatGroup{1, {Data("SHADOW", ShadowTexture())}, true});
+  plan.groups.push_back(CatGroup{3, {Data("START_CAM", MotionBytes(camera))}, true});
+  plan.names.present = true;
+  return CatBytes(plan);
+}
+
+Bytes CommonUiPackage() {
+  UiPackagePlan plan;
+  plan.layouts = {QuadLayout("COMMON_WIN_C")};
+  return BuildUiPackage(plan).bytes;
+}
+
+// ------------------------------------------------------------------ texts
+
+// The text tables' entry names in kind order.
+constexpr const char* kTextTables[] = {"NAME",     "HELP",  "ITEMNAME", "STAGE",     "SCENARIO",  "MISSION",
+                                       "VOICE",    "BUKI",  "MENUTEXT", "NEWSTEXT",  "SOUNDTEXT", "SOUNDINFO",
+                                       "SOUNDCUE", "MEDAL", "ARMSINFO", "SKILLINFO", "MEDALPOP",  "TUTORIAL"};
+
+Bytes GameTextFile() {
+  std::vector<std::pair<std::string, std::vector<TextEntry>>> tables;
+  for (const char* name : kTextTables) tables.push_back({name, {}});
+  for (const TestText& t : TestGameTexts()) tables.at(t.kind).second.push_back({NameKey(t.label), t.text});
+  return BuildTextFile(tables);
+}
+
+Bytes SubtitleTable(int table) {
+  std::vector<const TestSubtitle*> items;
+  for (const TestSubtitle& s : TestSubtitles()) {
+    if (s.table == table) items.push_back(&s);
+  }
+  Bytes out;
+  Append<int32_t>(&out, static_cast<int32_t>(items.size()));
+  std::string strings;
+  const size_t start = 4 + 8 * items.size();
+  for (const TestSubtitle* s : items) {
+    Append<int32_t>(&out, static_cast<int32_t>(start + strings.size()));
+    strings += s->cue;
+    strings += '\0';
+    Append<int32_t>(&out, static_cast<int32_t>(start + strings.size()));
+    strings += s->text;
+    strings += '\0';
+  }
+  out.insert(out.end(), strings.begin(), strings.end());
+  return out;
+}
+
+Bytes SubtitlePack() {
+  CatPlan plan;
+  CatGroup tables{0, {}, false};
+  for (int t = 0; t < kTestSubtitleTables; ++t) tables.entries.push_back(Data("", SubtitleTable(t)));
+  plan.groups.push_back(tables);
+  return CatBytes(plan);
+}
+
+Bytes PointerRectFile() {
+  std::vector<RectScreen> screens(kTestPointerScreens);
+  for (const TestPointerRect& r : TestPointerRects()) {
+    screens.at(r.screen).push_back({r.name, r.x, r.y, r.width, r.height});
+  }
+  return BuildRectTable(screens);
+}
+
+// ------------------------------------------------------------------ sound
+
+Bytes SoundBankFile(const TestSoundBank& bank) {
+  const std::string waves = std::string(bank.name) + "_waves";
+  XsbPlan sounds;
+  sounds.name = bank.name;
+  sounds.waveBanks = {waves};
+  XsbSound tone;
+  tone.category = bank.category;
+  tone.complex = bank.looping;
+  tone.loopCount = bank.looping ? 255 : 0;
+  // The "Volume" curve of the settings file the folder carries.
+  tone.curveCodes = {BuildXgs(GameCategoryGlobalSettings()).curveCodes.at(0)};
+  sounds.sounds = {tone};
+  for (const std::string& cue : bank.cues) sounds.cues.push_back({cue, false, 0});
+  XwbPlan wave_bank;
+  wave_bank.name = waves;
+  XwbWave wave;
+  wave.rate = kToneRate;
+  wave.data = SineWave(bank.hertz, kToneRate, bank.samples, kToneAmplitude);
+  wave_bank.waves = {wave};
+  return BankFile(BuildXsb(sounds).bytes, BuildXwb(wave_bank).bytes);
+}
+
+// ---------------------------------------------------------------- writing
+
+// The bytes of every file, by path.
+std::vector<std::pair<std::string, Bytes>> FolderFiles() {
+  std::vector<std::pair<std::string, Bytes>> files = {
+      {"bootstrap/font.cat", FontPackage()},
+      {"bootstrap/main.cat", MainPackage()},
+      {"bootstrap/act.cat", ActPackage()},
+      {"ui/common.cat", CommonUiPackage()},
+      {"text/game.cat", GameTextFile()},
+      {"text/jimaku.cat", SubtitlePack()},
+      {"menu/rect.cat", PointerRectFile()},
+      {"scenario/table.cat", BuildScenarioPackage(TestScenarioPlan())},
+      {"sound/global.acf", GameCategoryGlobalSettingsFile()},
+  };
+  for (const TestSoundBank& bank : TestSoundBanks()) {
+    files.push_back({std::string("sound/") + bank.name + ".acb", SoundBankFile(bank)});
+  }
+  return files;
+}
+
+std::string NameOf(const TestDataFile& f) { return f.table + "/" + f.key1; }
+
+Bytes FileNameFile(const std::set<std::string>& left_out) {
+  FnmPlan plan;
+  std::map<std::string, size_t> table_at;
+  for (const TestDataFile& f : TestDataFiles()) {
+    if (left_out.count(NameOf(f)) != 0) continue;
+    auto [it, added] = table_at.emplace(f.table, plan.tables.size());
+    if (added) plan.tables.push_back(FnmTable{f.table, {}});
+    const std::string base = std::filesystem::path(f.path).filename().string();
+    plan.tables[it->second].entries.push_back(FnmEntry{f.key1, f.key2, "", base, f.path, 0, {}});
+  }
+  return BuildFnm(plan);
+}
+
+bool Fail(std::string* error, const std::string& why) {
+  if (error != nullptr) *error = why;
+  return false;
+}
+
+bool WriteFile(const std::filesystem::path& path, const Bytes& bytes, std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return Fail(error, "cannot make the folder " + path.parent_path().string() + ": " + ec.message());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return Fail(error, "cannot write " + path.string());
+  return true;
+}
+
+}  // namespace
+
+const std::vector<TestDataFile>& TestDataFiles() {
+  static const std::vector<TestDataFile> files = [] {
+    std::vector<TestDataFile> f = {
+        {"BOOTSTRAP", "FONT", "", "bootstrap/font.cat"}, {"BOOTSTRAP", "MAIN", "", "bootstrap/main.cat"},
+        {"BOOTSTRAP", "ACT", "", "bootstrap/act.cat"},   {"UI", "COMMON", "", "ui/common.cat"},
+        {"TEXT", "GAME", "", "text/game.cat"},           {"TEXT", "JIMAKU", "", "text/jimaku.cat"},
+        {"MENU", "RECT", "", "menu/rect.cat"},           {"SCENARIO", "TABLE", "", "scenario/table.cat"},
+        {"SOUND", "ACF", "", "sound/global.acf"},
+    };
+    for (const TestSoundBank& bank : TestSoundBanks()) {
+      f.push_back({"SOUND", bank.name, "ACB", std::string("sound/") + bank.name + ".acb"});
+    }
+    return f;
+  }();
+  return files;
+}
+
+bool WriteTestDataFolder(const std::string& dir, const std::vector<std::string>& without,
+                         std::string* error) {
+  std::set<std::string> known, left_out;
+  for (const TestDataFile& f : TestDataFiles()) known.insert(NameOf(f));
+  for (const std::string& name : without) {
+    const size_t slash = name.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == name.size()) {
+      return Fail(error, "'" + name + "' is not of the form TABLE/KEY");
+    }
+    if (known.count(name) == 0) return Fail(error, "no file-name entry " + name);
+    left_out.insert(name);
+  }
+  if (dir.empty()) return Fail(error, "no folder given");
+  const std::filesystem::path root(dir);
+  for (const auto& [path, bytes] : FolderFiles()) {
+    if (!WriteFile(root / path, bytes, error)) return false;
+  }
+  return WriteFile(root / kTestDataFnmPath, FileNameFile(left_out), error);
+}
+
+int TestFontQuadrants(char c) {
+  switch (c) {
+    case ' ':
+      return 0;
+    case 'A':
+      return 1 | 2 | 4 | 8;
+    case 'B':
+      return 1 | 4;
+    case 'C':
+      return 1 | 2;
+    case 'D':
+      return 1 | 8;
+    case 'E':
+      return 4 | 8;
+    default:
+      return -1;
+  }
+}
+
+bool TestFontInk(char c, int x, int y) {
+  const int quadrants = TestFontQuadrants(c);
+  if (quadrants <= 0 || x < 2 || x > 13 || y < 2 || y > 13) return false;
+  const int bit = (x >= 8 ? 1 : 0) + (y >= 8 ? 2 : 0);
+  return (quadrants >> bit & 1) != 0;
+}
+
+const std::vector<TestText>& TestGameTexts() {
+  static const std::vector<TestText> texts = [] {
+    std::vector<TestText> t = {
+        {1, "CLOSE_TEXT", "BAD ACE"}, {0, "SAVE_CONFIRM", "ADD A BED"}, {0, "SAVE_PLAYTIME", "Play Time"},
+        {0, "SAVE_LEVEL", "Level"},   {0, "SAVE_NAME_ST", " ("},        {0, "SAVE_NAME_ED", ")"},
+        {0, "SAVE_QUEST", "Quests"},  {0, "SAVE_TOWER", "Tower"},       {0, "SAVE_PEOPLE", " at the top"},
+        {7, "NOITEM", "No weapon"},
+    };
+    static const char* const kNames[][2] = {
+        {"n00", "Name 00"}, {"n01", "Name 01"}, {"n02", "Name 02"}, {"n03", "Name 03"}, {"n04", "Name 04"},
+        {"n05", "Name 05"}, {"n06", "Name 06"}, {"n07", "Name 07"}, {"n08", "Name 08"}, {"n09", "Name 09"}};
+    for (const auto& name : kNames) t.push_back({0, name[0], name[1]});
+    return t;
+  }();
+  return texts;
+}
+
+const std::vector<TestSubtitle>& TestSubtitles() {
+  static const std::vector<TestSubtitle> subtitles = {
+      {0, "n00_act000", "ACE"},
+      {0, "n00_act001", "BAD"},
+      {1, "n01_act000", "DEAD BEE"},
+  };
+  return subtitles;
+}
+
+const std::vector<TestPointerRect>& TestPointerRects() {
+  static const std::vector<TestPointerRect> rects = [] {
+    std::vector<TestPointerRect> r = {
+        {8, "page_l", 40.0f, 500.0f, 80.0f, 80.0f},
+        {8, "page_r", 1800.0f, 500.0f, 80.0f, 80.0f},
+    };
+    static const char* const kRows[] = {"list_01", "list_02", "list_03", "list_04",
+                                        "list_05", "list_06", "list_07"};
+    for (int i = 0; i < 7; ++i) r.push_back({8, kRows[i], 400.0f, 200.0f + 100.0f * i, 1000.0f, 80.0f});
+    r.push_back({8, "list_bar", 1450.0f, 200.0f, 40.0f, 680.0f});
+    r.push_back({13, "sel2_yes", 660.0f, 600.0f, 240.0f, 80.0f});
+    r.push_back({13, "sel2_no", 1020.0f, 600.0f, 240.0f, 80.0f});
+    r.push_back({15, "btn_advance", 1700.0f, 950.0f, 160.0f, 80.0f});
+    r.push_back({15, "arrow_up", 910.0f, 100.0f, 100.0f, 100.0f});
+    r.push_back({15, "arrow_down", 910.0f, 880.0f, 100.0f, 100.0f});
+    r.push_back({15, "arrow_left", 100.0f, 490.0f, 100.0f, 100.0f});
+    r.push_back({15, "arrow_right", 1720.0f, 490.0f, 100.0f, 100.0f});
+    return r;
+  }();
+  return rects;
+}
+
+ScenarioPlan TestScenarioPlan() {
+  constexpr int16_t kBit = 0, kInt32 = 2;
+  constexpr int16_t kRunTime = 0, kGame = 1, kSystem = 2;
+  ScenarioPlan plan;
+  plan.flags = {
+      {kInt32, kSystem, kTestDefault7Flag, 0, 7},
+      {kBit, kSystem, "OpeningMovie", 0, 0},
+      {kBit, kSystem, "bgm001", 0, 0},
+      {kBit, kSystem, "bgm002", 0, 0},
+      {kInt32, kRunTime, "City_Id", 0, 0},
+      {kBit, kGame, "adv100", 0, 0},
+      {kBit, kGame, "adv101", 0, 0},
+      {kBit, kGame, "adv200", 0, 0},
+  };
+  for (int d = 0; d <= 10; ++d) {
+    char name[16];
+    std::snprintf(name, sizeof name, "DUNGEON%02d", d);
+    plan.flags.push_back({kBit, kGame, name, 0, 0});
+  }
+
+  plan.events = {
+      {"adv100", 0, 0, 0, 1, 1, {}},
+      {"adv101", 0, 0, 0, 1, 1, {{{"adv100", "ON"}}}},
+      {"adv200", 6, 0, 1, 1, 0, {}},
+  };
+
+  auto add_quest = [&plan](const std::string& name, int16_t dungeon, int16_t board_number, int16_t category,
+                           int16_t counted, const ConditionPlan& opens) {
+    QuestRowPlan quest;
+    quest.name = name;
+    quest.board_text = name;
+    quest.dungeon = dungeon;
+    quest.marks_a = 0x3FF;
+    quest.board_number = board_number;
+    plan.quests.push_back(quest);
+    QuestEventRowPlan row;
+    row.name = name;
+    row.category = category;
+    row.counted = counted;
+    row.conditions[0] = opens;
+    plan.quest_events.push_back(row);
+    plan.flags.push_back({kBit, kGame, name, 0, 0});
+    plan.flags.push_back({kBit, kGame, "Op_" + name, 0, 0});
+  };
+  add_quest("q1_00", 0, 1, 1, 1, {});
+  for (int floor = 0; floor < 50; ++floor) {
+    char name[16], before[16];
+    std::snprintf(name, sizeof name, "floor%02d", floor);
+    std::snprintf(before, sizeof before, "floor%02d", floor - 1);
+    add_quest(name, 10, static_cast<int16_t>(floor + 1), 2, 1,
+              floor == 0 ? ConditionPlan{} : ConditionPlan{before, "ON"});
+  }
+  add_quest("colosseum00", 9, 1, 3, 0, {"adv200", "ON"});
+  return plan;
+}
+
+const std::vector<TestSoundBank>& TestSoundBanks() {
+  static const std::vector<TestSoundBank> banks = {
+      {"BGM", {"001_Title", "002_WorldMap"}, 3, true, 440.0f, 11025},
+      {"SYSTEM",
+       {"CURSOR", "CANCEL", "DECIDE", "SET", "WND_OPEN", "WND_CLOSE", "WND_PAGE", "sys_gamen_seni"},
+       19,
+       false,
+       880.0f,
+       2205},
+      {"SYS_VOICE", {"sys_v000", "sys_v001"}, 4, false, 660.0f, 5512},
+      {"SYS_VOICEen", {"sys_v000", "sys_v001"}, 4, false, 660.0f, 5512},
+  };
+  return banks;
+}
+
+}  // namespace qv::test

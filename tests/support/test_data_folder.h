@@ -1,0 +1,220 @@
+#pragma once
+// A minimal game data folder made from scratch with the fixture writers:
+// one file-name file in "Fnames/" and every file the boot loads by table
+// and keys. What each file holds is listed here, so that tests can check
+// what the game does with it.
+//
+// Folder layout (paths relative to the folder):
+//   Fnames/test_data.fnm   the file-name file (width 32, no extra bytes)
+//   bootstrap/font.cat     ("BOOTSTRAP", "FONT")
+//   bootstrap/main.cat     ("BOOTSTRAP", "MAIN")
+//   bootstrap/act.cat      ("BOOTSTRAP", "ACT")
+//   ui/common.cat          ("UI", "COMMON")
+//   text/game.cat          ("TEXT", "GAME")
+//   text/jimaku.cat        ("TEXT", "JIMAKU")
+//   menu/rect.cat          ("MENU", "RECT")
+//   scenario/table.cat     ("SCENARIO", "TABLE")
+//   sound/global.acf       ("SOUND", "ACF")
+//   sound/<bank>.acb       ("SOUND", <bank>, "ACB") for BGM, SYSTEM,
+//                          SYS_VOICE and SYS_VOICEen
+//
+// Packages whose entries are found by name carry a names group; their
+// data entries are raw data (type 9) unless said otherwise.
+//
+// The font package ("BOOTSTRAP", "FONT"):
+//   "TEX"     a texture pack of one 256 x 256 PNG: a grid of 16 x 16 cells
+//             of 16 x 16 pixels, cell n at column n % 16 and row n / 16
+//             (the cell numbering of the font table). Cells 0..5 hold the
+//             characters of "FILTER" in order: ' ', 'A', 'B', 'C', 'D',
+//             'E'; the other cells are empty. A glyph's ink is opaque white
+//             (255, 255, 255, 255), everything else (0, 0, 0, 0). Ink lies
+//             in quadrants of the cell's inner 12 x 12 pixels (x and y
+//             2..13; the 2-pixel clear margin keeps neighbours apart under
+//             linear filtering), each quadrant a 6 x 6 block: top-left x
+//             2..7, y 2..7; top-right x 8..13, y 2..7; bottom-left x 2..7,
+//             y 8..13; bottom-right x 8..13, y 8..13.
+//               cell 0 ' ' no ink
+//               cell 1 'A' all four quadrants: a solid square
+//               cell 2 'B' top-left and bottom-left: the left half
+//               cell 3 'C' top-left and top-right: the top half
+//               cell 4 'D' top-left and bottom-right: a checker
+//               cell 5 'E' bottom-left and bottom-right: the bottom half
+//   "FILTER"  the 6 bytes " ABCDE" (no terminator).
+//   "WIDTH"   kTestFontWidthTable: shared cell numbering, cells 32 x 32
+//             layout units, line height 32, wide advance 32, then the
+//             advances of ' ' (16) and 'A'..'E' (32 each). A glyph's quad is
+//             as wide as its advance, so glyphs side by side abut.
+//   "BUTTON"  a texture pack of four 16 x 16 opaque images, the button
+//             icons "<b00>".."<b03>": kTestButtonColours.
+//
+// The BOOTSTRAP package ("BOOTSTRAP", "MAIN"):
+//   "GAMESTATUS"   BuildStatusTable with two 20-byte records and status
+//                  records keyed by the name hashes of "n00" and "n01".
+//   "EQUIP_PARAM"  four entries, each an 8-byte head (row count, offset of
+//                  the first row, 8) and two rows:
+//                    0 costumes, 16-byte rows {key, owner, file key,
+//                      durability 100}: "cos_n00_00" of "n00" (file key
+//                      "n00_00"), "cos_n01_00" of "n01" ("n01_00");
+//                    1 weapons, 32-byte rows {key, owner, file key, five
+//                      i32 bonuses}: "wep_n00_00" of "n00" ("w_n00_00";
+//                      0, 0, 10, 0, 0), "wep_n01_00" of "n01" ("w_n01_00";
+//                      0, 0, 0, 10, 0);
+//                    2 hair styles, 12-byte rows {key, owner, file key}:
+//                      "hair_n00_00" of "n00" ("n00_hair00"), "hair_n01_00"
+//                      of "n01" ("n01_hair00");
+//                    3 accessories, 16-byte rows {key, five i16 bonuses,
+//                      i16 effect type}: "acce000" (100, 0, 0, 0, 0; 0),
+//                      "acce001" (0, 0, 0, 0, 0; 10).
+//                  Keys, owners and file keys are name hashes.
+//   "CHARA_PARAM"  one entry of level tables: character count 2, offset 8
+//                  of the offset table, then per character a block {head
+//                  offset 16, skill rows offset 32, level rows offset 48,
+//                  level-row count 2}, its 16-byte head {id, radius 70,
+//                  move speed 30.0, push shares 200 and 50}, four 4-byte
+//                  skill rows {unlock level 1, 5, 10, 20; value 0..3} and
+//                  two 20-byte level rows {experience 100 and 300, level 1
+//                  and 2, stats 1000, 100, 100, 100, 100 and 1100, 110, 110,
+//                  110, 110, resistance 0}; characters "n00" and "n01".
+//
+// The act package ("BOOTSTRAP", "ACT"): the camera motion (type 3)
+// "START_CAM" of kTestStartCamFrames frames (CameraMotionPlan: eye from
+// (0, 150, 400) to (0, 150, 300), target (0, 100, 0), focal length 36), and
+// the texture (type 1) "SHADOW", a texture pack of one 32 x 32 PNG: a black
+// disc whose alpha falls from 255 at the centre to 0 at radius 16.
+//
+// The common UI package ("UI", "COMMON"): BuildUiPackage with one quad
+// layout "COMMON_WIN_C" (QuadLayout).
+//
+// The game text file ("TEXT", "GAME"): BuildTextFile with all 18 tables by
+// their entry names; TestGameTexts lists every entry. Tables without
+// entries hold a count of 0.
+//
+// The subtitle pack ("TEXT", "JIMAKU"): a cat whose type-0 entries are the
+// subtitle tables, each an i32 item count, items {i32 name offset, i32 text
+// offset} counted from the table's start, then the zero-terminated names
+// (voice cue names) and texts; TestSubtitles lists them.
+//
+// The pointer rectangle table ("MENU", "RECT"): screens 0..15 of
+// rect_table_writer, all empty except 8, 13 and 15 (TestPointerRects;
+// 1920 x 1080 layout, anchors at the top-left corner).
+//
+// The scenario package ("SCENARIO", "TABLE"): BuildScenarioPackage of
+// TestScenarioPlan.
+//
+// The sound files: GameCategoryGlobalSettingsFile, and one bank file per
+// TestSoundBanks entry holding its sound bank and its in-memory wave bank
+// (named "<bank>_waves"): one tone of the entry's pitch (22050 Hz, 16-bit
+// mono, half of full scale) as the one sound, in the entry's category
+// (3 music, 4 voice, 19 effects) with the "Volume" curve, played by every
+// cue of the bank.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/scenario_writer.h"
+
+namespace qv::test {
+
+// One entry of the file-name file.
+struct TestDataFile {
+  std::string table;
+  std::string key1;
+  std::string key2;  // empty: none
+  std::string path;  // relative to the folder
+};
+// Every entry, in the file's order.
+const std::vector<TestDataFile>& TestDataFiles();
+
+inline constexpr const char* kTestDataFnmPath = "Fnames/test_data.fnm";
+
+// Writes the folder at dir (made when absent; files there are replaced).
+// Each name of `without` is "TABLE/KEY": the entries of that table whose
+// first key is KEY are left out of the file-name file (their files are
+// written all the same). False, with *error (when given) saying why, for a
+// malformed name or one that matches no entry (nothing is written then),
+// or for a folder or file that cannot be written.
+bool WriteTestDataFolder(const std::string& dir, const std::vector<std::string>& without, std::string* error);
+
+// The font.
+inline constexpr char kTestFontChars[] = " ABCDE";  // "FILTER", in cell order
+inline constexpr int kTestFontTexturePixels = 256;
+inline constexpr int kTestFontCellPixels = 16;
+inline constexpr std::array<uint8_t, 11> kTestFontWidthTable = {0, 32, 32, 32, 32, 16, 32, 32, 32, 32, 32};
+// Quadrant bits of a glyph: 1 top-left, 2 top-right, 4 bottom-left, 8
+// bottom-right; -1 for a character the font does not have.
+int TestFontQuadrants(char c);
+// Whether pixel (x, y) of the cell of c (0..15 each, from the cell's
+// top-left corner) is ink; false for a character the font does not have.
+bool TestFontInk(char c, int x, int y);
+// RGBA of button icon n: red, green, blue, yellow.
+inline constexpr std::array<std::array<uint8_t, 4>, 4> kTestButtonColours = {
+    {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}}};
+inline constexpr int kTestButtonPixels = 16;
+
+inline constexpr int16_t kTestStartCamFrames = 60;
+inline constexpr int kTestShadowPixels = 32;
+
+// Texts of the game text file by kind (0 "NAME", 1 "HELP", 7 "BUKI").
+// "CLOSE_TEXT" and "SAVE_CONFIRM" are made of the font's characters only,
+// so that a drawn window shows them as glyphs.
+struct TestText {
+  int kind;
+  const char* label;
+  const char* text;
+};
+const std::vector<TestText>& TestGameTexts();
+
+struct TestSubtitle {
+  int table;
+  const char* cue;
+  const char* text;
+};
+inline constexpr int kTestSubtitleTables = 2;
+const std::vector<TestSubtitle>& TestSubtitles();
+
+struct TestPointerRect {
+  int screen;
+  const char* name;
+  float x, y, width, height;
+};
+const std::vector<TestPointerRect>& TestPointerRects();
+inline constexpr int kTestPointerScreens = 16;
+
+// The scenario tables:
+//   FLAG      "TEST_DEFAULT7" (int32, bank 2, default 7); "OpeningMovie"
+//             (bit, bank 2, default 0, so the logo leads to the title);
+//             "bgm001", "bgm002" (bit, bank 2); "City_Id" (int32, bank 0);
+//             then in bank 1: the bits "adv100", "adv101", "adv200",
+//             "DUNGEON00".."DUNGEON10", and per quest its name and "Op_"
+//             and its name.
+//   EVENT     "adv100" (timing bit 0, played once, counted), "adv101"
+//             (timing bit 0, once, counted, after "adv100" is ON) and
+//             "adv200" (the city timing bit 6, priority 1, once, not
+//             counted).
+//   QUEST     "q1_00" (dungeon 0, board number 1), "floor00".."floor49"
+//             (dungeon 10, board numbers 1..50), "colosseum00" (dungeon 9,
+//             board number 1); each of kind 0 and rule 0, its name as its
+//             board text, all ten characters marked.
+//   QUEST_EV  one row per quest, in the same order: "q1_00" (category 1,
+//             counted, no conditions: open from the start), "floorNN"
+//             (category 2, counted; "floor00" open from the start, every
+//             other one once the floor before it is ON), "colosseum00"
+//             (category 3, not counted; once "adv200" is ON).
+inline constexpr const char* kTestDefault7Flag = "TEST_DEFAULT7";
+ScenarioPlan TestScenarioPlan();
+
+struct TestSoundBank {
+  const char* name;
+  std::vector<std::string> cues;
+  uint16_t category;
+  bool looping;  // the tone loops for ever; else it plays once
+  float hertz;
+  uint32_t samples;  // of the tone at 22050 Hz
+};
+// "BGM" (music, looping 440 Hz: "001_Title", "002_WorldMap"), "SYSTEM"
+// (effects, 880 Hz once: the interface sounds), "SYS_VOICE" and
+// "SYS_VOICEen" (voice, 660 Hz once: "sys_v000", "sys_v001").
+const std::vector<TestSoundBank>& TestSoundBanks();
+
+}  // namespace qv::test
