@@ -1,5 +1,9 @@
 #include "game/flow/boot.h"
 
+#include "assets/cat_asset.h"
+#include "assets/file_name_db.h"
+#include "assets/load_queue.h"
+#include "chara/chara_tables.h"
 #include "front/boot_scene.h"
 #include "game/flow/settings_apply.h"
 #include "game/progress.h"
@@ -9,6 +13,7 @@
 #include "input/input_settings.h"
 #include "movie/movie.h"
 #include "system/achievements.h"
+#include "system/game_mem.h"
 #include "system/task.h"
 
 namespace {
@@ -43,9 +48,77 @@ void BootStep(CTask* task) {
   TaskKill(task);
 }
 
-// Nothing resident is loaded yet, so there is nothing to make or hold.
-void CreateBootstrapMemory() {}
-void ResetBootstrapCat() {}
-void ReleaseBootstrapCat() {}
-void InitBootCatAsset() {}
-void ReleaseBootCatAsset() {}
+// ----------------------------------------------------- resident packages
+
+namespace {
+
+constexpr const char* kBootstrapArea = "BOOTSTRAP";
+constexpr const char* kBootstrapLabel = "BOOTSTRAP";
+constexpr const char* kDlcDevelopLabel = "DLC_DEVELOP";
+constexpr int kBootstrapSlots = 2;
+constexpr int32_t kBootstrapGeneralBytes = 65536;
+constexpr int32_t kBootstrapModelBytes = 32768;
+constexpr int kEquipTables = 4;
+
+CCatAsset g_font_cat;
+CCatAsset g_bootstrap_cat;
+
+}  // namespace
+
+void ResetBootstrapCat() { g_bootstrap_cat.Init(); }
+
+void CreateBootstrapMemory() {
+  g_bootstrap_cat.MakeBuff(kBootstrapSlots);
+  GetGameMem()->ReserveArea(kBootstrapArea, kMemKindGeneral, kBootstrapGeneralBytes, 16);
+  GetGameMem()->ReserveArea(kBootstrapArea, kMemKindModel, kBootstrapModelBytes, 16);
+}
+
+bool LoadBootstrapCat() {
+  const FileNameEntry* entry = FindFilePath(kBootstrapLabel, "MAIN", nullptr, nullptr, 0);
+  CatAssetInfo* slot = GetBootstrapSlot();
+  if (entry == nullptr || slot == nullptr) return false;
+  return RequestCatLoad(entry, slot, GetGameMem()->FindArea(kBootstrapArea), nullptr);
+}
+
+void BuildBootstrapObjects() { g_bootstrap_cat.BuildAllCatObjects(); }
+
+void ReleaseBootstrapCat() {
+  g_bootstrap_cat.Release();
+  // Releasing by name would add the area when it was never made.
+  if (GetGameMem()->FindAreaIndex(kBootstrapArea) >= 0) GetGameMem()->ReleaseArea(kBootstrapArea);
+  ClearCharaTables();
+}
+
+CatAssetInfo* GetBootstrapSlot() {
+  return g_bootstrap_cat.GetSlotCount() > 0 ? g_bootstrap_cat.FindSlot(kBootstrapLabel) : nullptr;
+}
+
+const uint8_t* GetGameStatusTable(int32_t* size) {
+  int32_t bytes = 0;
+  const uint8_t* table = GetCatData(GetBootstrapSlot(), "GAMESTATUS", 0, &bytes);
+  if (size != nullptr) *size = table != nullptr ? bytes : 0;
+  return table;
+}
+
+CatAssetInfo* GetDlcDevelopSlot(GameMemArea** area) {
+  if (area != nullptr) *area = GetGameMem()->FindArea(kBootstrapArea);
+  return g_bootstrap_cat.GetSlotCount() > 0 ? g_bootstrap_cat.FindSlot(kDlcDevelopLabel) : nullptr;
+}
+
+void InstallBootstrapTables() {
+  BuildBootstrapObjects();
+  int32_t size = 0;
+  if (const uint8_t* status = GetGameStatusTable(&size)) LoadStatusRecords(status, size);
+  CatAssetInfo* slot = GetBootstrapSlot();
+  void (*const kEquip[kEquipTables])(const uint8_t*, int32_t) = {&InstallCostumeTable, &InstallWeaponTable,
+                                                                 &InstallOutfitTable, &InstallAccessoryTable};
+  for (int n = 0; n < kEquipTables; ++n) {
+    const uint8_t* table = GetCatData(slot, "EQUIP_PARAM", n, &size);
+    if (table != nullptr) kEquip[n](table, size);
+  }
+  if (const uint8_t* levels = GetCatData(slot, "CHARA_PARAM", 0, &size)) InstallLevelTables(levels, size);
+}
+
+void InitBootCatAsset() { g_font_cat.Init(); }
+void ReleaseBootCatAsset() { g_font_cat.Release(); }
+CCatAsset* GetFontCatAsset() { return &g_font_cat; }

@@ -3,7 +3,12 @@
 // resident packages it does the start work the rest of the game needs:
 // the shader package, the movie decoder, a new game's data and the stored
 // settings, and it ends at once.
+#include <cstdint>
+
 class CTask;
+class CCatAsset;
+struct CatAssetInfo;
+struct GameMemArea;
 
 // Mode 1, as the mode task's child (second update pass): the start work,
 // then the boot scene, which reads the system file or first writes one and
@@ -11,10 +16,28 @@ class CTask;
 // the boot signals its parent 1 and ends.
 void BootStep(CTask* task);
 
-// The boot's memory and its packages' holders, made and released by the
-// root task.
-void CreateBootstrapMemory();
+// The resident BOOTSTRAP package: two slots ("BOOTSTRAP", and
+// "DLC_DEVELOP" for the content packs' added texts) in the area
+// "BOOTSTRAP" (64 KB general, 32 KB models). The root's start resets it,
+// the game systems' start makes its memory, their release releases it.
 void ResetBootstrapCat();
+void CreateBootstrapMemory();
+// Queues the load of ("BOOTSTRAP", "MAIN") into the slot "BOOTSTRAP";
+// false when there is no such file or slot.
+bool LoadBootstrapCat();
+void BuildBootstrapObjects();
 void ReleaseBootstrapCat();
+CatAssetInfo* GetBootstrapSlot();
+// The first "GAMESTATUS" entry of the BOOTSTRAP slot (its size in *size
+// when given), or null.
+const uint8_t* GetGameStatusTable(int32_t* size);
+// The slot "DLC_DEVELOP" and, when asked, the area "BOOTSTRAP".
+CatAssetInfo* GetDlcDevelopSlot(GameMemArea** area);
+// The package's objects, then its tables: "GAMESTATUS" to the status
+// records, "EQUIP_PARAM" 0..3 and "CHARA_PARAM" 0 to the character tables.
+void InstallBootstrapTables();
+
+// The font package's holder (three slots; the font goes into "FONT").
 void InitBootCatAsset();
 void ReleaseBootCatAsset();
+CCatAsset* GetFontCatAsset();

@@ -1,0 +1,94 @@
+// The resident BOOTSTRAP package over the test data folder's package: its
+// memory, its slots and the tables it installs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "assets/cat_asset.h"
+#include "chara/chara_tables.h"
+#include "game/flow/boot.h"
+#include "game/progress.h"
+#include "support/temp_folder.h"
+#include "support/test_data_folder.h"
+#include "system/game_mem.h"
+#include "system/memory.h"
+#include "system/name_hash.h"
+
+namespace {
+
+class BootstrapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InitMemoryArena());
+    GetGameMem()->Init();
+    std::string error;
+    ASSERT_TRUE(qv::test::WriteTestDataFolder(folder_.path(), {}, &error)) << error;
+    ResetBootstrapCat();
+    CreateBootstrapMemory();
+  }
+  void TearDown() override {
+    ReleaseBootstrapCat();
+    GetGameMem()->Release();
+    FreeMemoryArena();
+  }
+
+  // The package into its slot, as the load queue would put it there.
+  void LoadPackage() {
+    const std::string path = folder_ / "bootstrap/main.cat";
+    std::ifstream in(path, std::ios::binary);
+    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const char* error = nullptr;
+    ASSERT_TRUE(CatLoadFromMemory(GetBootstrapSlot(), GetGameMem()->FindArea("BOOTSTRAP"), path.c_str(),
+                                  bytes_.data(), bytes_.size(), &error))
+        << (error != nullptr ? error : "");
+  }
+
+  qv::test::TempFolder folder_;
+  std::vector<uint8_t> bytes_;
+};
+
+TEST_F(BootstrapTest, TheMemoryHasTwoSlotsAndItsArea) {
+  GameMemArea* area = GetGameMem()->FindArea("BOOTSTRAP");
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(GameMemArea::KindBuffer(area, kMemKindGeneral)->reserved, 65536);
+  EXPECT_EQ(GameMemArea::KindBuffer(area, kMemKindModel)->reserved, 32768);
+  GameMemArea* dlc_area = nullptr;
+  CatAssetInfo* dlc = GetDlcDevelopSlot(&dlc_area);
+  ASSERT_NE(dlc, nullptr);
+  EXPECT_EQ(dlc_area, area);
+  ASSERT_NE(GetBootstrapSlot(), nullptr);
+  EXPECT_NE(GetBootstrapSlot(), dlc);
+  // Nothing loaded: no tables.
+  EXPECT_EQ(GetGameStatusTable(nullptr), nullptr);
+}
+
+TEST_F(BootstrapTest, TheTablesGoToTheStatusRecordsAndTheCharacters) {
+  ASSERT_NO_FATAL_FAILURE(LoadPackage());
+  InstallBootstrapTables();
+  int32_t size = 0;
+  ASSERT_NE(GetGameStatusTable(&size), nullptr);
+  EXPECT_GT(size, 0);
+  EXPECT_NE(FindStatusRecord(HashName("n00")), nullptr);
+  EXPECT_NE(FindStatusRecord(HashName("n01")), nullptr);
+  for (const CharaTableEntry& table :
+       {GetCostumeTable(), GetWeaponTable(), GetOutfitTable(), GetAccessoryTable(), GetLevelTables()}) {
+    EXPECT_NE(table.data, nullptr);
+    EXPECT_GE(table.size, 8);
+  }
+  // Each equipment entry is its own: rows of 16, 32, 12 and 16 bytes.
+  EXPECT_EQ(GetCostumeTable().size, 8 + 2 * 16);
+  EXPECT_EQ(GetWeaponTable().size, 8 + 2 * 32);
+  EXPECT_EQ(GetOutfitTable().size, 8 + 2 * 12);
+  EXPECT_EQ(GetAccessoryTable().size, 8 + 2 * 16);
+
+  // The release lets the tables go with the package.
+  ReleaseBootstrapCat();
+  EXPECT_EQ(GetCostumeTable().data, nullptr);
+  EXPECT_EQ(GetLevelTables().data, nullptr);
+  EXPECT_EQ(GetBootstrapSlot(), nullptr);
+}
+
+}  // namespace
