@@ -10,6 +10,7 @@
 #include "game/save_system.h"
 #include "game/scenario_tables.h"
 #include "graphics/device/shader_package.h"
+#include "graphics/font.h"
 #include "input/input_settings.h"
 #include "movie/movie.h"
 #include "system/achievements.h"
@@ -117,6 +118,55 @@ void InstallBootstrapTables() {
     if (table != nullptr) kEquip[n](table, size);
   }
   if (const uint8_t* levels = GetCatData(slot, "CHARA_PARAM", 0, &size)) InstallLevelTables(levels, size);
+}
+
+namespace {
+
+constexpr int kWidthTableHeader = 5;
+constexpr int kFontBlendMode = 11;
+
+// Characters of a list that take one byte (the others are two-byte
+// characters, a lead byte and its partner).
+int CountNarrowCharacters(const uint8_t* list, int32_t length) {
+  int narrow = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    const int b = list[i];
+    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    if (lead && i + 1 < length) {
+      ++i;
+    } else {
+      ++narrow;
+    }
+  }
+  return narrow;
+}
+
+}  // namespace
+
+bool SetUpBootFont(CatAssetInfo* slot, const char** why) {
+  const char* reason = nullptr;
+  int32_t tex_size = 0, filter_size = 0, width_size = 0, button_size = 0;
+  const uint8_t* tex = GetCatData(slot, "TEX", 0, &tex_size);
+  const uint8_t* filter = GetCatData(slot, "FILTER", 0, &filter_size);
+  const uint8_t* width = GetCatData(slot, "WIDTH", 0, &width_size);
+  if (slot == nullptr) {
+    reason = "the font package did not load";
+  } else if (tex == nullptr || filter == nullptr || width == nullptr) {
+    reason = "the font package lacks its \"TEX\", \"FILTER\" or \"WIDTH\" entry";
+  } else if (width_size < kWidthTableHeader + CountNarrowCharacters(filter, filter_size)) {
+    reason = "the font's \"WIDTH\" table is shorter than its \"FILTER\" list needs";
+  } else if (!LoadFontTexture(tex, static_cast<uint32_t>(tex_size), 0)) {
+    reason = "the font's \"TEX\" texture cannot be read";
+  } else if (!BuildFontTable(filter, filter_size, width, 0, kFontBlendMode)) {
+    reason = "the font's \"FILTER\" list cannot be read";
+  }
+  if (why != nullptr) *why = reason;
+  if (reason != nullptr) return false;
+  // Without its button glyphs the text shows none.
+  if (const uint8_t* button = GetCatData(slot, "BUTTON", 0, &button_size)) {
+    LoadButtonTexture(button, static_cast<uint32_t>(button_size));
+  }
+  return true;
 }
 
 void InitBootCatAsset() { g_font_cat.Init(); }

@@ -37,6 +37,13 @@ CatAssetInfo* GetDlcDevelopSlot(GameMemArea** area);
 // records, "EQUIP_PARAM" 0..3 and "CHARA_PARAM" 0 to the character tables.
 void InstallBootstrapTables();
 
+// Font 0 from the font package's slot: its "TEX" texture, its "FILTER"
+// character list with the "WIDTH" table (header and one advance per
+// narrow character, checked against the list), and the "BUTTON" glyph
+// texture when there is one. False, with the reason, when the package
+// lacks what the text needs or the table is too short for the list.
+bool SetUpBootFont(CatAssetInfo* slot, const char** why);
+
 // The font package's holder (three slots; the font goes into "FONT").
 void InitBootCatAsset();
 void ReleaseBootCatAsset();
