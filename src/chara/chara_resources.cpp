@@ -3,28 +3,22 @@
 #include <cstring>
 #include <memory>
 
+#include "system/save_blocks.h"
+
 namespace {
 
-// Offsets within the normal-form loadout at the start of a build.
-constexpr int kWeaponKeyOffset = 8;
-constexpr int kCostumeKeyOffset = 12;
-constexpr int kOutfitKeyOffset = 16;
-
 std::unique_ptr<CharaResourceStore> g_store;
-
-int32_t ReadKey(const void* build, int offset) {
-  int32_t key;
-  std::memcpy(&key, static_cast<const uint8_t*>(build) + offset, sizeof key);
-  return key;
-}
 
 }  // namespace
 
 void MakeCharaResourceRequest(const void* build, CharaResourceRequest* request) {
   if (build == nullptr || request == nullptr) return;
-  request->costume_key = ReadKey(build, kCostumeKeyOffset);
-  request->weapon_key = ReadKey(build, kWeaponKeyOffset);
-  request->outfit_key = ReadKey(build, kOutfitKeyOffset);
+  // A build starts with the normal form's loadout.
+  Loadout normal;
+  std::memcpy(&normal, build, sizeof normal);
+  request->costume_key = normal.costume_key;
+  request->weapon_key = normal.weapon_key;
+  request->outfit_key = normal.third_key;
 }
 
 bool CharaResourceStore::LoadRequest(const CharaResourceRequest&) { return true; }

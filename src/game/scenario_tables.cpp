@@ -138,10 +138,9 @@ bool SetUpConditions(const uint8_t* pairs, ConditionList lists[3]) {
   for (int p = 0; p < kConditionPairs; ++p) {
     const uint8_t* pair = pairs + 2 * kConditionFieldBytes * p;
     if (pair[0] == 0 || pair[kConditionFieldBytes] == 0) continue;
-    const char* flag = Text(pair, 0, kConditionFieldBytes);
-    char name[kConditionFieldBytes + 1];
-    std::snprintf(name, sizeof name, "%s", flag);
-    SetCondition(&lists[kList[p]], kEntry[p], name, Text(pair, kConditionFieldBytes, kConditionFieldBytes));
+    // Two texts at once: the rotating copies hold both.
+    SetCondition(&lists[kList[p]], kEntry[p], Text(pair, 0, kConditionFieldBytes),
+                 Text(pair, kConditionFieldBytes, kConditionFieldBytes));
     used = true;
   }
   return used;
@@ -161,8 +160,6 @@ bool AnyHolds(const ConditionList& list) {
   }
   return false;
 }
-
-const uint8_t* QuestRow(int i) { return GetQuest(i); }
 
 float Percent(int done, int counted) {
   return counted > 0 ? 100.0f * static_cast<float>(done) / static_cast<float>(counted) : 0.0f;
@@ -395,32 +392,32 @@ const uint8_t* FindQuestByName(const char* name) {
 }
 
 int MakeMissionId(int number, int kind) {
-  if (kind == 0) return number;
-  if (kind != 1 && kind != 2) return -1;
+  if (kind == kMissionNumber) return number;
+  if (kind != kMissionColosseum && kind != kMissionFloor) return -1;
   char name[32];
-  std::snprintf(name, sizeof name, kind == 1 ? "colosseum%02d" : "floor%02d", number);
+  std::snprintf(name, sizeof name, kind == kMissionColosseum ? "colosseum%02d" : "floor%02d", number);
   return FindQuestIndexByName(name);
 }
 
-const char* GetQuestName(int i) { return Text(QuestRow(i), 0, kQuestNameBytes); }
+const char* GetQuestName(int i) { return Text(GetQuest(i), 0, kQuestNameBytes); }
 
-uint32_t GetQuestNameHash(int i) { return QuestRow(i) != nullptr ? HashName(GetQuestName(i)) : 0; }
+uint32_t GetQuestNameHash(int i) { return GetQuest(i) != nullptr ? HashName(GetQuestName(i)) : 0; }
 
-const char* GetQuestBoardText(int i) { return Text(QuestRow(i), kQuestBoardText, kQuestBoardTextBytes); }
-const char* GetQuestBoardText2(int i) { return Text(QuestRow(i), kQuestBoardText2, kQuestBoardText2Bytes); }
-const char* GetQuestDetailText(int i) { return Text(QuestRow(i), kQuestDetail, kQuestDetailBytes); }
-const char* GetQuestLongText(int i) { return Text(QuestRow(i), kQuestLong, kQuestLongBytes); }
-const char* GetQuestNoteText(int i) { return Text(QuestRow(i), kQuestNote, kQuestNoteBytes); }
+const char* GetQuestBoardText(int i) { return Text(GetQuest(i), kQuestBoardText, kQuestBoardTextBytes); }
+const char* GetQuestBoardText2(int i) { return Text(GetQuest(i), kQuestBoardText2, kQuestBoardText2Bytes); }
+const char* GetQuestDetailText(int i) { return Text(GetQuest(i), kQuestDetail, kQuestDetailBytes); }
+const char* GetQuestLongText(int i) { return Text(GetQuest(i), kQuestLong, kQuestLongBytes); }
+const char* GetQuestNoteText(int i) { return Text(GetQuest(i), kQuestNote, kQuestNoteBytes); }
 
 namespace {
 
 int QuestInt16(int i, int at) {
-  const uint8_t* row = QuestRow(i);
+  const uint8_t* row = GetQuest(i);
   return row != nullptr ? Read<int16_t>(row, at) : 0;
 }
 
 uint32_t QuestUint32(int i, int at) {
-  const uint8_t* row = QuestRow(i);
+  const uint8_t* row = GetQuest(i);
   return row != nullptr ? Read<uint32_t>(row, at) : 0;
 }
 
@@ -455,9 +452,9 @@ bool IsQuestCharacterMarked(int character, int i) {
   return ((GetQuestMarksA(i) | GetQuestMarksB(i)) >> character & 1u) != 0;
 }
 
-bool IsQuestFlagSet(int i) { return QuestRow(i) != nullptr && IsFlagSet(GetQuestName(i)); }
+bool IsQuestFlagSet(int i) { return GetQuest(i) != nullptr && IsFlagSet(GetQuestName(i)); }
 
-bool IsIrregularQuest(int i) { return QuestRow(i) != nullptr && GetQuestKind(i) == 1; }
+bool IsIrregularQuest(int i) { return GetQuest(i) != nullptr && GetQuestKind(i) == 1; }
 
 bool IsIrregularQuestStorySeen(int i) {
   if (!IsIrregularQuest(i)) return false;
@@ -478,16 +475,16 @@ bool IsCharacterAllowedInQuest(int character, int i) {
   if (mode == 1 || mode == 2) return true;
   if (character != 8 && character != 9) return true;
   if (IsFlagSet("adv200")) return true;
-  return QuestRow(i) != nullptr && std::strcmp(GetQuestName(i), character == 8 ? "q1_02" : "q1_03") == 0;
+  return GetQuest(i) != nullptr && std::strcmp(GetQuestName(i), character == 8 ? "q1_02" : "q1_03") == 0;
 }
 
 bool IsQuestNamed_q3_00(int i) {
-  return QuestRow(i) != nullptr && std::strcmp(GetQuestName(i), "q3_00") == 0;
+  return GetQuest(i) != nullptr && std::strcmp(GetQuestName(i), "q3_00") == 0;
 }
 bool IsQuestNamed_q3_06(int i) {
-  return QuestRow(i) != nullptr && std::strcmp(GetQuestName(i), "q3_06") == 0;
+  return GetQuest(i) != nullptr && std::strcmp(GetQuestName(i), "q3_06") == 0;
 }
-bool IsQuestBoardValue2(int i) { return QuestRow(i) != nullptr && GetQuestBoardValue(i) == 2; }
+bool IsQuestBoardValue2(int i) { return GetQuest(i) != nullptr && GetQuestBoardValue(i) == 2; }
 
 int ListOpenQuestsOfDungeon(int dungeon, int* indices, bool* any_uncleared) {
   int n = 0;

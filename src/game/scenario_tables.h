@@ -72,9 +72,10 @@ float GetEventCompletionPercent();
 const uint8_t* GetQuest(int i);
 int FindQuestIndexByName(const char* name);
 const uint8_t* FindQuestByName(const char* name);
-// Kind 0: the number itself. Kind 1: the row of "colosseum%02d", kind 2:
-// the row of "floor%02d" of the number; -1 when no row has that name. Any
-// other kind -1.
+// kMissionNumber: the number itself. kMissionColosseum: the row of
+// "colosseum%02d", kMissionFloor: the row of "floor%02d" of the number; -1
+// when no row has that name. Any other kind -1.
+enum MissionKind : int { kMissionNumber = 0, kMissionColosseum = 1, kMissionFloor = 2 };
 int MakeMissionId(int number, int kind);
 // The fields of row i (the current mission for i < 0): 0, "" or false
 // without a row; array elements outside their array give 0.

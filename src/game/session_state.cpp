@@ -16,9 +16,7 @@ static_assert(kPartyBuildBytes == kCharacterBuildBytes);
 namespace {
 
 constexpr int kLastFloorRow = kTowerFloors - 1;
-constexpr int kRetireLockOffset = 104;
-constexpr int16_t kRetireLocked = 4;
-constexpr int kGoalTypeOffset = 108;
+constexpr int kRetireLocked = 4;  // the quest rule that forbids retiring
 constexpr int kSceneNameBytes = 20;
 
 struct PartyMember {
@@ -72,12 +70,6 @@ struct SessionState {
 SessionState g_session = {};
 
 bool InRange(int i, int count) { return i >= 0 && i < count; }
-
-int16_t ReadInt16(const uint8_t* row, int offset) {
-  int16_t value;
-  std::memcpy(&value, row + offset, sizeof value);
-  return value;
-}
 
 MapMarker MarkerAt(const Float4& position, int id) { return MapMarker{position.x, position.z, id}; }
 
@@ -216,7 +208,7 @@ void SetTowerFloor(int n) {
   SetTowerFloorMission(g_session.tower_floor);
 }
 
-void SetTowerFloorMission(int floor) { SetCurrentMissionId(MakeMissionId(floor - 1, kGameModeTower)); }
+void SetTowerFloorMission(int floor) { SetCurrentMissionId(MakeMissionId(floor - 1, kMissionFloor)); }
 int GetTowerFloor() { return g_session.tower_floor; }
 
 void SetVersusEnemyValue(int value) { g_session.versus_value = value; }
@@ -240,27 +232,21 @@ uint8_t GetTowerNotice(int i) { return InRange(i, 2) ? g_session.tower_notice[i]
 
 bool IsLastTowerFloor() {
   // Without the row every mission id would match its -1.
-  const int last = MakeMissionId(kLastFloorRow, kGameModeTower);
+  const int last = MakeMissionId(kLastFloorRow, kMissionFloor);
   return g_session.game_mode == kGameModeTower && last >= 0 && g_session.mission == last;
 }
 
 bool IsLastMission() {
-  if (IsLastTowerFloor()) return true;
-  const int last = FindQuestIndexByName("q3_06");
-  return g_session.game_mode == kGameModeStory && last >= 0 && g_session.mission == last;
+  return IsLastTowerFloor() || (g_session.game_mode == kGameModeStory && IsQuestNamed_q3_06(-1));
 }
 
+// The scenario getters read the current mission's row (none: 0).
 bool IsRetireAllowed() {
   if (g_session.game_mode == kGameModeVersus || g_session.game_mode == kGameModeTower) return true;
-  const uint8_t* quest = GetQuest(g_session.mission);
-  return quest == nullptr || ReadInt16(quest, kRetireLockOffset) != kRetireLocked;
+  return GetQuestRule(-1) != kRetireLocked;
 }
 
-int GetCurrentGoalType() {
-  if (g_session.game_mode == kGameModeVersus) return 0;
-  const uint8_t* quest = GetQuest(g_session.mission);
-  return quest != nullptr ? ReadInt16(quest, kGoalTypeOffset) : 0;
-}
+int GetCurrentGoalType() { return g_session.game_mode == kGameModeVersus ? 0 : GetQuestGoalType(-1); }
 
 bool IsCheatOn(int i) { return IsCheatEnabled(i); }
 

@@ -294,8 +294,8 @@ int PlayAnswerVoiceLine(int c) {
 
 int GetMissionVoiceIndex() {
   const int mission = GetCurrentMissionId();
-  if (mission == MakeMissionId(0, 0)) return 0;
-  if (mission == MakeMissionId(1, 0)) return 1;
+  if (mission == MakeMissionId(0, kMissionNumber)) return 0;
+  if (mission == MakeMissionId(1, kMissionNumber)) return 1;
   return 2;
 }
 

@@ -1,6 +1,5 @@
 #include "game/flow/game_flow.h"
 
-#include <cstring>
 #include <iterator>
 
 #include "assets/file_name_db.h"
