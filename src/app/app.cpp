@@ -15,6 +15,7 @@
 #include "effect/fx3_ctrl.h"
 #include "face2d/anim2d.h"
 #include "game/character_tables.h"
+#include "game/flow/boot.h"
 #include "game/flow/game_flow.h"
 #include "game/game_state.h"
 #include "game/save_load_win_hooks.h"
@@ -74,7 +75,7 @@ void ResetShellServices() {
       &SetResolutionIndex, &GetDisplayMode,   &ClampScreenSize,     &PollInputDeviceSwitch,
       &GetMessageWinFrame, &GetGameText,      &Fx3CtrlOnDeviceLost, &Fx3CtrlOnDeviceReset,
       &Anim2DInit,         &Anim2DStampTime,  &Anim2DShutdown,      &Anim2DReinit,
-      &PresentMovieFrame,
+      &PresentMovieFrame,  &GetBootFailure,
   };
 }
 
@@ -237,6 +238,12 @@ bool CSystemErrorMessageBox::PostError(int error) {
   return true;
 }
 
+void CSystemErrorMessageBox::PostText(const char* text) {
+  AppendBounded(text_, sizeof text_, text);
+  AppendBounded(text_, sizeof text_, "\n");
+  if (state_ == 0) state_ = 1;
+}
+
 bool CSystemErrorMessageBox::IsWaitingForWindow() const { return state_ == 2 && IsFullScreenMode(); }
 
 void CSystemErrorMessageBox::Step() {
@@ -253,9 +260,11 @@ void CSystemErrorMessageBox::Step() {
         AppendBounded(text, sizeof text, "[D3DERR_OUTOFVIDEOMEMORY] happens and game play is difficult.");
         AppendBounded(text, sizeof text, "\n");
       }
+      AppendBounded(text, sizeof text, text_);
       qv::platform::ShowMessageBox(nullptr, text, "GameError", qv::platform::MessageBoxKind::kOk, true,
                                    qv::platform::MessageBoxAnswer::kOk);
       mask_ = 0;
+      text_[0] = '\0';
       state_ = 0;
       break;
     }
@@ -266,6 +275,12 @@ void CSystemErrorMessageBox::Step() {
 
 CSystemErrorMessageBox& GetSystemErrorMessageBox() { return g_error_box; }
 void ShowGameError() { g_error_box.Step(); }
+
+void ShowBootFailure(const char* text) {
+  g_error_box.PostText(text);
+  // The device is gone by now, so no full-screen picture hides the box.
+  g_error_box.ShowNow();
+}
 
 // ----------------------------------------------------- start-up, shut-down
 
@@ -518,7 +533,11 @@ int AppMain(int argc, char** argv) {
     ++frames;
     if (!go_on) break;
   }
+  // Read before the shut-down, which forgets the boot.
+  std::string boot_failure;
+  if (const char* failure = GetShellServices().boot_failure()) boot_failure = failure;
   ShutdownGame();
+  if (!boot_failure.empty()) ShowBootFailure(boot_failure.c_str());
   if (options.dump_frame >= frames) {
     std::fprintf(
         stderr, "quorvale: frame %ld was not reached (the run ended after %ld frames); nothing saved to %s\n",
@@ -536,5 +555,5 @@ int AppMain(int argc, char** argv) {
   SetGfxAdapter(nullptr);
   qv::platform::AchievementStoreShutdown();
   qv::platform::QuitVideo();
-  return dump_failed ? 1 : 0;
+  return dump_failed || !boot_failure.empty() ? 1 : 0;
 }

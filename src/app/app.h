@@ -38,6 +38,8 @@ struct ShellServices {
   void (*anim2d_shutdown)();
   void (*anim2d_reinit)();
   void (*present_movie_frame)();
+  // Why the boot stopped (a file the game cannot run without), or null.
+  const char* (*boot_failure)();
 };
 ShellServices& GetShellServices();
 void ResetShellServices();
@@ -66,21 +68,34 @@ class CSystemErrorMessageBox {
  public:
   virtual ~CSystemErrorMessageBox() = default;
   bool PostError(int error);
+  // A failed start: the text names the file and why.
+  void PostText(const char* text);
   bool IsWaitingForWindow() const;
   int state() const { return state_; }
   uint64_t mask() const { return mask_; }
   void Step();
+  // Shows what is posted at once, without waiting for the window.
+  void ShowNow() {
+    if (state_ == 0) return;
+    state_ = 3;
+    Step();
+  }
   void Clear() {
     state_ = 0;
     mask_ = 0;
+    text_[0] = '\0';
   }
 
  private:
   int state_ = 0;  // 0 idle, 1 posted, 2 waiting, 3 show
   uint64_t mask_ = 0;
+  char text_[512] = {};
 };
 CSystemErrorMessageBox& GetSystemErrorMessageBox();
 void ShowGameError();
+// After a failed start: the box shows the boot's reason, as the frame loop
+// would show it, before the program ends with 1.
+void ShowBootFailure(const char* text);
 
 // Start-up and shut-down.
 bool StartupGame();  // false when the engine cannot start (no device)

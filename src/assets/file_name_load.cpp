@@ -23,6 +23,24 @@ struct Listing {
 };
 Listing g_list;
 
+struct Outcome {
+  int parsed = 0;
+  char failed_path[kListPathBytes] = {};
+  const char* failed_why = nullptr;
+};
+Outcome g_outcome;
+
+void NoteParse(const char* path, const uint8_t* buffer, uint32_t size) {
+  if (FileDbParse(buffer, size, nullptr)) {
+    ++g_outcome.parsed;
+    return;
+  }
+  if (g_outcome.failed_why != nullptr) return;
+  std::snprintf(g_outcome.failed_path, sizeof g_outcome.failed_path, "%s", path != nullptr ? path : "");
+  const char* why = size == 0 ? nullptr : FileDbCheck(buffer, size);
+  g_outcome.failed_why = why != nullptr ? why : "it cannot be read or is empty";
+}
+
 // The load task's words: the file index and the size the load stores.
 struct LoadNamesData {
   int32_t fileIndex;
@@ -101,6 +119,7 @@ void LoadFileNamesTask(CTask* task) {
   LoadNamesData* data = Data(task);
   if (TaskGetFrameCount(task) == 0) {
     StartFileNamesLoad();
+    g_outcome = Outcome{};
     data->fileIndex = 0;
     TaskSetOnEnd(task, &LoadFileNamesEnd);
   }
@@ -135,10 +154,11 @@ void LoadFileNamesTask(CTask* task) {
     case kFileWait:
       if (TaskGetSignal(task) != 0) {
         TaskClearSignal(task);
-        ++data->fileIndex;
         // A file that could not be read has stored no size and parses as
         // nothing.
-        FileDbParse(static_cast<const uint8_t*>(FileDbReadBuffer(nullptr)), data->size, nullptr);
+        NoteParse(ListedFilePath(data->fileIndex), static_cast<const uint8_t*>(FileDbReadBuffer(nullptr)),
+                  data->size);
+        ++data->fileIndex;
         TaskSetParam(task, kNextFile);
       }
       break;
@@ -155,3 +175,8 @@ void LoadFileNamesTask(CTask* task) {
 }
 
 void LoadFileNamesEnd(CTask*) { FileDbFreeReadBuffer(); }
+
+FileNamesOutcome GetFileNamesOutcome() {
+  return {g_outcome.parsed, g_outcome.failed_why != nullptr ? g_outcome.failed_path : nullptr,
+          g_outcome.failed_why};
+}

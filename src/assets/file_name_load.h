@@ -36,3 +36,12 @@ void StartFileNamesLoad();
 void LoadFileNamesTask(CTask* task);
 // Its end callback: gives the read buffer back.
 void LoadFileNamesEnd(CTask* task);
+
+// What the last file-name load found: how many files parsed, and the first
+// listed file that could not be read or parsed (its path and why), or null.
+struct FileNamesOutcome {
+  int parsed = 0;
+  const char* failed_path = nullptr;
+  const char* failed_why = nullptr;
+};
+FileNamesOutcome GetFileNamesOutcome();

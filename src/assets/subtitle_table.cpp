@@ -10,3 +10,5 @@ CTextPackTable* GetSubtitleTable() {
   static CTextPackTable table;
   return &table;
 }
+
+void ClearTextPackTable() { *GetSubtitleTable() = CTextPackTable{}; }

@@ -12,3 +12,5 @@ class CTextPackTable {
 };
 
 CTextPackTable* GetSubtitleTable();
+// Forgets the bound pack (the boot clears it before it loads the texts).
+void ClearTextPackTable();

@@ -63,11 +63,15 @@ bool BindTextTable(int kind, const uint8_t* data, int32_t size);
 void AddTextEntries(int kind, const uint8_t* block, int32_t size);
 
 // Boot loads, queued for the task: the text file into the text asset, and
-// the subtitle pack whole into its block of "JIMAKU_TEXT".
-void LoadGameText(CTask* task);
-void LoadSubtitleText(CTask* task);
-// Hands the loaded subtitle pack to the caption display.
-void RegisterSubtitleText();
+// the subtitle pack whole into its block of "JIMAKU_TEXT". True when a load
+// was started (the file is listed and a task record was free).
+bool LoadGameText(CTask* task);
+bool LoadSubtitleText(CTask* task);
+// Whether the text file's load filled the text asset's slot.
+bool IsGameTextLoaded();
+// Hands the loaded subtitle pack to the caption display; false when there
+// is none (the file was missing or empty).
+bool RegisterSubtitleText();
 // For the boot loads: the text asset, and the node blocks of the additions
 // lists of kinds 7 and 14 taken from "GAME_TEXT" (512 additions each).
 class CCatAsset;

@@ -15,26 +15,31 @@ uint32_t g_subtitleSize = 0;
 
 }  // namespace
 
-void LoadGameText(CTask* task) {
+bool LoadGameText(CTask* task) {
   const FileNameEntry* entry = FindFilePath("TEXT", "GAME", nullptr, nullptr, 0);
   CatAssetInfo* slot = TextAsset()->FindSlot("TEXT");
   CGameMem* mem = GetGameMem();
   mem->AddArea("GAME_TEXT");
   mem->ReserveMain("GAME_TEXT", kGameTextAreaBytes, 16);
   AttachTextAdditionBlocks();
-  if (entry != nullptr && slot != nullptr)
-    RequestCatLoadTask(task, entry, slot, mem->FindArea("GAME_TEXT"), nullptr);
+  return entry != nullptr && slot != nullptr &&
+         RequestCatLoadTask(task, entry, slot, mem->FindArea("GAME_TEXT"), nullptr);
 }
 
-void LoadSubtitleText(CTask* task) {
+bool IsGameTextLoaded() { return IsCatSlotLoaded(TextAsset()->FindSlot("TEXT")); }
+
+bool LoadSubtitleText(CTask* task) {
   CGameMem* mem = GetGameMem();
   mem->AddArea("JIMAKU_TEXT");
   mem->ReserveMain("JIMAKU_TEXT", kSubtitleBytes, 16);
   g_subtitleBlock = static_cast<uint8_t*>(mem->AllocInArea("JIMAKU_TEXT", kSubtitleBytes, kMemKindGeneral));
   g_subtitleSize = 0;
   const FileNameEntry* entry = FindFilePath("TEXT", "JIMAKU", nullptr, nullptr, 0);
-  if (entry != nullptr && g_subtitleBlock != nullptr)
-    RequestFileLoad(task, entry->path, g_subtitleBlock, kSubtitleBytes, &g_subtitleSize);
+  return entry != nullptr && g_subtitleBlock != nullptr &&
+         RequestFileLoad(task, entry->path, g_subtitleBlock, kSubtitleBytes, &g_subtitleSize);
 }
 
-void RegisterSubtitleText() { CTextPackTable::Load(GetSubtitleTable(), g_subtitleBlock, g_subtitleSize); }
+bool RegisterSubtitleText() {
+  CTextPackTable::Load(GetSubtitleTable(), g_subtitleBlock, g_subtitleSize);
+  return g_subtitleBlock != nullptr && g_subtitleSize > 0;
+}

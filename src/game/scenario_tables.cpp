@@ -222,6 +222,11 @@ bool LoadScenarioTable(CTask* task) {
   return RequestCatLoadTask(task, entry, slot, area, nullptr);
 }
 
+bool IsScenarioTableLoaded() {
+  ScenarioStore& s = Store();
+  return s.asset_ready && IsCatSlotLoaded(s.asset.FindSlot(kScenarioLabel));
+}
+
 void LoadScenarioData() {
   ScenarioStore& s = Store();
   CatAssetInfo* slot = s.asset_ready ? s.asset.FindSlot(kScenarioLabel) : nullptr;

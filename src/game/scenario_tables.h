@@ -31,6 +31,8 @@ bool LoadScenarioTable(CTask* task);
 // Installs the four entries of the loaded slot (a missing entry leaves its
 // table as it was), then resets flag banks 2, 1 and 0 to their defaults.
 void LoadScenarioData();
+// Whether the load filled the slot "SCENARIO".
+bool IsScenarioTableLoaded();
 // Releases the asset and empties the tables.
 void ReleaseScenarioData();
 // Each table's entry: a uint32 row count, then the rows. False (and the

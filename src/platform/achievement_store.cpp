@@ -28,6 +28,7 @@ struct Store {
   std::string path;  // empty when the user's data folder is unknown
   std::vector<uint8_t> achieved;
   bool keep_aside = false;  // the file on the disk must be kept before a write
+  bool withhold_stats = false;
   std::deque<QueuedCallback> queue;
   std::vector<StoreCallbackBase*> callbacks;
 };
@@ -243,10 +244,18 @@ StoreUtils* AchievementStoreUtils() {
 
 uint32_t StoreUtils::GetAppID() { return kAppId; }
 
+void AchievementStoreWithholdStats(bool on) {
+  Store& s = GetStore();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.withhold_stats = on;
+}
+
 bool StoreUserStats::RequestCurrentStats() {
   Store& s = GetStore();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.started) return false;
+  // Taken, but never answered: a store that does not reply.
+  if (s.withhold_stats) return true;
   QueuedCallback item;
   item.id = kUserStatsReceivedId;
   item.received = UserStatsReceivedRecord{kAppId, kStoreResultOk, kUserId};

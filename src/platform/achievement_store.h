@@ -58,6 +58,9 @@ void AchievementStoreRunCallbacks();
 // Drops the statistics and the queued callbacks; a later Init reads the
 // file again.
 void AchievementStoreShutdown();
+// For tests: statistics requests are taken but never answered, as by a
+// store that does not reply.
+void AchievementStoreWithholdStats(bool on);
 
 // The user-statistics interface.
 class StoreUserStats {

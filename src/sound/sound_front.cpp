@@ -99,6 +99,8 @@ bool LoadSoundGlobals(CTask* task) {
   return RequestPoolFileLoad(task, entry->path, &f.pool, &f.globals.data, &f.globals.size);
 }
 
+bool AreSoundGlobalsLoaded() { return Front().globals.data != nullptr; }
+
 void StartSoundEngine() {
   FrontState& f = Front();
   if (f.globals.data == nullptr) return;

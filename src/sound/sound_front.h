@@ -44,6 +44,8 @@ void SoundFrontTerm();
 bool LoadSoundGlobals(CTask* task);
 // Starts the engine once the global settings file has loaded.
 void StartSoundEngine();
+// Whether the global settings file has loaded.
+bool AreSoundGlobalsLoaded();
 
 // Banks. Names are hashed with HashName; a null name or key 0 gives -1.
 int LoadSoundBankByName(CTask* task, const char* name, const char* key);

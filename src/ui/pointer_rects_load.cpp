@@ -16,7 +16,7 @@ struct PointerRectsLoad {
 
 }  // namespace
 
-void LoadPointerRects(CTask* task) {
+bool LoadPointerRects(CTask* task) {
   g_load = PointerRectsLoad{};
   CGameMem* mem = GetGameMem();
   mem->AddArea(kPointerRectArea);
@@ -24,8 +24,11 @@ void LoadPointerRects(CTask* task) {
   g_load.buffer =
       static_cast<uint8_t*>(mem->AllocInArea(kPointerRectArea, kPointerRectBytes, kMemKindGeneral));
   const FileNameEntry* entry = FindFilePath("MENU", "RECT", nullptr, nullptr, 0);
-  if (entry == nullptr || g_load.buffer == nullptr) return;
-  RequestFileLoad(task, entry->path, g_load.buffer, kPointerRectBytes, &g_load.size);
+  if (entry == nullptr || g_load.buffer == nullptr) return false;
+  return RequestFileLoad(task, entry->path, g_load.buffer, kPointerRectBytes, &g_load.size);
 }
 
-void OnPointerRectsLoaded(CTask*) { GetPointerState().SetTable(g_load.buffer, g_load.size); }
+bool OnPointerRectsLoaded(CTask*) {
+  GetPointerState().SetTable(g_load.buffer, g_load.size);
+  return g_load.buffer != nullptr && g_load.size > 0;
+}

@@ -11,9 +11,9 @@ inline constexpr int32_t kPointerRectBytes = 65536;
 
 // Takes the zero-filled buffer and, when the file-name database lists the
 // file ("MENU" / "RECT"), requests its load for the task. Without the file
-// nothing is requested.
-void LoadPointerRects(CTask* task);
+// nothing is requested. True when a load was started.
+bool LoadPointerRects(CTask* task);
 // After the task's loads are done: the buffer becomes the pointer's table,
 // so the pointer is active from now on; without the file it holds no
-// screens.
-void OnPointerRectsLoaded(CTask* task);
+// screens. True when the file gave the table any bytes.
+bool OnPointerRectsLoaded(CTask* task);

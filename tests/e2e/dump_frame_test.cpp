@@ -7,20 +7,24 @@
 
 #include "support/run_program.h"
 #include "support/temp_folder.h"
+#include "support/test_data_folder.h"
 
 namespace {
 
 using qv::test::ProgramRun;
 using qv::test::RunProgram;
 
-// Runs the program headless with `arguments` in a folder of its own, then
-// checks that the saved out.png has the default window size (no settings
-// file: row 5, 1280 x 720) and the colour 0xRRGGBB, opaque, at its corners
-// and its centre, each channel within `tolerance`.
+// Runs the program headless with `arguments` in a folder of its own, over
+// the test data folder, then checks that the saved out.png has the default
+// window size (no system file: row 5, 1280 x 720) and the colour 0xRRGGBB,
+// opaque, at every pixel, each channel within `tolerance`.
 void ExpectSavedFrame(const std::string& arguments, uint32_t rgb, int tolerance) {
   const qv::test::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
-  const std::string command = "cd '" + folder.path() + "' && '" QV_BINARY "' --headless " + arguments;
+  std::string error;
+  ASSERT_TRUE(qv::test::WriteTestRunFolder(folder.path(), {}, &error)) << error;
+  const std::string command = "cd '" + folder.path() + "' && XDG_DATA_HOME='" + (folder / "home") +
+                              "' '" QV_BINARY "' --headless " + arguments;
   const ProgramRun run = RunProgram(command, folder / "err.txt");
   ASSERT_EQ(run.exit_code, 0) << run.err;
   int w = 0, h = 0, n = 0;
@@ -28,14 +32,15 @@ void ExpectSavedFrame(const std::string& arguments, uint32_t rgb, int tolerance)
   ASSERT_NE(pixels, nullptr);
   EXPECT_EQ(w, 1280);
   EXPECT_EQ(h, 720);
-  if (w == 1280 && h == 720) {
-    for (int i : {0, 640 * 4 + 360 * 1280 * 4, (1280 * 720 - 1) * 4}) {
-      EXPECT_NEAR(pixels[i + 0], (rgb >> 16) & 0xFF, tolerance) << i;
-      EXPECT_NEAR(pixels[i + 1], (rgb >> 8) & 0xFF, tolerance) << i;
-      EXPECT_NEAR(pixels[i + 2], rgb & 0xFF, tolerance) << i;
-      EXPECT_EQ(pixels[i + 3], 255) << i;
-    }
+  int wrong = 0, first_wrong = -1;
+  for (int i = 0; w == 1280 && h == 720 && i < w * h * 4; i += 4) {
+    const bool near = std::abs(pixels[i + 0] - static_cast<int>((rgb >> 16) & 0xFF)) <= tolerance &&
+                      std::abs(pixels[i + 1] - static_cast<int>((rgb >> 8) & 0xFF)) <= tolerance &&
+                      std::abs(pixels[i + 2] - static_cast<int>(rgb & 0xFF)) <= tolerance &&
+                      pixels[i + 3] == 255;
+    if (!near && wrong++ == 0) first_wrong = i / 4;
   }
+  EXPECT_EQ(wrong, 0) << "first at x " << first_wrong % 1280 << ", y " << first_wrong / 1280;
   stbi_image_free(pixels);
 }
 
@@ -46,11 +51,17 @@ TEST(DumpFrameTest, ThirdFrameIsSavedAtTheWindowSizeInOpaqueBlack) {
   ExpectSavedFrame("--frames 3 --dump-frame 2 out.png", 0x000000, 0);
 }
 
+TEST(DumpFrameTest, TheBootDrawsNothingOfItsOwn) {
+  // Frame 100 is past the boot, in the logo's stand-in: the clear colour.
+  ExpectSavedFrame("--frames 120 --dump-frame 100 out.png", 0x000000, 0);
+}
+
 TEST(DumpFrameTest, WhatTheFrameDrawsReachesTheSavedFile) {
   // The screen fade draws over the whole target with the package's sprite
   // program, and the composite copies the target onto the back buffer: the
-  // saved frame is the fade's colour everywhere.
-  ExpectSavedFrame("--frames 6 --dump-frame 5 out.png --test-fade 3366CC", 0x3366CC, 1);
+  // saved frame is the fade's colour everywhere. The boot has read the
+  // shader package by frame 30.
+  ExpectSavedFrame("--frames 31 --dump-frame 30 out.png --test-fade 3366CC", 0x3366CC, 1);
 }
 
 TEST(DumpFrameTest, UnwritableFileFailsTheRun) {

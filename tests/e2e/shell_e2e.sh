@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # End-to-end runs of the program: start-up, frames and the bad-input exits.
-# usage: shell_e2e.sh CASE PATH_TO_QUORVALE [SANITIZERS]
+# usage: shell_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA [SANITIZERS]
 # SANITIZERS is what the build was made with (QV_SANITIZE), empty for none.
+# Every run boots from the test data folder, named by ApplicationConfig.ini,
+# unless a case names another folder.
 set -u
 case_name=$1
 bin=$2
-sanitizers=${3:-}
+make_test_data=$3
+sanitizers=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -13,33 +16,14 @@ export XDG_DATA_HOME="$work/home"
 
 . "$(dirname "$0")/e2e_lib.sh"
 
+"$make_test_data" "$work/data" >/dev/null || fail "make_test_data failed"
+printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
+
 case "$case_name" in
   frames)
     run "$bin" --headless --frames 120
     expect_rc 0
     expect_err "ran 120 frames (MainThread 120, DispThread 120)"
-    ;;
-  modes)
-    # The root starts the boot on its second frame; the boot hands over to
-    # the logo, the logo to the title, which waits for the player.
-    run "$bin" --headless --frames 120 --trace-modes
-    expect_rc 0
-    modes=$(sed -n 's/^quorvale: frame [0-9]* mode \([0-9]*\)$/\1/p' "$work/err" | tr '\n' ' ')
-    [ "$modes" = "1 8 2 " ] || fail "modes started: '$modes', expected '1 8 2 '"
-    expect_err "frame 1 mode 1"
-    ;;
-  system-file)
-    # The first run writes the system file; the next reads it and leaves
-    # it as it was.
-    run "$bin" --headless --frames 60
-    expect_rc 0
-    sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
-    [ -f "$sys" ] || fail "no system file after the first run"
-    [ "$(stat -c %s "$sys")" -eq 65536 ] || fail "the system file has $(stat -c %s "$sys") bytes"
-    cp "$sys" first.dat
-    run "$bin" --headless --frames 60
-    expect_rc 0
-    cmp -s first.dat "$sys" || fail "the second run changed the system file"
     ;;
   resident)
     # The 512 MiB arena is only reserved: a run must not touch it. Each bound
@@ -62,17 +46,18 @@ case "$case_name" in
     expect_err "frame 2 pressed 0x400"
     expect_err "frame 3 pressed 0x0"
     # The live bindings are the settings' keys, which replace the whole
-    # table once the boot has applied the settings (by frame 20): Return
-    # and Backspace, bound by the start-up table (to decide and cancel; the
-    # default table has them the other way round), press no button then;
-    # K, run beside them, still does.
+    # table once the boot has applied the settings (by the logo, frame
+    # 100): Return and Backspace, bound by the start-up table (to decide and
+    # cancel; the default table has them the other way round), press no
+    # button then; K, run beside them, still does.
     for k in Return Backspace; do
-      run "$bin" --headless --frames 28 --inject-key "20:$k:down" --inject-key "21:$k:up" \
-        --inject-key 23:K:down --inject-key 24:K:up --trace-input
+      run "$bin" --headless --frames 120 --inject-key "100:$k:down" --inject-key "101:$k:up" \
+        --inject-key 103:K:down --inject-key 104:K:up --trace-input --trace-modes
       expect_rc 0
+      expect_err "mode 8"
       expect_err_lines "pressed" 2
-      expect_err "frame 23 pressed 0x400"
-      expect_err "frame 24 pressed 0x0"
+      expect_err "frame 103 pressed 0x400"
+      expect_err "frame 104 pressed 0x0"
     done
     run "$bin" --headless --frames 1 --inject-key 0:NoSuchKey:down
     expect_rc 1
@@ -88,29 +73,17 @@ case "$case_name" in
     expect_rc 1
     expect_err "data folder path is 260 characters long; at most 250 fit"
     ;;
-  unwritable-data-home)
-    # Nothing can be kept under a data home that is a file: one warning and
-    # the run goes on. A writable one gives none.
-    printf 'not a folder' > file
-    for var in XDG_DATA_HOME HOME; do
-      run env -u XDG_DATA_HOME "$var=$work/file" "$bin" --headless --frames 30
-      expect_rc 0
-      expect_err_lines "quorvale: warning" 1
-      expect_err "warning: saves and achievements will not be kept: .*$work/file"
-      # The boot's first system file cannot be written either: noted, and
-      # the game goes on.
-      expect_err "the system file cannot be written"
-      expect_err "ran 30 frames"
-    done
-    run "$bin" --headless --frames 2
-    expect_rc 0
-    expect_err_lines "quorvale: warning" 0
-    ;;
   data-folder-from-settings)
-    mkdir data
-    printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
-    run "$bin" --headless --frames 2
+    # The folder the settings name is the one the boot reads.
+    mv data moved
+    printf '[database]\npath=%s/moved\n' "$work" > ApplicationConfig.ini
+    run "$bin" --headless --frames 120 --trace-modes
     expect_rc 0
+    expect_err "mode 8"
+    printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
+    run "$bin" --headless --frames 120
+    expect_rc 1
+    expect_err "data folder '$work/data' does not exist"
     ;;
   missing-data-folder)
     printf '[database]\npath=/nonexistent/quorvale-data\n' > ApplicationConfig.ini
@@ -119,6 +92,7 @@ case "$case_name" in
     expect_err "data folder '/nonexistent/quorvale-data' does not exist"
     ;;
   unreadable-settings)
+    rm ApplicationConfig.ini
     mkdir ApplicationConfig.ini
     run "$bin" --headless --frames 1
     expect_rc 1

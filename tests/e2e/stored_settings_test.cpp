@@ -12,6 +12,7 @@
 #include "support/run_program.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
+#include "support/test_data_folder.h"
 #include "system/save_blocks.h"
 #include "system/system_settings.h"
 
@@ -25,6 +26,8 @@ using qv::test::RunProgram;
 void ExpectFrameSize(const std::vector<uint8_t>& system_file, int width, int height) {
   const qv::test::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
+  std::string error;
+  ASSERT_TRUE(qv::test::WriteTestRunFolder(folder.path(), {}, &error)) << error;
   if (!system_file.empty()) {
     ASSERT_TRUE(qv::platform::MakeFolders((folder / "home/quorvale/savedata").c_str()));
     ASSERT_TRUE(qv::test::WriteBytes(folder / "home/quorvale/savedata/zov_sys01.dat", system_file));

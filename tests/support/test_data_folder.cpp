@@ -379,6 +379,14 @@ bool WriteTestDataFolder(const std::string& dir, const std::vector<std::string>&
   return WriteFile(root / kTestDataFnmPath, FileNameFile(left_out), error);
 }
 
+bool WriteTestRunFolder(const std::string& work, const std::vector<std::string>& without,
+                        std::string* error) {
+  if (!WriteTestDataFolder(work + "/data", without, error)) return false;
+  const std::string ini = "[database]\npath=" + work + "/data\n";
+  return WriteFile(std::filesystem::path(work) / "ApplicationConfig.ini",
+                   std::vector<uint8_t>(ini.begin(), ini.end()), error);
+}
+
 int TestFontQuadrants(char c) {
   switch (c) {
     case ' ':

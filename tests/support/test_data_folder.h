@@ -135,6 +135,9 @@ inline constexpr const char* kTestDataFnmPath = "Fnames/test_data.fnm";
 // malformed name or one that matches no entry (nothing is written then),
 // or for a folder or file that cannot be written.
 bool WriteTestDataFolder(const std::string& dir, const std::vector<std::string>& without, std::string* error);
+// The folder a run of the program starts in: the test data folder in
+// work/"data" and an "ApplicationConfig.ini" that names it.
+bool WriteTestRunFolder(const std::string& work, const std::vector<std::string>& without, std::string* error);
 
 // The font.
 inline constexpr char kTestFontChars[] = " ABCDE";  // "FILTER", in cell order

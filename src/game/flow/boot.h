@@ -1,8 +1,18 @@
 #pragma once
-// The boot mode and the boot's resident data. Until the boot loads the
-// resident packages it does the start work the rest of the game needs:
-// the shader package, the movie decoder, a new game's data and the stored
-// settings, and it ends at once.
+// The boot mode and the boot's resident data: the boot loads everything
+// the game keeps for the whole run (the file-name files, the shader
+// package, the font, the BOOTSTRAP package and its tables, the common
+// interface package, the texts, the pointer rectangles, the scenario
+// tables, the sound settings and the four resident banks), applies the
+// stored settings and runs the boot scene, which reads the system file or
+// first writes one.
+//
+// Files the game cannot run without stop the boot: the reason goes to
+// stderr, the quit flag is set and GetBootFailure names the file for the
+// shell's error box. Missing subtitles, pointer rectangles, button icons,
+// sound settings or banks are noted on stderr and the boot goes on.
+//
+// Threads: the boot is a task of the main frame thread.
 #include <cstdint>
 
 class CTask;
@@ -10,11 +20,16 @@ class CCatAsset;
 struct CatAssetInfo;
 struct GameMemArea;
 
-// Mode 1, as the mode task's child (second update pass): the start work,
-// then the boot scene, which reads the system file or first writes one and
-// at its end applies the settings and starts the input device switch; then
-// the boot signals its parent 1 and ends.
+// Mode 1, as the mode task's child (second update pass); its step is the
+// task's work value. It signals its parent 1 and ends once the boot scene
+// has ended.
 void BootStep(CTask* task);
+// The text of the failure that stopped the boot, or null.
+const char* GetBootFailure();
+// The step the boot reached (99 once stopped), for tests and diagnostics.
+uint32_t GetBootStepNumber();
+// Forgets a finished or stopped boot; the root's start calls it.
+void ResetBootState();
 
 // The resident BOOTSTRAP package: two slots ("BOOTSTRAP", and
 // "DLC_DEVELOP" for the content packs' added texts) in the area

@@ -180,6 +180,7 @@ void StartRootTask() {
   ResetGameSpeed();
   SeedRandom();
   ResetBootstrapCat();
+  ResetBootState();
   CacheCharaKeyHashes();
   ResetLoader();
   ResetMenuInput();

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# End-to-end runs of the boot over the test data folder (make_test_data),
+# named by ApplicationConfig.ini: the boot into the logo, the system file
+# it writes and reads, the files without which it stops and those it goes
+# on without.
+# usage: boot_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
+set -u
+case_name=$1
+bin=$2
+make_test_data=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export XDG_DATA_HOME="$work/home"
+
+. "$(dirname "$0")/e2e_lib.sh"
+
+# make_data [--without TABLE/KEY]...: a fresh test data folder in data/.
+make_data() {
+  rm -rf "$work/data"
+  "$make_test_data" "$work/data" "$@" >/dev/null || fail "make_test_data $* failed"
+}
+printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
+sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
+
+# expect_modes "1 8 2 ": the modes the switcher started, in order.
+expect_modes() {
+  local modes
+  modes=$(sed -n 's/^quorvale: frame [0-9]* mode \([0-9]*\)$/\1/p' "$work/err" | tr '\n' ' ')
+  [ "$modes" = "$1" ] || fail "modes started: '$modes', expected '$1'"
+}
+
+case "$case_name" in
+  boots)
+    # The boot, then the logo, then the title, which waits for the player.
+    make_data
+    run "$bin" --headless --frames 120 --trace-modes --dump-frame 100 out.png
+    expect_rc 0
+    expect_modes "1 8 2 "
+    expect_err "frame 1 mode 1"
+    [ -f "$sys" ] || fail "no system file after the boot"
+    [ "$(stat -c %s "$sys")" -eq 65536 ] || fail "the system file has $(stat -c %s "$sys") bytes"
+    [ "$(head -c 4 out.png | tail -c 3)" = PNG ] || fail "out.png is no PNG file"
+    # Nothing but the missing button icons' kin is noted: a whole boot.
+    grep -q "cannot be loaded\|did not load\|not in the file-name files" "$work/err" &&
+      fail "the boot noted a missing file"
+    ;;
+  second-run)
+    # The next run reads the system file the first wrote, and leaves it as
+    # it was.
+    make_data
+    run "$bin" --headless --frames 120
+    expect_rc 0
+    cp "$sys" first.dat
+    run "$bin" --headless --frames 120 --trace-modes
+    expect_rc 0
+    expect_modes "1 8 2 "
+    cmp -s first.dat "$sys" || fail "the second run changed the system file"
+    ;;
+  stops)
+    # Each broken folder: WHAT TO BREAK | WHAT STDERR NAMES. The run ends
+    # with 1 long before its frames are up, with one error box.
+    while IFS='|' read -r how names; do
+      make_data
+      case "$how" in
+        no-fnames) rm -rf data/Fnames ;;
+        cut-font) truncate -s 100 data/bootstrap/font.cat ;;
+        garbage-fnames) head -c 300 /dev/urandom > data/Fnames/test_data.fnm ;;
+        without-*) make_data --without "${how#without-}" ;;
+      esac
+      run "$bin" --headless --frames 600
+      expect_rc 1
+      expect_err "the game data cannot be loaded: .*$names"
+      expect_err_lines "GameError" 1
+      ran=$(sed -n 's/.*ran \([0-9]*\) frames.*/\1/p' "$work/err")
+      [ -n "$ran" ] && [ "$ran" -lt 600 ] || fail "$how: the run did not stop early (ran '$ran' frames)"
+    done <<'TABLE'
+no-fnames|Fnames
+cut-font|"BOOTSTRAP" / "FONT" (.*bootstrap/font.cat)
+garbage-fnames|Fnames/test_data.fnm
+without-TEXT/GAME|"TEXT" / "GAME"
+without-SCENARIO/TABLE|"SCENARIO" / "TABLE"
+without-UI/COMMON|"UI" / "COMMON"
+without-BOOTSTRAP/MAIN|"BOOTSTRAP" / "MAIN"
+TABLE
+    ;;
+  goes-on)
+    # Files the game can do without: noted, and the boot goes on.
+    while IFS='|' read -r how names; do
+      make_data
+      case "$how" in
+        no-voice-bank) rm data/sound/SYS_VOICE.acb ;;
+        without-*) make_data --without "${how#without-}" ;;
+      esac
+      run "$bin" --headless --frames 120 --trace-modes
+      expect_rc 0
+      expect_modes "1 8 2 "
+      expect_err "$names"
+      grep -q GameError "$work/err" && fail "$how: an error box was shown"
+    done <<'TABLE'
+no-voice-bank|the sound bank "SYS_VOICE" did not load
+without-SOUND/SYS_VOICEen|the sound bank "SYS_VOICEen" is not in the file-name files
+without-TEXT/JIMAKU|"TEXT" / "JIMAKU" (not in the file-name files): no subtitles
+without-MENU/RECT|"MENU" / "RECT" (not in the file-name files): no pointer rectangles
+without-SOUND/ACF|"SOUND" / "ACF" (not in the file-name files): the sound settings did not load
+TABLE
+    ;;
+  unwritable-data-home)
+    # Nothing can be kept under a data home that is a file: one warning,
+    # the boot's first system file cannot be written either, and the game
+    # goes on. A writable one gives none.
+    make_data
+    printf 'not a folder' > file
+    for var in XDG_DATA_HOME HOME; do
+      run env -u XDG_DATA_HOME "$var=$work/file" "$bin" --headless --frames 120 --trace-modes
+      expect_rc 0
+      expect_err_lines "quorvale: warning" 1
+      expect_err "warning: saves and achievements will not be kept: .*$work/file"
+      expect_err "the system file cannot be written"
+      expect_modes "1 8 2 "
+    done
+    run "$bin" --headless --frames 2
+    expect_rc 0
+    expect_err_lines "quorvale: warning" 0
+    ;;
+  *)
+    fail "unknown case"
+    ;;
+esac
+echo "ok ($case_name)"
