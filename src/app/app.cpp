@@ -451,18 +451,8 @@ bool ApplyStoredSettings() {
   return read;
 }
 
-int AppMain(int argc, char** argv) {
-  qv::platform::LaunchOptions options;
+int StartApplication(const qv::platform::LaunchOptions& options) {
   std::string error;
-  if (!qv::platform::ParseLaunchOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "quorvale: %s\n%s", error.c_str(), qv::platform::LaunchUsage());
-    return 1;
-  }
-  if (options.show_help) {
-    std::fputs(qv::platform::LaunchUsage(), stdout);
-    return 0;
-  }
-
   RegisterGameHooks();
   ResetDisplayState();
   switch (ReadSettings(&error)) {
@@ -505,6 +495,35 @@ int AppMain(int argc, char** argv) {
     return Fail("the engine could not start");
   }
   SetDrawEnabled(true);
+  return 0;
+}
+
+int StopApplication() {
+  // Read before the shut-down, which forgets the boot.
+  std::string boot_failure;
+  if (const char* failure = GetShellServices().boot_failure()) boot_failure = failure;
+  ShutdownGame();
+  if (!boot_failure.empty()) ShowBootFailure(boot_failure.c_str());
+  qv::platform::DestroyNativeWindow(GetShellWindowState().window);
+  GetShellWindowState().window = nullptr;
+  SetGfxAdapter(nullptr);
+  qv::platform::AchievementStoreShutdown();
+  qv::platform::QuitVideo();
+  return boot_failure.empty() ? 0 : 1;
+}
+
+int AppMain(int argc, char** argv) {
+  qv::platform::LaunchOptions options;
+  std::string error;
+  if (!qv::platform::ParseLaunchOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "quorvale: %s\n%s", error.c_str(), qv::platform::LaunchUsage());
+    return 1;
+  }
+  if (options.show_help) {
+    std::fputs(qv::platform::LaunchUsage(), stdout);
+    return 0;
+  }
+  if (const int failed = StartApplication(options); failed != 0) return failed;
   if (options.trace_modes) SetModeStartObserver(&TraceMode);
 
   long frames = 0;
@@ -533,11 +552,9 @@ int AppMain(int argc, char** argv) {
     ++frames;
     if (!go_on) break;
   }
-  // Read before the shut-down, which forgets the boot.
-  std::string boot_failure;
-  if (const char* failure = GetShellServices().boot_failure()) boot_failure = failure;
-  ShutdownGame();
-  if (!boot_failure.empty()) ShowBootFailure(boot_failure.c_str());
+  const long main_frames = static_cast<long>(MainThreadFrames());
+  const long disp_frames = static_cast<long>(DispThreadFrames());
+  const int stopped = StopApplication();
   if (options.dump_frame >= frames) {
     std::fprintf(
         stderr, "quorvale: frame %ld was not reached (the run ended after %ld frames); nothing saved to %s\n",
@@ -545,15 +562,8 @@ int AppMain(int argc, char** argv) {
     dump_failed = true;
   }
   if (options.frames >= 0) {
-    std::fprintf(stderr,
-                 "quorvale: ran %ld frames (MainThread %llu, DispThread %llu), peak resident %ld KiB\n",
-                 frames, static_cast<unsigned long long>(MainThreadFrames()),
-                 static_cast<unsigned long long>(DispThreadFrames()), PeakResidentKiB());
+    std::fprintf(stderr, "quorvale: ran %ld frames (MainThread %ld, DispThread %ld), peak resident %ld KiB\n",
+                 frames, main_frames, disp_frames, PeakResidentKiB());
   }
-  qv::platform::DestroyNativeWindow(GetShellWindowState().window);
-  GetShellWindowState().window = nullptr;
-  SetGfxAdapter(nullptr);
-  qv::platform::AchievementStoreShutdown();
-  qv::platform::QuitVideo();
-  return dump_failed || !boot_failure.empty() ? 1 : 0;
+  return dump_failed || stopped != 0 ? 1 : 0;
 }

@@ -110,5 +110,15 @@ void TermSystems();
 bool ApplyStoredSettings();
 // One pass of the frame loop; false once the quit flag is set.
 bool RunFrameLoopOnce();
+// Everything before the frame loop: the settings file and the data
+// folder, video, the window at the stored size, the engine and the game
+// flow. 0 once started, else the exit code with the reason on stderr.
+namespace qv::platform {
+struct LaunchOptions;
+}
+int StartApplication(const qv::platform::LaunchOptions& options);
+// Everything after it: the game flow and the engine end, the window and
+// video close. 1 when the boot stopped (its error box shown first), else 0.
+int StopApplication();
 // The entry: 0 after shut-down, 1 when the program cannot start.
 int AppMain(int argc, char** argv);

@@ -228,6 +228,15 @@ FileNameEntry* FindFilePath(const char* table, const char* key1, const char* key
   return FileDbFindPath(HashName(table), HashName(key1), HashName(key2), HashName(key3), n);
 }
 
+int FileDbCountByNames(const char* name1, const char* name2, const char* name3, const char* name4) {
+  if (name1 == nullptr) return 0;
+  return FileDbCountEntries(HashName(name1), HashName(name2), HashName(name3), HashName(name4));
+}
+
+FileNameEntry* FileDbEntryByName(const char* name, int i) {
+  return name != nullptr ? FileDbEntryAt(HashName(name), i) : nullptr;
+}
+
 int FileDbTableCount() { return g_db.tables.Count(); }
 FileNameTable* FileDbTableAt(int i) { return g_db.tables.At(i); }
 int FileDbUsedEntries() { return g_db.used; }

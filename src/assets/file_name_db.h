@@ -85,6 +85,12 @@ FileNameEntry* FileDbFindPath(uint32_t table_hash, uint32_t key_hash1, uint32_t 
 // The n-th entry of the table matching the keys (null keys match any);
 // null for a null table name or when there is none.
 FileNameEntry* FindFilePath(const char* table, const char* key1, const char* key2, const char* key3, int n);
+// Entries of table name1 whose keys match name2..name4 (null keys match
+// any); 0 for a null table name.
+int FileDbCountByNames(const char* name1, const char* name2, const char* name3, const char* name4);
+// Entry i of the table in list order; null for a null name or an i out of
+// range.
+FileNameEntry* FileDbEntryByName(const char* name, int i);
 
 // The tables in list order, for tools.
 int FileDbTableCount();

@@ -116,6 +116,56 @@ TEST_F(FileDbTest, KeysMatchByPositionAndAnEmptyKeyMatchesAny) {
   EXPECT_EQ(FileDbCountEntries(HashName("STAGE"), 0, 0, 0), 0);
 }
 
+TEST_F(FileDbTest, CountsAndEntriesByTableName) {
+  FnmPlan plan;
+  plan.tables = {
+      FnmTable{
+          "STAGE",
+          {FnmEntry{"A", "1", "x", "n1", "s/1.cat", 0, {}}, FnmEntry{"A", "2", "x", "n2", "s/2.cat", 0, {}},
+           FnmEntry{"A", "1", "y", "n3", "s/3.cat", 0, {}}, FnmEntry{"B", "1", "x", "n4", "s/4.cat", 0, {}},
+           FnmEntry{"A", "1", "x", "n5", "s/5.cat", kFnmFlagSkip, {}}}},
+      FnmTable{"UI", {Entry("A", "1", "ui/a.cat")}}};
+  ASSERT_TRUE(Parse(plan));
+
+  struct CountCase {
+    const char* names[4];
+    int count;
+  };
+  const CountCase counts[] = {
+      {{"STAGE", nullptr, nullptr, nullptr}, 4}, {{"STAGE", "A", nullptr, nullptr}, 3},
+      {{"STAGE", "A", "1", nullptr}, 2},         {{"STAGE", "A", "1", "x"}, 1},
+      {{"STAGE", nullptr, "1", nullptr}, 3},     {{"STAGE", nullptr, nullptr, "x"}, 3},
+      {{"STAGE", "C", nullptr, nullptr}, 0},     {{"MENU", nullptr, nullptr, nullptr}, 0},
+      {{nullptr, "A", "1", nullptr}, 0},         {{nullptr, nullptr, nullptr, nullptr}, 0},
+  };
+  for (const CountCase& c : counts) {
+    std::string trace;
+    for (const char* n : c.names) trace += std::string(n != nullptr ? n : "(null)") + " ";
+    SCOPED_TRACE(trace);
+    EXPECT_EQ(FileDbCountByNames(c.names[0], c.names[1], c.names[2], c.names[3]), c.count);
+  }
+
+  struct EntryCase {
+    const char* table;
+    int i;
+    const char* path;  // null: no entry
+  };
+  const EntryCase entries[] = {
+      {"STAGE", 0, "s/1.cat"}, {"STAGE", 3, "s/4.cat"}, {"STAGE", 4, nullptr}, {"STAGE", -1, nullptr},
+      {"UI", 0, "ui/a.cat"},   {"MENU", 0, nullptr},    {nullptr, 0, nullptr},
+  };
+  for (const EntryCase& c : entries) {
+    SCOPED_TRACE(std::string(c.table != nullptr ? c.table : "(null)") + " " + std::to_string(c.i));
+    const FileNameEntry* e = FileDbEntryByName(c.table, c.i);
+    if (c.path == nullptr) {
+      EXPECT_EQ(e, nullptr);
+    } else {
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(std::string(e->path), data + "/" + c.path);
+    }
+  }
+}
+
 TEST_F(FileDbTest, FlagsSkipOrKeepEntries) {
   FnmPlan plan;
   plan.tables = {FnmTable{"UI",

@@ -386,7 +386,12 @@ void ReleaseBootstrapCat() {
   g_bootstrap_cat.Release();
   // Releasing by name would add the area when it was never made.
   if (GetGameMem()->FindAreaIndex(kBootstrapArea) >= 0) GetGameMem()->ReleaseArea(kBootstrapArea);
-  ClearCharaTables();
+  // Only the tables this package installed: the act package's attack
+  // tables may still be in use.
+  for (auto install : {&InstallCostumeTable, &InstallWeaponTable, &InstallOutfitTable, &InstallAccessoryTable,
+                       &InstallLevelTables}) {
+    install(nullptr, 0);
+  }
 }
 
 CatAssetInfo* GetBootstrapSlot() {

@@ -71,6 +71,32 @@ TEST_F(LoaderTaskTest, TheIndicatorComesOnAfterTenBusyFramesAndGoesAfterTenIdleO
   TaskKill(work);
   LoadTaskUpdate(loader);
   EXPECT_FALSE(screen->IndicatorShown());
+
+  // Frame by frame from a settled counter: shown from busy frame
+  // `first_shown` (0: never) through idle frame `last_idle_shown`.
+  struct Case {
+    int busy_frames;
+    int first_shown;
+    int last_idle_shown;
+  };
+  const Case cases[] = {{1, 0, 0}, {30, 10, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("load of " + std::to_string(c.busy_frames) + " frames");
+    for (int settle = 0; settle < 20 && GetLoadingIndicatorCount() > 0; ++settle) LoadTaskUpdate(loader);
+    ASSERT_EQ(GetLoadingIndicatorCount(), 0);
+    ASSERT_FALSE(screen->IndicatorShown());
+    work = TaskCreate(loader, nullptr, nullptr);
+    for (int frame = 1; frame <= c.busy_frames; ++frame) {
+      LoadTaskUpdate(loader);
+      EXPECT_EQ(screen->IndicatorShown(), c.first_shown != 0 && frame >= c.first_shown)
+          << "busy frame " << frame;
+    }
+    TaskKill(work);
+    for (int frame = 1; frame <= 15; ++frame) {
+      LoadTaskUpdate(loader);
+      EXPECT_EQ(screen->IndicatorShown(), frame <= c.last_idle_shown) << "idle frame " << frame;
+    }
+  }
 }
 
 TEST_F(LoaderTaskTest, FastLoadingStepsTheQueueFiveTimesAFrame) {

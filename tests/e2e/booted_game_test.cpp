@@ -1,0 +1,196 @@
+// The whole program booted in process from the test data folder: what the
+// boot loaded must be what the folder holds, as the game uses it.
+#include "support/booted_game.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "assets/text_table.h"
+#include "game/flag_store.h"
+#include "graphics/device/device.h"
+#include "graphics/device/display.h"
+#include "graphics/device/frame.h"
+#include "graphics/font.h"
+#include "graphics/render_state.h"
+#include "sound/sound_front.h"
+#include "support/test_data_folder.h"
+#include "system/achievements.h"
+#include "ui/pointer.h"
+
+namespace {
+
+using qv::test::BootedGame;
+using qv::test::BootOptions;
+
+uint32_t Red(uint32_t argb) { return (argb >> 16) & 0xFF; }
+uint32_t Green(uint32_t argb) { return (argb >> 8) & 0xFF; }
+uint32_t Blue(uint32_t argb) { return argb & 0xFF; }
+bool IsInk(uint32_t argb) { return Red(argb) > 200 && Green(argb) > 200 && Blue(argb) > 200; }
+bool IsClear(uint32_t argb) { return Red(argb) < 40 && Green(argb) < 40 && Blue(argb) < 40; }
+
+TEST(BootedGameTest, TheTextsRectanglesFlagsAndBanksComeFromTheFolder) {
+  BootedGame game;
+  ASSERT_NO_FATAL_FAILURE(game.Boot());
+
+  const char* close = GetLabelText(1, "CLOSE_TEXT", 0);
+  ASSERT_NE(close, nullptr);
+  for (const qv::test::TestText& t : qv::test::TestGameTexts()) {
+    if (std::strcmp(t.label, "CLOSE_TEXT") == 0) EXPECT_STREQ(close, t.text);
+  }
+
+  // Every rectangle of screen 13 hits at its centre, by its name.
+  int screen13 = 0;
+  for (const qv::test::TestPointerRect& r : qv::test::TestPointerRects()) {
+    if (r.screen != 13) continue;
+    ++screen13;
+    const char* names[] = {r.name};
+    RectOverlapResult results[1] = {};
+    EXPECT_EQ(GetPointerState().HitNamedRects(r.x + r.width / 2, r.y + r.height / 2, 13, names, 1, results),
+              0)
+        << r.name;
+    EXPECT_EQ(GetPointerState().HitNamedRects(r.x - 10, r.y - 10, 13, names, 1, results), -1) << r.name;
+  }
+  EXPECT_GT(screen13, 0);
+
+  EXPECT_EQ(GetFlagValue("TEST_DEFAULT7"), 7);
+
+  const char* banks[] = {"BGM", "SYSTEM", "SYS_VOICE", "SYS_VOICEen"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(FindSoundBank(banks[i]), i) << banks[i];
+}
+
+TEST(BootedGameTest, FontZeroDrawsTheFolderGlyphsAndButtonIcon) {
+  BootedGame game;
+  ASSERT_NO_FATAL_FAILURE(game.Boot());
+  // Between frames the window thread holds the device: draw one line over
+  // a cleared target and read it back.
+  BeginFrameTarget();
+  GetDevice()->Clear(qv::gfx::kClearTarget, 0xFF000000u, 1.0f, 0);
+  ResetRenderStates();
+  ResetAlphaTest();
+  SelectFont(0);
+  const char kLine[] = "ABCDE<b01";
+  DrawTextBox(kLine, kTextNoShadow, 100, 100, 1, 1, 1, 1, 2.5f, 2.0f, 0.5f, kKeepSpacing, kKeepSpacing);
+  std::vector<uint32_t> pixels;
+  uint32_t w = 0, h = 0;
+  ASSERT_EQ(GetDevice()->ReadPixels(nullptr, &pixels, &w, &h), qv::gfx::GfxResult::kOk);
+  EndFrameTarget();
+  auto at = [&](double x, double y) { return pixels[static_cast<size_t>(y) * w + static_cast<size_t>(x)]; };
+
+  // 'A' is a solid square, the first ink of the line: its box gives the
+  // size of one texel of the font page on the screen.
+  int left = -1, top = -1;
+  for (uint32_t y = 0; y < h && top < 0; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      if (IsInk(pixels[y * w + x])) {
+        left = static_cast<int>(x);
+        top = static_cast<int>(y);
+        break;
+      }
+    }
+  }
+  ASSERT_GE(left, 0) << "no glyph drawn";
+  int right = left, bottom = top;
+  while (right + 1 < static_cast<int>(w) && IsInk(at(right + 1, top + 2))) ++right;
+  while (bottom + 1 < static_cast<int>(h) && IsInk(at(left + 2, bottom + 1))) ++bottom;
+  // 'B' (its left half) starts one advance after 'A'.
+  int next = right + 1;
+  while (next < static_cast<int>(w) && !IsInk(at(next, top + 2))) ++next;
+  ASSERT_LT(next, static_cast<int>(w)) << "no second glyph";
+  const int cell = qv::test::kTestFontCellPixels;
+  const double texel_x = (next - left) / static_cast<double>(cell);
+  // The ink spans texels 2..13 of its 16-texel cell.
+  const double texel_y = (bottom - top + 1) / 12.0;
+  ASSERT_GT(texel_x, 1.0);
+  // Cells are square and the advance is one cell wide ("WIDTH"); scales
+  // 2.5 and 2 draw a texel square, so the pitch of the glyphs gives the
+  // same texel as the height of 'A'.
+  EXPECT_NEAR(texel_x, texel_y, 0.1 * texel_y);
+  const double cell_left = left - 2 * texel_x, cell_top = top - 2 * texel_y;
+
+  // Each glyph advances one cell ("WIDTH"), and each cell holds the
+  // quadrants of the character "FILTER" maps to it.
+  for (int n = 0; n < 5; ++n) {
+    const char c = kLine[n];
+    for (int q = 0; q < 4; ++q) {
+      // The quadrant's centre: texels 2..7 or 8..13.
+      const int tx = (q & 1) != 0 ? 11 : 5, ty = (q & 2) != 0 ? 11 : 5;
+      const uint32_t p = at(cell_left + (n * cell + tx) * texel_x, cell_top + ty * texel_y);
+      if (qv::test::TestFontInk(c, tx, ty)) {
+        EXPECT_TRUE(IsInk(p)) << c << " quadrant " << q << ": 0x" << std::hex << p;
+      } else {
+        EXPECT_TRUE(IsClear(p)) << c << " quadrant " << q << ": 0x" << std::hex << p;
+      }
+    }
+  }
+  // "<b01" after 'E': button icon 1, green, on the same line.
+  const double line_y = cell_top + 8 * texel_y;
+  int green = 0;
+  for (double x = cell_left + 5 * cell * texel_x; x < w; x += 1.0) {
+    const uint32_t p = at(x, line_y);
+    green += Green(p) > 200 && Red(p) < 60 && Blue(p) < 60;
+  }
+  EXPECT_GT(green, 4) << "no button icon after the glyphs";
+}
+
+int64_t FileSize(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+// Whether the mix written from byte `from` on holds a sample that is not 0.
+bool HasSoundSince(const std::string& path, int64_t from) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::fseek(f, static_cast<long>(from), SEEK_SET);
+  float samples[4096];
+  bool heard = false;
+  size_t got = 0;
+  while (!heard && (got = std::fread(samples, sizeof(float), 4096, f)) > 0) {
+    for (size_t i = 0; i < got && !heard; ++i) heard = samples[i] != 0.0f;
+  }
+  std::fclose(f);
+  return heard;
+}
+
+TEST(BootedGameTest, TheSystemBankPlaysTheDecideSound) {
+  qv::test::TempFolder out;
+  const std::string mix = out / "mix.raw";
+  BootedGame game;
+  BootOptions options;
+  options.disk_audio_file = mix;
+  ASSERT_NO_FATAL_FAILURE(game.Boot(options));
+  // The title stand-in plays nothing: the mix is silent until the cue.
+  game.RunFrames(5);
+  const int64_t before = FileSize(mix);
+  ASSERT_GT(before, 0) << "the disk driver writes no mix";
+  EXPECT_FALSE(HasSoundSince(mix, before / 2)) << "sound before the cue";
+  ASSERT_GE(PlaySeDecide(nullptr, 0), 0);
+  bool heard = false;
+  for (int frame = 0; frame < 30 && !heard; ++frame) {
+    game.RunFrame();
+    heard = HasSoundSince(mix, before);
+  }
+  EXPECT_TRUE(heard) << "no samples within 30 frames of the cue";
+}
+
+TEST(BootedGameTest, AStoreThatNeverAnswersHoldsTheBootFiveSecondsAtMost) {
+  BootedGame game;
+  BootOptions options;
+  options.withhold_stats = true;
+  testing::internal::CaptureStderr();
+  game.Boot(options);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(HasFatalFailure()) << err;
+  EXPECT_FALSE(AreAchievementsReady());
+  // Five seconds of 60 Hz frames, then the boot scene and the logo.
+  EXPECT_GE(game.frames(), 300);
+  EXPECT_LT(game.frames(), 500);
+  EXPECT_NE(err.find("did not answer within five seconds"), std::string::npos) << err;
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#pragma once
+// The whole program, in process, booted from the test data folder: for
+// end-to-end tests of what a booted game does (they link the program, so
+// only the end-to-end tests use this).
+//
+// Boot writes the folder (tests/support/test_data_folder.h) into a
+// temporary folder with an "ApplicationConfig.ini" that names it, makes
+// that folder the working folder and its "home" the user's data folder,
+// starts the program headless as its entry does and runs frames until the
+// mode switcher starts the logo (mode 8). A boot that stops, or that has
+// not reached the logo within its frames, fails the test with the boot's
+// last step.
+//
+// The test target defines QV_SHADER_PACKAGE, the build's shader package.
+//
+// Threads: the test's thread is the program's window thread.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "game/flow/boot.h"
+#include "game/flow/game_flow.h"
+#include "platform/achievement_store.h"
+#include "platform/options.h"
+#include "support/scoped_env.h"
+#include "support/temp_folder.h"
+#include "support/test_data_folder.h"
+
+namespace qv::test {
+
+struct BootOptions {
+  std::vector<std::string> without;  // "TABLE/KEY" entries left out of the file-name file
+  // The mix goes to this file through SDL's disk audio driver (48 kHz
+  // stereo floats) instead of the headless dummy; empty for none.
+  std::string disk_audio_file;
+  // The achievements store takes the statistics request and never answers.
+  bool withhold_stats = false;
+  int max_frames = 600;
+};
+
+class BootedGame {
+ public:
+  BootedGame() = default;
+  BootedGame(const BootedGame&) = delete;
+  BootedGame& operator=(const BootedGame&) = delete;
+  ~BootedGame() { Stop(); }
+
+  // Use as ASSERT_NO_FATAL_FAILURE(game.Boot()).
+  void Boot(const BootOptions& options = {}) {
+    std::string error;
+    ASSERT_TRUE(WriteTestRunFolder(folder_.path(), options.without, &error)) << error;
+    // The program finds its shader package beside its own folder; a test
+    // binary lives elsewhere, so the data folder carries a copy.
+    std::filesystem::create_directories(folder_ / "data/shader");
+    std::filesystem::copy_file(QV_SHADER_PACKAGE, folder_ / "data/shader/initLoad.cat");
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    old_cwd_ = cwd;
+    ASSERT_EQ(chdir(folder_.path().c_str()), 0);
+    home_ = std::make_unique<ScopedEnv>("XDG_DATA_HOME", (folder_ / "home").c_str());
+    if (!options.disk_audio_file.empty()) {
+      disk_file_ = std::make_unique<ScopedEnv>("SDL_DISKAUDIOFILE", options.disk_audio_file.c_str());
+      disk_delay_ = std::make_unique<ScopedEnv>("SDL_DISKAUDIODELAY", "0");
+    }
+    qv::platform::AchievementStoreWithholdStats(options.withhold_stats);
+    qv::platform::LaunchOptions launch;
+    launch.headless = true;
+    ASSERT_EQ(StartApplication(launch), 0);
+    started_ = true;
+    // Headless start-up picks the dummy driver over the environment; the
+    // sound engine opens its device later, at the boot.
+    if (!options.disk_audio_file.empty())
+      SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "disk", SDL_HINT_OVERRIDE);
+    logo_started_ = false;
+    SetModeStartObserver(&OnModeStart);
+    for (frames_ = 0; frames_ < options.max_frames && !logo_started_; ++frames_) {
+      ASSERT_TRUE(RunFrameLoopOnce()) << "the game quit at frame " << frames_ << ": "
+                                      << (GetBootFailure() != nullptr ? GetBootFailure() : "no boot failure");
+    }
+    ASSERT_TRUE(logo_started_) << "no logo after " << frames_ << " frames; the boot is at step "
+                               << GetBootStepNumber();
+  }
+
+  // One pass of the program's frame loop; false once the game quits.
+  bool RunFrame() {
+    ++frames_;
+    return RunFrameLoopOnce();
+  }
+  void RunFrames(int n) {
+    for (int i = 0; i < n; ++i) RunFrame();
+  }
+
+  void Stop() {
+    if (!started_) return;
+    started_ = false;
+    SetModeStartObserver(nullptr);
+    StopApplication();
+    qv::platform::AchievementStoreWithholdStats(false);
+    disk_delay_.reset();
+    disk_file_.reset();
+    home_.reset();
+    if (!old_cwd_.empty()) EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
+  }
+
+  // Frames run so far, the boot's included.
+  int frames() const { return frames_; }
+  const TempFolder& folder() const { return folder_; }
+
+ private:
+  static void OnModeStart(int mode) {
+    if (mode == kModeLogo) logo_started_ = true;
+  }
+
+  static inline bool logo_started_ = false;
+  TempFolder folder_;
+  std::string old_cwd_;
+  std::unique_ptr<ScopedEnv> home_, disk_file_, disk_delay_;
+  bool started_ = false;
+  int frames_ = 0;
+};
+
+}  // namespace qv::test
