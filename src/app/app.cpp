@@ -10,6 +10,7 @@
 #include "assets/load_queue.h"
 #include "assets/loading_screen_hooks.h"
 #include "assets/text_table.h"
+#include "camera/common_camera.h"
 #include "cast/character_hooks.h"
 #include "chara/character.h"
 #include "effect/fx3_ctrl.h"
@@ -45,6 +46,7 @@
 #include "system/memory.h"
 #include "system/random.h"
 #include "system/task.h"
+#include "ui/common_camera.h"
 #include "ui/loading_screen.h"
 #include "ui/message_window.h"
 #include "ui/pointer.h"
@@ -93,6 +95,7 @@ void RegisterGameHooks() {
   SetCharacterHooks(CharaCharacterHooks());
   SetSaveLoadWinHooks(MenuSaveLoadWinHooks());
   SetCharacterDefaultKeysQuery(&DefaultCharacterKeys);
+  SetCommonCameraQuery(&GetCommonCameraRecord);
 }
 
 // ---------------------------------------------------------------- window

@@ -4,6 +4,7 @@
 #include "assets/load_queue.h"
 #include "game/save_load_win_hooks.h"
 #include "system/game_mem.h"
+#include "ui/menu_base_ui.h"
 
 namespace {
 
@@ -71,4 +72,22 @@ void CCommonUi::Release() {
   // Then the yes/no frame.
   asset_.Release();
   GetGameMem()->ReleaseArea(kAreaName);
+}
+
+void GetUiViewMatrix(Matrix44* out) {
+  if (out != nullptr) GetCommonUi()->GetCamera().GetView(out);
+}
+
+void GetUiProjectionMatrix(Matrix44* out) {
+  if (out != nullptr) GetCommonUi()->GetCamera().GetProjection(out);
+}
+
+void ProjectWithUiCamera(Float4* out, const Float4* position) {
+  if (out == nullptr || position == nullptr) return;
+  Matrix44 view, projection;
+  GetUiViewMatrix(&view);
+  GetUiProjectionMatrix(&projection);
+  // A copy, so that out may be the position itself.
+  const Float4 point = *position;
+  ProjectToUiScreen(out, point, view, projection);
 }

@@ -45,3 +45,12 @@ CCommonUi* GetCommonUi();
 // The "COMMON_UI" slot: the package every common widget binds its layout
 // from.
 CatAssetInfo* FindCommonUiAsset(CCommonUi* holder);
+
+// The view, respectively the projection, of the program-wide holder's
+// camera; a null out is ignored.
+void GetUiViewMatrix(Matrix44* out);
+void GetUiProjectionMatrix(Matrix44* out);
+// The 960 x 544 screen point (y down) of a position under that camera, as
+// ProjectToUiScreen gives it: x and y of out are written, z and w kept.
+// out may be position; a null argument is ignored. Draws nothing.
+void ProjectWithUiCamera(Float4* out, const Float4* position);
