@@ -89,6 +89,8 @@ class ModelInstance {
   void Release();
   bool HasModel() const { return model_ != nullptr; }
   CRmd* GetModel() const { return model_; }
+  // The texture set Create or SetTextures bound; null when none.
+  CTexture* GetTextureSet() const { return texture_set_; }
   // With a model and a non-null set: hands the set to the model and keeps it.
   void SetTextures(CTexture* set);
   // The material animation plays on this instance's model.

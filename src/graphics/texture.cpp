@@ -118,13 +118,13 @@ int CTexture::AllocSlots(const char*, int count) {
 }
 
 int CTexture::ShareFrom(const CTexture* source, int source_index, int slot) {
-  if (records_ == nullptr || source == nullptr) return -1;
+  if (records_ == nullptr || source == nullptr || slot < 0 || slot >= count_) return -1;
   records_[slot].attached = source->GetTexture(source_index);
   return 1;
 }
 
 int CTexture::SetSlotData(TextureRecord* record, int slot) {
-  if (records_ == nullptr || record == nullptr) return -1;
+  if (records_ == nullptr || record == nullptr || slot < 0 || slot >= count_) return -1;
   records_[slot].attached = record;
   return 1;
 }

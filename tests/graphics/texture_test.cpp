@@ -123,6 +123,12 @@ TEST_F(TextureTest, SharedSlotSettingsReachTheSourceRecord) {
   EXPECT_EQ(b.SetSlotData(nullptr, 0), -1);
   ASSERT_EQ(b.SetSlotData(a.GetTexture(1), 0), 1);
   EXPECT_EQ(b.GetTexture(0), a.GetTexture(1));
+  // A slot outside the set is refused, never written past the records.
+  for (int slot : {-1, 2, 4}) {
+    EXPECT_EQ(b.SetSlotData(a.GetTexture(1), slot), -1) << slot;
+    EXPECT_EQ(b.ShareFrom(&a, 0, slot), -1) << slot;
+  }
+  EXPECT_EQ(b.GetTexture(1), a.GetTexture(0));
 }
 
 TEST_F(TextureTest, RenderTargetsTakeTheirFormatAndThe24BitFlagWins) {

@@ -1,0 +1,64 @@
+#include "support/ui_rig_writer.h"
+
+#include "support/cat_writer.h"
+#include "support/image_files.h"
+#include "support/rmo_writer.h"
+
+namespace qv::test {
+
+namespace {
+
+std::vector<uint8_t> TextureSet(const std::vector<std::array<uint8_t, 4>>& images) {
+  std::vector<std::vector<uint8_t>> files;
+  for (const auto& colour : images) {
+    std::vector<uint8_t> rgba;
+    for (int p = 0; p < 4; ++p) rgba.insert(rgba.end(), colour.begin(), colour.end());
+    files.push_back(MakePng(2, 2, rgba));
+  }
+  return MakeTexturePack(files);
+}
+
+std::vector<uint8_t> ClipMotion(const UiRigClip& clip) {
+  MotionPlan plan;
+  plan.frameCount = clip.motion_frames;
+  plan.floatKeys = true;
+  for (const UiRigJoint& joint : clip.joints) {
+    MotionTrackPlan track;
+    track.name = joint.name_hash;
+    track.channels[0] = {{0, joint.x}};
+    track.channels[1] = {{0, joint.y}};
+    track.channels[2] = {{0, joint.z}};
+    track.channels[6] = {{0, joint.scale_x}};
+    track.channels[7] = {{0, joint.scale_y}};
+    track.channels[8] = {{0, joint.scale_z}};
+    plan.tracks.push_back(track);
+  }
+  return MotionBytes(plan);
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildUiRigPackage(const std::vector<UiRigLayout>& layouts) {
+  CatGroup models{0, {}, false}, textures{1, {}, false}, motions{2, {}, false}, anims{6, {}, false};
+  for (const UiRigLayout& layout : layouts) {
+    for (const UiRigModel& model : layout.models) {
+      models.entries.push_back(CatEntry::Bytes(layout.name, BuildRmd(model.model)));
+      textures.entries.push_back(CatEntry::Bytes(layout.name, TextureSet(model.images)));
+    }
+    for (const UiRigClip& clip : layout.clips) {
+      if (clip.motion_frames > 0) motions.entries.push_back(CatEntry::Bytes(layout.name, ClipMotion(clip)));
+      if (clip.mat_anim_frames > 0) {
+        anims.entries.push_back(CatEntry::Bytes(
+            layout.name, BuildMatAnim(clip.mat_anim_frames, 0, clip.mat_anim_loops ? 1 : 0, {})));
+      }
+    }
+  }
+  CatPlan cat;
+  for (CatGroup* group : {&models, &textures, &motions, &anims}) {
+    if (!group->entries.empty()) cat.groups.push_back(*group);
+  }
+  cat.names.present = true;
+  return CatBytes(cat);
+}
+
+}  // namespace qv::test
