@@ -47,8 +47,8 @@
 #include "system/random.h"
 #include "system/task.h"
 #include "ui/common_camera.h"
+#include "ui/common_windows.h"
 #include "ui/loading_screen.h"
-#include "ui/message_window.h"
 #include "ui/pointer.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "system/task.h"
-#include "ui/message_window.h"
+#include "ui/common_windows.h"
 
 namespace {
 FakeServices g_fakes;

@@ -38,7 +38,7 @@
 #include "system/system_settings.h"
 #include "system/task.h"
 #include "ui/common_ui.h"
-#include "ui/message_window.h"
+#include "ui/common_windows.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "system/frame_time.h"
 #include "system/task.h"
 #include "ui/common_ui.h"
+#include "ui/common_windows.h"
 #include "ui/message_window.h"
 #include "ui/pointer.h"
 

@@ -24,7 +24,7 @@
 #include "system/game_mem.h"
 #include "system/system_settings.h"
 #include "system/task.h"
-#include "ui/message_window.h"
+#include "ui/common_windows.h"
 
 namespace {
 
