@@ -11,8 +11,11 @@
 #include "assets/loading_screen_hooks.h"
 #include "assets/text_table.h"
 #include "camera/common_camera.h"
+#include "cast/attack_hooks.h"
 #include "cast/character_hooks.h"
 #include "chara/character.h"
+#include "chara/character_attacks.h"
+#include "effect/effect_math.h"
 #include "effect/fx3_ctrl.h"
 #include "face2d/anim2d.h"
 #include "game/character_tables.h"
@@ -93,6 +96,8 @@ void RegisterGameHooks() {
   SetEffectMatrixSetter(&Fx3CtrlSetMatrix);
   SetPauseAllowedQuery(&ActionSceneIsPauseAllowed);
   SetCharacterHooks(CharaCharacterHooks());
+  SetAttackHooks(CharaAttackHooks());
+  SetDirectionTransform(&TransformDirection);
   SetSaveLoadWinHooks(MenuSaveLoadWinHooks());
   SetCharacterDefaultKeysQuery(&DefaultCharacterKeys);
   SetCommonCameraQuery(&GetCommonCameraRecord);

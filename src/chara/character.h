@@ -13,6 +13,8 @@ class CCharacter {
   static CCharacter* FromCast(const CCast* cast);
   // Whether the action's timed entries for that frame allow the target.
   bool RunActionTimeline(const void* action_record, int frame, CCharacter* target);
+  // The reaction when this character's attack lands on the target.
+  void OnOwnAttackLanded(CCharacter* target);
 };
 
 // The character's switch that makes it ignore the per-cast slow motion.

@@ -1,0 +1,3 @@
+#include "cast/projectile.h"
+
+void EndProjectilesOfOwner(CCharacter*) {}
