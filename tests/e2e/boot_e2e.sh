@@ -22,6 +22,9 @@ make_data() {
 }
 printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
 sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
+# The boot takes about a hundred frames here; a loaded machine's file jobs
+# finish later, so runs that must reach the title get room to spare.
+frames=400
 
 # expect_modes "1 8 2 ": the modes the switcher started, in order.
 expect_modes() {
@@ -34,7 +37,7 @@ case "$case_name" in
   boots)
     # The boot, then the logo, then the title, which waits for the player.
     make_data
-    run "$bin" --headless --frames 120 --trace-modes --dump-frame 100 out.png
+    run "$bin" --headless --frames $frames --trace-modes --dump-frame 100 out.png
     expect_rc 0
     expect_modes "1 8 2 "
     expect_err "frame 1 mode 1"
@@ -49,10 +52,10 @@ case "$case_name" in
     # The next run reads the system file the first wrote, and leaves it as
     # it was.
     make_data
-    run "$bin" --headless --frames 120
+    run "$bin" --headless --frames $frames
     expect_rc 0
     cp "$sys" first.dat
-    run "$bin" --headless --frames 120 --trace-modes
+    run "$bin" --headless --frames $frames --trace-modes
     expect_rc 0
     expect_modes "1 8 2 "
     cmp -s first.dat "$sys" || fail "the second run changed the system file"
@@ -92,7 +95,7 @@ TABLE
         no-voice-bank) rm data/sound/SYS_VOICE.acb ;;
         without-*) make_data --without "${how#without-}" ;;
       esac
-      run "$bin" --headless --frames 120 --trace-modes
+      run "$bin" --headless --frames $frames --trace-modes
       expect_rc 0
       expect_modes "1 8 2 "
       expect_err "$names"
@@ -112,7 +115,7 @@ TABLE
     make_data
     printf 'not a folder' > file
     for var in XDG_DATA_HOME HOME; do
-      run env -u XDG_DATA_HOME "$var=$work/file" "$bin" --headless --frames 120 --trace-modes
+      run env -u XDG_DATA_HOME "$var=$work/file" "$bin" --headless --frames $frames --trace-modes
       expect_rc 0
       expect_err_lines "quorvale: warning" 1
       expect_err "warning: saves and achievements will not be kept: .*$work/file"

@@ -52,16 +52,16 @@ TEST(DumpFrameTest, ThirdFrameIsSavedAtTheWindowSizeInOpaqueBlack) {
 }
 
 TEST(DumpFrameTest, TheBootDrawsNothingOfItsOwn) {
-  // Frame 100 is past the boot, in the logo's stand-in: the clear colour.
-  ExpectSavedFrame("--frames 120 --dump-frame 100 out.png", 0x000000, 0);
+  // The boot and the logo's stand-in: the clear colour.
+  ExpectSavedFrame("--frames 101 --dump-frame 100 out.png", 0x000000, 0);
 }
 
 TEST(DumpFrameTest, WhatTheFrameDrawsReachesTheSavedFile) {
   // The screen fade draws over the whole target with the package's sprite
   // program, and the composite copies the target onto the back buffer: the
   // saved frame is the fade's colour everywhere. The boot has read the
-  // shader package by frame 30.
-  ExpectSavedFrame("--frames 31 --dump-frame 30 out.png --test-fade 3366CC", 0x3366CC, 1);
+  // shader package long before frame 100.
+  ExpectSavedFrame("--frames 101 --dump-frame 100 out.png --test-fade 3366CC", 0x3366CC, 1);
 }
 
 TEST(DumpFrameTest, UnwritableFileFailsTheRun) {

@@ -29,6 +29,7 @@
 #include "game/flow/game_flow.h"
 #include "platform/achievement_store.h"
 #include "platform/options.h"
+#include "system/achievements.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 #include "support/test_data_folder.h"
@@ -69,11 +70,16 @@ class BootedGame {
       disk_file_ = std::make_unique<ScopedEnv>("SDL_DISKAUDIOFILE", options.disk_audio_file.c_str());
       disk_delay_ = std::make_unique<ScopedEnv>("SDL_DISKAUDIODELAY", "0");
     }
+    // As a fresh process would find them, when tests share one.
+    ResetAchievementsForTesting();
     qv::platform::AchievementStoreWithholdStats(options.withhold_stats);
     qv::platform::LaunchOptions launch;
     launch.headless = true;
     ASSERT_EQ(StartApplication(launch), 0);
     started_ = true;
+    // The program starts the store with its first window only; tests that
+    // share a process start it again, over this test's data folder.
+    qv::platform::AchievementStoreInit();
     // Headless start-up picks the dummy driver over the environment; the
     // sound engine opens its device later, at the boot.
     if (!options.disk_audio_file.empty())
