@@ -29,10 +29,10 @@
 #include "game/flow/game_flow.h"
 #include "platform/achievement_store.h"
 #include "platform/options.h"
-#include "system/achievements.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 #include "support/test_data_folder.h"
+#include "system/achievements.h"
 
 namespace qv::test {
 
