@@ -47,6 +47,12 @@ int PlayLine(int c, int n) {
   return PlayVoiceCue(GetCharaVoiceLines(c)[n]);
 }
 
+// Party member 0's voice character, -1 (no voice) without a party.
+int LeadMemberVoice() {
+  if (GetPartySize() < 1) return -1;
+  return GetPartyMemberId(0) + (IsPartyMemberSecondForm(0) ? 10 : 0);
+}
+
 // Voice group and bank names "g00".."g09", "n00".."n09" by number.
 uint32_t GroupKey(char letter, int number, const char* ending) {
   char name[8] = {letter, '0', static_cast<char>('0' + number), 0, 0, 0, 0, 0};
@@ -327,6 +333,14 @@ int PlayLeadOrRandomLine4(bool flag) {
 int PlayLeadOrRandomLine1(bool flag) {
   if (flag) return PlayCharaVoiceLineNow(SoundLeadFormId(true), 1);
   return PlayRandomCharaVoiceLine(2);
+}
+
+int PlayConfirmVoice(bool lead) {
+  return lead ? PlayCharaVoiceLineNow(LeadMemberVoice(), 4) : PlayRandomCharaVoiceLine(1);
+}
+
+int PlayDeclineVoice(bool lead) {
+  return lead ? PlayCharaVoiceLineNow(LeadMemberVoice(), 1) : PlayRandomCharaVoiceLine(2);
 }
 
 CueId GetLeadLineCueId() { return g_voice.leadCue; }

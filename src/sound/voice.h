@@ -127,5 +127,12 @@ int PlaySpecialVoiceOf(int c, bool flag);
 int PlayLeadOrRandomLine4(bool flag);
 int PlayLeadOrRandomLine1(bool flag);
 
+// The voiced answers of the system message window. With lead: line 4
+// (confirm) or line 1 (decline) of party member 0, of its second form when
+// it is in that form; with no party nothing plays and -1 comes back.
+// Without lead: line 1 (confirm) or 2 (decline) of a random character.
+int PlayConfirmVoice(bool lead);
+int PlayDeclineVoice(bool lead);
+
 // The remembered lead line (-1 none).
 CueId GetLeadLineCueId();

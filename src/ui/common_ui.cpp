@@ -5,6 +5,7 @@
 #include "game/save_load_win_hooks.h"
 #include "system/game_mem.h"
 #include "ui/menu_base_ui.h"
+#include "ui/message_window.h"
 
 namespace {
 
@@ -42,11 +43,11 @@ bool CCommonUi::Load() {
 void CCommonUi::Bind() {
   CatAssetInfo* slot = FindAsset();
   BuildCatObjects(slot);
-  // Then, in this order, as each is built: the system message window on
-  // the slot; the menu title's and the help window's common layouts; the
-  // loading screen and the tutorial list on the slot; the save/load list
-  // (pool 0, its common layout); the save/load window; the yes/no frame
-  // (pool 0, "COMMON_WIN_C").
+  BindMessageWin(slot);
+  // Then, in this order, as each is built: the menu title's and the help
+  // window's common layouts; the loading screen and the tutorial list on
+  // the slot; the save/load list (pool 0, its common layout); the
+  // save/load window; the yes/no frame (pool 0, "COMMON_WIN_C").
   GetSaveLoadWinHooks().bind();
 }
 
@@ -63,8 +64,8 @@ void CCommonUi::Move() {
 }
 
 void CCommonUi::Release() {
-  // The message window and the tutorial list are released first as they
-  // are built.
+  ReleaseMessageWin();
+  // The tutorial list is released here as it is built.
   camera_.Release();
   // Then the menu title and help window; the three save request resets;
   // the save/load list.

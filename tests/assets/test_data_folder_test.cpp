@@ -275,8 +275,6 @@ TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
       {"bootstrap/main.cat", kCatData, "CHARA_PARAM", 1},
       {"bootstrap/act.cat", kCatCameraMotion, "START_CAM", 1},
       {"bootstrap/act.cat", kCatTexture, "SHADOW", 1},
-      {"ui/common.cat", kCatModel, "COMMON_WIN_C", 1},
-      {"ui/common.cat", kCatTexture, "COMMON_WIN_C", 1},
       {"scenario/table.cat", kCatData, "FLAG", 1},
       {"scenario/table.cat", kCatData, "EVENT", 1},
       {"scenario/table.cat", kCatData, "QUEST", 1},
@@ -284,6 +282,20 @@ TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
   };
   for (int kind = 0; kind < kTextKindCount; ++kind)
     named.push_back({"text/game.cat", kCatData, TextTableName(kind), 1});
+  // The yes/no frame's clips and the message window's layouts: models
+  // (each with its texture set) and clip motions.
+  const struct {
+    const char* layout;
+    int models, clips;
+  } layouts[] = {{"COMMON_WIN_C", 1, 3}, {"NOTIFY_WIN_A", 1, 3}, {"NOTIFY_WIN_B", 1, 3},
+                 {"NOTIFY_WIN_C", 3, 8}, {"CUR_LENGTH", 1, 10},  {"CUR_WIDTH", 1, 10},
+                 {"CUR_R", 1, 4},        {"CUR_L", 1, 4}};
+  for (const auto& l : layouts) {
+    named.push_back({"ui/common.cat", kCatModel, l.layout, l.models});
+    named.push_back({"ui/common.cat", kCatTexture, l.layout, l.models});
+    named.push_back({"ui/common.cat", kCatMotion, l.layout, l.clips});
+  }
+  named.push_back({"ui/common.cat", kCatMatAnim, "COMMON_WIN_C", 3});
 
   std::map<std::string, std::unique_ptr<LoadedCat>> cats;
   for (const Named& n : named) {

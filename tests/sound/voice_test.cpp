@@ -331,6 +331,57 @@ TEST_F(VoiceTest, MenuVoicesAndTheVoiceCallbacks) {
   }
 }
 
+TEST_F(VoiceTest, AnswerVoicesSpeakForPartyMemberZeroOrARandomCharacter) {
+  // The stage's lead slot is someone else: the answers follow the party.
+  SoundFakes().leadForm = 6;
+  const CueId kept = FindCueIdInBank("BGM", "001_Title");
+  ASSERT_NE(kept, kNoCue);
+  const struct {
+    const char* what;
+    int member;
+    bool second_form;
+    int (*play)(bool);
+    int line;
+  } lead[] = {
+      {"confirm, second form", 4, true, PlayConfirmVoice, 4},
+      {"decline, second form", 4, true, PlayDeclineVoice, 1},
+      {"confirm, first form", 2, false, PlayConfirmVoice, 4},
+      {"decline, first form", 9, false, PlayDeclineVoice, 1},
+  };
+  for (const auto& c : lead) {
+    SCOPED_TRACE(c.what);
+    SetFakeParty(1, c.member, c.second_form);
+    // Whatever spoke before (a looping cue here) is stopped.
+    ASSERT_GE(PlayVoiceCueId(kept), 0);
+    const int slot = c.play(true);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(PlayedCue(slot), LineCue(c.member + (c.second_form ? 10 : 0), c.line));
+    EXPECT_EQ(GetCurrentVoiceSlot(), slot);
+    qv::test::SoundFrontRig::Update(3);
+    EXPECT_FALSE(IsCuePlaying(kept));
+    StopAllCues();
+    qv::test::SoundFrontRig::Update(3);
+  }
+
+  // Without the lead: line 1 (confirm) or 2 (decline) of characters 0..17.
+  SetFakeParty(1, 4, true);
+  const struct {
+    int (*play)(bool);
+    int line;
+  } anyone[] = {{PlayConfirmVoice, 1}, {PlayDeclineVoice, 2}};
+  for (const auto& c : anyone) {
+    std::set<int> seen;
+    for (int i = 0; i < 60; ++i) {
+      seen.insert(PlayedCue(c.play(false)) - c.line);
+      StopAllCues();
+      qv::test::SoundFrontRig::Update(2);
+    }
+    EXPECT_GE(*seen.begin(), 0) << "line " << c.line;
+    EXPECT_LE(*seen.rbegin(), 17) << "line " << c.line;
+    EXPECT_GT(seen.size(), 5u) << "line " << c.line << " of several characters";
+  }
+}
+
 TEST_F(VoiceTest, AnAnswerStopsTheLeadLineAndMissionVoicesNeedTheirMission) {
   SoundFakes().leadForm = 1;
   const int lead = PlayLeadVoiceLine(2);
@@ -487,6 +538,21 @@ TEST_F(VoiceTest, NumbersOutsideTheirTablesStartNothingAndGiveTheFailureValue) {
          const int slot = PlayLeadVoiceLine(0);
          SoundFakes().Reset();
          return intptr_t{slot};
+       },
+       -1},
+      // The message window's answers speak for party member 0 alone.
+      {"cleared party, PlayConfirmVoice(true)",
+       [] {
+         SetFakeParty(2, 4, true);
+         ClearParty();
+         return intptr_t{PlayConfirmVoice(true)};
+       },
+       -1},
+      {"cleared party, PlayDeclineVoice(true)",
+       [] {
+         SetFakeParty(1, 4);
+         ClearParty();
+         return intptr_t{PlayDeclineVoice(true)};
        },
        -1},
       {"cleared party without hooks, PlayLeadOrRandomLine4(true)",

@@ -12,12 +12,13 @@
 #include "support/cat_writer.h"
 #include "support/fnm_writer.h"
 #include "support/image_files.h"
+#include "support/message_win_writer.h"
 #include "support/rect_table_writer.h"
 #include "support/rmo_writer.h"
 #include "support/save_block_writer.h"
 #include "support/sound_files.h"
 #include "support/text_table_writer.h"
-#include "support/ui_package_writer.h"
+#include "support/ui_rig_writer.h"
 #include "support/xact_writer.h"
 
 namespace qv::test {
@@ -207,10 +208,28 @@ Bytes ActPackage() {
   return CatBytes(plan);
 }
 
+// The yes/no frame's layout: one white quad, clips 0 in, 1 loop, 2 out of
+// 10 frames, each with a one-frame material animation (the loop's
+// looping) and a motion of a joint the quad does not have.
+UiRigLayout YesNoFrameLayout() {
+  UiRigLayout layout;
+  layout.name = "COMMON_WIN_C";
+  layout.models = {UiRigModel{TexturedQuadPlan()}};
+  for (int c = 0; c < 3; ++c) {
+    UiRigClip clip;
+    clip.motion_frames = 10;
+    clip.joints = {UiRigJoint{0xA1}};
+    clip.mat_anim_frames = 1;
+    clip.mat_anim_loops = c == 1;
+    layout.clips.push_back(clip);
+  }
+  return layout;
+}
+
 Bytes CommonUiPackage() {
-  UiPackagePlan plan;
-  plan.layouts = {QuadLayout("COMMON_WIN_C")};
-  return BuildUiPackage(plan).bytes;
+  std::vector<UiRigLayout> layouts = {YesNoFrameLayout()};
+  for (UiRigLayout& layout : MessageWinLayouts()) layouts.push_back(std::move(layout));
+  return BuildUiRigPackage(layouts);
 }
 
 // ------------------------------------------------------------------ texts

@@ -82,8 +82,16 @@
 // the texture (type 1) "SHADOW", a texture pack of one 32 x 32 PNG: a black
 // disc whose alpha falls from 255 at the centre to 0 at radius 16.
 //
-// The common UI package ("UI", "COMMON"): BuildUiPackage with one quad
-// layout "COMMON_WIN_C" (QuadLayout).
+// The common UI package ("UI", "COMMON"): BuildUiRigPackage of these
+// layouts:
+//   "COMMON_WIN_C"  the yes/no frame: one white 2 x 2 quad (the writer's
+//                   TexturedQuadPlan), clips 0 in, 1 loop, 2 out of 10
+//                   frames, each with a one-frame material animation (the
+//                   loop's looping).
+//   then the system message window's seven layouts, MessageWinLayouts of
+//   support/message_win_writer.h (which lists their models, bones, colours
+//   and clips): "NOTIFY_WIN_A", "NOTIFY_WIN_B", "NOTIFY_WIN_C", "CUR_LENGTH",
+//   "CUR_WIDTH", "CUR_R", "CUR_L".
 //
 // The game text file ("TEXT", "GAME"): BuildTextFile with all 18 tables by
 // their entry names; TestGameTexts lists every entry. Tables without

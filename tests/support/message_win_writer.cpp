@@ -1,0 +1,148 @@
+#include "support/message_win_writer.h"
+
+#include <string>
+
+namespace qv::test {
+
+namespace {
+
+// The game's name hash, which the motions name their joints by: start
+// value the length, one reflected CRC-32 table step per byte, no final
+// inversion.
+uint32_t NameKey(const std::string& name) {
+  uint32_t table[256];
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  uint32_t h = static_cast<uint32_t>(name.size());
+  for (unsigned char b : name) h = (h >> 8) ^ table[(b ^ h) & 0xFF];
+  return h;
+}
+
+// A joint no model has: the clips that move nothing.
+constexpr uint32_t kNoJoint = 0xA1;
+
+struct Bone {
+  const char* name;
+  MessageWinPoint at;
+};
+
+// The writer's quad at half size `half`, its material showing texture
+// slot `slot`.
+RmdPlan Quad(MessageWinPoint half, int32_t slot) {
+  RmdPlan p = TexturedQuadPlan();
+  for (RmdVertexPlan& v : p.vertices) {
+    v.position[0] *= half.x;
+    v.position[1] *= half.y;
+  }
+  for (float* box : {p.box_min, p.box_max, p.meshes[0].box_min, p.meshes[0].box_max}) {
+    box[0] *= half.x;
+    box[1] *= half.y;
+  }
+  p.materials[0].bindings[0].slot = slot;
+  return p;
+}
+
+// The quad skinned by its edges: the top vertices to bone 0, the bottom
+// ones to bone 1. Bones 0 and 1 must be "j_up" and "j_down".
+RmdPlan Frame(MessageWinPoint half, const std::vector<Bone>& bones) {
+  RmdPlan p = Quad(half, 0);
+  p.flags = SkinnedBoxPlan().flags;
+  p.palette_size = 4;
+  RmdPalettePlan palette;
+  palette.count = 2;
+  palette.bones = {0, 1};
+  p.palettes = {palette};
+  p.meshes[0].words = {0x2000, 0x4000, 0x3000};
+  for (RmdVertexPlan& v : p.vertices) v.bones[0] = v.position[1] > 0 ? 0 : 1;
+  for (const Bone& b : bones) {
+    RmdBonePlan bone;
+    bone.name = b.name;
+    bone.offset[0] = b.at.x;
+    bone.offset[1] = b.at.y;
+    p.bones.push_back(bone);
+  }
+  return p;
+}
+
+UiRigClip Clip(int16_t frames, uint32_t joint, MessageWinPoint at, float scale_x, float scale_y) {
+  UiRigClip clip;
+  clip.motion_frames = frames;
+  UiRigJoint j;
+  j.name_hash = joint;
+  j.x = at.x;
+  j.y = at.y;
+  j.scale_x = scale_x;
+  j.scale_y = scale_y;
+  clip.joints = {j};
+  return clip;
+}
+
+// The frame's clips scale the text anchor where it rests (a motion's
+// translation adds to the bone's offset); the others move nothing.
+UiRigClip AnchorClip(const char* anchor) {
+  return Clip(kMessageWinFrameClipFrames, NameKey(anchor), {0, 0}, kMessageWinTextScaleX, kMessageWinTextScaleY);
+}
+
+UiRigClip StillClip(int16_t frames) { return Clip(frames, kNoJoint, {0, 0}, 1, 1); }
+
+UiRigLayout Paged(const char* name, const Rgba& colour) {
+  UiRigLayout layout;
+  layout.name = name;
+  const std::vector<Bone> bones = {
+      {"j_up", {0, kMessageWinPagedHalf.y}},
+      {"j_down", {0, -kMessageWinPagedHalf.y}},
+      {"j_main", {0, 0}},
+      {"font_00", kMessageWinFont00},
+      {"j_r", kMessageWinRightAnchor},
+      {"j_l", kMessageWinLeftAnchor},
+  };
+  layout.models = {UiRigModel{Frame(kMessageWinPagedHalf, bones), {colour}}};
+  for (int c = 0; c < 3; ++c) layout.clips.push_back(AnchorClip("font_00"));
+  return layout;
+}
+
+UiRigLayout WindowC() {
+  UiRigLayout layout;
+  layout.name = "NOTIFY_WIN_C";
+  const std::vector<Bone> bones = {
+      {"j_up", {0, kMessageWinFrameCHalf.y}}, {"j_down", {0, -kMessageWinFrameCHalf.y}},
+      {"font_01", kMessageWinFont01},         {"j_cur_00", kMessageWinCursors[0]},
+      {"j_cur_01", kMessageWinCursors[1]},    {"j_cur_02", kMessageWinCursors[2]},
+  };
+  UiRigModel yes{Quad(kMessageWinButtonHalf, 2), {}};
+  yes.images.assign(kMessageWinYesSlots.begin(), kMessageWinYesSlots.end());
+  UiRigModel no{Quad(kMessageWinButtonHalf, 2), {}};
+  no.images.assign(kMessageWinNoSlots.begin(), kMessageWinNoSlots.end());
+  layout.models = {UiRigModel{Frame(kMessageWinFrameCHalf, bones), {kMessageWinColourC}}, yes, no};
+  for (int c = 0; c < 3; ++c) layout.clips.push_back(AnchorClip("font_01"));
+  for (int c = 3; c < 8; ++c) layout.clips.push_back(StillClip(kMessageWinButtonClipFrames));
+  return layout;
+}
+
+UiRigLayout Plain(const char* name, const Rgba& colour, int clips, int16_t frames) {
+  UiRigLayout layout;
+  layout.name = name;
+  layout.models = {UiRigModel{Quad(kMessageWinArrowHalf, 0), {colour}}};
+  for (int c = 0; c < clips; ++c) layout.clips.push_back(StillClip(frames));
+  return layout;
+}
+
+}  // namespace
+
+std::vector<UiRigLayout> MessageWinLayouts() {
+  const Rgba white = {255, 255, 255, 255};
+  return {
+      Paged("NOTIFY_WIN_A", kMessageWinColourA),
+      Paged("NOTIFY_WIN_B", kMessageWinColourB),
+      WindowC(),
+      Plain("CUR_LENGTH", white, 10, 2),
+      Plain("CUR_WIDTH", white, 10, 2),
+      Plain("CUR_R", kMessageWinColourRight, 4, kMessageWinButtonClipFrames),
+      Plain("CUR_L", kMessageWinColourLeft, 4, kMessageWinButtonClipFrames),
+  };
+}
+
+}  // namespace qv::test
