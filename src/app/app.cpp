@@ -22,6 +22,7 @@
 #include "game/flow/boot.h"
 #include "game/flow/game_flow.h"
 #include "game/game_state.h"
+#include "game/message_win_hooks.h"
 #include "game/save_load_win_hooks.h"
 #include "game/save_system.h"
 #include "game/settings.h"
@@ -52,6 +53,7 @@
 #include "ui/common_camera.h"
 #include "ui/common_windows.h"
 #include "ui/loading_screen.h"
+#include "ui/message_window.h"
 #include "ui/pointer.h"
 
 namespace {
@@ -101,6 +103,12 @@ void RegisterGameHooks() {
   SetSaveLoadWinHooks(MenuSaveLoadWinHooks());
   SetCharacterDefaultKeysQuery(&DefaultCharacterKeys);
   SetCommonCameraQuery(&GetCommonCameraRecord);
+  static constexpr MessageWinHooks kMessageWin{
+      &SetMessageWinText,      &SetMessageWinPages,  &SetMessageWinDefault,
+      &SetMessageWinLeadVoice, &OpenMessageWin,      &CloseWaitMessage,
+      &IsMessageWinClosed,     &GetMessageWinAnswer, &GetMessageWinPage,
+  };
+  SetMessageWinHooks(&kMessageWin);
 }
 
 // ---------------------------------------------------------------- window

@@ -3,7 +3,7 @@
 namespace {
 
 void NoText(const char*) {}
-void NoPages(const char**, int) {}
+void NoPages(const char* const*, int) {}
 void NoDefault(bool) {}
 void Nothing() {}
 void NoOpen(int) {}

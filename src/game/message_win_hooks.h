@@ -14,7 +14,7 @@ struct MessageWinHooks {
   void (*set_text)(const char* text);
   // Several pages; the texts and the array stay the caller's until the
   // window closes.
-  void (*set_pages)(const char** pages, int count);
+  void (*set_pages)(const char* const* pages, int count);
   void (*set_default)(bool yes);
   void (*set_lead_voice)();
   // Kinds: 0 and 1 paged, 2 yes/no, 3 notice, 4 wait message.

@@ -136,7 +136,14 @@ int PlayVoiceLineOf(int n) {
   return PlayLine(g_voice.lineChara, n);
 }
 
-int PlayRandomCharaVoiceLine(int n) { return PlayCharaVoiceLineNow(Random().RangeInt(0, 17), n); }
+int PlayRandomCharaVoiceLine(int n) {
+  // Never the same character twice running.
+  static int previous = -1;
+  int c = Random().RangeInt(0, 17);
+  while (c == previous) c = Random().RangeInt(0, 17);
+  previous = c;
+  return PlayCharaVoiceLineNow(c, n);
+}
 
 int PlayCharaVoiceLine(int c, bool alt, int n) { return PlayCharaVoiceLineNow(alt ? c + 10 : c, n); }
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +23,7 @@
 #include "sound/sound_front.h"
 #include "support/test_data_folder.h"
 #include "system/achievements.h"
+#include "ui/message_window.h"
 #include "ui/pointer.h"
 
 namespace {
@@ -135,6 +139,94 @@ TEST(BootedGameTest, FontZeroDrawsTheFolderGlyphsAndButtonIcon) {
     green += Green(p) > 200 && Red(p) < 60 && Blue(p) < 60;
   }
   EXPECT_GT(green, 4) << "no button icon after the glyphs";
+}
+
+// The frame the last pass of the loop presented, 0xAARRGGBB, rows top
+// first.
+std::vector<uint32_t> ReadPresentedFrame(uint32_t* w, uint32_t* h) {
+  std::vector<uint32_t> pixels;
+  qv::gfx::Surface* back = nullptr;
+  EXPECT_EQ(GetDevice()->GetBackBuffer(&back), qv::gfx::GfxResult::kOk);
+  if (back == nullptr) return pixels;
+  EXPECT_EQ(GetDevice()->ReadPixels(back, &pixels, w, h), qv::gfx::GfxResult::kOk);
+  back->Release();
+  return pixels;
+}
+
+struct Box {
+  int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+  void Add(int x, int y) {
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  bool empty() const { return right < 0; }
+};
+
+TEST(BootedGameTest, ANoticeShowsItsFrameWithItsTextCentredOnTheAnchor) {
+  BootedGame game;
+  ASSERT_NO_FATAL_FAILURE(game.Boot());
+  SetMessageWinText("A");
+  OpenMessageWin(3);
+  // The window's frame (96, 0, 96), and the glyph's ink, whose green is
+  // the text alpha over it (the frame has none).
+  auto is_frame = [](uint32_t p) { return Red(p) == 96 && Green(p) == 0 && Blue(p) == 96; };
+  std::vector<int> ink_green;
+  Box frame, ink;
+  for (int n = 1; n <= 12; ++n) {
+    ASSERT_TRUE(game.RunFrame());
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> pixels = ReadPresentedFrame(&w, &h);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(w) * h);
+    frame = Box{};
+    for (uint32_t y = 0; y < h; ++y) {
+      for (uint32_t x = 0; x < w; ++x) {
+        if (is_frame(pixels[y * w + x])) frame.Add(static_cast<int>(x), static_cast<int>(y));
+      }
+    }
+    // The display thread may present the frame before: the first frame
+    // can still show none.
+    if (n > 1) ASSERT_FALSE(frame.empty()) << "no window frame on frame " << n;
+    if (frame.empty()) {
+      ink_green.push_back(0);
+      continue;
+    }
+    // The text lies in the frame's upper half (the button sits below it).
+    ink = Box{};
+    int green = 0;
+    const int text_bottom = frame.top + (frame.bottom - frame.top) / 2;
+    for (int y = frame.top; y <= text_bottom; ++y) {
+      for (int x = frame.left; x <= frame.right; ++x) {
+        const uint32_t p = pixels[static_cast<size_t>(y) * w + static_cast<size_t>(x)];
+        if (Green(p) > 8 && Red(p) >= 96 && Blue(p) >= 96) {
+          ink.Add(x, y);
+          green = std::max(green, static_cast<int>(Green(p)));
+        }
+      }
+    }
+    ink_green.push_back(green);
+  }
+  // The text fades in by a tenth a frame from its opening: 0.1 n on the
+  // n-th frame, or a frame behind when the display thread presented the
+  // frame before.
+  for (int n = 1; n <= 12; ++n) {
+    const int got = ink_green[n - 1];
+    const bool now = std::abs(got - std::min(255.0, 25.5 * n)) <= 6.0;
+    const bool behind = std::abs(got - std::min(255.0, 25.5 * (n - 1))) <= 6.0;
+    EXPECT_TRUE(now || behind) << "frame " << n << ": green " << got;
+    if (n > 1) EXPECT_GE(got, ink_green[n - 2]) << "frame " << n;
+  }
+  EXPECT_EQ(ink_green.back(), 255);
+  // Once the in clip has ended: "font_01" lies on the frame's centre line,
+  // a third of the way down (layout (0, 20) of a 600 x 120 frame), and the
+  // glyph's ink is centred on it both ways.
+  ASSERT_FALSE(ink.empty());
+  const double anchor_x = (frame.left + frame.right) / 2.0;
+  const double anchor_y = frame.top + (frame.bottom - frame.top + 1) * (40.0 / 120.0);
+  EXPECT_NEAR((ink.left + ink.right) / 2.0, anchor_x, 1.5);
+  EXPECT_NEAR((ink.top + ink.bottom) / 2.0, anchor_y, 1.5);
+  EXPECT_FALSE(IsMessageWinClosed());
 }
 
 int64_t FileSize(const std::string& path) {

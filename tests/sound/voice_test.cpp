@@ -317,14 +317,18 @@ TEST_F(VoiceTest, MenuVoicesAndTheVoiceCallbacks) {
   EXPECT_LT(GetVoiceLineChara(), 10);
 
   // Random characters' lines: some character 0..19 (table line 0 of the
-  // table voice is line 0).
-  for (int i = 0; i < 20; ++i) {
+  // table voice is line 0); the random line's character is never the one
+  // of the call before.
+  int previous = -1;
+  for (int i = 0; i < 60; ++i) {
     const int cue = PlayedCue(PlayTableVoiceLine(1));
     EXPECT_GE(cue, 10);
     EXPECT_LE(cue, 10 + 19);
     const int random = PlayedCue(PlayRandomCharaVoiceLine(1));
     EXPECT_GE(random, 1);
     EXPECT_LE(random, 1 + 17) << "characters 0..17 only";
+    EXPECT_NE(random, previous) << "call " << i;
+    previous = random;
     EXPECT_EQ(GetVoiceLineChara(), -1);
     StopAllCues();
     qv::test::SoundFrontRig::Update(2);
