@@ -2,24 +2,11 @@
 
 #include <string>
 
+#include "support/name_key.h"
+
 namespace qv::test {
 
 namespace {
-
-// The game's name hash, which the motions name their joints by: start
-// value the length, one reflected CRC-32 table step per byte, no final
-// inversion.
-uint32_t NameKey(const std::string& name) {
-  uint32_t table[256];
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[i] = c;
-  }
-  uint32_t h = static_cast<uint32_t>(name.size());
-  for (unsigned char b : name) h = (h >> 8) ^ table[(b ^ h) & 0xFF];
-  return h;
-}
 
 // A joint no model has: the clips that move nothing.
 constexpr uint32_t kNoJoint = 0xA1;
@@ -83,7 +70,8 @@ UiRigClip Clip(int16_t frames, uint32_t joint, MessageWinPoint at, float scale_x
 // The frame's clips scale the text anchor where it rests (a motion's
 // translation adds to the bone's offset); the others move nothing.
 UiRigClip AnchorClip(const char* anchor) {
-  return Clip(kMessageWinFrameClipFrames, NameKey(anchor), {0, 0}, kMessageWinTextScaleX, kMessageWinTextScaleY);
+  return Clip(kMessageWinFrameClipFrames, NameKey(anchor), {0, 0}, kMessageWinTextScaleX,
+              kMessageWinTextScaleY);
 }
 
 UiRigClip StillClip(int16_t frames) { return Clip(frames, kNoJoint, {0, 0}, 1, 1); }

@@ -3,23 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "support/name_key.h"
+
 namespace qv::test {
 
 namespace {
-
-// The name hash: start value the length, one reflected CRC-32 table step
-// per byte, no final inversion.
-uint32_t NameKey(const std::string& name) {
-  uint32_t table[256];
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[i] = c;
-  }
-  uint32_t h = static_cast<uint32_t>(name.size());
-  for (unsigned char b : name) h = (h >> 8) ^ table[(b ^ h) & 0xFF];
-  return h;
-}
 
 class Bytes {
  public:

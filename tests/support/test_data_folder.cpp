@@ -13,6 +13,7 @@
 #include "support/fnm_writer.h"
 #include "support/image_files.h"
 #include "support/message_win_writer.h"
+#include "support/name_key.h"
 #include "support/rect_table_writer.h"
 #include "support/rmo_writer.h"
 #include "support/save_block_writer.h"
@@ -26,23 +27,6 @@ namespace qv::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// The game's name hash (the writers may not use the engine's): start value
-// the length, one reflected CRC-32 table step per byte, no final inversion.
-uint32_t NameKey(const std::string& name) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t h = static_cast<uint32_t>(name.size());
-  for (unsigned char b : name) h = (h >> 8) ^ table[(b ^ h) & 0xFF];
-  return h;
-}
 
 template <class T>
 void Append(Bytes* out, T value) {
