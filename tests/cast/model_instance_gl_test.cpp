@@ -20,12 +20,12 @@
 #include "support/headless_engine.h"
 #include "support/rmd_writer.h"
 #include "support/rmo_writer.h"
+#include "support/tint_checks.h"
 #include "system/block_pool.h"
 #include "system/name_hash.h"
 
 namespace {
 
-using qv::test::Channel;
 using namespace qv::test::argb;
 
 // Large enough that a tenth of a world unit is several pixels: the
@@ -310,14 +310,6 @@ TEST_F(ModelInstanceGlTest, MeshColoursTintEachHalfByItsGroupsChoice) {
       {"none, colour2", {0, 2}, &none, &colour2},
       {"colour1, none", {1, 0}, &colour1, &none},
   };
-  auto expect_tint = [](uint32_t pixel, uint32_t reference, const Float4& tint) {
-    const float factors[3] = {tint.x, tint.y, tint.z};
-    const int shifts[3] = {16, 8, 0};
-    for (int i = 0; i < 3; ++i) {
-      EXPECT_NEAR(Channel(pixel, shifts[i]), Channel(reference, shifts[i]) * factors[i], 2.0)
-          << "channel at shift " << shifts[i];
-    }
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     bool drawn = false;
@@ -330,11 +322,11 @@ TEST_F(ModelInstanceGlTest, MeshColoursTintEachHalfByItsGroupsChoice) {
     EXPECT_TRUE(drawn);
     {
       SCOPED_TRACE("root");
-      expect_tint(At(pixels, -0.5f, 0.0f), plain_root, *c.root);
+      qv::test::ExpectTint(At(pixels, -0.5f, 0.0f), plain_root, *c.root);
     }
     {
       SCOPED_TRACE("tip");
-      expect_tint(At(pixels, 0.5f, 0.0f), plain_tip, *c.tip);
+      qv::test::ExpectTint(At(pixels, 0.5f, 0.0f), plain_tip, *c.tip);
     }
     // The tint does not outlive the draw.
     Float4 after;

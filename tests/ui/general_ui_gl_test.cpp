@@ -5,28 +5,23 @@
 // draw; a texture slot swapped at run time shows at the next draw.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <vector>
 
 #include "assets/cat_asset.h"
 #include "graphics/camera.h"
-#include "graphics/cat_objects.h"
 #include "support/headless_engine.h"
 #include "support/ui_rig_writer.h"
-#include "system/block_pool.h"
 #include "system/game_mem.h"
 #include "ui/common_ui.h"
 #include "ui/general_ui.h"
+#include "ui/ui_cat_fixture.h"
+#include "ui/ui_gl_fixture.h"
 
 namespace {
 
 using namespace qv::test::argb;
 
-constexpr int kWidth = 960, kHeight = 544;
-constexpr uint32_t kBackground = kBlack;
-// Probes sit this many pixels inside or outside an edge.
-constexpr float kMargin = 3.0f;
 // The quad's half size in layout units.
 constexpr float kHalf = 50.0f;
 
@@ -62,29 +57,18 @@ Matrix44 Placement(float scale, float x, float y) {
   return m;
 }
 
-class GeneralUiGlTest : public qv::test::GlReadBackTest {
+class GeneralUiGlTest : public qv::test::UiGlTest {
  protected:
   void SetUp() override {
-    StartEngine(kWidth, kHeight);
-    ASSERT_TRUE(SetupMemoryMap());
-    SetCatObjectHooks(RendererCatObjectHooks());
-    GetGameMem()->Init();
-    ClearCatShareTable();
-    GetCommonUi()->Init();
+    UiGlTest::SetUp();
+    if (HasFatalFailure()) return;
     GetCommonUi()->Move();  // the camera's matrices
-    for (uint32_t kind : {kMemKindGeneral, kMemKindModel, kMemKindTexture}) {
-      GetGameMem()->ReserveArea("GENERAL_UI_GL", kind, 1 << 20, 16);
-    }
+    qv::test::ReserveUiArea("GENERAL_UI_GL");
     cat_.Init();
     ASSERT_TRUE(cat_.MakeBuff(1));
     file_ = qv::test::BuildUiRigPackage({{"HOLDER", {Holder()}, {}}, {"QUAD", {BigQuad()}, {}}});
     CatAssetInfo* slot = cat_.FindSlot("GENERAL_UI_GL");
-    ASSERT_NE(slot, nullptr);
-    const char* error = nullptr;
-    ASSERT_TRUE(CatLoadFromMemory(slot, GetGameMem()->FindArea("GENERAL_UI_GL"), "general_ui_gl.cat",
-                                  file_.data(), file_.size(), &error))
-        << (error != nullptr ? error : "");
-    ASSERT_TRUE(BuildCatObjects(slot));
+    ASSERT_NO_FATAL_FAILURE(qv::test::LoadUiPackage(slot, "GENERAL_UI_GL", "general_ui_gl.cat", file_));
 
     holder_.Bind(slot, "HOLDER", true);
     holder_.Update(0.0f);  // the bones' matrices
@@ -98,11 +82,7 @@ class GeneralUiGlTest : public qv::test::GlReadBackTest {
     quad_.Release();
     holder_.Release();
     cat_.Release();
-    GetCommonUi()->Release();
-    GetGameMem()->Release();
-    SetCatObjectHooks({});
-    TermMemoryMap();
-    GlReadBackTest::TearDown();
+    UiGlTest::TearDown();
   }
 
   std::vector<uint32_t> Frame(const std::function<void()>& draw) {
@@ -113,33 +93,14 @@ class GeneralUiGlTest : public qv::test::GlReadBackTest {
     return pixels;
   }
 
-  // The pixel under the screen point (x, y) of the 960 x 544 screen.
-  uint32_t AtScreen(const std::vector<uint32_t>& pixels, float x, float y) const {
-    return At(pixels, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
-  }
-
   // The quad fills layout x0..x1, y0..y1 (y up) in `colour`: each corner
   // is probed just inside, and just outside across either edge and both.
   void ExpectQuadAt(const std::vector<uint32_t>& pixels, float x0, float y0, float x1, float y1,
                     uint32_t colour) const {
     EXPECT_EQ(AtScreen(pixels, (x0 + x1) / 2 + 480.0f, 272.0f - (y0 + y1) / 2), colour) << "centre";
-    const struct {
-      const char* what;
-      float x, y;
-      float in_x, in_y;  // towards the inside, on the screen (y down)
-    } corners[] = {
-        {"top left", x0, y1, 1, 1},
-        {"top right", x1, y1, -1, 1},
-        {"bottom left", x0, y0, 1, -1},
-        {"bottom right", x1, y0, -1, -1},
-    };
-    for (const auto& c : corners) {
+    for (const QuadCorner& c : QuadCorners(x0, y0, x1, y1)) {
       SCOPED_TRACE(c.what);
-      const float sx = c.x + 480.0f, sy = 272.0f - c.y, dx = kMargin * c.in_x, dy = kMargin * c.in_y;
-      EXPECT_EQ(AtScreen(pixels, sx + dx, sy + dy), colour) << "inside";
-      EXPECT_EQ(AtScreen(pixels, sx - dx, sy + dy), kBackground) << "outside across the side";
-      EXPECT_EQ(AtScreen(pixels, sx + dx, sy - dy), kBackground) << "outside across the top or bottom";
-      EXPECT_EQ(AtScreen(pixels, sx - dx, sy - dy), kBackground) << "outside diagonally";
+      ExpectCorner(pixels, c, c.x + 480.0f, 272.0f - c.y, colour);
     }
   }
 

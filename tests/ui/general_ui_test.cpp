@@ -26,6 +26,7 @@
 #include "system/game_mem.h"
 #include "system/name_hash.h"
 #include "ui/menu_base_ui.h"
+#include "ui/ui_cat_fixture.h"
 
 namespace {
 
@@ -124,12 +125,8 @@ class GeneralUiTest : public CastRendererTest {
   void SetUp() override {
     CastRendererTest::SetUp();
     if (HasFatalFailure()) return;
-    SetCatObjectHooks(RendererCatObjectHooks());
-    GetGameMem()->Init();
-    ClearCatShareTable();
-    for (uint32_t kind : {kMemKindGeneral, kMemKindModel, kMemKindTexture}) {
-      GetGameMem()->ReserveArea("GENERAL_UI_TEST", kind, 1 << 20, 16);
-    }
+    qv::test::StartUiCatObjects();
+    qv::test::ReserveUiArea("GENERAL_UI_TEST");
     area_ = GetGameMem()->FindArea("GENERAL_UI_TEST");
     cat_.Init();
     ASSERT_TRUE(cat_.MakeBuff(2));
@@ -140,8 +137,7 @@ class GeneralUiTest : public CastRendererTest {
   }
   void TearDown() override {
     cat_.Release();
-    GetGameMem()->Release();
-    SetCatObjectHooks({});
+    qv::test::StopUiCatObjects();
     CastRendererTest::TearDown();
   }
 

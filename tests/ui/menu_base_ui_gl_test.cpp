@@ -5,50 +5,30 @@
 // and the closing clip hides it when it ends.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
-#include "assets/cat_asset.h"
-#include "graphics/cat_objects.h"
 #include "support/headless_engine.h"
 #include "support/ui_package_writer.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
 #include "ui/common_ui.h"
 #include "ui/menu_base_ui.h"
+#include "ui/ui_gl_fixture.h"
 
 namespace {
 
-using namespace qv::test::argb;
-
-// The screen itself: one layout unit is one pixel.
-constexpr int kWidth = 960, kHeight = 544;
-constexpr uint32_t kBackground = kBlack;
 constexpr const char* kLayout = "COMMON_WIN_C";
 constexpr int16_t kClipFrames = 10;
-// Probes sit this many pixels inside or outside an edge.
-constexpr float kMargin = 3.0f;
 
 class Widget : public CMenuClipUi<3> {};
 
-class MenuBaseUiGlTest : public qv::test::GlReadBackTest {
+class MenuBaseUiGlTest : public qv::test::UiGlTest {
  protected:
   void SetUp() override {
-    StartEngine(kWidth, kHeight);
-    // The widget's cast work comes from memory-map pool 2.
-    ASSERT_TRUE(SetupMemoryMap());
-    SetCatObjectHooks(RendererCatObjectHooks());
-    GetGameMem()->Init();
-    ClearCatShareTable();
+    UiGlTest::SetUp();
+    if (HasFatalFailure()) return;
     CCommonUi* holder = GetCommonUi();
-    holder->Init();
     qv::test::UiPackagePlan plan;
     plan.layouts = {qv::test::QuadLayout(kLayout, kClipFrames)};
-    package_ = qv::test::BuildUiPackage(plan).bytes;
-    const char* error = nullptr;
-    ASSERT_TRUE(CatLoadFromMemory(FindCommonUiAsset(holder), GetGameMem()->FindArea(CCommonUi::kAreaName),
-                                  "ui/common.cat", package_.data(), package_.size(), &error))
-        << (error != nullptr ? error : "");
+    ASSERT_NO_FATAL_FAILURE(LoadCommonUiPackage(qv::test::BuildUiPackage(plan).bytes));
     holder->Bind();
     holder->Move();
     holder->GetCamera().GetView(&view_);
@@ -62,11 +42,7 @@ class MenuBaseUiGlTest : public qv::test::GlReadBackTest {
 
   void TearDown() override {
     widget_.Release();
-    GetCommonUi()->Release();
-    GetGameMem()->Release();
-    SetCatObjectHooks({});
-    TermMemoryMap();
-    GlReadBackTest::TearDown();
+    UiGlTest::TearDown();
   }
 
   // One frame as an owner runs it: Update, Move, then the draw, read back.
@@ -87,43 +63,22 @@ class MenuBaseUiGlTest : public qv::test::GlReadBackTest {
     return true;
   }
 
-  // The pixel under the screen point (x, y) of the 960 x 544 screen.
-  uint32_t AtScreen(const std::vector<uint32_t>& pixels, float x, float y) const {
-    return At(pixels, static_cast<int>(std::floor(x * kWidth / 960.0f)),
-              static_cast<int>(std::floor(y * kHeight / 544.0f)));
-  }
-
   // The quad spans layout x0..x1, y0..y1 (y up); each corner is probed
   // just inside, and just outside across either edge and across both.
   void ExpectQuadAt(const std::vector<uint32_t>& pixels, float x0, float y0, float x1, float y1) const {
     const uint32_t centre = AtScreen(pixels, (x0 + x1) / 2 + 480.0f, 272.0f - (y0 + y1) / 2);
     ASSERT_NE(centre, kBackground);
-    const struct {
-      const char* what;
-      float x, y;
-      float in_x, in_y;  // towards the inside, on the screen (y down)
-    } corners[] = {
-        {"top left", x0, y1, 1, 1},
-        {"top right", x1, y1, -1, 1},
-        {"bottom left", x0, y0, 1, -1},
-        {"bottom right", x1, y0, -1, -1},
-    };
-    for (const auto& c : corners) {
+    for (const QuadCorner& c : QuadCorners(x0, y0, x1, y1)) {
       SCOPED_TRACE(c.what);
       // Where the holder's camera puts the corner agrees with the rule.
       Float4 screen{0, 0, 0, 0};
       ProjectToUiScreen(&screen, Float4{c.x, c.y, 0.0f, 1.0f}, view_, projection_);
       ASSERT_NEAR(screen.x, c.x + 480.0f, 1e-3);
       ASSERT_NEAR(screen.y, 272.0f - c.y, 1e-3);
-      const float sx = screen.x, sy = screen.y, dx = kMargin * c.in_x, dy = kMargin * c.in_y;
-      EXPECT_EQ(AtScreen(pixels, sx + dx, sy + dy), centre) << "inside";
-      EXPECT_EQ(AtScreen(pixels, sx - dx, sy + dy), kBackground) << "outside across the side";
-      EXPECT_EQ(AtScreen(pixels, sx + dx, sy - dy), kBackground) << "outside across the top or bottom";
-      EXPECT_EQ(AtScreen(pixels, sx - dx, sy - dy), kBackground) << "outside diagonally";
+      ExpectCorner(pixels, c, screen.x, screen.y, centre);
     }
   }
 
-  std::vector<uint8_t> package_;
   Widget widget_;
   Matrix44 view_, projection_;
 };

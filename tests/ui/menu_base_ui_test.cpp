@@ -19,6 +19,7 @@
 #include "system/block_pool.h"
 #include "system/game_mem.h"
 #include "ui/common_ui.h"
+#include "ui/ui_cat_fixture.h"
 
 namespace {
 
@@ -63,12 +64,8 @@ class MenuBaseUiTest : public CastRendererTest {
   void SetUp() override {
     CastRendererTest::SetUp();
     if (HasFatalFailure()) return;
-    SetCatObjectHooks(RendererCatObjectHooks());
-    GetGameMem()->Init();
-    ClearCatShareTable();
-    for (uint32_t kind : {kMemKindGeneral, kMemKindModel, kMemKindTexture}) {
-      GetGameMem()->ReserveArea("UI_TEST_MEM", kind, 1 << 20, 16);
-    }
+    qv::test::StartUiCatObjects();
+    qv::test::ReserveUiArea("UI_TEST_MEM");
     area_ = GetGameMem()->FindArea("UI_TEST_MEM");
     cat_.Init();
     ASSERT_TRUE(cat_.MakeBuff(kSlots));
@@ -76,8 +73,7 @@ class MenuBaseUiTest : public CastRendererTest {
   }
   void TearDown() override {
     cat_.Release();
-    GetGameMem()->Release();
-    SetCatObjectHooks({});
+    qv::test::StopUiCatObjects();
     CastRendererTest::TearDown();
   }
 

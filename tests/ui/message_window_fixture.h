@@ -48,6 +48,7 @@
 #include "ui/general_ui.h"
 #include "ui/message_window.h"
 #include "ui/pointer.h"
+#include "ui/ui_cat_fixture.h"
 
 namespace qv::test {
 
@@ -94,24 +95,15 @@ class MessageWinTest : public CastRendererTest {
     if (HasFatalFailure()) return;
     StartSound(mix_file_.empty() ? "dummy" : "disk", mix_file_);
     if (HasFatalFailure()) return;
-    SetCatObjectHooks(RendererCatObjectHooks());
-    GetGameMem()->Init();
-    ClearCatShareTable();
+    StartUiCatObjects();
     GetCommonUi()->Init();
     GetCommonUi()->Move();  // the camera's matrices
-    for (uint32_t kind : {kMemKindGeneral, kMemKindModel, kMemKindTexture}) {
-      GetGameMem()->ReserveArea("MESSAGE_WIN_TEST", kind, 1 << 20, 16);
-    }
+    ReserveUiArea("MESSAGE_WIN_TEST");
     cat_.Init();
     ASSERT_TRUE(cat_.MakeBuff(1));
     package_file_ = BuildUiRigPackage(MessageWinLayouts());
     package_ = cat_.FindSlot("MESSAGE_WIN_TEST");
-    ASSERT_NE(package_, nullptr);
-    const char* error = nullptr;
-    ASSERT_TRUE(CatLoadFromMemory(package_, GetGameMem()->FindArea("MESSAGE_WIN_TEST"), "message_win.cat",
-                                  package_file_.data(), package_file_.size(), &error))
-        << (error != nullptr ? error : "");
-    ASSERT_TRUE(BuildCatObjects(package_));
+    ASSERT_NO_FATAL_FAILURE(LoadUiPackage(package_, "MESSAGE_WIN_TEST", "message_win.cat", package_file_));
     BindMessageWin(package_);
 
     InitTextState();
@@ -141,8 +133,7 @@ class MessageWinTest : public CastRendererTest {
     SetVoiceTables(1, nullptr);
     sound_.reset();
     driver_.reset();
-    GetGameMem()->Release();
-    SetCatObjectHooks({});
+    StopUiCatObjects();
     CastRendererTest::TearDown();
   }
 

@@ -10,28 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "assets/cat_asset.h"
-#include "graphics/cat_objects.h"
 #include "graphics/font.h"
 #include "support/headless_engine.h"
 #include "support/image_files.h"
 #include "support/message_win_writer.h"
 #include "support/test_data_folder.h"
 #include "support/ui_rig_writer.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
 #include "ui/common_ui.h"
 #include "ui/general_ui.h"
 #include "ui/message_window.h"
+#include "ui/ui_gl_fixture.h"
 
 namespace {
 
-using namespace qv::test::argb;
-
-constexpr int kWidth = 960, kHeight = 544;
-constexpr uint32_t kBackground = kBlack;
-// Probes sit this many pixels inside or outside an edge.
-constexpr int kMargin = 3;
 // The boot's blend mode for font 0.
 constexpr int kFontBlendMode = 11;
 
@@ -64,21 +55,13 @@ std::vector<uint8_t> FontPage() {
   return qv::test::MakeTexturePack({qv::test::MakePng(size, size, rgba)});
 }
 
-class MessageWinGlTest : public qv::test::GlReadBackTest {
+class MessageWinGlTest : public qv::test::UiGlTest {
  protected:
   void SetUp() override {
-    StartEngine(kWidth, kHeight);
-    ASSERT_TRUE(SetupMemoryMap());
-    SetCatObjectHooks(RendererCatObjectHooks());
-    GetGameMem()->Init();
-    ClearCatShareTable();
+    UiGlTest::SetUp();
+    if (HasFatalFailure()) return;
     CCommonUi* holder = GetCommonUi();
-    holder->Init();
-    package_ = qv::test::BuildUiRigPackage(qv::test::MessageWinLayouts());
-    const char* error = nullptr;
-    ASSERT_TRUE(CatLoadFromMemory(FindCommonUiAsset(holder), GetGameMem()->FindArea(CCommonUi::kAreaName),
-                                  "ui/common.cat", package_.data(), package_.size(), &error))
-        << (error != nullptr ? error : "");
+    ASSERT_NO_FATAL_FAILURE(LoadCommonUiPackage(qv::test::BuildUiRigPackage(qv::test::MessageWinLayouts())));
     // The holder binds the message window with its other widgets.
     holder->Bind();
     holder->Move();
@@ -96,10 +79,7 @@ class MessageWinGlTest : public qv::test::GlReadBackTest {
     GetCommonUi()->Release();
     EXPECT_FALSE(GetMessageWinWidget(kMessageWinFrameC)->GetModel(0)->HasModel())
         << "the holder releases the message window";
-    GetGameMem()->Release();
-    SetCatObjectHooks({});
-    TermMemoryMap();
-    GlReadBackTest::TearDown();
+    StopUi();
   }
 
   // Opens the kind with the text and steps it until its frame loops, then
@@ -137,7 +117,6 @@ class MessageWinGlTest : public qv::test::GlReadBackTest {
     return {first, last};
   }
 
-  std::vector<uint8_t> package_;
   std::vector<uint8_t> font_;
 };
 

@@ -19,6 +19,7 @@
 #include "support/headless_engine.h"
 #include "support/image_files.h"
 #include "support/rmd_writer.h"
+#include "support/tint_checks.h"
 #include "system/block_pool.h"
 #include "system/game_mem.h"
 #include "ui/common_ui.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-using qv::test::Channel;
 using namespace qv::test::argb;
 
 // One pixel per unit of the interface space.
@@ -281,25 +281,17 @@ TEST_F(UiRowsGlTest, DrawRowExChoosesEachMeshsColourThroughTheMeshGroupMap) {
       {"both through entry 0", {0, 0}, &colour1, &colour1},
       {"both through entry 1", {1, 1}, &colour2, &colour2},
   };
-  auto expect_tint = [](uint32_t pixel, uint32_t reference, const Float4& tint) {
-    const float factors[3] = {tint.x, tint.y, tint.z};
-    const int shifts[3] = {16, 8, 0};
-    for (int i = 0; i < 3; ++i) {
-      EXPECT_NEAR(Channel(pixel, shifts[i]), Channel(reference, shifts[i]) * factors[i], 2.0)
-          << "channel at shift " << shifts[i];
-    }
-  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<uint32_t> pixels = Frame(
         [&] { return layer_.DrawRowEx(1, &world, &colour1, &colour2, groups, visible, c.colour_groups); });
     {
       SCOPED_TRACE("root");
-      expect_tint(AtLayout(pixels, -50, 0), plain_root, *c.root);
+      qv::test::ExpectTint(AtLayout(pixels, -50, 0), plain_root, *c.root);
     }
     {
       SCOPED_TRACE("tip");
-      expect_tint(AtLayout(pixels, 50, 0), plain_tip, *c.tip);
+      qv::test::ExpectTint(AtLayout(pixels, 50, 0), plain_tip, *c.tip);
     }
   }
 }
