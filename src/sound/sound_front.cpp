@@ -8,6 +8,7 @@
 #include "assets/load_queue.h"
 #include "game/flag_store.h"
 #include "game/game_state.h"
+#include "game/unlocks.h"
 #include "sound/sound_engine.h"
 #include "sound/voice.h"
 #include "system/block_pool.h"
@@ -338,19 +339,6 @@ void StopSoundBanks(bool stop, bool all) {
 }
 
 // ------------------------------------------------------------------ music
-
-bool FormatBgmName(char* out, size_t out_size, const char* music_name) {
-  constexpr size_t k_mark_bytes = sizeof "bgm000";
-  if (out == nullptr || out_size == 0) return false;
-  out[0] = '\0';
-  if (music_name == nullptr || out_size < k_mark_bytes) return false;
-  for (int i = 0; i < 3; ++i) {
-    // A name shorter than three characters ends at a zero, not a digit.
-    if (!std::isdigit(static_cast<unsigned char>(music_name[i]))) return false;
-  }
-  std::snprintf(out, out_size, "bgm%.3s", music_name);
-  return true;
-}
 
 int PlayBgm(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps) {
   FrontState& f = Front();

@@ -118,18 +118,15 @@ void ResumeAllSounds();
 void StopSoundBanks(bool stop, bool all);
 
 // Music of the "BGM" bank.
-// Remembers the name (31 characters at most), marks the track heard and
-// plays it; the slot or -1.
+// Remembers the name (31 characters at most), marks the track heard (the
+// flag FormatBgmName of game/unlocks.h makes of its name) and plays it; the
+// slot or -1.
 int PlayBgm(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
 int PlayBgmCue(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
 int StopBgm(const char* name, int fade_out_steps);
 int StopCurrentBgm(int fade_out_steps);
 bool IsBgmSet();
 const char* GetCurrentBgmName();
-// The heard mark of a track: "bgm" and the track's three-digit number
-// ("001_Title" gives "bgm001"). False, with out empty, when the name does
-// not begin with three digits or out cannot hold the mark.
-bool FormatBgmName(char* out, size_t out_size, const char* music_name);
 
 // Interface sounds of the "SYSTEM" bank.
 int PlaySeCancel(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "sound/sound_engine.h"
@@ -203,35 +202,6 @@ TEST_F(SoundFrontTest, PlayBgmMarksTheTrackHeardOnceAndStopCurrentBgmFadesItOut)
   EXPECT_FALSE(IsFlagSet("bgm002"));
   EXPECT_EQ(PlayBgm("no_such_track", nullptr, 0), -1);
   EXPECT_EQ(PlayBgm(nullptr, nullptr, 0), -1);
-}
-
-TEST(FormatBgmNameTest, TakesThreeDigitsAndWritesWithinTheBuffer) {
-  struct Case {
-    const char* name;
-    size_t outSize;
-    bool made;
-    const char* mark;
-  };
-  const Case cases[] = {
-      {"001_Title", 8, true, "bgm001"},
-      {"1234567890123456789012345678901234567890", 8, true, "bgm123"},
-      {"052_jingle_quest_clear", 7, true, "bgm052"},
-      {"052_jingle_quest_clear", 6, false, ""},  // no room for the mark
-      {"12", 8, false, ""},                      // shorter than a number
-      {"", 8, false, ""},
-      {"a01_Title", 8, false, ""},
-      {"0a1_Title", 8, false, ""},
-      {nullptr, 8, false, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name != nullptr ? c.name : "(null)");
-    char out[16];
-    std::memset(out, 'z', sizeof out);
-    EXPECT_EQ(FormatBgmName(out, c.outSize, c.name), c.made);
-    EXPECT_STREQ(out, c.mark);
-    EXPECT_EQ(out[c.outSize], 'z') << "nothing written past the buffer";
-  }
-  EXPECT_FALSE(FormatBgmName(nullptr, 8, "001_Title"));
 }
 
 TEST_F(SoundFrontTest, InterfaceSoundsPlayTheirSystemCues) {
