@@ -13,6 +13,7 @@
 #include "camera/common_camera.h"
 #include "cast/attack_hooks.h"
 #include "cast/character_hooks.h"
+#include "chara/chara_equipment.h"
 #include "chara/character.h"
 #include "chara/character_attacks.h"
 #include "effect/effect_math.h"
@@ -102,6 +103,7 @@ void RegisterGameHooks() {
   SetDirectionTransform(&TransformDirection);
   SetSaveLoadWinHooks(MenuSaveLoadWinHooks());
   SetCharacterDefaultKeysQuery(&DefaultCharacterKeys);
+  SetCharaEquipmentHooks(CharaEquipmentTable());
   SetCommonCameraQuery(&GetCommonCameraRecord);
   static constexpr MessageWinHooks kMessageWin{
       &SetMessageWinText,      &SetMessageWinPages,  &SetMessageWinDefault,

@@ -83,3 +83,33 @@ bool AppendPendingReward(int kind, uint32_t hash);
 // The same unless an entry with `hash` (and, with match_kind >= 0, that
 // kind) is already pending; false when nothing was appended.
 bool AppendPendingRewardOnce(int kind, uint32_t hash, int match_kind);
+
+// ------------------------------------------------------------------ rules
+// Each rule sets its own flag when it fires, so running it again changes
+// nothing; a notice is dropped when 100 are pending, the flags still set.
+
+// When the world map opens: new characters, special skills, the story's
+// fourth part, pair attacks, EXE, the first cheat, the completion
+// accessory and the story costumes, in that order.
+void UpdateWorldUnlocks();
+// Each time a game slot is saved: the versus mode once the story is over.
+void UnlockVersusModeAfterStory();
+// From the title screen: the versus and tower modes' notices.
+void UpdateModeUnlocks();
+// After a versus tournament: true when rewards are pending, false when
+// the champion notice was added instead.
+bool UpdateVersusUnlocks();
+// At the tower's ending, before its system-file save.
+void UpdateEndingUnlocks();
+// From the title screen: loadout costumes and weapons that are no longer
+// in the character's lists, or whose weapon is not owned, become the
+// list's first key.
+void ValidatePartyEquipment();
+// From the title screen: the content packs' costume, weapon and quest
+// flags follow whether each pack is both installed and switched on.
+void ApplyContentPacks();
+
+// Whether a content pack (by id hash) is installed; null restores the
+// registry. For tests that fake the registry.
+using ContentPackQuery = bool (*)(uint32_t id_hash);
+void SetContentPackQuery(ContentPackQuery query);
