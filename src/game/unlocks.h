@@ -65,6 +65,10 @@ bool IsBgmUnlocked(const char* music_name);
 void SetVersusChampionBit(int n);
 bool IsVersusChampionBit(int n);
 
+// ------------------------------------------------------------------ rules
+// After the story: "Op_VSMode" opens once "q3_06" is set.
+void UnlockVersusModeAfterStory();
+
 // -------------------------------------------------------- pending rewards
 
 struct PendingReward;
