@@ -24,6 +24,7 @@
 #include "game/flow/game_flow.h"
 #include "game/game_state.h"
 #include "game/message_win_hooks.h"
+#include "game/reward_notice_hooks.h"
 #include "game/save_load_win_hooks.h"
 #include "game/save_system.h"
 #include "game/settings.h"
@@ -45,6 +46,7 @@
 #include "platform/image_loader.h"
 #include "platform/options.h"
 #include "platform/user_paths.h"
+#include "sound/voice.h"
 #include "stage/action_scene.h"
 #include "system/async_file.h"
 #include "system/block_pool.h"
@@ -56,6 +58,7 @@
 #include "ui/loading_screen.h"
 #include "ui/message_window.h"
 #include "ui/pointer.h"
+#include "ui/tutorial_manager.h"
 
 namespace {
 
@@ -111,6 +114,13 @@ void RegisterGameHooks() {
       &IsMessageWinClosed,     &GetMessageWinAnswer, &GetMessageWinPage,
   };
   SetMessageWinHooks(&kMessageWin);
+  static constexpr RewardNoticeHooks kRewardNotice{
+      &PlayCharaVoiceLine3,
+      &PlayRandomCharaVoiceLine7,
+      [](int n) { GetTutorialManager()->Start(n); },
+      [] { return GetTutorialManager()->IsIdle(); },
+  };
+  SetRewardNoticeHooks(&kRewardNotice);
 }
 
 // ---------------------------------------------------------------- window

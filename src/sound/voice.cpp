@@ -145,6 +145,8 @@ int PlayRandomCharaVoiceLine(int n) {
   return PlayCharaVoiceLineNow(c, n);
 }
 
+int PlayRandomCharaVoiceLine7() { return PlayRandomCharaVoiceLine(7); }
+
 int PlayCharaVoiceLine(int c, bool alt, int n) { return PlayCharaVoiceLineNow(alt ? c + 10 : c, n); }
 
 int PlayCharaVoiceLine1(int c, bool alt) { return PlayCharaVoiceLine(c, alt, 1); }

@@ -77,6 +77,8 @@ int GetVoiceLineChara();
 int PlayVoiceLineOf(int n);
 // Line n of a random character 0..17, after stopping the current voice.
 int PlayRandomCharaVoiceLine(int n);
+// Line 7 of a random character: the notice of a newly opened feature.
+int PlayRandomCharaVoiceLine7();
 // Stops the current voice and plays line n of c (of c + 10 when alt).
 int PlayCharaVoiceLine(int c, bool alt, int n);
 int PlayCharaVoiceLine1(int c, bool alt);

@@ -3,6 +3,7 @@
 #include "assets/file_name_db.h"
 #include "assets/load_queue.h"
 #include "game/save_load_win_hooks.h"
+#include "game/save_requests.h"
 #include "system/game_mem.h"
 #include "ui/menu_base_ui.h"
 #include "ui/message_window.h"
@@ -23,9 +24,12 @@ void CCommonUi::Init() {
   asset_.Init();
   asset_.MakeBuff(1);
   // The resident widgets join here in this order as they are built: Init
-  // of the menu title and the help window; the save request, reward notice
-  // and system-data save request resets; Init of the save/load list; the
-  // save/load window; Init of the yes/no frame.
+  // of the menu title and the help window; then the save requests (the
+  // system request watching the whole block); Init of the save/load list;
+  // the save/load window; Init of the yes/no frame.
+  GetSaveRequest()->Reset();
+  GetRewardNotice()->Reset();
+  GetSysSaveRequest()->Prepare(kSysPartWhole);
   GetSaveLoadWinHooks().init();
   camera_.Reset(1, 1);
   camera_.SetOrthoRect(-480.0f, 480.0f, 272.0f, -272.0f);
@@ -57,9 +61,11 @@ void CCommonUi::Update(float) {
 
 void CCommonUi::Move() {
   camera_.Update();
-  // The menu title's and the help window's Move, then the save request,
-  // reward notice and system-data save request updates, join here before
-  // the save/load window's step.
+  // The menu title's and the help window's Move join here, before the
+  // requests and the save/load window's step.
+  GetSaveRequest()->Update();
+  GetRewardNotice()->Update();
+  GetSysSaveRequest()->Update();
   GetSaveLoadWinHooks().move();
 }
 
@@ -67,8 +73,10 @@ void CCommonUi::Release() {
   ReleaseMessageWin();
   // The tutorial list is released here as it is built.
   camera_.Release();
-  // Then the menu title and help window; the three save request resets;
-  // the save/load list.
+  // Then the menu title and help window; the save/load list.
+  GetSaveRequest()->Reset();
+  GetRewardNotice()->Reset();
+  GetSysSaveRequest()->Prepare(kSysPartWhole);
   GetSaveLoadWinHooks().release();
   // Then the yes/no frame.
   asset_.Release();

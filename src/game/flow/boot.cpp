@@ -15,6 +15,7 @@
 #include "game/flow/settings_apply.h"
 #include "game/game_state.h"
 #include "game/progress.h"
+#include "game/save_requests.h"
 #include "game/save_system.h"
 #include "game/scenario_tables.h"
 #include "game/session_state.h"
@@ -83,10 +84,14 @@ CCatAsset g_font_cat;
 
 // The boot scene's end: the stored (or fresh) settings into the sound
 // engine and the input system, then keyboard or pad play, by whether a pad
-// is connected now.
+// is connected now. The input layer sits below the save requests, so the
+// device switch's own system-file write is asked for here: a changed
+// device is written when the boot ends.
 void BootSceneEnd(CTask*) {
   ApplySystemSettings();
+  GetSysSaveRequest()->Prepare(kSysPartSettings);
   InitInputDeviceSwitch();
+  GetSysSaveRequest()->StartIfChanged();
 }
 
 void Note(const std::string& text) { std::fprintf(stderr, "quorvale: %s\n", text.c_str()); }

@@ -1,0 +1,13 @@
+#include "ui/tutorial_manager.h"
+
+namespace {
+
+CTutorialManager g_tutorial_manager;
+
+}  // namespace
+
+void CTutorialManager::Start(int) {}
+
+bool CTutorialManager::IsIdle() const { return true; }
+
+CTutorialManager* GetTutorialManager() { return &g_tutorial_manager; }
