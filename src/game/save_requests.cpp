@@ -70,9 +70,14 @@ const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 // The sequencer's final answer for a system-file write: a failure is only
 // noted, the request goes idle either way.
-void EndSystemWrite(int answer) {
+// One step of a system-file write begun earlier; true once it has ended.
+// The sequencer reports no failure of its own, so it is noted here.
+bool SystemWriteEnded() {
+  const int answer = RunSaveLoadStep();
+  if (answer == kSaveRunning) return false;
   EndSaveLoad();
   if (answer != kSaveDone) std::fprintf(stderr, "quorvale: the system file could not be written\n");
+  return true;
 }
 
 }  // namespace
@@ -98,13 +103,9 @@ void CSaveRequest::Update() {
       BeginSaveSystemData(kSysPartWhole);
       state_ = 3;
       break;
-    case 3: {
-      const int answer = RunSaveLoadStep();
-      if (answer == kSaveRunning) break;
-      EndSystemWrite(answer);
-      state_ = -1;
+    case 3:
+      if (SystemWriteEnded()) state_ = -1;
       break;
-    }
     default:
       break;
   }
@@ -160,13 +161,9 @@ void CSysSaveRequest::Update() {
       BeginSaveSystemData(part_);
       state_ = 1;
       break;
-    case 1: {
-      const int answer = RunSaveLoadStep();
-      if (answer == kSaveRunning) break;
-      EndSystemWrite(answer);
-      state_ = -1;
+    case 1:
+      if (SystemWriteEnded()) state_ = -1;
       break;
-    }
     default:
       break;
   }

@@ -12,6 +12,7 @@
 #include "game/progress.h"
 #include "game/reward_notice_hooks.h"
 #include "game/save_load_win_hooks.h"
+#include "game/save_rig.h"
 #include "game/save_system.h"
 #include "game/settings.h"
 #include "game/unlocks.h"
@@ -99,13 +100,7 @@ const RewardNoticeHooks kFakeRewardHooks{
 class SaveRequestsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(InitMemoryArena());
-    GetGameMem()->Init();
-    CFileIO::Init();
-    InitTextTables();
-    ResetSystemData();
-    ResetGameData(0);
-    InitSaveSystem();
+    ASSERT_NO_FATAL_FAILURE(qv::test::StartSaveRig());
     g_choose_slot = true;
     g_notices = Notices{};
     g_calls = Calls{};
@@ -118,15 +113,9 @@ class SaveRequestsTest : public ::testing::Test {
     GetRewardNotice()->Reset();
   }
   void TearDown() override {
-    EndSaveLoad();
-    InitSaveSystem();
-    SetSaveLoadWinHooks(nullptr);
     SetMessageWinHooks(nullptr);
     SetRewardNoticeHooks(nullptr);
-    ReleaseTextTables();
-    CFileIO::Term();
-    GetGameMem()->Release();
-    FreeMemoryArena();
+    qv::test::StopSaveRig();
   }
 
   // Updates a request until it is idle (at most `limit` frames); the frames.

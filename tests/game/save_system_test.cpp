@@ -12,6 +12,7 @@
 #include "game/flag_store.h"
 #include "game/progress.h"
 #include "game/save_load_win_hooks.h"
+#include "game/save_rig.h"
 #include "platform/file_system.h"
 #include "support/file_faults.h"
 #include "support/save_block_writer.h"
@@ -100,27 +101,13 @@ std::vector<uint8_t> SaveFileOf(const std::vector<uint8_t>& block, const std::st
 class SaveSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(InitMemoryArena());
-    GetGameMem()->Init();
-    CFileIO::Init();
-    InitTextTables();
-    ResetSystemData();
-    ResetGameData(0);
-    InitSaveSystem();
+    ASSERT_NO_FATAL_FAILURE(qv::test::StartSaveRig());
     g_window = FakeWindow{};
     SetSaveLoadWinHooks(&kFakeWindow);
     GetPacingState().factor = 1.0f;
     SetPacingMode(0);
   }
-  void TearDown() override {
-    EndSaveLoad();
-    InitSaveSystem();
-    SetSaveLoadWinHooks(nullptr);
-    ReleaseTextTables();
-    CFileIO::Term();
-    GetGameMem()->Release();
-    FreeMemoryArena();
-  }
+  void TearDown() override { qv::test::StopSaveRig(); }
 
   void Place(const std::string& relative, const std::vector<uint8_t>& bytes) {
     const std::string path = home_.UserPath(relative);
