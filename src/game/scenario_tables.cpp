@@ -560,10 +560,10 @@ void UpdateQuestOpenFlags() {
       std::snprintf(dungeon, sizeof dungeon, "DUNGEON%02d", GetQuestDungeon(quest));
       if (!IsFlagSet(dungeon)) {
         SetFlagValue(dungeon, 1);
-        if (!IsRewardPending(dungeon_notice, -1)) AppendPendingReward(0, dungeon_notice);
+        AppendPendingRewardOnce(0, dungeon_notice, -1);
       }
     }
-    if (!IsRewardPending(quest_notice, -1)) AppendPendingReward(0, quest_notice);
+    AppendPendingRewardOnce(0, quest_notice, -1);
   }
 }
 

@@ -23,7 +23,6 @@ constexpr int kTopTowerFloor = 50;
 
 ContentPackQuery g_pack_query = nullptr;
 
-bool IsOwned(const char* name) { return GetFlagValue(name) != 0; }
 void Own(const char* name) { SetFlagValue(name, 1); }
 
 void Notice(const char* name) { AppendPendingReward(kKindFeature, HashName(name)); }
@@ -59,7 +58,7 @@ void OpenPairAttacks() {
       const CharacterRecord* record = GetCharacterRecord(group.members[i]);
       if (record != nullptr && record->pair_attack == 0) some_closed = true;
     }
-    if (!some_closed || !IsOwned(group.quest)) continue;
+    if (!some_closed || !IsOwnedFlag(group.quest)) continue;
     for (int i = 0; i < group.count; ++i) {
       if (CharacterRecord* record = GetCharacterRecord(group.members[i])) record->pair_attack = 1;
     }
@@ -73,7 +72,7 @@ void OpenExe() {
     const CharacterRecord* record = GetCharacterRecord(c);
     if (record != nullptr && record->exe == 0) some_closed = true;
   }
-  if (!some_closed || !IsOwned("adv306")) return;
+  if (!some_closed || !IsOwnedFlag("adv306")) return;
   for (int c = 0; c < kUnlockCharacters; ++c) {
     if (CharacterRecord* record = GetCharacterRecord(c)) record->exe = 1;
   }
@@ -87,7 +86,7 @@ bool OpenCostumes(char form, int character, int set, int count) {
   for (int e = 0; e < count; ++e) {
     char name[24];
     std::snprintf(name, sizeof name, "%c%02dec%d_%d", form, character, e, set);
-    if (IsOwned(name)) continue;
+    if (IsOwnedFlag(name)) continue;
     Own(name);
     opened = true;
   }
@@ -104,7 +103,7 @@ void OpenStoryCostumes() {
     for (int set = 0; set < 3; ++set) {
       char story[24];
       std::snprintf(story, sizeof story, "adv507_n%02d_%02d", c, kStorySuffix[set]);
-      if (!IsOwned(story)) continue;
+      if (!IsOwnedFlag(story)) continue;
       const int kind = kKindCostumeSet0 + set;
       // Both forms' costumes are announced once, under the normal form.
       if (OpenCostumes('n', c, set, kCostumeCounts[c].normal)) AppendPendingRewardOnce(kind, hash, kind);
@@ -183,31 +182,31 @@ void ApplyQuestPack(int first, bool on) {
 void SetContentPackQuery(ContentPackQuery query) { g_pack_query = query; }
 
 void UpdateWorldUnlocks() {
-  if (!IsOwned("Op_Chara") && IsOwned("adv200")) {
+  if (!IsOwnedFlag("Op_Chara") && IsOwnedFlag("adv200")) {
     Own("Op_Chara");
     Notice("Op_Chara");
   }
-  if (!IsOwned("Op_SpSkill03") && IsOwned("adv300")) {
+  if (!IsOwnedFlag("Op_SpSkill03") && IsOwnedFlag("adv300")) {
     Own("Op_SpSkill03");
     OpenSpecialSkills(false);
     NoticeOnce("Op_SpSkill");
   }
-  if (!IsOwned("Op_SpSkill04") && IsOwned("q3_06")) {
+  if (!IsOwnedFlag("Op_SpSkill04") && IsOwnedFlag("q3_06")) {
     Own("Op_SpSkill04");
     OpenSpecialSkills(true);
     NoticeOnce("Op_SpSkill");
   }
-  if (!IsOwned("Op_Story4") && IsOwned("q3_06")) {
+  if (!IsOwnedFlag("Op_Story4") && IsOwnedFlag("q3_06")) {
     Own("Op_Story4");
     Notice("Op_Story4");
   }
   OpenPairAttacks();
   OpenExe();
-  if (!IsCheatUnlocked(0) && IsOwned("q3_06")) {
+  if (!IsCheatUnlocked(0) && IsOwnedFlag("q3_06")) {
     SetCheatUnlocked(0, 1);
     NoticeOnce("Op_CheatSkill");
   }
-  if (!IsOwned("ACCE113") && GetQuestCompletionPercent() >= 100.0f) {
+  if (!IsOwnedFlag("ACCE113") && GetQuestCompletionPercent() >= 100.0f) {
     Own("ACCE113");
     NoticeAccessory("ACCE113");
   }
@@ -215,15 +214,15 @@ void UpdateWorldUnlocks() {
 }
 
 void UnlockVersusModeAfterStory() {
-  if (!IsOwned("Op_VSMode") && IsOwned("q3_06")) Own("Op_VSMode");
+  if (!IsOwnedFlag("Op_VSMode") && IsOwnedFlag("q3_06")) Own("Op_VSMode");
 }
 
 void UpdateModeUnlocks() {
-  if (!IsOwned("VSMode") && IsOwned("Op_VSMode")) {
+  if (!IsOwnedFlag("VSMode") && IsOwnedFlag("Op_VSMode")) {
     Own("VSMode");
     Notice("Op_VSMode");
   }
-  if (!IsOwned("TowerMode") && IsOwned("Op_TowerMode")) {
+  if (!IsOwnedFlag("TowerMode") && IsOwnedFlag("Op_TowerMode")) {
     Own("TowerMode");
     Notice("Op_TowerMode");
   }
@@ -241,18 +240,18 @@ bool UpdateVersusUnlocks() {
   for (int n = 0; n <= 17; ++n) {
     char name[24];
     std::snprintf(name, sizeof name, "ACCE%03d", 115 + n);
-    if (IsOwned(name) || !IsVersusChampionBit(n)) continue;
+    if (IsOwnedFlag(name) || !IsVersusChampionBit(n)) continue;
     Own(name);
     NoticeAccessory(name);
   }
-  if (!IsOwned("Op_TowerMode") && AnyChampionBit(19)) Own("Op_TowerMode");
+  if (!IsOwnedFlag("Op_TowerMode") && AnyChampionBit(19)) Own("Op_TowerMode");
   if (GetPendingRewardCount() > 0) return true;
   Notice("Op_VSMode_Champ");
   return false;
 }
 
 void UpdateEndingUnlocks() {
-  if (!IsOwned("ACCE114") && GetFloor50Accessory() != 0) {
+  if (!IsOwnedFlag("ACCE114") && GetFloor50Accessory() != 0) {
     Own("ACCE114");
     NoticeAccessory("ACCE114");
   }

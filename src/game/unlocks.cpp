@@ -18,8 +18,6 @@ constexpr int kMedalSets = 30;
 constexpr int kRewardRowLast = 5;
 constexpr int kChampionBits = 32;
 
-bool IsOwnedFlag(const char* name) { return GetFlagValue(name) != 0; }
-
 bool IsMedalKey(int set, int row) {
   return set >= 0 && set < kMedalSets && row >= 0 && row <= kRewardRowLast;
 }
@@ -41,6 +39,8 @@ const Row* NthRowOfCharacter(const Row (&table)[kRows], int character, int n) {
 }
 
 }  // namespace
+
+bool IsOwnedFlag(const char* name) { return GetFlagValue(name) != 0; }
 
 // ----------------------------------------------------------------- skills
 

@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// Whether the flag of that name is owned (its value nonzero).
+bool IsOwnedFlag(const char* name);
+
 // ----------------------------------------------------------------- skills
 // The n-th skill row of character id 0..19; false when there is none.
 bool IsSkillUnlocked(int character, int n);

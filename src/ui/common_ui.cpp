@@ -5,6 +5,7 @@
 #include "game/save_load_win_hooks.h"
 #include "game/save_requests.h"
 #include "system/game_mem.h"
+#include "ui/common_camera.h"
 #include "ui/menu_base_ui.h"
 #include "ui/message_window.h"
 
@@ -83,12 +84,13 @@ void CCommonUi::Release() {
   GetGameMem()->ReleaseArea(kAreaName);
 }
 
+// Through the registered camera query, as every interface draw.
 void GetUiViewMatrix(Matrix44* out) {
-  if (out != nullptr) GetCommonUi()->GetCamera().GetView(out);
+  if (out != nullptr) GetUiCameraRecord()->GetView(out);
 }
 
 void GetUiProjectionMatrix(Matrix44* out) {
-  if (out != nullptr) GetCommonUi()->GetCamera().GetProjection(out);
+  if (out != nullptr) GetUiCameraRecord()->GetProjection(out);
 }
 
 void ProjectWithUiCamera(Float4* out, const Float4* position) {

@@ -9,7 +9,7 @@
 #include "graphics/rmo.h"
 #include "graphics/texture.h"
 #include "system/block_pool.h"
-#include "ui/common_camera.h"
+#include "ui/common_ui.h"
 #include "ui/menu_base_ui.h"
 
 namespace general_ui_internal {
@@ -82,9 +82,8 @@ void StepInstance(ModelInstance* model, float dt) {
 
 void UiCameraMatrices(Matrix44* view, Matrix44* projection) {
   // Looked up at every draw: the camera may change between frames.
-  CCamera* camera = GetUiCameraRecord();
-  camera->GetView(view);
-  camera->GetProjection(projection);
+  GetUiViewMatrix(view);
+  GetUiProjectionMatrix(projection);
 }
 
 void DrawPlaced(ModelInstance* model, const Matrix44& view, const Matrix44& projection, const Matrix44* base,

@@ -154,8 +154,6 @@ void CountLines() {
 
 void RestoreClickMask() { SetPointerClickMasked(g_state.saved_click_mask); }
 
-void PlaySystemCue(const char* cue) { PlaySe(GetSystemSoundBank(), cue, nullptr, 0); }
-
 // ------------------------------------------------------------ opening
 
 void ApplyOpen(int kind) {
@@ -421,7 +419,7 @@ void Choose() {
     PlaySeCancel(nullptr, 0);
     PlayDeclineVoice(s.lead_voice);
   } else {
-    PlaySystemCue("sys_gamen_seni");
+    PlaySysScreenChange();
     PlayConfirmVoice(s.lead_voice);
   }
   RestoreClickMask();
@@ -435,7 +433,7 @@ void Acknowledge() {
   g_frame_c.Play(kYesButton, kButtonChosen, false, false);
   s.answer = 1;
   s.interaction = &ChosenWait;
-  PlaySystemCue("sys_gamen_seni");
+  PlaySysScreenChange();
   PlayRandomCharaVoiceLine(1);
   RestoreClickMask();
 }

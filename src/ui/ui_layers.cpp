@@ -7,14 +7,12 @@
 #include "graphics/camera.h"
 #include "graphics/device/device.h"
 #include "graphics/device/texture_record.h"
+#include "graphics/interface_quad.h"
 #include "system/frame_time.h"
 #include "ui/common_camera.h"
 #include "ui/menu_base_ui.h"
 
 namespace {
-
-constexpr float kScreenWidth = 960.0f;
-constexpr float kScreenHeight = 544.0f;
 
 // 1 / size, or 0 for a size that gives no factor (an unset texture).
 float Reciprocal(int size) { return size > 0 ? 1.0f / static_cast<float>(size) : 0.0f; }
@@ -43,8 +41,8 @@ template <int N>
 bool UiSpriteTable<N>::SetScreenPart(int i, float x0, float y0, float x1, float y1) {
   if (i < 0 || i >= N) return false;
   // Rewritten every time, so a table that Clear emptied works again.
-  screen_x = 1.0f / kScreenWidth;
-  screen_y = 1.0f / kScreenHeight;
+  screen_x = 1.0f / kLayoutWidth;
+  screen_y = 1.0f / kLayoutHeight;
   SpriteParams& s = sprites[i];
   s.x = x0 * screen_x;
   s.y = y0 * screen_y;
@@ -176,8 +174,8 @@ void UiQuad::Init() {
 }
 
 void UiQuad::InitScreenScale() {
-  screen_x_ = 1.0f / kScreenWidth;
-  screen_y_ = 1.0f / kScreenHeight;
+  screen_x_ = 1.0f / kLayoutWidth;
+  screen_y_ = 1.0f / kLayoutHeight;
 }
 
 void UiQuad::SetTexture(TextureRecord* texture) {

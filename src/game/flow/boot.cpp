@@ -109,17 +109,18 @@ std::string DescribeFile(const char* table, const char* key) {
 
 // Without this file the game cannot run: the reason goes to stderr and to
 // the shell's error box, and the game quits.
+// The step is kept beside the task's work value: the boot's tests and
+// diagnostics read it after the task has ended.
+void SetStep(CTask* task, uint32_t step) {
+  g_boot.step = step;
+  TaskSetParam(task, step);
+}
+
 void Stop(CTask* task, const std::string& what) {
   g_boot.failure = "the game data cannot be loaded: " + what;
   Note(g_boot.failure);
   SetQuitRequested(true);
-  g_boot.step = kStopped;
-  TaskSetParam(task, kStopped);
-}
-
-void SetStep(CTask* task, uint32_t step) {
-  g_boot.step = step;
-  TaskSetParam(task, step);
+  SetStep(task, kStopped);
 }
 
 // Whether a step that started load children is still waiting for their
