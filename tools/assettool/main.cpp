@@ -19,6 +19,9 @@
 #include "assets/csv_table.h"
 #include "assets/file_name_db.h"
 #include "assets/text_table.h"
+#include "face2d/runtime/face_context.h"
+#include "face2d/runtime/face_model.h"
+#include "face2d/runtime/face_system.h"
 #include "game/flag_store.h"
 #include "game/progress.h"
 #include "game/scenario_tables.h"
@@ -59,6 +62,7 @@ const char kUsage[] =
     "                           fields, and which of the game's checks it fails\n"
     "  scenario dump FILE       print a scenario package's flag, event, quest and\n"
     "                           quest-event tables\n"
+    "  face info FILE           print a face model's header, sections and counts\n"
     "\n"
     "Run 'assettool COMMAND --help' for one command. Exit status: 0 on\n"
     "success, 1 on a bad file or bad arguments.\n";
@@ -132,6 +136,15 @@ const char kScenarioDumpUsage[] =
     "mark and conditions. Texts are shown in UTF-8, cut to their field as the\n"
     "game reads them. Fails on a missing entry and on a table the game\n"
     "refuses (a row count that runs past its entry).\n";
+
+const char kFaceInfoUsage[] =
+    "usage: assettool face info FILE\n"
+    "Reads FILE, a face model (\"ITOM\"), as the face runtime does and prints\n"
+    "its magic and byte order, version, sizes, flags, and its layer,\n"
+    "parameter (key, mesh, mask bit, flags A and B), part, mesh (columns x\n"
+    "rows, vertices D, vertex ids E, triangle indices F), mouth-row and mask\n"
+    "counts, and whether precomputed tables follow. Fails, with the\n"
+    "runtime's error, on a file it refuses.\n";
 
 const char* const kTypeNames[kCatTypeCount] = {
     "models", "textures", "motions",  "camera motions", "plain",      "text", "material animations",
@@ -1312,6 +1325,67 @@ int ScenarioDump(const std::string& path) {
   return faults.empty() ? 0 : 1;
 }
 
+int FaceInfo(const std::string& path) {
+  std::vector<uint8_t> data;
+  std::string error;
+  if (!ReadFile(path, kMaxBlockBytes, "of the game's memory that holds a face model", &data, &error)) {
+    return Fail(error);
+  }
+  // The game's grid, which a model without meshes takes as its mesh.
+  const FaceGridSettings grid{48, 48, 0};
+  FaceInitSystem(nullptr, &grid);
+  auto refused = [&path](int32_t code) {
+    FaceShutdownSystem();
+    const char* what = code == kFaceErrorBadFile       ? "bad file"
+                       : code == kFaceErrorOutOfMemory ? "out of memory"
+                                                       : "";
+    return Fail("'" + path + "' is not a face model the game reads: error " + std::to_string(code) + " (" +
+                what + ")");
+  };
+  FaceHeaderInfo info;
+  if (!FaceReadHeader(data.data(), data.size(), &info)) return refused(FaceGetLastError());
+  auto face = std::make_unique<FaceContext>();
+  const uint8_t* tables = nullptr;
+  if (!FaceReadBody(data.data(), data.size(), face.get(), &tables)) {
+    const int32_t code = FaceGetLastError();
+    FaceReleaseModel(face.get());
+    return refused(code);
+  }
+  const FaceContext& f = *face;
+  std::printf("face model %s: %zu bytes\n", path.c_str(), data.size());
+  std::printf("magic %s (%s)\n", info.swapped ? "MOTI" : "ITOM",
+              info.swapped ? "byte-swapped" : "little-endian");
+  std::printf("version %d\n", info.version);
+  if (info.sizes_present) {
+    std::printf("sizes: memory estimate %d, record size %d, work areas %d and %d\n", info.memory_estimate,
+                info.record_size, f.size_a, f.size_b);
+  } else {
+    std::printf("sizes: none\n");
+  }
+  std::printf("flags 0x%08x%s\n", f.flags, (f.flags & 1) ? " (detailed eyes)" : "");
+  std::printf("layers %d\n", f.layer_count);
+  std::printf("parameters %d, key count %d\n", f.param_count, f.key_count);
+  for (int i = 0; i < f.param_count; ++i) {
+    const FaceKeyedParam& p = f.params[i];
+    std::printf("  parameter %d: key %d, mesh %d, mask bit %d, flags A %d B %d\n", i, p.key, p.mesh,
+                p.mask_bit, p.flag_a, p.flag_b);
+  }
+  std::printf("parts %d (%d fixed, %d variants)\n", f.part_entry_count, f.part_entry_count - f.variant_count,
+              f.variant_count);
+  std::printf("meshes %d\n", f.mesh_count);
+  for (int i = 0; i < f.mesh_count; ++i) {
+    const FaceMesh& m = f.meshes[i];
+    std::printf("  mesh %d: %dx%d, D %d, E %d, F %d\n", i, m.columns, m.rows, m.vertex_count, m.id_count,
+                m.index_count);
+  }
+  std::printf("mouth rows %d\n", f.mouth_row_count);
+  std::printf("masks %d\n", f.mask_count);
+  std::printf("precomputed tables: %s\n", tables != nullptr ? "yes" : "no");
+  FaceReleaseModel(face.get());
+  FaceShutdownSystem();
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "--help" || command == "-h" || command == "help") {
@@ -1327,6 +1401,7 @@ int Run(int argc, char** argv) {
   if (command == "motion") return FileCommand(argc, argv, "info", kMotionInfoUsage, &MotionInfo);
   if (command == "save") return Save(argc, argv);
   if (command == "scenario") return FileCommand(argc, argv, "dump", kScenarioDumpUsage, &ScenarioDump);
+  if (command == "face") return FileCommand(argc, argv, "info", kFaceInfoUsage, &FaceInfo);
   if (!command.empty()) std::fprintf(stderr, "assettool: unknown command '%s'\n", command.c_str());
   return Usage(kUsage);
 }

@@ -1,0 +1,93 @@
+// Face model files over arbitrary bytes: the header and body readers on an
+// exact-size copy, a walk over every array the accepted face holds (within
+// the counts and indices the reader promises), then the release; the
+// memory hooks must balance.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "face2d/runtime/face_context.h"
+#include "face2d/runtime/face_model.h"
+#include "face2d/runtime/face_system.h"
+
+namespace {
+
+int64_t g_live = 0;
+
+void* Alloc(size_t bytes) {
+  void* block = std::malloc(bytes == 0 ? 1 : bytes);
+  if (block != nullptr) ++g_live;
+  return block;
+}
+int Free(void* block) {
+  --g_live;
+  std::free(block);
+  return 1;
+}
+
+// Sums what the builders will read, so that an index past an array is
+// caught by the sanitizers here.
+float Walk(const FaceContext& f) {
+  float sum = 0;
+  for (const FacePointList& list : f.block.lists) {
+    for (int i = 0; i < list.count; ++i) sum += list.points[i][0];
+  }
+  for (const FaceEyeOutline& eye : f.block.eyes) {
+    for (int i = 0; i < eye.count; ++i) sum += eye.points[i][1];
+  }
+  for (int i = 0; i < f.param_count; ++i) {
+    const int32_t key = f.params[i].key;
+    if (key < 0 || key > kFaceMaxKey || key >= f.key_count) __builtin_trap();
+    if (key >= 3) sum += f.parts[key + 30].model_rect[0];
+  }
+  for (int i = 0; i < f.variant_count; ++i) sum += f.variants[i].tex_b[3];
+  for (int m = 0; m < f.mesh_count; ++m) {
+    const FaceMesh& mesh = f.meshes[m];
+    for (int i = 0; i < mesh.id_count; ++i) sum += mesh.vertices[2 * mesh.ids[i]];
+    for (int i = 0; i < mesh.index_count; ++i) sum += mesh.vertices[2 * mesh.indices[i] + 1];
+    for (int k = 0; k < kFaceLookupSize; ++k) {
+      if (mesh.column_lookup[k] > mesh.columns || mesh.row_lookup[k] > mesh.rows) __builtin_trap();
+    }
+  }
+  if (f.mesh_count > 0) {
+    const FaceMesh& base = f.meshes[0];
+    sum += base.vertices[2 * base.columns] + base.vertices[2 * (base.rows * (base.columns + 1)) + 1];
+    for (const FaceMeshOutline& o : f.outlines) {
+      for (int i = 0; i < o.index_count; ++i) sum += base.vertices[2 * o.ids[o.indices[i]]];
+    }
+  }
+  for (int i = 0; i < f.mask_count; ++i) {
+    for (int l = 0; l < f.layer_count; ++l) sum += f.masks[i][l];
+  }
+  for (int i = 0; i < f.mouth_row_count; ++i) {
+    const FaceMouthRow& row = f.mouth_rows[i];
+    for (int k = 0; k < row.layer_count; ++k) sum += row.edge_weights[k] + row.speaking_weights[k];
+  }
+  return sum;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  static const bool ready = [] {
+    FaceSetAllocator(&Alloc, &Free);
+    return FaceInitSystem(nullptr, nullptr) == 1;
+  }();
+  if (!ready) __builtin_trap();
+  const int64_t before = g_live;
+  const std::vector<uint8_t> copy(bytes, bytes + size);
+  FaceHeaderInfo info;
+  FaceReadHeader(copy.data(), copy.size(), &info);
+  auto face = std::make_unique<FaceContext>();
+  const uint8_t* tables = nullptr;
+  if (FaceReadBody(copy.data(), copy.size(), face.get(), &tables) == 1) {
+    volatile float sum = Walk(*face);
+    (void)sum;
+    if (tables != nullptr && (tables < copy.data() || tables > copy.data() + copy.size())) __builtin_trap();
+  }
+  FaceGetLastError();
+  FaceReleaseModel(face.get());
+  if (g_live != before) __builtin_trap();
+  return 0;
+}
