@@ -10,9 +10,12 @@
 #include "assets/load_queue.h"
 #include "assets/loading_screen_hooks.h"
 #include "assets/text_table.h"
+#include "camera/camera_manager.h"
+#include "camera/camera_math.h"
 #include "camera/common_camera.h"
 #include "cast/attack_hooks.h"
 #include "cast/character_hooks.h"
+#include "cast/projectile_hooks.h"
 #include "chara/chara_equipment.h"
 #include "chara/character.h"
 #include "chara/character_attacks.h"
@@ -48,6 +51,8 @@
 #include "platform/user_paths.h"
 #include "sound/voice.h"
 #include "stage/action_scene.h"
+#include "stage/player_manager.h"
+#include "stage/stage_field.h"
 #include "system/async_file.h"
 #include "system/block_pool.h"
 #include "system/memory.h"
@@ -121,6 +126,13 @@ void RegisterGameHooks() {
       [] { return GetTutorialManager()->IsIdle(); },
   };
   SetRewardNoticeHooks(&kRewardNotice);
+  static constexpr ProjectileHooks kProjectiles{
+      &ConvertRankCode,       &ConvertSpeedCode, &CharaCountUpTimer,      &CharaIsCameraFocus,
+      &CharaAsCast,           &CharaSoundRecord, &CharaSoundTable,        &MakeRotationAxisMatrix,
+      &CameraManagerShake,    &GetLeadCharacter, &ResolveProjectileSweep, &ProjectileWallNormal,
+      &ProjectileFloorNormal, &Fx3CtrlPlayAt,    &Fx3CtrlStopNow,         &Fx3CtrlIsFinished,
+  };
+  SetProjectileHooks(&kProjectiles);
 }
 
 // ---------------------------------------------------------------- window

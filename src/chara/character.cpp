@@ -4,6 +4,12 @@ CCharacter* CCharacter::FromCast(const CCast*) { return nullptr; }
 
 bool CCharacter::RunActionTimeline(const void*, int, CCharacter*) { return true; }
 
+float CCharacter::GetCountUpTimer() const { return 0.0f; }
+
+bool CCharacter::IsCameraFocus() const { return false; }
+
+CCast* CCharacter::AsCast() { return nullptr; }
+
 bool IgnoresSlowMotion(const CCharacter*) { return false; }
 
 CharacterDefaultKeys DefaultCharacterKeys(int) { return {0, 0, 0}; }

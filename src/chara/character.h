@@ -15,6 +15,14 @@ class CCharacter {
   bool RunActionTimeline(const void* action_record, int frame, CCharacter* target);
   // The reaction when this character's attack lands on the target.
   void OnOwnAttackLanded(CCharacter* target);
+  // A timer that counts up by the frame time to at most 99999; 0 while no
+  // character runs.
+  float GetCountUpTimer() const;
+  // Whether the character's camera follows this character; false without a
+  // camera.
+  bool IsCameraFocus() const;
+  // This character as a cast; null while characters are not casts yet.
+  CCast* AsCast();
 };
 
 // The character's switch that makes it ignore the per-cast slow motion.

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "effect/effect_request.h"
+
 namespace {
 CFx3Ctrl g_fx3_ctrl;
 }
@@ -57,6 +59,12 @@ const CFx3Ctrl::PackRecord* CFx3Ctrl::GetPackRecord(int i) const {
 void CFx3Ctrl::OnDeviceLost() {}
 void CFx3Ctrl::OnDeviceReset() { ++device_resets_; }
 
+int CFx3Ctrl::Play(const EffectPlayRequest&) { return -1; }
+
+void CFx3Ctrl::StopNow(int, int) {}
+
+bool CFx3Ctrl::IsFinished(int) const { return true; }
+
 void CFx3Ctrl::SetMatrix(int handle, const Matrix44* matrix, uint8_t flag) {
   // Negative handles are "no effect" as well.
   if (handle < 0 || handle >= kMaxEffectInstances || matrix == nullptr) return;
@@ -79,3 +87,17 @@ void Fx3CtrlOnDeviceReset() { g_fx3_ctrl.OnDeviceReset(); }
 void Fx3CtrlSetMatrix(int handle, const Matrix44* matrix, uint8_t flag) {
   g_fx3_ctrl.SetMatrix(handle, matrix, flag);
 }
+
+int Fx3CtrlPlayAt(int32_t effect_id, const Float4* position, const Float4* rotation) {
+  EffectPlayRequest request;
+  request.Reset();
+  request.effect_id = effect_id;
+  request.position = *position;
+  if (rotation != nullptr) request.rotation = *rotation;
+  request.kind = 1;
+  return g_fx3_ctrl.Play(request);
+}
+
+void Fx3CtrlStopNow(int handle, int mode) { g_fx3_ctrl.StopNow(handle, mode); }
+
+bool Fx3CtrlIsFinished(int handle) { return g_fx3_ctrl.IsFinished(handle); }

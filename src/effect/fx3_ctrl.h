@@ -9,6 +9,8 @@
 
 #include "system/vector_math.h"
 
+struct EffectPlayRequest;
+
 class CFx3Ctrl {
  public:
   static constexpr int kPackRecords = 16;
@@ -47,6 +49,15 @@ class CFx3Ctrl {
   void OnDeviceReset();
   int device_resets() const { return device_resets_; }
 
+  // Starts the request's effect: its handle 0..2047, or -1 when nothing
+  // started. No effect runtime runs yet, so nothing starts.
+  int Play(const EffectPlayRequest& request);
+  // Stops the effect; mode 1 unlinks the instance at once. Nothing runs yet.
+  void StopNow(int handle, int mode);
+  // True when the instance has finished; every handle has while nothing
+  // runs (-1 always).
+  bool IsFinished(int handle) const;
+
   // Places effect instance `handle` by a matrix and keeps the flag byte;
   // handles of kMaxEffectInstances or more are ignored.
   void SetMatrix(int handle, const Matrix44* matrix, uint8_t flag);
@@ -72,3 +83,9 @@ CFx3Ctrl* GetFx3Ctrl();
 void Fx3CtrlOnDeviceLost();
 void Fx3CtrlOnDeviceReset();
 void Fx3CtrlSetMatrix(int handle, const Matrix44* matrix, uint8_t flag);
+// A request reset to its defaults with the effect id, the position, the
+// rotation (left at its default when null) and kind 1, played; the handle or
+// -1. For the projectile pool's hook.
+int Fx3CtrlPlayAt(int32_t effect_id, const Float4* position, const Float4* rotation);
+void Fx3CtrlStopNow(int handle, int mode);
+bool Fx3CtrlIsFinished(int handle);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "effect/effect_request.h"
 #include "graphics/effect_hooks.h"
 
 namespace {
@@ -65,6 +66,39 @@ TEST(Fx3CtrlTest, PackRecordsAreAskedForMarkedAndReleasedByTheirTwoKeys) {
   EXPECT_FALSE(ctrl.HasPacks());
   EXPECT_EQ(ctrl.GetPackRecord(16), nullptr);
   EXPECT_EQ(ctrl.GetPackRecord(-1), nullptr);
+}
+
+TEST(Fx3CtrlTest, APlayRequestResetsToItsDefaults) {
+  EffectPlayRequest request{};
+  request.effect_id = 9;
+  request.kind = 1;
+  request.follow_time_scale = 0;
+  request.Reset();
+  EXPECT_EQ(request.owner, nullptr);
+  EXPECT_EQ(request.effect_id, 0);
+  for (const Float4* v : {&request.position, &request.rotation, &request.offset, &request.rotation_offset}) {
+    EXPECT_EQ(v->x, 0.0f);
+    EXPECT_EQ(v->w, 1.0f);
+  }
+  for (const Float4* v : {&request.scale, &request.colour}) {
+    EXPECT_EQ(v->x, 1.0f);
+    EXPECT_EQ(v->w, 1.0f);
+  }
+  EXPECT_EQ(request.model_entry, -1);
+  EXPECT_EQ(request.bone, -1);
+  EXPECT_EQ(request.group_key, 0);
+  EXPECT_EQ(request.kind, 0);
+  EXPECT_EQ(request.follow_time_scale, 1);
+}
+
+// No effect runtime runs: nothing starts and every handle has finished.
+TEST(Fx3CtrlTest, WithoutTheRuntimeNothingPlays) {
+  const Float4 at{1, 2, 3, 1};
+  EXPECT_EQ(Fx3CtrlPlayAt(4, &at, nullptr), -1);
+  EXPECT_EQ(Fx3CtrlPlayAt(4, &at, &at), -1);
+  Fx3CtrlStopNow(-1, 1);
+  EXPECT_TRUE(Fx3CtrlIsFinished(-1));
+  EXPECT_TRUE(Fx3CtrlIsFinished(0));
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// The request game code fills to start an effect: which effect, where, how
+// it is turned, scaled and tinted, which cast (and bone of it) it follows,
+// its stop group and how it stops. A plain value record built on the
+// caller's stack; CFx3Ctrl::Play copies what it needs.
+#include <cstdint>
+
+#include "system/vector_math.h"
+
+class CCast;
+
+struct EffectPlayRequest {
+  CCast* owner;  // the cast the effect follows; null: a world placement
+  int32_t effect_id;
+  Float4 position;
+  Float4 rotation;  // angles about x, y, z
+  Float4 scale;
+  Float4 offset;           // of the attachment
+  Float4 rotation_offset;  // angles added to the orientation
+  Float4 colour;
+  int32_t model_entry;  // the owner's model entry whose bone it follows; -1 none
+  int32_t bone;         // -1 none
+  int32_t group_key;    // a name hash stopping the group together; 0 none
+  uint8_t kind;         // 1: an effect without an end frame of its own
+  uint8_t follow_time_scale;
+
+  // No owner, effect 0, position, rotation, offsets (0, 0, 0, 1), scale and
+  // colour (1, 1, 1, 1), no model entry or bone, no group, kind 0, following
+  // the owner's time scale.
+  void Reset();
+};
