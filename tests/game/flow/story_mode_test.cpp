@@ -61,7 +61,8 @@ QuestRowPlan Quest(const std::string& name, int16_t dungeon, int16_t kind = 0) {
 // character events (one whose name only a number past two digits makes),
 // the quests the flow names and one irregular quest; the quest-event and
 // "adv301" / "adv304" rows the counters count.
-ScenarioPlan StoryScenario(const std::vector<std::string>& without_events = {}) {
+// Rows named in `without` are left out of the EVENT and QUEST tables.
+ScenarioPlan StoryScenario(const std::vector<std::string>& without = {}) {
   ScenarioPlan plan;
   for (const char* name :
        {"q1_00",           "q1_01",       "q1_02",       "q1_03",      "q3_00",       "q3_06",
@@ -92,13 +93,19 @@ ScenarioPlan StoryScenario(const std::vector<std::string>& without_events = {}) 
       Event("adv507_n100_02", 0), Event("adv301_a", 0),    Event("adv301_b", 0),
       Event("adv304_a", 0),       Event("adv304_b", 0),    Event("adv3xx", 0),
   };
+  const auto kept = [&](const std::string& name) {
+    for (const std::string& left_out : without) {
+      if (name == left_out) return false;
+    }
+    return true;
+  };
   for (const EventRowPlan& e : events) {
-    bool keep = true;
-    for (const std::string& name : without_events) keep = keep && e.name != name;
-    if (keep) plan.events.push_back(e);
+    if (kept(e.name)) plan.events.push_back(e);
   }
-  plan.quests = {Quest("q1_00", 3), Quest("q1_01", 5), Quest("q1_02", 1),    Quest("q1_03", 1),
-                 Quest("q3_00", 7), Quest("q3_06", 9), Quest("q2_irr", 2, 1)};
+  for (const QuestRowPlan& q : {Quest("q1_00", 3), Quest("q1_01", 5), Quest("q1_02", 1), Quest("q1_03", 1),
+                                Quest("q3_00", 7), Quest("q3_06", 9), Quest("q2_irr", 2, 1)}) {
+    if (kept(q.name)) plan.quests.push_back(q);
+  }
   for (const auto& [name, category] : std::vector<std::pair<const char*, int16_t>>{
            {"qe_1a", 1}, {"qe_1b", 1}, {"qe_2a", 2}, {"qe_3a", 3}, {"qe_4a", 4}, {"qe_4b", 4}}) {
     QuestEventRowPlan row;
@@ -131,10 +138,11 @@ TEST_F(StoryModeTest, ScenesMapsStagesAndMoviesFollowInOrder) {
     int32_t new_game;  // word 0
     int32_t choice;    // word 1
     Flags before;
-    std::vector<std::string> without_events;
+    std::vector<std::string> without;  // rows left out
     qv::test::StoryScript script;
     std::vector<std::string> log;
     Flags after;
+    const char* mission = nullptr;  // the current mission at the start
   };
   const Case cases[] = {
       {"a new game plays both openings, each with its first quest, then the opening movie",
@@ -210,14 +218,24 @@ TEST_F(StoryModeTest, ScenesMapsStagesAndMoviesFollowInOrder) {
        {{{1, "q1_02"}}, {}, {{"q1_02", 2}}},
        {"map 0 0 0", "scene ev_t1/0", "stage q1_02", "scene ev_t2/0", "scene ev_t3/0", "map 0 0 0"},
        {{"Quest_Failed", 1}, {"Quest_Clear", 0}, {"q1_02", 0}, {"n08_Henshin", 0}}},
+      {"a first quest without a row asks for no dungeon, not the current mission's",
+       0,
+       0,
+       {},
+       {"adv000_1", "adv000_2", "q1_00"},
+       {{{1, "q1_01"}}},
+       {"map 1 -1 0", "scene ev_t1/0", "stage q1_01", "scene ev_t2/0", "scene ev_t3/0",
+        "movie OPENING/OPENING", "scene ev_t4/0", "scene ev_t5/2", "map 0 0 0"},
+       {{"q1_01", 1}},
+       "q3_06"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const InstalledScenario scenario(StoryScenario(c.without_events));
+    const InstalledScenario scenario(StoryScenario(c.without));
     for (const auto& [name, value] : c.before) SetFlagValue(name, value);
     g_story_script = c.script;
     g_story_run = qv::test::StoryRun{};
-    SetCurrentMissionId(-1);
+    SetCurrentMissionId(c.mission != nullptr ? FindQuestIndexByName(c.mission) : -1);
     ASSERT_TRUE(qv::test::StoryRig::RunStory(c.new_game, c.choice));
     EXPECT_EQ(g_story_run.log, c.log);
     ExpectFlags(c.after);
