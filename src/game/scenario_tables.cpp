@@ -278,6 +278,10 @@ const uint8_t* FindEventByName(const char* name) { return GetEvent(FindEventInde
 
 const char* GetEventName(const uint8_t* event) { return Text(event, 0, kEventNameBytes); }
 
+int16_t GetEventScenarioKind(const uint8_t* event) {
+  return event != nullptr ? Read<int16_t>(event, kEventKind) : 0;
+}
+
 int CollectEligibleEvents(int* indices, int capacity, const uint32_t* timing_mask, int group) {
   if (indices != nullptr) std::fill(indices, indices + std::max(capacity, 0), -1);
   int found = 0;

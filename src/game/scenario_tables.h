@@ -53,6 +53,9 @@ const uint8_t* FindEventByName(const char* name);
 int FindEventIndex(const char* name);
 // An event's name, read within its field ("" for a null row).
 const char* GetEventName(const uint8_t* event);
+// An event's scenario kind (the story pack family that plays it); 0 for a
+// null row.
+int16_t GetEventScenarioKind(const uint8_t* event);
 // The eligible events in table order (indices first set to -1 up to
 // capacity); how many. A group >= 0 keeps only events of that scenario
 // kind.

@@ -1,5 +1,7 @@
 #include "graphics/screen_fade.h"
 
+#include <atomic>
+
 #include "graphics/device/device.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
@@ -162,6 +164,18 @@ bool IsColorFadeActive() { return g_fade.cross_fade_mode == 0 && g_fade.kind != 
 
 void SetSceneDrawsCrossFade(bool on) { g_fade.scene_draws_cross_fade = on ? 1 : 0; }
 bool IsSceneDrawingCrossFade() { return g_fade.scene_draws_cross_fade != 0; }
+
+namespace {
+std::atomic<int> g_cross_fade_texture_phase{0};
+}
+
+void SetCrossFadeTexturePhase(int phase) {
+  const int current = g_cross_fade_texture_phase.load(std::memory_order_relaxed);
+  if (current < 0 || current > 2) return;
+  g_cross_fade_texture_phase.store(phase, std::memory_order_relaxed);
+}
+
+int GetCrossFadeTexturePhase() { return g_cross_fade_texture_phase.load(std::memory_order_relaxed); }
 
 // ---------------------------------------------------------------- instances
 

@@ -72,6 +72,14 @@ bool IsColorFadeActive();
 void SetSceneDrawsCrossFade(bool on);
 bool IsSceneDrawingCrossFade();
 
+// When the game flow draws its copy of the screen back over the whole
+// screen: 0 never, 1 in the system task's draw pass, 2 in its post-draw
+// pass. The stage and the flows set it; the flow's system task reads it
+// on the draw thread. A phase outside 0..2, once stored, stops further
+// changes.
+void SetCrossFadeTexturePhase(int phase);
+int GetCrossFadeTexturePhase();
+
 // A fade of one layer, kept, updated and drawn by its owner. A new
 // instance is neither reset nor enabled: it does not advance or draw.
 class CFadeInst {

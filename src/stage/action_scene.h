@@ -1,5 +1,9 @@
 #pragma once
-// The action-stage scene as the engine core sees it.
+// The action-stage scene as the engine core and the play flows see it.
+//
+// Threads: Enter runs in a task's update pass on MainThread; the pause
+// query is asked by the window thread too.
+class CTask;
 
 class ActionScene {
  public:
@@ -7,6 +11,18 @@ class ActionScene {
   // menu; no stage runs yet.
   static bool IsPauseAllowed();
   static void SetPauseAllowed(bool allowed);
+
+  // The update callback of a stage task, started by a flow after
+  // ResetStageRequest. It plays the stage of the current mission and game
+  // mode and signals its parent with 1 at the end; the flow's screen copy
+  // is drawn (phase 1) from its start until its end (phase 0). No stage is
+  // built yet: it ends on its next frame, cleared.
+  static void Enter(CTask* task);
+  // The outcome code 1..5 of the last stage: 1 cleared, 2 failed; 0 before
+  // the first stage.
+  static int GetOutcome();
+  // The tower floor counter of the last stage.
+  static int GetFloor();
 };
 
 // ActionScene::IsPauseAllowed as a plain function, for the pause query.

@@ -13,6 +13,7 @@
 #include "game/session_state.h"
 #include "game/unlocks.h"
 #include "support/flag_table_writer.h"
+#include "support/scenario_rig.h"
 #include "support/scenario_writer.h"
 #include "system/name_hash.h"
 #include "system/random.h"
@@ -22,40 +23,13 @@ namespace {
 using qv::test::ConditionPlan;
 using qv::test::EventRowPlan;
 using qv::test::FlagRowPlan;
+using qv::test::InstalledScenario;
 using qv::test::QuestEventRowPlan;
 using qv::test::QuestRowPlan;
 using qv::test::ScenarioPlan;
 
 constexpr int16_t kBit = 0, kTwoBit = 1, kInt32 = 2;
 constexpr int16_t kBankGame = 1;
-
-// A scenario installed from the writer's tables for one test; everything
-// is emptied when it goes.
-class InstalledScenario {
- public:
-  explicit InstalledScenario(const ScenarioPlan& plan) : tables_(qv::test::BuildScenarioTables(plan)) {
-    for (auto& [name, bytes] : tables_) {
-      const auto size = static_cast<int32_t>(bytes.size());
-      if (name == "FLAG") LoadFlagTable(bytes.data(), size);
-      if (name == "EVENT") EXPECT_TRUE(SetEventTable(bytes.data(), size));
-      if (name == "QUEST") EXPECT_TRUE(SetQuestTable(bytes.data(), size));
-      if (name == "QUEST_EV") EXPECT_TRUE(SetQuestEventTable(bytes.data(), size));
-    }
-    ResetGameData(0);
-    ResetFlagBank0(0);
-    ResetFlagBank1(0);
-    ResetFlagBank2(0);
-  }
-  ~InstalledScenario() {
-    ReleaseScenarioData();
-    ResetFlagStore();
-  }
-  InstalledScenario(const InstalledScenario&) = delete;
-  InstalledScenario& operator=(const InstalledScenario&) = delete;
-
- private:
-  std::vector<std::pair<std::string, std::vector<uint8_t>>> tables_;
-};
 
 class ScenarioTablesTest : public ::testing::Test {
  protected:

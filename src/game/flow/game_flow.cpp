@@ -13,6 +13,7 @@
 #include "game/flow/boot.h"
 #include "game/flow/loader_task.h"
 #include "game/flow/mode_flows.h"
+#include "game/flow/story_mode.h"
 #include "game/flow/system_task.h"
 #include "game/game_state.h"
 #include "game/progress.h"
@@ -45,7 +46,6 @@ namespace {
 struct FlowState {
   int current_mode = 0;
   ModeRequest request{};
-  int cross_fade_phase = 0;
   bool cross_fade_created = false;
 };
 
@@ -299,14 +299,6 @@ void InitGameSystems() { RunSteps(kInitSteps, std::size(kInitSteps)); }
 void ReleaseGameSystems() { RunSteps(kReleaseSteps, std::size(kReleaseSteps)); }
 
 // ------------------------------------------------------ flow's screen copy
-
-void SetCrossFadeTexturePhase(int phase) {
-  const int current = g_flow.cross_fade_phase;
-  if (current < 0 || current > 2) return;
-  g_flow.cross_fade_phase = phase;
-}
-
-int GetCrossFadeTexturePhase() { return g_flow.cross_fade_phase; }
 
 void DrawCrossFadeTexture() {
   if (!g_flow.cross_fade_created || g_cross_fade_texture.GetCount() <= 0) return;

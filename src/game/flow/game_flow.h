@@ -11,6 +11,8 @@
 // draw switch are atomics the window thread writes too.
 #include <cstdint>
 
+#include "graphics/screen_fade.h"
+
 class CTask;
 
 // The modes the mode task runs, one at a time.
@@ -70,11 +72,10 @@ void InitGameSystems();
 void ReleaseGameSystems();
 
 // The flow's copy of the screen, drawn back over the whole screen: in the
-// system task's draw pass at phase 1, its post-draw pass at phase 2.
-// Nothing is drawn before InitGameSystems made the texture. A phase
-// outside 0..2, once stored, stops further changes.
-void SetCrossFadeTexturePhase(int phase);
-int GetCrossFadeTexturePhase();
+// system task's draw pass at phase 1, its post-draw pass at phase 2 (the
+// phase is kept with the screen fades, graphics/screen_fade.h, where the
+// stage sets it too). Nothing is drawn before InitGameSystems made the
+// texture.
 void DrawCrossFadeTexture();
 
 // Sets the window size from the settings (or the default row) and clamps

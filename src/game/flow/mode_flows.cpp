@@ -13,4 +13,3 @@ void EndMode(CTask* task) {
 
 void VersusModeStep(CTask* task) { EndMode(task); }
 void TowerModeStep(CTask* task) { EndMode(task); }
-void StoryModeStep(CTask* task) { EndMode(task); }
