@@ -41,6 +41,7 @@
 #include "input/input.h"
 #include "input/input_pad.h"
 #include "input/input_settings.h"
+#include "menu/menu_matrix.h"
 #include "menu/save_load_win.h"
 #include "movie/movie.h"
 #include "platform/achievement_store.h"
@@ -63,6 +64,7 @@
 #include "ui/loading_screen.h"
 #include "ui/message_window.h"
 #include "ui/pointer.h"
+#include "ui/scale_matrix_hook.h"
 #include "ui/tutorial_manager.h"
 
 namespace {
@@ -80,6 +82,13 @@ void TraceMode(int mode) {
   std::fprintf(stderr, "quorvale: frame %ld mode %d\n", g_frame_number.load(), mode);
 }
 
+constexpr CloseQuestionFrame kYesNoFrame{
+    [] { return GetYesNoFrame()->IsBound(); },
+    [] { return GetYesNoFrame()->IsOpen(); },
+    [] { return GetYesNoFrame()->Open(); },
+    [](const char* text) { GetYesNoFrame()->SetText(text); },
+};
+
 }  // namespace
 
 // ------------------------------------------------------------------- hooks
@@ -89,7 +98,7 @@ void ResetShellServices() {
       &IsQuitRequested,    &SetQuitRequested, &BeginStartupLoad,    &RunSaveLoadStep,
       &EndSaveLoad,        &ResetModeRequest, &StartRootTask,       &GetResolutionIndex,
       &SetResolutionIndex, &GetDisplayMode,   &ClampScreenSize,     &PollInputDeviceSwitch,
-      &GetMessageWinFrame, &GetGameText,      &Fx3CtrlOnDeviceLost, &Fx3CtrlOnDeviceReset,
+      kYesNoFrame,         &GetGameText,      &Fx3CtrlOnDeviceLost, &Fx3CtrlOnDeviceReset,
       &Anim2DInit,         &Anim2DStampTime,  &Anim2DShutdown,      &Anim2DReinit,
       &PresentMovieFrame,  &GetBootFailure,
   };
@@ -113,6 +122,7 @@ void RegisterGameHooks() {
   SetCharacterDefaultKeysQuery(&DefaultCharacterKeys);
   SetCharaEquipmentHooks(CharaEquipmentTable());
   SetCommonCameraQuery(&GetCommonCameraRecord);
+  SetScaleMatrixHook(&ScaleMatrixUniform);
   static constexpr MessageWinHooks kMessageWin{
       &SetMessageWinText,      &SetMessageWinPages,  &SetMessageWinDefault,
       &SetMessageWinLeadVoice, &OpenMessageWin,      &CloseWaitMessage,
@@ -238,24 +248,22 @@ void DisplayModeChangeStep() {
 // ----------------------------------------------------------------- closing
 
 bool IsMessageWinOpen() {
-  MessageFrameService* frame = GetShellServices().message_frame();
-  return frame != nullptr && frame->IsOpen();
+  const CloseQuestionFrame& frame = GetShellServices().close_frame;
+  return frame.is_open != nullptr && frame.is_open();
 }
 
 void SetModeFlag(int, bool) {}
 
 void ConfirmClose(bool from_window) {
   if (IsCloseRequested()) return;
-  MessageFrameService* frame = GetShellServices().message_frame();
-  if (frame != nullptr && frame->IsReady() && !frame->IsClosed()) return;
+  const CloseQuestionFrame& frame = GetShellServices().close_frame;
+  const bool bound = frame.is_bound != nullptr && frame.is_bound();
+  if (bound && frame.is_open != nullptr && frame.is_open()) return;
   if (from_window) {
     SetCloseRequested();
     return;
   }
-  const char* text = GetShellServices().game_text("CLOSE_TEXT", 0);
-  if (text == nullptr) text = kCloseText;
-  if (frame != nullptr && frame->IsOpen()) return;
-  if (frame == nullptr || !frame->IsReady()) {
+  if (!bound || frame.open == nullptr) {
     auto answer = qv::platform::ShowMessageBox(GetShellWindowState().last_window != nullptr
                                                    ? GetShellWindowState().last_window
                                                    : GetShellWindowState().window,
@@ -265,9 +273,12 @@ void ConfirmClose(bool from_window) {
       GetShellServices().set_quit_requested(true);
       SetDrawEnabled(false);
     }
-  } else if (frame->Open()) {
-    frame->SetText(text);
+    return;
   }
+  // The system dialog task takes the answer.
+  if (!frame.open()) return;
+  const char* text = GetShellServices().game_text("CLOSE_TEXT", 0);
+  if (frame.set_text != nullptr) frame.set_text(text != nullptr ? text : kCloseText);
 }
 
 // --------------------------------------------------------------- error box

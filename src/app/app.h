@@ -8,7 +8,17 @@
 #include "graphics/device/display.h"
 #include "system/app_paths.h"
 
-class MessageFrameService;
+// The yes/no frame the quit question opens (the game's own frame, stepped
+// by the system dialog task).
+struct CloseQuestionFrame {
+  // False until the boot has bound the frame: the question then uses a
+  // system message box.
+  bool (*is_bound)();
+  bool (*is_open)();
+  // False while the frame still plays its in or loop clip.
+  bool (*open)();
+  void (*set_text)(const char* text);
+};
 
 // What the shell calls in the game above the engine. ResetShellServices
 // puts the game's own in place; the shell's tests put fakes there.
@@ -26,8 +36,8 @@ struct ShellServices {
   int (*get_display_mode)();
   int (*clamp_screen_size)(bool settings_read);
   bool (*poll_input_device_switch)();
-  // The quit question's frame of the system message window.
-  MessageFrameService* (*message_frame)();
+  // The quit question's yes/no frame.
+  CloseQuestionFrame close_frame;
   // Game texts by label; null when missing.
   const char* (*game_text)(const char* label, int occurrence);
   // Around a device reset.

@@ -2,9 +2,14 @@
 // The save and load window of the game menus: opened on the slot rows for
 // saving or loading, it lets the player pick, delete or cancel. Until its
 // screens are built it closes as soon as it opens, with no slot chosen,
-// and draws nothing; the common UI holder and the save sequencer reach it
-// through MenuSaveLoadWinHooks.
+// and draws nothing; its detail frame ("COMMON_WIN_B") and scroll bar are
+// bound with the common package, and the step after an opening steps the
+// shared list (GetSaveLoadWidget) with every row's highlight collapsed.
+// The common UI holder and the save sequencer reach it through
+// MenuSaveLoadWinHooks.
 #include "game/save_load_win_hooks.h"
+#include "ui/common_widgets.h"
+#include "ui/common_windows.h"
 
 class CSaveLoadWin {
  public:
@@ -22,6 +27,8 @@ class CSaveLoadWin {
   bool IsClosed() const { return true; }
   bool IsSlotChosen() const { return slot_chosen_; }
   int GetChosenSlot() const { return chosen_slot_; }
+  CCommonWinTypeB* GetDetailFrame() { return &detail_; }
+  CSlideBUi* GetScrollBar() { return &scroll_; }
 
  private:
   void Open(const SaveSlotRow* rows, int count);
@@ -30,6 +37,9 @@ class CSaveLoadWin {
   int row_count_ = 0;
   bool slot_chosen_ = false;
   int chosen_slot_ = -1;
+  bool open_ = false;
+  CCommonWinTypeB detail_;
+  CSlideBUi scroll_;
 };
 
 CSaveLoadWin* GetSaveLoadWin();

@@ -6,6 +6,8 @@
 #include "game/save_requests.h"
 #include "system/game_mem.h"
 #include "ui/common_camera.h"
+#include "ui/common_widgets.h"
+#include "ui/common_windows.h"
 #include "ui/menu_base_ui.h"
 #include "ui/message_window.h"
 
@@ -24,14 +26,15 @@ CatAssetInfo* FindCommonUiAsset(CCommonUi* holder) {
 void CCommonUi::Init() {
   asset_.Init();
   asset_.MakeBuff(1);
-  // The resident widgets join here in this order as they are built: Init
-  // of the menu title and the help window; then the save requests (the
-  // system request watching the whole block); Init of the save/load list;
-  // the save/load window; Init of the yes/no frame.
+  GetMenuTitleUi()->Init();
+  GetHelpWin()->Init();
+  // The system request watches the whole block.
   GetSaveRequest()->Reset();
   GetRewardNotice()->Reset();
   GetSysSaveRequest()->Prepare(kSysPartWhole);
+  GetSaveLoadWidget()->Init();
   GetSaveLoadWinHooks().init();
+  GetYesNoFrame()->Init();
   camera_.Reset(1, 1);
   camera_.SetOrthoRect(-480.0f, 480.0f, 272.0f, -272.0f);
   const Float4 eye{0.0f, 0.0f, 200.0f, 1.0f};
@@ -49,21 +52,27 @@ void CCommonUi::Bind() {
   CatAssetInfo* slot = FindAsset();
   BuildCatObjects(slot);
   BindMessageWin(slot);
-  // Then, in this order, as each is built: the menu title's and the help
-  // window's common layouts; the loading screen and the tutorial list on
-  // the slot; the save/load list (pool 0, its common layout); the
-  // save/load window; the yes/no frame (pool 0, "COMMON_WIN_C").
+  GetMenuTitleUi()->SetCommonLayout();
+  GetHelpWin()->SetCommonLayout();
+  // The loading screen and the tutorial list bind here on the slot as they
+  // are built.
+  GetSaveLoadWidget()->SetMemArea(0);
+  GetSaveLoadWidget()->SetCommonLayout();
   GetSaveLoadWinHooks().bind();
+  CCommonWinTypeC* frame = GetYesNoFrame();
+  frame->SetMemArea(0);
+  frame->SetLayout(slot, "COMMON_WIN_C");
 }
 
-void CCommonUi::Update(float) {
-  // The menu title's and the help window's Update with dt join here.
+void CCommonUi::Update(float dt) {
+  GetMenuTitleUi()->Update(dt);
+  GetHelpWin()->Update(dt);
 }
 
 void CCommonUi::Move() {
   camera_.Update();
-  // The menu title's and the help window's Move join here, before the
-  // requests and the save/load window's step.
+  GetMenuTitleUi()->Move();
+  GetHelpWin()->Move();
   GetSaveRequest()->Update();
   GetRewardNotice()->Update();
   GetSysSaveRequest()->Update();
@@ -74,12 +83,14 @@ void CCommonUi::Release() {
   ReleaseMessageWin();
   // The tutorial list is released here as it is built.
   camera_.Release();
-  // Then the menu title and help window; the save/load list.
+  GetMenuTitleUi()->Release();
+  GetHelpWin()->Release();
   GetSaveRequest()->Reset();
   GetRewardNotice()->Reset();
   GetSysSaveRequest()->Prepare(kSysPartWhole);
+  GetSaveLoadWidget()->Release();
   GetSaveLoadWinHooks().release();
-  // Then the yes/no frame.
+  GetYesNoFrame()->Release();
   asset_.Release();
   GetGameMem()->ReleaseArea(kAreaName);
 }

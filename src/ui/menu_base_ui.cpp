@@ -76,9 +76,11 @@ void CMenuBaseUi::Reset() {
 void CMenuBaseUi::Release() {
   void* block = GetEntryCount() > 0 && !OwnsWorkBuffer() ? static_cast<void*>(GetEntry(0)) : nullptr;
   CCast::Release();
-  if (memory_pool_ != kDefaultPool && block != nullptr) MemoryMapFree(memory_pool_, block);
+  if (entry_pool_ != kDefaultPool && block != nullptr) MemoryMapFree(entry_pool_, block);
+  entry_pool_ = kDefaultPool;
   MemoryMapFree(kBoneWorkPool, bone_work_buffer_);
   bone_work_buffer_ = nullptr;
+  bone_work_bytes_ = 0;
 }
 
 bool CMenuBaseUi::PartHasModel(int part) const {
@@ -87,24 +89,33 @@ bool CMenuBaseUi::PartHasModel(int part) const {
 }
 
 void CMenuBaseUi::BindLayout(const CatAssetInfo* package, const char* name, int parts, int n) {
+  BindLayoutFrom(package, name, parts, n, memory_pool_, 0);
+}
+
+void CMenuBaseUi::BindLayoutFrom(const CatAssetInfo* package, const char* name, int parts, int n, int pool,
+                                 int bone_bytes) {
   void* block = nullptr;
   int size = 0;
-  if (memory_pool_ != kDefaultPool && parts > 0) {
+  if (pool != kDefaultPool && parts > 0) {
     size = GetWorkSize(parts, nullptr);
-    block = MemoryMapAlloc(memory_pool_, size, 16);
+    block = MemoryMapAlloc(pool, size, 16);
     if (block == nullptr) size = 0;  // the cast takes its own from pool 2
   }
   SetupModels(parts, block, size, nullptr);
+  entry_pool_ = block != nullptr ? pool : kDefaultPool;
   CastModelParams params;
   params.Init();
   params.entry = 0;
   params.model = GetCatModel(package, name, n);
   params.texture_set = GetCatTexture(package, name, n);
   params.option_flag = 0;
-  if (memory_pool_ != kDefaultPool && params.model != nullptr) {
+  if (pool != kDefaultPool && params.model != nullptr) {
     MemoryMapFree(kBoneWorkPool, bone_work_buffer_);
-    const int bytes = ModelWorkBytes(params.model->GetBoneCount());
+    // A fixed size is a floor: a model of more nodes gets what it needs.
+    const int needed = ModelWorkBytes(params.model->GetBoneCount());
+    const int bytes = needed > bone_bytes ? needed : bone_bytes;
     bone_work_buffer_ = bytes > 0 ? MemoryMapAlloc(kBoneWorkPool, bytes, 16) : nullptr;
+    bone_work_bytes_ = bone_work_buffer_ != nullptr ? bytes : 0;
     if (bone_work_buffer_ != nullptr) {
       params.work_buffer = static_cast<uint8_t*>(bone_work_buffer_);
       params.work_size = bytes;
@@ -181,6 +192,16 @@ uint8_t CMenuBaseUi::GetShowRequest(int part) const {
 bool CMenuBaseUi::PlayOpenClip() {
   if (current_clip_ == 0 || current_clip_ == 1) return false;
   return PlayAnim(0, 0, 1.0f, -1);
+}
+
+bool CMenuBaseUi::PlayActive() {
+  if (current_clip_ == 5 || current_clip_ == 6) return false;
+  return PlayAnim(0, 5, 1.0f, -1);
+}
+
+bool CMenuBaseUi::PlayInactive() {
+  if (current_clip_ != 5 && current_clip_ != 6) return false;
+  return PlayAnim(0, 7, 1.0f, -1);
 }
 
 bool CMenuBaseUi::PlayCloseClip() {

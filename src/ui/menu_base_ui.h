@@ -105,6 +105,10 @@ class CMenuBaseUi : public CCast {
   bool IsClipCurrent(int n) const { return current_clip_ == n; }
   bool IsShown() override { return current_clip_ == 0 || current_clip_ == 1; }
   bool IsInLoopClip() const { return current_clip_ == 1; }
+  // The cursors' activation: clip 5 (then its loop 6) unless it already
+  // plays; clip 7 only from 5 or 6.
+  bool PlayActive();
+  bool PlayInactive();
   // Parts below 16 only.
   void SetShowRequest(int part, uint8_t value);
   uint8_t GetShowRequest(int part) const;
@@ -131,6 +135,11 @@ class CMenuBaseUi : public CCast {
  protected:
   // Binds model n of the name into part 0 of `parts` parts.
   void BindLayout(const CatAssetInfo* package, const char* name, int parts, int n);
+  // The same with the entry block from `pool` (2: the cast's own) and, when
+  // the pool is not 2, part 0's bone work buffer from pool 0 of at least
+  // `bone_bytes` bytes, more when the model needs more.
+  void BindLayoutFrom(const CatAssetInfo* package, const char* name, int parts, int n, int pool,
+                      int bone_bytes);
   bool PartHasModel(int part) const;
   void DrawParts(const Matrix44& view, const Matrix44& projection, const int8_t* mesh_groups,
                  const uint8_t* group_visible, bool own_tables);
@@ -142,6 +151,15 @@ class CMenuBaseUi : public CCast {
   // Part 0's bone work buffer from pool 0, given back by Release so that a
   // widget bound again does not leak it.
   void* bone_work_buffer_ = nullptr;
+  int32_t bone_work_bytes_ = 0;
+  // The pool the entry block came from, for Release.
+  int32_t entry_pool_ = kDefaultPool;
+
+ public:
+  // Part 0's bone work buffer and its size; null and 0 when the widget took
+  // none.
+  const void* GetBoneWorkBuffer() const { return bone_work_buffer_; }
+  int GetBoneWorkBytes() const { return bone_work_bytes_; }
 };
 
 // A widget with a clip table of N entries as its own member: the shared

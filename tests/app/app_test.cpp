@@ -312,7 +312,7 @@ TEST_F(AppTest, CloseFromTheWindowQuitsWithoutAQuestion) {
 }
 
 TEST_F(AppTest, InGameCloseAsksThroughTheMessageFrame) {
-  Fakes().frame_ready = true;
+  Fakes().frame_bound = true;
   ConfirmClose(false);
   EXPECT_TRUE(Fakes().frame_open);
   EXPECT_EQ(Fakes().frame_text, "End the game? If you did not save\nyour game progress will be lost.");
@@ -328,12 +328,24 @@ TEST_F(AppTest, InGameCloseAsksThroughTheMessageFrame) {
   Fakes().close_text = "Quit now?";
   ConfirmClose(false);
   EXPECT_EQ(Fakes().frame_text, "Quit now?");
+
+  // A frame that refuses to open (still in its clips) gets no text.
+  Fakes().frame_open = false;
+  Fakes().frame_open_fails = true;
+  Fakes().frame_text.clear();
+  ConfirmClose(false);
+  EXPECT_TRUE(Fakes().frame_text.empty());
+  EXPECT_FALSE(Fakes().quit.load()) << "no box either";
+  EXPECT_FALSE(IsCloseRequested());
 }
 
 TEST_F(AppTest, InGameCloseWithoutAFrameUsesAMessageBox) {
-  // No window system: the box answers yes at once.
-  Fakes().frame_ready = false;
+  // No window system: the box answers yes at once. An unbound frame's
+  // open byte does not count.
+  Fakes().frame_bound = false;
+  Fakes().frame_open = true;
   ConfirmClose(false);
+  EXPECT_TRUE(Fakes().frame_text.empty());
   EXPECT_TRUE(Fakes().quit.load());
   EXPECT_FALSE(IsDrawEnabled());
 }

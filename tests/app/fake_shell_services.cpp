@@ -2,25 +2,22 @@
 
 #include "app/app.h"
 #include "system/task.h"
-#include "ui/common_windows.h"
 
 namespace {
 FakeServices g_fakes;
 
 void NoUpdate(CTask*) {}
 
-class FakeFrame : public MessageFrameService {
- public:
-  bool IsOpen() const override { return g_fakes.frame_open; }
-  bool IsClosed() const override { return !g_fakes.frame_open; }
-  bool IsReady() const override { return g_fakes.frame_ready; }
-  bool Open() override {
-    if (g_fakes.frame_open_fails) return false;
-    g_fakes.frame_open = true;
-    return true;
-  }
-  void SetText(const char* text) override { g_fakes.frame_text = text; }
-} g_frame;
+constexpr CloseQuestionFrame kFakeFrame{
+    [] { return g_fakes.frame_bound; },
+    [] { return g_fakes.frame_open; },
+    [] {
+      if (g_fakes.frame_open_fails) return false;
+      g_fakes.frame_open = true;
+      return true;
+    },
+    [](const char* text) { g_fakes.frame_text = text; },
+};
 
 ShellServices FakeShellServices() {
   ShellServices s{};
@@ -46,7 +43,7 @@ ShellServices FakeShellServices() {
     return 0;
   };
   s.poll_input_device_switch = [] { return false; };
-  s.message_frame = []() -> MessageFrameService* { return &g_frame; };
+  s.close_frame = kFakeFrame;
   s.game_text = [](const char*, int) { return g_fakes.close_text; };
   s.effects_device_lost = [] { ++g_fakes.fx_lost; };
   s.effects_device_reset = [] { ++g_fakes.fx_reset; };
@@ -68,7 +65,7 @@ void FakeServices::Reset() {
   display_mode = 0;
   clamp_called_with_read = false;
   root_tasks_started = 0;
-  frame_ready = false;
+  frame_bound = false;
   frame_open = false;
   frame_open_fails = false;
   frame_text.clear();

@@ -15,7 +15,7 @@ struct FakeServices {
   bool clamp_called_with_read = false;
   int root_tasks_started = 0;
   // User interface.
-  bool frame_ready = false;
+  bool frame_bound = false;
   bool frame_open = false;
   bool frame_open_fails = false;
   std::string frame_text;

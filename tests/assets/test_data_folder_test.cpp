@@ -282,20 +282,23 @@ TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
   };
   for (int kind = 0; kind < kTextKindCount; ++kind)
     named.push_back({"text/game.cat", kCatData, TextTableName(kind), 1});
-  // The yes/no frame's clips and the message window's layouts: models
-  // (each with its texture set) and clip motions.
+  // The common widgets' and windows' layouts and the message window's:
+  // models (each with its texture set) and clip motions.
   const struct {
     const char* layout;
     int models, clips;
-  } layouts[] = {{"COMMON_WIN_C", 1, 3}, {"NOTIFY_WIN_A", 1, 3}, {"NOTIFY_WIN_B", 1, 3},
-                 {"NOTIFY_WIN_C", 3, 8}, {"CUR_LENGTH", 1, 10},  {"CUR_WIDTH", 1, 10},
-                 {"CUR_R", 1, 4},        {"CUR_L", 1, 4}};
+  } layouts[] = {{"TITLE", 1, 3},        {"HELP_WIN", 1, 3},     {"SCROLL", 1, 3},
+                 {"SAVELOAD", 1, 3},     {"COMMON_WIN_B", 1, 3}, {"COMMON_WIN_C", 3, 9},
+                 {"NOTIFY_WIN_A", 1, 3}, {"NOTIFY_WIN_B", 1, 3}, {"NOTIFY_WIN_C", 3, 8},
+                 {"CUR_LENGTH", 1, 10},  {"CUR_WIDTH", 1, 10},   {"CUR_R", 1, 4},
+                 {"CUR_L", 1, 4}};
   for (const auto& l : layouts) {
     named.push_back({"ui/common.cat", kCatModel, l.layout, l.models});
     named.push_back({"ui/common.cat", kCatTexture, l.layout, l.models});
     named.push_back({"ui/common.cat", kCatMotion, l.layout, l.clips});
   }
-  named.push_back({"ui/common.cat", kCatMatAnim, "COMMON_WIN_C", 3});
+  named.push_back({"ui/common.cat", kCatModel, "TITLE_SWAP", 0});
+  named.push_back({"ui/common.cat", kCatTexture, "TITLE_SWAP", 1});
 
   std::map<std::string, std::unique_ptr<LoadedCat>> cats;
   for (const Named& n : named) {

@@ -20,9 +20,14 @@
 #include "graphics/device/frame.h"
 #include "graphics/font.h"
 #include "graphics/render_state.h"
+#include "input/input_pad.h"
+#include "platform/key_codes.h"
+#include "platform/scripted_input.h"
 #include "sound/sound_front.h"
 #include "support/test_data_folder.h"
 #include "system/achievements.h"
+#include "system/task.h"
+#include "ui/common_windows.h"
 #include "ui/message_window.h"
 #include "ui/pointer.h"
 
@@ -284,6 +289,87 @@ TEST(BootedGameTest, AStoreThatNeverAnswersHoldsTheBootFiveSecondsAtMost) {
   // boot's frame bound, raised for the wait, is the upper limit).
   EXPECT_GE(game.frames(), 300);
   EXPECT_NE(err.find("did not answer within five seconds"), std::string::npos) << err;
+}
+
+// The close question in the game's own frame, as the booted game runs it:
+// keys come from a scripted source, pressed by the program's own bindings.
+TEST(BootedGameTest, TheCloseQuestionIsAskedInTheYesNoFrameAndOnlyYesEndsTheProgram) {
+  qv::platform::ScriptedInputSource source;
+  qv::platform::SetInputSourceForTesting(&source);
+  struct Restore {
+    ~Restore() { qv::platform::SetInputSourceForTesting(nullptr); }
+  } restore;
+  BootedGame game;
+  ASSERT_NO_FATAL_FAILURE(game.Boot());
+  CCommonWinTypeC* frame = GetYesNoFrame();
+  ASSERT_TRUE(frame->IsBound()) << "the boot binds the frame";
+  // The first key the program binds to an action.
+  auto key_of = [](int action) {
+    int32_t keys[kKeySlotCount] = {};
+    EXPECT_TRUE(GetActionKeys(action, keys));
+    for (int32_t k : keys) {
+      if (k != 0) return k;
+    }
+    return 0;
+  };
+  const int32_t right = key_of(3), left = key_of(5), decide = key_of(10);
+  ASSERT_NE(right, 0);
+  ASSERT_NE(left, 0);
+  ASSERT_NE(decide, 0);
+  // Held over two frames: the poll at the end of the first, the tasks'
+  // steps in the second. What the pads show a task between the two.
+  auto tap = [&](int32_t key) {
+    source.PressKey(key);
+    EXPECT_TRUE(game.RunFrame());
+    const PadButtons seen = GetPadPressed();
+    EXPECT_TRUE(game.RunFrame());
+    source.ReleaseKey(key);
+    EXPECT_TRUE(game.RunFrame());
+    EXPECT_TRUE(game.RunFrame());
+    return seen;
+  };
+  auto settle = [&] {
+    for (int i = 0; i < 100 && !frame->IsInLoopClip(); ++i) ASSERT_TRUE(game.RunFrame());
+    ASSERT_TRUE(frame->IsInLoopClip());
+  };
+  const char* close_text = nullptr;
+  for (const qv::test::TestText& t : qv::test::TestGameTexts()) {
+    if (std::strcmp(t.label, "CLOSE_TEXT") == 0) close_text = t.text;
+  }
+  ASSERT_NE(close_text, nullptr);
+
+  // No: asked, answered, the game runs on.
+  ConfirmClose(false);
+  ASSERT_TRUE(frame->IsOpen());
+  EXPECT_STREQ(frame->GetText(), close_text);
+  ASSERT_NO_FATAL_FAILURE(settle());
+  ConfirmClose(false);  // already asking: nothing
+  EXPECT_TRUE(frame->IsInLoopClip());
+  EXPECT_EQ(tap(right), 0u) << "no other task reads the pads while the frame is open";
+  EXPECT_TRUE(frame->GetButton(0)->IsSelected());
+  tap(right);
+  tap(decide);
+  for (int i = 0; i < 100 && frame->IsOpen(); ++i) ASSERT_TRUE(game.RunFrame());
+  ASSERT_TRUE(frame->IsClosed());
+  EXPECT_EQ(frame->GetAnswer(), 0);
+  game.RunFrames(10);
+  EXPECT_FALSE(IsCloseRequested());
+  EXPECT_TRUE(game.RunFrame()) << "the game runs on";
+  EXPECT_NE(tap(decide) & kButtonDecide, 0u) << "the pads are the game's again";
+
+  // Yes: the frame closes, then the program ends at the next frame.
+  ConfirmClose(false);
+  ASSERT_TRUE(frame->IsOpen());
+  ASSERT_NO_FATAL_FAILURE(settle());
+  tap(left);
+  source.PressKey(decide);
+  bool running = true;
+  int frames = 0;
+  for (; frames < 100 && running; ++frames) running = game.RunFrame();
+  EXPECT_FALSE(running) << "the quit flag ends the frame loop";
+  EXPECT_EQ(frame->GetAnswer(), 1);
+  EXPECT_TRUE(frame->IsClosed());
+  EXPECT_TRUE(IsCloseRequested());
 }
 
 }  // namespace

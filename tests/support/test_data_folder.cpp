@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "support/cat_writer.h"
+#include "support/common_win_writer.h"
 #include "support/fnm_writer.h"
 #include "support/image_files.h"
 #include "support/message_win_writer.h"
@@ -192,26 +193,8 @@ Bytes ActPackage() {
   return CatBytes(plan);
 }
 
-// The yes/no frame's layout: one white quad, clips 0 in, 1 loop, 2 out of
-// 10 frames, each with a one-frame material animation (the loop's
-// looping) and a motion of a joint the quad does not have.
-UiRigLayout YesNoFrameLayout() {
-  UiRigLayout layout;
-  layout.name = "COMMON_WIN_C";
-  layout.models = {UiRigModel{TexturedQuadPlan()}};
-  for (int c = 0; c < 3; ++c) {
-    UiRigClip clip;
-    clip.motion_frames = 10;
-    clip.joints = {UiRigJoint{0xA1}};
-    clip.mat_anim_frames = 1;
-    clip.mat_anim_loops = c == 1;
-    layout.clips.push_back(clip);
-  }
-  return layout;
-}
-
 Bytes CommonUiPackage() {
-  std::vector<UiRigLayout> layouts = {YesNoFrameLayout()};
+  std::vector<UiRigLayout> layouts = CommonWinLayouts();
   for (UiRigLayout& layout : MessageWinLayouts()) layouts.push_back(std::move(layout));
   return BuildUiRigPackage(layouts);
 }

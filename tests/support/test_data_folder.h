@@ -84,10 +84,10 @@
 //
 // The common UI package ("UI", "COMMON"): BuildUiRigPackage of these
 // layouts:
-//   "COMMON_WIN_C"  the yes/no frame: one white 2 x 2 quad (the writer's
-//                   TexturedQuadPlan), clips 0 in, 1 loop, 2 out of 10
-//                   frames, each with a one-frame material animation (the
-//                   loop's looping).
+//   the common widgets' and windows' layouts, CommonWinLayouts of
+//   support/common_win_writer.h (which lists their models, bones, colours
+//   and clips): "TITLE", "TITLE_SWAP", "HELP_WIN", "SCROLL", "SAVELOAD",
+//   "COMMON_WIN_B", "COMMON_WIN_C";
 //   then the system message window's seven layouts, MessageWinLayouts of
 //   support/message_win_writer.h (which lists their models, bones, colours
 //   and clips): "NOTIFY_WIN_A", "NOTIFY_WIN_B", "NOTIFY_WIN_C", "CUR_LENGTH",

@@ -45,6 +45,9 @@ std::vector<uint8_t> BuildUiRigPackage(const std::vector<UiRigLayout>& layouts) 
       models.entries.push_back(CatEntry::Bytes(layout.name, BuildRmd(model.model)));
       textures.entries.push_back(CatEntry::Bytes(layout.name, TextureSet(model.images)));
     }
+    for (const auto& images : layout.texture_sets) {
+      textures.entries.push_back(CatEntry::Bytes(layout.name, TextureSet(images)));
+    }
     for (const UiRigClip& clip : layout.clips) {
       if (clip.motion_frames > 0) motions.entries.push_back(CatEntry::Bytes(layout.name, ClipMotion(clip)));
       if (clip.mat_anim_frames > 0) {

@@ -35,6 +35,8 @@ struct UiRigLayout {
   std::string name;
   std::vector<UiRigModel> models;  // entries 0, 1, ... of the name
   std::vector<UiRigClip> clips;    // motions and material animations 0, 1, ...
+  // Texture sets of the name without a model, after the models' own.
+  std::vector<std::vector<std::array<uint8_t, 4>>> texture_sets;
 };
 
 std::vector<uint8_t> BuildUiRigPackage(const std::vector<UiRigLayout>& layouts);

@@ -9,22 +9,29 @@
 #include <string>
 #include <vector>
 
+#include "assets/cat_asset.h"
 #include "game/flag_store.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/system_task.h"
 #include "game/game_state.h"
 #include "game/session_state.h"
+#include "graphics/cat_objects.h"
 #include "graphics/device/display.h"
 #include "graphics/null_renderer.h"
 #include "input/input.h"
 #include "input/input_pad.h"
 #include "platform/key_codes.h"
 #include "platform/scripted_input.h"
+#include "support/common_win_writer.h"
 #include "support/flag_table_rig.h"
+#include "support/ui_rig_writer.h"
+#include "system/block_pool.h"
 #include "system/game_mem.h"
 #include "system/system_settings.h"
 #include "system/task.h"
+#include "ui/common_ui.h"
 #include "ui/common_windows.h"
+#include "ui/ui_cat_fixture.h"
 
 namespace {
 
@@ -282,73 +289,111 @@ void ProbeStep(CTask*) {
   g_seen.menu_pressed |= GetMenuButtonsPressed();
 }
 
+// The shared yes/no frame bound to the common windows' layouts in the
+// common UI holder's slot, answered with the keys through the dialog task.
 class ModalFrameTest : public RootTaskTest {
  protected:
   void SetUp() override {
     RootTaskTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(SetupMemoryMap());
     qv::platform::SetInputSourceForTesting(&source_);
     InitKeyboardAndPads();
     InitDirectInput();
     SetInputBlocked(0);
-    const int32_t decide[kKeySlotCount] = {qv::platform::kKeyK, 0, 0, 0};
-    ASSERT_TRUE(SetActionKeys(10, decide));
+    const struct {
+      int action;
+      int32_t key;
+    } bindings[] = {{5, qv::platform::kKeyLeft}, {10, qv::platform::kKeyK}};
+    for (const auto& b : bindings) {
+      const int32_t keys[kKeySlotCount] = {b.key, 0, 0, 0};
+      ASSERT_TRUE(SetActionKeys(b.action, keys));
+    }
     StartRootTask();
     Frames(2);
+    SetCatObjectHooks(RendererCatObjectHooks());
+    qv::test::ReserveUiArea(CCommonUi::kAreaName);
+    package_ = qv::test::BuildUiRigPackage(qv::test::CommonWinLayouts());
+    CatAssetInfo* slot = FindCommonUiAsset(GetCommonUi());
+    ASSERT_NO_FATAL_FAILURE(qv::test::LoadUiPackage(slot, CCommonUi::kAreaName, "ui/common.cat", package_));
+    GetYesNoFrame()->SetMemArea(0);
+    GetYesNoFrame()->SetLayout(slot, "COMMON_WIN_C");
+    ASSERT_TRUE(GetYesNoFrame()->IsBound());
     ASSERT_NE(TaskCreate(GetRootTask(), &ProbeStep, &ProbeStep), nullptr);
     // Made between frames: its link must survive the next frame's start.
     TaskApplyPendingTree(GetRootTask());
     Frames(1);
   }
   void TearDown() override {
-    GetYesNoFrame()->Close();
+    GetYesNoFrame()->Release();
+    EndRun();
+    SetCatObjectHooks({});
     ClearPadStates();
     ReleaseDirectInput();
     qv::platform::SetInputSourceForTesting(nullptr);
+    TermMemoryMap();
     RootTaskTest::TearDown();
   }
-  // One frame with K (decide) pressed in it, then released: what the probe
+  // One frame with the key pressed in it, then released: what the probe
   // saw in that frame.
-  Seen FrameWithDecide() {
-    source_.PressKey(qv::platform::kKeyK);
+  Seen FrameWithKey(int32_t key) {
+    source_.PressKey(key);
     PollInputOnce();
     g_seen = Seen{};
     Frames(1);
     const Seen seen = g_seen;
-    source_.ReleaseKey(qv::platform::kKeyK);
+    source_.ReleaseKey(key);
     PollInputOnce();
     Frames(1);
     return seen;
   }
+  Seen FrameWithDecide() { return FrameWithKey(qv::platform::kKeyK); }
+  // Opens the frame and runs until it takes input; false past the limit.
+  static bool OpenAndSettle() {
+    if (!GetYesNoFrame()->Open()) return false;
+    for (int i = 0; i < 100; ++i) {
+      Frames(1);
+      if (GetYesNoFrame()->IsInLoopClip()) return true;
+    }
+    return false;
+  }
+  static bool RunUntilClosed() {
+    for (int i = 0; i < 100; ++i) {
+      Frames(1);
+      if (GetYesNoFrame()->IsClosed()) return true;
+    }
+    return false;
+  }
 
   qv::platform::ScriptedInputSource source_;
+  std::vector<uint8_t> package_;
 };
 
 TEST_F(ModalFrameTest, WhileTheFrameIsOpenNoOtherTaskSeesInput) {
   const Seen before = FrameWithDecide();
   EXPECT_EQ(before.pad_pressed, kButtonDecide);
 
-  ASSERT_TRUE(GetYesNoFrame()->Open());
-  Frames(1);
+  ASSERT_TRUE(OpenAndSettle());
+  // The frame takes the decide (its default, no); nothing else sees it.
   const Seen open = FrameWithDecide();
   EXPECT_EQ(open.pad_pressed, 0u);
   EXPECT_EQ(open.menu_pressed, 0u);
 
   // No: the frame closes and the pads come back.
-  GetYesNoFrame()->Answer(0);
-  Frames(1);
-  EXPECT_TRUE(GetYesNoFrame()->IsClosed());
+  ASSERT_TRUE(RunUntilClosed());
+  EXPECT_EQ(GetYesNoFrame()->GetAnswer(), 0);
   EXPECT_FALSE(IsCloseRequested());
   const Seen after = FrameWithDecide();
   EXPECT_EQ(after.pad_pressed, kButtonDecide);
 }
 
 TEST_F(ModalFrameTest, AYesAsksTheProgramToClose) {
-  ASSERT_TRUE(GetYesNoFrame()->Open());
-  Frames(1);
-  EXPECT_FALSE(IsCloseRequested());
-  GetYesNoFrame()->Answer(1);
-  Frames(1);
-  EXPECT_TRUE(GetYesNoFrame()->IsClosed());
+  ASSERT_TRUE(OpenAndSettle());
+  FrameWithKey(qv::platform::kKeyLeft);
+  FrameWithDecide();
+  EXPECT_FALSE(IsCloseRequested()) << "not before the frame has closed";
+  ASSERT_TRUE(RunUntilClosed());
+  EXPECT_EQ(GetYesNoFrame()->GetAnswer(), 1);
   EXPECT_TRUE(IsCloseRequested());
 }
 
