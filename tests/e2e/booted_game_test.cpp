@@ -220,7 +220,9 @@ TEST(BootedGameTest, ANoticeShowsItsFrameWithItsTextCentredOnTheAnchor) {
     const bool now = std::abs(got - std::min(255.0, 25.5 * n)) <= 6.0;
     const bool behind = std::abs(got - std::min(255.0, 25.5 * (n - 1))) <= 6.0;
     EXPECT_TRUE(now || behind) << "frame " << n << ": green " << got;
-    if (n > 1) EXPECT_GE(got, ink_green[n - 2]) << "frame " << n;
+    if (n > 1) {
+      EXPECT_GE(got, ink_green[n - 2]) << "frame " << n;
+    }
   }
   EXPECT_EQ(ink_green.back(), 255);
   // Once the in clip has ended: "font_01" lies on the frame's centre line,
