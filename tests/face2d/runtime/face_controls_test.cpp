@@ -298,7 +298,7 @@ TEST(FaceControlsTest, LayerWaveTableKeepsToTheLayers) {
   table.entries[1] = {8, 10, 2.0f, 1.0f};   // at the layer count: ignored
   table.entries[2] = {3, 20, 9.0f, 2.0f};   // below 5: stored, moves nothing
   table.entries[3] = {-1, 30, 4.0f, 1.0f};  // unused
-  table.entries[4] = {-7, 30, 4.0f, 1.0f};  // outside the layers
+  table.entries[4] = {-2, 30, 4.0f, 1.0f};  // outside the layers
   table.entries[5] = {0, 40, 4.0f, 1.0f};   // unused
   for (int swapped = 0; swapped < 2; ++swapped) {
     SCOPED_TRACE(swapped);

@@ -195,7 +195,7 @@ TEST(FaceIdleTest, BlinkDepthRangeDependsOnTheHalfClosureWeight) {
     float depth;
   };
   const Case cases[] = {
-      {0, 0, 0.8f}, {0, 4096, 0.8f * 4096 / 32767 + 0.8f}, {0, 32767, 1.0f},
+      {0, 0, 0.8f}, {0, 4096, 0.8f * 4096 / 32767 + 0.8f},   {0, 32767, 1.0f},
       {1, 0, 0.5f}, {1, 16383, 0.8f * 16383 / 32767 + 0.5f}, {1, 32767, 1.0f},
   };
   for (const Case& c : cases) {

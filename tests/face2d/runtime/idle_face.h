@@ -62,13 +62,16 @@ inline FaceModelPlan SampleFaceWithLayers(int layers) {
   return plan;
 }
 
-// A face read from `plan` and prepared for idle motion, between
-// FaceInitSystem and FaceShutdownSystem.
+// A face read from `plan` and prepared for idle motion. The first face
+// alive builds the shared tables (FaceInitSystem) and gives them back.
 class IdleFace {
  public:
   explicit IdleFace(const FaceModelPlan& plan = SampleFacePlan())
       : bytes_(BuildFaceModel(plan)), face_(std::make_unique<FaceContext>()) {
-    EXPECT_EQ(FaceInitSystem(nullptr, nullptr), 1);
+    if (FaceGetSystem().column_stops == nullptr) {
+      owns_system_ = true;
+      EXPECT_EQ(FaceInitSystem(nullptr, nullptr), 1);
+    }
     const uint8_t* tables = nullptr;
     EXPECT_EQ(FaceReadBody(bytes_.data(), bytes_.size(), face_.get(), &tables), 1);
     EXPECT_EQ(FaceInitIdleMotion(face_.get()), 1);
@@ -77,7 +80,7 @@ class IdleFace {
   ~IdleFace() {
     FaceFreeIdleMotion(face_.get());
     FaceReleaseModel(face_.get());
-    FaceShutdownSystem();
+    if (owns_system_) FaceShutdownSystem();
   }
   IdleFace(const IdleFace&) = delete;
   IdleFace& operator=(const IdleFace&) = delete;
@@ -94,6 +97,7 @@ class IdleFace {
  private:
   std::vector<uint8_t> bytes_;
   std::unique_ptr<FaceContext> face_;
+  bool owns_system_ = false;
 };
 
 }  // namespace qv::test
