@@ -29,14 +29,14 @@ struct FaceTriple {
 };
 
 struct FaceSwayChannel {
-  int32_t enabled;
+  int32_t enabled;  // the channel starts new segments only when exactly 1
   uint32_t elapsed, segment_start, segment_length;
   float value, from, to, amplitude, speed;
   int32_t ease_kind;  // 1: FaceEase, else FaceEase2
 };
 
 struct FaceLidCurve {
-  float depth;
+  float depth;   // scales kind 0 only
   int32_t kind;  // 0 blink, 1 slow half-closure, 2 double blink
   float samples[4];
   float weights[4];
@@ -46,7 +46,7 @@ struct FaceBlinkTimer {
   int32_t enabled;
   uint32_t elapsed, start, interval;
   float interval_scale;
-  int32_t weights[3];
+  int32_t weights[3];  // of kinds 0, 1, 2
   FaceLidCurve lid;
 };
 
@@ -56,6 +56,9 @@ struct FaceGazeJitter {
   float x, previous_x, y, limit_x, limit_y, time_scale;
 };
 
+// The oscillators of layers 0..4 and the waves of layers 5 and up. The
+// per-layer arrays hold max(N, 7) entries: the seven oscillator phases are
+// the first seven entries of the phase array whatever the layer count.
 struct FaceLayerWaves {
   int32_t oscillators_enabled;  // oscillators 1..6
   int32_t oscillator0_enabled;
@@ -63,15 +66,15 @@ struct FaceLayerWaves {
   uint32_t stop_length;
   int32_t stop_latched;
   uint32_t stop_start;
-  int32_t* enabled;  // N
-  uint32_t* start;   // N
-  uint32_t* delay;   // N, ms
-  float* speed;      // N
-  float* amplitude;  // N
-  float* phase;      // N, degrees
-  float* output;     // N
+  int32_t* enabled;  // per layer
+  uint32_t* start;
+  uint32_t* delay;  // ms
+  float* speed;     // degrees per 1/30 s
+  float* amplitude;
+  float* phase;  // degrees
+  float* output;
   float oscillator_scale_a, oscillator_scale_b;
-  float* gain;  // N
+  float* gain;  // 0..1, weights the oscillator waves of layers 0..4
 };
 
 struct FaceTransition4 {
@@ -79,7 +82,7 @@ struct FaceTransition4 {
   FaceTriple values[4];
 };
 
-struct FaceLookAt {
+struct FaceLookState {
   uint32_t elapsed, start, length;
   FaceTriple gaze_x, gaze_y, angle_x, angle_y;
   float third_angle;
@@ -89,7 +92,7 @@ struct FaceLookAt {
 };
 
 struct FaceEyeLock {
-  int32_t mode;
+  int32_t mode;  // 1: the gaze holds the point against the head's turn
   uint32_t elapsed, start, length;
   FaceTriple gaze_x, gaze_y, gain;
 };
@@ -104,23 +107,36 @@ struct FaceLayerFade {
 
 struct FaceEnvelope;  // a voice's level envelope (not owned)
 
-struct FaceMouthState {
-  uint32_t elapsed, start, length;
-  FaceTriple keep;
-  uint32_t lead_in, lead_out;
-  int32_t segment_words[5];
-  float segment_values[5];
+// The current mouth-shape transition; times are speech times (ms since the
+// speaking phase began), 0 = unset.
+struct FaceShapeSegment {
+  int64_t elapsed, start, length;
+  int32_t previous, upcoming;  // shapes 0..2
+  float outgoing, incoming;
+  float weights[3];
   const FaceEnvelope* envelope;  // not owned
-  float progress;
-  int32_t state;
+};
+
+// The lip-sync timeline. The speech length is count x 1000 / rate, kept in
+// 64 bits with the times derived from it: a long envelope at a high rate
+// passes 32 bits.
+struct FaceMouthState {
+  int64_t elapsed;  // ms since the lip-sync started (frozen while paused)
+  uint32_t start;   // 0: the next update's time
+  int64_t speech_length;
+  FaceTriple keep;  // factor on the composed value of each mouth layer
+  int32_t lead_in, lead_out;
+  FaceShapeSegment segment;
+  float progress;  // 0..1
+  int32_t state;   // kFaceMouth*
   int32_t resume_request;
-  int32_t layers[3];  // 5, 6, 7 after preparation
+  int32_t layers[3];  // of shapes 0, 1, 2; 5, 6, 7 once prepared
 };
 
 struct FaceEyeClosure {
   uint32_t elapsed, start, length;
-  FaceTriple closure;
-  float open;  // 1 - current
+  FaceTriple closure;  // 0 open, 1 shut
+  float open;          // 1 - current
 };
 
 struct FaceForcedBlink {
@@ -137,7 +153,7 @@ struct FaceIdleState {
   FaceLayerWaves waves;
   FaceTransition4 head_turn;   // three angles and a sway scale
   FaceTransition4 head_shift;  // three offsets and a value that drives nothing
-  FaceLookAt look;
+  FaceLookState look;
   FaceEyeLock lock;
   FaceLayerFade fade;
   FaceMouthState mouth;
@@ -155,7 +171,7 @@ struct FaceClipDriver {
 };
 
 struct FaceMouthRowState {
-  uint32_t elapsed, start, third;
+  uint32_t elapsed, start, third;  // ms
   int32_t trigger_a, trigger_b;
   int32_t row;
 };

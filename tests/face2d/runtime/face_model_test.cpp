@@ -242,7 +242,7 @@ void ExpectSameModel(const FaceContext& a, const FaceContext& b) {
   EXPECT_EQ(a.part_entry_count, b.part_entry_count);
   EXPECT_EQ(std::memcmp(a.parts, b.parts, sizeof(FacePart) * (a.key_count + 31)), 0);
   ASSERT_EQ(a.variant_count, b.variant_count);
-  if (a.variant_count > 0) {  // no array is taken for none
+  if (a.variant_count > 0) {  // memcmp takes no null, not even for 0 bytes
     EXPECT_EQ(std::memcmp(a.variants, b.variants, sizeof(FacePart) * a.variant_count), 0);
   }
   EXPECT_EQ(a.default_tables, b.default_tables);
