@@ -494,6 +494,11 @@ void CCharacter::SetFacing(const Float4& rotation) {
   vTurnTarget = rotation;
 }
 
+float CCharacter::GetBodyMotionSpeed() {
+  const int body = GetBodyModelIndex();
+  return body >= 0 ? GetMotionSpeed(body) : 0.0f;
+}
+
 bool CCharacter::HasAbility(int bit) const { return ValidBit(bit) && (uAbilityBits & Mask(bit)) != 0; }
 
 void CCharacter::AddAbility(int bit) {

@@ -283,6 +283,8 @@ class CCharacter : public CCast {
   void SetHeading(float heading) { rotation_.y = heading; }
   void SetFacing(const Float4& rotation);
   const Float4& GetBodyPosition() const { return vBodyPosition; }
+  // The speed of track 0 of the body model (slot 63); 0 without one.
+  float GetBodyMotionSpeed();
 
   // Bit sets: only bits 0..31 exist; any other bit reads false and writes
   // nothing.
