@@ -16,9 +16,12 @@
 #include "cast/attack_hooks.h"
 #include "cast/character_hooks.h"
 #include "cast/projectile_hooks.h"
+#include "chara/camera_services.h"
 #include "chara/chara_equipment.h"
 #include "chara/character.h"
 #include "chara/character_attacks.h"
+#include "chara/effect_services.h"
+#include "chara/stage_services.h"
 #include "effect/effect_math.h"
 #include "effect/fx3_ctrl.h"
 #include "face2d/anim2d.h"
@@ -54,6 +57,7 @@
 #include "stage/action_scene.h"
 #include "stage/player_manager.h"
 #include "stage/stage_field.h"
+#include "stage/stage_services.h"
 #include "system/async_file.h"
 #include "system/block_pool.h"
 #include "system/memory.h"
@@ -143,6 +147,27 @@ void RegisterGameHooks() {
       &ProjectileFloorNormal, &Fx3CtrlPlayAt,    &Fx3CtrlStopNow,         &Fx3CtrlIsFinished,
   };
   SetProjectileHooks(&kProjectiles);
+  SetCharaStageServices(StageCharaServices());
+  SetCharaCameraServices(CameraCharaServices());
+  // No model-effect controller exists: those two entries keep their
+  // stand-ins.
+  static constexpr CharaEffectServices kCharaEffects{
+      &Fx3CtrlPlay,
+      &Fx3CtrlIsFinished,
+      &Fx3CtrlStopLetFinish,
+      &Fx3CtrlStopNow,
+      &Fx3CtrlShow,
+      &Fx3CtrlHide,
+      &Fx3CtrlGetData,
+      &Fx3CtrlStopByData,
+      &Fx3CtrlIsDataInUse,
+      &Fx3CtrlBindTexture,
+      &Fx3CtrlShowTypeOne,
+      &Fx3CtrlResumeAll,
+      nullptr,
+      nullptr,
+  };
+  SetCharaEffectServices(&kCharaEffects);
 }
 
 // ---------------------------------------------------------------- window

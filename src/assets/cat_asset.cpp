@@ -234,6 +234,38 @@ CatAssetInfo* CCatAsset::FindSlotByHash(uint32_t file_hash) {
   return found;
 }
 
+CatAssetInfo* CCatAsset::FindLabelledSlot(const char* label) {
+  if (label == nullptr || label[0] == '\0') return nullptr;
+  const uint32_t h = HashName(label);
+  CatAssetInfo* found = nullptr;
+  ForEachSlot([&](CatAssetInfo* slot) {
+    if (slot->labelHash == h) found = slot;
+    return found == nullptr;
+  });
+  return found;
+}
+
+uint8_t* CCatAsset::GetDataEntryByLabel(const char* label, const char* name, int32_t index,
+                                        int32_t* size_out) {
+  if (size_out != nullptr) *size_out = 0;
+  CatAssetInfo* slot = FindLabelledSlot(label);
+  if (slot == nullptr || index < 0) return nullptr;
+  int32_t size = 0;
+  uint8_t* data = GetCatData(slot, name, index, &size);
+  if (data != nullptr && size_out != nullptr) *size_out = size;
+  return data;
+}
+
+int CCatAsset::CountEntriesByLabel(const char* label, int32_t type, const char* name) {
+  return CountCatEntries(FindLabelledSlot(label), type, name);
+}
+
+CTexture* CCatAsset::GetTextureByLabel(const char* label, const char* name, int32_t index) {
+  const CatAssetInfo* slot = FindLabelledSlot(label);
+  if (slot == nullptr || index < 0) return nullptr;
+  return GetCatTextureByName(slot, name, index);
+}
+
 // ------------------------------------------------------------ head and groups
 
 uint32_t CatTypeToMemKind(int32_t type) {
@@ -789,6 +821,10 @@ bool CreateCatObjectArrays(CatAssetInfo* slot) {
 
 void BuildCatObjectArrays(CatAssetInfo* slot) {
   if (g_cat_object_hooks.build != nullptr) g_cat_object_hooks.build(slot);
+}
+
+CTexture* GetCatTextureByName(const CatAssetInfo* slot, const char* name, int32_t n) {
+  return g_cat_object_hooks.texture != nullptr ? g_cat_object_hooks.texture(slot, name, n) : nullptr;
 }
 
 void ReleaseCatObjectArrays(CatAssetInfo* slot) {

@@ -117,6 +117,20 @@ class CCatAsset {
   // The first slot that holds the file with that path hash, or null.
   CatAssetInfo* FindSlotByHash(uint32_t file_hash);
 
+  // Reads by label, which claim no slot: null, 0 or absent when no slot
+  // carries the label (or the label is null or empty).
+  CatAssetInfo* FindLabelledSlot(const char* label);
+  // The index-th raw-data entry (type 9) of that name under the label, with
+  // its size (0 when absent) through size_out when given; null when absent.
+  uint8_t* GetDataEntryByLabel(const char* label, const char* name, int32_t index, int32_t* size_out);
+  // The entries of that type (0 models, 9 raw data...) and name under the
+  // label.
+  int CountEntriesByLabel(const char* label, int32_t type, const char* name);
+  // The texture object of the index-th texture entry of that name under the
+  // label; null when absent or before the renderer's builders are
+  // registered.
+  CTexture* GetTextureByLabel(const char* label, const char* name, int32_t index);
+
   // Clears the slot and lays it out from a checked head (CatHeadError):
   // per type its counts, offsets, sizes and first global index, the entry
   // tables taken from the slot's work area, and the area's buffers of each

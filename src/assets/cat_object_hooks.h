@@ -8,6 +8,7 @@
 // then a slot gets no objects (its four array pointers stay null).
 #include <cstdint>
 
+class CTexture;
 struct CatAssetInfo;
 
 // Last step of laying out a slot: for each type 0..3 with entries, takes
@@ -29,12 +30,17 @@ void BuildCatObjectArrays(CatAssetInfo* slot);
 // and clears the four pointers.
 void ReleaseCatObjectArrays(CatAssetInfo* slot);
 
-// The renderer's three operations above. A null entry keeps the stand-in
-// for that step: create makes no arrays and answers true, build and
-// release do nothing.
+// The texture object of the n-th texture entry of that name (a null name:
+// the n-th entry); null when there is none.
+CTexture* GetCatTextureByName(const CatAssetInfo* slot, const char* name, int32_t n);
+
+// The renderer's three operations above and its texture lookup. A null
+// entry keeps the stand-in for that step: create makes no arrays and
+// answers true, build and release do nothing, no texture is found.
 struct CatObjectHooks {
   bool (*create)(CatAssetInfo* slot) = nullptr;
   void (*build)(CatAssetInfo* slot) = nullptr;
   void (*release)(CatAssetInfo* slot) = nullptr;
+  CTexture* (*texture)(const CatAssetInfo* slot, const char* name, int32_t n) = nullptr;
 };
 void SetCatObjectHooks(const CatObjectHooks& hooks);

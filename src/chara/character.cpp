@@ -1,16 +1,585 @@
 #include "chara/character.h"
 
-CCharacter* CCharacter::FromCast(const CCast*) { return nullptr; }
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+#include "chara/camera_services.h"
+#include "chara/chara_brain.h"
+
+bool IsCharacterCastKind(int kind) {
+  switch (kind) {
+    case 0:
+    case 1:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+// Bit sets of the character hold bits 0..31 only.
+bool ValidBit(int bit) { return bit >= 0 && bit < 32; }
+uint32_t Mask(int bit) { return 1u << static_cast<unsigned>(bit); }
+
+template <typename T>
+void Zero(T& member) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  std::memset(static_cast<void*>(&member), 0, sizeof member);
+}
+
+}  // namespace
+
+// The status members must match the record field by field, not only in
+// total size. offsetof on a class with a virtual base is conditionally
+// supported; GCC and Clang give the layout offsets it is used for here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+#define QV_STATUS_FIELD(field)                                                                          \
+  static_assert(                                                                                        \
+      offsetof(CCharacter, field) - offsetof(CCharacter, iLevel) == offsetof(CharaStatusRecord, field), \
+      "status member " #field " is not where the status record has it")
+QV_STATUS_FIELD(fMaxHp);
+QV_STATUS_FIELD(fHp);
+QV_STATUS_FIELD(fMaxSkillGauge);
+QV_STATUS_FIELD(fSkillGauge);
+QV_STATUS_FIELD(fFormGauge);
+QV_STATUS_FIELD(fMaxDurability);
+QV_STATUS_FIELD(fDurability);
+QV_STATUS_FIELD(fCritRate);
+QV_STATUS_FIELD(fPoise);
+QV_STATUS_FIELD(fAttackPower);
+QV_STATUS_FIELD(fDefence);
+QV_STATUS_FIELD(fStatusResist);
+QV_STATUS_FIELD(fPoiseMax);
+QV_STATUS_FIELD(fMoveSpeed);
+QV_STATUS_FIELD(iRewardValue);
+QV_STATUS_FIELD(iDropValueA);
+QV_STATUS_FIELD(iDropValueB);
+QV_STATUS_FIELD(cEquipEffect);
+#undef QV_STATUS_FIELD
+static_assert(offsetof(CCharacter, cEquipEffect) + sizeof(CCharacter::cEquipEffect) -
+                      offsetof(CCharacter, iLevel) ==
+                  sizeof(CharaStatusRecord),
+              "the status record is copied over iLevel .. cEquipEffect and nothing else");
+#pragma GCC diagnostic pop
+
+// ------------------------------------------------------------ construction
+
+CCharacter::CCharacter() {
+  ClearOwnMembers();
+  fStepTime = fFrameTime = 1.0f;
+  iSpecialAttack[0] = iSpecialAttack[1] = iSpecialAttack[2] = -1;
+}
+
+CCharacter::~CCharacter() = default;
+
+void CCharacter::ClearOwnMembers() {
+  // Identity, flags and action state.
+  bAppeared = 0;
+  iAppearSerial = iActionSerial = iAttackSerial = 0;
+  pBrain = nullptr;
+  bImmortal = 0;
+  uNameHash = 0;
+  iCharaId = iGroupId = 0;
+  bVisible = bDrawHpBar = bVoiceReady = bPoseRefresh = 0;
+  iMode = iAction = iActionStep = iPrevAction = 0;
+  uRequestBits = 0;
+  vMoveInput = {};
+  iAirDashMax = iAirDashLeft = iBoneSwitchModel = iBodyModel = 0;
+  bFormSwitchBack = bFieldDimmed = bFieldBlur = 0;
+  iAttackCounter = 0;
+  bHitInAction = 0;
+  pLastAttacker = nullptr;
+  fDeadTime = 0.0f;
+  bDurabilityTaken = bFormExhausted = 0;
+  iGroundState = 0;
+  bAttackHit = bPrevAttackHit = 0;
+  iAttackChain = iAttackKind = iAttackKindB = 0;
+
+  // Movement.
+  vSteerVelocity = vVelocity = vLastVelocity = vWorldWanted = vTurnTarget = {};
+  vRootPrev = vRootOffset = vStepMove = vPrevStepMove = vStepExtra = vStepPush = vPushVelocity = {};
+  bAirAttackVelocity = 0;
+  fPushDamping = fMotionMoveScale = fStepMoveScale = fMotionSpeed = 0.0f;
+  iKnockDirection = 0;
+  fPrevMotionFrame = fMotionFrame = 0.0f;
+  bMotionEnded = 0;
+
+  // Clocks and timers.
+  fModeTime = fActionTime = fActionStepTime = fPrevActionTime = fPrevActionStepTime = 0.0f;
+  fBrainPauseTime = fHideTime = fCountUpTime = fInvincibleTime = fUnscaledTime = 0.0f;
+  fPoiseRegenDelay = fPoiseRegenTimer = fPoiseBreakTime = fPoiseRefillTime = 0.0f;
+
+  // Poise, steering and target.
+  iPoiseMode = 0;
+  fPoiseScale = fAccelRate = fDecelRate = fRunRamp = 0.0f;
+  pTarget = nullptr;
+  bHasTarget = 0;
+  vKnockVelocity = {};
+  fKnockDamping = 0.0f;
+  iPendingReaction = iHitsTaken = 0;
+  fTimeSinceHit = 0.0f;
+  vWobble = {};
+  fWobbleTime = fWobbleLength = 0.0f;
+  pCarrier = nullptr;
+  iCarrierSerial = 0;
+  fCarryTime = 0.0f;
+
+  // Status.
+  uBuildUpBits = 0;
+  Zero(fBuildUp);
+  Zero(fBuildUpLimit);
+  Zero(fStatusCooldown);
+  uStatusBits = 0;
+  Zero(fStatusTime);
+  Zero(iStatusEffect);
+
+  // Attack and timeline handles.
+  Zero(iAttackObjects);
+  pFieldCtrl = nullptr;
+  Zero(bAttachedEffectOnce);
+  Zero(iAttachedEffect);
+  iAttachedEffectCount = 0;
+  Zero(bPlacedEffectOnce);
+  Zero(iPlacedEffect);
+  Zero(fPlacedEffectTime);
+  Zero(bPlacedEffectKeep);
+  iPlacedEffectCount = 0;
+  iKnockEffect = iTargetMarker = 0;
+  Zero(bTimedSoundOnce);
+  Zero(iTimedSound);
+  Zero(bTimedSoundFollow);
+  Zero(sTimedSoundEntry);
+  iTimedSoundCount = 0;
+  iCurVoice = 0;
+  pCamera = nullptr;
+  fHitZoom = fCameraNearA = fCameraNearB = 0.0f;
+
+  // Attack input and hit-stop.
+  Zero(fChargeTime);
+  Zero(bChargeHeld);
+  Zero(fHoldStep);
+  Zero(bChargeFired);
+  fChargeThreshold = 0.0f;
+  Zero(bHasChargeAttack);
+  iAttackRoll = 0;
+  fHitStopTime = fHitStopScale = 0.0f;
+  bHitStop = bIgnoreSlowMotion = bSwitchedOut = bDrawShadow = 0;
+
+  // Body, parts and requests.
+  vBodyPosition = vBodyRotation = vLastGroundPos = {};
+  bFellOut = 0;
+  pShadowTexture = nullptr;
+  iPartScaleCount = 0;
+  pPartScales = pBodyScaleItem = nullptr;
+  bBodyScaled = 0;
+  iPartScaleKey = 0;
+  fGaugeHeight = 0.0f;
+  pPadBrain = nullptr;
+  vStoredCameraPos = vStoredCameraRot = {};
+  uRequestFlags = uAbilityBits = 0;
+  pDeflectedBy = nullptr;
+  iHipsEffect = 0;
+  Zero(modifiers);
+  iMarkerKind = iScaleClass = 0;
+  Zero(colourFade);
+  Zero(nearFade);
+  Zero(vanishFade);
+  Zero(damageRecord);
+  Zero(landedHits);
+  Zero(linkSlots);
+  iLinkSlotCount = iLinkRuleCount = 0;
+  pLinkRules = nullptr;
+
+  // Data blocks.
+  Zero(attackData);
+  Zero(attackTable);
+  Zero(iSpecialAttack);
+  Zero(attackCells);
+  Zero(aiRecord);
+  pAttackData = nullptr;
+  pAttackTable = nullptr;
+  pCurAttackCell = pPrevAttackCell = nullptr;
+  pActionData = nullptr;
+  Zero(pModelMotions);
+  Zero(pCameraMotionRefs);
+  pMotionGroups = nullptr;
+  pCameraMotions = nullptr;
+  pCurCameraMotion = nullptr;
+  pMotionNameTable = nullptr;
+  Zero(motionSet);
+  Zero(extraMotionSets);
+  iExtraMotionSetCount = 0;
+  pMotionSet = nullptr;
+  Zero(vCurMotionEntry);
+  pCurMotion = nullptr;
+  pCurTimeline = nullptr;
+  iCurMotionId = 0;
+  bCurMotionLoop = 0;
+
+  // Step time and status record.
+  fStepTime = fFrameTime = 0.0f;
+  bFrozen = 0;
+  CopyStatusRecord(CharaStatusRecord{});
+
+  // Part data (the embedded controllers and the physics object construct
+  // themselves).
+  pVoiceSet = nullptr;
+  iVoiceBone = 0;
+  Zero(partTable);
+  pPartTable = nullptr;
+  Zero(mPartMatrixA);
+  Zero(iParamHead);
+  pLevelEntries = nullptr;
+  Zero(accessoryParts);
+  Zero(mPartMatrixB);
+  iCharaAccCount = iCosAccCount = 0;
+  pCatAsset = nullptr;
+}
+
+// ---------------------------------------------------------- slots 0..44
+
+void CCharacter::Reset() { CCast::Reset(); }
+void CCharacter::Release() { CCast::Release(); }
+// Until the step is built a character only keeps its place in the frame's
+// cast list.
+void CCharacter::Update(float dt) { CCast::Update(dt); }
+void CCharacter::UpdateMotion(float dt) { CCast::UpdateMotion(dt); }
+void CCharacter::UpdateSkeleton() { CCast::UpdateSkeleton(); }
+void CCharacter::PostUpdate() { CCast::PostUpdate(); }
+void CCharacter::LateUpdateBegin() {}
+void CCharacter::LateUpdate() {}
+void CCharacter::Draw(const Matrix44& view, const Matrix44& projection) { CCast::Draw(view, projection); }
+void CCharacter::DrawPassB(const Matrix44&, const Matrix44&) {}
+void CCharacter::DrawPassC(const Matrix44&, const Matrix44&) {}
+// Without a field to move against the move is the cast's.
+void CCharacter::MoveTo(Float4& p) { CCast::MoveTo(p); }
+void CCharacter::MoveToAlt(Float4&) {}
+// No hit is taken until receiving hits is built.
+bool CCharacter::ReceiveAttack(CAtkObj*) { return false; }
+void CCharacter::OnPositionRestored() {}
+void CCharacter::TestCameraDistance(CCamera* camera, float near_distance, bool* near, bool* behind,
+                                    float* distance) {
+  CCast::TestCameraDistance(camera, near_distance, near, behind, distance);
+}
+bool CCharacter::IsShown() { return fHideTime > 0.0f ? false : CCast::IsShown(); }
+
+// --------------------------------------------------------- slots 45..215
+
+void CCharacter::RefreshPose() {}                                                           // 45
+void CCharacter::DrawModels(const Matrix44&, const Matrix44&) {}                            // 46
+void CCharacter::DrawHpBar(const Matrix44&, const Matrix44&) {}                             // 47
+void CCharacter::Appear() {}                                                                // 48
+void CCharacter::SetupAndResetGauges() {}                                                   // 49
+void CCharacter::Setup() {}                                                                 // 50
+void CCharacter::SetupState() {}                                                            // 51
+void CCharacter::ResetGauges() {}                                                           // 52
+void CCharacter::StopEffectsAndSounds(bool) {}                                              // 53
+void CCharacter::ResetAction(int, int) {}                                                   // 54
+void CCharacter::BeginScriptedMove() {}                                                     // 55
+void CCharacter::EndScriptedMove() {}                                                       // 56
+void CCharacter::PlayTimedEffect(int, int, int, int, int, int) {}                           // 57
+void CCharacter::SetupVoice() {}                                                            // 58
+bool CCharacter::PlayVoiceVariant(int, int) { return false; }                               // 59
+bool CCharacter::PlayVoice(int, int) { return false; }                                      // 60
+bool CCharacter::PlayVoiceOfKind(int, int) { return false; }                                // 61
+void CCharacter::OnAttackLanded(CCast*, CAtkObj*) {}                                        // 62
+int CCharacter::GetBodyModelIndex() { return -1; }                                          // 63
+int CCharacter::GetHairModelIndex() { return -1; }                                          // 64
+int CCharacter::GetHeadModelIndex() { return -1; }                                          // 65
+int CCharacter::FindPartSlot(int) { return -1; }                                            // 66
+void CCharacter::SetBoneSwitchModel(int entry) { iBoneSwitchModel = entry; }                // 67
+int CCharacter::GetBoneSwitchModel() { return iBoneSwitchModel; }                           // 68
+int CCharacter::GetBoneSwitchModelB() { return iBoneSwitchModel; }                          // 69
+int CCharacter::GetPartModelIndex(int) { return -1; }                                       // 70
+int CCharacter::ReservedA() { return 0; }                                                   // 71
+void CCharacter::ReservedB(int, int, int) {}                                                // 72
+void CCharacter::Disappear(bool) {}                                                         // 73
+void CCharacter::SetVisible(bool) {}                                                        // 74
+void CCharacter::ReservedC() {}                                                             // 75
+bool CCharacter::IsDefeated() { return fHp <= 0.0f; }                                       // 76
+float CCharacter::GetSkillValue() { return 0.0f; }                                          // 77
+float CCharacter::GetSkillValueRaw() { return 0.0f; }                                       // 78
+void CCharacter::AddHp(float) {}                                                            // 79
+void CCharacter::AddSkillGauge(float) {}                                                    // 80
+void CCharacter::AddFormGauge(float) {}                                                     // 81
+void CCharacter::AddPoise(float) {}                                                         // 82
+void CCharacter::AddDurability(float) {}                                                    // 83
+float CCharacter::GetPendingDamage() { return 0.0f; }                                       // 84
+bool CCharacter::IsSecondForm() { return false; }                                           // 85
+bool CCharacter::GetFormByteB() { return false; }                                           // 86
+bool CCharacter::GetFormByteC() { return false; }                                           // 87
+void CCharacter::SetIgnoresSlowMotion(uint8_t value) { bIgnoreSlowMotion = value; }         // 88
+int CCharacter::GetBossIndex() { return -1; }                                               // 89
+int CCharacter::PlaySoundAt(int, int, const Float4*, const Float4*) { return -1; }          // 90
+int CCharacter::PlayVoiceAt(const char*, int, const Float4*, const Float4*) { return -1; }  // 91
+int CCharacter::SpawnEffect(int, int, const Float4*, int, uint8_t) { return -1; }           // 92
+int CCharacter::SpawnEffectAt(int, const Float4&, const Float4*, const Float4*, int, uint8_t) {
+  return -1;
+}  // 93
+void CCharacter::StopEffect(int, bool) {}               // 94
+bool CCharacter::SetPosition(const Float4& position) {  // 95
+  Float4 p = position;
+  CCast::SetPosition(p);
+  return true;
+}
+bool CCharacter::GetPosition(Float4* out) {  // 96
+  if (out != nullptr) *out = position_;
+  return true;
+}
+bool CCharacter::SetRotation(const Float4& angles) {  // 97
+  CCast::SetRotation(angles);
+  return true;
+}
+bool CCharacter::GetRotation(Float4* out) {  // 98
+  if (out != nullptr) *out = rotation_;
+  return true;
+}
+bool CCharacter::SetScale(const Float4& scale) {  // 99
+  CCast::SetScale(scale);
+  return true;
+}
+bool CCharacter::GetScale(Float4* out) {  // 100
+  if (out != nullptr) *out = scale_;
+  return true;
+}
+void CCharacter::UpdateBrain() {}                                               // 101
+void CCharacter::UpdateTarget(float, float, bool) {}                            // 102
+void CCharacter::InitStatus(int) {}                                             // 103
+void CCharacter::ShowSwitchedBones() {}                                         // 104
+CCharacter* CCharacter::GetOtherForm() { return nullptr; }                      // 105
+const void* CCharacter::GetCommonAttackData() { return nullptr; }               // 106
+void CCharacter::StopAction() { StartAction(-1, 0, nullptr, -1, false); }       // 107
+bool CCharacter::ReturnToIdle() { return false; }                               // 108
+bool CCharacter::RequestSwitch1() { return false; }                             // 109
+bool CCharacter::RequestSwitch2() { return false; }                             // 110
+bool CCharacter::Move(const Float4&) { return false; }                          // 111
+bool CCharacter::StartWalk(int) { return false; }                               // 112
+bool CCharacter::TurnToward(const Float4&) { return false; }                    // 113
+bool CCharacter::SetTarget(CCast*) { return false; }                            // 114
+bool CCharacter::ClearTarget() { return false; }                                // 115
+bool CCharacter::StartRun() { return false; }                                   // 116
+bool CCharacter::Jump() { return false; }                                       // 117
+bool CCharacter::HoldAttack(int) { return false; }                              // 118
+bool CCharacter::Attack(int) { return false; }                                  // 119
+bool CCharacter::StartScriptedAction(int, int) { return false; }                // 120
+bool CCharacter::StartSpecial() { return false; }                               // 121
+bool CCharacter::StepToward(const Float4&, float) { return false; }             // 122
+bool CCharacter::WalkToward(const Float4&) { return false; }                    // 123
+bool CCharacter::Struggle() { return false; }                                   // 124
+bool CCharacter::StartDefeat() { return false; }                                // 125
+bool CCharacter::GetWindowValue(float*) { return false; }                       // 126
+bool CCharacter::GetHoverValue(int32_t*) { return false; }                      // 127
+bool CCharacter::CanSteer() { return false; }                                   // 128
+bool CCharacter::CanStartAction(int, int) { return false; }                     // 129
+bool CCharacter::HasAttack(int) { return false; }                               // 130
+bool CCharacter::CanStartSpecial() { return false; }                            // 131
+bool CCharacter::CanSwitchOut() { return false; }                               // 132
+bool CCharacter::IsFreeToSwitch() { return false; }                             // 133
+void CCharacter::StartIdle() { StartAction(0, 0, nullptr, -1, false); }         // 134
+void CCharacter::StartIdleVariant() { StartAction(0, 2, nullptr, -1, false); }  // 135
+void CCharacter::StartAction(int, int, CameraManager*, int, bool) {}            // 136
+void CCharacter::OnActionStep(int, int) {}                                      // 137
+void CCharacter::ChangeMode(int) {}                                             // 138
+void CCharacter::EndAction(int, int, bool) {}                                   // 139
+void CCharacter::StopTimedEffects(bool) {}                                      // 140
+bool CCharacter::HasMotion(int) { return false; }                               // 141
+bool CCharacter::HasCameraMotion(int) { return false; }                         // 142
+bool CCharacter::HasActionMotion(int, int) { return false; }                    // 143
+bool CCharacter::HasActionCameraMotion(int, int) { return false; }              // 144
+void CCharacter::SetMotion(int, int, bool, CameraManager*) {}                   // 145
+void CCharacter::SetMotionFrame(float) {}                                       // 146
+void CCharacter::UpdateTimers() {}                                              // 147
+void CCharacter::UpdateStatusEffects() {}                                       // 148
+void CCharacter::ApplyDamage() {}                                               // 149
+void CCharacter::UpdateGauges() {}                                              // 150
+void CCharacter::UpdateTurn() {}                                                // 151
+void CCharacter::ApplyVelocity() {}                                             // 152
+void CCharacter::UpdateLockOn() {}                                              // 153
+void CCharacter::UpdateAction() {}                                              // 154
+void CCharacter::OnFormAttack() {}                                              // 155
+void CCharacter::UpdateTimedEffects() {}                                        // 156
+void CCharacter::UpdateTimedVoices() {}                                         // 157
+void CCharacter::UpdateMovement() {}                                            // 158
+void CCharacter::ApplyGravity() {}                                              // 159
+void CCharacter::CheckFallOut() {}                                              // 160
+void CCharacter::StepTimelines() {}                                             // 161
+void CCharacter::UpdateLateEffects() {}                                         // 162
+bool CCharacter::StartBufferedAttack(bool) { return false; }                    // 163
+float CCharacter::GetChargeHoldFrame(float) { return 0.0f; }                    // 164
+bool CCharacter::SpawnAttack(int, int, float, int, CAtkObj** out) {             // 165
+  if (out != nullptr) *out = nullptr;
+  return false;
+}
+bool CCharacter::FireProjectile(int, int) { return false; }       // 166
+bool CCharacter::IsImmuneTo(int) { return false; }                // 167
+float CCharacter::GetDamageTakenPercent() { return 0.0f; }        // 168
+float CCharacter::GetSpeedRate() { return 0.0f; }                 // 169
+float CCharacter::GetAttackPower(int) { return 0.0f; }            // 170
+float CCharacter::GetDefence() { return 0.0f; }                   // 171
+float CCharacter::GetTurnStep() { return 8.0f * fStepTime; }      // 172
+int32_t CCharacter::GetPartTableValueA() { return 0; }            // 173
+int32_t CCharacter::GetPartTableValueB() { return 0; }            // 174
+int CCharacter::GetPartId(int) { return -1; }                     // 175
+int CCharacter::FindPartByKey(uint32_t, Matrix44** out_matrix) {  // 176
+  if (out_matrix != nullptr) *out_matrix = nullptr;
+  return -1;
+}
+int32_t CCharacter::GetOwnPartTableValueA() { return 0; }              // 177
+int32_t CCharacter::GetOwnPartTableValueB() { return 0; }              // 178
+bool CCharacter::IsPartShown(int) { return false; }                    // 179
+int CCharacter::GetExtraPartId(int) { return -1; }                     // 180
+int CCharacter::FindExtraPartByKey(uint32_t, Matrix44** out_matrix) {  // 181
+  if (out_matrix != nullptr) *out_matrix = nullptr;
+  return -1;
+}
+bool CCharacter::IsExtraPartShown(int) { return false; }                              // 182
+int CCharacter::GetExtraPartIdB(int accessory) { return GetExtraPartId(accessory); }  // 183
+int CCharacter::GetExtraPartIdC(int accessory) { return GetExtraPartId(accessory); }  // 184
+Matrix44* CCharacter::GetPartMatrix(int) { return nullptr; }                          // 185
+Matrix44* CCharacter::GetExtraPartMatrix(int) { return nullptr; }                     // 186
+PartRecord* CCharacter::GetPartRecord(int) { return nullptr; }                        // 187
+AccessoryPartRecord* CCharacter::GetExtraPartRecord(int) { return nullptr; }          // 188
+int CCharacter::GetPartCount() { return 0; }                                          // 189
+int CCharacter::GetExtraPartCapacity() { return kAccessoryRecords; }                  // 190
+int CCharacter::GetCharaAccCount() { return iCharaAccCount; }                         // 191
+int CCharacter::GetCosAccCount() { return iCosAccCount; }                             // 192
+const void* CCharacter::FindLevelEntry(int) { return nullptr; }                       // 193
+CCharacter* CCharacter::BindData() { return this; }                                   // 194
+void CCharacter::LoadAttackData(AttackData*, AttackTable*, const uint8_t*) {}         // 195
+void CCharacter::LoadCharacterRecord(MotionSet*, const uint8_t*) {}                   // 196
+void CCharacter::LoadRecord101(AiRecord*, const uint8_t*) {}                          // 197
+void CCharacter::LoadParamEntries(const uint8_t*) {}                                  // 198
+void CCharacter::GetLevelRange(int32_t* highest, int32_t* lowest) {                   // 199
+  if (highest != nullptr) *highest = 0;
+  if (lowest != nullptr) *lowest = 99;
+}
+void CCharacter::SetPartScales(const uint8_t*) {}                        // 200
+void CCharacter::BuildPartMatrices(int32_t) {}                           // 201
+void CCharacter::SetLinkRules(const uint8_t*) {}                         // 202
+int32_t CCharacter::GetReadyLinkValue() { return 0; }                    // 203
+void CCharacter::UpdateLinkRules() {}                                    // 204
+void CCharacter::TakeLinkSlot(int, int32_t*) {}                          // 205
+FacialController* CCharacter::GetFacialController() { return nullptr; }  // 206
+bool CCharacter::HasFacialPatterns() { return false; }                   // 207
+void CCharacter::SetViewPoints(const Float4& a, const Float4& b) {       // 208
+  vStoredCameraPos = a;
+  vStoredCameraRot = b;
+}
+void CCharacter::UpdateColourFade() {}                 // 209
+void CCharacter::UpdateNearFade(bool, bool, float) {}  // 210
+float CCharacter::GetCritRate() { return fCritRate; }  // 211
+void CCharacter::CommitBreakStage() {}                 // 212
+void CCharacter::SetBreakStage(int) {}                 // 213
+void CCharacter::RepairBreakStage() {}                 // 214
+void CCharacter::GetVoicePosition(VoicePlacement*) {}  // 215
+
+// ----------------------------------------------------------- plain members
+
+CCharacter* CCharacter::FromCast(const CCast* cast) {
+  if (cast == nullptr || !IsCharacterCastKind(cast->GetKind())) return nullptr;
+  // Every plain cast starts at kind 0 too: only an object built as a
+  // character answers as one.
+  return dynamic_cast<CCharacter*>(const_cast<CCast*>(cast));
+}
+
+void CCharacter::SetFacing(const Float4& rotation) {
+  CCast::SetRotation(rotation);
+  vTurnTarget = rotation;
+}
+
+float CCharacter::GetBodyMotionSpeed() {
+  const int body = GetBodyModelIndex();
+  return body >= 0 ? GetMotionSpeed(body) : 0.0f;
+}
+
+bool CCharacter::HasAbility(int bit) const { return ValidBit(bit) && (uAbilityBits & Mask(bit)) != 0; }
+
+void CCharacter::AddAbility(int bit) {
+  if (ValidBit(bit)) uAbilityBits |= Mask(bit);
+}
+
+void CCharacter::RemoveAbility(int bit) {
+  if (ValidBit(bit)) uAbilityBits &= ~Mask(bit);
+}
+
+bool CCharacter::TestRequestFlag(int bit) const { return ValidBit(bit) && (uRequestFlags & Mask(bit)) != 0; }
+
+void CCharacter::SetRequestFlag(int bit) {
+  if (ValidBit(bit)) uRequestFlags |= Mask(bit);
+}
+
+bool CCharacter::TestStatus(int bit) const { return ValidBit(bit) && (uStatusBits & Mask(bit)) != 0; }
+
+bool CCharacter::HasEquipEffect(int n) const { return n >= 0 && n < 16 && cEquipEffect[n] > 0; }
+
+void CCharacter::GetMode(int32_t* out) const {
+  if (out != nullptr) *out = iMode;
+}
+
+bool CCharacter::IsInAction(int action, int step) const {
+  return iAction == action && (step == -1 || iActionStep == step);
+}
+
+bool CCharacter::IsCameraFocus() const {
+  return pCamera != nullptr && GetCharaCameraServices().followed_character(pCamera) == this;
+}
+
+void CCharacter::SetHp(float value) { fHp = value > fMaxHp ? fMaxHp : value; }
+
+void CCharacter::SetSkillGauge(float value) { fSkillGauge = value > fMaxSkillGauge ? fMaxSkillGauge : value; }
+
+void CCharacter::ClearCarrier() {
+  pCarrier = nullptr;
+  fCarryTime = -1.0f;
+}
+
+void CCharacter::SetPushVelocity(const Float4& velocity, float damping) {
+  vPushVelocity = velocity;
+  fPushDamping = damping;
+}
+
+void CCharacter::StopMovement() {
+  ClearVelocity();
+  ClearKnockVelocity();
+  vStepMove = vPrevStepMove = vStepExtra = vStepPush = vPushVelocity = vSteerVelocity = {};
+  bAirAttackVelocity = 0;
+}
+
+const AttackCell* CCharacter::GetAttackCellWords() const {
+  return pCurAttackCell != nullptr ? pCurAttackCell->pCell : nullptr;
+}
+
+int32_t CCharacter::GetAttackCellValue() const {
+  return pCurAttackCell != nullptr ? pCurAttackCell->iRow : 0;
+}
+
+void CCharacter::CopyStatusRecord(const CharaStatusRecord& record) {
+  std::memcpy(static_cast<void*>(&iLevel), &record, sizeof record);
+}
+
+void CCharacter::GetStatusRecord(CharaStatusRecord* out) const {
+  if (out != nullptr) std::memcpy(out, &iLevel, sizeof *out);
+}
+
+void CCharacter::SetBrain(CharaBrain* brain) {
+  pBrain = brain;
+  if (brain != nullptr) brain->SetOwner(this);
+}
 
 bool CCharacter::RunActionTimeline(const void*, int, CCharacter*) { return true; }
 
-float CCharacter::GetCountUpTimer() const { return 0.0f; }
+// ----------------------------------------------------------- hook queries
 
-bool CCharacter::IsCameraFocus() const { return false; }
-
-CCast* CCharacter::AsCast() { return nullptr; }
-
-bool IgnoresSlowMotion(const CCharacter*) { return false; }
+bool IgnoresSlowMotion(const CCharacter* character) {
+  return character != nullptr && character->bIgnoreSlowMotion != 0;
+}
 
 CharacterDefaultKeys DefaultCharacterKeys(int) { return {0, 0, 0}; }
 

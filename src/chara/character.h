@@ -1,28 +1,626 @@
 #pragma once
-// Characters: the casts of the party, the enemies and the other character
-// kinds. What the casts below need of them is registered through
-// CharaCharacterHooks; until the characters are built no cast is one.
+// CCharacter: the cast of every figure that acts on a stage (party members,
+// enemies, story figures, the set-up viewer's figure). The cast controllers
+// hold, update and draw it like any cast; it adds the action state, clocks,
+// gauges and statuses, the attack and effect handle tables, the embedded
+// attack pool, damage controller and physics object, and the character's
+// data blocks, all inside the object: neither loading nor the step
+// allocates.
+//
+// The virtual operations extend the cast's 45 slots to 216 and keep slot
+// order; each carries its slot number. Slots 0..44 are the cast's, kept,
+// replaced or emptied; where the character replaces a cast slot under its
+// own name (3 Step, 27 MoveAgainstField, 29 OnAttackHit) the override keeps
+// the cast's name and the character's name is a plain alias. Operations
+// whose behaviour is not built yet answer neutrally (empty, false, 0, -1 or
+// null).
+//
+// Ownership: the character owns its embedded objects, blocks and handles;
+// it refers to, and never frees, its brain, camera manager, field
+// controller, pad brain, package, carrier, target, last attacker,
+// deflecting character and voice player.
+//
+// Threads: everything but the draws runs on the stage's update thread; the
+// draws only read. Nothing locks.
+#include <cstdint>
+
+#include "cast/atk_ctrl.h"
+#include "cast/cast.h"
 #include "cast/character_hooks.h"
+#include "cast/damage_ctrl.h"
+#include "chara/chara_records.h"
+#include "chara/play_physics.h"
 #include "game/character_tables.h"
 
-class CCast;
+class CAtkObj;
+class CBrainPad;
+class CCamera;
+class CCatAsset;
+class CCharaActVoice;
+class CFieldCtrl;
+class CRcm;
+class CRmo;
+class CTexture;
+class CameraManager;
+class CharaBrain;
+class FacialController;
+struct VoicePlacement;
 
-class CCharacter {
+// Character cast kinds: 0, 1, 6, 7, 8 and 9.
+bool IsCharacterCastKind(int kind);
+
+class CCharacter : public CCast {
  public:
-  // The cast as a character when it is one, else null.
+  static constexpr int kAttackObjectSlots = 64;
+  static constexpr int kAttachedEffects = 96;
+  static constexpr int kPlacedEffects = 96;
+  static constexpr int kTimedSounds = 16;
+  static constexpr int kStatusEffects = 8;
+  static constexpr int kBuildUps = 5;
+  static constexpr int kExtraMotionSets = 5;
+  static constexpr int kMotionGroups = 7;
+  static constexpr int kMotionsPerGroup = 32;
+  static constexpr int kAttackPoolCapacity = 20;
+  static constexpr int kDamageCtrlCapacity = 64;
+
+  // Every member 0, then the constructor values: step and frame time 1.0,
+  // the three special attacks -1, no voice set, no current motion.
+  CCharacter();
+  CCharacter(const CCharacter&) = delete;
+  CCharacter& operator=(const CCharacter&) = delete;
+
+  // ------------------------------------------------- virtual slots 0..44
+  ~CCharacter() override;                                                     // 0
+  void Reset() override;                                                      // 1
+  void Release() override;                                                    // 2
+  void Update(float dt) override;                                             // 3 Step
+  void UpdateMotion(float dt) override;                                       // 4
+  void UpdateSkeleton() override;                                             // 6
+  void PostUpdate() override;                                                 // 8
+  void LateUpdateBegin() override;                                            // 9
+  void LateUpdate() override;                                                 // 10
+  void Draw(const Matrix44& view, const Matrix44& projection) override;       // 12
+  void DrawPassB(const Matrix44& view, const Matrix44& projection) override;  // 14
+  void DrawPassC(const Matrix44& view, const Matrix44& projection) override;  // 15
+  void MoveTo(Float4& p) override;                                            // 27 MoveAgainstField
+  void MoveToAlt(Float4& p) override;                                         // 28 (empty)
+  bool ReceiveAttack(CAtkObj* attack) override;                               // 29 OnAttackHit
+  void OnPositionRestored() override;                                         // 36
+  void TestCameraDistance(CCamera* camera, float near_distance, bool* near, bool* behind,
+                          float* distance) override;  // 41
+  bool IsShown() override;                            // 44
+
+  // The character's names of the replaced cast slots.
+  void Step(float dt) { Update(dt); }
+  void MoveAgainstField(Float4& p) { MoveTo(p); }
+  bool OnAttackHit(CAtkObj* attack) { return ReceiveAttack(attack); }
+
+  // ------------------------------------------------ virtual slots 45..215
+  virtual void RefreshPose();                                                                       // 45
+  virtual void DrawModels(const Matrix44& view, const Matrix44& projection);                        // 46
+  virtual void DrawHpBar(const Matrix44& view, const Matrix44& projection);                         // 47
+  virtual void Appear();                                                                            // 48
+  virtual void SetupAndResetGauges();                                                               // 49
+  virtual void Setup();                                                                             // 50
+  virtual void SetupState();                                                                        // 51
+  virtual void ResetGauges();                                                                       // 52
+  virtual void StopEffectsAndSounds(bool now);                                                      // 53
+  virtual void ResetAction(int motion_action, int motion_step);                                     // 54
+  virtual void BeginScriptedMove();                                                                 // 55
+  virtual void EndScriptedMove();                                                                   // 56
+  virtual void PlayTimedEffect(int a, int b, int c, int d, int e, int f);                           // 57
+  virtual void SetupVoice();                                                                        // 58
+  virtual bool PlayVoiceVariant(int voice_id, int priority);                                        // 59
+  virtual bool PlayVoice(int voice_row, int priority);                                              // 60
+  virtual bool PlayVoiceOfKind(int voice_kind, int priority);                                       // 61
+  virtual void OnAttackLanded(CCast* hit, CAtkObj* attack);                                         // 62
+  virtual int GetBodyModelIndex();                                                                  // 63
+  virtual int GetHairModelIndex();                                                                  // 64
+  virtual int GetHeadModelIndex();                                                                  // 65
+  virtual int FindPartSlot(int ignored);                                                            // 66
+  virtual void SetBoneSwitchModel(int entry);                                                       // 67
+  virtual int GetBoneSwitchModel();                                                                 // 68
+  virtual int GetBoneSwitchModelB();                                                                // 69
+  virtual int GetPartModelIndex(int record);                                                        // 70
+  virtual int ReservedA();                                                                          // 71
+  virtual void ReservedB(int a, int b, int c);                                                      // 72
+  virtual void Disappear(bool unused);                                                              // 73
+  virtual void SetVisible(bool visible);                                                            // 74
+  virtual void ReservedC();                                                                         // 75
+  virtual bool IsDefeated();                                                                        // 76
+  virtual float GetSkillValue();                                                                    // 77
+  virtual float GetSkillValueRaw();                                                                 // 78
+  virtual void AddHp(float amount);                                                                 // 79
+  virtual void AddSkillGauge(float amount);                                                         // 80
+  virtual void AddFormGauge(float amount);                                                          // 81
+  virtual void AddPoise(float amount);                                                              // 82
+  virtual void AddDurability(float amount);                                                         // 83
+  virtual float GetPendingDamage();                                                                 // 84
+  virtual bool IsSecondForm();                                                                      // 85
+  virtual bool GetFormByteB();                                                                      // 86
+  virtual bool GetFormByteC();                                                                      // 87
+  virtual void SetIgnoresSlowMotion(uint8_t value);                                                 // 88
+  virtual int GetBossIndex();                                                                       // 89
+  virtual int PlaySoundAt(int cue, int play_kind, const Float4* position, const Float4* rotation);  // 90
+  virtual int PlayVoiceAt(const char* name, int play_kind, const Float4* position,
+                          const Float4* rotation);  // 91
+  virtual int SpawnEffect(int effect_id, int attachment, const Float4* scale, int colour_channel,
+                          uint8_t flag);  // 92
+  virtual int SpawnEffectAt(int effect_id, const Float4& position, const Float4* rotation,
+                            const Float4* scale, int colour_channel, uint8_t flag);  // 93
+  virtual void StopEffect(int handle, bool now);                                     // 94
+  virtual bool SetPosition(const Float4& position);                                  // 95
+  virtual bool GetPosition(Float4* out);                                             // 96
+  virtual bool SetRotation(const Float4& angles);                                    // 97
+  virtual bool GetRotation(Float4* out);                                             // 98
+  virtual bool SetScale(const Float4& scale);                                        // 99
+  virtual bool GetScale(Float4* out);                                                // 100
+  virtual void UpdateBrain();                                                        // 101
+  virtual void UpdateTarget(float range, float angle, bool boss_only);               // 102
+  virtual void InitStatus(int unused);                                               // 103
+  virtual void ShowSwitchedBones();                                                  // 104
+  virtual CCharacter* GetOtherForm();                                                // 105
+  virtual const void* GetCommonAttackData();                                         // 106
+  virtual void StopAction();                                                         // 107
+  virtual bool ReturnToIdle();                                                       // 108
+  virtual bool RequestSwitch1();                                                     // 109
+  virtual bool RequestSwitch2();                                                     // 110
+  virtual bool Move(const Float4& direction);                                        // 111
+  virtual bool StartWalk(int direction_kind);                                        // 112
+  virtual bool TurnToward(const Float4& direction);                                  // 113
+  virtual bool SetTarget(CCast* target);                                             // 114
+  virtual bool ClearTarget();                                                        // 115
+  virtual bool StartRun();                                                           // 116
+  virtual bool Jump();                                                               // 117
+  virtual bool HoldAttack(int input);                                                // 118
+  virtual bool Attack(int attack_kind);                                              // 119
+  virtual bool StartScriptedAction(int action, int step);                            // 120
+  virtual bool StartSpecial();                                                       // 121
+  virtual bool StepToward(const Float4& direction, float speed);                     // 122
+  virtual bool WalkToward(const Float4& direction);                                  // 123
+  virtual bool Struggle();                                                           // 124
+  virtual bool StartDefeat();                                                        // 125
+  virtual bool GetWindowValue(float* out);                                           // 126
+  virtual bool GetHoverValue(int32_t* out);                                          // 127
+  virtual bool CanSteer();                                                           // 128
+  virtual bool CanStartAction(int action, int step);                                 // 129
+  virtual bool HasAttack(int attack_kind);                                           // 130
+  virtual bool CanStartSpecial();                                                    // 131
+  virtual bool CanSwitchOut();                                                       // 132
+  virtual bool IsFreeToSwitch();                                                     // 133
+  virtual void StartIdle();                                                          // 134
+  virtual void StartIdleVariant();                                                   // 135
+  virtual void StartAction(int action, int step, CameraManager* camera, int attack_kind,
+                           bool keep_frame);                                                         // 136
+  virtual void OnActionStep(int action, int step);                                                   // 137
+  virtual void ChangeMode(int mode);                                                                 // 138
+  virtual void EndAction(int ending_action, int next_action, bool keep_frame);                       // 139
+  virtual void StopTimedEffects(bool clear_marks);                                                   // 140
+  virtual bool HasMotion(int motion_id);                                                             // 141
+  virtual bool HasCameraMotion(int motion_id);                                                       // 142
+  virtual bool HasActionMotion(int action, int step);                                                // 143
+  virtual bool HasActionCameraMotion(int action, int step);                                          // 144
+  virtual void SetMotion(int action, int step, bool keep_frame, CameraManager* camera);              // 145
+  virtual void SetMotionFrame(float frame);                                                          // 146
+  virtual void UpdateTimers();                                                                       // 147
+  virtual void UpdateStatusEffects();                                                                // 148
+  virtual void ApplyDamage();                                                                        // 149
+  virtual void UpdateGauges();                                                                       // 150
+  virtual void UpdateTurn();                                                                         // 151
+  virtual void ApplyVelocity();                                                                      // 152
+  virtual void UpdateLockOn();                                                                       // 153
+  virtual void UpdateAction();                                                                       // 154
+  virtual void OnFormAttack();                                                                       // 155
+  virtual void UpdateTimedEffects();                                                                 // 156
+  virtual void UpdateTimedVoices();                                                                  // 157
+  virtual void UpdateMovement();                                                                     // 158
+  virtual void ApplyGravity();                                                                       // 159
+  virtual void CheckFallOut();                                                                       // 160
+  virtual void StepTimelines();                                                                      // 161
+  virtual void UpdateLateEffects();                                                                  // 162
+  virtual bool StartBufferedAttack(bool run_workers);                                                // 163
+  virtual float GetChargeHoldFrame(float frame_time);                                                // 164
+  virtual bool SpawnAttack(int attack_kind, int window, float life_time, int param, CAtkObj** out);  // 165
+  virtual bool FireProjectile(int event_index, int param);                                           // 166
+  virtual bool IsImmuneTo(int attack_kind);                                                          // 167
+  virtual float GetDamageTakenPercent();                                                             // 168
+  virtual float GetSpeedRate();                                                                      // 169
+  virtual float GetAttackPower(int unused_kind);                                                     // 170
+  virtual float GetDefence();                                                                        // 171
+  virtual float GetTurnStep();                                                                       // 172
+  virtual int32_t GetPartTableValueA();                                                              // 173
+  virtual int32_t GetPartTableValueB();                                                              // 174
+  virtual int GetPartId(int record);                                                                 // 175
+  virtual int FindPartByKey(uint32_t key, Matrix44** out_matrix);                                    // 176
+  virtual int32_t GetOwnPartTableValueA();                                                           // 177
+  virtual int32_t GetOwnPartTableValueB();                                                           // 178
+  virtual bool IsPartShown(int record);                                                              // 179
+  virtual int GetExtraPartId(int accessory);                                                         // 180
+  virtual int FindExtraPartByKey(uint32_t key, Matrix44** out_matrix);                               // 181
+  virtual bool IsExtraPartShown(int accessory);                                                      // 182
+  virtual int GetExtraPartIdB(int accessory);                                                        // 183
+  virtual int GetExtraPartIdC(int accessory);                                                        // 184
+  virtual Matrix44* GetPartMatrix(int record);                                                       // 185
+  virtual Matrix44* GetExtraPartMatrix(int accessory);                                               // 186
+  virtual PartRecord* GetPartRecord(int record);                                                     // 187
+  virtual AccessoryPartRecord* GetExtraPartRecord(int accessory);                                    // 188
+  virtual int GetPartCount();                                                                        // 189
+  virtual int GetExtraPartCapacity();                                                                // 190
+  virtual int GetCharaAccCount();                                                                    // 191
+  virtual int GetCosAccCount();                                                                      // 192
+  virtual const void* FindLevelEntry(int level);                                                     // 193
+  virtual CCharacter* BindData();                                                                    // 194
+  virtual void LoadAttackData(AttackData* data, AttackTable* table, const uint8_t* entry);           // 195
+  virtual void LoadCharacterRecord(MotionSet* set, const uint8_t* entry);                            // 196
+  virtual void LoadRecord101(AiRecord* record, const uint8_t* entry);                                // 197
+  virtual void LoadParamEntries(const uint8_t* entry);                                               // 198
+  virtual void GetLevelRange(int32_t* highest, int32_t* lowest);                                     // 199
+  virtual void SetPartScales(const uint8_t* entry);                                                  // 200
+  virtual void BuildPartMatrices(int32_t key);                                                       // 201
+  virtual void SetLinkRules(const uint8_t* entry);                                                   // 202
+  virtual int32_t GetReadyLinkValue();                                                               // 203
+  virtual void UpdateLinkRules();                                                                    // 204
+  virtual void TakeLinkSlot(int slot, int32_t* out_param);                                           // 205
+  virtual FacialController* GetFacialController();                                                   // 206
+  virtual bool HasFacialPatterns();                                                                  // 207
+  virtual void SetViewPoints(const Float4& a, const Float4& b);                                      // 208
+  virtual void UpdateColourFade();                                                                   // 209
+  virtual void UpdateNearFade(bool visible, bool locked, float eye_distance);                        // 210
+  virtual float GetCritRate();                                                                       // 211
+  virtual void CommitBreakStage();                                                                   // 212
+  virtual void SetBreakStage(int stage);                                                             // 213
+  virtual void RepairBreakStage();                                                                   // 214
+  virtual void GetVoicePosition(VoicePlacement* out);                                                // 215
+
+  // ---------------------------------------------------- plain members
+  // The cast as a character: null for a null cast and for a cast whose kind
+  // is not a character kind or that is not built as a character.
   static CCharacter* FromCast(const CCast* cast);
-  // Whether the action's timed entries for that frame allow the target.
+  CCast* AsCast() { return this; }
+
+  bool HasModels() const { return GetEntryCount() > 0; }
+  int GetModelEntryCount() const { return GetEntryCount(); }
+  void SetHeading(float heading) { rotation_.y = heading; }
+  void SetFacing(const Float4& rotation);
+  const Float4& GetBodyPosition() const { return vBodyPosition; }
+  // The speed of track 0 of the body model (slot 63); 0 without one.
+  float GetBodyMotionSpeed();
+
+  // Bit sets: only bits 0..31 exist; any other bit reads false and writes
+  // nothing.
+  bool HasAbility(int bit) const;
+  void AddAbility(int bit);
+  void RemoveAbility(int bit);
+  bool TestRequestFlag(int bit) const;
+  void SetRequestFlag(int bit);
+  bool TestStatus(int bit) const;
+  void AddRequestBits(uint32_t bits) { uRequestBits |= bits; }
+  bool TestRequestBits(uint32_t bits) const { return (uRequestBits & bits) != 0; }
+  // False outside 0..15.
+  bool HasEquipEffect(int n) const;
+
+  bool IsInMode(int mode) const { return iMode == mode; }
+  void GetMode(int32_t* out) const;
+  void SetMode(int mode) { iMode = mode; }
+  // Step -1 matches every step of the action.
+  bool IsInAction(int action, int step) const;
+  // A camera manager is bound and it follows this character.
+  bool IsCameraFocus() const;
+
+  CCatAsset* GetCatAsset() const { return pCatAsset; }
+  bool IsVisible() const { return bVisible != 0; }
+  int32_t GetAppearSerial() const { return iAppearSerial; }
+  uint32_t GetName() const { return uNameHash; }
+  int32_t GetCharaId() const { return iCharaId; }
+  void SetCharaId(int32_t id) { iCharaId = id; }
+  int32_t GetGroupId() const { return iGroupId; }
+  CameraManager* GetCameraManager() const { return pCamera; }
+  bool IsImmortal() const { return bImmortal != 0; }
+  bool IsSwitchedOut() const { return bSwitchedOut != 0; }
+  const void* GetActionData() const { return pActionData; }
+  int32_t GetAtkCtrlValue() const { return atkCtrl.GetAttackSerial(); }
+
+  float GetMaxHp() const { return fMaxHp; }
+  float GetHp() const { return fHp; }
+  float GetSkillGauge() const { return fSkillGauge; }
+  float GetMaxSkillGauge() const { return fMaxSkillGauge; }
+  float GetFormGauge() const { return fFormGauge; }
+  int32_t GetLevel() const { return iLevel; }
+  float GetMoveSpeed() const { return fMoveSpeed; }
+  float GetPoise() const { return fPoise; }
+  float GetPoiseMax() const { return fPoiseMax; }
+  void SetPoise(float poise) { fPoise = poise; }
+  // fHp x 100 / fMaxHp.
+  float GetHpPercent() const { return fHp * 100.0f / fMaxHp; }
+  // Lowered to the maximum when above it; no lower bound.
+  void SetHp(float value);
+  void SetSkillGauge(float value);
+  bool IsHpFull() const { return fHp >= fMaxHp; }
+  bool IsSkillGaugeFull() const { return fSkillGauge >= fMaxSkillGauge; }
+  void SetBrainPauseTime(float t) { fBrainPauseTime = t; }
+  void SetHideTime(float t) { fHideTime = t; }
+  void SetCameraNearA(float d) { fCameraNearA = d; }
+  void SetCameraNearB(float d) { fCameraNearB = d; }
+  void ClearCarrier();
+  void ClearVelocity() { vVelocity = {}; }
+  void ClearKnockVelocity() { vKnockVelocity = {}; }
+  void SetPushVelocity(const Float4& velocity, float damping);
+  // Every velocity and displacement of the step to zero.
+  void StopMovement();
+  float GetCountUpTimer() const { return fCountUpTime; }
+  // The current attack cell's cell, null without one; its row, 0 without.
+  const AttackCell* GetAttackCellWords() const;
+  int32_t GetAttackCellValue() const;
+
+  // The status members iLevel .. cEquipEffect as one record.
+  void CopyStatusRecord(const CharaStatusRecord& record);
+  void GetStatusRecord(CharaStatusRecord* out) const;
+
+  // Binds the brain and makes this character its owner (null: none).
+  void SetBrain(CharaBrain* brain);
+
+  // Whether the action's timed entries for that frame allow the target;
+  // nothing is read yet, so every hit is allowed.
   bool RunActionTimeline(const void* action_record, int frame, CCharacter* target);
   // The reaction when this character's attack lands on the target.
   void OnOwnAttackLanded(CCharacter* target);
-  // A timer that counts up by the frame time to at most 99999; 0 while no
-  // character runs.
-  float GetCountUpTimer() const;
-  // Whether the character's camera follows this character; false without a
-  // camera.
-  bool IsCameraFocus() const;
-  // This character as a cast; null while characters are not casts yet.
-  CCast* AsCast();
+
+  // ----------------------------------------------------------- members
+  // Public like the record they are: the character Parts and their tests
+  // read and write them by name.
+
+  // Identity, flags and action state.
+  uint8_t bAppeared;
+  int32_t iAppearSerial;
+  int32_t iActionSerial;
+  int32_t iAttackSerial;
+  CharaBrain* pBrain;
+  uint8_t bImmortal;
+  uint32_t uNameHash;
+  int32_t iCharaId;
+  int32_t iGroupId;
+  uint8_t bVisible;
+  uint8_t bDrawHpBar;
+  uint8_t bVoiceReady;
+  uint8_t bPoseRefresh;
+  int32_t iMode;
+  int32_t iAction;
+  int32_t iActionStep;
+  int32_t iPrevAction;
+  uint32_t uRequestBits;
+  Float4 vMoveInput;
+  int32_t iAirDashMax;
+  int32_t iAirDashLeft;
+  int32_t iBoneSwitchModel;
+  int32_t iBodyModel;
+  uint8_t bFormSwitchBack;
+  uint8_t bFieldDimmed;
+  uint8_t bFieldBlur;
+  int32_t iAttackCounter;
+  uint8_t bHitInAction;
+  CCharacter* pLastAttacker;
+  float fDeadTime;
+  uint8_t bDurabilityTaken;
+  uint8_t bFormExhausted;
+  int32_t iGroundState;
+  uint8_t bAttackHit;
+  uint8_t bPrevAttackHit;
+  int32_t iAttackChain;
+  int32_t iAttackKind;
+  int32_t iAttackKindB;
+
+  // Movement.
+  Float4 vSteerVelocity;
+  Float4 vVelocity;
+  Float4 vLastVelocity;
+  Float4 vWorldWanted;
+  Float4 vTurnTarget;
+  Float4 vRootPrev;
+  Float4 vRootOffset;
+  Float4 vStepMove;
+  Float4 vPrevStepMove;
+  Float4 vStepExtra;
+  Float4 vStepPush;
+  Float4 vPushVelocity;
+  uint8_t bAirAttackVelocity;
+  float fPushDamping;
+  float fMotionMoveScale;
+  float fStepMoveScale;
+  float fMotionSpeed;
+  int32_t iKnockDirection;
+  float fPrevMotionFrame;
+  float fMotionFrame;
+  uint8_t bMotionEnded;
+
+  // Clocks and timers.
+  float fModeTime;
+  float fActionTime;
+  float fActionStepTime;
+  float fPrevActionTime;
+  float fPrevActionStepTime;
+  float fBrainPauseTime;
+  float fHideTime;
+  float fCountUpTime;
+  float fInvincibleTime;
+  float fUnscaledTime;
+  float fPoiseRegenDelay;
+  float fPoiseRegenTimer;
+  float fPoiseBreakTime;
+  float fPoiseRefillTime;
+
+  // Poise, steering and target.
+  int32_t iPoiseMode;
+  float fPoiseScale;
+  float fAccelRate;
+  float fDecelRate;
+  float fRunRamp;
+  CCast* pTarget;
+  uint8_t bHasTarget;
+  Float4 vKnockVelocity;
+  float fKnockDamping;
+  int32_t iPendingReaction;
+  int32_t iHitsTaken;
+  float fTimeSinceHit;
+  Float4 vWobble;
+  float fWobbleTime;
+  float fWobbleLength;
+  CCast* pCarrier;
+  int32_t iCarrierSerial;
+  float fCarryTime;
+
+  // Status.
+  uint32_t uBuildUpBits;
+  float fBuildUp[kBuildUps];
+  float fBuildUpLimit[kBuildUps];
+  float fStatusCooldown[kBuildUps];
+  uint32_t uStatusBits;
+  float fStatusTime[kStatusEffects];
+  int32_t iStatusEffect[kStatusEffects];
+
+  // Attack and timeline handles.
+  CAtkObj* iAttackObjects[kAttackObjectSlots];
+  CFieldCtrl* pFieldCtrl;
+  uint8_t bAttachedEffectOnce[kAttachedEffects];
+  int32_t iAttachedEffect[kAttachedEffects];
+  int32_t iAttachedEffectCount;
+  uint8_t bPlacedEffectOnce[kPlacedEffects];
+  int32_t iPlacedEffect[kPlacedEffects];
+  float fPlacedEffectTime[kPlacedEffects];
+  uint8_t bPlacedEffectKeep[kPlacedEffects];
+  int32_t iPlacedEffectCount;
+  int32_t iKnockEffect;
+  int32_t iTargetMarker;
+  uint8_t bTimedSoundOnce[kTimedSounds];
+  int32_t iTimedSound[kTimedSounds];
+  uint8_t bTimedSoundFollow[kTimedSounds];
+  int16_t sTimedSoundEntry[kTimedSounds];
+  int32_t iTimedSoundCount;
+  int32_t iCurVoice;
+  CameraManager* pCamera;
+  float fHitZoom;
+  float fCameraNearA;
+  float fCameraNearB;
+
+  // Attack input and hit-stop.
+  float fChargeTime[2];
+  uint8_t bChargeHeld[2];
+  float fHoldStep[2];
+  uint8_t bChargeFired[2];
+  float fChargeThreshold;
+  uint8_t bHasChargeAttack[2];
+  int32_t iAttackRoll;
+  float fHitStopTime;
+  float fHitStopScale;
+  uint8_t bHitStop;
+  uint8_t bIgnoreSlowMotion;
+  uint8_t bSwitchedOut;
+  uint8_t bDrawShadow;
+
+  // Body, parts and requests.
+  Float4 vBodyPosition;
+  Float4 vBodyRotation;
+  Float4 vLastGroundPos;
+  uint8_t bFellOut;
+  CTexture* pShadowTexture;
+  int32_t iPartScaleCount;
+  const void* pPartScales;
+  const void* pBodyScaleItem;
+  uint8_t bBodyScaled;
+  uint32_t iPartScaleKey;
+  float fGaugeHeight;
+  CBrainPad* pPadBrain;
+  Float4 vStoredCameraPos;
+  Float4 vStoredCameraRot;
+  uint32_t uRequestFlags;
+  uint32_t uAbilityBits;
+  CCharacter* pDeflectedBy;
+  int32_t iHipsEffect;
+  Modifier modifiers[kModifierCount];
+  int32_t iMarkerKind;
+  int32_t iScaleClass;
+  ColourFade colourFade;
+  NearFade nearFade;
+  VanishFade vanishFade;
+  DamageRecord damageRecord;
+  LandedHitRecord landedHits;
+  LinkSlot linkSlots[kLinkSlots];
+  int32_t iLinkSlotCount;
+  int32_t iLinkRuleCount;
+  const void* pLinkRules;
+
+  // Data blocks.
+  AttackData attackData;
+  AttackTable attackTable;
+  int32_t iSpecialAttack[3];
+  AttackCellState attackCells[2];
+  AiRecord aiRecord;
+  const AttackData* pAttackData;
+  const AttackTable* pAttackTable;
+  AttackCellState* pCurAttackCell;
+  AttackCellState* pPrevAttackCell;
+  const AttackRecord* pActionData;
+  // The own set's motions and those of the five extra sets.
+  CRmo* pModelMotions[1 + kExtraMotionSets][kMotionGroups][kMotionsPerGroup];
+  CRcm* pCameraMotionRefs[1 + kExtraMotionSets][kMotionsPerGroup];
+  CRmo* (*pMotionGroups)[kMotionsPerGroup];
+  CRcm** pCameraMotions;
+  CRcm* pCurCameraMotion;
+  const void* pMotionNameTable;
+  MotionSet motionSet;
+  MotionSet extraMotionSets[kExtraMotionSets];
+  int32_t iExtraMotionSetCount;
+  MotionSet* pMotionSet;
+  int32_t vCurMotionEntry[15];
+  CRmo* pCurMotion;
+  const TimelineRecord* pCurTimeline;
+  int32_t iCurMotionId;
+  uint8_t bCurMotionLoop;
+
+  // Step time and status record.
+  float fStepTime;
+  float fFrameTime;
+  uint8_t bFrozen;
+  int32_t iLevel;
+  float fMaxHp;
+  float fHp;
+  float fMaxSkillGauge;
+  float fSkillGauge;
+  float fFormGauge;
+  float fMaxDurability;
+  float fDurability;
+  float fCritRate;
+  float fPoise;
+  float fStatusSpare;  // kept with the status record, not read
+  float fAttackPower;
+  float fDefence;
+  float fStatusResist;
+  float fPoiseMax;
+  float fMoveSpeed;
+  int32_t iRewardValue;
+  int32_t iDropValueA;
+  int32_t iDropValueB;
+  int8_t cEquipEffect[16];
+
+  // Embedded objects and part data.
+  CAtkCtrl atkCtrl;
+  CDamageCtrl damageCtrl;
+  CCharaActVoice* pVoiceSet;
+  int32_t iVoiceBone;
+  PartTable partTable;
+  PartTable* pPartTable;
+  Matrix44 mPartMatrixA[4];
+  int32_t iParamHead[4];  // word 1 is the level entry count
+  const void* pLevelEntries;
+  AccessoryPartRecord accessoryParts[kAccessoryRecords];
+  Matrix44 mPartMatrixB[4];
+  int32_t iCharaAccCount;
+  int32_t iCosAccCount;
+  CCatAsset* pCatAsset;
+  CPlayPhysics physics;
+
+ private:
+  // Zeroes every member from bAppeared to pCatAsset that is plain data.
+  void ClearOwnMembers();
 };
 
 // The character's switch that makes it ignore the per-cast slow motion.

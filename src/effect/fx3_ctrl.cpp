@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "effect/effect_request.h"
+#include "cast/effect_request.h"
 
 namespace {
 CFx3Ctrl g_fx3_ctrl;
@@ -42,7 +42,11 @@ void CFx3Ctrl::UnloadAll() {
 
 void CFx3Ctrl::ReleasePacks() { packs_.fill(PackRecord{}); }
 
-void CFx3Ctrl::Shutdown() { ReleasePacks(); }
+void CFx3Ctrl::Shutdown() {
+  ReleasePacks();
+  std::lock_guard<std::mutex> lock(play_lock_);
+  instances_.fill(Instance{});
+}
 
 bool CFx3Ctrl::HasPacks() const {
   for (const PackRecord& p : packs_) {
@@ -59,11 +63,91 @@ const CFx3Ctrl::PackRecord* CFx3Ctrl::GetPackRecord(int i) const {
 void CFx3Ctrl::OnDeviceLost() {}
 void CFx3Ctrl::OnDeviceReset() { ++device_resets_; }
 
-int CFx3Ctrl::Play(const EffectPlayRequest&) { return -1; }
+CFx3Ctrl::Instance* CFx3Ctrl::Running(int handle) {
+  if (handle < 0 || handle >= kMaxEffectInstances) return nullptr;
+  Instance& i = instances_[static_cast<size_t>(handle)];
+  return i.running ? &i : nullptr;
+}
 
-void CFx3Ctrl::StopNow(int, int) {}
+const CFx3Ctrl::Instance* CFx3Ctrl::Running(int handle) const {
+  return const_cast<CFx3Ctrl*>(this)->Running(handle);
+}
 
-bool CFx3Ctrl::IsFinished(int) const { return true; }
+int CFx3Ctrl::Play(const EffectPlayRequest& request) {
+  std::lock_guard<std::mutex> lock(play_lock_);
+  for (int h = 0; h < kMaxEffectInstances; ++h) {
+    Instance& i = instances_[static_cast<size_t>(h)];
+    if (i.running) continue;
+    i = Instance{true, true, request.effect_id};
+    placements_[static_cast<size_t>(h)] = Placement{};
+    return h;
+  }
+  return -1;
+}
+
+void CFx3Ctrl::StopNow(int handle, int) {
+  std::lock_guard<std::mutex> lock(play_lock_);
+  if (Instance* i = Running(handle)) *i = Instance{};
+}
+
+// Nothing is emitted without the runtime, so a stopped instance has nothing
+// left to finish.
+void CFx3Ctrl::StopLetFinish(int handle, int force) { StopNow(handle, force); }
+
+bool CFx3Ctrl::IsFinished(int handle) const {
+  std::lock_guard<std::mutex> lock(play_lock_);
+  return Running(handle) == nullptr;
+}
+
+int32_t CFx3Ctrl::GetData(int handle) const {
+  std::lock_guard<std::mutex> lock(play_lock_);
+  const Instance* i = Running(handle);
+  return i != nullptr ? i->data_id : -1;
+}
+
+void CFx3Ctrl::StopByData(int32_t data_id, int) {
+  std::lock_guard<std::mutex> lock(play_lock_);
+  for (Instance& i : instances_) {
+    if (i.running && i.data_id == data_id) i = Instance{};
+  }
+}
+
+bool CFx3Ctrl::IsDataInUse(int32_t data_id) const {
+  std::lock_guard<std::mutex> lock(play_lock_);
+  for (const Instance& i : instances_) {
+    if (i.running && i.data_id == data_id) return true;
+  }
+  return false;
+}
+
+void CFx3Ctrl::Show(int handle) {
+  std::lock_guard<std::mutex> lock(play_lock_);
+  if (Instance* i = Running(handle)) i->shown = true;
+}
+
+void CFx3Ctrl::Hide(int handle) {
+  std::lock_guard<std::mutex> lock(play_lock_);
+  if (Instance* i = Running(handle)) i->shown = false;
+}
+
+bool CFx3Ctrl::IsShown(int handle) const {
+  std::lock_guard<std::mutex> lock(play_lock_);
+  const Instance* i = Running(handle);
+  return i != nullptr && i->shown;
+}
+
+void CFx3Ctrl::BindTexture(const char*, const void*) {}
+
+void CFx3Ctrl::ShowTypeOne() {}
+
+void CFx3Ctrl::ResumeAll() {}
+
+int CFx3Ctrl::CountRunning() const {
+  std::lock_guard<std::mutex> lock(play_lock_);
+  int n = 0;
+  for (const Instance& i : instances_) n += i.running ? 1 : 0;
+  return n;
+}
 
 void CFx3Ctrl::SetMatrix(int handle, const Matrix44* matrix, uint8_t flag) {
   // Negative handles are "no effect" as well.
@@ -101,3 +185,14 @@ int Fx3CtrlPlayAt(int32_t effect_id, const Float4* position, const Float4* rotat
 void Fx3CtrlStopNow(int handle, int mode) { g_fx3_ctrl.StopNow(handle, mode); }
 
 bool Fx3CtrlIsFinished(int handle) { return g_fx3_ctrl.IsFinished(handle); }
+
+int Fx3CtrlPlay(const EffectPlayRequest& request) { return g_fx3_ctrl.Play(request); }
+void Fx3CtrlStopLetFinish(int handle, int force) { g_fx3_ctrl.StopLetFinish(handle, force); }
+void Fx3CtrlShow(int handle) { g_fx3_ctrl.Show(handle); }
+void Fx3CtrlHide(int handle) { g_fx3_ctrl.Hide(handle); }
+int32_t Fx3CtrlGetData(int handle) { return g_fx3_ctrl.GetData(handle); }
+void Fx3CtrlStopByData(int32_t data_id, int mode) { g_fx3_ctrl.StopByData(data_id, mode); }
+bool Fx3CtrlIsDataInUse(int32_t data_id) { return g_fx3_ctrl.IsDataInUse(data_id); }
+void Fx3CtrlBindTexture(const char* name, const void* texture) { g_fx3_ctrl.BindTexture(name, texture); }
+void Fx3CtrlShowTypeOne() { g_fx3_ctrl.ShowTypeOne(); }
+void Fx3CtrlResumeAll() { g_fx3_ctrl.ResumeAll(); }

@@ -1,11 +1,16 @@
 #pragma once
-// The game-side effect controller: its effect-pack records, the
-// placements of effect instances, and what a device reset asks of it.
+// The game-side effect controller: its effect-pack records, the 2048
+// effect instance records and their placements, and what a device reset
+// asks of it.
 //
 // Until the effect runtime is built the records are only bookkept: no pack
-// is loaded, so unloading one only clears its record.
+// is loaded, so unloading one only clears its record, and a played
+// instance holds its slot, its effect data id and its shown switch but
+// draws nothing and never ends by itself. Play, the stops and the queries
+// take the controller's play lock; the pack records are main-thread only.
 #include <array>
 #include <cstdint>
+#include <mutex>
 
 #include "system/vector_math.h"
 
@@ -35,7 +40,7 @@ class CFx3Ctrl {
   void UnloadAll();
   // Clears every record and lets the packs' memory go.
   void ReleasePacks();
-  // ReleasePacks, then the effect runtime ends.
+  // ReleasePacks, then the effect runtime ends: every instance record free.
   void Shutdown();
   // True while a record is requested or loading.
   bool HasPacks() const;
@@ -49,14 +54,38 @@ class CFx3Ctrl {
   void OnDeviceReset();
   int device_resets() const { return device_resets_; }
 
-  // Starts the request's effect: its handle 0..2047, or -1 when nothing
-  // started. No effect runtime runs yet, so nothing starts.
+  // Starts the request's effect in the first free instance record: its
+  // handle 0..2047, or -1 when all 2048 are in use.
   int Play(const EffectPlayRequest& request);
-  // Stops the effect; mode 1 unlinks the instance at once. Nothing runs yet.
-  void StopNow(int handle, int mode);
-  // True when the instance has finished; every handle has while nothing
-  // runs (-1 always).
+  // Removes the instance at once; its record is free for the next play.
+  // Handles outside 0..2047 and free records are left alone.
+  void StopNow(int handle, int force);
+  // The instance stops emitting and ends by itself; with nothing emitted
+  // yet it ends at once.
+  void StopLetFinish(int handle, int force);
+  // True when the instance has ended: a free record, or a handle outside
+  // 0..2047 (-1 always).
   bool IsFinished(int handle) const;
+  // The effect data id a running instance plays; -1 for an ended one.
+  int32_t GetData(int handle) const;
+  // Stops every running instance of that effect data id.
+  void StopByData(int32_t data_id, int mode);
+  // Whether a running instance plays that effect data id.
+  bool IsDataInUse(int32_t data_id) const;
+  // The shown switch of a running instance; ended handles are left alone.
+  void Show(int handle);
+  void Hide(int handle);
+  // False for an ended handle.
+  bool IsShown(int handle) const;
+  // Points the effect texture of that name at a texture. No effect data is
+  // loaded, so there is no effect texture to point.
+  void BindTexture(const char* name, const void* texture);
+  // Shows the effects of instance type 1 again; resumes every effect.
+  // Nothing is hidden by type or paused while the runtime is absent.
+  void ShowTypeOne();
+  void ResumeAll();
+  // Running instances.
+  int CountRunning() const;
 
   // Places effect instance `handle` by a matrix and keeps the flag byte;
   // handles of kMaxEffectInstances or more are ignored.
@@ -71,9 +100,20 @@ class CFx3Ctrl {
   const Placement* GetPlacement(int handle) const;
 
  private:
+  struct Instance {
+    bool running = false;
+    bool shown = false;
+    int32_t data_id = -1;
+  };
+  // Null for a handle outside 0..2047 or a free record.
+  Instance* Running(int handle);
+  const Instance* Running(int handle) const;
+
   int device_resets_ = 0;
   std::array<PackRecord, kPackRecords> packs_{};
   std::array<Placement, kMaxEffectInstances> placements_{};
+  mutable std::mutex play_lock_;
+  std::array<Instance, kMaxEffectInstances> instances_{};
 };
 
 CFx3Ctrl* GetFx3Ctrl();
@@ -89,3 +129,15 @@ void Fx3CtrlSetMatrix(int handle, const Matrix44* matrix, uint8_t flag);
 int Fx3CtrlPlayAt(int32_t effect_id, const Float4* position, const Float4* rotation);
 void Fx3CtrlStopNow(int handle, int mode);
 bool Fx3CtrlIsFinished(int handle);
+// The other entry points of the single controller as plain functions, for
+// the characters' effect services.
+int Fx3CtrlPlay(const EffectPlayRequest& request);
+void Fx3CtrlStopLetFinish(int handle, int force);
+void Fx3CtrlShow(int handle);
+void Fx3CtrlHide(int handle);
+int32_t Fx3CtrlGetData(int handle);
+void Fx3CtrlStopByData(int32_t data_id, int mode);
+bool Fx3CtrlIsDataInUse(int32_t data_id);
+void Fx3CtrlBindTexture(const char* name, const void* texture);
+void Fx3CtrlShowTypeOne();
+void Fx3CtrlResumeAll();

@@ -168,5 +168,5 @@ CRmo* GetCatMotion(const CatAssetInfo* slot, const char* name, int32_t n) {
 }
 
 CatObjectHooks RendererCatObjectHooks() {
-  return {&RendererCreateCatObjects, &RendererBuildCatObjects, &RendererReleaseCatObjects};
+  return {&RendererCreateCatObjects, &RendererBuildCatObjects, &RendererReleaseCatObjects, &GetCatTexture};
 }

@@ -311,6 +311,7 @@ void SetDefaultShaderParams() {
   p.outline_width = 0.5f;
   p.aim_colour = p.aim_outline_colour = p.aim_colour_rate = {};
   SetIdentityMatrix(&p.debug_matrix);
+  p.chara_vectors[0] = p.chara_vectors[1] = p.chara_vectors[2] = {};
   SetCurrentShaderControl(&g_control);
 }
 

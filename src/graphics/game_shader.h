@@ -39,6 +39,9 @@ struct GameShaderParams {
   Float4 aim_outline_colour;
   Float4 aim_colour_rate;
   Matrix44 debug_matrix;
+  // The three program-wide character vectors the character colour effects
+  // write (constants 28, 29 and 30 of the character programs).
+  Float4 chara_vectors[3];
 };
 GameShaderParams& GetGameShaderParams();
 

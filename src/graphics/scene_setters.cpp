@@ -15,6 +15,11 @@ void SetStageColour(const Float4* v) { GetGameShaderParams().stage_colour = *v; 
 void SetAimColour(const Float4* v) { GetGameShaderParams().aim_colour = *v; }
 void SetAimOutlineColour(const Float4* v) { GetGameShaderParams().aim_outline_colour = *v; }
 void SetAimColourRate(const Float4* v) { GetGameShaderParams().aim_colour_rate = *v; }
+
+void SetCharaShaderVector(int i, const Float4* v) {
+  if (i < 0 || i > 2 || v == nullptr) return;
+  GetGameShaderParams().chara_vectors[i] = *v;
+}
 void SetCharLight(const CharLight* light, int i) {
   if (CharLight* target = GetCharLight(i)) *target = *light;
 }

@@ -28,6 +28,9 @@ void SetStageColour(const Float4* v);
 void SetAimColour(const Float4* v);
 void SetAimOutlineColour(const Float4* v);
 void SetAimColourRate(const Float4* v);
+// Copies the four floats into character vector i (0..2) of the game's
+// shader parameters; other i and a null vector are ignored.
+void SetCharaShaderVector(int i, const Float4* v);
 // Copies a whole light into character light i (0 or 1); other i are
 // ignored.
 void SetCharLight(const CharLight* light, int i);

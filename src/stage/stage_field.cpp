@@ -1,6 +1,7 @@
 #include "stage/stage_field.h"
 
 #include "camera/camera_shot.h"
+#include "chara/stage_services.h"
 
 namespace {
 
@@ -12,6 +13,46 @@ CameraShot SweepShot(const Float4* start, const Float4* end, float radius) {
 }
 
 }  // namespace
+
+bool CFieldCtrl::HasGround() const { return false; }
+
+float CFieldCtrl::GetGroundHeight(const Float4&, int32_t*, bool) { return kNoGround; }
+
+float CFieldCtrl::GetGroundHeightWithObjects(const Float4& point, int32_t* tag, int, uint32_t*) {
+  return GetGroundHeight(point, tag, false);
+}
+
+float CFieldCtrl::QueryGroundHeight(const Float4&, int32_t*, bool, int) { return kNoGround; }
+
+bool CFieldCtrl::HitField(CollisionHit* hit, const Float4&, const Float4&, const Float4&, int, float,
+                          uint32_t) {
+  if (hit != nullptr) hit->Clear();
+  return false;
+}
+
+bool CFieldCtrl::HitObjects(CollisionHit* hit, const Float4&, const Float4&, const Float4&, int, float, bool,
+                            uint32_t) {
+  if (hit != nullptr) hit->Clear();
+  return false;
+}
+
+uint32_t CFieldCtrl::FindGroundPoint(const Float4&, Float4*, bool) { return 0; }
+
+// The post-effect blur and the field models are not built yet: only the
+// switch and the character are kept.
+void CFieldCtrl::StartFocusBlur(CCharacter* character) {
+  focus_blur_ = 1;
+  focus_character_ = character;
+}
+
+void CFieldCtrl::EndFocusBlur() {
+  focus_blur_ = 0;
+  focus_character_ = nullptr;
+}
+
+void CFieldCtrl::FadeColourTo(const Float4&, float) {}
+
+void CFieldCtrl::FadeToNormalColour(float) {}
 
 bool CFieldCtrl::HitKind0(const CameraShot*, Float4*, Float4* normal) {
   *normal = {0.0f, 0.0f, 0.0f, 0.0f};

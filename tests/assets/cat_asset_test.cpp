@@ -305,3 +305,42 @@ TEST(CatInMemory, GroupsAndEntriesAreReadWithinTheFile) {
     }
   }
 }
+
+// Reads by label find the labelled slot without claiming one: an absent
+// label answers null or 0 and leaves every slot free.
+TEST_F(CatAssetTest, ReadsByLabelFindEntriesWithoutClaimingSlots) {
+  Load("MODEL", BuildCat(MixedPlan()).bytes);
+  struct Case {
+    const char* label;
+    const char* name;
+    int32_t index;
+    const char* data;  // null: absent
+  };
+  const Case cases[] = {
+      {"MODEL", "cfg", 0, "first"},  {"MODEL", "cfg", 1, "second"},
+      {"MODEL", "cfg", 2, nullptr},  {"MODEL", "hero", 0, nullptr},  // a model, not raw data
+      {"MODEL", "cfg", -1, nullptr}, {"COS", "cfg", 0, nullptr},
+      {nullptr, "cfg", 0, nullptr},  {"", "cfg", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.label ? c.label : "(null)") << " " << c.name << " " << c.index);
+    int32_t size = -1;
+    const uint8_t* data = cat.GetDataEntryByLabel(c.label, c.name, c.index, &size);
+    if (c.data == nullptr) {
+      EXPECT_EQ(data, nullptr);
+      EXPECT_EQ(size, 0);
+    } else {
+      ASSERT_NE(data, nullptr);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size)), c.data);
+    }
+  }
+  EXPECT_EQ(cat.CountEntriesByLabel("MODEL", kCatData, "cfg"), 2);
+  EXPECT_EQ(cat.CountEntriesByLabel("MODEL", kCatModel, "hero"), 1);
+  EXPECT_EQ(cat.CountEntriesByLabel("MODEL", kCatModel, "cfg"), 0);
+  EXPECT_EQ(cat.CountEntriesByLabel("COS", kCatData, "cfg"), 0);
+  // No renderer builders are registered here: no texture object exists.
+  EXPECT_EQ(cat.GetTextureByLabel("MODEL", "skin", 0), nullptr);
+  EXPECT_FALSE(cat.HasLabel("COS"));
+  EXPECT_EQ(cat.GetSlot(1)->labelHash, 0u);
+  EXPECT_EQ(cat.GetSlot(2)->labelHash, 0u);
+}

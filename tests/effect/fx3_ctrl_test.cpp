@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "effect/effect_request.h"
+#include <vector>
+
+#include "cast/effect_request.h"
 #include "graphics/effect_hooks.h"
 
 namespace {
@@ -91,14 +93,90 @@ TEST(Fx3CtrlTest, APlayRequestResetsToItsDefaults) {
   EXPECT_EQ(request.follow_time_scale, 1);
 }
 
-// No effect runtime runs: nothing starts and every handle has finished.
-TEST(Fx3CtrlTest, WithoutTheRuntimeNothingPlays) {
-  const Float4 at{1, 2, 3, 1};
-  EXPECT_EQ(Fx3CtrlPlayAt(4, &at, nullptr), -1);
-  EXPECT_EQ(Fx3CtrlPlayAt(4, &at, &at), -1);
-  Fx3CtrlStopNow(-1, 1);
-  EXPECT_TRUE(Fx3CtrlIsFinished(-1));
-  EXPECT_TRUE(Fx3CtrlIsFinished(0));
+// The instance records: 2048 plays take distinct handles, the next one is
+// refused, a stop frees its handle for the next play, and handles outside
+// the records (-1 above all) change nothing.
+TEST(Fx3CtrlTest, InstanceRecordsHandOutAndTakeBackHandles) {
+  CFx3Ctrl& ctrl = *GetFx3Ctrl();
+  ctrl.Shutdown();
+  EffectPlayRequest request;
+  InitCastEffectRequest(&request, nullptr);
+  std::vector<bool> seen(CFx3Ctrl::kMaxEffectInstances, false);
+  for (int i = 0; i < CFx3Ctrl::kMaxEffectInstances; ++i) {
+    request.effect_id = 1000 + i;
+    const int h = ctrl.Play(request);
+    ASSERT_GE(h, 0);
+    ASSERT_LT(h, CFx3Ctrl::kMaxEffectInstances);
+    ASSERT_FALSE(seen[static_cast<size_t>(h)]) << "handle " << h << " given twice";
+    seen[static_cast<size_t>(h)] = true;
+  }
+  EXPECT_EQ(ctrl.Play(request), -1);
+  EXPECT_EQ(ctrl.CountRunning(), CFx3Ctrl::kMaxEffectInstances);
+
+  for (int bad : {-1, -2, CFx3Ctrl::kMaxEffectInstances}) {
+    ctrl.StopNow(bad, 1);
+    ctrl.StopLetFinish(bad, 1);
+    ctrl.Hide(bad);
+    EXPECT_TRUE(ctrl.IsFinished(bad));
+    EXPECT_EQ(ctrl.GetData(bad), -1);
+  }
+  EXPECT_EQ(ctrl.CountRunning(), CFx3Ctrl::kMaxEffectInstances);
+
+  EXPECT_FALSE(ctrl.IsFinished(17));
+  EXPECT_EQ(ctrl.GetData(17), 1017);
+  ctrl.StopNow(17, 1);
+  EXPECT_TRUE(ctrl.IsFinished(17));
+  EXPECT_EQ(ctrl.GetData(17), -1);
+  request.effect_id = 5;
+  EXPECT_EQ(ctrl.Play(request), 17);
+  EXPECT_EQ(ctrl.Play(request), -1);
+
+  // Letting an instance finish frees it too: nothing is left to emit.
+  ctrl.StopLetFinish(40, 0);
+  EXPECT_TRUE(ctrl.IsFinished(40));
+  EXPECT_EQ(Fx3CtrlPlayAt(6, &request.position, nullptr), 40);
+  ctrl.Shutdown();
+  EXPECT_EQ(ctrl.CountRunning(), 0);
+}
+
+TEST(Fx3CtrlTest, InstancesAreFoundByTheirDataAndShownOrHidden) {
+  CFx3Ctrl& ctrl = *GetFx3Ctrl();
+  ctrl.Shutdown();
+  EffectPlayRequest request;
+  InitCastEffectRequest(&request, nullptr);
+  request.effect_id = 31;
+  const int a = ctrl.Play(request);
+  const int b = ctrl.Play(request);
+  request.effect_id = 32;
+  const int c = ctrl.Play(request);
+  EXPECT_TRUE(ctrl.IsDataInUse(31));
+  EXPECT_TRUE(ctrl.IsShown(a));
+  ctrl.Hide(a);
+  EXPECT_FALSE(ctrl.IsShown(a));
+  EXPECT_TRUE(ctrl.IsShown(b));
+  ctrl.Show(a);
+  EXPECT_TRUE(ctrl.IsShown(a));
+  ctrl.StopByData(31, 0);
+  EXPECT_FALSE(ctrl.IsDataInUse(31));
+  EXPECT_TRUE(ctrl.IsFinished(a));
+  EXPECT_TRUE(ctrl.IsFinished(b));
+  EXPECT_FALSE(ctrl.IsFinished(c));
+  EXPECT_TRUE(ctrl.IsDataInUse(32));
+  EXPECT_FALSE(ctrl.IsShown(a));  // an ended handle is not shown
+  ctrl.Shutdown();
+}
+
+TEST(Fx3CtrlTest, ACastRequestFollowsItsOwner) {
+  EffectPlayRequest request{};
+  request.kind = 1;
+  request.follow_time_scale = 0;
+  InitCastEffectRequest(&request, reinterpret_cast<CCast*>(&request));
+  EXPECT_EQ(request.owner, reinterpret_cast<CCast*>(&request));
+  EXPECT_EQ(request.kind, 0);
+  EXPECT_EQ(request.follow_time_scale, 1);
+  EXPECT_EQ(request.speed, 1.0f);
+  EXPECT_EQ(request.model_entry, -1);
+  EXPECT_EQ(request.rotation.w, 1.0f);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "effect/effect_request.h"
+#include "cast/effect_request.h"
 
 void EffectPlayRequest::Reset() {
   constexpr Float4 kOrigin{0.0f, 0.0f, 0.0f, 1.0f};
@@ -11,4 +11,11 @@ void EffectPlayRequest::Reset() {
   group_key = 0;
   kind = 0;
   follow_time_scale = 1;
+  speed = 1.0f;
+}
+
+void InitCastEffectRequest(EffectPlayRequest* request, CCast* cast) {
+  if (request == nullptr) return;
+  request->Reset();
+  request->owner = cast;
 }

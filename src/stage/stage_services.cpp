@@ -1,0 +1,102 @@
+#include "stage/stage_services.h"
+
+#include "chara/stage_services.h"
+#include "stage/player_manager.h"
+#include "stage/stage_field.h"
+
+bool CEventCtrl::IsFlagSet(int) { return false; }
+
+void ActUiCtrl::ShowDamageNumber(const Float4&, int, bool, CCharacter*) {}
+
+EnemyManager* EnemyManager::GetCurrent() { return nullptr; }
+
+int EnemyManager::CountActive(const Float4&, float, bool* boss) {
+  if (boss != nullptr) *boss = false;
+  return 0;
+}
+
+bool ActionSceneIsResultShown() { return false; }
+void CountEnemyDefeat() {}
+void AddDefeatScore() {}
+void SetGuardBrokenFlag() {}
+void RequestPartyRemark() {}
+void PlayBreakAnnouncement() {}
+void PlayLowHealthAnnouncement(bool) {}
+
+namespace {
+
+// Every field call takes the character's field, which is null outside a
+// stage: then there is no ground and nothing to touch.
+bool HasGround(const CFieldCtrl* f) { return f != nullptr && f->HasGround(); }
+float Height(CFieldCtrl* f, const Float4& p, int32_t* tag, bool lock) {
+  return f != nullptr ? f->GetGroundHeight(p, tag, lock) : kNoGround;
+}
+float HeightWithObjects(CFieldCtrl* f, const Float4& p, int32_t* tag, int flag, uint32_t* flags) {
+  return f != nullptr ? f->GetGroundHeightWithObjects(p, tag, flag, flags) : kNoGround;
+}
+bool Hit(CFieldCtrl* f, CollisionHit* hit, const FieldSweep& s, int kind, uint32_t mask) {
+  if (f != nullptr) return f->HitField(hit, s.from, s.to, s.from, kind, s.radius, mask);
+  if (hit != nullptr) hit->Clear();
+  return false;
+}
+bool HitObjects(CFieldCtrl* f, CollisionHit* hit, const FieldSweep& s, const Float4& reference, int kind,
+                bool marked_only, uint32_t mask) {
+  if (f != nullptr) return f->HitObjects(hit, s.from, s.to, reference, kind, s.radius, marked_only, mask);
+  if (hit != nullptr) hit->Clear();
+  return false;
+}
+uint32_t GroundPoint(CFieldCtrl* f, const Float4& p, Float4* out, bool with_objects) {
+  return f != nullptr ? f->FindGroundPoint(p, out, with_objects) : 0;
+}
+void BlurOn(CFieldCtrl* f, CCharacter* c) {
+  if (f != nullptr) f->StartFocusBlur(c);
+}
+void BlurOff(CFieldCtrl* f) {
+  if (f != nullptr) f->EndFocusBlur();
+}
+void FadeTo(CFieldCtrl* f, const Float4& colour, float time) {
+  if (f != nullptr) f->FadeColourTo(colour, time);
+}
+void FadeBack(CFieldCtrl* f, float time) {
+  if (f != nullptr) f->FadeToNormalColour(time);
+}
+void DamageNumber(const Float4& p, int amount, bool critical, CCharacter* c) {
+  ActUiCtrl::ShowDamageNumber(p, amount, critical, c);
+}
+int CountActive(EnemyManager* m, const Float4& p, float radius, bool* boss) {
+  if (m != nullptr) return m->CountActive(p, radius, boss);
+  if (boss != nullptr) *boss = false;
+  return 0;
+}
+int PadMode(const CBrainPad* pad) { return pad != nullptr ? pad->GetMode() : 0; }
+
+}  // namespace
+
+const CharaStageServices* StageCharaServices() {
+  static constexpr CharaStageServices kServices{
+      &HasGround,
+      &Height,
+      &HeightWithObjects,
+      &Hit,
+      &HitObjects,
+      &GroundPoint,
+      &BlurOn,
+      &BlurOff,
+      &FadeTo,
+      &FadeBack,
+      &CEventCtrl::IsFlagSet,
+      &ActionSceneIsResultShown,
+      &DamageNumber,
+      &CountEnemyDefeat,
+      &AddDefeatScore,
+      &EnemyManager::GetCurrent,
+      &CountActive,
+      &PlayerManager::GetLeadCharacterBase,
+      &PadMode,
+      &SetGuardBrokenFlag,
+      &RequestPartyRemark,
+      &PlayBreakAnnouncement,
+      &PlayLowHealthAnnouncement,
+  };
+  return &kServices;
+}
