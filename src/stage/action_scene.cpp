@@ -37,4 +37,6 @@ void ActionScene::Enter(CTask* task) {
 int ActionScene::GetOutcome() { return g_last.outcome; }
 int ActionScene::GetFloor() { return g_last.floor; }
 
+bool ActionScene::IsResultShown() { return false; }
+
 bool ActionSceneIsPauseAllowed() { return ActionScene::IsPauseAllowed(); }

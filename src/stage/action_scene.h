@@ -23,6 +23,9 @@ class ActionScene {
   static int GetOutcome();
   // The tower floor counter of the last stage.
   static int GetFloor();
+  // True while the stage's result screen runs (characters then lose no hit
+  // points); no result screen runs yet.
+  static bool IsResultShown();
 };
 
 // ActionScene::IsPauseAllowed as a plain function, for the pause query.

@@ -1,6 +1,7 @@
 #include "stage/stage_services.h"
 
 #include "chara/stage_services.h"
+#include "stage/action_scene.h"
 #include "stage/player_manager.h"
 #include "stage/stage_field.h"
 
@@ -15,7 +16,6 @@ int EnemyManager::CountActive(const Float4&, float, bool* boss) {
   return 0;
 }
 
-bool ActionSceneIsResultShown() { return false; }
 void CountEnemyDefeat() {}
 void AddDefeatScore() {}
 void SetGuardBrokenFlag() {}
@@ -85,7 +85,7 @@ const CharaStageServices* StageCharaServices() {
       &FadeTo,
       &FadeBack,
       &CEventCtrl::IsFlagSet,
-      &ActionSceneIsResultShown,
+      &ActionScene::IsResultShown,
       &DamageNumber,
       &CountEnemyDefeat,
       &AddDefeatScore,

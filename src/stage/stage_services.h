@@ -43,8 +43,6 @@ class CBrainPad {
   int mode_ = 0;
 };
 
-// True while the stage's result screen runs.
-bool ActionSceneIsResultShown();
 void CountEnemyDefeat();
 void AddDefeatScore();
 void SetGuardBrokenFlag();
