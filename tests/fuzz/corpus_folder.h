@@ -12,6 +12,17 @@
 
 namespace qv::test {
 
+// Overwrites the little-endian word at `at` of a crafted file; an edit past
+// the end is dropped (a cut file keeps its cut).
+inline void PatchU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+  for (size_t i = 0; i < 4 && at + 4 <= bytes.size(); ++i)
+    bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+inline void PatchU16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
+  for (size_t i = 0; i < 2 && at + 2 <= bytes.size(); ++i)
+    bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 struct CorpusFile {
   std::string name;
   std::vector<uint8_t> bytes;

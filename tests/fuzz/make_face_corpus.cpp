@@ -18,13 +18,8 @@
 namespace {
 
 using qv::test::FaceModelLayout;
-
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  if (at + 4 <= b.size()) std::memcpy(&b[at], &v, 4);
-}
-void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-  if (at + 2 <= b.size()) std::memcpy(&b[at], &v, 2);
-}
+using qv::test::PatchU16;
+using qv::test::PatchU32;
 
 }  // namespace
 
@@ -43,30 +38,30 @@ int main(int argc, char** argv) {
   const File files_of_sample[] = {
       {"good.face", [](auto&, auto&) {}},
       {"magic_other_order.face", [](auto& b, auto&) { std::memcpy(b.data(), "OTIM", 4); }},
-      {"version_40.face", [](auto& b, auto&) { Put32(b, 16, 40); }},
-      {"layer_count_negative.face", [&](auto& b, auto& l) { Put32(b, l.layer_count, neg); }},
-      {"layer_count_huge.face", [](auto& b, auto& l) { Put32(b, l.layer_count, 0x7FFFFFFF); }},
-      {"param_count_negative.face", [&](auto& b, auto& l) { Put32(b, l.param_count, neg); }},
-      {"param_count_huge.face", [](auto& b, auto& l) { Put32(b, l.param_count, 0x10000000); }},
-      {"key_131.face", [](auto& b, auto& l) { Put32(b, l.params + 4, 131); }},
-      {"part_count_huge.face", [](auto& b, auto& l) { Put32(b, l.part_count, 100000); }},
-      {"part_id_past_table.face", [](auto& b, auto& l) { Put16(b, l.parts, 35); }},
-      {"point_list_33.face", [](auto& b, auto& l) { Put32(b, l.block + 3 * 260, 33); }},
-      {"eye_outline_25.face", [](auto& b, auto& l) { Put32(b, l.block + 4680, 25); }},
-      {"eye_outline_negative.face", [&](auto& b, auto& l) { Put32(b, l.block + 4940, neg); }},
-      {"mouth_rows_huge.face", [](auto& b, auto& l) { Put32(b, l.mouth_row_count, 1000000); }},
-      {"mouth_row_layers_huge.face", [](auto& b, auto& l) { Put32(b, l.mouth_rows[0] + 9 * 16, 100000); }},
-      {"mesh_count_huge.face", [](auto& b, auto& l) { Put32(b, l.mesh_count, 1000); }},
-      {"vertex_count_huge.face", [](auto& b, auto& l) { Put32(b, l.meshes[0].vertex_count, 0x7FFFFFFF); }},
-      {"grid_past_vertices.face", [](auto& b, auto& l) { Put32(b, l.meshes[0].columns, 9); }},
-      {"mesh_no_rows.face", [](auto& b, auto& l) { Put32(b, l.meshes[0].rows, 0); }},
-      {"index_past_vertices.face", [](auto& b, auto& l) { Put16(b, l.meshes[0].indices + 4, 81); }},
+      {"version_40.face", [](auto& b, auto&) { PatchU32(b, 16, 40); }},
+      {"layer_count_negative.face", [&](auto& b, auto& l) { PatchU32(b, l.layer_count, neg); }},
+      {"layer_count_huge.face", [](auto& b, auto& l) { PatchU32(b, l.layer_count, 0x7FFFFFFF); }},
+      {"param_count_negative.face", [&](auto& b, auto& l) { PatchU32(b, l.param_count, neg); }},
+      {"param_count_huge.face", [](auto& b, auto& l) { PatchU32(b, l.param_count, 0x10000000); }},
+      {"key_131.face", [](auto& b, auto& l) { PatchU32(b, l.params + 4, 131); }},
+      {"part_count_huge.face", [](auto& b, auto& l) { PatchU32(b, l.part_count, 100000); }},
+      {"part_id_past_table.face", [](auto& b, auto& l) { PatchU16(b, l.parts, 35); }},
+      {"point_list_33.face", [](auto& b, auto& l) { PatchU32(b, l.block + 3 * 260, 33); }},
+      {"eye_outline_25.face", [](auto& b, auto& l) { PatchU32(b, l.block + 4680, 25); }},
+      {"eye_outline_negative.face", [&](auto& b, auto& l) { PatchU32(b, l.block + 4940, neg); }},
+      {"mouth_rows_huge.face", [](auto& b, auto& l) { PatchU32(b, l.mouth_row_count, 1000000); }},
+      {"mouth_row_layers_huge.face", [](auto& b, auto& l) { PatchU32(b, l.mouth_rows[0] + 9 * 16, 100000); }},
+      {"mesh_count_huge.face", [](auto& b, auto& l) { PatchU32(b, l.mesh_count, 1000); }},
+      {"vertex_count_huge.face", [](auto& b, auto& l) { PatchU32(b, l.meshes[0].vertex_count, 0x7FFFFFFF); }},
+      {"grid_past_vertices.face", [](auto& b, auto& l) { PatchU32(b, l.meshes[0].columns, 9); }},
+      {"mesh_no_rows.face", [](auto& b, auto& l) { PatchU32(b, l.meshes[0].rows, 0); }},
+      {"index_past_vertices.face", [](auto& b, auto& l) { PatchU16(b, l.meshes[0].indices + 4, 81); }},
       {"lookup_past_columns.face", [](auto& b, auto& l) { b[l.meshes[0].column_lookup + 100] = 200; }},
       {"lookup_past_rows.face", [](auto& b, auto& l) { b[l.meshes[0].row_lookup] = 9; }},
-      {"mask_count_huge.face", [](auto& b, auto& l) { Put32(b, l.mask_count, 1000000); }},
-      {"work_area_negative.face", [&](auto& b, auto&) { Put32(b, 64, neg); }},
-      {"precomputed_count_huge.face", [](auto& b, auto& l) { Put32(b, l.size - 4 * 83, 0x40000000); }},
-      {"precomputed_table_past_slots.face", [](auto& b, auto& l) { Put32(b, l.size - 4 * 82, 7); }},
+      {"mask_count_huge.face", [](auto& b, auto& l) { PatchU32(b, l.mask_count, 1000000); }},
+      {"work_area_negative.face", [&](auto& b, auto&) { PatchU32(b, 64, neg); }},
+      {"precomputed_count_huge.face", [](auto& b, auto& l) { PatchU32(b, l.size - 4 * 83, 0x40000000); }},
+      {"precomputed_table_past_slots.face", [](auto& b, auto& l) { PatchU32(b, l.size - 4 * 82, 7); }},
       {"precomputed_short.face", [](auto& b, auto&) { b.resize(b.size() - 4); }},
   };
   qv::test::FaceModelPlan plan = qv::test::SampleFacePlan();
