@@ -10,4 +10,6 @@ void CTutorialManager::Start(int) {}
 
 bool CTutorialManager::IsIdle() const { return true; }
 
+void CTutorialManager::Draw() {}
+
 CTutorialManager* GetTutorialManager() { return &g_tutorial_manager; }

@@ -9,6 +9,8 @@ class CTutorialManager {
   // Tutorial n (1..16).
   void Start(int n);
   bool IsIdle() const;
+  // Draws the running tutorial (drawing thread).
+  void Draw();
 };
 
 CTutorialManager* GetTutorialManager();

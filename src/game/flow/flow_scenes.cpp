@@ -3,21 +3,34 @@
 #include <cstdio>
 
 #include "adv/adv_scene.h"
+#include "assets/text_table.h"
+#include "front/vs_menu.h"
 #include "game/flag_store.h"
+#include "game/message_win_hooks.h"
 #include "game/progress.h"
 #include "game/scenario_tables.h"
 #include "game/scene_requests.h"
 #include "game/session_state.h"
+#include "menu/char_sel_menu.h"
+#include "menu/setup_menu.h"
+#include "menu/tower_menu.h"
 #include "menu/world_map.h"
 #include "movie/movie.h"
 #include "stage/action_scene.h"
 
 namespace {
 
-const FlowTasks kOwners = {
-    &AdvSceneTaskStep, &WorldMapSceneMove, &ActionScene::Enter, &CreateMovieTask, &ActionScene::GetOutcome,
-};
-FlowTasks g_tasks = kOwners;
+FlowTasks Owners() {
+  return FlowTasks{
+      &AdvSceneTaskStep, &WorldMapSceneMove,       &ActionScene::Enter,
+      &CreateMovieTask,  &ActionScene::GetOutcome, &ActionScene::GetFloor,
+      GetTowerMenu(),    GetCharSelMenu(),         GetSetupMenu(),
+      GetVsMenu(),
+  };
+}
+FlowTasks g_tasks = Owners();
+
+constexpr int kMessageYesNo = 2;
 
 constexpr int kCharacters = 10;
 // Story counter A above these opens the first and second character
@@ -35,13 +48,18 @@ void OpenCharacterEvent(int character, int n) {
 }  // namespace
 
 void SetFlowTasks(const FlowTasks* tasks) {
-  g_tasks = kOwners;
+  g_tasks = Owners();
   if (tasks == nullptr) return;
   if (tasks->scene != nullptr) g_tasks.scene = tasks->scene;
   if (tasks->world_map != nullptr) g_tasks.world_map = tasks->world_map;
   if (tasks->stage != nullptr) g_tasks.stage = tasks->stage;
   if (tasks->start_movie != nullptr) g_tasks.start_movie = tasks->start_movie;
   if (tasks->stage_outcome != nullptr) g_tasks.stage_outcome = tasks->stage_outcome;
+  if (tasks->stage_floor != nullptr) g_tasks.stage_floor = tasks->stage_floor;
+  if (tasks->tower_menu != nullptr) g_tasks.tower_menu = tasks->tower_menu;
+  if (tasks->char_sel != nullptr) g_tasks.char_sel = tasks->char_sel;
+  if (tasks->setup_menu != nullptr) g_tasks.setup_menu = tasks->setup_menu;
+  if (tasks->vs_menu != nullptr) g_tasks.vs_menu = tasks->vs_menu;
 }
 
 CTask* StartFlowWorldMap(CTask* parent, const WorldMapRequest& request) {
@@ -61,12 +79,22 @@ CTask* StartFlowMovie(CTask* parent, const char* name, const char* second) {
 }
 
 int GetFlowStageOutcome() { return g_tasks.stage_outcome(); }
+int GetFlowStageFloor() { return g_tasks.stage_floor(); }
+CZovTowerMenuTop* GetFlowTowerMenu() { return g_tasks.tower_menu; }
+CMenuCharSel* GetFlowCharSel() { return g_tasks.char_sel; }
+CSetupMenuTop* GetFlowSetupMenu() { return g_tasks.setup_menu; }
+CVsMenuTop* GetFlowVsMenu() { return g_tasks.vs_menu; }
+
+bool StartFlowScene(CTask* task, const uint8_t* event) {
+  if (event == nullptr) return false;
+  SetNextScriptKind(GetEventScenarioKind(event));
+  SetNextScriptName(GetEventName(event));
+  return TaskCreate(task, nullptr, g_tasks.scene) != nullptr;
+}
 
 int PlayFlowScene(CTask* task, const uint8_t* event, int next_step, int else_step) {
   if (event == nullptr) return else_step;
-  SetNextScriptKind(GetEventScenarioKind(event));
-  SetNextScriptName(GetEventName(event));
-  if (TaskCreate(task, nullptr, g_tasks.scene) == nullptr) return static_cast<int>(TaskGetParam(task));
+  if (!StartFlowScene(task, event)) return static_cast<int>(TaskGetParam(task));
   return next_step;
 }
 
@@ -81,6 +109,23 @@ uint32_t TakeFlowSignal(CTask* task) {
   const uint32_t signal = TaskGetSignal(task);
   if (signal != 0) TaskClearSignal(task);
   return signal;
+}
+
+void AskFlowQuestion(const char* label) {
+  const MessageWinHooks& win = GetMessageWinHooks();
+  const char* text = GetGameText(label, 0);
+  if (win.set_text != nullptr) win.set_text(text != nullptr ? text : "");
+  if (win.open != nullptr) win.open(kMessageYesNo);
+}
+
+bool IsFlowQuestionClosed() {
+  const MessageWinHooks& win = GetMessageWinHooks();
+  return win.is_closed == nullptr || win.is_closed();
+}
+
+int GetFlowQuestionAnswer() {
+  const MessageWinHooks& win = GetMessageWinHooks();
+  return win.get_answer != nullptr ? win.get_answer() : -1;
 }
 
 void UpdateQuestCounters() {

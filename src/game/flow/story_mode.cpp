@@ -4,10 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "assets/text_table.h"
 #include "game/flag_store.h"
 #include "game/flow/flow_scenes.h"
-#include "game/message_win_hooks.h"
 #include "game/progress.h"
 #include "game/save_requests.h"
 #include "game/scenario_tables.h"
@@ -28,7 +26,6 @@ StoryState g_story;
 
 constexpr uint32_t kSceneAsksForEnding = 7;
 constexpr int kMusicFadeOut = 30;
-constexpr int kMessageYesNo = 2;
 constexpr int kSaveDoneResult = 1;
 constexpr int kOutcomeCleared = 1;
 constexpr int kOutcomeFailed = 2;
@@ -56,23 +53,6 @@ CTask* StartFirstVisitMap(CTask* task) {
   // Without the row, GetQuestDungeon(-1) would read the current mission's.
   request.dungeon = quest >= 0 ? GetQuestDungeon(quest) : 0;
   return StartFlowWorldMap(task, request);
-}
-
-void AskSaveConfirm() {
-  const MessageWinHooks& win = GetMessageWinHooks();
-  const char* text = GetGameText("SAVE_CONFIRM", 0);
-  if (win.set_text != nullptr) win.set_text(text != nullptr ? text : "");
-  if (win.open != nullptr) win.open(kMessageYesNo);
-}
-
-bool IsSaveConfirmClosed() {
-  const MessageWinHooks& win = GetMessageWinHooks();
-  return win.is_closed == nullptr || win.is_closed();
-}
-
-int SaveConfirmAnswer() {
-  const MessageWinHooks& win = GetMessageWinHooks();
-  return win.get_answer != nullptr ? win.get_answer() : -1;
 }
 
 // Step 14: the ending's save question, the other opening, the opening
@@ -205,11 +185,11 @@ int Step(CTask* task, int step) {
     case 28:
       return TakeFlowSignal(task) != 0 ? 12 : step;
     case 29:
-      AskSaveConfirm();
+      AskFlowQuestion("SAVE_CONFIRM");
       return 30;
     case 30:
-      if (!IsSaveConfirmClosed()) return step;
-      if (SaveConfirmAnswer() == 1) return 31;
+      if (!IsFlowQuestionClosed()) return step;
+      if (GetFlowQuestionAnswer() == 1) return 31;
       StopCurrentBgm(kMusicFadeOut);
       return 33;
     case 31:

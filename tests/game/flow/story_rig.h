@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -105,8 +106,10 @@ inline CTask* ScriptedMovie(CTask* parent, const MovieRequest& movie) {
   return TaskCreate(parent, nullptr, &ScriptedEndAtOnce);
 }
 
+// The menus and the stage's floor stay the owners' (null).
 inline const FlowTasks kScriptedFlowTasks{
     &ScriptedScene, &ScriptedWorldMap, &ScriptedStage, &ScriptedMovie, [] { return g_story_run.outcome; },
+    nullptr,        nullptr,           nullptr,        nullptr,        nullptr,
 };
 
 // The message window: logs "ask TEXT KIND" when it opens and closes at once
@@ -157,7 +160,8 @@ class StoryRig {
     ASSERT_NO_FATAL_FAILURE(StartSaveRig());
     CreateFrameThreads();
     TaskResetAll();
-    texts_ = BuildTextTable({{HashName("SAVE_CONFIRM"), "Save your progress?"}});
+    texts_ = BuildTextTable({{HashName("SAVE_CONFIRM"), "Save your progress?"},
+                             {HashName("SAVE_CONFIRM_VS"), "Save the tournament?"}});
     ASSERT_TRUE(BindTextTable(kTextHelp, texts_.data(), static_cast<int32_t>(texts_.size())));
     SetFlowTasks(&kScriptedFlowTasks);
     SetMessageWinHooks(&kScriptedMessageWin);
@@ -176,17 +180,28 @@ class StoryRig {
   }
 
   // Runs a story task with the two words until it signals the end (false
-  // when it has not within `limit` frames). The save request is stepped
-  // after each frame, as the system task does.
+  // when it has not within `limit` frames).
   static bool RunStory(int32_t new_game, int32_t choice, int limit = 400) {
+    const int32_t words[16] = {new_game, choice};
+    return RunMode(&StoryModeStep, words, limit);
+  }
+
+  // Runs a mode task with that second update and those parameter words
+  // until it signals the end (false when it has not within `limit`
+  // frames). The save, system-save and reward requests are stepped after
+  // each frame, as the system task does, then `after_frame` runs.
+  static bool RunMode(TaskCallback step, const int32_t (&words)[16], int limit,
+                      const std::function<void()>& after_frame = nullptr) {
     CTask* root = TaskCreateRoot(&StoryIdle);
-    int32_t words[16] = {new_game, choice};
-    TaskCreateWithData(root, &StoryModeStep, nullptr, words);
+    TaskCreateWithData(root, step, nullptr, words);
     TaskApplyPendingTree(root);
     bool ended = false;
     for (int frame = 0; frame < limit && !ended; ++frame) {
       TaskRunFrame();
       GetSaveRequest()->Update();
+      GetSysSaveRequest()->Update();
+      GetRewardNotice()->Update();
+      if (after_frame) after_frame();
       ended = TaskGetSignal(root) == 1;
     }
     TaskRunFrame();
