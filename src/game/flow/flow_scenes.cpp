@@ -66,7 +66,10 @@ int PlayFlowScene(CTask* task, const uint8_t* event, int next_step, int else_ste
   if (event == nullptr) return else_step;
   SetNextScriptKind(GetEventScenarioKind(event));
   SetNextScriptName(GetEventName(event));
-  if (TaskCreate(task, nullptr, g_tasks.scene) == nullptr) return static_cast<int>(TaskGetParam(task));
+  // The scene steps in the locked pass, apart from its own drawing.
+  if (TaskCreateNamed(task, g_tasks.scene, nullptr, 0, 0, 0, 0) == nullptr) {
+    return static_cast<int>(TaskGetParam(task));
+  }
   return next_step;
 }
 
