@@ -16,8 +16,7 @@ namespace {
 AdvSceneStart g_start;
 AdvPlayer* g_run_player = nullptr;
 
-// Both voice languages are loaded whatever the setting, so that a change
-// of language takes effect at the next voice.
+// Both voice languages are loaded, whatever the language setting.
 constexpr const char* kAdvVoiceBank = "ADV_VOICE";
 constexpr const char* kAdvVoiceBankEn = "ADV_VOICEen";
 constexpr int kRestartFrames = 2;

@@ -34,9 +34,12 @@ class AdvPlayerTest : public ::testing::Test {
     for (int i = 0; i < 3; ++i) p->mob_seeks[i] = {i, 30 + i, true};
   }
   static void LoadPictures(AdvPlayer* p) {
-    for (int i = 0; i < p->CountPortraits(); ++i) p->LoadPortrait(i);
-    for (int i = 0; i < p->CountBackgrounds(); ++i) p->LoadBackground(i);
-    for (int i = 0; i < p->CountMobs(); ++i) p->LoadMob(i);
+    const int portraits = p->CountPortraits();
+    const int backgrounds = p->CountBackgrounds();
+    const int mobs = p->CountMobs();
+    for (int i = 0; i < portraits; ++i) p->LoadPortrait(i);
+    for (int i = 0; i < backgrounds; ++i) p->LoadBackground(i);
+    for (int i = 0; i < mobs; ++i) p->LoadMob(i);
   }
 
   std::unique_ptr<AdvPlayer> player_ = std::make_unique<AdvPlayer>();
