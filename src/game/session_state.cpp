@@ -49,6 +49,7 @@ struct SessionState {
   uint8_t intro_done;
   uint8_t accessory;
   uint8_t tower_notice[2];
+  bool adv_auto, adv_skip, adv_read_skip;
 
   StageRequest request;
 
@@ -229,6 +230,13 @@ void SetTowerNotice(int i, uint8_t on) {
 }
 
 uint8_t GetTowerNotice(int i) { return InRange(i, 2) ? g_session.tower_notice[i] : 0; }
+
+void SetAdvAutoFlag(bool on) { g_session.adv_auto = on; }
+bool GetAdvAutoFlag() { return g_session.adv_auto; }
+void SetAdvSkipFlag(bool on) { g_session.adv_skip = on; }
+bool GetAdvSkipFlag() { return g_session.adv_skip; }
+void SetAdvReadSkipFlag(bool on) { g_session.adv_read_skip = on; }
+bool GetAdvReadSkipFlag() { return g_session.adv_read_skip; }
 
 bool IsLastTowerFloor() {
   // Without the row every mission id would match its -1.

@@ -175,6 +175,20 @@ void UnloadSoundBankByKey(uint32_t key) {
   UnloadSoundBank(FindSoundBankByKey(key));
 }
 
+void CancelSoundBankLoad(const char* name) {
+  if (name == nullptr) return;
+  const uint32_t key = HashName(name);
+  if (key == 0) return;
+  FrontState& f = Front();
+  const int index = FindSoundBankByKey(key);
+  if (index < 0) return;
+  SoundBankEntry& e = f.entries[index];
+  if (e.handedOver != 0) return;
+  if (e.data != nullptr) f.pool.Free(e.data);
+  e = SoundBankEntry{};
+  f.keys[index] = 0;
+}
+
 int FindSoundBank(const char* name) {
   if (name == nullptr) return -1;
   return FindSoundBankByKey(HashName(name));

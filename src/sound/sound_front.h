@@ -61,6 +61,11 @@ int PrepareSoundBankByKey(uint32_t key);
 void UnloadSoundBank(int index);
 void UnloadSoundBankByName(const char* name);
 void UnloadSoundBankByKey(uint32_t key);
+// An entry never handed over, whose loading task ended before it was
+// prepared: the data, if it arrived, is freed and the entry is free again,
+// so that the next load of the name reads the file anew. Handed-over
+// entries are left alone.
+void CancelSoundBankLoad(const char* name);
 int FindSoundBank(const char* name);
 int FindSoundBankByKey(uint32_t key);
 // Entry i (null outside the table) and its key, for tools and tests.

@@ -101,6 +101,41 @@ TEST_F(SoundFrontTest, UnloadingFreesOnlyHandedOverEntriesAndSparesOtherBanks) {
   UnloadSoundBank(-1);  // nothing
 }
 
+// A bank load given up before the hand-over (its task ended): cancelling
+// frees what arrived and the entry, so the next load reads the file again;
+// a handed-over bank is left to UnloadSoundBank.
+TEST_F(SoundFrontTest, CancellingALoadFreesTheEntryUnlessHandedOver) {
+  enum State { kCutOff, kLoaded, kHandedOver };
+  for (const State state : {kCutOff, kLoaded, kHandedOver}) {
+    SCOPED_TRACE(state);
+    const int32_t before = GetSoundPool()->FreeSpace();
+    const int index = LoadSoundBankByName(nullptr, "ACTSE", nullptr);
+    ASSERT_GE(index, 0);
+    if (state == kCutOff) {
+      ResetLoader();  // the queued load never runs
+    } else {
+      ASSERT_GE(qv::test::StepUntilIdle(), 0);
+    }
+    if (state == kHandedOver) ASSERT_EQ(PrepareSoundBankByName("ACTSE"), index);
+    CancelSoundBankLoad("ACTSE");
+    if (state == kHandedOver) {
+      EXPECT_EQ(FindSoundBank("ACTSE"), index);
+      EXPECT_NE(FindCueIdInBank("ACTSE", "hit"), kNoCue);
+      UnloadSoundBankByName("ACTSE");
+    } else {
+      EXPECT_EQ(FindSoundBank("ACTSE"), -1);
+      EXPECT_EQ(GetSoundBankEntry(index)->data, nullptr);
+    }
+    EXPECT_EQ(GetSoundPool()->FreeSpace(), before);
+    // Loaded afresh, it plays.
+    ASSERT_GE(SoundFrontRig::LoadAndPrepare("ACTSE"), 0);
+    EXPECT_NE(FindCueIdInBank("ACTSE", "hit"), kNoCue);
+    UnloadSoundBankByName("ACTSE");
+  }
+  CancelSoundBankLoad(nullptr);
+  CancelSoundBankLoad("NOPE");
+}
+
 TEST_F(SoundFrontTest, StopSoundBanksSparesTheMusicOfBankZeroUnlessAllAreAsked) {
   struct Case {
     bool stop, all;

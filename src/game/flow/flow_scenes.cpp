@@ -89,7 +89,8 @@ bool StartFlowScene(CTask* task, const uint8_t* event) {
   if (event == nullptr) return false;
   SetNextScriptKind(GetEventScenarioKind(event));
   SetNextScriptName(GetEventName(event));
-  return TaskCreate(task, nullptr, g_tasks.scene) != nullptr;
+  // The scene steps in the locked pass, apart from its own drawing.
+  return TaskCreateNamed(task, g_tasks.scene, nullptr, 0, 0, 0, 0) != nullptr;
 }
 
 int PlayFlowScene(CTask* task, const uint8_t* event, int next_step, int else_step) {

@@ -25,8 +25,8 @@ class CVsMenuTop;
 // stands for the owner's own, given after each entry; tests put scripted
 // tasks in their place.
 struct FlowTasks {
-  // Update callback of a story-scene task; plays the next scene
-  // (game/scene_requests.h). AdvSceneTaskStep.
+  // Locked update of a story-scene task (user words 0); plays the next
+  // scene (game/scene_requests.h). AdvSceneTaskStep.
   TaskCallback scene;
   // Update callback of the world-map task; its user data is a
   // WorldMapRequest. WorldMapSceneMove.
