@@ -87,8 +87,18 @@ void Drop(T*& object) {
   object = nullptr;
 }
 
+void ReleaseObjects() {
+  Drop(g_objects.vertex);
+  Drop(g_objects.pixel);
+  Drop(g_objects.layouts[0]);
+  Drop(g_objects.layouts[1]);
+  Drop(g_objects.indices);
+  g_objects.device = nullptr;
+  g_objects.index_offset = 0;
+}
+
 bool EnsureObjects(Device* device) {
-  if (g_objects.device != device) Anim2DReleaseDeviceObjects();
+  if (g_objects.device != device) ReleaseObjects();
   if (g_objects.indices != nullptr) return true;
   g_objects.device = device;
   const bool made =
@@ -101,7 +111,7 @@ bool EnsureObjects(Device* device) {
       device->CreateIndexBuffer(kIndexBufferBytes, qv::gfx::kUsageDynamic | qv::gfx::kUsageWriteOnly,
                                 qv::gfx::IndexFormat::kIndex16, qv::gfx::MemoryPool::kDefault,
                                 &g_objects.indices) == GfxResult::kOk;
-  if (!made) Anim2DReleaseDeviceObjects();
+  if (!made) ReleaseObjects();
   return made;
 }
 
@@ -493,13 +503,7 @@ const FacePortOps& Anim2DPortOps() {
 }
 
 void Anim2DReleaseDeviceObjects() {
-  Drop(g_objects.vertex);
-  Drop(g_objects.pixel);
-  Drop(g_objects.layouts[0]);
-  Drop(g_objects.layouts[1]);
-  Drop(g_objects.indices);
-  g_objects.device = nullptr;
-  g_objects.index_offset = 0;
+  ReleaseObjects();
   g_state.texture = nullptr;
 }
 
