@@ -43,9 +43,8 @@ FaceParamPlan Param(int32_t key, int32_t mesh = 0, int32_t mask_bit = 0) {
 void FitParts(FaceModelPlan* plan) {
   int32_t keys = 0;
   for (const FaceParamPlan& p : plan->params) keys = std::max(keys, p.key + 1);
-  std::erase_if(plan->parts, [&](const qv::test::FacePartPlan& part) {
-    return part.id < 161 && part.id >= keys + 31;
-  });
+  std::erase_if(plan->parts,
+                [&](const qv::test::FacePartPlan& part) { return part.id < 161 && part.id >= keys + 31; });
 }
 
 class FaceCreateTest : public ::testing::Test {
@@ -257,6 +256,23 @@ TEST_F(FaceCreateTest, PositionSlotsFollowTheVersionRule) {
     FaceDestroy(face);
     EXPECT_EQ(hooks.live.size(), held);
   }
+}
+
+TEST_F(FaceCreateTest, MoreSlotsThanAByteMapNamesAreRefused) {
+  // Keys 0 and 3 on bit 0, 253 more bits of key 3 and the implicit
+  // target: 256 slots.
+  FaceModelPlan plan = qv::test::SampleFacePlan();
+  for (int32_t bit = 2; bit < 255; ++bit) plan.params.push_back(Param(3, 0, bit));
+  EXPECT_EQ(Create(plan), nullptr);
+  EXPECT_EQ(error, kFaceErrorBadFile);
+  EXPECT_EQ(hooks.live.size(), held);
+  // One fewer fits: 255 slots, numbered 0..254.
+  plan.params.pop_back();
+  FaceContext* face = Create(plan);
+  ASSERT_NE(face, nullptr) << error;
+  EXPECT_EQ(face->position_slots.count, 255);
+  EXPECT_EQ(face->position_slots.key_map[131], 254);
+  FaceDestroy(face);
 }
 
 TEST_F(FaceCreateTest, DepthAndTorsoSlotsShareByMeshAndMap) {
