@@ -1,13 +1,16 @@
 // Face model files over arbitrary bytes: the header and body readers on an
 // exact-size copy, a walk over every array the accepted face holds (within
-// the counts and indices the reader promises), then the release; the
-// memory hooks must balance.
+// the counts and indices the reader promises), then the release; then the
+// whole creation of a face with the image size, a walk over its working
+// tables and lookups, and its destruction. The memory hooks must balance.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "face2d/runtime/face_context.h"
+#include "face2d/runtime/face_create.h"
+#include "face2d/runtime/face_frame.h"
 #include "face2d/runtime/face_model.h"
 #include "face2d/runtime/face_system.h"
 
@@ -67,6 +70,30 @@ float Walk(const FaceContext& f) {
   return sum;
 }
 
+// Writes every entry of every working table (within the lengths creation
+// gave them) and runs the lookups over the meshes the targets name.
+float WalkCreated(FaceContext& f) {
+  float sum = 0;
+  for (FaceSlotTable* table : {&f.position_slots, &f.depth_slots, &f.torso_slots, &f.displacement_slots}) {
+    for (int32_t s = 0; s < table->count; ++s) {
+      for (int32_t i = 0; table->buffers[s] != nullptr && i < table->lengths[s]; ++i)
+        sum += table->buffers[s][i]++;
+    }
+  }
+  for (int32_t key = 0; key < kFaceKeyMapSize; ++key) {
+    int32_t count = 0;
+    const uint16_t* indices = FaceKeyMeshIndices(&f, key, &count);
+    for (int32_t i = 0; indices != nullptr && i < count; ++i) sum += indices[i];
+    if (FaceKeyDisplacement(&f, key, nullptr) != nullptr) sum += 1;
+  }
+  for (int32_t t = 0; t <= FaceTargetCount(&f); ++t) {
+    const FaceMesh* mesh = &f.meshes[FaceTargetMesh(&f, t)];
+    for (float v : {-0.5f, 0.0f, 0.37f, 1.0f, 2.0f}) sum += FaceFindColumn(mesh, v) + FaceFindRow(mesh, v);
+  }
+  for (int32_t i = 0; i < f.layer_count; ++i) sum += f.eased_layers[i];
+  return sum;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -88,6 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
   FaceGetLastError();
   FaceReleaseModel(face.get());
+  if (g_live != before) __builtin_trap();
+
+  if (FaceContext* created = FaceCreate(copy.data(), copy.size())) {
+    volatile float sum = WalkCreated(*created);
+    (void)sum;
+    FaceDestroy(created);
+  }
+  FaceGetLastError();
   if (g_live != before) __builtin_trap();
   return 0;
 }

@@ -1,7 +1,7 @@
 // Writes crafted face model files, good and broken, as the corpus of the
 // face_model fuzz target (tests/fuzz/corpus/face_model): the sample face in
-// both byte orders and old versions, one file per refusal of the reader,
-// and the sample cut at every section boundary.
+// both byte orders and old versions, one file per refusal of the reader and
+// of face creation, and the sample cut at every section boundary.
 // usage: make_face_corpus OUT_FOLDER
 #include <sys/stat.h>
 
@@ -90,6 +90,29 @@ int main(int argc, char** argv) {
     files.push_back(
         {"version_" + std::to_string(version) + ".face", qv::test::BuildFaceModel(old, version % 2)});
   }
+  // Refusals of creation: more shared slots or default tables than a byte
+  // map can name.
+  qv::test::FaceModelPlan many_slots = plan;
+  many_slots.precomputed_flag = 0;
+  many_slots.precomputed.clear();
+  many_slots.params.resize(2);
+  for (int32_t bit = 0; bit < 300; ++bit) {
+    qv::test::FaceParamPlan p = plan.params[1];
+    p.mask_bit = bit + 2;
+    many_slots.params.push_back(p);
+  }
+  files.push_back({"slots_past_byte_map.face", qv::test::BuildFaceModel(many_slots)});
+  qv::test::FaceModelPlan tables = many_slots;
+  tables.params.clear();
+  std::erase_if(tables.parts,
+                [](const qv::test::FacePartPlan& part) { return part.id >= 31 && part.id < 161; });
+  tables.default_tables = 256;
+  files.push_back({"default_tables_256.face", qv::test::BuildFaceModel(tables)});
+  tables.default_tables = 3;
+  files.push_back({"no_parameters.face", qv::test::BuildFaceModel(tables)});
+  tables.meshes.clear();
+  files.push_back({"no_parameters_no_meshes.face", qv::test::BuildFaceModel(tables)});
+
   FaceModelLayout layout;
   const std::vector<uint8_t> whole = qv::test::BuildFaceModel(plan, true, &layout);
   for (uint32_t cut : layout.boundaries) {

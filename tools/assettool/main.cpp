@@ -20,6 +20,7 @@
 #include "assets/file_name_db.h"
 #include "assets/text_table.h"
 #include "face2d/runtime/face_context.h"
+#include "face2d/runtime/face_create.h"
 #include "face2d/runtime/face_model.h"
 #include "face2d/runtime/face_system.h"
 #include "game/flag_store.h"
@@ -143,8 +144,11 @@ const char kFaceInfoUsage[] =
     "its magic and byte order, version, sizes, flags, and its layer,\n"
     "parameter (key, mesh, mask bit, flags A and B), part, mesh (columns x\n"
     "rows, vertices D, vertex ids E, triangle indices F), mouth-row and mask\n"
-    "counts, and whether precomputed tables follow. Fails, with the\n"
-    "runtime's error, on a file it refuses.\n";
+    "counts, and whether precomputed tables follow; then creates the face as\n"
+    "the game does and prints its targets (key, mesh, mask bit, depth and\n"
+    "torso maps), its position, depth, torso and displacement slot counts and\n"
+    "its mesh count (a model without meshes gets the default mesh). Fails,\n"
+    "with the runtime's error, on a file it refuses.\n";
 
 const char* const kTypeNames[kCatTypeCount] = {
     "models", "textures", "motions",  "camera motions", "plain",      "text", "material animations",
@@ -1381,7 +1385,22 @@ int FaceInfo(const std::string& path) {
   std::printf("mouth rows %d\n", f.mouth_row_count);
   std::printf("masks %d\n", f.mask_count);
   std::printf("precomputed tables: %s\n", tables != nullptr ? "yes" : "no");
+  const int32_t model_meshes = f.mesh_count;
   FaceReleaseModel(face.get());
+
+  FaceContext* created = FaceCreate(data.data(), data.size());
+  if (created == nullptr) return refused(FaceGetLastError());
+  const int32_t targets = FaceTargetCount(created);
+  std::printf("targets %d\n", targets);
+  for (int32_t t = 0; t < targets; ++t) {
+    std::printf("  target %d: key %d, mesh %d, mask bit %d, depth map %d, torso map %d\n", t,
+                FaceTargetKey(created, t), FaceTargetMesh(created, t), FaceTargetMaskBit(created, t),
+                FaceTargetDepthMap(created, t), FaceTargetTorsoMap(created, t));
+  }
+  std::printf("slots: position %d, depth %d, torso %d, displacement %d\n", created->position_slots.count,
+              created->depth_slots.count, created->torso_slots.count, created->displacement_slots.count);
+  std::printf("face meshes %d%s\n", created->mesh_count, model_meshes == 0 ? " (the default mesh)" : "");
+  FaceDestroy(created);
   FaceShutdownSystem();
   return 0;
 }

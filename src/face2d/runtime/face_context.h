@@ -187,9 +187,13 @@ struct FacePose {
 };
 
 // Slots of shared buffers: targets holding identical data share a slot; the
-// map holds the slot number of each key 0..131.
+// map holds the slot number of each key 0..131, kFaceNoSlot for a key no
+// target has. A byte map: at most kFaceMaxSlots slots.
+inline constexpr uint8_t kFaceNoSlot = 0xFF;
+inline constexpr int32_t kFaceMaxSlots = 255;
 struct FaceSlotTable {
   float** buffers;
+  int32_t* lengths;  // floats each buffer holds
   int32_t count;
   uint8_t key_map[kFaceKeyMapSize];
 };
@@ -297,7 +301,9 @@ struct FaceContext {
   int32_t list_a[kFaceDrawListSize];
   int32_t list_b[kFaceDrawListSize];
 
-  const uint8_t* precomputed;  // in the model image (not owned), or null
+  // 1 when the model carried precomputed tables; creation copied them into
+  // the working tables and keeps no pointer into the model image.
+  int32_t precomputed;
 
   // Meshes of preparation (the drawing port's).
   Anim2DMesh* base_mesh;
