@@ -1,5 +1,6 @@
 #include "support/chara_package_writer.h"
 
+#include <climits>
 #include <cstring>
 
 namespace qv::test {
@@ -64,6 +65,39 @@ std::vector<uint8_t> BuildCharaLabelCat(const CharaLabelPlan& label) {
 std::map<std::string, std::vector<uint8_t>> BuildCharaPackage(const CharaPackagePlan& plan) {
   std::map<std::string, std::vector<uint8_t>> files;
   for (const auto& [name, label] : plan.labels) files[name] = BuildCharaLabelCat(label);
+  return files;
+}
+
+std::vector<CraftedCharaEntry> CraftedCharaPartEntries() {
+  auto entry = [](int records, std::optional<int32_t> declared) {
+    CharaPartEntryPlan e;
+    e.name = "CHARA_ACC";
+    for (int i = 0; i < records; ++i) {
+      CharaPartRecordPlan r;
+      r.model_key = static_cast<uint32_t>(100 + i);
+      r.rotation[1] = 90.0f;
+      r.flags = static_cast<uint32_t>(i & 1);
+      e.records.push_back(r);
+    }
+    e.declared_count = declared;
+    return BuildCharaPartEntry(e);
+  };
+  std::vector<CraftedCharaEntry> files;
+  files.push_back({"good_one", entry(1, std::nullopt)});
+  files.push_back({"good_three", entry(3, std::nullopt)});
+  files.push_back({"seven_records", entry(7, std::nullopt)});
+  files.push_back({"no_records", entry(0, std::nullopt)});
+  files.push_back({"negative_count", entry(2, -2)});
+  files.push_back({"lowest_count", entry(2, INT32_MIN)});
+  files.push_back({"count_past_the_entry", entry(2, 40)});
+  files.push_back({"largest_count", entry(1, INT32_MAX)});
+  std::vector<uint8_t> cut = entry(2, std::nullopt);
+  cut.resize(cut.size() - 30);
+  files.push_back({"cut_record", cut});
+  std::vector<uint8_t> head = entry(1, std::nullopt);
+  head.resize(9);
+  files.push_back({"cut_head", head});
+  files.push_back({"empty", {}});
   return files;
 }
 

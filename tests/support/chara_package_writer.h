@@ -61,4 +61,12 @@ std::vector<uint8_t> BuildCharaLabelCat(const CharaLabelPlan& label);
 // Every label's cat file, by label.
 std::map<std::string, std::vector<uint8_t>> BuildCharaPackage(const CharaPackagePlan& plan);
 
+// Part entries, good and broken (counts that do not fit, cut records, a
+// cut head), for the part-slot loader's fuzz corpus.
+struct CraftedCharaEntry {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+std::vector<CraftedCharaEntry> CraftedCharaPartEntries();
+
 }  // namespace qv::test
