@@ -101,10 +101,8 @@ void CCharacter::ClearStatus(int kind) {
   const bool was = TestStatus(kind);
   uStatusBits &= ~(1u << kind);
   fStatusTime[kind] = 0.0f;
-  if (iStatusEffect[kind] != -1) {
-    GetCharaEffectServices().stop_now(iStatusEffect[kind], 1);
-    iStatusEffect[kind] = -1;
-  }
+  if (iStatusEffect[kind] >= 0) GetCharaEffectServices().stop_now(iStatusEffect[kind], 1);
+  iStatusEffect[kind] = -1;
   if (kind == kStun || kind == kFreeze) fStatusCooldown[kind] = kStatusCooldown;
   if (was && kind == kHold && IsInAction(kHoldAction, kHoldStep)) StartAction(0, 0, nullptr, -1, false);
 }

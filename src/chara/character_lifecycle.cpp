@@ -381,10 +381,8 @@ void CCharacter::InitStatus(int) {  // 103
 
 void CCharacter::StopHeldEffects(bool now) {
   for (int32_t& handle : iStatusEffect) {
-    if (handle != -1) {
-      StopHandle(handle, now);
-      handle = -1;
-    }
+    if (handle >= 0) StopHandle(handle, now);
+    handle = -1;
   }
   for (int i = 0; i < kPlacedEffects; ++i) {
     if (iPlacedEffect[i] >= 0) {
