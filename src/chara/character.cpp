@@ -75,11 +75,38 @@ CCharacter::CCharacter() {
   ClearOwnMembers();
   fStepTime = fFrameTime = 1.0f;
   iSpecialAttack[0] = iSpecialAttack[1] = iSpecialAttack[2] = -1;
+  // No hips effect yet: the first Reset must not stop an effect that
+  // handle 0 names for someone else.
+  iHipsEffect = -1;
 }
 
-CCharacter::~CCharacter() = default;
+CCharacter::~CCharacter() { ClearStateMembers(); }
 
 void CCharacter::ClearOwnMembers() {
+  ClearStateMembers();
+  ClearDataBlocks();
+
+  // Step time and status record.
+  fStepTime = fFrameTime = 0.0f;
+  bFrozen = 0;
+  CopyStatusRecord(CharaStatusRecord{});
+
+  // Part data (the embedded controllers and the physics object construct
+  // themselves).
+  pVoiceSet = nullptr;
+  iVoiceBone = 0;
+  Zero(partTable);
+  pPartTable = nullptr;
+  Zero(mPartMatrixA);
+  Zero(iParamHead);
+  pLevelEntries = nullptr;
+  Zero(accessoryParts);
+  Zero(mPartMatrixB);
+  iCharaAccCount = iCosAccCount = 0;
+  pCatAsset = nullptr;
+}
+
+void CCharacter::ClearStateMembers() {
   // Identity, flags and action state.
   bAppeared = 0;
   iAppearSerial = iActionSerial = iAttackSerial = 0;
@@ -196,8 +223,9 @@ void CCharacter::ClearOwnMembers() {
   Zero(linkSlots);
   iLinkSlotCount = iLinkRuleCount = 0;
   pLinkRules = nullptr;
+}
 
-  // Data blocks.
+void CCharacter::ClearDataBlocks() {
   Zero(attackData);
   Zero(attackTable);
   Zero(iSpecialAttack);
@@ -222,31 +250,10 @@ void CCharacter::ClearOwnMembers() {
   pCurTimeline = nullptr;
   iCurMotionId = 0;
   bCurMotionLoop = 0;
-
-  // Step time and status record.
-  fStepTime = fFrameTime = 0.0f;
-  bFrozen = 0;
-  CopyStatusRecord(CharaStatusRecord{});
-
-  // Part data (the embedded controllers and the physics object construct
-  // themselves).
-  pVoiceSet = nullptr;
-  iVoiceBone = 0;
-  Zero(partTable);
-  pPartTable = nullptr;
-  Zero(mPartMatrixA);
-  Zero(iParamHead);
-  pLevelEntries = nullptr;
-  Zero(accessoryParts);
-  Zero(mPartMatrixB);
-  iCharaAccCount = iCosAccCount = 0;
-  pCatAsset = nullptr;
 }
 
 // ---------------------------------------------------------- slots 0..44
 
-void CCharacter::Reset() { CCast::Reset(); }
-void CCharacter::Release() { CCast::Release(); }
 // Until the step is built a character only keeps its place in the frame's
 // cast list.
 void CCharacter::Update(float dt) { CCast::Update(dt); }
@@ -275,13 +282,6 @@ bool CCharacter::IsShown() { return fHideTime > 0.0f ? false : CCast::IsShown();
 void CCharacter::RefreshPose() {}                                                           // 45
 void CCharacter::DrawModels(const Matrix44&, const Matrix44&) {}                            // 46
 void CCharacter::DrawHpBar(const Matrix44&, const Matrix44&) {}                             // 47
-void CCharacter::Appear() {}                                                                // 48
-void CCharacter::SetupAndResetGauges() {}                                                   // 49
-void CCharacter::Setup() {}                                                                 // 50
-void CCharacter::SetupState() {}                                                            // 51
-void CCharacter::ResetGauges() {}                                                           // 52
-void CCharacter::StopEffectsAndSounds(bool) {}                                              // 53
-void CCharacter::ResetAction(int, int) {}                                                   // 54
 void CCharacter::BeginScriptedMove() {}                                                     // 55
 void CCharacter::EndScriptedMove() {}                                                       // 56
 void CCharacter::PlayTimedEffect(int, int, int, int, int, int) {}                           // 57
@@ -300,18 +300,12 @@ int CCharacter::GetBoneSwitchModelB() { return iBoneSwitchModel; }              
 int CCharacter::GetPartModelIndex(int) { return -1; }                                       // 70
 int CCharacter::ReservedA() { return 0; }                                                   // 71
 void CCharacter::ReservedB(int, int, int) {}                                                // 72
-void CCharacter::Disappear(bool) {}                                                         // 73
 void CCharacter::SetVisible(bool) {}                                                        // 74
 void CCharacter::ReservedC() {}                                                             // 75
 bool CCharacter::IsDefeated() { return fHp <= 0.0f; }                                       // 76
 float CCharacter::GetSkillValue() { return 0.0f; }                                          // 77
 float CCharacter::GetSkillValueRaw() { return 0.0f; }                                       // 78
-void CCharacter::AddHp(float) {}                                                            // 79
-void CCharacter::AddSkillGauge(float) {}                                                    // 80
-void CCharacter::AddFormGauge(float) {}                                                     // 81
-void CCharacter::AddPoise(float) {}                                                         // 82
-void CCharacter::AddDurability(float) {}                                                    // 83
-float CCharacter::GetPendingDamage() { return 0.0f; }                                       // 84
+float CCharacter::GetPendingDamage() { return damageRecord.fDamage; }                       // 84
 bool CCharacter::IsSecondForm() { return false; }                                           // 85
 bool CCharacter::GetFormByteB() { return false; }                                           // 86
 bool CCharacter::GetFormByteC() { return false; }                                           // 87
@@ -351,7 +345,6 @@ bool CCharacter::GetScale(Float4* out) {  // 100
 }
 void CCharacter::UpdateBrain() {}                                               // 101
 void CCharacter::UpdateTarget(float, float, bool) {}                            // 102
-void CCharacter::InitStatus(int) {}                                             // 103
 void CCharacter::ShowSwitchedBones() {}                                         // 104
 CCharacter* CCharacter::GetOtherForm() { return nullptr; }                      // 105
 const void* CCharacter::GetCommonAttackData() { return nullptr; }               // 106
@@ -574,6 +567,12 @@ void CCharacter::SetBrain(CharaBrain* brain) {
 }
 
 bool CCharacter::RunActionTimeline(const void*, int, CCharacter*) { return true; }
+
+// The weapon table is not read yet: no weapon part.
+int CCharacter::SetExtraParts(const uint8_t*, int32_t, int32_t*) { return 0; }
+
+// Landed hits of the pool change nothing until they are built.
+void CCharacter::OnPoolAttackHit(CCast*, CCharacter*, CAtkObj*) {}
 
 // ----------------------------------------------------------- hook queries
 

@@ -49,6 +49,14 @@ struct VoicePlacement;
 // Character cast kinds: 0, 1, 6, 7, 8 and 9.
 bool IsCharacterCastKind(int kind);
 
+// What a creator hands to the package loader; may be omitted (null).
+struct CharacterLoadOptions {
+  int32_t iFirstWord;  // not read by the character
+  CameraManager* pCameraManager;
+  int32_t iThirdWord;  // not read by the character
+  uint8_t bSpecial;
+};
+
 class CCharacter : public CCast {
  public:
   static constexpr int kAttackObjectSlots = 64;
@@ -62,6 +70,10 @@ class CCharacter : public CCast {
   static constexpr int kMotionsPerGroup = 32;
   static constexpr int kAttackPoolCapacity = 20;
   static constexpr int kDamageCtrlCapacity = 64;
+  static constexpr int kPartSlots = 12;
+  static constexpr float kComboWindow = 90.0f;
+  // The effect data id of the hips effect.
+  static constexpr int32_t kHipsEffectData = 32;
 
   // Every member 0, then the constructor values: step and frame time 1.0,
   // the three special attacks -1, no voice set, no current motion.
@@ -359,6 +371,54 @@ class CCharacter : public CCast {
   // Binds the brain and makes this character its owner (null: none).
   void SetBrain(CharaBrain* brain);
 
+  // ------------------------------------------------------- lifecycle
+  // The 12 part slots and their variant counts from the bound package
+  // (pCatAsset; nothing without one): hair, head, body, upper and lower
+  // body by model count, then at most four accessory records, "CHARA_ACC"
+  // entries under "MODEL" first, "COS_ACC" under a loaded "COS" after
+  // them, each one part slot from 7; the weapon records through
+  // SetExtraParts. Records are taken only whole and inside their entry.
+  void LoadCharacterModelParts();
+  // The weapon records of a "WEAPON_PARAM" entry (null: none) into the own
+  // part table, one variant each in counts[5..6]; the number taken.
+  int SetExtraParts(const uint8_t* entry, int32_t size, int32_t* counts);
+  // InitStatus(0), the options' camera manager when given, no action.
+  void ApplyLoadOptions(const CharacterLoadOptions* options);
+  // The program-wide appearance counter that Appear hands out and then
+  // advances; for tests that need a known start.
+  static int32_t GetAppearCounter();
+  static void SetAppearCounter(int32_t value);
+  // Unless keep: stops the hips effect at once when the handle still plays
+  // the hips effect's data; the handle is forgotten in every case.
+  void StopHipsEffect(bool keep);
+  // Both charge-attack bytes from row 0 of attack groups 0 and 1: a cell
+  // of kind 14 sets byte 0, else one of kind 15 byte 1. Nothing without an
+  // attack table.
+  void ScanChargeAttacks();
+  // The own and the five extra motion sets emptied; no set bound.
+  void ClearMotionSets();
+  // The ready, taken and mark flags of the link slots; values and
+  // parameters stay.
+  void ClearLinkStates();
+  // The hit callback of the attack pool: the owner's landed-hit reaction.
+  static void OnPoolAttackHit(CCast* owner, CCharacter* hit, CAtkObj* attack);
+
+  // -------------------------------------------------- gauges, status
+  // Clamped to 0..100.
+  void SetFormGauge(float value);
+  void SetLevel(int32_t level) { iLevel = level; }
+  // Kinds 2, 4, 5, 6 and 7 only (kind 4 not with ability 1): the bit and
+  // its time; kind 2 makes the cast solid; kind 4 on the ground starts the
+  // hold action and its voice.
+  void SetStatus(int kind);
+  // The bit, its time and its effect (stopped at once); the cooldown of
+  // kinds 2 and 3; a hold that ends in its action returns to idle. Kinds
+  // outside 0..7 change nothing.
+  void ClearStatus(int kind);
+  // Kinds 2 and 4 gather amounts until one passes the threshold outside a
+  // cooldown; a negative threshold never triggers.
+  void AddStatusBuildUp(int kind, float amount);
+
   // Whether the action's timed entries for that frame allow the target;
   // nothing is read yet, so every hit is allowed.
   bool RunActionTimeline(const void* action_record, int frame, CCharacter* target);
@@ -621,7 +681,20 @@ class CCharacter : public CCast {
  private:
   // Zeroes every member from bAppeared to pCatAsset that is plain data.
   void ClearOwnMembers();
+  // The members Reset zeroes: identity through the link slots, then the
+  // data blocks.
+  void ClearStateMembers();
+  void ClearDataBlocks();
+  // The handles the motion timelines and statuses hold, stopped (at once
+  // first with now) and forgotten.
+  void StopHeldEffects(bool now);
+  void ClearBuildUpAndStatus();
+  void ResetFadeRecords();
 };
+
+// The hit points of a character; dead means 0 or below.
+float GetCharacterLife(const CCharacter* character);
+bool IsCharacterDead(const CCharacter* character);
 
 // The character's switch that makes it ignore the per-cast slow motion.
 bool IgnoresSlowMotion(const CCharacter* character);

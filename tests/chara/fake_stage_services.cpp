@@ -88,7 +88,7 @@ void BlurOff(CFieldCtrl*) {
   g_stage.blur_character = nullptr;
 }
 void FadeTo(CFieldCtrl*, const Float4&, float) {}
-void FadeBack(CFieldCtrl*, float) {}
+void FadeBack(CFieldCtrl*, float time) { g_stage.normal_colour_fades.push_back(time); }
 bool FlagSet(int flag) {
   return std::find(g_stage.flags_set.begin(), g_stage.flags_set.end(), flag) != g_stage.flags_set.end();
 }

@@ -48,6 +48,7 @@ struct FakeStage {
   std::vector<bool> low_health_announcements;
   CCharacter* blur_character = nullptr;
   bool blur_on = false;
+  std::vector<float> normal_colour_fades;  // the time of each fade back
 };
 
 // Clears the fake and registers it; SetCharaStageServices(nullptr) restores
