@@ -73,7 +73,7 @@ void CheckStatus(uint32_t character, const CharacterBuild& build) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t head[kHeadBytes] = {};
-  std::memcpy(head, data, size < kHeadBytes ? size : kHeadBytes);
+  if (size > 0) std::memcpy(head, data, size < kHeadBytes ? size : kHeadBytes);
   size_t at = size < kHeadBytes ? size : kHeadBytes;
   std::vector<uint8_t> parts[kParts];
   for (int p = 0; p < kParts; ++p) {

@@ -418,7 +418,7 @@ void InstallBootstrapTables() {
   int32_t size = 0;
   if (const uint8_t* status = GetGameStatusTable(&size)) LoadStatusRecords(status, size);
   CatAssetInfo* slot = GetBootstrapSlot();
-  // A refused entry (the installer logs why) leaves its table empty.
+  // A refused entry (the installer logs why) installs nothing.
   bool (*const kEquip[kEquipTables])(const uint8_t*, int32_t) = {&InstallCostumeTable, &InstallWeaponTable,
                                                                  &InstallHairTable, &InstallAccessoryTable};
   for (int n = 0; n < kEquipTables; ++n) {
