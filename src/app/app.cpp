@@ -123,7 +123,7 @@ void RegisterGameHooks() {
   SetAttackHooks(CharaAttackHooks());
   SetDirectionTransform(&TransformDirection);
   SetSaveLoadWinHooks(MenuSaveLoadWinHooks());
-  SetCharacterDefaultKeysQuery(&DefaultCharacterKeys);
+  SetCharacterDefaultKeysQuery(&CharaDefaultKeys);
   SetCharaEquipmentHooks(CharaEquipmentTable());
   SetCommonCameraQuery(&GetCommonCameraRecord);
   SetScaleMatrixHook(&ScaleMatrixUniform);

@@ -580,8 +580,6 @@ bool IgnoresSlowMotion(const CCharacter* character) {
   return character != nullptr && character->bIgnoreSlowMotion != 0;
 }
 
-CharacterDefaultKeys DefaultCharacterKeys(int) { return {0, 0, 0}; }
-
 namespace {
 
 bool RunTimeline(CCharacter* owner, const void* action_record, int frame, CCharacter* target) {

@@ -699,9 +699,5 @@ bool IsCharacterDead(const CCharacter* character);
 // The character's switch that makes it ignore the per-cast slow motion.
 bool IgnoresSlowMotion(const CCharacter* character);
 
-// The default weapon, costume and third keys of character id 0..19 from the
-// character tables; 0 each until the tables are installed.
-CharacterDefaultKeys DefaultCharacterKeys(int id);
-
 // The table the program registers with SetCharacterHooks.
 const CharacterHooks* CharaCharacterHooks();

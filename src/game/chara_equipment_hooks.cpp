@@ -28,10 +28,10 @@ CharaKeyList ListWeaponsOfCharacter(int id) {
   return OrNullList(g_hooks->list_weapons(id));
 }
 
-void RestoreCostumeTable() {
+void RestoreCharaCostumeTable() {
   if (g_hooks != nullptr && g_hooks->restore_costume_table != nullptr) g_hooks->restore_costume_table();
 }
 
-void RemoveCostumeRow(uint32_t name_hash) {
+void RemoveCharaCostumeRow(uint32_t name_hash) {
   if (g_hooks != nullptr && g_hooks->remove_costume_row != nullptr) g_hooks->remove_costume_row(name_hash);
 }

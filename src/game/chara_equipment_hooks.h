@@ -26,5 +26,5 @@ struct CharaEquipmentHooks {
 void SetCharaEquipmentHooks(const CharaEquipmentHooks* hooks);
 CharaKeyList ListCostumesOfCharacter(int id);
 CharaKeyList ListWeaponsOfCharacter(int id);
-void RestoreCostumeTable();
-void RemoveCostumeRow(uint32_t name_hash);
+void RestoreCharaCostumeTable();
+void RemoveCharaCostumeRow(uint32_t name_hash);

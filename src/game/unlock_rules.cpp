@@ -166,7 +166,7 @@ void ApplyCostumePack(int character, bool on) {
   if (on) return;
   char row[24];
   std::snprintf(row, sizeof row, "dlc_n%02dec3", character);
-  RemoveCostumeRow(HashName(row));
+  RemoveCharaCostumeRow(HashName(row));
 }
 
 void ApplyQuestPack(int first, bool on) {
@@ -276,7 +276,7 @@ void ValidatePartyEquipment() {
 }
 
 void ApplyContentPacks() {
-  RestoreCostumeTable();
+  RestoreCharaCostumeTable();
   bool on[kContentPacks];
   for (int i = 0; i < kContentPacks; ++i) on[i] = IsPackOn(i);
   ApplyCostumePack(8, on[0]);

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "assets/text_table.h"
+#include "chara/chara_tables.h"
+#include "game/chara_equipment_hooks.h"
+#include "game/character_tables.h"
 #include "game/flag_store.h"
 #include "graphics/device/device.h"
 #include "graphics/device/display.h"
@@ -24,6 +27,7 @@
 #include "platform/key_codes.h"
 #include "platform/scripted_input.h"
 #include "sound/sound_front.h"
+#include "support/name_key.h"
 #include "support/test_data_folder.h"
 #include "system/achievements.h"
 #include "system/task.h"
@@ -70,6 +74,32 @@ TEST(BootedGameTest, TheTextsRectanglesFlagsAndBanksComeFromTheFolder) {
 
   const char* banks[] = {"BGM", "SYSTEM", "SYS_VOICE", "SYS_VOICEen"};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(FindSoundBank(banks[i]), i) << banks[i];
+}
+
+// The boot installs the BOOTSTRAP package's character tables, and the game
+// data reads them through what the program registered.
+TEST(BootedGameTest, TheCharacterTablesComeFromTheFolderAndReachTheGameData) {
+  using qv::test::NameKey;
+  BootedGame game;
+  ASSERT_NO_FATAL_FAILURE(game.Boot());
+  EXPECT_EQ(GetCostumeRowCount(), 2);
+  EXPECT_EQ(GetWeaponRowCount(), 2);
+  EXPECT_EQ(GetHairRowCount(), 2);
+  EXPECT_EQ(GetAccessoryRowCount(), 2);
+  EXPECT_EQ(GetLevelTableCount(), 2);
+  EXPECT_EQ(GetExpForLevel(NameKey("n01"), 2), 300);
+
+  const CharaKeyList costumes = ListCostumesOfCharacter(1);
+  ASSERT_EQ(costumes.count, 1);
+  EXPECT_EQ(static_cast<uint32_t>(costumes.keys[0]), NameKey("cos_n01_00"));
+  const CharacterDefaultKeys keys = GetCharacterDefaultKeys(0);
+  EXPECT_EQ(static_cast<uint32_t>(keys.weapon), NameKey("wep_n00_00"));
+  EXPECT_EQ(static_cast<uint32_t>(keys.costume), NameKey("cos_n00_00"));
+  EXPECT_EQ(static_cast<uint32_t>(keys.third), NameKey("hair_n00_00"));
+  RemoveCharaCostumeRow(NameKey("cos_n01_00"));
+  EXPECT_EQ(ListCostumesOfCharacter(1).keys[0], 0);
+  RestoreCharaCostumeTable();
+  EXPECT_EQ(GetCostumeRowCount(), 2);
 }
 
 TEST(BootedGameTest, FontZeroDrawsTheFolderGlyphsAndButtonIcon) {

@@ -1,5 +1,6 @@
 #include "support/test_data_folder.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "support/cat_writer.h"
+#include "support/chara_table_writer.h"
 #include "support/common_win_writer.h"
 #include "support/fnm_writer.h"
 #include "support/image_files.h"
@@ -83,89 +85,41 @@ Bytes FontPackage() {
 
 // ------------------------------------------------------------- bootstrap
 
-// An equipment entry: its 8-byte head, then the rows.
-Bytes EquipTable(const std::vector<Bytes>& rows) {
-  Bytes out;
-  Append<uint32_t>(&out, static_cast<uint32_t>(rows.size()));
-  Append<uint32_t>(&out, 8);
-  for (const Bytes& row : rows) out.insert(out.end(), row.begin(), row.end());
-  return out;
-}
-
-Bytes CostumeRow(const std::string& key, const std::string& owner, const std::string& file) {
-  Bytes row;
-  for (const std::string& name : {key, owner, file}) Append(&row, NameKey(name));
-  Append<int32_t>(&row, 100);
-  return row;
-}
-
-Bytes WeaponRow(const std::string& key, const std::string& owner, const std::string& file, int stat) {
-  Bytes row;
-  for (const std::string& name : {key, owner, file}) Append(&row, NameKey(name));
-  for (int s = 0; s < 5; ++s) Append<int32_t>(&row, s == stat ? 10 : 0);
-  return row;
-}
-
-Bytes HairRow(const std::string& key, const std::string& owner, const std::string& file) {
-  Bytes row;
-  for (const std::string& name : {key, owner, file}) Append(&row, NameKey(name));
-  return row;
-}
-
-Bytes AccessoryRow(const std::string& key, int16_t hit_points, int16_t effect) {
-  Bytes row;
-  Append(&row, NameKey(key));
-  Append<int16_t>(&row, hit_points);
-  for (int s = 1; s < 5; ++s) Append<int16_t>(&row, 0);
-  Append<int16_t>(&row, effect);
-  return row;
-}
-
+// Two characters, "n00" and "n01", with one row of each equipment table.
 Bytes LevelTables() {
-  const std::vector<std::string> characters = {"n00", "n01"};
-  constexpr uint32_t kHead = 16, kSkills = 32, kLevels = 48, kLevelRows = 2;
-  constexpr uint32_t kBlockBytes = kLevels + 20 * kLevelRows;
-  Bytes out;
-  Append<uint32_t>(&out, static_cast<uint32_t>(characters.size()));
-  Append<uint32_t>(&out, 8);
-  const uint32_t first = 8 + 4 * static_cast<uint32_t>(characters.size());
-  for (size_t c = 0; c < characters.size(); ++c) Append<uint32_t>(&out, first + kBlockBytes * c);
-  for (const std::string& id : characters) {
-    for (uint32_t v : {kHead, kSkills, kLevels, kLevelRows}) Append(&out, v);
-    Append(&out, NameKey(id));
-    Append<int32_t>(&out, 70);
-    Append<float>(&out, 30.0f);
-    Append<int16_t>(&out, 200);
-    Append<int16_t>(&out, 50);
-    const int16_t unlock[] = {1, 5, 10, 20};
-    for (int16_t s = 0; s < 4; ++s) {
-      Append<int16_t>(&out, unlock[s]);
-      Append<int16_t>(&out, s);
-    }
-    for (int16_t level = 1; level <= static_cast<int16_t>(kLevelRows); ++level) {
-      Append<int32_t>(&out, level == 1 ? 100 : 300);
-      Append<int16_t>(&out, level);
-      const int16_t grow = static_cast<int16_t>(level == 1 ? 0 : 10);
-      Append<int16_t>(&out, static_cast<int16_t>(1000 + 10 * grow));
-      for (int s = 1; s < 5; ++s) Append<int16_t>(&out, static_cast<int16_t>(100 + grow));
-      Append<int16_t>(&out, 0);  // resistance
-      Append<int16_t>(&out, 0);
-    }
+  std::vector<LevelTableSpec> tables;
+  for (const char* id : {"n00", "n01"}) {
+    LevelTableSpec table;
+    table.id = NameKey(id);
+    table.skills = {{{1, 0}, {5, 1}, {10, 2}, {20, 3}}};
+    table.rows = {{100, 1, {1000, 100, 100, 100, 100}, 0}, {300, 2, {1100, 110, 110, 110, 110}, 0}};
+    tables.push_back(table);
   }
-  return out;
+  return LevelTablesEntry(tables);
+}
+
+std::array<int32_t, 5> OneBonus(int stat) {
+  std::array<int32_t, 5> bonus{};
+  bonus[stat] = 10;
+  return bonus;
 }
 
 Bytes MainPackage() {
   return NamedCat(
-      9, {Data("GAMESTATUS", BuildStatusTable(2, {NameKey("n00"), NameKey("n01")})),
-          Data("EQUIP_PARAM", EquipTable({CostumeRow("cos_n00_00", "n00", "n00_00"),
-                                          CostumeRow("cos_n01_00", "n01", "n01_00")})),
-          Data("EQUIP_PARAM", EquipTable({WeaponRow("wep_n00_00", "n00", "w_n00_00", 2),
-                                          WeaponRow("wep_n01_00", "n01", "w_n01_00", 3)})),
-          Data("EQUIP_PARAM", EquipTable({HairRow("hair_n00_00", "n00", "n00_hair00"),
-                                          HairRow("hair_n01_00", "n01", "n01_hair00")})),
-          Data("EQUIP_PARAM", EquipTable({AccessoryRow("acce000", 100, 0), AccessoryRow("acce001", 0, 10)})),
-          Data("CHARA_PARAM", LevelTables())});
+      9,
+      {Data("GAMESTATUS", BuildStatusTable(2, {NameKey("n00"), NameKey("n01")})),
+       Data("EQUIP_PARAM", EquipEntry(std::vector<CostumeRowSpec>{
+                               {NameKey("cos_n00_00"), NameKey("n00"), NameKey("n00_00"), 100},
+                               {NameKey("cos_n01_00"), NameKey("n01"), NameKey("n01_00"), 100}})),
+       Data("EQUIP_PARAM", EquipEntry(std::vector<WeaponRowSpec>{
+                               {NameKey("wep_n00_00"), NameKey("n00"), NameKey("w_n00_00"), OneBonus(2)},
+                               {NameKey("wep_n01_00"), NameKey("n01"), NameKey("w_n01_00"), OneBonus(3)}})),
+       Data("EQUIP_PARAM", EquipEntry(std::vector<HairRowSpec>{
+                               {NameKey("hair_n00_00"), NameKey("n00"), NameKey("n00_hair00")},
+                               {NameKey("hair_n01_00"), NameKey("n01"), NameKey("n01_hair00")}})),
+       Data("EQUIP_PARAM", EquipEntry(std::vector<AccessoryRowSpec>{
+                               {NameKey("acce000"), {100, 0, 0, 0, 0}, 0}, {NameKey("acce001"), {}, 10}})),
+       Data("CHARA_PARAM", LevelTables())});
 }
 
 Bytes ShadowTexture() {

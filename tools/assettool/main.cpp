@@ -19,6 +19,7 @@
 #include "assets/csv_table.h"
 #include "assets/file_name_db.h"
 #include "assets/text_table.h"
+#include "chara/chara_tables.h"
 #include "face2d/runtime/face_context.h"
 #include "face2d/runtime/face_create.h"
 #include "face2d/runtime/face_model.h"
@@ -64,6 +65,8 @@ const char kUsage[] =
     "  scenario dump FILE       print a scenario package's flag, event, quest and\n"
     "                           quest-event tables\n"
     "  face info FILE           print a face model's header, sections and counts\n"
+    "  chara tables FILE        print a BOOTSTRAP package's equipment and level\n"
+    "                           tables\n"
     "\n"
     "Run 'assettool COMMAND --help' for one command. Exit status: 0 on\n"
     "success, 1 on a bad file or bad arguments.\n";
@@ -1405,6 +1408,116 @@ int FaceInfo(const std::string& path) {
   return 0;
 }
 
+// ------------------------------------------------------------ chara tables
+
+const char kCharaTablesUsage[] =
+    "usage: assettool chara tables FILE\n"
+    "Loads FILE, a BOOTSTRAP package (a cat file whose raw-data entries\n"
+    "EQUIP_PARAM 0..3 hold the costume, weapon, hair-style and accessory\n"
+    "tables and CHARA_PARAM 0 the level tables), installs each table with the\n"
+    "game's own installers and prints one row per line: keys, owners and file\n"
+    "keys as name hashes, bonuses, durability and effect type; per character\n"
+    "its head, four skill rows and level rows. Fails on an entry an installer\n"
+    "refuses (rows past the entry's end or the table's capacity, offsets\n"
+    "outside the entry) and on a file with none of the entries.\n";
+
+void PrintCostumes() {
+  for (int i = 0; i < GetCostumeRowCount(); ++i) {
+    const CostumeRow& r = *GetCostumeRowAt(i);
+    std::printf("  costume %3d: key 0x%08X, owner 0x%08X, file 0x%08X, durability %d\n", i, r.uKey, r.uOwner,
+                r.uFileKey, r.iDurability);
+  }
+}
+
+void PrintWeapons() {
+  for (int i = 0; i < GetWeaponRowCount(); ++i) {
+    const WeaponRow& r = *GetWeaponRowAt(i);
+    std::printf("  weapon %3d: key 0x%08X, owner 0x%08X, file 0x%08X, bonuses %d %d %d %d %d\n", i, r.uKey,
+                r.uOwner, r.uFileKey, r.iBonus[0], r.iBonus[1], r.iBonus[2], r.iBonus[3], r.iBonus[4]);
+  }
+}
+
+void PrintHairStyles() {
+  for (int i = 0; i < GetHairRowCount(); ++i) {
+    const HairRow& r = *GetHairRowAt(i);
+    std::printf("  hair style %3d: key 0x%08X, owner 0x%08X, file 0x%08X\n", i, r.uKey, r.uOwner, r.uFileKey);
+  }
+}
+
+void PrintAccessories() {
+  for (int i = 0; i < GetAccessoryRowCount(); ++i) {
+    const AccessoryRow& r = *GetAccessoryRowAt(i);
+    std::printf("  accessory %3d: key 0x%08X, bonuses %d %d %d %d %d, effect type %d\n", i, r.uKey,
+                r.sBonus[0], r.sBonus[1], r.sBonus[2], r.sBonus[3], r.sBonus[4], r.sEffectType);
+  }
+}
+
+void PrintLevelTables() {
+  for (int c = 0; c < GetLevelTableCount(); ++c) {
+    const LevelTableHead& h = *GetLevelTableHeadAt(c);
+    std::printf("  character %2d: id 0x%08X, radius %d, move speed %g, push shares %d %d\n", c,
+                h.uCharacterId, h.iRadius, h.fMoveSpeed, h.sPushShareB, h.sPushShareA);
+    const SkillRow* skills = GetSkillRowsAt(c);
+    for (int s = 0; s < kSkillRows; ++s) {
+      std::printf("    skill %d: unlock level %d, value %d\n", s, skills[s].sUnlockLevel, skills[s].sValue);
+    }
+    for (int i = 0; i < GetLevelRowCountAt(c); ++i) {
+      const LevelRow& r = *GetLevelRowAt(c, i);
+      std::printf("    level %d: experience %d, stats %d %d %d %d %d, resistance %d\n", r.sLevel, r.iExp,
+                  r.sStat[0], r.sStat[1], r.sStat[2], r.sStat[3], r.sStat[4], r.sResist);
+    }
+  }
+}
+
+int CharaTables(const std::string& path) {
+  LoadedCat cat;
+  std::string error;
+  if (!cat.Load(path, &error)) return Fail(error);
+  std::printf("%s: BOOTSTRAP package\n", path.c_str());
+  ClearCharaTables();
+  struct Table {
+    const char* title;
+    const char* entry;
+    int index;
+    bool (*install)(const uint8_t*, int32_t);
+    int (*count)();
+    void (*print)();
+  };
+  static constexpr Table kTables[] = {
+      {"costumes", "EQUIP_PARAM", 0, &InstallCostumeTable, &GetCostumeRowCount, &PrintCostumes},
+      {"weapons", "EQUIP_PARAM", 1, &InstallWeaponTable, &GetWeaponRowCount, &PrintWeapons},
+      {"hair styles", "EQUIP_PARAM", 2, &InstallHairTable, &GetHairRowCount, &PrintHairStyles},
+      {"accessories", "EQUIP_PARAM", 3, &InstallAccessoryTable, &GetAccessoryRowCount, &PrintAccessories},
+      {"level tables", "CHARA_PARAM", 0, &InstallLevelTables, &GetLevelTableCount, &PrintLevelTables},
+  };
+  int found = 0;
+  std::vector<std::string> faults;
+  for (const Table& table : kTables) {
+    int32_t size = 0;
+    const uint8_t* entry = GetCatData(cat.slot(), table.entry, table.index, &size);
+    if (entry == nullptr) {
+      std::printf("%s (%s %d): missing\n", table.title, table.entry, table.index);
+      continue;
+    }
+    ++found;
+    if (!table.install(entry, size)) {
+      std::printf("%s (%s %d): %d bytes, refused\n", table.title, table.entry, table.index, size);
+      faults.push_back(std::string(table.entry) + " " + std::to_string(table.index));
+      continue;
+    }
+    std::printf("%s (%s %d): %d\n", table.title, table.entry, table.index, table.count());
+    table.print();
+  }
+  ClearCharaTables();
+  if (found == 0) return Fail("'" + path + "' has no EQUIP_PARAM or CHARA_PARAM entry");
+  if (!faults.empty()) {
+    std::string list;
+    for (const std::string& fault : faults) list += (list.empty() ? "" : ", ") + fault;
+    return Fail("the game refuses part of '" + path + "': " + list);
+  }
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "--help" || command == "-h" || command == "help") {
@@ -1421,6 +1534,7 @@ int Run(int argc, char** argv) {
   if (command == "save") return Save(argc, argv);
   if (command == "scenario") return FileCommand(argc, argv, "dump", kScenarioDumpUsage, &ScenarioDump);
   if (command == "face") return FileCommand(argc, argv, "info", kFaceInfoUsage, &FaceInfo);
+  if (command == "chara") return FileCommand(argc, argv, "tables", kCharaTablesUsage, &CharaTables);
   if (!command.empty()) std::fprintf(stderr, "assettool: unknown command '%s'\n", command.c_str());
   return Usage(kUsage);
 }

@@ -394,10 +394,7 @@ void ReleaseBootstrapCat() {
   if (GetGameMem()->FindAreaIndex(kBootstrapArea) >= 0) GetGameMem()->ReleaseArea(kBootstrapArea);
   // Only the tables this package installed: the act package's attack
   // tables may still be in use.
-  for (auto install : {&InstallCostumeTable, &InstallWeaponTable, &InstallOutfitTable, &InstallAccessoryTable,
-                       &InstallLevelTables}) {
-    install(nullptr, 0);
-  }
+  ClearEquipmentTables();
 }
 
 CatAssetInfo* GetBootstrapSlot() {
@@ -421,8 +418,9 @@ void InstallBootstrapTables() {
   int32_t size = 0;
   if (const uint8_t* status = GetGameStatusTable(&size)) LoadStatusRecords(status, size);
   CatAssetInfo* slot = GetBootstrapSlot();
-  void (*const kEquip[kEquipTables])(const uint8_t*, int32_t) = {&InstallCostumeTable, &InstallWeaponTable,
-                                                                 &InstallOutfitTable, &InstallAccessoryTable};
+  // A refused entry (the installer logs why) installs nothing.
+  bool (*const kEquip[kEquipTables])(const uint8_t*, int32_t) = {&InstallCostumeTable, &InstallWeaponTable,
+                                                                 &InstallHairTable, &InstallAccessoryTable};
   for (int n = 0; n < kEquipTables; ++n) {
     const uint8_t* table = GetCatData(slot, "EQUIP_PARAM", n, &size);
     if (table != nullptr) kEquip[n](table, size);

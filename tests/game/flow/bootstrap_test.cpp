@@ -73,21 +73,22 @@ TEST_F(BootstrapTest, TheTablesGoToTheStatusRecordsAndTheCharacters) {
   EXPECT_GT(size, 0);
   EXPECT_NE(FindStatusRecord(HashName("n00")), nullptr);
   EXPECT_NE(FindStatusRecord(HashName("n01")), nullptr);
-  for (const CharaTableEntry& table :
-       {GetCostumeTable(), GetWeaponTable(), GetOutfitTable(), GetAccessoryTable(), GetLevelTables()}) {
-    EXPECT_NE(table.data, nullptr);
-    EXPECT_GE(table.size, 8);
-  }
-  // Each equipment entry is its own: rows of 16, 32, 12 and 16 bytes.
-  EXPECT_EQ(GetCostumeTable().size, 8 + 2 * 16);
-  EXPECT_EQ(GetWeaponTable().size, 8 + 2 * 32);
-  EXPECT_EQ(GetOutfitTable().size, 8 + 2 * 12);
-  EXPECT_EQ(GetAccessoryTable().size, 8 + 2 * 16);
+  // Each equipment entry goes to its own table, the level tables too.
+  EXPECT_EQ(GetCostumeRowCount(), 2);
+  EXPECT_EQ(GetCostumeBaseRowCount(), 2);
+  EXPECT_EQ(GetWeaponRowCount(), 2);
+  EXPECT_EQ(GetHairRowCount(), 2);
+  EXPECT_EQ(GetAccessoryRowCount(), 2);
+  EXPECT_EQ(GetLevelTableCount(), 2);
+  EXPECT_EQ(FindWeaponRow(HashName("wep_n01_00")).iBonus[3], 10);
+  EXPECT_EQ(FindHairRow(HashName("hair_n00_00")).uFileKey, HashName("n00_hair00"));
+  EXPECT_EQ(FindAccessoryRow(HashName("acce001")).sEffectType, 10);
+  EXPECT_EQ(GetLevelRow(HashName("n01"), 2).sStat[0], 1100);
 
   // The release lets the tables go with the package.
   ReleaseBootstrapCat();
-  EXPECT_EQ(GetCostumeTable().data, nullptr);
-  EXPECT_EQ(GetLevelTables().data, nullptr);
+  EXPECT_EQ(GetCostumeRowCount(), 0);
+  EXPECT_EQ(GetLevelTableCount(), 0);
   EXPECT_EQ(GetBootstrapSlot(), nullptr);
 }
 

@@ -1,0 +1,97 @@
+#include "support/chara_table_writer.h"
+
+#include <cstring>
+
+namespace qv::test {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+template <class T>
+void Append(Bytes* out, T value) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&value);
+  out->insert(out->end(), p, p + sizeof value);
+}
+
+template <class Spec, class WriteRow>
+Bytes Entry(const std::vector<Spec>& rows, WriteRow write) {
+  Bytes out;
+  Append<uint32_t>(&out, static_cast<uint32_t>(rows.size()));
+  Append<uint32_t>(&out, 8);
+  for (const Spec& row : rows) write(&out, row);
+  return out;
+}
+
+}  // namespace
+
+Bytes EquipEntry(const std::vector<CostumeRowSpec>& rows) {
+  return Entry(rows, [](Bytes* out, const CostumeRowSpec& row) {
+    for (uint32_t v : {row.key, row.owner, row.file}) Append(out, v);
+    Append(out, row.durability);
+  });
+}
+
+Bytes EquipEntry(const std::vector<WeaponRowSpec>& rows) {
+  return Entry(rows, [](Bytes* out, const WeaponRowSpec& row) {
+    for (uint32_t v : {row.key, row.owner, row.file}) Append(out, v);
+    for (int32_t v : row.bonus) Append(out, v);
+  });
+}
+
+Bytes EquipEntry(const std::vector<HairRowSpec>& rows) {
+  return Entry(rows, [](Bytes* out, const HairRowSpec& row) {
+    for (uint32_t v : {row.key, row.owner, row.file}) Append(out, v);
+  });
+}
+
+Bytes EquipEntry(const std::vector<AccessoryRowSpec>& rows) {
+  return Entry(rows, [](Bytes* out, const AccessoryRowSpec& row) {
+    Append(out, row.key);
+    for (int16_t v : row.bonus) Append(out, v);
+    Append(out, row.effect);
+  });
+}
+
+Bytes LevelTablesEntry(const std::vector<LevelTableSpec>& tables, LevelEntryLayout* layout) {
+  constexpr uint32_t kHead = 16, kSkills = 32, kLevels = 48;
+  Bytes out;
+  Append<uint32_t>(&out, static_cast<uint32_t>(tables.size()));
+  Append<uint32_t>(&out, 8);
+  LevelEntryLayout where;
+  where.offset_table = out.size();
+  uint32_t block = 8 + 4 * static_cast<uint32_t>(tables.size());
+  for (const LevelTableSpec& table : tables) {
+    where.blocks.push_back(block);
+    Append<uint32_t>(&out, block);
+    block += kLevels + 20 * static_cast<uint32_t>(table.rows.size());
+  }
+  for (const LevelTableSpec& table : tables) {
+    for (uint32_t v : {kHead, kSkills, kLevels, static_cast<uint32_t>(table.rows.size())}) Append(&out, v);
+    Append(&out, table.id);
+    Append(&out, table.radius);
+    Append(&out, table.move_speed);
+    Append(&out, table.push_share_b);
+    Append(&out, table.push_share_a);
+    for (const SkillRowSpec& skill : table.skills) {
+      Append(&out, skill.unlock_level);
+      Append(&out, skill.value);
+    }
+    for (const LevelRowSpec& row : table.rows) {
+      Append(&out, row.exp);
+      Append(&out, row.level);
+      for (int16_t v : row.stats) Append(&out, v);
+      Append(&out, row.resist);
+      Append<int16_t>(&out, 0);
+    }
+  }
+  if (layout != nullptr) *layout = where;
+  return out;
+}
+
+void PokeU32(Bytes* bytes, size_t at, uint32_t value) {
+  if (bytes == nullptr || at + sizeof value > bytes->size()) return;
+  std::memcpy(bytes->data() + at, &value, sizeof value);
+}
+
+}  // namespace qv::test
