@@ -140,6 +140,20 @@ TEST_F(FeatureMeshTest, PartOneBoxIsCutToTheBaseMesh) {
   }
 }
 
+TEST_F(FeatureMeshTest, EmptyBoxMakesNoSubMeshAndPreparationGoesOn) {
+  FaceModelPlan plan = qv::test::EyeFacePlan();
+  const float box[4] = {0.7f, 0.7f, 0.3f, 0.1f};  // right edge left of the left one
+  for (int i = 0; i < 4; ++i) plan.tail[6 + i] = box[i];
+  FaceContext* face = Prepare(plan, 0);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->part1_mesh, nullptr);
+  EXPECT_NE(face->texture_quad, nullptr);
+  for (const Anim2DMesh* mesh : port.live) {
+    EXPECT_GT(mesh->columns, 0);
+    EXPECT_GT(mesh->rows, 0);
+  }
+}
+
 TEST_F(FeatureMeshTest, DescriptorsMakeFreeMeshesOfTheirVertices) {
   FaceModelPlan plan = qv::test::EyeFacePlan();
   plan.outlines[0].width = 2;
