@@ -2,7 +2,9 @@
 // exact-size copy, a walk over every array the accepted face holds (within
 // the counts and indices the reader promises), then the release; then the
 // whole creation of a face with the image size, a walk over its working
-// tables and lookups, and its destruction. The memory hooks must balance.
+// tables and lookups, its preparation under the model's flags and under
+// the other eye kind (through a port of plain tokens), and its
+// destruction. The memory hooks and the port's meshes must balance.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -12,11 +14,38 @@
 #include "face2d/runtime/face_create.h"
 #include "face2d/runtime/face_frame.h"
 #include "face2d/runtime/face_model.h"
+#include "face2d/runtime/face_port.h"
+#include "face2d/runtime/face_prepare.h"
 #include "face2d/runtime/face_system.h"
 
 namespace {
 
 int64_t g_live = 0;
+int64_t g_meshes = 0;
+
+struct MeshToken {
+  int32_t vertices;
+};
+Anim2DMesh* Token(int32_t vertices) {
+  ++g_meshes;
+  return reinterpret_cast<Anim2DMesh*>(new MeshToken{vertices});
+}
+void RegisterPort() {
+  FacePortOps ops{};
+  ops.create_grid = [](Anim2DDrawPort*, int32_t columns, int32_t rows, bool) {
+    if (columns <= 0 || rows <= 0) __builtin_trap();  // never an empty grid
+    return Token((columns + 1) * (rows + 1));
+  };
+  ops.create_mesh = [](Anim2DDrawPort*, int32_t, int32_t, int32_t vertices, int32_t, bool) {
+    return Token(vertices);
+  };
+  ops.free_mesh = [](Anim2DDrawPort*, Anim2DMesh* mesh) {
+    if (mesh == nullptr) return;
+    --g_meshes;
+    delete reinterpret_cast<MeshToken*>(mesh);
+  };
+  FaceSetPort(&ops);
+}
 
 void* Alloc(size_t bytes) {
   void* block = std::malloc(bytes == 0 ? 1 : bytes);
@@ -99,6 +128,7 @@ float WalkCreated(FaceContext& f) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   static const bool ready = [] {
     FaceSetAllocator(&Alloc, &Free);
+    RegisterPort();
     return FaceInitSystem(nullptr, nullptr) == 1;
   }();
   if (!ready) __builtin_trap();
@@ -117,12 +147,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FaceReleaseModel(face.get());
   if (g_live != before) __builtin_trap();
 
-  if (FaceContext* created = FaceCreate(copy.data(), copy.size())) {
-    volatile float sum = WalkCreated(*created);
-    (void)sum;
-    FaceDestroy(created);
+  for (uint32_t flip : {0u, 1u}) {
+    if (FaceContext* created = FaceCreate(copy.data(), copy.size())) {
+      volatile float sum = WalkCreated(*created);
+      (void)sum;
+      FaceBuildMeshes(created, created->flags ^ flip);
+      FaceDestroy(created);
+    }
+    FaceGetLastError();
+    if (g_live != before || g_meshes != 0) __builtin_trap();
   }
-  FaceGetLastError();
-  if (g_live != before) __builtin_trap();
   return 0;
 }

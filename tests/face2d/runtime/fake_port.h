@@ -1,7 +1,9 @@
 #pragma once
 // A recording drawing port for the runtime's tests: meshes are tokens it
-// hands out and takes back (each once), world matrices and the record they
-// came with are kept. Registered for its lifetime, the stand-ins after.
+// hands out and takes back (each once), keeping what the runtime handed
+// them (texture coordinates, colours, positions, indices); world matrices
+// and the record they came with are kept. Creation number `fail_at` (from
+// 0) is refused. Registered for its lifetime, the stand-ins after.
 #include <array>
 #include <cstdint>
 #include <set>
@@ -11,6 +13,13 @@
 
 struct Anim2DMesh {
   int32_t columns, rows, vertex_count, index_count;
+  bool coloured = false;
+  std::vector<float> uv;    // (u, y) per vertex, as handed over
+  std::vector<float> rgba;  // per vertex
+  std::vector<float> xyz;
+  std::vector<uint16_t> indices;
+  std::array<float, 4> tint{};
+  bool tinted = false;
 };
 
 namespace qv::test {
@@ -20,11 +29,29 @@ class FakePort {
   FakePort() {
     current_ = this;
     FacePortOps ops{};
-    ops.create_grid = [](Anim2DDrawPort*, int32_t columns, int32_t rows, bool) {
-      return current_->Make(columns, rows, (columns + 1) * (rows + 1), columns * rows * 6);
+    ops.create_grid = [](Anim2DDrawPort*, int32_t columns, int32_t rows, bool coloured) {
+      return current_->Create(columns, rows, (columns + 1) * (rows + 1), columns * rows * 6, coloured);
     };
     ops.create_mesh = [](Anim2DDrawPort*, int32_t columns, int32_t rows, int32_t vertices, int32_t indices,
-                         bool) { return current_->Make(columns, rows, vertices, indices); };
+                         bool coloured) {
+      return current_->Create(columns, rows, vertices, indices, coloured);
+    };
+    ops.set_tex_coords = [](Anim2DDrawPort*, Anim2DMesh* mesh, const float* uv) {
+      mesh->uv.assign(uv, uv + 2 * mesh->vertex_count);
+    };
+    ops.set_vertex_colours = [](Anim2DDrawPort*, Anim2DMesh* mesh, const float* rgba) {
+      mesh->rgba.assign(rgba, rgba + 4 * mesh->vertex_count);
+    };
+    ops.set_positions = [](Anim2DDrawPort*, Anim2DMesh* mesh, const float* xyz) {
+      mesh->xyz.assign(xyz, xyz + 3 * mesh->vertex_count);
+    };
+    ops.set_indices = [](Anim2DDrawPort*, Anim2DMesh* mesh, const uint16_t* indices) {
+      mesh->indices.assign(indices, indices + mesh->index_count);
+    };
+    ops.set_mesh_colour = [](Anim2DDrawPort*, Anim2DMesh* mesh, const float* rgba) {
+      for (int i = 0; i < 4; ++i) mesh->tint[i] = rgba[i];
+      mesh->tinted = true;
+    };
     ops.free_mesh = [](Anim2DDrawPort*, Anim2DMesh* mesh) {
       if (mesh == nullptr) return;
       ++current_->frees;
@@ -51,12 +78,27 @@ class FakePort {
   FakePort& operator=(const FakePort&) = delete;
 
   Anim2DMesh* Make(int32_t columns, int32_t rows, int32_t vertices, int32_t indices) {
-    auto* mesh = new Anim2DMesh{columns, rows, vertices, indices};
+    auto* mesh = new Anim2DMesh;
+    mesh->columns = columns;
+    mesh->rows = rows;
+    mesh->vertex_count = vertices;
+    mesh->index_count = indices;
     live.insert(mesh);
+    return mesh;
+  }
+  // A creation through the port's operations.
+  Anim2DMesh* Create(int32_t columns, int32_t rows, int32_t vertices, int32_t indices, bool coloured) {
+    if (creations++ == fail_at) return nullptr;
+    Anim2DMesh* mesh = Make(columns, rows, vertices, indices);
+    mesh->coloured = coloured;
+    made.push_back(mesh);
     return mesh;
   }
 
   std::set<Anim2DMesh*> live;
+  std::vector<Anim2DMesh*> made;  // by the operations, in order
+  int creations = 0;
+  int fail_at = -1;
   int frees = 0;
   int bad_frees = 0;  // meshes it never made or already took back
   std::vector<std::array<float, 16>> worlds;
