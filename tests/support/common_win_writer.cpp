@@ -17,15 +17,7 @@ struct Bone {
 // The writer's quad at half size `half`, its material named `material`
 // showing texture slot 0.
 RmdPlan Quad(CommonPoint half, const char* material) {
-  RmdPlan p = TexturedQuadPlan();
-  for (RmdVertexPlan& v : p.vertices) {
-    v.position[0] *= half.x;
-    v.position[1] *= half.y;
-  }
-  for (float* box : {p.box_min, p.box_max, p.meshes[0].box_min, p.meshes[0].box_max}) {
-    box[0] *= half.x;
-    box[1] *= half.y;
-  }
+  RmdPlan p = ScaledQuadPlan(half.x, half.y);
   p.materials[0].name = material;
   p.materials[0].bindings[0].slot = 0;
   return p;

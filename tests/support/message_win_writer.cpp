@@ -19,15 +19,7 @@ struct Bone {
 // The writer's quad at half size `half`, its material showing texture
 // slot `slot`.
 RmdPlan Quad(MessageWinPoint half, int32_t slot) {
-  RmdPlan p = TexturedQuadPlan();
-  for (RmdVertexPlan& v : p.vertices) {
-    v.position[0] *= half.x;
-    v.position[1] *= half.y;
-  }
-  for (float* box : {p.box_min, p.box_max, p.meshes[0].box_min, p.meshes[0].box_max}) {
-    box[0] *= half.x;
-    box[1] *= half.y;
-  }
+  RmdPlan p = ScaledQuadPlan(half.x, half.y);
   p.materials[0].bindings[0].slot = slot;
   return p;
 }

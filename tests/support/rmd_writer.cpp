@@ -285,6 +285,19 @@ RmdPlan TexturedQuadPlan() {
   return p;
 }
 
+RmdPlan ScaledQuadPlan(float half_x, float half_y) {
+  RmdPlan p = TexturedQuadPlan();
+  for (RmdVertexPlan& v : p.vertices) {
+    v.position[0] *= half_x;
+    v.position[1] *= half_y;
+  }
+  for (float* box : {p.box_min, p.box_max, p.meshes[0].box_min, p.meshes[0].box_max}) {
+    box[0] *= half_x;
+    box[1] *= half_y;
+  }
+  return p;
+}
+
 RmdPlan SkinnedBoxPlan() {
   RmdPlan p;
   p.flags = kPosition | kNormal | kTex0 | kCompact | kCompactNormal | kSkinned;

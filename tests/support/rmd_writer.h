@@ -87,6 +87,8 @@ std::vector<uint8_t> BuildRmd(const RmdPlan& plan, RmdLayout* layout = nullptr);
 // A 2 x 2 quad in the z = 0 plane facing +z, one material of shader key
 // "UNL0" whose binding 0 takes texture slot 0, compact layout.
 RmdPlan TexturedQuadPlan();
+// TexturedQuadPlan stretched to half sizes (half_x, half_y), its boxes too.
+RmdPlan ScaledQuadPlan(float half_x, float half_y);
 // A box from x = -1 to 1 (y and z -0.5..0.5) in two halves: x < 0 is
 // skinned to bone "root" (palette slot 0), x > 0 to bone "tip" (slot 1),
 // whose joint is at the origin. Material of shader key "PRC0" (plain
