@@ -22,6 +22,7 @@
 #include "face2d/runtime/face_context.h"
 #include "face2d/runtime/face_model.h"
 #include "face2d/runtime/face_system.h"
+#include "game/content_packs.h"
 #include "game/flag_store.h"
 #include "game/progress.h"
 #include "game/scenario_tables.h"
@@ -63,6 +64,8 @@ const char kUsage[] =
     "  scenario dump FILE       print a scenario package's flag, event, quest and\n"
     "                           quest-event tables\n"
     "  face info FILE           print a face model's header, sections and counts\n"
+    "  dlc info FILE            print a content pack's .ifo: counts, flag names\n"
+    "                           and notice texts, or the check it fails\n"
     "\n"
     "Run 'assettool COMMAND --help' for one command. Exit status: 0 on\n"
     "success, 1 on a bad file or bad arguments.\n";
@@ -136,6 +139,13 @@ const char kScenarioDumpUsage[] =
     "mark and conditions. Texts are shown in UTF-8, cut to their field as the\n"
     "game reads them. Fails on a missing entry and on a table the game\n"
     "refuses (a row count that runs past its entry).\n";
+
+const char kDlcInfoUsage[] =
+    "usage: assettool dlc info FILE\n"
+    "Reads FILE, a content pack's information file (\".ifo\"), with the game's\n"
+    "checked reader and prints its four counts, each flag record's name and\n"
+    "each pack record's notice text (in UTF-8). Fails, naming the check, when\n"
+    "its records do not fit in the file or a record size is 0.\n";
 
 const char kFaceInfoUsage[] =
     "usage: assettool face info FILE\n"
@@ -1386,6 +1396,31 @@ int FaceInfo(const std::string& path) {
   return 0;
 }
 
+// Content packs' information files.
+int DlcInfo(const std::string& path) {
+  InputFile file;
+  std::string error;
+  if (!file.Open(path, kFileDbReadBufferBytes, "the game's read buffer takes", &error)) return Fail(error);
+  std::vector<uint8_t> bytes(file.size());
+  if (!file.ReadAt(bytes.data(), bytes.size(), 0, &error)) return Fail(error);
+  ContentPackInfo info{};
+  if (const char* why = ReadContentPackInfo(bytes.data(), bytes.size(), &info)) {
+    return Fail("'" + path + "' is not a pack information file the game reads: " + why);
+  }
+  std::printf("flag records: %u of %u bytes\npack records: %u of %u bytes\n", info.flag_count, info.flag_size,
+              info.pack_count, info.pack_size);
+  char text[kContentPackTextBytes];
+  for (uint32_t i = 0; i < info.flag_count; ++i) {
+    ContentPackFlagName(info, i, text, sizeof text);
+    std::printf("flag %u: %s\n", i, Readable(text, std::strlen(text)).c_str());
+  }
+  for (uint32_t i = 0; i < info.pack_count; ++i) {
+    ContentPackRecordText(info, i, text, sizeof text);
+    std::printf("notice %u: %s\n", i, Readable(text, std::strlen(text)).c_str());
+  }
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "--help" || command == "-h" || command == "help") {
@@ -1402,6 +1437,7 @@ int Run(int argc, char** argv) {
   if (command == "save") return Save(argc, argv);
   if (command == "scenario") return FileCommand(argc, argv, "dump", kScenarioDumpUsage, &ScenarioDump);
   if (command == "face") return FileCommand(argc, argv, "info", kFaceInfoUsage, &FaceInfo);
+  if (command == "dlc") return FileCommand(argc, argv, "info", kDlcInfoUsage, &DlcInfo);
   if (!command.empty()) std::fprintf(stderr, "assettool: unknown command '%s'\n", command.c_str());
   return Usage(kUsage);
 }
