@@ -16,9 +16,14 @@
 #include "assets/text_table.h"
 #include "cast/cast_rig.h"
 #include "game/session_state.h"
+#include "graphics/device/frame.h"
 #include "graphics/font.h"
+#include "graphics/screen_fade.h"
 #include "graphics/texture.h"
+#include "input/input.h"
 #include "input/input_pad.h"
+#include "platform/key_codes.h"
+#include "platform/scripted_input.h"
 #include "support/loading_screen_writer.h"
 #include "support/name_key.h"
 #include "support/test_data_folder.h"
@@ -237,6 +242,104 @@ TEST_F(LoadingScreenTest, ThePartyDecidesTheArrowsAndTheVariant) {
     screen_->Reset();
     screen_->Build(package_);
   }
+}
+
+// Mode 2 with the keys of the scripted input source: the switches and
+// leaving.
+class LoadingScreenInputTest : public LoadingScreenTest {
+ protected:
+  static constexpr int32_t kKeyRight = qv::platform::kKeyRight;
+  static constexpr int32_t kKeyDecide = qv::platform::kKeyK;
+
+  void SetUp() override {
+    LoadingScreenTest::SetUp();
+    if (HasFatalFailure()) return;
+    qv::platform::SetInputSourceForTesting(&input_);
+    InitPacingState();
+    InitKeyboardAndPads();
+    InitDirectInput();
+    SetInputBlocked(0);
+    SetPointerInputMasked(0);
+    SetPointerClickMasked(0);
+    SetPadThresholds();
+    const int32_t none[kInputActionCount][kKeySlotCount] = {};
+    SetKeyBindings(none);
+    const int32_t right[kKeySlotCount] = {kKeyRight, 0, 0, 0};
+    const int32_t decide[kKeySlotCount] = {kKeyDecide, 0, 0, 0};
+    ASSERT_TRUE(SetActionKeys(3, right));
+    ASSERT_TRUE(SetActionKeys(10, decide));
+    InputFrame();
+  }
+  void TearDown() override {
+    ClearPadStates();
+    ReleaseDirectInput();
+    qv::platform::SetInputSourceForTesting(nullptr);
+    LoadingScreenTest::TearDown();
+  }
+
+  void InputFrame() {
+    PollInputOnce();
+    UpdateMenuInput();
+    Frame();
+  }
+  void Tap(int32_t key) {
+    input_.PressKey(key);
+    InputFrame();
+    input_.ReleaseKey(key);
+    InputFrame();
+  }
+
+  qv::platform::ScriptedInputSource input_;
+};
+
+TEST_F(LoadingScreenInputTest, ASlotSwitchOntoCharacterEightResetsTheVariantAndDecideLeavesOnlyAfterFinish) {
+  SetPartySize(2);
+  SetPartyMember(0, 3, true);
+  SetPartyMember(1, 8, false);
+  screen_->Start(2);
+  for (int n = 0; n < 10; ++n) InputFrame();
+  ASSERT_TRUE(screen_->IsReady());
+  EXPECT_EQ(screen_->variant(), 1);
+
+  // Right: the panel closes, the text fades out over 5 updates, then the
+  // other member shows with its variant reset and no up or down arrows.
+  Tap(kKeyRight);
+  EXPECT_EQ(screen_->input_state(), 1);
+  EXPECT_FLOAT_EQ(screen_->alpha_step(), -0.2f);
+  for (int n = 0; n < 20 && screen_->input_state() == 1; ++n) InputFrame();
+  EXPECT_EQ(screen_->input_state(), 0);
+  EXPECT_EQ(screen_->current(), 1);
+  EXPECT_EQ(screen_->variant(), 0);
+  EXPECT_FALSE(screen_->arrow(LoadingScreen::kArrowUp)->IsVisible(0));
+  EXPECT_FALSE(screen_->arrow(LoadingScreen::kArrowDown)->IsVisible(0));
+  EXPECT_FLOAT_EQ(screen_->alpha_step(), 0.05f);
+  EXPECT_EQ(screen_->text(), GetLabelText(kTextHelp, "LOADING_CHARA", 8));
+
+  // Decide before Finish does nothing.
+  Tap(kKeyDecide);
+  EXPECT_EQ(screen_->input_state(), 0);
+
+  screen_->Finish();
+  for (int n = 0; n < 30; ++n) {
+    InputFrame();
+    EXPECT_FALSE(screen_->IsFinished()) << "the prompt waits for the player";
+  }
+  EXPECT_EQ(screen_->frame()->GetCurrentClip(LoadingScreen::kIndicator), 7);
+  Tap(kKeyDecide);
+  EXPECT_EQ(screen_->input_state(), 2);
+  EXPECT_EQ(screen_->frame()->GetCurrentClip(LoadingScreen::kIndicator), 9);
+  bool finished = false;
+  for (int n = 0; n < 40 && !finished; ++n) {
+    InputFrame();
+    finished = screen_->IsFinished();
+  }
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(IsPointerClickMasked(), 0) << "the mask held before Start is back";
+  EXPECT_FALSE(IsScreenFadeIdle()) << "the fade-in from black started";
+  // The pictures wait for the display thread's next update.
+  EXPECT_TRUE(screen_->IsReleasePending());
+  InputFrame();
+  EXPECT_FALSE(screen_->IsReleasePending());
 }
 
 }  // namespace
