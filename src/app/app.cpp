@@ -26,7 +26,9 @@
 #include "effect/fx3_ctrl.h"
 #include "face2d/anim2d.h"
 #include "game/character_tables.h"
+#include "game/content_packs.h"
 #include "game/flow/boot.h"
+#include "game/flow/content_scan.h"
 #include "game/flow/game_flow.h"
 #include "game/game_state.h"
 #include "game/message_win_hooks.h"
@@ -140,6 +142,7 @@ void RegisterGameHooks() {
       [] { return GetTutorialManager()->IsIdle(); },
   };
   SetRewardNoticeHooks(&kRewardNotice);
+  SetContentPackScanTask(&ScanContentPacks);
   static constexpr ProjectileHooks kProjectiles{
       &ConvertRankCode,       &ConvertSpeedCode, &CharaCountUpTimer,      &CharaIsCameraFocus,
       &CharaAsCast,           &CharaSoundRecord, &CharaSoundTable,        &MakeRotationAxisMatrix,

@@ -466,7 +466,7 @@ class NoLoadingScreen : public LoadingScreenService {
   void SetMode(int) override {}
   void Start(int) override {}
   void Finish() override {}
-  bool IsFinished() const override { return true; }
+  bool IsFinished() override { return true; }
 } g_no_loading_screen;
 LoadingScreenService* g_loading_screen = &g_no_loading_screen;
 }  // namespace

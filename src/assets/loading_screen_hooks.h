@@ -14,7 +14,9 @@ class LoadingScreenService {
   // 0 the screen alone, 1 with a general tip, 2 with the party's pictures.
   virtual void Start(int mode) = 0;
   virtual void Finish() = 0;
-  virtual bool IsFinished() const = 0;
+  // Called once a frame after Finish (it may act every time); true once
+  // the screen has closed.
+  virtual bool IsFinished() = 0;
 };
 
 // Null restores the stand-in.

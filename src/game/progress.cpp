@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/character_tables.h"
+#include "game/content_packs.h"
 #include "game/flag_store.h"
 #include "system/frame_time.h"
 
@@ -60,6 +61,7 @@ void ResetSystemData() {
   std::memset(GetSystemDataBlock(), 0, sizeof(SystemDataBlock));
   GetSystemDataBlock()->version = kSaveBlockVersion;
   ClearRunTimeData();
+  ClearContentPackRegistry();
   ResetSystemSettings();
   g_run_time.play_time_cap = kPlayTimeCap;
   g_run_time.save_slot = -1;

@@ -147,6 +147,18 @@ int PlayRandomCharaVoiceLine(int n) {
 
 int PlayRandomCharaVoiceLine7() { return PlayRandomCharaVoiceLine(7); }
 
+int PlayLoadingVoice(int kind) {
+  // Over whatever voice is playing: the screen opens on the last scene's.
+  switch (kind) {
+    case 1:
+      return PlayLine(static_cast<int>(Random().NextPositive() % 10), 8);
+    case 2:
+      return PlayLine(LeadMemberVoice(), 9);
+    default:
+      return -1;
+  }
+}
+
 int PlayCharaVoiceLine(int c, bool alt, int n) { return PlayCharaVoiceLineNow(alt ? c + 10 : c, n); }
 
 int PlayCharaVoiceLine1(int c, bool alt) { return PlayCharaVoiceLine(c, alt, 1); }

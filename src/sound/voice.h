@@ -79,6 +79,10 @@ int PlayVoiceLineOf(int n);
 int PlayRandomCharaVoiceLine(int n);
 // Line 7 of a random character: the notice of a newly opened feature.
 int PlayRandomCharaVoiceLine7();
+// The loading screen's voice, without stopping the current one: kind 1
+// line 8 of a random character 0..9, kind 2 line 9 of party member 0 (its
+// second form's when it starts in it); kind 0 (and any other) nothing, -1.
+int PlayLoadingVoice(int kind);
 // Stops the current voice and plays line n of c (of c + 10 when alt).
 int PlayCharaVoiceLine(int c, bool alt, int n);
 int PlayCharaVoiceLine1(int c, bool alt);

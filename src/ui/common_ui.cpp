@@ -8,6 +8,7 @@
 #include "ui/common_camera.h"
 #include "ui/common_widgets.h"
 #include "ui/common_windows.h"
+#include "ui/loading_screen.h"
 #include "ui/menu_base_ui.h"
 #include "ui/message_window.h"
 
@@ -54,8 +55,8 @@ void CCommonUi::Bind() {
   BindMessageWin(slot);
   GetMenuTitleUi()->SetCommonLayout();
   GetHelpWin()->SetCommonLayout();
-  // The loading screen and the tutorial list bind here on the slot as they
-  // are built.
+  GetLoadingScreen()->Build(slot);
+  // The tutorial list binds here on the slot as it is built.
   GetSaveLoadWidget()->SetMemArea(0);
   GetSaveLoadWidget()->SetCommonLayout();
   GetSaveLoadWinHooks().bind();
@@ -81,6 +82,7 @@ void CCommonUi::Move() {
 
 void CCommonUi::Release() {
   ReleaseMessageWin();
+  GetLoadingScreen()->Destroy();
   // The tutorial list is released here as it is built.
   camera_.Release();
   GetMenuTitleUi()->Release();

@@ -16,7 +16,7 @@ class FakeScreen : public LoadingScreenService {
     g_fakes.finished = false;
   }
   void Finish() override { g_fakes.finished = true; }
-  bool IsFinished() const override { return g_fakes.finished; }
+  bool IsFinished() override { return g_fakes.finished; }
 } g_screen;
 }  // namespace
 

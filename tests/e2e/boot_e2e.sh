@@ -8,6 +8,8 @@ set -u
 case_name=$1
 bin=$2
 make_test_data=$3
+# Counts the message window's frame and ink pixels of a dumped frame.
+png_probe="$(cd "$(dirname "$0")" && pwd)/png_probe.py"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -125,6 +127,38 @@ TABLE
     run "$bin" --headless --frames 2
     expect_rc 0
     expect_err_lines "quorvale: warning" 0
+    ;;
+  content-pack)
+    # A content pack in the data folder is announced at the title: the
+    # dumped frame has the message window's frame with the notice's ink in
+    # it. Decide closes it and the handled list is saved, so a second run
+    # with the same user data shows no notice.
+    make_data --with-pack
+    probe() { python3 "$png_probe" "$1"; }
+    run "$bin" --headless --frames $frames --trace-modes --dump-frame 290 shown.png \
+      --inject-key 300:K:down --inject-key 302:K:up
+    expect_rc 0
+    expect_modes "1 8 2 "
+    read -r _ frame_px _ ink_px <<<"$(probe shown.png)"
+    [ "$frame_px" -gt 1000 ] || fail "no notice window in the frame ($frame_px frame pixels)"
+    [ "$ink_px" -gt 20 ] || fail "no notice text in the window ($ink_px ink pixels)"
+    [ -f "$sys" ] || fail "no system file"
+    run "$bin" --headless --frames $frames --trace-modes --dump-frame 290 again.png
+    expect_rc 0
+    expect_modes "1 8 2 "
+    read -r _ frame_px _ ink_px <<<"$(probe again.png)"
+    [ "$frame_px" -eq 0 ] || fail "the second run showed the notice again ($frame_px frame pixels)"
+    ;;
+  bad-content-pack)
+    # An ".ifo" whose counts exceed its size: skipped with a note, no
+    # notice, and the run goes on.
+    make_data --with-bad-pack
+    run "$bin" --headless --frames $frames --trace-modes --dump-frame 290 shown.png
+    expect_rc 0
+    expect_modes "1 8 2 "
+    expect_err "content pack ACTIONQUORVALE0A skipped: .*ACTIONQUORVALE0A.ifo: flag records run past the end"
+    read -r _ frame_px _ ink_px <<<"$(python3 "$png_probe" shown.png)"
+    [ "$frame_px" -eq 0 ] || fail "a notice was shown for the bad pack"
     ;;
   *)
     fail "unknown case"

@@ -15,9 +15,13 @@
 
 #include "assets/text_table.h"
 #include "chara/chara_tables.h"
+#include "front/front_scenes.h"
 #include "game/chara_equipment_hooks.h"
 #include "game/character_tables.h"
+#include "game/content_packs.h"
 #include "game/flag_store.h"
+#include "game/flow/content_scan.h"
+#include "game/progress.h"
 #include "graphics/device/device.h"
 #include "graphics/device/display.h"
 #include "graphics/device/frame.h"
@@ -28,8 +32,11 @@
 #include "platform/scripted_input.h"
 #include "sound/sound_front.h"
 #include "support/name_key.h"
+#include "support/test_content_pack.h"
 #include "support/test_data_folder.h"
 #include "system/achievements.h"
+#include "system/name_hash.h"
+#include "system/save_blocks.h"
 #include "system/task.h"
 #include "ui/common_windows.h"
 #include "ui/message_window.h"
@@ -405,3 +412,83 @@ TEST(BootedGameTest, TheCloseQuestionIsAskedInTheYesNoFrameAndOnlyYesEndsTheProg
 }
 
 }  // namespace
+
+namespace content_packs {
+
+// Runs frames until the title has run its scan (at most 300).
+void RunUntilScanned(BootedGame* game) {
+  for (int i = 0; i < 300 && GetRunTimeData()->content_scan_byte == 0; ++i) ASSERT_TRUE(game->RunFrame());
+  ASSERT_EQ(GetRunTimeData()->content_scan_byte, 1) << "the title ran no scan";
+  game->RunFrames(3);
+}
+
+TEST(BootedGameContentPackTest, TheTitleScansOnceAndAnnouncesEachNewPackOnce) {
+  struct Case {
+    const char* what;
+    int pack;
+    int registered;
+    int flags;
+    bool notice;
+  };
+  const Case cases[] = {
+      {"empty content folder", 0, 0, 0, false},
+      {"pack 0A", 1, 1, 1, true},
+      {"pack 0A with a bad .ifo", 2, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qv::platform::ScriptedInputSource source;
+    qv::platform::SetInputSourceForTesting(&source);
+    struct Restore {
+      ~Restore() { qv::platform::SetInputSourceForTesting(nullptr); }
+    } restore;
+    BootedGame game;
+    BootOptions options;
+    options.content_pack = c.pack;
+    ASSERT_NO_FATAL_FAILURE(game.Boot(options));
+    ASSERT_NO_FATAL_FAILURE(RunUntilScanned(&game));
+    EXPECT_EQ(ContentPackCount(), c.registered);
+    EXPECT_EQ(GetFlagValue(qv::test::kTestPackFlagA), c.flags);
+    EXPECT_EQ(GetFlagValue(qv::test::kTestPackFlagB), c.flags);
+    EXPECT_EQ(IsContentPackRegistered(HashName(qv::test::kTestPackId)), c.registered > 0);
+    EXPECT_EQ(!IsMessageWinClosed(), c.notice);
+    if (c.pack != 1) continue;
+    EXPECT_STREQ(ContentPackAt(0)->text, qv::test::kTestPackNotice);
+    EXPECT_TRUE(IsContentPackHandled(HashName(qv::test::kTestPackId)));
+    // The pack's additions reached texts 7 and 14 and the costume rows.
+    const char* added7 = GetTextByLabel(7, qv::test::kTestPackTextLabel, 0);
+    const char* added14 = GetTextByLabel(14, qv::test::kTestPackTextLabel, 0);
+    ASSERT_NE(added7, nullptr);
+    ASSERT_NE(added14, nullptr);
+    EXPECT_STREQ(added7, qv::test::kTestPackText7);
+    EXPECT_STREQ(added14, qv::test::kTestPackText14);
+    EXPECT_EQ(GetPackCostumeRows().appended, 1);
+
+    // Decide, once the window has opened, closes the notice; no second
+    // notice follows, and the title saved the handled list.
+    game.RunFrames(40);
+    int32_t keys[kKeySlotCount] = {};
+    ASSERT_TRUE(GetActionKeys(10, keys));
+    source.PressKey(keys[0]);
+    game.RunFrames(2);
+    source.ReleaseKey(keys[0]);
+    for (int i = 0; i < 120 && !IsMessageWinClosed(); ++i) ASSERT_TRUE(game.RunFrame());
+    ASSERT_TRUE(IsMessageWinClosed());
+    game.RunFrames(30);
+    EXPECT_TRUE(IsMessageWinClosed()) << "one notice per pack";
+    EXPECT_EQ(GetSystemDataBlock()->handled_pack_count, 1);
+
+    // A second entry into the title in the same run does not scan again.
+    const int appended = GetPackCostumeRows().appended;
+    CTask* title = TaskCreate(GetRootTask(), &TitleSceneMove, nullptr);
+    ASSERT_NE(title, nullptr);
+    game.RunFrames(40);
+    EXPECT_EQ(GetPackCostumeRows().appended, appended);
+    EXPECT_EQ(ContentPackCount(), 1);
+    EXPECT_TRUE(IsMessageWinClosed());
+    TaskKill(title);
+    game.RunFrames(2);
+  }
+}
+
+}  // namespace content_packs

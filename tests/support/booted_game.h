@@ -31,6 +31,7 @@
 #include "platform/options.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
+#include "support/test_content_pack.h"
 #include "support/test_data_folder.h"
 #include "system/achievements.h"
 
@@ -44,6 +45,9 @@ struct BootOptions {
   // The achievements store takes the statistics request and never answers.
   bool withhold_stats = false;
   int max_frames = 600;
+  // The test content pack (support/test_content_pack.h) in the folder's
+  // "dlc/": 0 none, 1 sound, 2 with an ".ifo" whose counts exceed its size.
+  int content_pack = 0;
 };
 
 class BootedGame {
@@ -57,6 +61,9 @@ class BootedGame {
   void Boot(const BootOptions& options = {}) {
     std::string error;
     ASSERT_TRUE(WriteTestRunFolder(folder_.path(), options.without, &error)) << error;
+    if (options.content_pack != 0) {
+      ASSERT_TRUE(WriteTestContentPack(folder_ / "data", options.content_pack == 2, &error)) << error;
+    }
     // The program finds its shader package beside its own folder; a test
     // binary lives elsewhere, so the data folder carries a copy.
     std::filesystem::create_directories(folder_ / "data/shader");

@@ -454,6 +454,9 @@ ScenarioPlan TestScenarioPlan() {
               floor == 0 ? ConditionPlan{} : ConditionPlan{before, "ON"});
   }
   add_quest("colosseum00", 9, 1, 3, 0, {"adv200", "ON"});
+  // The flags the test content pack sets.
+  plan.flags.push_back({kBit, kSystem, kTestPackFlagA, 0, 0});
+  plan.flags.push_back({kBit, kSystem, kTestPackFlagB, 0, 0});
   return plan;
 }
 

@@ -212,7 +212,11 @@ inline constexpr int kTestPointerScreens = 16;
 //             (category 2, counted; "floor00" open from the start, every
 //             other one once the floor before it is ON), "colosseum00"
 //             (category 3, not counted; once "adv200" is ON).
+//             Last, the test content pack's flags (bit, bank 2):
+//             kTestPackFlagA and kTestPackFlagB.
 inline constexpr const char* kTestDefault7Flag = "TEST_DEFAULT7";
+inline constexpr const char* kTestPackFlagA = "DLC_PACK_A";
+inline constexpr const char* kTestPackFlagB = "DLC_PACK_B";
 ScenarioPlan TestScenarioPlan();
 
 struct TestSoundBank {

@@ -150,20 +150,24 @@ TEST(LoaderTaskFrames, TheLoaderStepsTheQueueAndRunsItsChildrenOneAtATime) {
   ASSERT_TRUE(rig.RunUntil([] { return IsLoaderIdle(); }));
 }
 
-TEST_F(LoaderTaskTest, TheLoadingScreenOpensOnceTheLoaderIsIdleAndCloses) {
+TEST_F(LoaderTaskTest, TheLoadingScreenWaitsForTheLoaderInModeTwoAndClosesAfterItsCountdown) {
+  // Not bound to a package: its clips read as ended, so the countdown runs
+  // from the 5 that Start set.
   LoadingScreen* screen = GetLoadingScreen();
-  EXPECT_TRUE(IsLoadingScreenFinished());
+  EXPECT_FALSE(IsLoadingScreenFinished()) << "not finishing";
   CTask* work = TaskCreate(loader, nullptr, nullptr);
-  StartLoadingScreen(1);
-  EXPECT_EQ(screen->mode(), 1);
+  StartLoadingScreen(2);
+  EXPECT_EQ(screen->mode(), 2);
+  EXPECT_TRUE(screen->IndicatorShown());
   UpdateLoadingScreen();
-  EXPECT_EQ(screen->state(), LoadingScreen::kOpening);
+  EXPECT_FALSE(screen->IsReady()) << "the pictures wait for the loader";
   TaskKill(work);
   UpdateLoadingScreen();
-  EXPECT_EQ(screen->state(), LoadingScreen::kShown);
-  EXPECT_FALSE(IsLoadingScreenFinished());
+  EXPECT_TRUE(screen->IsReady());
   FinishLoadingScreen();
-  EXPECT_FALSE(IsLoadingScreenFinished());
-  UpdateLoadingScreen();
+  for (int call = 1; call <= 5; ++call) EXPECT_FALSE(IsLoadingScreenFinished()) << "call " << call;
   EXPECT_TRUE(IsLoadingScreenFinished());
+  EXPECT_FALSE(screen->IndicatorShown());
+  EXPECT_FALSE(screen->IsReady());
+  EXPECT_EQ(screen->mode(), 0) << "a mode-2 showing leaves mode 0";
 }

@@ -1,0 +1,53 @@
+#include "support/test_content_pack.h"
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "support/fnm_writer.h"
+#include "support/name_key.h"
+#include "support/pack_info_writer.h"
+#include "support/test_data_folder.h"
+#include "support/text_table_writer.h"
+
+namespace qv::test {
+
+namespace {
+
+bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (out) return true;
+  if (error != nullptr) *error = "cannot write " + path.string();
+  return false;
+}
+
+}  // namespace
+
+bool WriteTestContentPack(const std::string& data_dir, bool bad_info, std::string* error) {
+  const std::filesystem::path folder = std::filesystem::path(data_dir) / "dlc" / kTestPackId;
+  const std::string id = kTestPackId;
+
+  FnmPlan fnm;
+  fnm.tables.push_back(
+      FnmTable{"DLCADDTEXT", {FnmEntry{"ADDTEXT", "", "", "addtext.cat", id + "/addtext.cat", 0, {}}}});
+
+  PackInfoPlan info{{kTestPackFlagA, kTestPackFlagB}, 32, {kTestPackNotice}, 256};
+  if (bad_info) info.flag_count = 100;
+
+  const uint32_t label = NameKey(kTestPackTextLabel);
+  const std::vector<TextEntry> costume_rows = {{NameKey("cos_n00_dlc"), "ABCDEFGHIJK"}};
+  const std::vector<uint8_t> addtext = BuildTextFile({
+      {"ADDTEXT", {{label, kTestPackText7}}},
+      {"ADDTEXT2", {{label, kTestPackText14}}},
+      {"EQUIP_COS", costume_rows},
+  });
+
+  return Write(folder / (id + ".fnm"), BuildFnm(fnm), error) &&
+         Write(folder / (id + ".ifo"), BuildPackInfo(info), error) &&
+         Write(folder / "addtext.cat", addtext, error);
+}
+
+}  // namespace qv::test

@@ -1,0 +1,30 @@
+#pragma once
+// The test content pack: the folder "dlc/ACTIONQUORVALE0A/" of a test data
+// folder (support/test_data_folder.h), with
+//   ACTIONQUORVALE0A.fnm  one table "DLCADDTEXT" whose entry ("ADDTEXT")
+//                         names "ACTIONQUORVALE0A/addtext.cat" (paths of a
+//                         pack's file-name file are relative to the
+//                         content folder);
+//   ACTIONQUORVALE0A.ifo  two flag records (kTestPackFlagA, kTestPackFlagB;
+//                         32 bytes each) and one pack record (256 bytes):
+//                         kTestPackNotice;
+//   addtext.cat           "ADDTEXT" (text table 7: label kTestPackTextLabel,
+//                         text kTestPackText7), "ADDTEXT2" (table 14: the
+//                         same label, kTestPackText14) and "EQUIP_COS"
+//                         (16 bytes of costume rows).
+// With `bad_info` the ".ifo" says a hundred flag records where the file
+// holds two: the flag records run past its end and the pack fails.
+#include <string>
+
+namespace qv::test {
+
+inline constexpr const char* kTestPackId = "ACTIONQUORVALE0A";
+// Made of the font's characters, so that a drawn notice shows glyphs.
+inline constexpr const char* kTestPackNotice = "ABCDE";
+inline constexpr const char* kTestPackTextLabel = "DLC_ADDED";
+inline constexpr const char* kTestPackText7 = "BADDED";
+inline constexpr const char* kTestPackText14 = "CADDED";
+
+bool WriteTestContentPack(const std::string& data_dir, bool bad_info, std::string* error);
+
+}  // namespace qv::test
