@@ -66,10 +66,10 @@ const char kUsage[] =
     "  scenario dump FILE       print a scenario package's flag, event, quest and\n"
     "                           quest-event tables\n"
     "  face info FILE           print a face model's header, sections and counts\n"
-    "  chara tables FILE        print a BOOTSTRAP package's equipment and level\n"
-    "                           tables\n"
     "  dlc info FILE            print a content pack's .ifo: counts, flag names\n"
     "                           and notice texts, or the check it fails\n"
+    "  chara tables FILE        print a BOOTSTRAP package's equipment and level\n"
+    "                           tables\n"
     "\n"
     "Run 'assettool COMMAND --help' for one command. Exit status: 0 on\n"
     "success, 1 on a bad file or bad arguments.\n";
@@ -1524,66 +1524,69 @@ int CharaTables(const std::string& path) {
     std::string list;
     for (const std::string& fault : faults) list += (list.empty() ? "" : ", ") + fault;
     return Fail("the game refuses part of '" + path + "': " + list);
-    // Content packs' information files.
-    int DlcInfo(const std::string& path) {
-      InputFile file;
-      std::string error;
-      if (!file.Open(path, kFileDbReadBufferBytes, "the game's read buffer takes", &error))
-        return Fail(error);
-      std::vector<uint8_t> bytes(file.size());
-      if (!file.ReadAt(bytes.data(), bytes.size(), 0, &error)) return Fail(error);
-      ContentPackInfo info{};
-      if (const char* why = ReadContentPackInfo(bytes.data(), bytes.size(), &info)) {
-        return Fail("'" + path + "' is not a pack information file the game reads: " + why);
-      }
-      std::printf("flag records: %u of %u bytes\npack records: %u of %u bytes\n", info.flag_count,
-                  info.flag_size, info.pack_count, info.pack_size);
-      char text[kContentPackTextBytes];
-      for (uint32_t i = 0; i < info.flag_count; ++i) {
-        ContentPackFlagName(info, i, text, sizeof text);
-        std::printf("flag %u: %s\n", i, Readable(text, std::strlen(text)).c_str());
-      }
-      for (uint32_t i = 0; i < info.pack_count; ++i) {
-        ContentPackRecordText(info, i, text, sizeof text);
-        std::printf("notice %u: %s\n", i, Readable(text, std::strlen(text)).c_str());
-      }
-      return 0;
-    }
-
-    int Run(int argc, char** argv) {
-      const std::string command = argc > 1 ? argv[1] : "";
-      if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
-        return 0;
-      }
-      if (command == "hash") return Hash(argc, argv);
-      if (command == "cat") return Cat(argc, argv);
-      if (command == "fnm") return Fnm(argc, argv);
-      if (command == "text") return FileCommand(argc, argv, "dump", kTextDumpUsage, &TextDump);
-      if (command == "csv") return FileCommand(argc, argv, "dump", kCsvDumpUsage, &CsvDump);
-      if (command == "model") return FileCommand(argc, argv, "info", kModelInfoUsage, &ModelInfo);
-      if (command == "motion") return FileCommand(argc, argv, "info", kMotionInfoUsage, &MotionInfo);
-      if (command == "save") return Save(argc, argv);
-      if (command == "scenario") return FileCommand(argc, argv, "dump", kScenarioDumpUsage, &ScenarioDump);
-      if (command == "face") return FileCommand(argc, argv, "info", kFaceInfoUsage, &FaceInfo);
-      if (command == "chara") return FileCommand(argc, argv, "tables", kCharaTablesUsage, &CharaTables);
-      if (command == "dlc") return FileCommand(argc, argv, "info", kDlcInfoUsage, &DlcInfo);
-      if (!command.empty()) std::fprintf(stderr, "assettool: unknown command '%s'\n", command.c_str());
-      return Usage(kUsage);
-    }
-
-  }  // namespace
-
-  int main(int argc, char** argv) {
-    const int status = Run(argc, argv);
-    // Output that never reached its reader (a full disk, a closed descriptor) is a
-    // failure even when the command itself went well.
-    const int flushed = std::fflush(stdout);
-    const int error = errno;
-    if (flushed != 0 || std::ferror(stdout)) {
-      std::fprintf(stderr, "assettool: cannot write the output: %s\n",
-                   std::strerror(flushed != 0 ? error : EIO));
-      return 1;
-    }
-    return status;
   }
+  return 0;
+}
+
+// Content packs' information files.
+int DlcInfo(const std::string& path) {
+  InputFile file;
+  std::string error;
+  if (!file.Open(path, kFileDbReadBufferBytes, "the game's read buffer takes", &error)) return Fail(error);
+  std::vector<uint8_t> bytes(file.size());
+  if (!file.ReadAt(bytes.data(), bytes.size(), 0, &error)) return Fail(error);
+  ContentPackInfo info{};
+  if (const char* why = ReadContentPackInfo(bytes.data(), bytes.size(), &info)) {
+    return Fail("'" + path + "' is not a pack information file the game reads: " + why);
+  }
+  std::printf("flag records: %u of %u bytes\npack records: %u of %u bytes\n", info.flag_count, info.flag_size,
+              info.pack_count, info.pack_size);
+  char text[kContentPackTextBytes];
+  for (uint32_t i = 0; i < info.flag_count; ++i) {
+    ContentPackFlagName(info, i, text, sizeof text);
+    std::printf("flag %u: %s\n", i, Readable(text, std::strlen(text)).c_str());
+  }
+  for (uint32_t i = 0; i < info.pack_count; ++i) {
+    ContentPackRecordText(info, i, text, sizeof text);
+    std::printf("notice %u: %s\n", i, Readable(text, std::strlen(text)).c_str());
+  }
+  return 0;
+}
+
+int Run(int argc, char** argv) {
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (command == "hash") return Hash(argc, argv);
+  if (command == "cat") return Cat(argc, argv);
+  if (command == "fnm") return Fnm(argc, argv);
+  if (command == "text") return FileCommand(argc, argv, "dump", kTextDumpUsage, &TextDump);
+  if (command == "csv") return FileCommand(argc, argv, "dump", kCsvDumpUsage, &CsvDump);
+  if (command == "model") return FileCommand(argc, argv, "info", kModelInfoUsage, &ModelInfo);
+  if (command == "motion") return FileCommand(argc, argv, "info", kMotionInfoUsage, &MotionInfo);
+  if (command == "save") return Save(argc, argv);
+  if (command == "scenario") return FileCommand(argc, argv, "dump", kScenarioDumpUsage, &ScenarioDump);
+  if (command == "face") return FileCommand(argc, argv, "info", kFaceInfoUsage, &FaceInfo);
+  if (command == "dlc") return FileCommand(argc, argv, "info", kDlcInfoUsage, &DlcInfo);
+  if (command == "chara") return FileCommand(argc, argv, "tables", kCharaTablesUsage, &CharaTables);
+  if (!command.empty()) std::fprintf(stderr, "assettool: unknown command '%s'\n", command.c_str());
+  return Usage(kUsage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = Run(argc, argv);
+  // Output that never reached its reader (a full disk, a closed descriptor) is a
+  // failure even when the command itself went well.
+  const int flushed = std::fflush(stdout);
+  const int error = errno;
+  if (flushed != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "assettool: cannot write the output: %s\n",
+                 std::strerror(flushed != 0 ? error : EIO));
+    return 1;
+  }
+  return status;
+}
