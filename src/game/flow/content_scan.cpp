@@ -8,7 +8,6 @@
 #include "assets/load_queue.h"
 #include "assets/text_table.h"
 #include "chara/chara_tables.h"
-#include "chara/chara_tables.h"
 #include "game/content_packs.h"
 #include "game/flow/boot.h"
 #include "system/app_paths.h"
