@@ -19,23 +19,23 @@
 
 namespace {
 
-using qv::test::AccessoryRowSpec;
-using qv::test::CostumeRowSpec;
+using qv::test::AccessoryRowPlan;
+using qv::test::CostumeRowPlan;
 using qv::test::EquipEntry;
 using qv::test::FlagRowPlan;
-using qv::test::HairRowSpec;
+using qv::test::HairRowPlan;
 using qv::test::LevelEntryLayout;
+using qv::test::LevelTablePlan;
 using qv::test::LevelTablesEntry;
-using qv::test::LevelTableSpec;
 using qv::test::NameKey;
 using qv::test::PokeU32;
-using qv::test::WeaponRowSpec;
+using qv::test::WeaponRowPlan;
 using Bytes = std::vector<uint8_t>;
 
 int32_t Size(const Bytes& bytes) { return static_cast<int32_t>(bytes.size()); }
 
-std::vector<CostumeRowSpec> Costumes(int n, uint32_t owner, const std::string& prefix) {
-  std::vector<CostumeRowSpec> rows;
+std::vector<CostumeRowPlan> Costumes(int n, uint32_t owner, const std::string& prefix) {
+  std::vector<CostumeRowPlan> rows;
   for (int i = 0; i < n; ++i) rows.push_back({NameKey(prefix + std::to_string(i)), owner, 0, 100});
   return rows;
 }
@@ -51,7 +51,7 @@ class CharaTablesTest : public ::testing::Test {
     ASSERT_TRUE(InstallWeaponTable(weapons_.data(), Size(weapons_)));
     ASSERT_TRUE(InstallHairTable(hair_.data(), Size(hair_)));
     ASSERT_TRUE(InstallAccessoryTable(accessories_.data(), Size(accessories_)));
-    LevelTableSpec table;
+    LevelTablePlan table;
     table.id = n00;
     table.move_speed = 45.0f;
     table.skills = {{{10, 7}, {1, 8}, {5, 9}, {50, 11}}};
@@ -63,14 +63,14 @@ class CharaTablesTest : public ::testing::Test {
   }
   void TearDown() override { ClearCharaTables(); }
 
-  const Bytes costumes_ = EquipEntry(std::vector<CostumeRowSpec>{{NameKey("cos_a"), NameKey("n00"), 1, 0},
+  const Bytes costumes_ = EquipEntry(std::vector<CostumeRowPlan>{{NameKey("cos_a"), NameKey("n00"), 1, 0},
                                                                  {NameKey("cos_b"), NameKey("n01"), 2, 80},
                                                                  {NameKey("cos_c"), NameKey("n00"), 3, 60}});
-  const Bytes weapons_ = EquipEntry(std::vector<WeaponRowSpec>{
+  const Bytes weapons_ = EquipEntry(std::vector<WeaponRowPlan>{
       {NameKey("wep"), NameKey("n00"), 4, {5, 6, 7, 8, 9}}, {NameKey("wep_b"), NameKey("n01"), 5, {}}});
-  const Bytes hair_ = EquipEntry(std::vector<HairRowSpec>{{NameKey("hair_b"), NameKey("n01"), 6},
+  const Bytes hair_ = EquipEntry(std::vector<HairRowPlan>{{NameKey("hair_b"), NameKey("n01"), 6},
                                                           {NameKey("hair_a"), NameKey("n00"), 7}});
-  const Bytes accessories_ = EquipEntry(std::vector<AccessoryRowSpec>{
+  const Bytes accessories_ = EquipEntry(std::vector<AccessoryRowPlan>{
       {NameKey("acc_e1"), {10, 0, 0, 0, 0}, 1},
       {NameKey("acc_big5"), {0, 0, 0, 0, 11491}, 0},
       {NameKey("acc_hp"), {30000, 0, 0, 0, 0}, 0},
@@ -137,7 +137,7 @@ TEST_F(CharaTablesTest, KeyListsAreTheOwnersRowsOrOneNullKeyAndStopAtTheCapacity
   EXPECT_EQ(keys[0], NameKey("acc_e1"));
   EXPECT_EQ(keys[5], NameKey("acc_atk"));
   EXPECT_EQ(ListAccessories(keys, 2), 2);
-  const Bytes empty = EquipEntry(std::vector<AccessoryRowSpec>{});
+  const Bytes empty = EquipEntry(std::vector<AccessoryRowPlan>{});
   ASSERT_TRUE(InstallAccessoryTable(empty.data(), Size(empty)));
   keys[0] = 5;
   ASSERT_EQ(ListAccessories(keys, 8), 1);
@@ -216,7 +216,7 @@ TEST_F(CharaTablesTest, ARemovedCostumeComesBackAtItsPlaceAndAppendsFollowTheRow
   EXPECT_EQ(GetCostumeRowAt(1)->uKey, NameKey("cos_b"));
   EXPECT_EQ(GetCostumeRowAt(1)->iDurability, 80);
 
-  const Bytes pack = EquipEntry(std::vector<CostumeRowSpec>{{NameKey("dlc_a"), NameKey("n08"), 9, 50},
+  const Bytes pack = EquipEntry(std::vector<CostumeRowPlan>{{NameKey("dlc_a"), NameKey("n08"), 9, 50},
                                                             {NameKey("dlc_b"), NameKey("n09"), 10, 40}});
   RemoveCostumeRow(NameKey("cos_a"));
   ASSERT_TRUE(AppendCostumeTable(pack.data(), Size(pack)));
@@ -249,9 +249,9 @@ TEST_F(CharaTablesTest, EntriesBeyondCapacityOrTheirSizeAreRefusedWhole) {
   PokeU32(&huge_count, 0, 0x40000000u);
   const Case cases[] = {
       {"601 costumes", &InstallCostumeTable, EquipEntry(Costumes(601, 1, "c")), &GetCostumeRowCount, 3},
-      {"51 weapons", &InstallWeaponTable, EquipEntry(std::vector<WeaponRowSpec>(51)), &GetWeaponRowCount, 2},
-      {"61 hair styles", &InstallHairTable, EquipEntry(std::vector<HairRowSpec>(61)), &GetHairRowCount, 2},
-      {"136 accessories", &InstallAccessoryTable, EquipEntry(std::vector<AccessoryRowSpec>(136)),
+      {"51 weapons", &InstallWeaponTable, EquipEntry(std::vector<WeaponRowPlan>(51)), &GetWeaponRowCount, 2},
+      {"61 hair styles", &InstallHairTable, EquipEntry(std::vector<HairRowPlan>(61)), &GetHairRowCount, 2},
+      {"136 accessories", &InstallAccessoryTable, EquipEntry(std::vector<AccessoryRowPlan>(136)),
        &GetAccessoryRowCount, 6},
       {"a head alone of 7 bytes", &InstallWeaponTable, Bytes(7, 0), &GetWeaponRowCount, 2},
       {"last row cut short", &InstallWeaponTable, cut_rows, &GetWeaponRowCount, 2},
@@ -292,7 +292,7 @@ TEST_F(CharaTablesTest, AnAppendPastTheCapacityLeavesBothTablesAlone) {
 }
 
 TEST_F(CharaTablesTest, LevelEntriesWithOffsetsOutsideThemAreRefused) {
-  LevelTableSpec a;
+  LevelTablePlan a;
   a.id = NameKey("n01");
   a.rows = {{1, 1, {}, 0}};
   LevelEntryLayout layout;
@@ -327,7 +327,7 @@ TEST_F(CharaTablesTest, LevelEntriesWithOffsetsOutsideThemAreRefused) {
   EXPECT_TRUE(InstallLevelTables(good.data(), Size(good)));
   EXPECT_EQ(GetLevelTableCount(), 2);
 
-  std::vector<LevelTableSpec> twenty(20, a);
+  std::vector<LevelTablePlan> twenty(20, a);
   const Bytes full = LevelTablesEntry(twenty);
   EXPECT_TRUE(InstallLevelTables(full.data(), Size(full)));
   EXPECT_EQ(GetLevelTableCount(), 20);
@@ -564,7 +564,7 @@ TEST_F(CharaStatusTest, EachEffectTypeCountsInItsSlots) {
       {16, {11}},   {17, {12}}, {18, {4}}, {20, {13}}, {21, {7}}, {22, {5}},
       {23, {14}},   {0, {}},    {13, {}},  {19, {}},   {24, {}},  {-1, {}},
   };
-  std::vector<AccessoryRowSpec> rows;
+  std::vector<AccessoryRowPlan> rows;
   for (const Case& c : cases) rows.push_back({static_cast<uint32_t>(1000 + c.type), {}, c.type});
   const Bytes entry = EquipEntry(rows);
   ASSERT_TRUE(InstallAccessoryTable(entry.data(), Size(entry)));

@@ -28,21 +28,21 @@ struct Tables {
 Tables GoodTables(LevelEntryLayout* layout = nullptr) {
   Tables t;
   t.part[0] =
-      EquipEntry(std::vector<CostumeRowSpec>{{NameKey("cos_n00_00"), NameKey("n00"), NameKey("n00_00"), 100},
+      EquipEntry(std::vector<CostumeRowPlan>{{NameKey("cos_n00_00"), NameKey("n00"), NameKey("n00_00"), 100},
                                              {NameKey("cos_n00_01"), NameKey("n00"), NameKey("n00_01"), 0}});
-  t.part[1] = EquipEntry(std::vector<WeaponRowSpec>{
+  t.part[1] = EquipEntry(std::vector<WeaponRowPlan>{
       {NameKey("wep_n00_00"), NameKey("n00"), NameKey("w_n00_00"), {1, -2, 30, 4, 5}}});
   t.part[2] =
-      EquipEntry(std::vector<HairRowSpec>{{NameKey("hair_n00_00"), NameKey("n00"), NameKey("n00_hair00")}});
-  t.part[3] = EquipEntry(std::vector<AccessoryRowSpec>{{NameKey("acce000"), {100, 0, 0, 0, -5}, 0},
+      EquipEntry(std::vector<HairRowPlan>{{NameKey("hair_n00_00"), NameKey("n00"), NameKey("n00_hair00")}});
+  t.part[3] = EquipEntry(std::vector<AccessoryRowPlan>{{NameKey("acce000"), {100, 0, 0, 0, -5}, 0},
                                                        {NameKey("acce001"), {}, 1},
                                                        {NameKey("acce002"), {}, 23}});
-  LevelTableSpec n00;
+  LevelTablePlan n00;
   n00.id = NameKey("n00");
   n00.move_speed = 42.5f;
   n00.skills = {{{1, 10}, {5, 11}, {10, 12}, {20, 13}}};
   n00.rows = {{100, 1, {1000, 100, 100, 100, 100}, 0}, {300, 2, {1100, 110, 120, 130, 140}, 25}};
-  LevelTableSpec g00 = n00;
+  LevelTablePlan g00 = n00;
   g00.id = NameKey("g00");
   g00.radius = 90;
   g00.rows.resize(1);
@@ -50,8 +50,8 @@ Tables GoodTables(LevelEntryLayout* layout = nullptr) {
   return t;
 }
 
-std::vector<CostumeRowSpec> ManyCostumes(int n) {
-  std::vector<CostumeRowSpec> rows(n);
+std::vector<CostumeRowPlan> ManyCostumes(int n) {
+  std::vector<CostumeRowPlan> rows(n);
   for (int i = 0; i < n; ++i) rows[i].key = static_cast<uint32_t>(i + 1);
   return rows;
 }
@@ -136,7 +136,7 @@ std::vector<CorpusFile> FuzzInputs() {
   full.part[0] = EquipEntry(ManyCostumes(600));
   files.push_back({"costumes_600.bin", FuzzInput(full)});
   Tables twenty = GoodTables();
-  std::vector<LevelTableSpec> levels(20);
+  std::vector<LevelTablePlan> levels(20);
   for (int c = 0; c < 20; ++c) levels[c].id = static_cast<uint32_t>(c);
   twenty.part[4] = LevelTablesEntry(levels);
   files.push_back({"level_20_characters.bin", FuzzInput(twenty)});

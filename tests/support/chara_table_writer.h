@@ -14,52 +14,52 @@
 
 namespace qv::test {
 
-struct CostumeRowSpec {
+struct CostumeRowPlan {
   uint32_t key = 0, owner = 0, file = 0;
   int32_t durability = 100;
 };
 
-struct WeaponRowSpec {
+struct WeaponRowPlan {
   uint32_t key = 0, owner = 0, file = 0;
   std::array<int32_t, 5> bonus{};
 };
 
-struct HairRowSpec {
+struct HairRowPlan {
   uint32_t key = 0, owner = 0, file = 0;
 };
 
-struct AccessoryRowSpec {
+struct AccessoryRowPlan {
   uint32_t key = 0;
   std::array<int16_t, 5> bonus{};
   int16_t effect = 0;
 };
 
 // Rows at offset 8, right after the head.
-std::vector<uint8_t> EquipEntry(const std::vector<CostumeRowSpec>& rows);
-std::vector<uint8_t> EquipEntry(const std::vector<WeaponRowSpec>& rows);
-std::vector<uint8_t> EquipEntry(const std::vector<HairRowSpec>& rows);
-std::vector<uint8_t> EquipEntry(const std::vector<AccessoryRowSpec>& rows);
+std::vector<uint8_t> EquipEntry(const std::vector<CostumeRowPlan>& rows);
+std::vector<uint8_t> EquipEntry(const std::vector<WeaponRowPlan>& rows);
+std::vector<uint8_t> EquipEntry(const std::vector<HairRowPlan>& rows);
+std::vector<uint8_t> EquipEntry(const std::vector<AccessoryRowPlan>& rows);
 
-struct SkillRowSpec {
+struct SkillRowPlan {
   int16_t unlock_level = 1;
   int16_t value = 0;
 };
 
-struct LevelRowSpec {
+struct LevelRowPlan {
   int32_t exp = 0;
   int16_t level = 1;
   std::array<int16_t, 5> stats{1000, 100, 100, 100, 100};
   int16_t resist = 0;
 };
 
-struct LevelTableSpec {
+struct LevelTablePlan {
   uint32_t id = 0;
   int32_t radius = 70;
   float move_speed = 30.0f;
   int16_t push_share_b = 200;
   int16_t push_share_a = 50;
-  std::array<SkillRowSpec, 4> skills{};
-  std::vector<LevelRowSpec> rows;
+  std::array<SkillRowPlan, 4> skills{};
+  std::vector<LevelRowPlan> rows;
 };
 
 // Where the offsets of a level-table entry were written.
@@ -69,7 +69,7 @@ struct LevelEntryLayout {
 };
 
 // Offset table at 8; each block {head 16, skills 32, levels 48, count}.
-std::vector<uint8_t> LevelTablesEntry(const std::vector<LevelTableSpec>& tables,
+std::vector<uint8_t> LevelTablesEntry(const std::vector<LevelTablePlan>& tables,
                                       LevelEntryLayout* layout = nullptr);
 
 // Writes `value` over the bytes at `at` (little-endian), growing nothing.

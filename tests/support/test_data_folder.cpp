@@ -87,9 +87,9 @@ Bytes FontPackage() {
 
 // Two characters, "n00" and "n01", with one row of each equipment table.
 Bytes LevelTables() {
-  std::vector<LevelTableSpec> tables;
+  std::vector<LevelTablePlan> tables;
   for (const char* id : {"n00", "n01"}) {
-    LevelTableSpec table;
+    LevelTablePlan table;
     table.id = NameKey(id);
     table.skills = {{{1, 0}, {5, 1}, {10, 2}, {20, 3}}};
     table.rows = {{100, 1, {1000, 100, 100, 100, 100}, 0}, {300, 2, {1100, 110, 110, 110, 110}, 0}};
@@ -108,16 +108,16 @@ Bytes MainPackage() {
   return NamedCat(
       9,
       {Data("GAMESTATUS", BuildStatusTable(2, {NameKey("n00"), NameKey("n01")})),
-       Data("EQUIP_PARAM", EquipEntry(std::vector<CostumeRowSpec>{
+       Data("EQUIP_PARAM", EquipEntry(std::vector<CostumeRowPlan>{
                                {NameKey("cos_n00_00"), NameKey("n00"), NameKey("n00_00"), 100},
                                {NameKey("cos_n01_00"), NameKey("n01"), NameKey("n01_00"), 100}})),
-       Data("EQUIP_PARAM", EquipEntry(std::vector<WeaponRowSpec>{
+       Data("EQUIP_PARAM", EquipEntry(std::vector<WeaponRowPlan>{
                                {NameKey("wep_n00_00"), NameKey("n00"), NameKey("w_n00_00"), OneBonus(2)},
                                {NameKey("wep_n01_00"), NameKey("n01"), NameKey("w_n01_00"), OneBonus(3)}})),
-       Data("EQUIP_PARAM", EquipEntry(std::vector<HairRowSpec>{
+       Data("EQUIP_PARAM", EquipEntry(std::vector<HairRowPlan>{
                                {NameKey("hair_n00_00"), NameKey("n00"), NameKey("n00_hair00")},
                                {NameKey("hair_n01_00"), NameKey("n01"), NameKey("n01_hair00")}})),
-       Data("EQUIP_PARAM", EquipEntry(std::vector<AccessoryRowSpec>{
+       Data("EQUIP_PARAM", EquipEntry(std::vector<AccessoryRowPlan>{
                                {NameKey("acce000"), {100, 0, 0, 0, 0}, 0}, {NameKey("acce001"), {}, 10}})),
        Data("CHARA_PARAM", LevelTables())});
 }
