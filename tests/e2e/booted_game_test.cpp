@@ -422,20 +422,21 @@ void RunUntilScanned(BootedGame* game) {
   game->RunFrames(3);
 }
 
-TEST(BootedGameContentPackTest, TheTitleScansOnceAndAnnouncesEachNewPackOnce) {
-  struct Case {
-    const char* what;
-    int pack;
-    int registered;
-    int flags;
-    bool notice;
-  };
-  const Case cases[] = {
-      {"empty content folder", 0, 0, 0, false},
-      {"pack 0A", 1, 1, 1, true},
-      {"pack 0A with a bad .ifo", 2, 0, 0, false},
-  };
-  for (const Case& c : cases) {
+struct PackCase {
+  const char* what;
+  int pack;
+  int registered;
+  int flags;
+  bool notice;
+};
+
+// One boot a case: each case runs in a process of its own, as a program
+// boots once.
+class BootedGameContentPackTest : public ::testing::TestWithParam<PackCase> {};
+
+TEST_P(BootedGameContentPackTest, TheTitleScansOnceAndAnnouncesEachNewPackOnce) {
+  const PackCase& c = GetParam();
+  {
     SCOPED_TRACE(c.what);
     qv::platform::ScriptedInputSource source;
     qv::platform::SetInputSourceForTesting(&source);
@@ -452,7 +453,7 @@ TEST(BootedGameContentPackTest, TheTitleScansOnceAndAnnouncesEachNewPackOnce) {
     EXPECT_EQ(GetFlagValue(qv::test::kTestPackFlagB), c.flags);
     EXPECT_EQ(IsContentPackRegistered(HashName(qv::test::kTestPackId)), c.registered > 0);
     EXPECT_EQ(!IsMessageWinClosed(), c.notice);
-    if (c.pack != 1) continue;
+    if (c.pack != 1) return;
     EXPECT_STREQ(ContentPackAt(0)->text, qv::test::kTestPackNotice);
     EXPECT_TRUE(IsContentPackHandled(HashName(qv::test::kTestPackId)));
     // The pack's additions reached texts 7 and 14 and the costume rows.
@@ -490,5 +491,16 @@ TEST(BootedGameContentPackTest, TheTitleScansOnceAndAnnouncesEachNewPackOnce) {
     game.RunFrames(2);
   }
 }
+
+std::string PackCaseName(const ::testing::TestParamInfo<PackCase>& info) {
+  static const char* const kNames[] = {"EmptyFolder", "Pack0A", "BadInfo"};
+  return kNames[info.param.pack];
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, BootedGameContentPackTest,
+                         ::testing::Values(PackCase{"empty content folder", 0, 0, 0, false},
+                                           PackCase{"pack 0A", 1, 1, 1, true},
+                                           PackCase{"pack 0A with a bad .ifo", 2, 0, 0, false}),
+                         &PackCaseName);
 
 }  // namespace content_packs
