@@ -22,10 +22,14 @@ struct SoundEntry {
   int32_t sound_id;
 };
 
-// A ground-material sound table: one entry per material 0..7, null where
-// that material has no sound.
+// A ground-material sound table (a cue set of the character data): one
+// entry per material 0..7, null where that material has no sound. The
+// entries name places of one cue table; a lookup follows an entry only
+// when it is one of the `cue_count` entries from `cue_table`.
 struct GroundSoundTable {
   const SoundEntry* entries[8];
+  const SoundEntry* cue_table = nullptr;
+  int32_t cue_count = 0;
 };
 
 // The request an attack object is set up from. Clear it before filling:

@@ -242,6 +242,10 @@ void ModelInstance::SetTrackLoopStart(float frame, int track) {
   if (ValidTrack(track)) loop_start_[track] = frame;
 }
 
+float ModelInstance::GetTrackLoopStart(int track) const {
+  return ValidTrack(track) ? loop_start_[track] : 0.0f;
+}
+
 void ModelInstance::SetTrackEndFrame(float frame, int track) {
   if (ValidTrack(track)) end_frame_[track] = frame;
 }

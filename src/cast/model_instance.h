@@ -125,6 +125,7 @@ class ModelInstance {
   // Stores the frame, then UpdateMotion(0) and UpdateSkeleton(null).
   void SetFrame(float frame, int track);  // source
   void SetTrackLoopStart(float frame, int track);
+  float GetTrackLoopStart(int track) const;  // 0 for a bad track
   void SetTrackEndFrame(float frame, int track);
   void SetSpeed(float speed, int track);         // source
   void SetBlendFrames(float frames, int track);  // source

@@ -44,6 +44,16 @@ struct MotionEntry {
 };
 static_assert(sizeof(MotionEntry) == 60, "a motion entry is 15 words");
 
+// Array 9 of a timeline (index 8): windows of motion frames that hide the
+// character, frames at half rate; a negative frame means open-ended.
+inline constexpr int kTimelineHideWindows = 8;
+struct HideWindow {
+  int32_t iGate;  // not read by the hiding
+  int32_t iStart;
+  int32_t iEnd;
+};
+static_assert(sizeof(HideWindow) == 12, "a hide window is 12 bytes");
+
 // One motion id's timeline: a presence word (0: nothing runs), 19 counted
 // arrays and the root-offset word.
 struct TimelineRecord {

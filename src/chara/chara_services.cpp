@@ -10,6 +10,7 @@ void CollisionHit::Clear() {
   bHit = 0;
   fDistance = 99999.0f;
   pPolygon = nullptr;
+  uAttribute = 0;
 }
 
 namespace {

@@ -115,6 +115,7 @@ void CCharacter::ClearStateMembers() {
   uNameHash = 0;
   iCharaId = iGroupId = 0;
   bVisible = bDrawHpBar = bVoiceReady = bPoseRefresh = 0;
+  bTimelineHidden_ = 0;
   iMode = iAction = iActionStep = iPrevAction = 0;
   uRequestBits = 0;
   vMoveInput = {};
@@ -254,17 +255,6 @@ void CCharacter::ClearDataBlocks() {
 
 // ---------------------------------------------------------- slots 0..44
 
-// Until the step is built a character only keeps its place in the frame's
-// cast list.
-void CCharacter::Update(float dt) { CCast::Update(dt); }
-void CCharacter::UpdateMotion(float dt) { CCast::UpdateMotion(dt); }
-void CCharacter::UpdateSkeleton() { CCast::UpdateSkeleton(); }
-void CCharacter::PostUpdate() { CCast::PostUpdate(); }
-void CCharacter::LateUpdateBegin() {}
-void CCharacter::LateUpdate() {}
-void CCharacter::Draw(const Matrix44& view, const Matrix44& projection) { CCast::Draw(view, projection); }
-void CCharacter::DrawPassB(const Matrix44&, const Matrix44&) {}
-void CCharacter::DrawPassC(const Matrix44&, const Matrix44&) {}
 // Without a field to move against the move is the cast's.
 void CCharacter::MoveTo(Float4& p) { CCast::MoveTo(p); }
 void CCharacter::MoveToAlt(Float4&) {}
@@ -275,13 +265,9 @@ void CCharacter::TestCameraDistance(CCamera* camera, float near_distance, bool* 
                                     float* distance) {
   CCast::TestCameraDistance(camera, near_distance, near, behind, distance);
 }
-bool CCharacter::IsShown() { return fHideTime > 0.0f ? false : CCast::IsShown(); }
 
 // --------------------------------------------------------- slots 45..215
 
-void CCharacter::RefreshPose() {}                                                           // 45
-void CCharacter::DrawModels(const Matrix44&, const Matrix44&) {}                            // 46
-void CCharacter::DrawHpBar(const Matrix44&, const Matrix44&) {}                             // 47
 void CCharacter::BeginScriptedMove() {}                                                     // 55
 void CCharacter::EndScriptedMove() {}                                                       // 56
 void CCharacter::PlayTimedEffect(int, int, int, int, int, int) {}                           // 57
@@ -289,18 +275,11 @@ void CCharacter::SetupVoice() {}                                                
 bool CCharacter::PlayVoiceVariant(int, int) { return false; }                               // 59
 bool CCharacter::PlayVoice(int, int) { return false; }                                      // 60
 bool CCharacter::PlayVoiceOfKind(int, int) { return false; }                                // 61
-void CCharacter::OnAttackLanded(CCast*, CAtkObj*) {}                                        // 62
-int CCharacter::GetBodyModelIndex() { return -1; }                                          // 63
-int CCharacter::GetHairModelIndex() { return -1; }                                          // 64
-int CCharacter::GetHeadModelIndex() { return -1; }                                          // 65
-int CCharacter::FindPartSlot(int) { return -1; }                                            // 66
 void CCharacter::SetBoneSwitchModel(int entry) { iBoneSwitchModel = entry; }                // 67
 int CCharacter::GetBoneSwitchModel() { return iBoneSwitchModel; }                           // 68
 int CCharacter::GetBoneSwitchModelB() { return iBoneSwitchModel; }                          // 69
-int CCharacter::GetPartModelIndex(int) { return -1; }                                       // 70
 int CCharacter::ReservedA() { return 0; }                                                   // 71
 void CCharacter::ReservedB(int, int, int) {}                                                // 72
-void CCharacter::SetVisible(bool) {}                                                        // 74
 void CCharacter::ReservedC() {}                                                             // 75
 bool CCharacter::IsDefeated() { return fHp <= 0.0f; }                                       // 76
 float CCharacter::GetSkillValue() { return 0.0f; }                                          // 77
@@ -345,7 +324,6 @@ bool CCharacter::GetScale(Float4* out) {  // 100
 }
 void CCharacter::UpdateBrain() {}                                               // 101
 void CCharacter::UpdateTarget(float, float, bool) {}                            // 102
-void CCharacter::ShowSwitchedBones() {}                                         // 104
 CCharacter* CCharacter::GetOtherForm() { return nullptr; }                      // 105
 const void* CCharacter::GetCommonAttackData() { return nullptr; }               // 106
 void CCharacter::StopAction() { StartAction(-1, 0, nullptr, -1, false); }       // 107
@@ -405,8 +383,9 @@ void CCharacter::CheckFallOut() {}                                              
 void CCharacter::StepTimelines() {}                                             // 161
 void CCharacter::UpdateLateEffects() {}                                         // 162
 bool CCharacter::StartBufferedAttack(bool) { return false; }                    // 163
-float CCharacter::GetChargeHoldFrame(float) { return 0.0f; }                    // 164
-bool CCharacter::SpawnAttack(int, int, float, int, CAtkObj** out) {             // 165
+// No charge window holds the motion until attacks are built.
+float CCharacter::GetChargeHoldFrame(float) { return -1.0f; }        // 164
+bool CCharacter::SpawnAttack(int, int, float, int, CAtkObj** out) {  // 165
   if (out != nullptr) *out = nullptr;
   return false;
 }
@@ -487,11 +466,6 @@ void CCharacter::SetFacing(const Float4& rotation) {
   vTurnTarget = rotation;
 }
 
-float CCharacter::GetBodyMotionSpeed() {
-  const int body = GetBodyModelIndex();
-  return body >= 0 ? GetMotionSpeed(body) : 0.0f;
-}
-
 bool CCharacter::HasAbility(int bit) const { return ValidBit(bit) && (uAbilityBits & Mask(bit)) != 0; }
 
 void CCharacter::AddAbility(int bit) {
@@ -570,9 +544,6 @@ bool CCharacter::RunActionTimeline(const void*, int, CCharacter*) { return true;
 
 // The weapon table is not read yet: no weapon part.
 int CCharacter::SetExtraParts(const uint8_t*, int32_t, int32_t*) { return 0; }
-
-// Landed hits of the pool change nothing until they are built.
-void CCharacter::OnPoolAttackHit(CCast*, CCharacter*, CAtkObj*) {}
 
 // ----------------------------------------------------------- hook queries
 

@@ -125,7 +125,7 @@ class CCharacter : public CCast {
   virtual bool PlayVoiceVariant(int voice_id, int priority);                                        // 59
   virtual bool PlayVoice(int voice_row, int priority);                                              // 60
   virtual bool PlayVoiceOfKind(int voice_kind, int priority);                                       // 61
-  virtual void OnAttackLanded(CCast* hit, CAtkObj* attack);                                         // 62
+  virtual bool OnAttackLanded(CCast* hit, CAtkObj* attack);                                         // 62
   virtual int GetBodyModelIndex();                                                                  // 63
   virtual int GetHairModelIndex();                                                                  // 64
   virtual int GetHeadModelIndex();                                                                  // 65
@@ -295,8 +295,38 @@ class CCharacter : public CCast {
   void SetHeading(float heading) { rotation_.y = heading; }
   void SetFacing(const Float4& rotation);
   const Float4& GetBodyPosition() const { return vBodyPosition; }
+
+  // ---------------------------------------------------- body queries
+  // The body entries: 0 when part slots 2, 3 and 4 have no variants; {2}
+  // when slot 2 has; else {3, 4}. out may be null.
+  int GetBodyModelParts(int32_t out[2]);
+  // -1 for hash 0 or without a body model; else the bone of that name hash
+  // in the body entry (-1 none).
+  int FindBodyBone(uint32_t hash);
+  int FindBodyBoneByName(const char* name);
+  // Identity for a negative bone or without a body instance; else the
+  // bone's model-space matrix times the world matrix, or the world matrix
+  // alone for a bone the body model does not have.
+  void GetBodyBoneMatrix(Matrix44* out, int bone);
   // The speed of track 0 of the body model (slot 63); 0 without one.
   float GetBodyMotionSpeed();
+  // outPosition = position when given; with a field controller and
+  // outColour: colour, or white without one. Returns value.
+  int32_t FillEffectPlacement(int32_t value, const Float4& position, Float4* out_position,
+                              const Float4* colour, Float4* out_colour) const;
+
+  // --------------------------------------------------------- hit-stop
+  // Own: this character's hit-stop (time left, time factor). Otherwise the
+  // program-wide slow-down, only while the camera follows this character.
+  void SetHitStop(float time, float scale, bool own);
+  void ClearHitStop(bool own);
+  // The second draw pass takes a character that fades out near the camera
+  // or vanishes.
+  bool IsDrawnInSecondPass() const { return nearFade.bActive == 1 || vanishFade.bActive == 1; }
+  // The fade shader values before the models are drawn: true when a fade
+  // is in force. No fade writes them yet, so none is.
+  bool ApplyFadeShaderValues();
+  void ResetFadeShaderValue();
 
   // Bit sets: only bits 0..31 exist; any other bit reads false and writes
   // nothing.
@@ -400,8 +430,6 @@ class CCharacter : public CCast {
   // The ready, taken and mark flags of the link slots; values and
   // parameters stay.
   void ClearLinkStates();
-  // The hit callback of the attack pool: the owner's landed-hit reaction.
-  static void OnPoolAttackHit(CCast* owner, CCharacter* hit, CAtkObj* attack);
 
   // -------------------------------------------------- gauges, status
   // Clamped to 0..100.
@@ -679,6 +707,24 @@ class CCharacter : public CCast {
   CPlayPhysics physics;
 
  private:
+  // The timeline's hide windows hid the character: they alone may show it
+  // again once its frame leaves them.
+  uint8_t bTimelineHidden_ = 0;
+
+  // Steps 4 to 23 of the step: the step of an appeared character.
+  void RunMainStep();
+  // The step time of this frame from the hit-stop and the time scales.
+  void UpdateStepTime();
+  // The decaying knock-back and push added to the step's push.
+  void DecayVelocity(Float4& velocity, float damping);
+  // This step's displacement, released carrier and wobble applied.
+  Float4 StepDisplacement();
+  // Whether the current timeline hides the character at fMotionFrame;
+  // false without hide windows.
+  bool HasHideWindows() const;
+  bool InHideWindow() const;
+  // Every bone of a switch model shown, or only "ido".
+  void ShowBonesOf(int entry, bool all);
   // Zeroes every member from bAppeared to pCatAsset that is plain data.
   void ClearOwnMembers();
   // The members Reset zeroes: identity through the link slots, then the
@@ -695,6 +741,10 @@ class CCharacter : public CCast {
 // The hit points of a character; dead means 0 or below.
 float GetCharacterLife(const CCharacter* character);
 bool IsCharacterDead(const CCharacter* character);
+
+// The attack pool's hit callback: the owner's OnAttackLanded when the owner
+// is a character, then the projectile pool's hit count in every case.
+void CharacterHitCallback(CCast* owner, CCharacter* hit, CAtkObj* attack);
 
 // The character's switch that makes it ignore the per-cast slow motion.
 bool IgnoresSlowMotion(const CCharacter* character);

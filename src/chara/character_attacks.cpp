@@ -1,17 +1,41 @@
 #include "chara/character_attacks.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "cast/attack.h"
 #include "chara/character.h"
+#include "chara/stage_services.h"
 
 // No reactions are loaded yet, so a landed hit starts none.
 void CCharacter::OnOwnAttackLanded(CCharacter*) {}
 
-int SoundByGroundMaterial(const GroundSoundTable* table, const Float4&, const CFieldCtrl*) {
+int GetGroundMaterialValue(const GroundSoundTable* table, const Float4& position, CFieldCtrl* field) {
   if (table == nullptr) return -1;
-  const SoundEntry* entry = table->entries[0];
-  return entry != nullptr ? entry->sound_id : -1;
+  int index = 0;
+  if (field != nullptr) {
+    const FieldSweep sweep{{position.x, position.y + 30.0f, position.z, position.w},
+                           {position.x, position.y - 30.0f, position.z, position.w},
+                           50.0f};
+    CollisionHit hit;
+    hit.Clear();
+    const uint32_t attribute =
+        GetCharaStageServices().hit_field(field, &hit, sweep, kSweepFloor, 0) ? hit.uAttribute : 0;
+    for (int i = 1; i <= 7; ++i) {
+      if ((attribute & (0x10000u << (i - 1))) != 0) {
+        index = i;
+        break;
+      }
+    }
+  }
+  const SoundEntry* entry = table->entries[index];
+  if (entry == nullptr || table->cue_table == nullptr || table->cue_count <= 0) return -1;
+  // Compared as addresses: an entry outside the cue table is never read.
+  const auto at = reinterpret_cast<uintptr_t>(entry);
+  const auto first = reinterpret_cast<uintptr_t>(table->cue_table);
+  const uintptr_t span = sizeof(SoundEntry) * static_cast<uintptr_t>(table->cue_count);
+  if (at < first || at - first >= span || (at - first) % sizeof(SoundEntry) != 0) return -1;
+  return entry->sound_id;
 }
 
 namespace {
@@ -19,7 +43,7 @@ namespace {
 void OwnAttackLanded(CCharacter* owner, CCharacter* target) { owner->OnOwnAttackLanded(target); }
 
 int SoundWithoutField(const GroundSoundTable* table, const Float4* position) {
-  return SoundByGroundMaterial(table, *position, nullptr);
+  return GetGroundMaterialValue(table, *position, nullptr);
 }
 
 }  // namespace

@@ -13,10 +13,13 @@ class CFieldCtrl;
 struct GroundSoundTable;
 struct SoundEntry;
 
-// -1 without a table; else the sound id of the table's entry for the
-// ground material under the position, -1 when that entry is empty. The
-// field's materials are not read yet: every position stands on material 0.
-int SoundByGroundMaterial(const GroundSoundTable* table, const Float4& position, const CFieldCtrl* field);
+// The cue a cue set gives for the ground under a point: -1 without a set.
+// The material index is 0, or with a field the first i of 1..7 whose bit
+// 0x10000 << (i - 1) is in the attribute of the floor a vertical sweep 30
+// up and down from the point touches. The answer is the cue id of the
+// set's entry for that index; -1 when the entry is empty or is not one of
+// the set's cue table.
+int GetGroundMaterialValue(const GroundSoundTable* table, const Float4& position, CFieldCtrl* field);
 
 // The table the program registers with SetAttackHooks.
 const AttackHooks* CharaAttackHooks();

@@ -84,7 +84,7 @@ void CCharacter::Reset() {
   atkCtrl.SetOwner(this);
   atkCtrl.SetOwnerCharacter(this);
   atkCtrl.SetComboWindow(kComboWindow);
-  atkCtrl.SetHitCallback(&CCharacter::OnPoolAttackHit);
+  atkCtrl.SetHitCallback(&CharacterHitCallback);
   pCurMotion = nullptr;
   pCurTimeline = nullptr;
   iCurMotionId = 0;

@@ -39,7 +39,8 @@ struct CollisionHit {
   Float4 vNormal;   // (0, 1, 0) when nothing was hit
   uint8_t bHit;
   float fDistance;       // 99999 when nothing was hit
-  const void* pPolygon;  // its fourth word holds its attribute bits
+  const void* pPolygon;  // the touched polygon, for identity only
+  uint32_t uAttribute;   // the touched polygon's attribute bits; 0 when nothing was hit
 
   // Nothing hit.
   void Clear();

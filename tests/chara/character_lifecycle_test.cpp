@@ -85,7 +85,7 @@ TEST_F(CharaLifeTest, ResetLeavesItsDefaults) {
   EXPECT_EQ(c.damageRecord.pAttacker, nullptr);
   EXPECT_EQ(c.atkCtrl.GetOwner(), static_cast<CCast*>(&c));
   EXPECT_EQ(c.atkCtrl.GetOwnerCharacter(), &c);
-  EXPECT_EQ(c.atkCtrl.GetHitCallback(), &CCharacter::OnPoolAttackHit);
+  EXPECT_EQ(c.atkCtrl.GetHitCallback(), &CharacterHitCallback);
   EXPECT_EQ(c.pCatAsset, nullptr);
   EXPECT_EQ(c.pMotionSet, nullptr);
 }

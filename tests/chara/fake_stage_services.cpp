@@ -62,6 +62,7 @@ bool Hit(CFieldCtrl*, CollisionHit* hit, const FieldSweep& s, int kind, uint32_t
     best.vStop = {at.x - d.x * back, at.y - d.y * back, at.z - d.z * back, 0.0f};
     best.vNormal = p.normal;
     best.pPolygon = &p;
+    best.uAttribute = p.attribute;
   }
   if (hit != nullptr) *hit = best;
   return best.bHit != 0;
