@@ -3,8 +3,11 @@
 // the counts and indices the reader promises), then the release; then the
 // whole creation of a face with the image size, a walk over its working
 // tables and lookups, its preparation under the model's flags and under
-// the other eye kind (through a port of plain tokens), and its
-// destruction. The memory hooks and the port's meshes must balance.
+// the other eye kind (through a port of plain tokens) with grey maps in
+// every slot, a few frames of deformation, the depth samplers and every
+// part-variant selection, and its destruction. The memory hooks and the
+// port's meshes must balance.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -12,10 +15,14 @@
 
 #include "face2d/runtime/face_context.h"
 #include "face2d/runtime/face_create.h"
+#include "face2d/runtime/face_deform.h"
 #include "face2d/runtime/face_frame.h"
 #include "face2d/runtime/face_model.h"
+#include "face2d/runtime/face_param_mesh.h"
 #include "face2d/runtime/face_port.h"
+#include "face2d/runtime/face_pose.h"
 #include "face2d/runtime/face_prepare.h"
+#include "face2d/runtime/face_setup.h"
 #include "face2d/runtime/face_system.h"
 
 namespace {
@@ -123,6 +130,44 @@ float WalkCreated(FaceContext& f) {
   return sum;
 }
 
+// Grey maps of 5 x 3 texels in every depth and torso slot, so that every
+// parameter's mesh samples one.
+void GiveMaps(FaceContext* face) {
+  static const uint8_t kGrey[15] = {0, 64, 128, 192, 255, 255, 192, 128, 64, 0, 9, 99, 199, 250, 1};
+  const uint8_t* sources[3] = {kGrey, kGrey, kGrey};
+  const int32_t indices[3] = {0, 1, 2};
+  FaceSetSourceImages(face, 3, indices, 5, 3, sources);
+  for (int32_t i = 0; i < 34; ++i) FaceSetDepthMap(face, i, kGrey);
+  for (int32_t i = 0; i < 33; ++i) FaceSetTorsoMap(face, i, kGrey);
+  FaceSetBaseImage(face, nullptr);
+}
+
+// A few frames of deformation with a gaze, the depth samplers, and every
+// part-group variant selection.
+void Animate(FaceContext* face) {
+  std::vector<float> weights(face->layer_count > 0 ? face->layer_count : 1, 0.0f);
+  const float gaze[2] = {0.05f, -0.03f};
+  FaceSetGaze(face, 0, gaze);
+  FaceSetGaze(face, 1, gaze);
+  for (float w : {0.0f, 0.5f, 1.0f}) {
+    std::fill(weights.begin(), weights.end(), w);
+    FaceSetLayerValues(face, weights.data());
+    if (face->param_count > 0) {
+      FaceDeformParameterMeshes(weights.data(), face);
+    } else {
+      FaceDeformDefaultMeshes(weights.data(), face);
+    }
+  }
+  volatile float depth = FaceSampleBaseDepth(face, 0.3f, 0.7f);
+  for (int32_t key = 0; key <= kFaceKeyMapSize; ++key)
+    depth = depth + FaceSampleParamDepth(face, key, 0.5f, 0.5f);
+  (void)depth;
+  for (int32_t group = -1; group <= 11; ++group) {
+    for (int32_t variant : {1, 2, 0, 21, -1}) FaceSelectPartVariant(face, group, variant);
+  }
+  FaceSelectPartVariant(face, 10, 1);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -151,7 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (FaceContext* created = FaceCreate(copy.data(), copy.size())) {
       volatile float sum = WalkCreated(*created);
       (void)sum;
-      FaceBuildMeshes(created, created->flags ^ flip);
+      created->flags ^= flip;
+      GiveMaps(created);
+      if (FacePrepare(created) == 1) Animate(created);
       FaceDestroy(created);
     }
     FaceGetLastError();

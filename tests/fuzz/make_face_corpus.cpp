@@ -113,6 +113,47 @@ int main(int argc, char** argv) {
   tables.meshes.clear();
   files.push_back({"no_parameters_no_meshes.face", qv::test::BuildFaceModel(tables)});
 
+  // Preparation and deformation over odd geometry: rest vertices outside
+  // the unit square (grey maps read at their edges), every vertex visited,
+  // control points of no radius, eyes of no bulge, map and mask indices
+  // past their tables, two parameters of one key on meshes of different
+  // sizes, too few default tables, and variant parts of every kind.
+  qv::test::FaceModelPlan odd = plan;
+  odd.precomputed_flag = 0;
+  odd.precomputed.clear();
+  for (qv::test::FaceMeshPlan& mesh : odd.meshes) {
+    mesh.ids.clear();
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+      mesh.ids.push_back(static_cast<uint16_t>(i));
+      mesh.vertices[i] = {mesh.vertices[i][0] * 1.5f - 0.25f, mesh.vertices[i][1] * 1.5f - 0.25f};
+    }
+  }
+  odd.layers[2].points[0] = {-1, 0.5f, 0.5f, 0.1f, 0.1f, 0.0f, 0.0f, 0.0f};
+  odd.tail[12] = odd.tail[13] = 0.0f;
+  files.push_back({"prepare_outside_square.face", qv::test::BuildFaceModel(odd)});
+  qv::test::FaceModelPlan maps = odd;
+  maps.params[1].depth_map = 40;
+  maps.params[1].torso_map = -5;
+  maps.params[1].mask_bit = 40;
+  files.push_back({"prepare_maps_past_tables.face", qv::test::BuildFaceModel(maps)});
+  qv::test::FaceModelPlan shared = odd;
+  shared.meshes.push_back(qv::test::GridMeshPlan(12, 12));
+  qv::test::FaceParamPlan big = shared.params[1];
+  big.mesh = 1;
+  shared.params = {shared.params[0], big, shared.params[1], big};
+  files.push_back({"prepare_one_key_two_meshes.face", qv::test::BuildFaceModel(shared)});
+  qv::test::FaceModelPlan few = tables;
+  few.default_tables = 1;
+  files.push_back({"prepare_one_default_table.face", qv::test::BuildFaceModel(few)});
+  qv::test::FaceModelPlan variants = odd;
+  for (uint16_t id : {161, 201, 221, 222, 301, 330, 350}) {
+    qv::test::FacePartPlan part;
+    part.id = id;
+    part.tex_b = {0.1f, 0.2f, 0.3f, 0.4f};
+    variants.parts.push_back(part);
+  }
+  files.push_back({"prepare_variants.face", qv::test::BuildFaceModel(variants)});
+
   FaceModelLayout layout;
   const std::vector<uint8_t> whole = qv::test::BuildFaceModel(plan, true, &layout);
   for (uint32_t cut : layout.boundaries) {

@@ -237,7 +237,8 @@ struct FaceContext {
   FaceMouthRowState mouth_row_state;
   FacePose pose;
 
-  // Images the host attached (not owned).
+  // Images the host attached (not owned). The base image stands for key
+  // 131, one past the layer images.
   FaceImage* part_images[21];
   FaceImage* layer_images[kFaceKeyCount];
   FaceImage* base_image;
@@ -356,8 +357,9 @@ struct FaceContext {
   float file_eye_depth;
   int32_t version;
   int32_t byte_swapped;
-  void* layer_arrays[4];  // the clip driver's two slots, the active-layer lists
-  int32_t eye_layout;     // version 24 and above
+  void* layer_arrays[4];       // the clip driver's two slots, the active-layer lists
+  int32_t active_layer_count;  // entries of the active list (layer_arrays[2])
+  int32_t eye_layout;          // version 24 and above
 
   // Memory.
   int32_t sizes_present;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "face2d/runtime/face_mouth.h"
+#include "face2d/runtime/face_pose.h"
 #include "face2d/runtime/face_random.h"
 #include "face2d/runtime/face_system.h"
 
@@ -263,17 +264,16 @@ void ComposePose(FaceContext& face, bool forced) {
   FaceIdleState& s = face.idle;
   FacePose& pose = face.pose;
   const FaceLidCurve& lid = forced ? s.forced_blink.lid : s.blink.lid;
-  for (int e = 0; e < 2; ++e) {
-    std::memcpy(pose.lid_samples[e], lid.samples, sizeof lid.samples);
-    std::memcpy(pose.lid_weights[e], lid.weights, sizeof lid.weights);
-  }
+  for (int e = 0; e < 2; ++e) FaceSetLidSamples(&face, e, lid.samples, lid.weights);
 
   const float g = s.look.gain.current;
   const float scale = s.head_turn.values[3].current;
   const float look_angles[3] = {s.look.angle_x.current, s.look.angle_y.current, s.look.third_angle};
+  float angles[3];
   for (int a = 0; a < 3; ++a) {
-    pose.head_angles[a] = g * (scale * s.sway[a].value + s.head_turn.values[a].current) + look_angles[a];
+    angles[a] = g * (scale * s.sway[a].value + s.head_turn.values[a].current) + look_angles[a];
   }
+  FaceSetHeadAngles(&face, angles);
 
   float x = s.look.gaze_x.current + s.gaze.x;
   float y = s.look.gaze_y.current + s.gaze.y;
@@ -281,10 +281,8 @@ void ComposePose(FaceContext& face, bool forced) {
     x = s.look.gaze_x.current + 0.004f * pose.head_angles[1] + s.lock.gain.current * s.gaze.x;
     y = s.look.gaze_y.current - 0.001f * pose.head_angles[0] + s.lock.gain.current * s.gaze.y;
   }
-  for (int e = 0; e < 2; ++e) {
-    pose.gaze[e][0] = x;
-    pose.gaze[e][1] = y;
-  }
+  const float gaze[2] = {x, y};
+  for (int e = 0; e < 2; ++e) FaceSetGaze(&face, e, gaze);
 
   const int32_t n = face.layer_count;
   const float wave_scale = s.fade.wave_scale.current;
@@ -293,8 +291,10 @@ void ComposePose(FaceContext& face, bool forced) {
   if (n > 2) pose.layer_values[2] = g * pose.layer_values[2] + s.look.layer2_offset;
   FaceComposeMouth(&face);
 
-  pose.closure[0] = pose.closure[1] = s.closure.closure.current;
-  for (int a = 0; a < 3; ++a) pose.head_offset[a] = s.head_shift.values[a].current;
+  for (int e = 0; e < 2; ++e) FaceSetClosure(&face, e, s.closure.closure.current);
+  const float offset[3] = {s.head_shift.values[0].current, s.head_shift.values[1].current,
+                           s.head_shift.values[2].current};
+  FaceSetHeadOffset(&face, offset);
 }
 
 void FreeArrays(FaceContext& face) {

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "face2d/runtime/face_create.h"
+#include "face2d/runtime/face_deform.h"
 #include "face2d/runtime/face_eye_mesh.h"
 #include "face2d/runtime/face_feature_mesh.h"
 #include "face2d/runtime/face_frame.h"
+#include "face2d/runtime/face_param_mesh.h"
 #include "face2d/runtime/face_port.h"
 #include "face2d/runtime/face_system.h"
 
@@ -169,10 +171,17 @@ void PrecomputeDisplacement(FaceContext* face) {
       plateau = 1.0f - face->params[t].softness;
       if (plateau < 0.1f) plateau = 0.1f;
     }
+    // Two parameters with one key may name meshes of different sizes; the
+    // key's table holds the vertices of its slot's mesh only.
     const FaceMesh& mesh = face->meshes[FaceTargetMesh(face, t)];
-    FaceComputeLayerDisplacement(mesh.vertex_count, mesh.vertices, face,
-                                 FaceKeyDisplacement(face, key, nullptr), FaceTargetMaskBit(face, t),
-                                 plateau);
+    float* table = FaceKeyDisplacement(face, key, nullptr);
+    int64_t count = mesh.vertex_count;
+    if (face->layer_count > 0) {
+      const int64_t room = FaceSlotLength(face->displacement_slots, table) / (int64_t{face->layer_count} * 2);
+      if (room < count) count = room;
+    }
+    FaceComputeLayerDisplacement(static_cast<int32_t>(count), mesh.vertices, face, table,
+                                 FaceTargetMaskBit(face, t), plateau);
   }
 }
 
@@ -226,21 +235,22 @@ bool Build(FaceContext* face, uint32_t flags) {
   // 9. The head-rotation pivot.
   FaceResetRotationPivot(face);
 
-  // 10. Rest pose.
+  // 10. Layer bookkeeping, before the rest pose: the deformation works in
+  // two of these lists.
+  for (void*& array : face->layer_arrays) {
+    FaceFree(array);
+    array =
+        FaceAllocZeroed(face->layer_count > 0 ? static_cast<size_t>(face->layer_count) : 1, sizeof(int32_t));
+    if (array == nullptr) return Fail(kFaceErrorOutOfMemory);
+  }
+
+  // 11. Rest pose.
   for (int32_t i = 0; face->eased_layers != nullptr && i < face->layer_count; ++i)
     face->eased_layers[i] = 0.0f;
   if (face->param_count <= 0) {
     FaceDeformDefaultMeshes(face->eased_layers, face);
   } else {
     FaceCopyRestPositions(face);
-  }
-
-  // 11. Layer bookkeeping.
-  for (void*& array : face->layer_arrays) {
-    FaceFree(array);
-    array =
-        FaceAllocZeroed(face->layer_count > 0 ? static_cast<size_t>(face->layer_count) : 1, sizeof(int32_t));
-    if (array == nullptr) return Fail(kFaceErrorOutOfMemory);
   }
   return true;
 }
@@ -323,14 +333,6 @@ const uint16_t* FaceFindParamVertexList(const FaceContext* face, int32_t key, in
   if (length != nullptr) *length = mesh.id_count;
   return mesh.ids;
 }
-
-int FaceBuildParamMeshes(FaceContext*) { return 1; }
-
-int FaceComputeLayerDisplacement(int32_t, const float*, FaceContext*, float*, int32_t, float) { return 1; }
-
-void FaceCopyRestPositions(FaceContext*) {}
-
-void FaceDeformDefaultMeshes(const float*, FaceContext*) {}
 
 FaceTexRect FacePartRect(FaceContext* face, int32_t id) {
   const bool known = face->parts != nullptr && id >= 0 && id < face->key_count + 31;

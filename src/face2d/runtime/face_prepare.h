@@ -40,14 +40,6 @@ float* FaceFindParamWeights(FaceContext* face, int32_t key);
 const float* FaceFindParamRestPositions(const FaceContext* face, int32_t key, int32_t* vertex_count);
 const uint16_t* FaceFindParamVertexList(const FaceContext* face, int32_t key, int32_t* length);
 
-// Steps whose full form belongs to the parameter-mesh and deformation
-// code; for now they build nothing and succeed.
-int FaceBuildParamMeshes(FaceContext* face);
-int FaceComputeLayerDisplacement(int32_t vertex_count, const float* rest, FaceContext* face,
-                                 float* displacement, int32_t mask_bit, float plateau);
-void FaceCopyRestPositions(FaceContext* face);
-void FaceDeformDefaultMeshes(const float* weights, FaceContext* face);
-
 // A part's texture rectangle (u0, v0)-(u1, v1) and model rectangle, under
 // its state (FacePartTexRect; the state is updated).
 struct FaceTexRect {

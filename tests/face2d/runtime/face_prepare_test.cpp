@@ -203,7 +203,9 @@ TEST_F(PrepareTest, DestroyFreesEveryPreparedMeshOnce) {
 
 TEST_F(PrepareTest, FailedMeshStopsPreparationAndDestroyStillFreesAll) {
   FaceModelPlan plan = qv::test::EyeFacePlan();
-  for (int fail = 0; fail < 6; ++fail) {
+  // Creations 0 and 1 are the parameter meshes of keys 0 and 3, whose loss
+  // leaves only their key without a mesh.
+  for (int fail = 2; fail < 8; ++fail) {
     SCOPED_TRACE(fail);
     port.fail_at = port.creations + fail;
     FaceContext* face = Create(plan);

@@ -61,6 +61,16 @@ inline FaceModelPlan EyeFacePlan(int32_t points = 16) {
   return plan;
 }
 
+// The plan with every vertex of every mesh in the mesh's vertex-id list
+// (the vertices the deformation and drawing visit).
+inline FaceModelPlan WithVertexIds(FaceModelPlan plan) {
+  for (FaceMeshPlan& mesh : plan.meshes) {
+    mesh.ids.clear();
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) mesh.ids.push_back(static_cast<uint16_t>(i));
+  }
+  return plan;
+}
+
 class PreparedFaceTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(FaceInitSystem(nullptr, nullptr), 1); }
