@@ -163,7 +163,13 @@ TEST_F(LoaderTaskTest, TheLoadingScreenWaitsForTheLoaderInModeTwoAndClosesAfterI
   EXPECT_TRUE(screen->IndicatorShown());
   UpdateLoadingScreen();
   EXPECT_FALSE(screen->IsReady()) << "the pictures wait for the loader";
+  LoadTaskUpdate(loader);
+  UpdateLoadingScreen();
+  EXPECT_FALSE(screen->IsReady()) << "the loader task says it is busy";
   TaskKill(work);
+  UpdateLoadingScreen();
+  EXPECT_FALSE(screen->IsReady()) << "idle, but the loader task has not said so yet";
+  LoadTaskUpdate(loader);
   UpdateLoadingScreen();
   EXPECT_TRUE(screen->IsReady());
   FinishLoadingScreen();
