@@ -17,6 +17,11 @@ class LoadingScreenService {
   // Called once a frame after Finish (it may act every time); true once
   // the screen has closed.
   virtual bool IsFinished() = 0;
+  // Whether the loader is idle, told by the loader task once a frame on
+  // the update thread after its steps. The screen's own per-frame work runs
+  // on the display thread, which must not read the queue the update thread
+  // is changing.
+  virtual void SetLoaderIdle(bool idle) { (void)idle; }
 };
 
 // Null restores the stand-in.

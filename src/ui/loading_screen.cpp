@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "assets/load_queue.h"
 #include "assets/text_table.h"
 #include "game/session_state.h"
 #include "graphics/device/texture_record.h"
@@ -122,6 +121,8 @@ void LoadingScreen::Start(int mode) {
     SetCharaText();
     text_bone_ = "font_02";
     pictures_pending_ = 1;
+    // Not idle before the loader task has seen the loads just queued.
+    loader_idle_.store(false, std::memory_order_release);
   } else {
     text_ = GetLabelText(kHelpTexts, "LOADING_GENERAL", GetGameRandom()->NextPositive() % kGeneralTips);
     text_bone_ = "font_03";
@@ -150,9 +151,26 @@ void LoadingScreen::MakePictures() {
     }
     made_pictures_ = j + 1;
   }
-  saved_texture_ = frame_.CopyTexture(kPanel, 0, &pictures_[0], variant_);
+  picture_shown_ = false;
+  ShowPicture();
   ready_ = 1;
   pictures_pending_ = 0;
+}
+
+// The current member's picture into texture 0 of the panel. A member
+// without one shows the panel's own texture rather than the other
+// member's picture, and the panel's own texture is kept from the first
+// picture put in, whichever slot that is, so that it can always go back.
+void LoadingScreen::ShowPicture() {
+  const CTexture& picture = pictures_[current_];
+  if (variant_ < picture.GetCount()) {
+    TextureRecord* replaced = frame_.CopyTexture(kPanel, 0, &picture, variant_);
+    if (!picture_shown_) saved_texture_ = replaced;
+    picture_shown_ = true;
+  } else if (picture_shown_) {
+    frame_.SetTexture(kPanel, 0, saved_texture_);
+    picture_shown_ = false;
+  }
 }
 
 void LoadingScreen::ReleasePictures() {
@@ -169,7 +187,7 @@ void LoadingScreen::ReleasePictures() {
 void LoadingScreen::Update() {
   if (release_pending_.load()) ReleasePictures();
   if (pictures_pending_) {
-    if (!IsLoaderIdle()) return;
+    if (!loader_idle_.load(std::memory_order_acquire)) return;
     MakePictures();
   }
   if (!built_ || !ready_) return;
@@ -241,7 +259,7 @@ void LoadingScreen::InputStep() {
       variant_ = 1 - variant_;
     }
     frame_.Play(kPanel, kClipPanelOpen, false, true);
-    frame_.CopyTexture(kPanel, 0, &pictures_[current_], variant_);
+    ShowPicture();
     SetCharaText();
     alpha_step_ = kAlphaBack;
     input_state_ = 0;
@@ -283,7 +301,10 @@ bool LoadingScreen::IsFinished() {
   frame_.SetVisible(kPanel, false);
   frame_.SetVisible(kIndicator, false);
   for (GeneralUI<1, 5>& arrow : arrows_) arrow.SetVisible(0, false);
-  if (mode_ == 2 && saved_texture_ != nullptr) frame_.SetTexture(kPanel, 0, saved_texture_);
+  if (mode_ == 2 && picture_shown_) {
+    frame_.SetTexture(kPanel, 0, saved_texture_);
+    picture_shown_ = false;
+  }
   indicator_ = 0;
   ready_ = 0;
   if (--countdown_ >= 0) return false;
@@ -298,6 +319,11 @@ bool LoadingScreen::IsFinished() {
 }
 
 void LoadingScreen::Destroy() {
+  // The panel's texture set is the package's: it must not keep a picture.
+  if (picture_shown_) {
+    frame_.SetTexture(kPanel, 0, saved_texture_);
+    picture_shown_ = false;
+  }
   for (GeneralUI<1, 5>& arrow : arrows_) arrow.Release();
   for (CTexture& picture : pictures_) picture.Release();
   for (TextureLoader& loader : loaders_) loader.Release();

@@ -16,7 +16,8 @@
 // Threads: Start, Finish and IsFinished run on the update thread; Update
 // and Draw on the display thread, back to back. IsFinished therefore only
 // marks the pictures for release, and Update frees them before the next
-// draw.
+// draw; and Update learns that the pictures' loads are done from the
+// loader task (SetLoaderIdle, update thread) rather than from the queue.
 #include <atomic>
 #include <cstdint>
 
@@ -50,6 +51,8 @@ class LoadingScreen : public LoadingScreenService {
   bool IsFinished() override;
   void SetIndicator(bool on) { indicator_ = on; }
   void SetMode(int on) override { SetIndicator(on != 0); }
+  // The pictures of mode 2 are made once the loader has been told idle.
+  void SetLoaderIdle(bool idle) override { loader_idle_.store(idle, std::memory_order_release); }
   void Update() override;
   void Draw() override;
   // Releases the arrows, pictures, loaders and frame.
@@ -74,9 +77,12 @@ class LoadingScreen : public LoadingScreenService {
   const CTexture* picture(int slot) const { return &pictures_[slot & 1]; }
   // Pictures marked for release by IsFinished and not yet freed.
   bool IsReleasePending() const { return release_pending_.load(); }
+  // What the loader task last told.
+  bool IsLoaderIdleSeen() const { return loader_idle_.load(); }
 
  private:
   void MakePictures();
+  void ShowPicture();
   void ReleasePictures();
   void InputStep();
   void StartSwitch(int kind, int arrow);
@@ -108,7 +114,11 @@ class LoadingScreen : public LoadingScreenService {
   uint8_t pictures_pending_ = 0;
   // Slots whose pictures are made (up to the first empty one).
   int32_t made_pictures_ = 0;
+  // Texture 0 of the panel holds a picture (saved_texture_ is its own).
+  bool picture_shown_ = false;
   std::atomic<bool> release_pending_{false};
+  // Written on the update thread, read by Update on the display thread.
+  std::atomic<bool> loader_idle_{true};
 };
 
 LoadingScreen* GetLoadingScreen();

@@ -32,6 +32,7 @@
 #include "sound/sound_bank_file.h"
 #include "sound/sound_engine.h"
 #include "support/audio_driver.h"
+#include "support/loading_screen_writer.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "system/app_paths.h"
@@ -210,13 +211,27 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
   for (const char* bank : {"BGM", "SYSTEM", "SYS_VOICE", "SYS_VOICEen"}) {
     EXPECT_EQ(FindFilePath("SOUND", bank, "AWB", nullptr, 0), nullptr) << bank;
   }
-  EXPECT_EQ(EntriesInDatabase(), static_cast<int>(std::size(lookups)));
-  EXPECT_EQ(TestDataFiles().size(), std::size(lookups));
+  // The loading screen's pictures, after the common package of their
+  // table and first key.
+  for (int c = 0; c < qv::test::kTestLoadingPictures; ++c) {
+    const std::string name = "back0" + std::to_string(c);
+    SCOPED_TRACE(name);
+    const FileNameEntry* e = FindFilePath("UI", "COMMON", name.c_str(), nullptr, 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::string(e->path), Path("ui/" + name + ".tex"));
+    EXPECT_EQ(fs::file_size(e->path), qv::test::LoadingPictureFile(c).size());
+  }
+  const size_t entries = std::size(lookups) + qv::test::kTestLoadingPictures;
+  EXPECT_EQ(EntriesInDatabase(), static_cast<int>(entries));
+  EXPECT_EQ(TestDataFiles().size(), entries);
 }
 
 TEST_F(TestDataFolderTest, WithoutLeavesOutExactlyTheNamedEntries) {
   std::vector<std::vector<std::string>> cases;
-  for (const qv::test::TestDataFile& f : TestDataFiles()) cases.push_back({f.table + "/" + f.key1});
+  for (const qv::test::TestDataFile& f : TestDataFiles()) {
+    const std::string name = f.table + "/" + f.key1;
+    if (cases.empty() || cases.back().front() != name) cases.push_back({name});
+  }
   cases.push_back({"BOOTSTRAP/FONT", "SOUND/SYSTEM"});
   for (const std::vector<std::string>& without : cases) {
     SCOPED_TRACE(without.front() + (without.size() > 1 ? " and more" : ""));
@@ -231,7 +246,12 @@ TEST_F(TestDataFolderTest, WithoutLeavesOutExactlyTheNamedEntries) {
       // The file itself is still written.
       EXPECT_TRUE(fs::exists(Path(f.path))) << f.path;
     }
-    EXPECT_EQ(EntriesInDatabase(), static_cast<int>(TestDataFiles().size() - without.size()));
+    // A name leaves out every entry of its table and first key.
+    size_t left_out = 0;
+    for (const qv::test::TestDataFile& f : TestDataFiles()) {
+      left_out += std::count(without.begin(), without.end(), f.table + "/" + f.key1) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(EntriesInDatabase(), static_cast<int>(TestDataFiles().size() - left_out));
   }
 }
 
@@ -429,9 +449,12 @@ TEST_F(TestDataFolderTest, TextTablesBindAndHoldTheLabelsTheGameReads) {
     const uint8_t* data = GetCatData(text.slot(), TextTableName(kind), 0, &size);
     EXPECT_TRUE(BindTextTable(kind, data, size)) << TextTableName(kind);
   }
+  // A label listed n times holds its texts as its entries 0..n-1.
+  std::map<std::pair<int, std::string>, int> entries;
   for (const qv::test::TestText& t : qv::test::TestGameTexts()) {
     SCOPED_TRACE(t.label);
-    const char* found = GetTextByLabel(t.kind, t.label, 0);
+    const int n = entries[{t.kind, t.label}]++;
+    const char* found = GetTextByLabel(t.kind, t.label, n);
     ASSERT_NE(found, nullptr);
     EXPECT_STREQ(found, t.text);
   }

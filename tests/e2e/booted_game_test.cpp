@@ -464,6 +464,15 @@ TEST_P(BootedGameContentPackTest, TheTitleScansOnceAndAnnouncesEachNewPackOnce) 
     EXPECT_STREQ(added7, qv::test::kTestPackText7);
     EXPECT_STREQ(added14, qv::test::kTestPackText14);
     EXPECT_EQ(GetPackCostumeRows().appended, 1);
+    // Its costume row follows the installed ones.
+    ASSERT_GT(GetCostumeRowCount(), 0);
+    const CostumeRow* last = GetCostumeRowAt(GetCostumeRowCount() - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->uKey, qv::test::NameKey(qv::test::kTestPackCostume));
+    EXPECT_EQ(last->uOwner, qv::test::NameKey("n00"));
+    EXPECT_EQ(last->iDurability, qv::test::kTestPackCostumeDurability);
+    EXPECT_EQ(FindCostumeRow(qv::test::NameKey(qv::test::kTestPackCostume)).iDurability,
+              qv::test::kTestPackCostumeDurability);
 
     // Decide, once the window has opened, closes the notice; no second
     // notice follows, and the title saved the handled list.

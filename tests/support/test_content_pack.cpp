@@ -4,6 +4,8 @@
 #include <fstream>
 #include <vector>
 
+#include "support/cat_writer.h"
+#include "support/chara_table_writer.h"
 #include "support/fnm_writer.h"
 #include "support/name_key.h"
 #include "support/pack_info_writer.h"
@@ -38,12 +40,18 @@ bool WriteTestContentPack(const std::string& data_dir, bool bad_info, std::strin
   if (bad_info) info.flag_count = 100;
 
   const uint32_t label = NameKey(kTestPackTextLabel);
-  const std::vector<TextEntry> costume_rows = {{NameKey("cos_n00_dlc"), "ABCDEFGHIJK"}};
-  const std::vector<uint8_t> addtext = BuildTextFile({
-      {"ADDTEXT", {{label, kTestPackText7}}},
-      {"ADDTEXT2", {{label, kTestPackText14}}},
-      {"EQUIP_COS", costume_rows},
-  });
+  const std::vector<CostumeRowPlan> costumes = {
+      {NameKey(kTestPackCostume), NameKey("n00"), 7, kTestPackCostumeDurability}};
+  CatGroup data;
+  data.type = 9;
+  data.entryNames = true;
+  data.entries = {CatEntry::Bytes("ADDTEXT", BuildTextTable({{label, kTestPackText7}})),
+                  CatEntry::Bytes("ADDTEXT2", BuildTextTable({{label, kTestPackText14}})),
+                  CatEntry::Bytes("EQUIP_COS", EquipEntry(costumes))};
+  CatPlan plan;
+  plan.groups.push_back(data);
+  plan.names.present = true;
+  const std::vector<uint8_t> addtext = CatBytes(plan);
 
   return Write(folder / (id + ".fnm"), BuildFnm(fnm), error) &&
          Write(folder / (id + ".ifo"), BuildPackInfo(info), error) &&

@@ -11,7 +11,9 @@
 //   addtext.cat           "ADDTEXT" (text table 7: label kTestPackTextLabel,
 //                         text kTestPackText7), "ADDTEXT2" (table 14: the
 //                         same label, kTestPackText14) and "EQUIP_COS"
-//                         (16 bytes of costume rows).
+//                         (one costume row, support/chara_table_writer.h:
+//                         key kTestPackCostume, owner "n00", file key 7,
+//                         durability kTestPackCostumeDurability).
 // With `bad_info` the ".ifo" says a hundred flag records where the file
 // holds two: the flag records run past its end and the pack fails.
 #include <string>
@@ -24,6 +26,8 @@ inline constexpr const char* kTestPackNotice = "ABCDE";
 inline constexpr const char* kTestPackTextLabel = "DLC_ADDED";
 inline constexpr const char* kTestPackText7 = "BADDED";
 inline constexpr const char* kTestPackText14 = "CADDED";
+inline constexpr const char* kTestPackCostume = "cos_n00_dlc";
+inline constexpr int kTestPackCostumeDurability = 77;
 
 bool WriteTestContentPack(const std::string& data_dir, bool bad_info, std::string* error);
 

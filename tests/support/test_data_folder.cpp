@@ -15,6 +15,7 @@
 #include "support/common_win_writer.h"
 #include "support/fnm_writer.h"
 #include "support/image_files.h"
+#include "support/loading_screen_writer.h"
 #include "support/message_win_writer.h"
 #include "support/name_key.h"
 #include "support/rect_table_writer.h"
@@ -150,6 +151,9 @@ Bytes ActPackage() {
 Bytes CommonUiPackage() {
   std::vector<UiRigLayout> layouts = CommonWinLayouts();
   for (UiRigLayout& layout : MessageWinLayouts()) layouts.push_back(std::move(layout));
+  // The loading screen's panel; its arrows take the message window's
+  // "CUR_WIDTH" and "CUR_LENGTH".
+  layouts.push_back(LoadingScreenLayouts().front());
   return BuildUiRigPackage(layouts);
 }
 
@@ -246,6 +250,9 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
   for (const TestSoundBank& bank : TestSoundBanks()) {
     files.push_back({std::string("sound/") + bank.name + ".acb", SoundBankFile(bank)});
   }
+  for (int c = 0; c < kTestLoadingPictures; ++c) {
+    files.push_back({"ui/back0" + std::to_string(c) + ".tex", LoadingPictureFile(c)});
+  }
   return files;
 }
 
@@ -293,6 +300,11 @@ const std::vector<TestDataFile>& TestDataFiles() {
     };
     for (const TestSoundBank& bank : TestSoundBanks()) {
       f.push_back({"SOUND", bank.name, "ACB", std::string("sound/") + bank.name + ".acb"});
+    }
+    // After the common package, which is the first file of "UI" / "COMMON".
+    for (int c = 0; c < kTestLoadingPictures; ++c) {
+      const std::string name = "back0" + std::to_string(c);
+      f.push_back({"UI", "COMMON", name, "ui/" + name + ".tex"});
     }
     return f;
   }();
@@ -365,6 +377,11 @@ const std::vector<TestText>& TestGameTexts() {
         {"n00", "Name 00"}, {"n01", "Name 01"}, {"n02", "Name 02"}, {"n03", "Name 03"}, {"n04", "Name 04"},
         {"n05", "Name 05"}, {"n06", "Name 06"}, {"n07", "Name 07"}, {"n08", "Name 08"}, {"n09", "Name 09"}};
     for (const auto& name : kNames) t.push_back({0, name[0], name[1]});
+    // The loading screen's tips and its character texts (variant x 10 +
+    // character), of the font's characters.
+    static const char* const kTips[] = {"A", "B", "C", "D", "E"};
+    for (const char* tip : kTips) t.push_back({1, "LOADING_GENERAL", tip});
+    for (int n = 0; n < 20; ++n) t.push_back({1, "LOADING_CHARA", n < 10 ? "ABBA" : "DEED"});
     return t;
   }();
   return texts;

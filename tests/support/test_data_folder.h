@@ -17,6 +17,9 @@
 //   sound/global.acf       ("SOUND", "ACF")
 //   sound/<bank>.acb       ("SOUND", <bank>, "ACB") for BGM, SYSTEM,
 //                          SYS_VOICE and SYS_VOICEen
+//   ui/back00.tex .. ui/back09.tex
+//                          ("UI", "COMMON", "back00".."back09"): the
+//                          loading screen's pictures, LoadingPictureFile
 //
 // Packages whose entries are found by name carry a names group; their
 // data entries are raw data (type 9) unless said otherwise.
@@ -91,7 +94,10 @@
 //   then the system message window's seven layouts, MessageWinLayouts of
 //   support/message_win_writer.h (which lists their models, bones, colours
 //   and clips): "NOTIFY_WIN_A", "NOTIFY_WIN_B", "NOTIFY_WIN_C", "CUR_LENGTH",
-//   "CUR_WIDTH", "CUR_R", "CUR_L".
+//   "CUR_WIDTH", "CUR_R", "CUR_L";
+//   then the loading screen's "LOADING" (the first layout of
+//   LoadingScreenLayouts, support/loading_screen_writer.h), whose arrows
+//   take the message window's "CUR_WIDTH" and "CUR_LENGTH".
 //
 // The game text file ("TEXT", "GAME"): BuildTextFile with all 18 tables by
 // their entry names; TestGameTexts lists every entry. Tables without
@@ -135,6 +141,9 @@ struct TestDataFile {
 const std::vector<TestDataFile>& TestDataFiles();
 
 inline constexpr const char* kTestDataFnmPath = "Fnames/test_data.fnm";
+// The loading screen's pictures "back00".."back09" ("UI" / "COMMON" /
+// name; support/loading_screen_writer.h).
+inline constexpr int kTestLoadingPictures = 10;
 
 // Writes the folder at dir (made when absent; files there are replaced).
 // Each name of `without` is "TABLE/KEY": the entries of that table whose

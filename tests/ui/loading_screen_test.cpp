@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "assets/text_table.h"
 #include "cast/cast_rig.h"
 #include "game/session_state.h"
+#include "graphics/device/device.h"
+#include "graphics/device/display.h"
 #include "graphics/device/frame.h"
 #include "graphics/font.h"
 #include "graphics/screen_fade.h"
@@ -26,12 +29,16 @@
 #include "platform/scripted_input.h"
 #include "support/loading_screen_writer.h"
 #include "support/name_key.h"
+#include "support/rect_table_writer.h"
 #include "support/test_data_folder.h"
 #include "support/text_table_writer.h"
 #include "support/ui_rig_writer.h"
 #include "system/game_mem.h"
 #include "system/random.h"
+#include "system/task.h"
 #include "ui/common_ui.h"
+#include "ui/loading_pictures_rig.h"
+#include "ui/pointer.h"
 #include "ui/ui_cat_fixture.h"
 
 namespace {
@@ -101,6 +108,8 @@ class LoadingScreenTest : public CastRendererTest {
   // One frame of the post-draw pass; the glyph alphas drawn in it.
   std::vector<float> Frame() {
     GlyphAlphas().clear();
+    // What the loader task tells the screen once a frame.
+    screen_->SetLoaderIdle(IsLoaderIdle());
     screen_->Update();
     screen_->Draw();
     return GlyphAlphas();
@@ -248,6 +257,9 @@ TEST_F(LoadingScreenTest, ThePartyDecidesTheArrowsAndTheVariant) {
 // leaving.
 class LoadingScreenInputTest : public LoadingScreenTest {
  protected:
+  static constexpr int32_t kKeyUp = qv::platform::kKeyUp;
+  static constexpr int32_t kKeyDown = qv::platform::kKeyDown;
+  static constexpr int32_t kKeyLeft = qv::platform::kKeyLeft;
   static constexpr int32_t kKeyRight = qv::platform::kKeyRight;
   static constexpr int32_t kKeyDecide = qv::platform::kKeyK;
 
@@ -264,13 +276,31 @@ class LoadingScreenInputTest : public LoadingScreenTest {
     SetPadThresholds();
     const int32_t none[kInputActionCount][kKeySlotCount] = {};
     SetKeyBindings(none);
-    const int32_t right[kKeySlotCount] = {kKeyRight, 0, 0, 0};
-    const int32_t decide[kKeySlotCount] = {kKeyDecide, 0, 0, 0};
-    ASSERT_TRUE(SetActionKeys(3, right));
-    ASSERT_TRUE(SetActionKeys(10, decide));
+    // Rows 2 up, 3 right, 4 down, 5 left, 10 decide.
+    const struct {
+      int row;
+      int32_t key;
+    } bindings[] = {{2, kKeyUp}, {3, kKeyRight}, {4, kKeyDown}, {5, kKeyLeft}, {10, kKeyDecide}};
+    for (const auto& b : bindings) {
+      const int32_t keys[kKeySlotCount] = {b.key, 0, 0, 0};
+      ASSERT_TRUE(SetActionKeys(b.row, keys));
+    }
+    // The cursor is read against a 1920 x 1080 desktop in a window of the
+    // null device's 1280 x 720; the rectangles are the test data folder's.
+    SetPrimaryScreenSizeForTesting(1920, 1080);
+    TakeDesktopSize();
+    WindowStyleForMode(kDisplayWindowed);
+    SetFullScreenMode(false);
+    std::vector<RectScreen> screens(kTestPointerScreens);
+    for (const TestPointerRect& r : TestPointerRects()) {
+      screens.at(r.screen).push_back({r.name, r.x, r.y, r.width, r.height});
+    }
+    rects_ = BuildRectTable(screens);
+    GetPointerState().SetTable(rects_.data(), rects_.size());
     InputFrame();
   }
   void TearDown() override {
+    GetPointerState().Clear();
     ClearPadStates();
     ReleaseDirectInput();
     qv::platform::SetInputSourceForTesting(nullptr);
@@ -279,8 +309,56 @@ class LoadingScreenInputTest : public LoadingScreenTest {
 
   void InputFrame() {
     PollInputOnce();
+    GetPointerState().Update();
     UpdateMenuInput();
     Frame();
+  }
+  // The cursor onto the centre of a rectangle of the test data folder.
+  void MoveCursorOnto(const char* name) {
+    for (const TestPointerRect& r : TestPointerRects()) {
+      if (std::string(r.name) != name) continue;
+      OnMouseMove(static_cast<int32_t>(std::lround((r.x + r.width / 2) * 1280.0f / 1920.0f)),
+                  static_cast<int32_t>(std::lround((r.y + r.height / 2) * 720.0f / 1080.0f)));
+      return;
+    }
+    ADD_FAILURE() << "no rectangle " << name;
+  }
+  // A click on the rectangle: the button goes down over it, and the frame
+  // of its release also presses `key` when one is given.
+  void ClickOn(const char* name, int32_t key = 0) {
+    MoveCursorOnto(name);
+    InputFrame();
+    input_.SetMouseButton(0, true);
+    InputFrame();
+    input_.SetMouseButton(0, false);
+    if (key != 0) input_.PressKey(key);
+    InputFrame();
+    if (key != 0) input_.ReleaseKey(key);
+  }
+  // Starts mode 2 with the members (and the first one's form) and runs
+  // frames until the screen is ready.
+  void StartParty(std::vector<int> members, bool second_form = false) {
+    ClearParty();
+    SetPartySize(static_cast<int>(members.size()));
+    for (size_t j = 0; j < members.size(); ++j)
+      SetPartyMember(static_cast<int>(j), members[j], j == 0 && second_form);
+    screen_->Start(2);
+    for (int n = 0; n < 10 && !screen_->IsReady(); ++n) {
+      StepUntilIdle();
+      InputFrame();
+    }
+    ASSERT_TRUE(screen_->IsReady());
+    for (int n = 0; n < 10; ++n) InputFrame();
+  }
+  // The arrow playing its press clip, or -1.
+  int PressedArrow() {
+    for (int k = 0; k < 4; ++k) {
+      if (screen_->arrow(k)->GetCurrentClip(0) == 4) return k;
+    }
+    return -1;
+  }
+  TextureRecord* PanelTexture() {
+    return screen_->frame()->GetModel(LoadingScreen::kPanel)->GetTextureSet()->GetTexture(0);
   }
   void Tap(int32_t key) {
     input_.PressKey(key);
@@ -290,6 +368,7 @@ class LoadingScreenInputTest : public LoadingScreenTest {
   }
 
   qv::platform::ScriptedInputSource input_;
+  std::vector<uint8_t> rects_;
 };
 
 TEST_F(LoadingScreenInputTest, ASlotSwitchOntoCharacterEightResetsTheVariantAndDecideLeavesOnlyAfterFinish) {
@@ -340,6 +419,249 @@ TEST_F(LoadingScreenInputTest, ASlotSwitchOntoCharacterEightResetsTheVariantAndD
   EXPECT_TRUE(screen_->IsReleasePending());
   InputFrame();
   EXPECT_FALSE(screen_->IsReleasePending());
+}
+
+TEST_F(LoadingScreenInputTest, TheRectanglesDecideBeforeTheButtonsAndWhatTheScreenCannotUseDoesNothing) {
+  constexpr int kNone = -1, kLeft = LoadingScreen::kArrowLeft, kRight = LoadingScreen::kArrowRight,
+                kUp = LoadingScreen::kArrowUp, kDown = LoadingScreen::kArrowDown;
+  struct Case {
+    const char* what;
+    std::vector<int> members;
+    bool finished;
+    const char* rect;  // clicked, or null
+    int32_t key;       // pressed in the click's frame, or alone; 0 none
+    int state;         // input state after: 0 waiting, 1 switching, 2 leaving
+    int arrow;         // the arrow pressed
+  };
+  const Case cases[] = {
+      {"arrow_left", {3, 5}, false, "arrow_left", 0, 1, kLeft},
+      {"arrow_right", {3, 5}, false, "arrow_right", 0, 1, kRight},
+      {"arrow_up", {3, 5}, false, "arrow_up", 0, 1, kUp},
+      {"arrow_down", {3, 5}, false, "arrow_down", 0, 1, kDown},
+      {"left key", {3, 5}, false, nullptr, kKeyLeft, 1, kLeft},
+      {"right key", {3, 5}, false, nullptr, kKeyRight, 1, kRight},
+      {"up key", {3, 5}, false, nullptr, kKeyUp, 1, kUp},
+      {"down key", {3, 5}, false, nullptr, kKeyDown, 1, kDown},
+      {"arrow_left, one member", {3}, false, "arrow_left", 0, 0, kNone},
+      {"arrow_right, one member", {3}, false, "arrow_right", 0, 0, kNone},
+      {"left key, one member", {3}, false, nullptr, kKeyLeft, 0, kNone},
+      {"right key, one member", {3}, false, nullptr, kKeyRight, 0, kNone},
+      {"arrow_up, character 9", {9, 5}, false, "arrow_up", 0, 0, kNone},
+      {"down key, character 8", {8, 5}, false, nullptr, kKeyDown, 0, kNone},
+      {"btn_advance before Finish", {3, 5}, false, "btn_advance", 0, 0, kNone},
+      {"decide before Finish", {3, 5}, false, nullptr, kKeyDecide, 0, kNone},
+      {"btn_advance after Finish", {3, 5}, true, "btn_advance", 0, 2, kNone},
+      {"decide after Finish", {3, 5}, true, nullptr, kKeyDecide, 2, kNone},
+      // A click on a rectangle decides alone: the key of its frame is
+      // not read, even when the click could do nothing.
+      {"arrow_up with the right key", {3, 5}, false, "arrow_up", kKeyRight, 1, kUp},
+      {"btn_advance before Finish with the right key", {3, 5}, false, "btn_advance", kKeyRight, 0, kNone},
+      {"arrow_left, one member, with decide after Finish", {3}, true, "arrow_left", kKeyDecide, 0, kNone},
+      // A click elsewhere is no click on the screen: the key acts.
+      {"elsewhere with the right key", {3, 5}, false, "list_01", kKeyRight, 1, kRight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(StartParty(c.members));
+    if (c.finished) {
+      screen_->Finish();
+      for (int n = 0; n < 20; ++n) InputFrame();
+    }
+    if (c.rect != nullptr) {
+      ClickOn(c.rect, c.key);
+    } else {
+      input_.PressKey(c.key);
+      InputFrame();
+      input_.ReleaseKey(c.key);
+    }
+    EXPECT_EQ(screen_->input_state(), c.state);
+    EXPECT_EQ(PressedArrow(), c.arrow);
+    if (c.state == 2) {
+      EXPECT_EQ(screen_->frame()->GetCurrentClip(LoadingScreen::kIndicator), 9) << "the leaving clip";
+    }
+    InputFrame();
+    screen_->Destroy();
+    screen_->Reset();
+    screen_->Build(package_);
+  }
+}
+
+TEST_F(LoadingScreenInputTest, TheTextFadesOutWhenASwitchBeginsAndBackInOverTwentyUpdates) {
+  ASSERT_NO_FATAL_FAILURE(StartParty({3, 5}));
+  for (int n = 0; n < 50; ++n) InputFrame();
+  ASSERT_NEAR(screen_->text_alpha(), 1.0f, 1e-4f);
+  // Out in five updates of -0.2, the switch's own first.
+  input_.PressKey(kKeyUp);
+  int out = 0;
+  for (; out < 20 && screen_->text_alpha() > 1e-4f; ++out) {
+    InputFrame();
+    input_.ReleaseKey(kKeyUp);
+    EXPECT_NEAR(screen_->text_alpha(), 0.8f - 0.2f * out, 1e-4f) << "update " << out;
+  }
+  EXPECT_EQ(out, 5);
+  ASSERT_EQ(screen_->input_state(), 1) << "the panel's closing clip outlasts the fade";
+  for (int n = 0; n < 20 && screen_->input_state() == 1; ++n) InputFrame();
+  ASSERT_EQ(screen_->input_state(), 0);
+  EXPECT_EQ(screen_->variant(), 1);
+  // In over twenty updates of 0.05, the one that ended the switch first.
+  EXPECT_NEAR(screen_->text_alpha(), 0.05f, 1e-4f);
+  int in = 1;
+  for (; in < 40 && screen_->text_alpha() < 1.0f - 1e-4f; ++in) InputFrame();
+  EXPECT_EQ(in, 20);
+}
+
+TEST_F(LoadingScreenInputTest, TheMembersPicturesShowInTurnAndThePanelGetsItsOwnTextureBack) {
+  LoadingPicturesRig pictures;
+  ASSERT_NO_FATAL_FAILURE(pictures.Start({3}));
+  TextureRecord* own = PanelTexture();
+  ASSERT_NE(own, nullptr);
+  // Member 0's picture file is absent; member 1's is there.
+  ASSERT_NO_FATAL_FAILURE(StartParty({4, 3}));
+  EXPECT_EQ(screen_->picture(0)->GetCount(), 0);
+  ASSERT_EQ(screen_->picture(1)->GetCount(), 2);
+  EXPECT_EQ(PanelTexture(), own) << "no picture for member 0";
+  const struct {
+    int current;
+    TextureRecord* shows;
+  } turns[] = {{1, screen_->picture(1)->GetTexture(0)}, {0, own}, {1, screen_->picture(1)->GetTexture(0)}};
+  for (const auto& turn : turns) {
+    SCOPED_TRACE(turn.current);
+    Tap(kKeyRight);
+    for (int n = 0; n < 20 && screen_->input_state() == 1; ++n) InputFrame();
+    ASSERT_EQ(screen_->current(), turn.current);
+    EXPECT_EQ(PanelTexture(), turn.shows);
+  }
+  // Leaving with the picture shown: the panel's own texture goes back, and
+  // the pictures are freed at the next update.
+  screen_->Finish();
+  for (int n = 0; n < 20; ++n) InputFrame();
+  Tap(kKeyDecide);
+  bool finished = false;
+  for (int n = 0; n < 40 && !finished; ++n) {
+    InputFrame();
+    finished = screen_->IsFinished();
+  }
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(PanelTexture(), own);
+  InputFrame();
+  EXPECT_EQ(screen_->picture(1)->GetCount(), 0);
+  pictures.Stop();
+}
+
+// The screen as the game's frame threads run it: the loader task steps
+// the queue and tells the screen in the update pass, a caller starts,
+// finishes and polls it in its locked update (as the flows do), and the
+// system task's post-draw runs Update and Draw on the display thread.
+// IsFinished on the update thread only marks the pictures for release; the
+// display thread's next Update frees them. Run under ThreadSanitizer too.
+class LoadingScreenThreadTest : public LoadingScreenInputTest {
+ protected:
+  enum Step : uint32_t { kStart, kWaitReady, kPoll, kDone };
+
+  void SetUp() override {
+    LoadingScreenInputTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(pictures_.Start({3, 5}));
+    ClearParty();
+    SetPartySize(2);
+    SetPartyMember(0, 3, false);
+    SetPartyMember(1, 5, false);
+    SetLoadingScreenService(screen_);
+    current_ = this;
+    TaskResetAll();
+    CTask* root = TaskCreateRoot(nullptr);
+    // The loader task as the game flow makes it: it steps the queue and
+    // tells the screen whether the loader is idle.
+    CTask* loader = TaskCreate(root, nullptr, &LoaderStep);
+    ASSERT_NE(loader, nullptr);
+    SetLoaderTask(loader);
+    caller_ = TaskCreate(root, &CallerStep, nullptr);
+    CTask* system = TaskCreate(root, nullptr, nullptr);
+    ASSERT_NE(system, nullptr);
+    TaskSetPostDraw(system, &SystemPostDraw);
+    TaskSetPriority(system, 0x7fffffff);
+    TaskApplyPendingTree(root);
+    SetDrawEnabled(true);
+  }
+
+  void TearDown() override {
+    SetDrawEnabled(false);
+    SetLoaderTask(nullptr);
+    TaskResetAll();
+    SetLoadingScreenService(nullptr);
+    pictures_.Stop();
+    current_ = nullptr;
+    LoadingScreenInputTest::TearDown();
+  }
+
+  // The caller's locked update: the input snapshot first, as the system
+  // task takes it, then its step.
+  static void CallerStep(CTask* task) {
+    PollInputOnce();
+    GetPointerState().Update();
+    UpdateMenuInput();
+    LoadingScreenThreadTest* t = current_;
+    switch (TaskGetParam(task)) {
+      case kStart:
+        StartLoadingScreen(2);
+        TaskSetParam(task, kWaitReady);
+        break;
+      case kWaitReady:
+        if (t->screen_->IsReady()) {
+          t->pictures_made_ = t->screen_->picture(0)->GetCount() + t->screen_->picture(1)->GetCount();
+          FinishLoadingScreen();
+          TaskSetParam(task, kPoll);
+        }
+        break;
+      case kPoll:
+        if (IsLoadingScreenFinished()) {
+          t->pending_when_finished_ = t->screen_->IsReleasePending();
+          TaskSetParam(task, kDone);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  static void LoaderStep(CTask*) {
+    LoadStep();
+    GetLoadingScreenService()->SetLoaderIdle(IsLoaderIdle());
+  }
+
+  static void SystemPostDraw(CTask*) {
+    current_->screen_->Update();
+    current_->screen_->Draw();
+  }
+
+  uint32_t Step() const { return TaskGetParam(caller_); }
+  bool RunUntil(uint32_t step) {
+    for (int n = 0; n < 600 && Step() != step; ++n) TaskRunFrame();
+    return Step() == step;
+  }
+
+  static inline LoadingScreenThreadTest* current_ = nullptr;
+  LoadingPicturesRig pictures_;
+  CTask* caller_ = nullptr;
+  int pictures_made_ = -1;
+  bool pending_when_finished_ = false;
+};
+
+TEST_F(LoadingScreenThreadTest, IsFinishedMarksThePicturesAndTheDisplayThreadFreesThem) {
+  ASSERT_TRUE(RunUntil(kPoll)) << "the pictures were made once the loads were done";
+  EXPECT_EQ(pictures_made_, 4) << "both members' two pictures";
+  for (int n = 0; n < 20; ++n) TaskRunFrame();
+  EXPECT_EQ(Step(), kPoll) << "the prompt waits for the player";
+  input_.PressKey(kKeyDecide);
+  TaskRunFrame();
+  input_.ReleaseKey(kKeyDecide);
+  ASSERT_TRUE(RunUntil(kDone));
+  EXPECT_TRUE(pending_when_finished_) << "marked, not freed, on the update thread";
+  TaskRunFrame();
+  EXPECT_FALSE(screen_->IsReleasePending());
+  EXPECT_EQ(screen_->picture(0)->GetCount(), 0);
+  EXPECT_EQ(screen_->picture(1)->GetCount(), 0);
+  EXPECT_EQ(IsPointerClickMasked(), 0);
 }
 
 }  // namespace

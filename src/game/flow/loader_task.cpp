@@ -27,6 +27,7 @@ int LoadTaskUpdate(CTask* task) {
 
   const int steps = IsFastLoading() ? 5 : 1;
   for (int i = 0; i < steps; ++i) LoadStep();
+  screen->SetLoaderIdle(IsLoaderIdle());
 
   // Tasks made under the loader run one at a time, oldest first.
   TaskSuspendAll();

@@ -50,6 +50,7 @@ TEST_F(LoaderTaskTest, TheIndicatorComesOnAfterTenBusyFramesAndGoesAfterTenIdleO
   for (int frame = 1; frame <= 12; ++frame) {
     LoadTaskUpdate(loader);
     EXPECT_EQ(screen->IndicatorShown(), frame >= 10) << "busy frame " << frame;
+    EXPECT_FALSE(screen->IsLoaderIdleSeen()) << "the screen is told, busy frame " << frame;
   }
   EXPECT_EQ(GetLoadingIndicatorCount(), 10);
 
@@ -58,6 +59,7 @@ TEST_F(LoaderTaskTest, TheIndicatorComesOnAfterTenBusyFramesAndGoesAfterTenIdleO
   for (int frame = 1; frame <= 12; ++frame) {
     LoadTaskUpdate(loader);
     EXPECT_EQ(screen->IndicatorShown(), frame < 10) << "idle frame " << frame;
+    EXPECT_TRUE(screen->IsLoaderIdleSeen()) << "the screen is told, idle frame " << frame;
   }
   EXPECT_EQ(GetLoadingIndicatorCount(), 0);
   // At its bound the counter switches the indicator every frame.
@@ -161,7 +163,13 @@ TEST_F(LoaderTaskTest, TheLoadingScreenWaitsForTheLoaderInModeTwoAndClosesAfterI
   EXPECT_TRUE(screen->IndicatorShown());
   UpdateLoadingScreen();
   EXPECT_FALSE(screen->IsReady()) << "the pictures wait for the loader";
+  LoadTaskUpdate(loader);
+  UpdateLoadingScreen();
+  EXPECT_FALSE(screen->IsReady()) << "the loader task says it is busy";
   TaskKill(work);
+  UpdateLoadingScreen();
+  EXPECT_FALSE(screen->IsReady()) << "idle, but the loader task has not said so yet";
+  LoadTaskUpdate(loader);
   UpdateLoadingScreen();
   EXPECT_TRUE(screen->IsReady());
   FinishLoadingScreen();
