@@ -198,6 +198,10 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"SOUND", "SYSTEM", "ACB", "sound/SYSTEM.acb"},
       {"SOUND", "SYS_VOICE", "ACB", "sound/SYS_VOICE.acb"},
       {"SOUND", "SYS_VOICEen", "ACB", "sound/SYS_VOICEen.acb"},
+      {"UI", "TUTORIAL", "base", "ui/tutorial_base.cat"},
+      {"UI", "TUTORIAL", "tuto03", "ui/tuto03.cat"},
+      {"UI", "TUTORIAL", "tuto04", "ui/tuto04.cat"},
+      {"UI", "TUTORIAL", "tuto05", "ui/tuto05.cat"},
   };
   for (const Lookup& l : lookups) {
     SCOPED_TRACE(std::string(l.table) + "/" + l.key1);
@@ -231,7 +235,11 @@ TEST_F(TestDataFolderTest, WithoutLeavesOutExactlyTheNamedEntries) {
       // The file itself is still written.
       EXPECT_TRUE(fs::exists(Path(f.path))) << f.path;
     }
-    EXPECT_EQ(EntriesInDatabase(), static_cast<int>(TestDataFiles().size() - without.size()));
+    // A name leaves out every entry of its table and first key.
+    const auto left = std::count_if(TestDataFiles().begin(), TestDataFiles().end(), [&](const auto& f) {
+      return std::count(without.begin(), without.end(), f.table + "/" + f.key1) != 0;
+    });
+    EXPECT_EQ(EntriesInDatabase(), static_cast<int>(TestDataFiles().size() - left));
   }
 }
 
@@ -429,9 +437,11 @@ TEST_F(TestDataFolderTest, TextTablesBindAndHoldTheLabelsTheGameReads) {
     const uint8_t* data = GetCatData(text.slot(), TextTableName(kind), 0, &size);
     EXPECT_TRUE(BindTextTable(kind, data, size)) << TextTableName(kind);
   }
+  // A label given twice holds its texts as occurrences 0, 1, ...
+  std::map<std::pair<int, std::string>, int> occurrences;
   for (const qv::test::TestText& t : qv::test::TestGameTexts()) {
     SCOPED_TRACE(t.label);
-    const char* found = GetTextByLabel(t.kind, t.label, 0);
+    const char* found = GetTextByLabel(t.kind, t.label, occurrences[{t.kind, t.label}]++);
     ASSERT_NE(found, nullptr);
     EXPECT_STREQ(found, t.text);
   }

@@ -13,6 +13,9 @@
 //   text/game.cat          ("TEXT", "GAME")
 //   text/jimaku.cat        ("TEXT", "JIMAKU")
 //   menu/rect.cat          ("MENU", "RECT")
+//   ui/tutorial_base.cat   ("UI", "TUTORIAL", "base")
+//   ui/tuto03.cat, ui/tuto04.cat, ui/tuto05.cat
+//                          ("UI", "TUTORIAL", "tuto03") and so on
 //   scenario/table.cat     ("SCENARIO", "TABLE")
 //   sound/global.acf       ("SOUND", "ACF")
 //   sound/<bank>.acb       ("SOUND", <bank>, "ACB") for BGM, SYSTEM,
@@ -91,7 +94,13 @@
 //   then the system message window's seven layouts, MessageWinLayouts of
 //   support/message_win_writer.h (which lists their models, bones, colours
 //   and clips): "NOTIFY_WIN_A", "NOTIFY_WIN_B", "NOTIFY_WIN_C", "CUR_LENGTH",
-//   "CUR_WIDTH", "CUR_R", "CUR_L".
+//   "CUR_WIDTH", "CUR_R", "CUR_L";
+//   then the tutorial list "TUTO_LIST" of support/tutorial_writer.h.
+//
+// The tutorial packages (support/tutorial_writer.h): the base package
+// with the panel "TUTO", and the three tutorials of TestTutorials: tutorial
+// 3 text only (its texts "tuto03" in table 17), 4 pictures only (three),
+// 5 text with pictures (texts "tuto05", two pictures).
 //
 // The game text file ("TEXT", "GAME"): BuildTextFile with all 18 tables by
 // their entry names; TestGameTexts lists every entry. Tables without
@@ -175,6 +184,13 @@ struct TestText {
   const char* text;
 };
 const std::vector<TestText>& TestGameTexts();
+
+struct TestTutorial {
+  int32_t number, kind, count, pictures;
+  const char* key;   // the file-name entry's second key
+  const char* path;  // relative to the folder
+};
+const std::vector<TestTutorial>& TestTutorials();
 
 struct TestSubtitle {
   int table;
