@@ -128,6 +128,7 @@ void RegisterGameHooks() {
   SetCharacterDefaultKeysQuery(&CharaDefaultKeys);
   SetCharaEquipmentHooks(CharaEquipmentTable());
   SetCommonCameraQuery(&GetCommonCameraRecord);
+  SetCatDataEntryQuery(&GetCatDataEntry);
   SetScaleMatrixHook(&ScaleMatrixUniform);
   static constexpr MessageWinHooks kMessageWin{
       &SetMessageWinText,      &SetMessageWinPages,  &SetMessageWinDefault,

@@ -385,6 +385,9 @@ void TaskRunFrame() {
   g_task_lock[1].Unlock();
 }
 
+void LockRender() { g_render_lock.Lock(); }
+void UnlockRender() { g_render_lock.Unlock(); }
+
 void SetDrawEnabled(bool on) { g_draw_enabled.store(on, std::memory_order_release); }
 bool IsDrawEnabled() { return g_draw_enabled.load(std::memory_order_acquire); }
 

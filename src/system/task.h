@@ -143,6 +143,18 @@ void StopFrameThreads();
 void TaskRunFrame();
 void SetDrawEnabled(bool on);
 bool IsDrawEnabled();
+// The render lock the second update pass and the draw passes hold, for an
+// update-pass change that a draw of the same frame must not see half made.
+// Recursive: taking it inside the second update pass is allowed.
+void LockRender();
+void UnlockRender();
+class RenderLockGuard {
+ public:
+  RenderLockGuard() { LockRender(); }
+  ~RenderLockGuard() { UnlockRender(); }
+  RenderLockGuard(const RenderLockGuard&) = delete;
+  RenderLockGuard& operator=(const RenderLockGuard&) = delete;
+};
 // The window's close button, or a yes to the quit question, asks for the
 // program to close; the shell then sets the quit flag after the frame.
 // Any thread.

@@ -11,6 +11,7 @@
 #include "ui/loading_screen.h"
 #include "ui/menu_base_ui.h"
 #include "ui/message_window.h"
+#include "ui/tutorial_list.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void CCommonUi::Bind() {
   GetMenuTitleUi()->SetCommonLayout();
   GetHelpWin()->SetCommonLayout();
   GetLoadingScreen()->Build(slot);
-  // The tutorial list binds here on the slot as it is built.
+  GetTutorialList()->Bind(slot);
   GetSaveLoadWidget()->SetMemArea(0);
   GetSaveLoadWidget()->SetCommonLayout();
   GetSaveLoadWinHooks().bind();
@@ -83,7 +84,7 @@ void CCommonUi::Move() {
 void CCommonUi::Release() {
   ReleaseMessageWin();
   GetLoadingScreen()->Destroy();
-  // The tutorial list is released here as it is built.
+  GetTutorialList()->Release();
   camera_.Release();
   GetMenuTitleUi()->Release();
   GetHelpWin()->Release();

@@ -23,6 +23,7 @@
 #include "support/save_block_writer.h"
 #include "support/sound_files.h"
 #include "support/text_table_writer.h"
+#include "support/tutorial_writer.h"
 #include "support/ui_rig_writer.h"
 #include "support/xact_writer.h"
 
@@ -154,6 +155,7 @@ Bytes CommonUiPackage() {
   // The loading screen's panel; its arrows take the message window's
   // "CUR_WIDTH" and "CUR_LENGTH".
   layouts.push_back(LoadingScreenLayouts().front());
+  layouts.push_back(TutorialListLayout());
   return BuildUiRigPackage(layouts);
 }
 
@@ -246,7 +248,16 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"menu/rect.cat", PointerRectFile()},
       {"scenario/table.cat", BuildScenarioPackage(TestScenarioPlan())},
       {"sound/global.acf", GameCategoryGlobalSettingsFile()},
+      {"ui/tutorial_base.cat", BuildTutorialBasePackage()},
   };
+  for (const TestTutorial& t : TestTutorials()) {
+    TutorialPackagePlan plan;
+    plan.number = t.number;
+    plan.kind = t.kind;
+    plan.count = t.count;
+    plan.pictures = t.pictures;
+    files.push_back({t.path, BuildTutorialPackage(plan)});
+  }
   for (const TestSoundBank& bank : TestSoundBanks()) {
     files.push_back({std::string("sound/") + bank.name + ".acb", SoundBankFile(bank)});
   }
@@ -296,8 +307,9 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"BOOTSTRAP", "ACT", "", "bootstrap/act.cat"},   {"UI", "COMMON", "", "ui/common.cat"},
         {"TEXT", "GAME", "", "text/game.cat"},           {"TEXT", "JIMAKU", "", "text/jimaku.cat"},
         {"MENU", "RECT", "", "menu/rect.cat"},           {"SCENARIO", "TABLE", "", "scenario/table.cat"},
-        {"SOUND", "ACF", "", "sound/global.acf"},
+        {"SOUND", "ACF", "", "sound/global.acf"},        {"UI", "TUTORIAL", "base", "ui/tutorial_base.cat"},
     };
+    for (const TestTutorial& t : TestTutorials()) f.push_back({"UI", "TUTORIAL", t.key, t.path});
     for (const TestSoundBank& bank : TestSoundBanks()) {
       f.push_back({"SOUND", bank.name, "ACB", std::string("sound/") + bank.name + ".acb"});
     }
@@ -368,10 +380,13 @@ bool TestFontInk(char c, int x, int y) {
 const std::vector<TestText>& TestGameTexts() {
   static const std::vector<TestText> texts = [] {
     std::vector<TestText> t = {
-        {1, "CLOSE_TEXT", "BAD ACE"}, {0, "SAVE_CONFIRM", "ADD A BED"}, {0, "SAVE_PLAYTIME", "Play Time"},
-        {0, "SAVE_LEVEL", "Level"},   {0, "SAVE_NAME_ST", " ("},        {0, "SAVE_NAME_ED", ")"},
-        {0, "SAVE_QUEST", "Quests"},  {0, "SAVE_TOWER", "Tower"},       {0, "SAVE_PEOPLE", " at the top"},
-        {7, "NOITEM", "No weapon"},
+        {1, "CLOSE_TEXT", "BAD ACE"},      {0, "SAVE_CONFIRM", "ADD A BED"},
+        {0, "SAVE_PLAYTIME", "Play Time"}, {0, "SAVE_LEVEL", "Level"},
+        {0, "SAVE_NAME_ST", " ("},         {0, "SAVE_NAME_ED", ")"},
+        {0, "SAVE_QUEST", "Quests"},       {0, "SAVE_TOWER", "Tower"},
+        {0, "SAVE_PEOPLE", " at the top"}, {7, "NOITEM", "No weapon"},
+        {17, "tuto03", "AB\\p\r\nCD"},     {17, "tuto03", "E"},
+        {17, "tuto05", "A\\pB"},           {17, "tuto05", "C"},
     };
     static const char* const kNames[][2] = {
         {"n00", "Name 00"}, {"n01", "Name 01"}, {"n02", "Name 02"}, {"n03", "Name 03"}, {"n04", "Name 04"},
@@ -385,6 +400,15 @@ const std::vector<TestText>& TestGameTexts() {
     return t;
   }();
   return texts;
+}
+
+const std::vector<TestTutorial>& TestTutorials() {
+  static const std::vector<TestTutorial> tutorials = {
+      {3, 0, 2, 0, "tuto03", "ui/tuto03.cat"},
+      {4, 2, 3, 3, "tuto04", "ui/tuto04.cat"},
+      {5, 1, 2, 2, "tuto05", "ui/tuto05.cat"},
+  };
+  return tutorials;
 }
 
 const std::vector<TestSubtitle>& TestSubtitles() {

@@ -13,6 +13,9 @@
 //   text/game.cat          ("TEXT", "GAME")
 //   text/jimaku.cat        ("TEXT", "JIMAKU")
 //   menu/rect.cat          ("MENU", "RECT")
+//   ui/tutorial_base.cat   ("UI", "TUTORIAL", "base")
+//   ui/tuto03.cat, ui/tuto04.cat, ui/tuto05.cat
+//                          ("UI", "TUTORIAL", "tuto03") and so on
 //   scenario/table.cat     ("SCENARIO", "TABLE")
 //   sound/global.acf       ("SOUND", "ACF")
 //   sound/<bank>.acb       ("SOUND", <bank>, "ACB") for BGM, SYSTEM,
@@ -97,7 +100,13 @@
 //   "CUR_WIDTH", "CUR_R", "CUR_L";
 //   then the loading screen's "LOADING" (the first layout of
 //   LoadingScreenLayouts, support/loading_screen_writer.h), whose arrows
-//   take the message window's "CUR_WIDTH" and "CUR_LENGTH".
+//   take the message window's "CUR_WIDTH" and "CUR_LENGTH";
+//   then the tutorial list "TUTO_LIST" of support/tutorial_writer.h.
+//
+// The tutorial packages (support/tutorial_writer.h): the base package
+// with the panel "TUTO", and the three tutorials of TestTutorials: tutorial
+// 3 text only (its texts "tuto03" in table 17), 4 pictures only (three),
+// 5 text with pictures (texts "tuto05", two pictures).
 //
 // The game text file ("TEXT", "GAME"): BuildTextFile with all 18 tables by
 // their entry names; TestGameTexts lists every entry. Tables without
@@ -184,6 +193,13 @@ struct TestText {
   const char* text;
 };
 const std::vector<TestText>& TestGameTexts();
+
+struct TestTutorial {
+  int32_t number, kind, count, pictures;
+  const char* key;   // the file-name entry's second key
+  const char* path;  // relative to the folder
+};
+const std::vector<TestTutorial>& TestTutorials();
 
 struct TestSubtitle {
   int table;

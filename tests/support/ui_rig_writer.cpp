@@ -38,8 +38,10 @@ std::vector<uint8_t> ClipMotion(const UiRigClip& clip) {
 
 }  // namespace
 
-std::vector<uint8_t> BuildUiRigPackage(const std::vector<UiRigLayout>& layouts) {
+std::vector<uint8_t> BuildUiRigPackage(const std::vector<UiRigLayout>& layouts,
+                                       const std::vector<CatEntry>& raw_data) {
   CatGroup models{0, {}, false}, textures{1, {}, false}, motions{2, {}, false}, anims{6, {}, false};
+  CatGroup data{9, raw_data, false};
   for (const UiRigLayout& layout : layouts) {
     for (const UiRigModel& model : layout.models) {
       models.entries.push_back(CatEntry::Bytes(layout.name, BuildRmd(model.model)));
@@ -57,7 +59,7 @@ std::vector<uint8_t> BuildUiRigPackage(const std::vector<UiRigLayout>& layouts) 
     }
   }
   CatPlan cat;
-  for (CatGroup* group : {&models, &textures, &motions, &anims}) {
+  for (CatGroup* group : {&models, &textures, &motions, &anims, &data}) {
     if (!group->entries.empty()) cat.groups.push_back(*group);
   }
   cat.names.present = true;

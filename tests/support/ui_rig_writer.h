@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cat_writer.h"
 #include "support/rmd_writer.h"
 
 namespace qv::test {
@@ -39,6 +40,9 @@ struct UiRigLayout {
   std::vector<std::vector<std::array<uint8_t, 4>>> texture_sets;
 };
 
-std::vector<uint8_t> BuildUiRigPackage(const std::vector<UiRigLayout>& layouts);
+// The layouts' groups, then the raw-data entries (type 9), when any, in
+// their order.
+std::vector<uint8_t> BuildUiRigPackage(const std::vector<UiRigLayout>& layouts,
+                                       const std::vector<CatEntry>& raw_data = {});
 
 }  // namespace qv::test
