@@ -190,12 +190,12 @@ FileNameTable* FileDbFindTable(uint32_t table_hash) {
   return found;
 }
 
-int FileDbCountEntries(uint32_t table_hash, uint32_t keyHash1, uint32_t keyHash2, uint32_t keyHash3) {
+int FileDbCountEntries(uint32_t table_hash, uint32_t key_hash1, uint32_t key_hash2, uint32_t key_hash3) {
   FileNameTable* table = FileDbFindTable(table_hash);
   if (table == nullptr) return 0;
   int count = 0;
   table->entries.ForEach([&](FileNameEntry* e) {
-    if (Matches(e, keyHash1, keyHash2, keyHash3)) ++count;
+    if (Matches(e, key_hash1, key_hash2, key_hash3)) ++count;
     return true;
   });
   return count;
@@ -208,16 +208,16 @@ FileNameEntry* FileDbEntryAt(uint32_t table_hash, int i) {
   return e != nullptr ? *e : nullptr;
 }
 
-FileNameEntry* FileDbFindPath(uint32_t table_hash, uint32_t keyHash1, uint32_t keyHash2, uint32_t keyHash3,
+FileNameEntry* FileDbFindPath(uint32_t table_hash, uint32_t key_hash1, uint32_t key_hash2, uint32_t key_hash3,
                               int n) {
   if (n < 0) return nullptr;
-  if (keyHash1 == 0 && keyHash2 == 0 && keyHash3 == 0) return FileDbEntryAt(table_hash, n);
+  if (key_hash1 == 0 && key_hash2 == 0 && key_hash3 == 0) return FileDbEntryAt(table_hash, n);
   FileNameTable* table = FileDbFindTable(table_hash);
   if (table == nullptr) return nullptr;
   FileNameEntry* found = nullptr;
   int seen = 0;
   table->entries.ForEach([&](FileNameEntry* e) {
-    if (Matches(e, keyHash1, keyHash2, keyHash3) && seen++ == n) found = e;
+    if (Matches(e, key_hash1, key_hash2, key_hash3) && seen++ == n) found = e;
     return found == nullptr;
   });
   return found;

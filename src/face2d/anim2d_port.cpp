@@ -8,6 +8,7 @@
 #include "graphics/device/device.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
+#include "system/vector_math.h"
 
 namespace {
 
@@ -53,9 +54,13 @@ constexpr qv::gfx::VertexElement kColouredLayout[] = {
     qv::gfx::kDeclEnd,
 };
 
+// The port's matrices are 16 floats, row by row: the vector maths' layout.
+static_assert(sizeof(Matrix44) == 16 * sizeof(float));
+
 void Identity(float* m) {
-  std::memset(m, 0, 16 * sizeof(float));
-  m[0] = m[5] = m[10] = m[15] = 1.0f;
+  Matrix44 identity;
+  SetIdentityMatrix44(&identity);
+  std::memcpy(m, &identity, sizeof identity);
 }
 
 struct PortState {
@@ -478,14 +483,11 @@ void Anim2DSetStencil(Anim2DDrawPort* port, int32_t mode) {
 void Anim2DMaskRegion(Anim2DDrawPort*, int32_t, const void*) {}
 
 void Anim2DMultiplyMatrix(float* out, const float* a, const float* b) {
-  float product[16];
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      product[i * 4 + j] =
-          a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
-    }
-  }
-  std::memcpy(out, product, sizeof(product));
+  Matrix44 left, right;
+  std::memcpy(&left, a, sizeof left);
+  std::memcpy(&right, b, sizeof right);
+  MultiplyMatrices(&left, &left, &right);
+  std::memcpy(out, &left, sizeof left);
 }
 
 const float* Anim2DViewMatrix() { return g_state.view; }

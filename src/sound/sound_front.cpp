@@ -387,9 +387,9 @@ int SystemSe(const char* cue, BRELOK::ISoundPlaybackCallback* callback, int fade
 }
 }  // namespace
 
-#define QV_SYSTEM_SE(function, cue)                                         \
-  int function(BRELOK::ISoundPlaybackCallback* callback, int fadeInSteps) { \
-    return SystemSe(cue, callback, fadeInSteps);                            \
+#define QV_SYSTEM_SE(function, cue)                                           \
+  int function(BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps) { \
+    return SystemSe(cue, callback, fade_in_steps);                            \
   }
 QV_SYSTEM_SE(PlaySeCancel, "CANCEL")
 QV_SYSTEM_SE(PlaySeCancel2, "CANCEL2")

@@ -103,6 +103,15 @@ TEST_F(ShaderBankTest, ControlReportsItsIdsOnlyOnceTheBankIsBuilt) {
   EXPECT_EQ(control->GetShaderCount(), 0);
 }
 
+// Each build of the bank starts the sprites at kind 0, whatever blend mode
+// was set before it.
+TEST_F(ShaderBankTest, BuildingTheBankStartsTheSpritesAtKindZero) {
+  SetBlendMode(5);
+  ASSERT_EQ(GetSpriteKind(), 5);
+  Load(EveryIdDrawable());
+  EXPECT_EQ(GetSpriteKind(), 0);
+}
+
 TEST_F(ShaderBankTest, TableHoldsTheUsableCombinationsInOrder) {
   ShaderPackagePlan plan = qv::test::PlainShaderPackage(6, 2, 110);
   plan.descs[0] = Pass0(0, -1, 0);  // unskinned only
