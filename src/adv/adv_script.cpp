@@ -11,8 +11,8 @@ namespace {
 constexpr int32_t kAwaitNone = 0;
 constexpr int32_t kAwaitLineFeed = 1;
 constexpr int32_t kAwaitBrace = 2;
-// Table entries hold pointers: every table starts on this boundary.
-constexpr int64_t kTableAlign = alignof(ScriptRun) > 8 ? alignof(ScriptRun) : 8;
+// Every table entry is int32 fields.
+constexpr int64_t kTableAlign = alignof(int32_t);
 
 enum Keyword { kBegin, kEnd, kVoice, kShift, kWait };
 constexpr const char* kKeywordNames[] = {"BEGIN", "END", "VOICE", "SHIFT", "WAIT"};
@@ -207,13 +207,14 @@ int32_t CScript::GetLineCells(int32_t slot, int32_t* code, char* text, int32_t t
   const ScriptCommand& command = s->commands[index];
   if (code != nullptr) *code = command.code;
   int32_t length = 0;
-  if (command.text != nullptr && command.length >= 1 && text_size > 0) {
+  if (s->text != nullptr && command.length >= 1 && text_size > 0) {
     // Cut at a character boundary so no half character ends the copy.
+    const char* args = s->At(command.text);
     for (int32_t size = 0; length < command.length; length += size) {
-      ScriptCharAt(command.text, command.length, length, &size);
+      ScriptCharAt(args, command.length, length, &size);
       if (length + size > text_size - 1) break;
     }
-    std::memcpy(text, command.text, static_cast<size_t>(length));
+    std::memcpy(text, args, static_cast<size_t>(length));
     text[length] = '\0';
   }
   if (maximum < 1) return 0;
@@ -338,7 +339,8 @@ bool CScript::ParseJumpTable(ScriptJump* jump, const char* text, int32_t length,
   };
   const char* value = nullptr;
   int32_t value_length = 0;
-  if (!resolve(CellOf(commands, 3, jump_row), &value, &value_length)) return false;
+  const CsvCell written = CellOf(commands, 3, jump_row);
+  if (!resolve(written, &value, &value_length)) return false;
   int32_t last = -1;
   for (int32_t c = commands->GetColumnCount() - 1; c >= 4 && last < 0; --c)
     if (CellOf(commands, c, jump_row).length > 0) last = c;
@@ -353,15 +355,25 @@ bool CScript::ParseJumpTable(ScriptJump* jump, const char* text, int32_t length,
   const int32_t row = MatchKeys(table2, keys, lengths, key_count);
   if (row < 0) return false;
   if (jump != nullptr) {
-    jump->table = table2;
+    jump->table = 2;
     jump->row = row;
-    jump->value = value;
+    jump->value = value == written.text ? -1 : static_cast<int32_t>(value - text);
     jump->value_length = value_length;
   }
   return true;
 }
 
 // --- parse ---
+
+const char* ScriptSlot::JumpValue(const ScriptJump& jump, int32_t* length) const {
+  if (jump.value >= 0) {
+    *length = jump.value_length;
+    return At(jump.value);
+  }
+  const CsvCell cell = CellOf(commands_table, 3, jump.jump_row);
+  *length = cell.length;
+  return cell.text;
+}
 
 namespace {
 
@@ -385,10 +397,12 @@ void TableOffsets(const int32_t counts[kCounts], int64_t out[8]) {
   for (int i = 0; i < 7; ++i) out[i + 1] = AlignUp(out[i] + sizes[i]);
 }
 
-bool JumpHolds(const ScriptJump& jump) {
-  if (jump.table == nullptr) return false;
-  const CsvCell cell = CellOf(jump.table, jump.table->GetColumnCount() - 1, jump.row);
-  return cell.text != nullptr && Equal(cell.text, cell.length, jump.value, jump.value_length);
+bool JumpHolds(const ScriptSlot& slot, const ScriptJump& jump) {
+  if (jump.table != 2 || slot.table2 == nullptr) return false;
+  const CsvCell cell = CellOf(slot.table2, slot.table2->GetColumnCount() - 1, jump.row);
+  int32_t length = 0;
+  const char* value = slot.JumpValue(jump, &length);
+  return Equal(cell.text, cell.length, value, length);
 }
 
 }  // namespace
@@ -467,16 +481,16 @@ bool CScript::Walk(ScriptSlot* slot, bool fill, const CCsvTable* commands, const
     ++n[kRuns];
   };
   auto end_run = [&](int32_t at) {
-    if (run >= 0 && at > run) add_run(ScriptRun{kRunText, at - run, t + run, nullptr});
+    if (run >= 0 && at > run) add_run(ScriptRun{kRunText, run, at - run});
     run = -1;
   };
   auto add_line = [&](int32_t flags, int32_t value) {
     if (fill && n[kLines] < cap[kLines]) slot->lines[n[kLines]] = ScriptLine{n[kCommands], flags, value};
     ++n[kLines];
   };
-  auto add_command = [&](int32_t code, const char* args, int32_t args_length) {
+  auto add_command = [&](int32_t code, int32_t args, int32_t args_length) {
     if (fill && n[kCommands] < cap[kCommands])
-      slot->commands[n[kCommands]] = ScriptCommand{code, args_length, args};
+      slot->commands[n[kCommands]] = ScriptCommand{code, args, args_length};
     ++n[kCommands];
   };
   if (fill) slot->unit_starts[0] = 0;
@@ -496,7 +510,7 @@ bool CScript::Walk(ScriptSlot* slot, bool fill, const CCsvTable* commands, const
     }
     int32_t offsets[kMaxCells];
     const int32_t cells = SplitCells(offsets, kMaxCells, text, text_length);
-    const char* args = cells >= 2 ? text + offsets[1] : text + text_length;
+    const int32_t args = command_start + (cells >= 2 ? offsets[1] : text_length);
     const int32_t args_length = cells >= 2 ? text_length - offsets[1] : 0;
     switch (kind) {
       case kClassNone:
@@ -514,11 +528,11 @@ bool CScript::Walk(ScriptSlot* slot, bool fill, const CCsvTable* commands, const
         add_line(kLineBlockCloser, partner);
         break;
       case kClassSpeaker:
-        add_run(ScriptRun{kRunSpeaker, code, nullptr, table1});
+        add_run(ScriptRun{kRunSpeaker, 1, code});
         ++speakers;
         break;
       case kClassTest:
-        add_run(ScriptRun{kRunTest, code, nullptr, table2});
+        add_run(ScriptRun{kRunTest, 2, code});
         break;
       case kClassVoice:
         if (fill && n[kVoices] < cap[kVoices]) slot->voices[n[kVoices]] = ScriptVoice{args, args_length};
@@ -532,8 +546,9 @@ bool CScript::Walk(ScriptSlot* slot, bool fill, const CCsvTable* commands, const
         add_line(kLinePlain, shift);
         break;
       case kClassTestOpener: {
-        ScriptJump jump{nullptr, -1, 0, nullptr, -1, code};
+        ScriptJump jump{0, -1, -1, 0, -1, code};
         if (!ParseJumpTable(&jump, text, text_length, commands, code, table2)) error(kScriptBadTest);
+        if (jump.value >= 0) jump.value += command_start;
         if (fill && n[kJumps] < cap[kJumps]) slot->jumps[n[kJumps]] = jump;
         add_line(kLineTestOpener, n[kJumps]);
         ++n[kJumps];
@@ -698,6 +713,9 @@ int32_t CScript::Parse(const char* text, int32_t length, const CCsvTable* comman
   slot->text = text;
   slot->length = text != nullptr && length > 0 ? length : 0;
   slot->references = 1;
+  slot->commands_table = commands;
+  slot->table1 = table1;
+  slot->table2 = table2;
   error_code_ = kScriptNoError;
   error_line_ = -1;
   // 3.
@@ -758,7 +776,7 @@ int32_t CScript::NextLine(int32_t slot_index, int32_t unit) const {
     if (l.flags == kLinePlain && l.value != 0) break;
     if (l.flags == kLineTestOpener) {
       const bool in_range = l.value >= 0 && l.value < slot->jump_count;
-      if (in_range && JumpHolds(slot->jumps[l.value])) continue;
+      if (in_range && JumpHolds(*slot, slot->jumps[l.value])) continue;
       target = in_range ? slot->jumps[l.value].closer : -1;
     } else if (l.flags == kLineBlockOpener) {
       target = l.value;

@@ -8,10 +8,11 @@
 //
 // Parse walks the text twice: pass 1 counts the entries of the seven
 // tables, pass 2 fills them in the slot's work area (or one allocation of
-// its own when the slot has none). Table entries point into the script
-// text and into the CSV texts, so both must stay in memory, unchanged,
-// while the slot is used. The text need not end in a zero byte: no read
-// goes past the given length.
+// its own when the slot has none). Table entries hold offsets into the
+// script text and rows of the CSV tables, and the slot keeps pointers to
+// both, so they must stay in memory, unchanged, while the slot is used.
+// The text need not end in a zero byte: no read goes past the given
+// length.
 //
 // Errors are diagnostics: the parse goes on after each and the last one
 // stays readable (ErrorCode, ErrorLine) until the next parse; errors 14
@@ -93,15 +94,17 @@ inline constexpr int32_t kLineTestCloser = 4;    // value: the shift
 inline constexpr int32_t kLineBlockOpener = 8;   // value: the closer's line
 inline constexpr int32_t kLineBlockCloser = 16;  // value: the partner's code
 
+// Table entries are int32 fields only; text is held as byte offsets into
+// the slot's script text, so the tables take the same room on every
+// platform.
 struct ScriptVoice {
-  const char* text;  // a VOICE command's argument text
+  int32_t text;  // a VOICE command's argument text
   int32_t length;
 };
 struct ScriptRun {
   int32_t kind;
-  int32_t value;           // kRunText: length; else the table's row
-  const char* text;        // kRunText
-  const CCsvTable* table;  // kRunTest, kRunSpeaker
+  int32_t offset_or_table;  // kRunText: offset; else the bound table, 1 or 2
+  int32_t length_or_row;    // kRunText: length; else the table's row
 };
 struct ScriptUnit {
   int32_t kind;  // 0 「」, 1 （）
@@ -110,16 +113,16 @@ struct ScriptUnit {
 };
 struct ScriptCommand {
   int32_t code;
+  int32_t text;  // the argument text after the name cell
   int32_t length;
-  const char* text;  // the argument text after the name cell
 };
 struct ScriptJump {
-  const CCsvTable* table;  // null when the test could not be built
+  int32_t table;  // the bound table tested, 2; 0 when the test could not be built
   int32_t row;
+  int32_t value;  // compare value: offset in the text, -1 for column 3 of the JUMP row
   int32_t value_length;
-  const char* value;  // the compare value
-  int32_t closer;     // the closing line, -1 until found
-  int32_t jump_row;   // the JUMP-section row of the opener
+  int32_t closer;    // the closing line, -1 until found
+  int32_t jump_row;  // the JUMP-section row of the opener
 };
 struct ScriptLine {
   int32_t command;  // commands recorded before it (1-based index for flags 8, 16)
@@ -133,6 +136,10 @@ struct ScriptSlot {
   const char* text = nullptr;  // null when free
   int32_t length = 0;
   int32_t references = 0;
+  // The tables of the parse, for the runs and tests that name their rows.
+  const CCsvTable* commands_table = nullptr;
+  const CCsvTable* table1 = nullptr;
+  const CCsvTable* table2 = nullptr;
   char* tables = nullptr;
   ScriptVoice* voices = nullptr;
   ScriptRun* runs = nullptr;
@@ -142,6 +149,11 @@ struct ScriptSlot {
   ScriptLine* lines = nullptr;
   int32_t* unit_starts = nullptr;  // unit_count + 2 entries
   int32_t voice_count = 0, run_count = 0, unit_count = 0, command_count = 0, jump_count = 0, line_count = 0;
+
+  // The bytes at an offset of the text.
+  const char* At(int32_t offset) const { return text + offset; }
+  // A jump table's compare value.
+  const char* JumpValue(const ScriptJump& jump, int32_t* length) const;
 };
 
 // The slot array, lent by the caller or owned.
@@ -222,6 +234,7 @@ class CScript : public CScriptBuff {
                               int32_t state, const CCsvTable* commands, const Vocabulary& vocabulary,
                               const CCsvTable* table1, const CCsvTable* table2);
   // Builds the test of a JUMP row for a command; true when it resolves.
+  // The compare value's offset is from the command text.
   static bool ParseJumpTable(ScriptJump* jump, const char* text, int32_t length, const CCsvTable* commands,
                              int32_t jump_row, const CCsvTable* table2);
 

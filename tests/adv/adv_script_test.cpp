@@ -64,7 +64,8 @@ class ScriptTest : public ::testing::Test {
   static std::vector<std::string> TextRuns(const ScriptSlot& s) {
     std::vector<std::string> runs;
     for (int32_t i = 0; i < s.run_count; ++i)
-      if (s.runs[i].kind == kRunText) runs.emplace_back(s.runs[i].text, s.runs[i].value);
+      if (s.runs[i].kind == kRunText)
+        runs.emplace_back(s.At(s.runs[i].offset_or_table), s.runs[i].length_or_row);
     return runs;
   }
 
@@ -280,17 +281,19 @@ TEST_F(ScriptTest, UnitsRecordTheirRunsAndVoices) {
   ASSERT_EQ(Parse("{開始}\n{音声：v001}{花子：泣き}「一{章一：旗Ｂ}」\n{太郎：怒り}（二）\n{終了}\n"), 0);
   const ScriptSlot& s = Slot(0);
   ASSERT_EQ(s.voice_count, 1);
-  EXPECT_EQ(std::string(s.voices[0].text, s.voices[0].length), "v001");
+  EXPECT_EQ(std::string(s.At(s.voices[0].text), s.voices[0].length), "v001");
   ASSERT_EQ(s.run_count, 5);
   EXPECT_EQ(s.runs[0].kind, kRunSpeaker);
-  EXPECT_EQ(s.runs[0].value, 1);
-  EXPECT_EQ(s.runs[0].table, &tables_->speakers);
+  EXPECT_EQ(s.runs[0].offset_or_table, 1);
+  EXPECT_EQ(s.runs[0].length_or_row, 1);
   EXPECT_EQ(s.runs[1].kind, kRunText);
   EXPECT_EQ(s.runs[2].kind, kRunTest);
-  EXPECT_EQ(s.runs[2].value, 1);
-  EXPECT_EQ(s.runs[2].table, &tables_->tests);
+  EXPECT_EQ(s.runs[2].offset_or_table, 2);
+  EXPECT_EQ(s.runs[2].length_or_row, 1);
   EXPECT_EQ(s.runs[3].kind, kRunSpeaker);
-  EXPECT_EQ(s.runs[3].value, 3);
+  EXPECT_EQ(s.runs[3].length_or_row, 3);
+  EXPECT_EQ(s.table1, &tables_->speakers);
+  EXPECT_EQ(s.table2, &tables_->tests);
   ASSERT_EQ(s.unit_count, 2);
   EXPECT_EQ(s.units[0].kind, 0);
   EXPECT_EQ(s.units[0].first_run, 0);
@@ -494,9 +497,12 @@ TEST_F(ScriptTest, TestOpenerFindsItsRowAndCloser) {
   ASSERT_EQ(Parse("{開始}\n{条件：章一：旗Ｂ：0}\n{消去}\n{条件終}\n{終了}\n"), 0);
   const ScriptSlot& s = Slot(0);
   ASSERT_EQ(s.jump_count, 1);
-  EXPECT_EQ(s.jumps[0].table, &tables_->tests);
+  EXPECT_EQ(s.jumps[0].table, 2);
   EXPECT_EQ(s.jumps[0].row, 1);
-  EXPECT_EQ(std::string(s.jumps[0].value, s.jumps[0].value_length), "0");
+  int32_t length = 0;
+  const char* value = s.JumpValue(s.jumps[0], &length);
+  EXPECT_EQ(std::string(value, length), "0");
+  EXPECT_EQ(value, s.At(s.jumps[0].value));
   EXPECT_EQ(s.jumps[0].closer, 2);
   EXPECT_EQ(s.lines[1].flags, kLineTestOpener);
   EXPECT_EQ(s.lines[2].flags, kLineTestCloser);
@@ -514,6 +520,8 @@ TEST_F(ScriptTest, NextLineGatesUnits) {
       {"held_test_passes", "{待つ：0}{条件：章一：旗Ａ：1}{花子：笑顔}「二」{条件終}", 1},
       {"plain_value_stops", "{待つ：5}{条件：章一：旗Ｂ：1}{花子：笑顔}「二」{条件終}", 1},
       {"game_block_jumps", "{選択：甲}{花子：笑顔}「二」{選択終}", 2},
+      {"written_value_fails", "{旗：章一：旗Ｂ}{花子：笑顔}「二」{旗終}", 2},
+      {"written_value_holds", "{旗：章一：旗Ａ}{花子：笑顔}「二」{旗終}", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

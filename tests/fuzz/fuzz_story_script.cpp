@@ -54,23 +54,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     if (!table_inside(s->unit_starts, sizeof(int32_t) * (s->unit_count + 2))) __builtin_trap();
     for (int32_t i = 0; i < s->voice_count; ++i)
-      if (!Inside(s->voices[i].text, s->voices[i].length, t, size)) __builtin_trap();
+      if (!Inside(s->At(s->voices[i].text), s->voices[i].length, t, size)) __builtin_trap();
     for (int32_t i = 0; i < s->run_count; ++i) {
       const ScriptRun& r = s->runs[i];
-      if (r.kind == kRunText && (!Inside(r.text, r.value, t, size) || r.value < 1)) __builtin_trap();
-      if (r.kind != kRunText && (r.table == nullptr || r.value < 0 || r.value >= r.table->GetRowCount()))
+      if (r.kind == kRunText &&
+          (!Inside(s->At(r.offset_or_table), r.length_or_row, t, size) || r.length_or_row < 1))
+        __builtin_trap();
+      const CCsvTable* table = r.offset_or_table == 1 ? &tables->speakers : &tables->tests;
+      if (r.kind != kRunText && (r.length_or_row < 0 || r.length_or_row >= table->GetRowCount()))
         __builtin_trap();
     }
     for (int32_t i = 0; i < s->jump_count; ++i) {
       const ScriptJump& j = s->jumps[i];
-      if (j.table == nullptr) continue;
-      if (!Inside(j.value, j.value_length, t, size) && !Inside(j.value, j.value_length, tables->command_text))
-        __builtin_trap();
+      if (j.table == 0) continue;
+      int32_t length = 0;
+      const char* value = s->JumpValue(j, &length);
+      if (!Inside(value, length, t, size) && !Inside(value, length, tables->command_text)) __builtin_trap();
       if (j.closer >= s->line_count) __builtin_trap();
     }
     for (int32_t i = 0; i < s->command_count; ++i) {
       const ScriptCommand& c = s->commands[i];
-      if (!Inside(c.text, c.length, t, size) || c.code < 0 || c.code >= qv::test::kSampleCommands)
+      if (!Inside(s->At(c.text), c.length, t, size) || c.code < 0 || c.code >= qv::test::kSampleCommands)
         __builtin_trap();
       char line[512];
       int32_t offsets[8];

@@ -67,7 +67,9 @@ CommandTablePlan SampleCommandPlan() {
   for (int i = 0; i < kSampleCommands; ++i) plan.game.push_back({kNames[i], ""});
   plan.game[kSampleChoice].closer = "選択終";
   plan.game[kSampleRepeat].closer = "繰返終";
-  plan.jump = {{"条件：", "条件終", "#3", {"#1", "#2"}}, {"検査：", "検査終", "#9", {"#1", "#2"}}};
+  plan.jump = {{"条件：", "条件終", "#3", {"#1", "#2"}},
+               {"検査：", "検査終", "#9", {"#1", "#2"}},
+               {"旗：", "旗終", "1", {"#1", "#2"}}};
   return plan;
 }
 

@@ -54,7 +54,8 @@ std::vector<std::vector<std::string>> SampleSpeakerRows();
 // Tests (bound table 2): 章一,旗Ａ,1 / ,旗Ｂ,0 / 章二,旗Ａ,0
 std::vector<std::vector<std::string>> SampleTestRows();
 // JUMP rows of the sample: 条件：章:旗:値 ... 条件終 (value #3, keys #1
-// #2) and 検査：... 検査終 (value #9, keys #1 #2).
+// #2), 検査：... 検査終 (value #9, keys #1 #2) and 旗：章:旗 ... 旗終
+// (value "1", keys #1 #2).
 
 // A small script in UTF-8: Cp932() converts it.
 class StoryScript {
