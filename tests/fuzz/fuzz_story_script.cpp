@@ -81,8 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       int32_t code = -1;
       const int32_t cells = script.GetLineCells(slot, &code, line, sizeof(line), offsets, 8, i);
       if (code != c.code || cells < 1 || cells > 7) __builtin_trap();
-      const auto length = static_cast<int32_t>(std::strlen(line));
-      if (offsets[cells] != length || length > 511) __builtin_trap();
+      // The argument text may hold zero bytes: its length is the offset
+      // after the last cell, and the terminator follows it.
+      const int32_t length = offsets[cells];
+      if (length < 0 || length > 511 || line[length] != '\0' || length > c.length) __builtin_trap();
       for (int32_t k = 0; k < cells; ++k) {
         const int32_t end = k + 1 < cells ? offsets[k + 1] - 2 : length;
         if (offsets[k] < 0 || offsets[k] > end || end > length) __builtin_trap();

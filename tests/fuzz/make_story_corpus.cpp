@@ -57,6 +57,9 @@ std::vector<CorpusFile> Scripts() {
   std::string long_args = Utf8ToCp932("{開始}{台詞：");
   for (int i = 0; i < 400; ++i) long_args += Utf8ToCp932("あ");
   files.push_back({"long_args.txt", Bytes(long_args + "}" + Utf8ToCp932("{終了}"))});
+  // Zero bytes inside argument text longer than the line buffer.
+  files.push_back({"zeros_in_long_args.txt",
+                   Bytes(long_args + std::string("\0\0\x01\xFE", 4) + long_args.substr(16) + "}")});
   std::string many = Utf8ToCp932("{開始}");
   for (int i = 0; i < 2000; ++i) many += Utf8ToCp932("{消去}");
   files.push_back({"too_many_commands.txt", Bytes(many + Utf8ToCp932("{終了}"))});
