@@ -7,12 +7,19 @@
 #include "game/session_state.h"
 #include "sound/sound_front.h"
 #include "system/game_mem.h"
+#include "system/number_text.h"
 
 namespace {
 
 constexpr const char* kScriptAreas[] = {"adv_script", "adv_script_mem", "lipsync_mp", "script_csv"};
 constexpr int kPackSlots = 3;
 constexpr float kEndFadeFrames = 30.0f;
+constexpr int kCodesOffAtReset[] = {39, 40, 47};
+// Codes that run inside a skipped conditional block: the block commands
+// themselves and the end of the script.
+constexpr int32_t kCodesInSkippedBlock[] = {25, 26, 27, kAdvCodeEnd};
+constexpr int32_t kFirstCharacterTable = 16;
+constexpr int32_t kCharacterTables = 21;
 
 void ForgetHandle(CGameSoundCallback* callback) { callback->handle = -1; }
 
@@ -169,6 +176,14 @@ void AdvPlayer::ResetInterpreter() {
   blank_request = -1;
   wait_counter = -1;
   open_levels = 0;
+  for (AdvScriptLevel& l : levels) l = AdvScriptLevel{};
+  current_level = -1;
+  block_depth = -1;
+  for (AdvBlockRecord& b : blocks) b = AdvBlockRecord{};
+  line_text[0] = '\0';
+  line_cell_count = 0;
+  std::fill(std::begin(line_cells), std::end(line_cells), 0);
+  scratch[0] = '\0';
   message_pending = false;
   close_talk = false;
   last_message_number = -1;
@@ -180,6 +195,7 @@ void AdvPlayer::ResetInterpreter() {
   close_all = false;
   last_command = -1;
   std::fill(std::begin(command_enabled), std::end(command_enabled), true);
+  for (int code : kCodesOffAtReset) command_enabled[code] = false;
   for (auto& s : portrait_seeks) s = AdvPortraitSeek{};
   for (auto& s : mob_seeks) s = AdvMobSeek{};
   for (auto& s : background_seeks) s = AdvBackgroundSeek{};
@@ -320,3 +336,137 @@ int AdvPlayer::Update() {
 }
 
 void AdvPlayer::Draw() {}
+
+// --- lines and cells ---
+
+int32_t AdvPlayer::ReadLineCode(int32_t n) {
+  const bool level_open = current_level >= 0 && current_level < kAdvScriptLevels;
+  if (level_open) levels[current_level].cursor = n;
+  const int32_t slot = level_open ? levels[current_level].slot : -1;
+  int32_t code = -1;
+  if (n < 0) {
+    code = -1;
+  } else if (n >= script.GetCommandCount(slot)) {
+    code = kAdvCodeEnd;
+  } else {
+    line_cell_count =
+        script.GetLineCells(slot, &code, line_text, kAdvMessageBytes, line_cells, kAdvLineCells, n);
+    if (code >= 20000)
+      code = kAdvCodeNoOp;
+    else if (code >= 10000)
+      code -= 9997;
+    if (code >= 0 && code < kAdvCommandCodes && !command_enabled[code]) code = kAdvCodeSkip;
+    const bool block_command = std::find(std::begin(kCodesInSkippedBlock), std::end(kCodesInSkippedBlock),
+                                         code) != std::end(kCodesInSkippedBlock);
+    if (code != kAdvCodeSkip && !block_command) {
+      // The enclosing blocks and the current one (block 0 when none is
+      // open).
+      const int32_t depth = std::clamp(block_depth, 0, kAdvBlockRecords - 1);
+      bool skipped = false;
+      for (int32_t d = 0; d <= depth; ++d) skipped |= blocks[d].skip;
+      if (skipped) code = kAdvCodeSkip;
+    }
+  }
+  last_command = code;
+  return code;
+}
+
+const char* AdvPlayer::CellAt(int32_t i, int32_t* length) const {
+  *length = 0;
+  if (i < 0 || i >= line_cell_count || line_cell_count >= kAdvLineCells) return line_text;
+  const int32_t start = line_cells[i];
+  const int32_t end = i + 1 < line_cell_count ? line_cells[i + 1] - 2 : line_cells[line_cell_count];
+  *length = std::max(end - start, 0);
+  return line_text + start;
+}
+
+void AdvPlayer::GetCellText(int32_t i, char* out, int32_t* length) const {
+  int32_t n = 0;
+  const char* cell = CellAt(i, &n);
+  std::memcpy(out, cell, static_cast<size_t>(n));
+  out[n] = '\0';
+  if (length != nullptr) *length = n;
+}
+
+void AdvPlayer::GetCellInt(int32_t i, int32_t* out) const {
+  int32_t n = 0;
+  const char* cell = CellAt(i, &n);
+  *out = n > 0 ? ParseDecimal(cell, n) : -1;
+}
+
+int32_t AdvPlayer::LookupCsvInt(int32_t table, int32_t column, int32_t row) const {
+  if (table < 0 || table >= kAdvBoundTables || tables[table] == nullptr) return -1;
+  const CCsvTable* t = tables[table];
+  if (column < 0 || row < 0 || column >= t->GetColumnCount() || row >= t->GetRowCount()) return -1;
+  const CsvCell cell = t->GetCell(column, row);
+  if (cell.text == nullptr || cell.length >= kAdvScratchBytes) return -1;
+  return ParseDecimal(cell.text, cell.length);
+}
+
+int32_t AdvPlayer::FindCsvRow(int32_t table, const char* text, int32_t length, int32_t* row,
+                              int32_t column) const {
+  int32_t found = -1;
+  if (table >= 0 && table < kAdvBoundTables && tables[table] != nullptr && column >= 0 &&
+      column < tables[table]->GetColumnCount() && length >= 0) {
+    int32_t first = -1;
+    if (tables[table]->FindRowsByCell(&first, 0, 1, column, text, length) == 1) found = first;
+  }
+  if (row != nullptr) *row = found;
+  return found;
+}
+
+int32_t AdvPlayer::CellToRow(int32_t i, int32_t table, int32_t column) {
+  int32_t n = 0;
+  const char* cell = CellAt(i, &n);
+  // The scratch buffer holds 63 bytes and the terminator; a longer cell
+  // names no row.
+  if (n >= kAdvScratchBytes) {
+    scratch[0] = '\0';
+    return -1;
+  }
+  std::memcpy(scratch, cell, static_cast<size_t>(n));
+  scratch[n] = '\0';
+  return FindCsvRow(table, scratch, n, nullptr, column);
+}
+
+int32_t AdvPlayer::CellToSpeakerRow(int32_t i) { return CellToRow(i, 1, 0); }
+int32_t AdvPlayer::CellToCharacterRow(int32_t i) { return CellToRow(i, 3, 0); }
+int32_t AdvPlayer::CellToMobRow(int32_t i) { return CellToRow(i, 4, 0); }
+int32_t AdvPlayer::CellToSlotRow(int32_t i) { return CellToRow(i, 12, 0); }
+int32_t AdvPlayer::CellToPlacementRow(int32_t i) { return CellToRow(i, 13, 0); }
+
+int32_t AdvPlayer::CellToExpressionRow(int32_t i, int32_t character) {
+  if (character < 0 || character >= kCharacterTables) return -1;
+  return CellToRow(i, kFirstCharacterTable + character, 0);
+}
+
+int32_t AdvPlayer::CellToPoseRow(int32_t i, int32_t character) {
+  if (character < 0 || character >= kCharacterTables) return -1;
+  return CellToRow(i, kFirstCharacterTable + character, 1);
+}
+
+int32_t AdvPlayer::CellToClipRow(int32_t i, int32_t character, int32_t pose) {
+  if (character < 0 || character >= kCharacterTables || pose < 0) return -1;
+  return CellToRow(i, kFirstCharacterTable + character, 2 + pose);
+}
+
+int32_t AdvPlayer::CellToEffectNumber(int32_t i) {
+  const int32_t row = CellToRow(i, 15, 0);
+  return row >= 0 ? LookupCsvInt(15, 1, row) : -1;
+}
+
+int32_t AdvPlayer::FindColourRow(const char* text) const {
+  if (text == nullptr) return -1;
+  return FindCsvRow(11, text, static_cast<int32_t>(std::strlen(text)), nullptr, 0);
+}
+
+int32_t AdvPlayer::GetSoundAction() const {
+  static constexpr const char* kActions[] = {"PLAY", "STOP", "VOL"};
+  int32_t n = 0;
+  const char* cell = CellAt(1, &n);
+  for (int32_t a = 0; a < 3; ++a) {
+    if (static_cast<int32_t>(std::strlen(kActions[a])) == n && std::memcmp(cell, kActions[a], n) == 0)
+      return a;
+  }
+  return 0;
+}

@@ -36,6 +36,14 @@ inline constexpr int kAdvMessageBytes = 512;
 inline constexpr int kAdvShortNameBytes = 32;
 inline constexpr int kAdvBoundTables = 37;
 inline constexpr int kAdvCommandCodes = 48;
+inline constexpr int kAdvScriptLevels = 10;
+inline constexpr int kAdvBlockRecords = 5;
+inline constexpr int kAdvLineCells = 8;  // offsets: 7 cells and the end
+inline constexpr int kAdvScratchBytes = 64;
+// Line codes of ReadLineCode beyond the table's own.
+inline constexpr int32_t kAdvCodeNoOp = 45;
+inline constexpr int32_t kAdvCodeEnd = 46;
+inline constexpr int32_t kAdvCodeSkip = -2;
 inline constexpr int kAdvPortraitSeeks = 20;
 inline constexpr int kAdvMobSeeks = 20;
 inline constexpr int kAdvBackgroundSeeks = 8;
@@ -105,6 +113,16 @@ struct AdvTimedRequest {
   bool used = false;
 };
 
+// One script level: its CScript slot and the last command line read.
+struct AdvScriptLevel {
+  int32_t slot = -1;
+  int32_t cursor = -1;
+};
+// One conditional block: its lines are passed over while skipped.
+struct AdvBlockRecord {
+  bool skip = false;
+};
+
 struct AdvCharacterState {
   int32_t pose_key = 0, expression = 0, slot = 0;
   bool shown = false;
@@ -134,6 +152,16 @@ class CGameScript {
   // Open levels of the running script; 0 once it has ended (or none
   // started).
   int32_t open_levels = 0;
+  // Script levels and conditional blocks; the interpreter moves them.
+  AdvScriptLevel levels[kAdvScriptLevels];
+  int32_t current_level = -1;
+  int32_t block_depth = -1;
+  AdvBlockRecord blocks[kAdvBlockRecords];
+  // Line state: the current line's argument text and its cells.
+  char line_text[kAdvMessageBytes] = {};
+  int32_t line_cell_count = 0;
+  int32_t line_cells[kAdvLineCells] = {};
+  char scratch[kAdvScratchBytes] = {};
   // 4. Message mailbox.
   char message[kAdvMessageBytes] = {};
   int32_t message_length = 0;
@@ -247,6 +275,41 @@ class AdvPlayer : public CGameScript {
   // No level of the script is open.
   bool IsScriptEnded() const { return open_levels <= 0; }
 
+  // Lines and cells. ReadLineCode moves the current level's cursor to
+  // line n and loads its cells: the command code, 45 for codes from 20000
+  // (no operation), code - 9997 for 10000..19999, 46 past the end, -1 for
+  // n < 0, -2 for a code switched off or a line of a skipped block (but
+  // 25, 26, 27 and 46).
+  int32_t ReadLineCode(int32_t n);
+  // Cell i of the current line, zero terminated, into out (at least
+  // kAdvMessageBytes); an absent cell is empty.
+  void GetCellText(int32_t i, char* out, int32_t* length) const;
+  // Cell i as a decimal number: -1 for an empty cell or another character.
+  void GetCellInt(int32_t i, int32_t* out) const;
+  // The decimal number in a cell of a bound table; -1 for an absent table
+  // or cell, or a cell longer than 63 bytes.
+  int32_t LookupCsvInt(int32_t table, int32_t column, int32_t row) const;
+  // The first row of a bound table whose cell in the column equals the
+  // bytes; -1 (also in *row) when none, the table is absent or the column
+  // lies outside it.
+  int32_t FindCsvRow(int32_t table, const char* text, int32_t length, int32_t* row, int32_t column) const;
+  // Cell i of the current line looked up in a bound table's column (the
+  // cell copied into the scratch buffer first; a cell of 64 bytes or more
+  // finds no row).
+  int32_t CellToSpeakerRow(int32_t i);
+  int32_t CellToCharacterRow(int32_t i);
+  int32_t CellToMobRow(int32_t i);
+  int32_t CellToSlotRow(int32_t i);
+  int32_t CellToPlacementRow(int32_t i);
+  int32_t CellToExpressionRow(int32_t i, int32_t character);
+  int32_t CellToPoseRow(int32_t i, int32_t character);
+  int32_t CellToClipRow(int32_t i, int32_t character, int32_t pose);
+  // Column 1 of the portrait-effect row named by cell i; -1 when none.
+  int32_t CellToEffectNumber(int32_t i);
+  int32_t FindColourRow(const char* text) const;
+  // Cell 1 as 0 "PLAY", 1 "STOP", 2 "VOL"; anything else 0.
+  int32_t GetSoundAction() const;
+
   // Own fields.
   bool fade_at_end = true;
   bool end_fade_started = false;
@@ -301,4 +364,7 @@ class AdvPlayer : public CGameScript {
 
  private:
   void FreePictures();
+  // Cell i of the current line: start and length; an absent cell is empty.
+  const char* CellAt(int32_t i, int32_t* length) const;
+  int32_t CellToRow(int32_t i, int32_t table, int32_t column);
 };

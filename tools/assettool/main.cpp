@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "adv/adv_script.h"
 #include "assets/cat_asset.h"
 #include "assets/csv_table.h"
 #include "assets/file_name_db.h"
@@ -70,6 +71,9 @@ const char kUsage[] =
     "                           and notice texts, or the check it fails\n"
     "  chara tables FILE        print a BOOTSTRAP package's equipment and level\n"
     "                           tables\n"
+    "  script list SCRIPT COMMANDS.csv [SPEAKERS.csv [TESTS.csv]]\n"
+    "                           parse a story script with its command tables and\n"
+    "                           print its error, units, lines and commands\n"
     "\n"
     "Run 'assettool COMMAND --help' for one command. Exit status: 0 on\n"
     "success, 1 on a bad file or bad arguments.\n";
@@ -100,6 +104,15 @@ const char kTextDumpUsage[] =
     "Loads FILE, a cat file of text tables, as the game does and prints\n"
     "every table it binds: per entry its index, label key and text in\n"
     "UTF-8 (a newline shown as \\n; a text that is not cp932 as bytes).\n";
+
+const char kScriptListUsage[] =
+    "usage: assettool script list SCRIPT COMMANDS.csv [SPEAKERS.csv [TESTS.csv]]\n"
+    "Parses a story script as a scene does, with the command table (bound\n"
+    "table 0) and optionally the speaker and test tables (bound tables 1 and\n"
+    "2), and prints the parse error and its line, the dialogue units, the\n"
+    "lines with their flags and values, and each command with its code and\n"
+    "its cells in UTF-8 (bytes that are no cp932 character as \\xNN). Exit\n"
+    "status 1 when the parse gives no slot.\n";
 
 const char kCsvDumpUsage[] =
     "usage: assettool csv dump FILE\n"
@@ -677,6 +690,127 @@ int CsvDump(const std::string& path) {
   }
   FreeMemoryArena();
   return status;
+}
+
+// cp932 text in UTF-8, one character at a time: a byte that starts no
+// cp932 character shows as \xNN, control characters as escapes.
+std::string ScriptText(const char* bytes, int32_t length) {
+  std::string out;
+  for (int32_t pos = 0, size = 0; pos < length; pos += size) {
+    const int ch = ScriptCharAt(bytes, length, pos, &size);
+    char one[3] = {bytes[pos], size == 2 ? bytes[pos + 1] : '\0', '\0'};
+    char utf8[8];
+    if (ch == '\n') {
+      out += "\\n";
+    } else if (ch == '\r') {
+      out += "\\r";
+    } else if (ch >= 0x20 && ch != 0x7F && qv::platform::Cp932ToUtf8(one, utf8, sizeof utf8)) {
+      out += utf8;
+    } else {
+      for (int32_t i = 0; i < size; ++i) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(bytes[pos + i]));
+        out += hex;
+      }
+    }
+  }
+  return out;
+}
+
+const char* LineFlagName(int32_t flags) {
+  switch (flags) {
+    case kLinePlain:
+      return "plain";
+    case kLineTestOpener:
+      return "test opener";
+    case kLineTestCloser:
+      return "test closer";
+    case kLineBlockOpener:
+      return "block opener";
+    case kLineBlockCloser:
+      return "block closer";
+    default:
+      return "?";
+  }
+}
+
+int ScriptList(const std::vector<std::string>& paths) {
+  if (!InitMemoryArena()) return Fail("cannot reserve memory");
+  std::vector<std::vector<uint8_t>> files(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    std::string error;
+    if (!ReadFile(paths[i], kMaxCsvBytes,
+                  i == 0 ? "a story script can hold" : "the game indexes of a CSV table", &files[i],
+                  &error)) {
+      FreeMemoryArena();
+      return Fail(error);
+    }
+  }
+  int status = 0;
+  {
+    CCsvTable tables[3];
+    for (size_t i = 1; i < files.size(); ++i)
+      tables[i - 1].Parse(reinterpret_cast<const char*>(files[i].data()),
+                          static_cast<int32_t>(files[i].size()));
+    CScript script;
+    std::vector<char> block(CScript::kSlots * (sizeof(ScriptSlot) + CScript::kSlotBytes));
+    script.Alloc(CScript::kSlots, CScript::kSlotBytes, block.data());
+    const auto* text = reinterpret_cast<const char*>(files[0].data());
+    const auto length = static_cast<int32_t>(files[0].size());
+    const int32_t slot = script.Parse(text, length, &tables[0], files.size() > 2 ? &tables[1] : nullptr,
+                                      files.size() > 3 ? &tables[2] : nullptr);
+    std::printf("%s: %d bytes, slot %d\n", paths[0].c_str(), length, slot);
+    std::printf("error %d, line %d\n", script.ErrorCode(), script.ErrorLine());
+    const ScriptSlot* s = script.GetSlot(slot);
+    if (slot < 0) {
+      status = Fail("'" + paths[0] + "' gives no script (error " + std::to_string(script.ErrorCode()) + ")");
+    } else if (s == nullptr) {
+      std::printf("the parse cleared every slot: the scene would end at once\n");
+    } else {
+      std::printf("units: %d closed\n", s->unit_count);
+      for (int32_t u = 0; u <= s->unit_count; ++u) {
+        std::printf("  unit %d: kind %d, first run %d, voices %d, first line %d\n", u, s->units[u].kind,
+                    s->units[u].first_run, s->units[u].voices, s->unit_starts[u]);
+      }
+      std::printf("lines: %d\n", s->line_count);
+      for (int32_t i = 0; i < s->line_count; ++i) {
+        const ScriptLine& l = s->lines[i];
+        std::printf("  line %d: command %d, flags %d (%s), value %d\n", i, l.command, l.flags,
+                    LineFlagName(l.flags), l.value);
+      }
+      std::printf("commands: %d\n", s->command_count);
+      for (int32_t i = 0; i < s->command_count; ++i) {
+        char cells[512];
+        int32_t offsets[8];
+        int32_t code = -1;
+        const int32_t count = script.GetLineCells(slot, &code, cells, sizeof cells, offsets, 8, i);
+        std::printf("  command %d: code %d, %d cells:", i, code, count);
+        for (int32_t c = 0; c < count; ++c) {
+          const int32_t end = c + 1 < count ? offsets[c + 1] - 2 : offsets[count];
+          std::printf(" [%s]", ScriptText(cells + offsets[c], end - offsets[c]).c_str());
+        }
+        std::printf("\n");
+      }
+    }
+    script.Clear();
+  }
+  FreeMemoryArena();
+  return status;
+}
+
+int Script(int argc, char** argv) {
+  const std::string sub = argc > 2 ? argv[2] : "";
+  if (sub == "list") {
+    if (WantsHelp(argc, argv, 3)) return std::fputs(kScriptListUsage, stdout), 0;
+    if (argc < 5 || argc > 7) return Usage(kScriptListUsage);
+    return ScriptList(std::vector<std::string>(argv + 3, argv + argc));
+  }
+  if (sub == "--help" || sub == "-h") {
+    std::fputs(kScriptListUsage, stdout);
+    return 0;
+  }
+  std::fprintf(stderr, "assettool: unknown script command '%s'\n", sub.c_str());
+  return Usage(kUsage);
 }
 
 // A command whose one subcommand `action` takes one FILE.
@@ -1571,6 +1705,7 @@ int Run(int argc, char** argv) {
   if (command == "face") return FileCommand(argc, argv, "info", kFaceInfoUsage, &FaceInfo);
   if (command == "dlc") return FileCommand(argc, argv, "info", kDlcInfoUsage, &DlcInfo);
   if (command == "chara") return FileCommand(argc, argv, "tables", kCharaTablesUsage, &CharaTables);
+  if (command == "script") return Script(argc, argv);
   if (!command.empty()) std::fprintf(stderr, "assettool: unknown command '%s'\n", command.c_str());
   return Usage(kUsage);
 }

@@ -1,0 +1,93 @@
+// Writes crafted story scripts, good and broken, as the corpus of the
+// story_script fuzz target: one script per parse error, cut two-byte
+// characters, unbalanced braces and brackets, escapes at the end.
+// With --tool, writes instead the files of the assettool script test: a
+// script, the sample command table and the speaker and test tables.
+// usage: make_story_corpus FOLDER | make_story_corpus --tool FOLDER
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fuzz/corpus_folder.h"
+#include "support/story_files.h"
+
+namespace {
+
+using qv::test::CorpusFile;
+using qv::test::Utf8ToCp932;
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::vector<CorpusFile> Scripts() {
+  const struct {
+    const char* name;
+    const char* utf8;
+  } scripts[] = {
+      {"good", "{開始}\n{音声：v001}{花子：笑顔}「やあ{章一：旗Ａ}」\n{台詞：花子：一：二}\n{終了}\n"},
+      {"blocks",
+       "{開始}\n{花子：笑顔}「一」\n{条件：章一：旗Ｂ：1}{花子：泣き}「二」{条件終}\n{選択：甲}"
+       "{太郎：怒り}（三）{選択終}{待つ：3}{ずらし：-2}\n{終了}\n"},
+      {"e01_unknown", "{開始}\n{無い命令}\n{終了}\n"},
+      {"e04_cell_9", "{開始}\n{検査：章一：旗Ａ}\n{検査終}\n{終了}\n"},
+      {"e05_closer_alone", "{開始}\n{条件終}\n{終了}\n"},
+      {"e06_slash", "{開始}\n/ \n{終了}\n"},
+      {"e07_stray", "{開始}\nx\n{終了}\n"},
+      {"e08_close", "{開始}\n」\n{終了}\n"},
+      {"e09_no_speaker", "{開始}\n「やあ」\n{終了}\n"},
+      {"e10_reopen", "{開始}\n{花子：笑顔}「あ「い」\n{終了}\n"},
+      {"e11_open_block", "{開始}\n{花子：笑顔}「あ」\n"},
+      {"e12_open_test", "{開始}\n{条件：章一：旗Ａ：1}\n{終了}\n"},
+      {"e14_mismatch", "{開始}\n{条件：章一：旗Ａ：1}\n{検査終}\n{終了}\n"},
+      {"e15_no_closer", "{開始}\n{選択：甲}\n{終了}\n"},
+      {"unbalanced_open", "{開始}\n{台詞：花子\n{終了}\n"},
+      {"unbalanced_close", "{開始}\n台詞}\n}{終了}\n"},
+      {"nested_braces", "{開始}{{台詞：a}}{終了}"},
+      {"escape_at_end", "{開始}{花子：笑顔}「あ￥"},
+      {"many_cells", "{開始}{台詞：1：2：3：4：5：6：7：8：9：10}{終了}"},
+  };
+  std::vector<CorpusFile> files;
+  for (const auto& s : scripts) files.push_back({std::string(s.name) + ".txt", Bytes(Utf8ToCp932(s.utf8))});
+  // Two-byte characters cut by the end of the text, and lead bytes before
+  // bytes that cannot trail.
+  const std::string head = Utf8ToCp932("{開始}{花子：笑顔}「ソ");
+  files.push_back({"cut_lead.txt", Bytes(head.substr(0, head.size() - 1))});
+  files.push_back({"cut_in_brace.txt", Bytes(Utf8ToCp932("{開始}{台詞：") + "\x83")});
+  files.push_back({"lead_before_newline.txt", Bytes(Utf8ToCp932("{開始}\n//") + "\x9F\n\xE0\n" + "x")});
+  files.push_back({"lead_before_brace.txt", Bytes(Utf8ToCp932("{開始}") + "\x81{" + Utf8ToCp932("終了}"))});
+  std::string long_args = Utf8ToCp932("{開始}{台詞：");
+  for (int i = 0; i < 400; ++i) long_args += Utf8ToCp932("あ");
+  files.push_back({"long_args.txt", Bytes(long_args + "}" + Utf8ToCp932("{終了}"))});
+  // Zero bytes inside argument text longer than the line buffer.
+  files.push_back({"zeros_in_long_args.txt",
+                   Bytes(long_args + std::string("\0\0\x01\xFE", 4) + long_args.substr(16) + "}")});
+  std::string many = Utf8ToCp932("{開始}");
+  for (int i = 0; i < 2000; ++i) many += Utf8ToCp932("{消去}");
+  files.push_back({"too_many_commands.txt", Bytes(many + Utf8ToCp932("{終了}"))});
+  return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--tool") {
+    std::string too_big = Utf8ToCp932("{開始}\n");
+    for (int i = 0; i < 2000; ++i) too_big += Utf8ToCp932("{消去}\n");
+    const std::vector<CorpusFile> files = {
+        {"too_big.txt", Bytes(too_big + Utf8ToCp932("{終了}\n"))},
+        // The last command holds 0xFF, which starts no cp932 character.
+        {"script.txt", Bytes(Utf8ToCp932("{開始}\n{音声：v001}{花子：笑顔}「やあ」\n{台詞：花子：一：二}\n"
+                                         "{選択：甲}{選択終}\n{台詞：") +
+                             "\xFF" + "0}\n" + Utf8ToCp932("{終了}\n"))},
+        {"broken.txt", Bytes(Utf8ToCp932("{開始}\n{選択：甲}\n{終了}\n"))},
+        {"commands.csv", Bytes(qv::test::WriteCommandTable(qv::test::SampleCommandPlan()))},
+        {"speakers.csv", Bytes(qv::test::WriteCsvRows(qv::test::SampleSpeakerRows()))},
+        {"tests.csv", Bytes(qv::test::WriteCsvRows(qv::test::SampleTestRows()))},
+    };
+    return qv::test::WriteCorpusFolder(argv[2], files) ? 0 : 1;
+  }
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_story_corpus FOLDER | make_story_corpus --tool FOLDER\n");
+    return 1;
+  }
+  return qv::test::WriteCorpusFolder(argv[1], Scripts()) ? 0 : 1;
+}

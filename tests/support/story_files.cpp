@@ -1,0 +1,102 @@
+#include "support/story_files.h"
+
+#include <iconv.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace qv::test {
+
+std::string Utf8ToCp932(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    std::fprintf(stderr, "Utf8ToCp932: no cp932 converter\n");
+    std::abort();
+  }
+  std::string out(utf8.size() * 2 + 1, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t in_left = utf8.size();
+  char* to = out.data();
+  size_t to_left = out.size();
+  const size_t r = iconv(cd, &in, &in_left, &to, &to_left);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1) || in_left != 0) {
+    std::fprintf(stderr, "Utf8ToCp932: not cp932: %s\n", utf8.c_str());
+    std::abort();
+  }
+  out.resize(out.size() - to_left);
+  return out;
+}
+
+std::string WriteCsvRows(const std::vector<std::vector<std::string>>& rows) {
+  std::string text;
+  for (const auto& row : rows) {
+    for (size_t c = 0; c < row.size(); ++c) text += (c > 0 ? "," : "") + row[c];
+    text += "\r\n";
+  }
+  return Utf8ToCp932(text);
+}
+
+std::string WriteCommandTable(const CommandTablePlan& plan) {
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& [keyword, written] : plan.keywords)
+    if (!written.empty()) rows.push_back({keyword, written});
+  for (size_t i = 0; i < plan.game.size(); ++i)
+    rows.push_back({i == 0 ? "GAME" : "", plan.game[i].name, plan.game[i].closer});
+  for (size_t i = 0; i < plan.jump.size(); ++i) {
+    const JumpRow& j = plan.jump[i];
+    std::vector<std::string> row = {i == 0 ? "JUMP" : "", j.name, j.closer, j.value};
+    row.insert(row.end(), j.keys.begin(), j.keys.end());
+    rows.push_back(row);
+  }
+  return WriteCsvRows(rows);
+}
+
+CommandTablePlan SampleCommandPlan() {
+  CommandTablePlan plan;
+  plan.keywords = {
+      {"BEGIN", "開始"}, {"END", "終了"}, {"VOICE", "音声"}, {"SHIFT", "ずらし"}, {"WAIT", "待つ"}};
+  static const char* const kNames[kSampleCommands] = {
+      "場面",     "台詞：",   "背景：",   "背景色：", "消去",     "場所：",   "章：",   "拡大：",
+      "縮小：",   "登場：",   "退場：",   "移動：",   "動作：",   "表情：",   "姿勢：", "群衆：",
+      "群衆消：", "群衆移：", "効果音：", "音楽：",   "選択：",   "選択終",   "揺れ：", "暗転：",
+      "明転：",   "分岐：",   "分岐他",   "分岐終",   "待機：",   "窓閉",     "繰返",   "繰返終",
+      "旗設定：", "次場面：", "結末",     "文字色：", "名前：",   "速報：",   "速報消", "予約一",
+      "予約二",   "全消去",   "実績：",   "口パク：", "ニュース", "何もせず", "描画：",
+  };
+  for (int i = 0; i < kSampleCommands; ++i) plan.game.push_back({kNames[i], ""});
+  plan.game[kSampleChoice].closer = "選択終";
+  plan.game[kSampleRepeat].closer = "繰返終";
+  plan.jump = {{"条件：", "条件終", "#3", {"#1", "#2"}},
+               {"検査：", "検査終", "#9", {"#1", "#2"}},
+               {"旗：", "旗終", "1", {"#1", "#2"}}};
+  return plan;
+}
+
+std::vector<std::vector<std::string>> SampleSpeakerRows() {
+  return {{"花子", "笑顔", "10"}, {"", "泣き", "11"}, {"太郎", "笑顔", "20"}, {"", "怒り", "21"}};
+}
+
+std::vector<std::vector<std::string>> SampleTestRows() {
+  return {{"章一", "旗Ａ", "1"}, {"", "旗Ｂ", "0"}, {"章二", "旗Ａ", "0"}};
+}
+
+StoryScript& StoryScript::Begin() { return Raw("{開始}\n"); }
+StoryScript& StoryScript::End() { return Raw("{終了}\n"); }
+
+StoryScript& StoryScript::Command(const std::string& name, const std::vector<std::string>& cells) {
+  std::string text = "{" + name;
+  for (const std::string& c : cells) text += "：" + c;
+  return Raw(text + "}\n");
+}
+
+StoryScript& StoryScript::Say(const std::string& speaker, const std::string& face, const std::string& text) {
+  return Raw("{" + speaker + "：" + face + "}「" + text + "」\n");
+}
+
+StoryScript& StoryScript::Raw(const std::string& text) {
+  text_ += text;
+  return *this;
+}
+
+}  // namespace qv::test
