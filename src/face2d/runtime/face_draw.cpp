@@ -56,7 +56,11 @@ bool BuildParamVertices(int32_t key, FaceContext* face, const float* m, float z_
   float* positions_data = FaceFindParamMesh(face, key, &vertices);
   const uint16_t* ids = FaceFindParamVertexList(face, key, &id_count);
   if (positions_data == nullptr || ids == nullptr || id_count <= 0 || face->scratch == nullptr) return false;
-  if (vertices > face->scratch_vertices) return false;
+  // The port's mesh holds the first target's vertices; a later target of
+  // the key may have more.
+  const int32_t mesh_vertices = FaceParamMeshVertices(face, key);
+  if (vertices > mesh_vertices) vertices = mesh_vertices;
+  if (vertices <= 0 || vertices > face->scratch_vertices) return false;
   const Buffer positions = Lookup(face->position_slots, positions_data);
   const Buffer depths = Lookup(face->depth_slots, FaceFindParamDepths(face, key));
   const Buffer torso = Lookup(face->torso_slots, FaceFindParamWeights(face, key));
