@@ -130,13 +130,13 @@ void SetMotionMatrix(int32_t key, FaceContext* face, const float* m, float z_off
 // as its builder made it: the grid of the range, or the descriptor's
 // vertices.
 void DrawSubMesh(FaceContext* face, Anim2DMesh* mesh, const int32_t* range, const FaceMeshOutline& outline,
-                 int32_t position_key, FaceImage* texture, float alpha, int32_t slot) {
+                 int32_t position_key, int32_t depth_key, FaceImage* texture, float alpha, int32_t slot) {
   if (mesh == nullptr || texture == nullptr || face->meshes == nullptr || face->scratch == nullptr) return;
   int32_t vertices = 0;
   float* positions_data = FaceFindParamMesh(face, position_key, &vertices);
   if (positions_data == nullptr) return;
   const Buffer positions = Lookup(face->position_slots, positions_data);
-  const Buffer depths = Lookup(face->depth_slots, FaceFindParamDepths(face, 0));
+  const Buffer depths = Lookup(face->depth_slots, FaceFindParamDepths(face, depth_key));
   const int64_t stride = int64_t{face->meshes[0].columns} + 1;
   const bool free_mesh = outline.ids != nullptr && outline.id_count > 0;
   const int32_t columns = range[1] - range[0], rows = range[3] - range[2];
@@ -355,14 +355,14 @@ void FaceDrawParameterMeshFlat(int32_t key, FaceContext* face, FaceImage* textur
 }
 
 void FaceDrawSubMesh(FaceContext* face, FaceImage* texture, float alpha) {
-  // The part-1 mesh sits on the implicit target's positions, depths of key 0.
-  DrawSubMesh(face, face->part1_mesh, face->part1_range, face->outlines[0], kImplicitKey, texture, alpha, 0);
+  DrawSubMesh(face, face->part1_mesh, face->part1_range, face->outlines[0], kImplicitKey, kImplicitKey,
+              texture, alpha, 0);
 }
 
 void FaceDrawEyeBoxMesh(FaceContext* face, int32_t eye, FaceImage* texture, float alpha) {
   if (eye < 0 || eye > 1) return;
   DrawSubMesh(face, face->eye_meshes[eye].box, face->eye_box_range[eye], face->outlines[eye == 0 ? 2 : 1],
-              face->version > 32 ? 1 : 0, texture, alpha, 15 + eye);
+              face->version > 32 ? 1 : 0, 0, texture, alpha, 15 + eye);
 }
 
 void FaceDrawAnchorGrid(const float* size, FaceContext* face, int32_t part, FaceImage* texture,

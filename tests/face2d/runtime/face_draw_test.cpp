@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "face2d/runtime/face_matrix.h"
+#include "face2d/runtime/face_param_mesh.h"
+#include "face2d/runtime/face_prepare.h"
 #include "face2d/runtime/face_setup.h"
 #include "face2d/runtime/face_system.h"
 #include "face2d/runtime/prepared_face.h"
@@ -367,6 +369,63 @@ TEST_F(DrawTest, EyeballTintsWithTheDefaultRingColourWhenTheSecondColourIsBlack)
     EXPECT_EQ(DrawnSlots(face), (std::vector<int>{6, 7, 8, 9, 10}));
     EXPECT_EQ(Current(), Identity());
   }
+}
+
+TEST_F(DrawTest, AnchorGridSpansItsSizeAboutTheThirdAnchor) {
+  struct Case {
+    int32_t which;
+    Anim2DMesh* FaceContext::*mesh;
+    int slot;
+  };
+  FaceContext* face = Prepare(qv::test::SampleFacePlan(), 0);
+  ASSERT_NE(face, nullptr);
+  // Part 3 over the whole model square: the grid is the W x H rectangle
+  // centred on the anchor (moved by the y offset).
+  face->parts[3].model_rect[0] = face->parts[3].model_rect[1] = 0;
+  face->parts[3].model_rect[2] = face->parts[3].model_rect[3] = 1;
+  face->part_states[3] = 0;
+  const float ax = 4 * face->block.tail[kFaceTailAnchor2X] - 2,
+              ay = 4 * face->block.tail[kFaceTailAnchor2Y] - 2;
+  const float size[2] = {0.8f, 0.4f};
+  for (const Case& c : {Case{0, &FaceContext::part3_grid, 18}, Case{1, &FaceContext::part4_grid, 17}}) {
+    port.draws.clear();
+    FaceDrawAnchorGrid(size, face, 3, Image(2), 0.1f, 0.5f, c.which, 0.7f);
+    ASSERT_EQ(port.draws.size(), 1u);
+    const qv::test::FakeDraw& d = port.draws[0];
+    EXPECT_EQ(d.mesh, face->*c.mesh);
+    ASSERT_EQ(d.xyz.size(), 3u * 45);
+    EXPECT_NEAR(d.xyz[0], ax - 0.4f, 1e-5f);  // row 0, column 0: top left
+    EXPECT_NEAR(d.xyz[1], ay + 0.2f + 0.1f, 1e-5f);
+    EXPECT_NEAR(d.xyz[3 * 44], ax + 0.4f, 1e-5f);  // row 4, column 8: bottom right
+    EXPECT_NEAR(d.xyz[3 * 44 + 1], ay - 0.2f + 0.1f, 1e-5f);
+    EXPECT_NEAR(d.xyz[2], FaceSampleBaseDepth(face, d.xyz[0] / 4 + 0.5f, d.xyz[1] / 4 + 0.5f) + 0.5f, 1e-6f);
+    EXPECT_EQ(d.tint[3], 0.7f);
+    EXPECT_EQ(face->draw_slots.drawn[c.slot], 1);
+  }
+}
+
+TEST_F(DrawTest, PartOneSubMeshTakesTheImplicitTargetsPositions) {
+  FaceContext* face = Prepare(qv::test::SampleFacePlan(), 0);
+  ASSERT_NE(face, nullptr);
+  ASSERT_NE(face->part1_mesh, nullptr);
+  int32_t n = 0;
+  float* p = FaceFindParamMesh(face, 131, &n);
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(p, FaceFindParamMesh(face, 0, nullptr));  // a buffer of its own
+  for (int32_t v = 0; v < n; ++v) p[3 * v] += 0.01f;  // the implicit target moved right
+  FaceDrawSubMesh(face, Image(3), 0.5f);
+  ASSERT_EQ(port.draws.size(), 1u);
+  const qv::test::FakeDraw& d = port.draws[0];
+  const int32_t* r = face->part1_range;
+  const int32_t stride = face->meshes[0].columns + 1, columns = r[1] - r[0] + 1;
+  ASSERT_EQ(d.xyz.size(), 3u * columns * (r[3] - r[2] + 1));
+  for (int32_t k = 0; k < columns * (r[3] - r[2] + 1); ++k) {
+    const int32_t v = (r[2] + k / columns) * stride + r[0] + k % columns;
+    EXPECT_EQ(d.xyz[3 * k], 4 * p[3 * v] - 2) << k;
+    EXPECT_EQ(d.xyz[3 * k + 1], 4 * p[3 * v + 1] - 2) << k;
+  }
+  EXPECT_EQ(face->draw_slots.drawn[0], 1);
+  EXPECT_EQ(d.tint[3], 0.5f);
 }
 
 TEST_F(DrawTest, FollowingTheBaseMeshIsBilinearAndExtrapolatesOutsideTheSquare) {
