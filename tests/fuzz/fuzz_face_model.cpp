@@ -16,7 +16,10 @@
 #include "face2d/runtime/face_context.h"
 #include "face2d/runtime/face_create.h"
 #include "face2d/runtime/face_deform.h"
+#include "face2d/runtime/face_draw.h"
+#include "face2d/runtime/face_eye_draw.h"
 #include "face2d/runtime/face_frame.h"
+#include "face2d/runtime/face_matrix.h"
 #include "face2d/runtime/face_model.h"
 #include "face2d/runtime/face_param_mesh.h"
 #include "face2d/runtime/face_port.h"
@@ -30,12 +33,16 @@ namespace {
 int64_t g_live = 0;
 int64_t g_meshes = 0;
 
+// Each mesh owns exactly its vertices' memory (stride 24), so that a drawer
+// writing past a mesh is caught by the sanitizers.
 struct MeshToken {
   int32_t vertices;
+  std::vector<uint8_t> memory;
 };
 Anim2DMesh* Token(int32_t vertices) {
   ++g_meshes;
-  return reinterpret_cast<Anim2DMesh*>(new MeshToken{vertices});
+  return reinterpret_cast<Anim2DMesh*>(
+      new MeshToken{vertices, std::vector<uint8_t>(static_cast<size_t>(vertices > 0 ? vertices : 0) * 24)});
 }
 void RegisterPort() {
   FacePortOps ops{};
@@ -50,6 +57,11 @@ void RegisterPort() {
     if (mesh == nullptr) return;
     --g_meshes;
     delete reinterpret_cast<MeshToken*>(mesh);
+  };
+  ops.get_vertices = [](Anim2DDrawPort*, Anim2DMesh* mesh, int32_t* stride) -> void* {
+    *stride = 24;
+    auto* token = reinterpret_cast<MeshToken*>(mesh);
+    return token->memory.empty() ? nullptr : token->memory.data();
   };
   FaceSetPort(&ops);
 }
@@ -142,6 +154,33 @@ void GiveMaps(FaceContext* face) {
   FaceSetBaseImage(face, nullptr);
 }
 
+// Every drawer once, with a texture.
+void Draw(FaceContext* face) {
+  static int texel;
+  auto* image = reinterpret_cast<FaceImage*>(&texel);
+  std::vector<float> eased(face->layer_count > 0 ? face->layer_count : 1, 0.5f);
+  const float gaze[3] = {0.01f, 0.02f, 0.0f}, rotation[3] = {5, 10, 15}, size[2] = {1, 1};
+  FaceSetHeadMatrix(0, 0, 0, 5, 10, 15, 0, 0, 0);
+  for (int32_t key = 0; key <= face->key_count; ++key) {
+    FaceDrawParameterMesh(key, face, image, 0, 1, 1, 2, eased.data());
+    FaceDrawParameterMeshFlat(key, face, image, 0, 1, 1, 2);
+  }
+  FaceDrawSubMesh(face, image, 1);
+  FaceDrawAnchorGrid(size, face, 3, image, 0, 0, 0, 1);
+  FaceDrawAnchorGrid(size, face, 4, image, 0, 0, 1, 1);
+  FaceDrawMaskReset(face);
+  for (int32_t eye = 0; eye < 2; ++eye) {
+    FaceDrawEyeBoxMesh(face, eye, image, 1);
+    FaceDrawEyeball(face, eye, gaze, rotation, 1);
+    FaceDrawEyeQuads(face, eye, gaze, 1, 160);
+    for (int32_t mode = 0; mode < 4; ++mode) FaceDrawEyeGrid(face, eye, image, 0.5f, 1, 0.2f, 1, mode, 0, 11);
+    FaceDrawEyeBand(face, eye, image, 0.5f, 1, 0.2f, 1);
+    FaceDrawEyeLineStrip(face, eye, image, 0.5f, 1, 0.2f, 1);
+    FaceDrawContourStrip(face, eye, image, 0.5f, 0.2f, 1);
+  }
+  FaceDrawShadeStrip(face, image, 1);
+}
+
 // A few frames of deformation with a gaze, the depth samplers, and every
 // part-group variant selection.
 void Animate(FaceContext* face) {
@@ -166,6 +205,7 @@ void Animate(FaceContext* face) {
     for (int32_t variant : {1, 2, 0, 21, -1}) FaceSelectPartVariant(face, group, variant);
   }
   FaceSelectPartVariant(face, 10, 1);
+  Draw(face);
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ inline constexpr int kFaceKeyMapSize = 132;  // keys 0..131 (131: the implicit t
 inline constexpr int kFacePartGroups = 10;
 inline constexpr int kFaceDrawItems = 177;
 inline constexpr int kFaceDrawListSize = 308;
+// The largest mesh a drawer builds in the scratch array: an eye grid of 12
+// columns by 8 rows.
+inline constexpr int32_t kFaceScratchMinVertices = 12 * 8;
 
 // Transitions: elapsed, start time (0: the next update's), length (ms), then
 // per driven value its current, from and to.
@@ -285,8 +288,11 @@ struct FaceContext {
   float depth_scale, eye_depth;
   float mouth_amount;
 
-  // Working tables of creation.
+  // Working tables of creation. The scratch array holds scratch_vertices
+  // (x, y, z) triples: the largest model mesh, and at least the largest
+  // mesh the drawers build in it (kFaceScratchMinVertices).
   float* scratch;
+  int32_t scratch_vertices;
   int32_t default_tables;  // displacement tables without keyed parameters
   float* base_positions;   // not owned
   FaceSlotTable position_slots;

@@ -127,11 +127,12 @@ class Builder {
  private:
   int32_t Steps() {
     // 1. The scratch array.
-    int32_t largest = 0;
+    int32_t largest = kFaceScratchMinVertices;
     for (int32_t m = 0; m < face_->mesh_count; ++m) {
       if (face_->meshes[m].vertex_count > largest) largest = face_->meshes[m].vertex_count;
     }
     if ((face_->scratch = Take<float>(int64_t{largest} * 3)) == nullptr) return kFaceErrorOutOfMemory;
+    face_->scratch_vertices = largest;
     const bool keyed = face_->param_count > 0;
     const int64_t grid = GridVertices();
 
@@ -449,6 +450,7 @@ void ReleaseDrawing(FaceContext* face) {
 void ReleaseWorkingTables(FaceContext* face) {
   FaceFree(face->scratch);
   face->scratch = nullptr;
+  face->scratch_vertices = 0;
   FaceFree(face->param_meshes);
   face->param_meshes = nullptr;
   FreeSlots(&face->position_slots);

@@ -323,6 +323,12 @@ bool FaceCellWeights(int32_t m, int32_t key, const FaceContext* face, float x, f
   return true;
 }
 
+int32_t FaceParamMeshVertices(const FaceContext* face, int32_t key) {
+  const int32_t source = FirstTargetMesh(face, key);
+  if (source < 0 || source >= face->mesh_count) return 0;
+  return face->meshes[source].vertex_count;
+}
+
 float FaceSampleBaseDepth(FaceContext* face, float x, float y) { return SampleDepth(face, 0, 0, x, y); }
 
 float FaceSampleParamDepth(FaceContext* face, int32_t key, float x, float y) {

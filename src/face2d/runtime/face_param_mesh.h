@@ -79,5 +79,8 @@ bool FaceCellWeights(int32_t mesh, int32_t key, const FaceContext* face, float x
 float FaceSampleBaseDepth(FaceContext* face, float x, float y);
 float FaceSampleParamDepth(FaceContext* face, int32_t key, float x, float y);
 
+// The vertices of the key's parameter mesh as built (those of the first
+// target's model mesh); 0 for a key no target has.
+int32_t FaceParamMeshVertices(const FaceContext* face, int32_t key);
 // The number of floats a buffer of the table holds (0 for none of its).
 int64_t FaceSlotLength(const FaceSlotTable& table, const float* buffer);

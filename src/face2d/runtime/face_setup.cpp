@@ -63,6 +63,9 @@ void SelectOne(FaceContext* face, int32_t group, int32_t variant) {
     face->selected_variants[group] = 0;
     return;
   }
+  // Only a group's own variants 1..20: a number beyond would name the next
+  // group's part ids and put a mesh of another kind into this group.
+  if (variant < 1 || variant > 20) return;
   const int64_t id = kFaceFirstVariantPartId + 20 * int64_t{group} + variant - 1;
   for (int32_t i = 0; i < face->variant_count; ++i) {
     if (face->variants[i].id != id) continue;

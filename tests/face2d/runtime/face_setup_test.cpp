@@ -247,6 +247,15 @@ TEST_F(VariantTest, AVariantNumberSelectsItsPartId) {
   EXPECT_EQ(face->eye_meshes[1].quads[2], VariantMesh(face, 222));
   EXPECT_EQ(FaceGetPartVariant(face, 3), 2);
 
+  // Numbers beyond 1..20 would name another group's ids (2 + 1 with 21:
+  // id 221, group 3's variant 1): nothing changes.
+  Anim2DMesh* const group2 = face->eye_meshes[0].quads[2];
+  for (int32_t v : {21, -19}) {
+    FaceSelectPartVariant(face, 2, v);
+    EXPECT_EQ(face->eye_meshes[0].quads[2], group2) << v;
+    EXPECT_EQ(FaceGetPartVariant(face, 2), 0) << v;
+  }
+
   FaceSelectPartVariant(face, 3, 0);
   EXPECT_EQ(face->eye_meshes[1].quads[2], original);
   EXPECT_EQ(FaceGetPartVariant(face, 3), 0);

@@ -2,10 +2,14 @@
 // A recording drawing port for the runtime's tests: meshes are tokens it
 // hands out and takes back (each once), keeping what the runtime handed
 // them (texture coordinates, colours, positions, indices); world matrices
-// and the record they came with are kept. Creation number `fail_at` (from
-// 0) is refused. Registered for its lifetime, the stand-ins after.
+// and the record they came with are kept, and so is every draw (the mesh's
+// positions, tint, the bound texture and world matrix at that moment) and
+// every mask-region call. The port gives no vertex memory. Creation number
+// `fail_at` (from 0) is refused. Registered for its lifetime, the
+// stand-ins after.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -23,6 +27,23 @@ struct Anim2DMesh {
 };
 
 namespace qv::test {
+
+struct FakeDraw {
+  Anim2DMesh* mesh;
+  std::vector<float> xyz;
+  std::array<float, 4> tint;
+  FaceImage* texture;
+  std::array<float, 16> world;
+  bool if_textured;
+};
+
+// A mask-region call: the region's first four words (a rectangle, or the
+// first row of a matrix as bits); no region: `has_region` false.
+struct FakeMaskCall {
+  int32_t mode;
+  bool has_region;
+  std::array<int32_t, 4> words;
+};
 
 class FakePort {
  public:
@@ -67,6 +88,14 @@ class FakePort {
       current_->worlds.push_back(copy);
       current_->records.push_back(port);
     };
+    ops.set_texture = [](Anim2DDrawPort*, FaceImage* image) { current_->texture = image; };
+    ops.draw_grid = [](Anim2DDrawPort*, Anim2DMesh* mesh) { current_->Draw(mesh, false); };
+    ops.draw_if_textured = [](Anim2DDrawPort*, Anim2DMesh* mesh) { current_->Draw(mesh, true); };
+    ops.mask_region = [](Anim2DDrawPort*, int32_t mode, const void* region) {
+      FakeMaskCall call{mode, region != nullptr, {}};
+      if (region != nullptr) std::memcpy(call.words.data(), region, sizeof(call.words));
+      current_->masks.push_back(call);
+    };
     FaceSetPort(&ops);
   }
   ~FakePort() {
@@ -95,6 +124,12 @@ class FakePort {
     return mesh;
   }
 
+  void Draw(Anim2DMesh* mesh, bool if_textured) {
+    std::array<float, 16> world{};
+    if (!worlds.empty()) world = worlds.back();
+    draws.push_back({mesh, mesh->xyz, mesh->tint, texture, world, if_textured});
+  }
+
   std::set<Anim2DMesh*> live;
   std::vector<Anim2DMesh*> made;  // by the operations, in order
   int creations = 0;
@@ -103,6 +138,9 @@ class FakePort {
   int bad_frees = 0;  // meshes it never made or already took back
   std::vector<std::array<float, 16>> worlds;
   std::vector<Anim2DDrawPort*> records;
+  FaceImage* texture = nullptr;
+  std::vector<FakeDraw> draws;
+  std::vector<FakeMaskCall> masks;
 
  private:
   static inline FakePort* current_ = nullptr;

@@ -1,0 +1,89 @@
+// One frame of a face's mesh drawing: the base-face parameter mesh of a
+// 48 x 48 grid turned by the head matrix, and both eyes' first grids of
+// 12 x 8 vertices following the base mesh, through a port that hands out
+// vertex memory and draws nothing.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "face2d/runtime/face_context.h"
+#include "face2d/runtime/face_create.h"
+#include "face2d/runtime/face_draw.h"
+#include "face2d/runtime/face_eye_draw.h"
+#include "face2d/runtime/face_matrix.h"
+#include "face2d/runtime/face_port.h"
+#include "face2d/runtime/face_setup.h"
+#include "face2d/runtime/face_system.h"
+#include "support/face_model_writer.h"
+
+namespace {
+
+struct Token {
+  std::vector<uint8_t> memory;
+};
+
+void RegisterTokenPort() {
+  FacePortOps ops{};
+  ops.create_grid = [](Anim2DDrawPort*, int32_t columns, int32_t rows, bool) {
+    return reinterpret_cast<Anim2DMesh*>(
+        new Token{std::vector<uint8_t>(size_t((columns + 1) * (rows + 1)) * 24)});
+  };
+  ops.create_mesh = [](Anim2DDrawPort*, int32_t, int32_t, int32_t vertices, int32_t, bool) {
+    return reinterpret_cast<Anim2DMesh*>(new Token{std::vector<uint8_t>(size_t(vertices) * 24)});
+  };
+  ops.free_mesh = [](Anim2DDrawPort*, Anim2DMesh* mesh) { delete reinterpret_cast<Token*>(mesh); };
+  ops.get_vertices = [](Anim2DDrawPort*, Anim2DMesh* mesh, int32_t* stride) -> void* {
+    *stride = 24;
+    return reinterpret_cast<Token*>(mesh)->memory.data();
+  };
+  FaceSetPort(&ops);
+}
+
+qv::test::FaceModelPlan BenchPlan() {
+  qv::test::FaceModelPlan plan = qv::test::SampleFacePlan();
+  plan.meshes[0] = qv::test::GridMeshPlan(48, 48);
+  for (size_t i = 0; i < plan.meshes[0].vertices.size(); ++i)
+    plan.meshes[0].ids.push_back(static_cast<uint16_t>(i));
+  plan.eye_layout = 0;
+  for (int e = 0; e < 2; ++e) {
+    qv::test::FaceEyeOutlinePlan& eye = plan.eyes[e];
+    eye.count = 24;
+    const float cx = e == 0 ? 0.6f : 0.4f;
+    for (int j = 0; j < 12; ++j) {
+      const float x = cx - 0.05f + 0.1f * static_cast<float>(j) / 11.0f;
+      eye.points[j] = {x, 0.56f};
+      eye.points[12 + j] = {x, 0.50f};
+    }
+  }
+  plan.masks.clear();
+  plan.mouth_rows.clear();
+  plan.parts.clear();
+  return plan;
+}
+
+void BM_FaceDrawMeshes(benchmark::State& state) {
+  FaceInitSystem(nullptr, nullptr);
+  RegisterTokenPort();
+  const std::vector<uint8_t> bytes = qv::test::BuildFaceModel(BenchPlan());
+  FaceContext* face = FaceCreate(bytes.data(), bytes.size());
+  if (face == nullptr || FacePrepare(face) != 1) {
+    state.SkipWithError("the face did not prepare");
+    return;
+  }
+  int image = 0;
+  auto* texture = reinterpret_cast<FaceImage*>(&image);
+  for (auto _ : state) {
+    FaceSetHeadMatrix(0.0f, 0.5f, 0.0f, 5.0f, 10.0f, 3.0f, 0.0f, 0.0f, 0.0f);
+    FaceDrawParameterMesh(0, face, texture, 0.0f, 1.0f, 1.0f, 2, nullptr);
+    for (int e = 0; e < 2; ++e) FaceDrawEyeGrid(face, e, texture, 0.3f, 1.0f, 0.0f, 1.0f, 1, 0, 11 + 2 * e);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * (49 * 49 + 2 * 96));
+  FaceDestroy(face);
+  FaceSetPort(nullptr);
+  FaceShutdownSystem();
+}
+BENCHMARK(BM_FaceDrawMeshes);
+
+}  // namespace
