@@ -298,6 +298,43 @@ TEST_F(FieldMoveTest, TheFollowedCharacterFarFromTheEyeSweepsCoarsely) {
   }
 }
 
+TEST_F(FieldMoveTest, FindGroundBetweenByHeightOrByFloorRays) {
+  struct Case {
+    const char* what;
+    Float4 from, to;
+    bool floor_rays;
+    uint32_t flags;
+    float y;  // of the output when grounded
+  };
+  // Ground grid: 20 for x < 0, none beyond. Floor piece: y 5 over x 0..100.
+  const Case cases[] = {
+      {"grid under the higher end", {-10, 50, 0, 0}, {-10, 0, 0, 0}, false, kHitGround, 20.0f},
+      {"grid below the end", {-10, 50, 0, 0}, {-10, 30, 0, 0}, false, 0, 0.0f},
+      {"no grid under either end", {10, 50, 0, 0}, {10, 0, 0, 0}, false, 0, 0.0f},
+      {"floor ray crosses the piece", {50, 50, 0, 0}, {50, -50, 0, 0}, true, kHitGround, 5.0f + 50.0f},
+      {"floor ray beside the piece", {150, 50, 0, 0}, {150, -50, 0, 0}, true, 0, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    field_->ground = [](float x, float) { return x < 0.0f ? 20.0f : kNoGround; };
+    field_->floors = {TestPlate{5.0f, 0.0f, 100.0f}};
+    SweepQuery query;
+    query.Set(c.from, c.to, nullptr, 50.0f, 1, 0, 0, 0.0f);
+    Float4 out{9, 9, 9, 9}, normal{};
+    const uint32_t flags = c.floor_rays ? character_.FindGroundBetween(query, &out, &normal, true)
+                                        : character_.FindGroundBetween(query, &out, true);
+    EXPECT_EQ(flags, c.flags);
+    if (c.flags == 0) {
+      EXPECT_EQ(out.y, 9.0f);  // untouched
+      continue;
+    }
+    // The stop point of a floor ray lies the query's radius short of it.
+    EXPECT_FLOAT_EQ(out.y, c.y);
+    EXPECT_FLOAT_EQ(out.x, c.to.x);
+    if (c.floor_rays) EXPECT_EQ(normal.y, 1.0f);
+  }
+}
+
 TEST_F(FieldMoveTest, TheGroundStateBecomesTheModeOncePerFrame) {
   struct Case {
     int state;
