@@ -4,15 +4,6 @@
 #include "chara/effect_services.h"
 #include "chara/stage_services.h"
 
-void CollisionHit::Clear() {
-  vContact = vStop = Float4{};
-  vNormal = {0.0f, 1.0f, 0.0f, 0.0f};
-  bHit = 0;
-  fDistance = 99999.0f;
-  pPolygon = nullptr;
-  uAttribute = 0;
-}
-
 namespace {
 
 template <typename F>

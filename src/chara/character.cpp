@@ -255,12 +255,9 @@ void CCharacter::ClearDataBlocks() {
 
 // ---------------------------------------------------------- slots 0..44
 
-// Without a field to move against the move is the cast's.
-void CCharacter::MoveTo(Float4& p) { CCast::MoveTo(p); }
 void CCharacter::MoveToAlt(Float4&) {}
 // No hit is taken until receiving hits is built.
 bool CCharacter::ReceiveAttack(CAtkObj*) { return false; }
-void CCharacter::OnPositionRestored() {}
 void CCharacter::TestCameraDistance(CCamera* camera, float near_distance, bool* near, bool* behind,
                                     float* distance) {
   CCast::TestCameraDistance(camera, near_distance, near, behind, distance);

@@ -28,6 +28,7 @@
 #include "cast/cast.h"
 #include "cast/character_hooks.h"
 #include "cast/damage_ctrl.h"
+#include "cast/sweep_query.h"
 #include "chara/chara_records.h"
 #include "chara/play_physics.h"
 #include "game/character_tables.h"
@@ -314,6 +315,33 @@ class CCharacter : public CCast {
   // outColour: colour, or white without one. Returns value.
   int32_t FillEffectPlacement(int32_t value, const Float4& position, Float4* out_position,
                               const Float4* colour, Float4* out_colour) const;
+
+  // ------------------------------------------------ shared queries
+  // True without a current motion or when the body model's motion
+  // (slot 63's entry) has finished.
+  bool IsCurrentMotionFinished();
+  // The frame of track 0 of the body model; 0 without one.
+  float GetCurrentMotionFrame();
+  // The stored view pair while the character ignores slow motion, else its
+  // own position and rotation. Either output may be null.
+  void GetCameraPose(Float4* position, Float4* rotation) const;
+
+  // ------------------------------------------------ movement against the field
+  // The resolved end of the query's sweep against the field (and its
+  // objects with with_objects) in out, and the kHitGround / kHitWall /
+  // kHitCeiling flags. Touches nothing but out.
+  uint32_t SolveMove(const SweepQuery& query, Float4* out, bool with_objects) const;
+  // The ground height under the point, kNoGround without a field or grid.
+  float GetGroundAt(const Float4& point, bool with_objects) const;
+  // The ground between the query's start and end heights: kHitGround with
+  // out = end at the ground height, else 0 and out untouched.
+  uint32_t FindGroundBetween(const SweepQuery& query, Float4* out, bool with_objects) const;
+  // The floor-ray form: kHitGround with the stop point and the unit normal
+  // (may be null) of the first floor crossed from start to end.
+  uint32_t FindGroundBetween(const SweepQuery& query, Float4* out, Float4* normal, bool with_objects) const;
+  // One wall sweep from start to end: kHitWall with the stop point and the
+  // normal (may be null), else 0 and the outputs untouched.
+  uint32_t SweepWalls(const SweepQuery& query, Float4* out, Float4* normal, bool with_objects) const;
 
   // --------------------------------------------------------- hit-stop
   // Own: this character's hit-stop (time left, time factor). Otherwise the

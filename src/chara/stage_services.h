@@ -14,6 +14,7 @@
 // nothing else locks. Called on the stage's update thread.
 #include <cstdint>
 
+#include "cast/sweep_query.h"
 #include "system/vector_math.h"
 
 class CBrainPad;
@@ -32,26 +33,13 @@ inline constexpr uint32_t kHitCeiling = 0x40000000;
 // Sweep kinds of HitField and HitObjects.
 enum FieldSweepKind : int { kSweepWall = 0, kSweepCeiling = 1, kSweepFloor = 2 };
 
-// The answer of one field or field-object sweep.
-struct CollisionHit {
-  Float4 vContact;  // the touched point of the polygon
-  Float4 vStop;     // where the swept centre stops in front of it
-  Float4 vNormal;   // (0, 1, 0) when nothing was hit
-  uint8_t bHit;
-  float fDistance;       // 99999 when nothing was hit
-  const void* pPolygon;  // the touched polygon, for identity only
-  uint32_t uAttribute;   // the touched polygon's attribute bits; 0 when nothing was hit
-
-  // Nothing hit.
-  void Clear();
-  void Assign(const CollisionHit& other) { *this = other; }
-};
-
-// One swept sphere: from, to and the radius (50 by default).
+// One swept sphere: from, to and the radius (50 by default). A coarse wall
+// sweep casts one ray instead of three parallel ones.
 struct FieldSweep {
   Float4 from;
   Float4 to;
   float radius;
+  uint8_t coarse = 0;
 };
 
 struct CharaStageServices {

@@ -1,14 +1,14 @@
 #include "stage/stage_field.h"
 
-#include "camera/camera_shot.h"
+#include "cast/sweep_query.h"
 #include "chara/stage_services.h"
 
 namespace {
 
-CameraShot SweepShot(const Float4* start, const Float4* end, float radius) {
-  CameraShot shot;
+SweepQuery SweepShot(const Float4* start, const Float4* end, float radius) {
+  SweepQuery shot;
   shot.Clear();
-  shot.Set(*start, *end, nullptr, radius, 1, 0, 0, 0);
+  shot.Set(*start, *end, nullptr, radius, 1, 0, 0, 0.0f);
   return shot;
 }
 
@@ -54,22 +54,22 @@ void CFieldCtrl::FadeColourTo(const Float4&, float) {}
 
 void CFieldCtrl::FadeToNormalColour(float) {}
 
-bool CFieldCtrl::HitKind0(const CameraShot*, Float4*, Float4* normal) {
+bool CFieldCtrl::HitKind0(const SweepQuery*, Float4*, Float4* normal) {
   *normal = {0.0f, 0.0f, 0.0f, 0.0f};
   return false;
 }
 
-bool CFieldCtrl::MoveWithCollision(const CameraShot*, Float4*, Float4* normal) {
+bool CFieldCtrl::MoveWithCollision(const SweepQuery*, Float4*, Float4* normal) {
   *normal = {0.0f, 0.0f, 0.0f, 0.0f};
   return false;
 }
 
-uint32_t ResolveCharacterCollision(CFieldCtrl*, const CameraShot*, Float4*, uint32_t) { return 0; }
+uint32_t ResolveCharacterCollision(CFieldCtrl*, const SweepQuery*, Float4*, uint32_t) { return 0; }
 
 uint32_t ResolveProjectileSweep(CFieldCtrl* field, const Float4* start, const Float4* end, float radius,
                                 uint32_t mask, Float4* contact) {
   if (field == nullptr) return 0;
-  const CameraShot shot = SweepShot(start, end, radius);
+  const SweepQuery shot = SweepShot(start, end, radius);
   return ResolveCharacterCollision(field, &shot, contact, mask);
 }
 
@@ -77,7 +77,7 @@ void ProjectileWallNormal(CFieldCtrl* field, const Float4* start, const Float4* 
                           Float4* contact, Float4* normal) {
   *normal = {0.0f, 0.0f, 0.0f, 0.0f};
   if (field == nullptr) return;
-  const CameraShot shot = SweepShot(start, end, radius);
+  const SweepQuery shot = SweepShot(start, end, radius);
   field->HitKind0(&shot, contact, normal);
 }
 
@@ -85,6 +85,6 @@ void ProjectileFloorNormal(CFieldCtrl* field, const Float4* start, const Float4*
                            Float4* contact, Float4* normal) {
   *normal = {0.0f, 0.0f, 0.0f, 0.0f};
   if (field == nullptr) return;
-  const CameraShot shot = SweepShot(start, end, radius);
+  const SweepQuery shot = SweepShot(start, end, radius);
   field->MoveWithCollision(&shot, contact, normal);
 }

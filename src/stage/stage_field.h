@@ -10,7 +10,7 @@
 #include "system/vector_math.h"
 
 class CCharacter;
-struct CameraShot;
+struct SweepQuery;
 struct CollisionHit;
 
 // Result flags of a sweep.
@@ -46,10 +46,10 @@ class CFieldCtrl {
 
   // The contact normal of a wall hit of the sweep; zero when it touches no
   // wall. True on a hit.
-  bool HitKind0(const CameraShot* sweep, Float4* contact, Float4* normal);
+  bool HitKind0(const SweepQuery* sweep, Float4* contact, Float4* normal);
   // The contact normal of a floor hit of the sweep; zero when it touches no
   // floor. True on a hit.
-  bool MoveWithCollision(const CameraShot* sweep, Float4* contact, Float4* normal);
+  bool MoveWithCollision(const SweepQuery* sweep, Float4* contact, Float4* normal);
 
  private:
   uint8_t focus_blur_ = 0;
@@ -58,7 +58,7 @@ class CFieldCtrl {
 
 // Sweeps the shot's sphere (start, end, radius) against the field and its
 // objects: the result flags within the mask and the contact point.
-uint32_t ResolveCharacterCollision(CFieldCtrl* field, const CameraShot* sweep, Float4* contact,
+uint32_t ResolveCharacterCollision(CFieldCtrl* field, const SweepQuery* sweep, Float4* contact,
                                    uint32_t mask);
 
 // The same sweeps as plain functions of (start, end, radius), for the

@@ -597,3 +597,41 @@ Matrix44* MakeOrthoOffCenter(Matrix44* out, float left, float right, float botto
                1.0f};
   return out;
 }
+
+bool IsZeroVector3(const Float4* v) { return v->x == 0.0f && v->y == 0.0f && v->z == 0.0f; }
+
+Float4* RotateVectorY(Float4* out, const Float4* v, float a) {
+  const float c = std::cos(a), s = std::sin(a);
+  const Float4 in = *v;
+  *out = {in.x * c + in.z * s, in.y, in.z * c - in.x * s, in.w};
+  return out;
+}
+
+Matrix44* RotationAxisMatrix(Matrix44* out, const Float4* axis, float a) {
+  if (IsZeroVector3(axis)) return SetIdentityMatrix(out);
+  Float4 n;
+  NormalizeVector3(&n, axis);
+  // An axis too short to square stays zero after normalising.
+  if (IsZeroVector3(&n) || !std::isfinite(n.x + n.y + n.z)) return SetIdentityMatrix(out);
+  const float c = std::cos(a), s = std::sin(a), t = 1.0f - c;
+  const float x = n.x, y = n.y, z = n.z;
+  out->r[0] = {t * x * x + c, t * x * y + s * z, t * x * z - s * y, 0.0f};
+  out->r[1] = {t * x * y - s * z, t * y * y + c, t * y * z + s * x, 0.0f};
+  out->r[2] = {t * x * z + s * y, t * y * z - s * x, t * z * z + c, 0.0f};
+  out->r[3] = {0.0f, 0.0f, 0.0f, 1.0f};
+  return out;
+}
+
+Matrix44* TransposeMatrix(Matrix44* out, const Matrix44* m) {
+  const Matrix44 in = *m;
+  out->r[0] = {in.r[0].x, in.r[1].x, in.r[2].x, in.r[3].x};
+  out->r[1] = {in.r[0].y, in.r[1].y, in.r[2].y, in.r[3].y};
+  out->r[2] = {in.r[0].z, in.r[1].z, in.r[2].z, in.r[3].z};
+  out->r[3] = {in.r[0].w, in.r[1].w, in.r[2].w, in.r[3].w};
+  return out;
+}
+
+Float4 DotVectors4Splat(const Float4* a, const Float4* b) {
+  const float d = a->x * b->x + a->y * b->y + a->z * b->z + a->w * b->w;
+  return {d, d, d, d};
+}

@@ -221,6 +221,21 @@ inline Matrix44* MakeWorldMatrix(Matrix44* out, const Float4* scale, const Float
                                  const Float4* position) {
   return MakeRotationFromAngles(out, scale, angles, position);
 }
+// y plus dy, in place; the other lanes kept.
+inline Float4* AddVectorY(Float4* v, float dy) { return StoreFloat4Y(v, LoadFloat4Y(v) + dy); }
+// x, y and z all exactly 0; w ignored.
+bool IsZeroVector3(const Float4* v);
+// The turn by a about the vertical axis: a heading a takes (0, 0, 1) to
+// (sin a, 0, cos a). y and w kept; out may be v.
+Float4* RotateVectorY(Float4* out, const Float4* v, float a);
+// The rotation by a about the axis, normalised first; the identity for a
+// zero axis. About (1, 0, 0) it equals MakeRotationXMatrix, and likewise
+// for y and z.
+Matrix44* RotationAxisMatrix(Matrix44* out, const Float4* axis, float a);
+// out = the transpose of m; out may be m.
+Matrix44* TransposeMatrix(Matrix44* out, const Matrix44* m);
+// The four-lane dot product of a and b in every lane.
+Float4 DotVectors4Splat(const Float4* a, const Float4* b);
 // Zeroes record[0] and record[1].
 Float4* ClearTwoVectors(Float4* record);
 // Right-handed off-centre orthographic projection for row vectors.

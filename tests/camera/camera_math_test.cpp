@@ -1,11 +1,9 @@
-// The rotation about an axis and the shot record the field sweeps read.
+// The cameras' rotation about an axis.
 #include "camera/camera_math.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "camera/camera_shot.h"
 
 namespace {
 
@@ -61,22 +59,6 @@ TEST(CameraMathTest, AnOtherAxisStaysAndItsNormalPlaneTurns) {
   SetIdentityMatrix(&identity);
   MakeRotationAxisMatrix(&none, &zero, 0.5f);
   ExpectMatrixNear(none, identity);
-}
-
-TEST(CameraShotTest, ClearAndSet) {
-  CameraShot shot;
-  shot.Set({1, 2, 3, 1}, {4, 5, 6, 1}, nullptr, 7.0f, 0, 8, 9, 10);
-  shot.Clear();
-  EXPECT_EQ(shot.start.x, 0.0f);
-  EXPECT_EQ(shot.end.z, 0.0f);
-  EXPECT_EQ(shot.cast, nullptr);
-  EXPECT_EQ(shot.radius, 50.0f);
-  EXPECT_EQ(shot.flag, 1);
-  EXPECT_EQ(shot.values[0] | shot.values[1] | shot.values[2], 0);
-  shot.Set({1, 2, 3, 1}, {4, 5, 6, 1}, nullptr, 7.0f, 1, 0, 0, 0);
-  EXPECT_EQ(shot.start.y, 2.0f);
-  EXPECT_EQ(shot.end.z, 6.0f);
-  EXPECT_EQ(shot.radius, 7.0f);
 }
 
 }  // namespace
