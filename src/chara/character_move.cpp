@@ -51,6 +51,28 @@ struct Field {
     hit->Clear();
     return objects ? Objects(hit, sweep, kind) : Polygons(hit, sweep, kind);
   }
+
+  // The objects' pass (when asked for) and then the field's: the last hit
+  // gives the stop and its normal (made unit when asked), and `flag`.
+  uint32_t Sweep(const SweepQuery& query, int kind, uint32_t flag, Float4* out, Float4* normal,
+                 bool unit_normal) const {
+    const FieldSweep sweep{query.vStart, query.vEnd, query.fRadius, query.bCoarse};
+    CollisionHit hit;
+    uint32_t flags = 0;
+    for (const bool objects : {true, false}) {
+      if (objects && !with_objects) continue;
+      if (!Pass(objects, &hit, sweep, kind)) continue;
+      flags = flag;
+      *out = hit.vStop;
+      if (normal == nullptr) continue;
+      if (unit_normal) {
+        NormalizeVector3(normal, &hit.vNormal);
+      } else {
+        *normal = hit.vNormal;
+      }
+    }
+    return flags;
+  }
 };
 
 Float4 Raised(const Float4& p, float dy) { return {p.x, p.y + dy, p.z, p.w}; }
@@ -123,34 +145,14 @@ uint32_t CCharacter::FindGroundBetween(const SweepQuery& query, Float4* out, Flo
                                        bool with_objects) const {
   if (pFieldCtrl == nullptr) return 0;
   const Field field{pFieldCtrl, GetCharaStageServices(), with_objects};
-  const FieldSweep sweep{query.vStart, query.vEnd, query.fRadius, query.bCoarse};
-  CollisionHit hit;
-  uint32_t flags = 0;
-  for (const bool objects : {true, false}) {
-    if (objects && !with_objects) continue;
-    if (!field.Pass(objects, &hit, sweep, kSweepFloor)) continue;
-    flags = kHitGround;
-    *out = hit.vStop;
-    if (normal != nullptr) NormalizeVector3(normal, &hit.vNormal);
-  }
-  return flags;
+  return field.Sweep(query, kSweepFloor, kHitGround, out, normal, true);
 }
 
 uint32_t CCharacter::SweepWalls(const SweepQuery& query, Float4* out, Float4* normal,
                                 bool with_objects) const {
   if (pFieldCtrl == nullptr) return 0;
   const Field field{pFieldCtrl, GetCharaStageServices(), with_objects};
-  const FieldSweep sweep{query.vStart, query.vEnd, query.fRadius, query.bCoarse};
-  CollisionHit hit;
-  uint32_t flags = 0;
-  for (const bool objects : {true, false}) {
-    if (objects && !with_objects) continue;
-    if (!field.Pass(objects, &hit, sweep, kSweepWall)) continue;
-    flags = kHitWall;
-    *out = hit.vStop;
-    if (normal != nullptr) *normal = hit.vNormal;
-  }
-  return flags;
+  return field.Sweep(query, kSweepWall, kHitWall, out, normal, false);
 }
 
 // ------------------------------------------------------------ the solver

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "face2d/anim2d_gl_fixture.h"
 #include "face2d/anim2d_port.h"
 #include "graphics/render_state.h"
 #include "graphics/sprite.h"
@@ -22,32 +23,17 @@ const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 using qv::test::Channel;
 namespace argb = qv::test::argb;
 
-class Anim2DPortGlTest : public qv::test::GlReadBackTest {
+class Anim2DPortGlTest : public qv::test::Anim2DGlFixture {
  protected:
   void SetUp() override {
-    StartEngine(kWidth, kHeight);
-    port_ = Anim2DMakeDrawPort(kWidth, device_);
+    StartPort(kWidth, kHeight);
     ASSERT_EQ(port_.height, 540);
   }
   void TearDown() override {
-    Anim2DSetTexture(&port_, nullptr);
     for (Anim2DMesh* mesh : meshes_) Anim2DFreeMesh(&port_, mesh);
-    for (FaceImage& image : images_) image.texture->Release();
-    Anim2DReleaseDeviceObjects();
-    engine_.Stop();
+    StopPort();
   }
 
-  // A w x h image, point sampled, clamped at its edges.
-  FaceImage* Image(uint32_t w, uint32_t h, const std::vector<uint32_t>& texels) {
-    images_.push_back(FaceImage{qv::test::MakeArgbTexture(device_, w, h, texels.data())});
-    return &images_.back();
-  }
-  void PointSampling() {
-    device_->SetSamplerState(0, qv::gfx::SamplerState::kMinFilter, qv::gfx::kFilterPoint);
-    device_->SetSamplerState(0, qv::gfx::SamplerState::kMagFilter, qv::gfx::kFilterPoint);
-    device_->SetSamplerState(0, qv::gfx::SamplerState::kAddressU, qv::gfx::kAddressClamp);
-    device_->SetSamplerState(0, qv::gfx::SamplerState::kAddressV, qv::gfx::kAddressClamp);
-  }
   // A 1 x 1 grid over -half..half (a face spans -2..2).
   Anim2DMesh* Square(float half, bool coloured = false) {
     Anim2DMesh* mesh = Anim2DCreateGrid(&port_, 1, 1, coloured);
@@ -60,7 +46,6 @@ class Anim2DPortGlTest : public qv::test::GlReadBackTest {
   // face output prepared for the rectangle.
   void Begin(uint32_t background, int x, int y, int w, int h) {
     BeginModelFrame(background);
-    images_.reserve(8);
     Anim2DBeginOutput(&port_, x, y, w, h);
     Anim2DSetWorldMatrix(&port_, kIdentity);
     Anim2DSetBlend(&port_, -1, 0);
@@ -73,9 +58,7 @@ class Anim2DPortGlTest : public qv::test::GlReadBackTest {
     return true;
   }
 
-  Anim2DDrawPort port_;
   std::vector<Anim2DMesh*> meshes_;
-  std::vector<FaceImage> images_;
 };
 
 TEST_F(Anim2DPortGlTest, FaceCoversItsRectangleAboutTheOffset) {

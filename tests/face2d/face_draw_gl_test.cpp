@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "face2d/anim2d_gl_fixture.h"
 #include "face2d/anim2d_port.h"
 #include "face2d/runtime/face_create.h"
 #include "face2d/runtime/face_deform.h"
@@ -34,11 +35,10 @@ using qv::test::Channel;
 int PixelX(float x) { return static_cast<int>(std::floor(480.0f - kFace / 2.0f + kFace * x)); }
 int PixelY(float y) { return static_cast<int>(std::floor(272.0f - (kFace * y - kFace / 2.0f) * kRowScale)); }
 
-class FaceDrawGlTest : public qv::test::GlReadBackTest {
+class FaceDrawGlTest : public qv::test::Anim2DGlFixture {
  protected:
   void SetUp() override {
-    StartEngine(kWidth, kHeight);
-    port_ = Anim2DMakeDrawPort(kWidth, device_);
+    StartPort(kWidth, kHeight);
     ASSERT_EQ(FaceInitSystem(&port_, nullptr), 1);
     FaceSetPort(&Anim2DPortOps());
   }
@@ -46,20 +46,7 @@ class FaceDrawGlTest : public qv::test::GlReadBackTest {
     if (face_ != nullptr) FaceDestroy(face_);
     FaceSetPort(nullptr);
     FaceShutdownSystem();
-    Anim2DSetTexture(&port_, nullptr);
-    for (FaceImage& image : images_) image.texture->Release();
-    Anim2DReleaseDeviceObjects();
-    engine_.Stop();
-  }
-  FaceImage* Image(uint32_t w, uint32_t h, const std::vector<uint32_t>& texels) {
-    images_.push_back(FaceImage{qv::test::MakeArgbTexture(device_, w, h, texels.data())});
-    return &images_.back();
-  }
-  void PointSampling() {
-    device_->SetSamplerState(0, qv::gfx::SamplerState::kMinFilter, qv::gfx::kFilterPoint);
-    device_->SetSamplerState(0, qv::gfx::SamplerState::kMagFilter, qv::gfx::kFilterPoint);
-    device_->SetSamplerState(0, qv::gfx::SamplerState::kAddressU, qv::gfx::kAddressClamp);
-    device_->SetSamplerState(0, qv::gfx::SamplerState::kAddressV, qv::gfx::kAddressClamp);
+    StopPort();
   }
   // A frame with the face output over the centre square, the identity as
   // the current matrix.
@@ -91,8 +78,6 @@ class FaceDrawGlTest : public qv::test::GlReadBackTest {
     return lowest;
   }
 
-  Anim2DDrawPort port_;
-  std::vector<FaceImage> images_;
   std::vector<uint8_t> bytes_;
   FaceContext* face_ = nullptr;
 };

@@ -202,14 +202,6 @@ Bytes SubtitlePack() {
   return CatBytes(plan);
 }
 
-Bytes PointerRectFile() {
-  std::vector<RectScreen> screens(kTestPointerScreens);
-  for (const TestPointerRect& r : TestPointerRects()) {
-    screens.at(r.screen).push_back({r.name, r.x, r.y, r.width, r.height});
-  }
-  return BuildRectTable(screens);
-}
-
 // ------------------------------------------------------------------ sound
 
 Bytes SoundBankFile(const TestSoundBank& bank) {
@@ -245,7 +237,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"ui/common.cat", CommonUiPackage()},
       {"text/game.cat", GameTextFile()},
       {"text/jimaku.cat", SubtitlePack()},
-      {"menu/rect.cat", PointerRectFile()},
+      {"menu/rect.cat", TestPointerRectTable()},
       {"scenario/table.cat", BuildScenarioPackage(TestScenarioPlan())},
       {"sound/global.acf", GameCategoryGlobalSettingsFile()},
       {"ui/tutorial_base.cat", BuildTutorialBasePackage()},
@@ -514,6 +506,14 @@ const std::vector<TestSoundBank>& TestSoundBanks() {
       {"SYS_VOICEen", {"sys_v000", "sys_v001"}, 4, false, 660.0f, 5512},
   };
   return banks;
+}
+
+std::vector<uint8_t> TestPointerRectTable() {
+  std::vector<RectScreen> screens(kTestPointerScreens);
+  for (const TestPointerRect& r : TestPointerRects()) {
+    screens.at(r.screen).push_back({r.name, r.x, r.y, r.width, r.height});
+  }
+  return BuildRectTable(screens);
 }
 
 }  // namespace qv::test

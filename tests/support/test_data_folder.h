@@ -216,6 +216,8 @@ struct TestPointerRect {
 };
 const std::vector<TestPointerRect>& TestPointerRects();
 inline constexpr int kTestPointerScreens = 16;
+// The rectangle table of TestPointerRects, as "menu/rect.cat" holds it.
+std::vector<uint8_t> TestPointerRectTable();
 
 // The scenario tables:
 //   FLAG      "TEST_DEFAULT7" (int32, bank 2, default 7); "OpeningMovie"

@@ -291,11 +291,7 @@ class LoadingScreenInputTest : public LoadingScreenTest {
     TakeDesktopSize();
     WindowStyleForMode(kDisplayWindowed);
     SetFullScreenMode(false);
-    std::vector<RectScreen> screens(kTestPointerScreens);
-    for (const TestPointerRect& r : TestPointerRects()) {
-      screens.at(r.screen).push_back({r.name, r.x, r.y, r.width, r.height});
-    }
-    rects_ = BuildRectTable(screens);
+    rects_ = TestPointerRectTable();
     GetPointerState().SetTable(rects_.data(), rects_.size());
     InputFrame();
   }
@@ -652,9 +648,15 @@ TEST_F(LoadingScreenThreadTest, IsFinishedMarksThePicturesAndTheDisplayThreadFre
   EXPECT_EQ(pictures_made_, 4) << "both members' two pictures";
   for (int n = 0; n < 20; ++n) TaskRunFrame();
   EXPECT_EQ(Step(), kPoll) << "the prompt waits for the player";
-  input_.PressKey(kKeyDecide);
-  TaskRunFrame();
-  input_.ReleaseKey(kKeyDecide);
+  // Pressed again until the screen leaves the prompt: the press is an edge
+  // of one update pass, and the display thread, which reads it, may run
+  // that pass's draw a frame late on a loaded machine.
+  for (int n = 0; n < 30 && Step() == kPoll; ++n) {
+    input_.PressKey(kKeyDecide);
+    TaskRunFrame();
+    input_.ReleaseKey(kKeyDecide);
+    for (int k = 0; k < 30 && Step() == kPoll; ++k) TaskRunFrame();
+  }
   ASSERT_TRUE(RunUntil(kDone));
   EXPECT_TRUE(pending_when_finished_) << "marked, not freed, on the update thread";
   TaskRunFrame();

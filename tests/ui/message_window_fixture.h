@@ -180,11 +180,7 @@ class MessageWinTest : public CastRendererTest {
     TakeDesktopSize();
     WindowStyleForMode(kDisplayWindowed);
     SetFullScreenMode(false);
-    std::vector<RectScreen> screens(kTestPointerScreens);
-    for (const TestPointerRect& r : TestPointerRects()) {
-      screens.at(r.screen).push_back({r.name, r.x, r.y, r.width, r.height});
-    }
-    rects_ = BuildRectTable(screens);
+    rects_ = TestPointerRectTable();
     GetPointerState().SetTable(rects_.data(), rects_.size());
     for (int i = 0; i < 4; ++i) Frame();
     cues_.clear();
