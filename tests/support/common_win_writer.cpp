@@ -36,14 +36,7 @@ void AddBones(RmdPlan* p, const std::vector<Bone>& bones) {
 // The quad skinned whole to bone 0; the other bones only carry positions.
 RmdPlan Posed(CommonPoint half, const char* material, const std::vector<Bone>& bones) {
   RmdPlan p = Quad(half, material);
-  p.flags = SkinnedBoxPlan().flags;
-  p.palette_size = 4;
-  RmdPalettePlan palette;
-  palette.count = 1;
-  palette.bones = {0};
-  p.palettes = {palette};
-  p.meshes[0].words = {0x2000, 0x4000, 0x3000};
-  for (RmdVertexPlan& v : p.vertices) v.bones[0] = 0;
+  SkinQuadPlan(&p, false);
   AddBones(&p, bones);
   return p;
 }
@@ -52,14 +45,7 @@ RmdPlan Posed(CommonPoint half, const char* material, const std::vector<Bone>& b
 // ones to bone 1.
 RmdPlan Frame(CommonPoint half, const std::vector<Bone>& bones) {
   RmdPlan p = Quad(half, "frame");
-  p.flags = SkinnedBoxPlan().flags;
-  p.palette_size = 4;
-  RmdPalettePlan palette;
-  palette.count = 2;
-  palette.bones = {0, 1};
-  p.palettes = {palette};
-  p.meshes[0].words = {0x2000, 0x4000, 0x3000};
-  for (RmdVertexPlan& v : p.vertices) v.bones[0] = v.position[1] > 0 ? 0 : 1;
+  SkinQuadPlan(&p, true);
   AddBones(&p, bones);
   return p;
 }

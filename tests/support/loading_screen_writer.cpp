@@ -60,14 +60,7 @@ std::vector<UiRigClip> PanelClips() {
 // ones to bone 1 "j_down"), so that its bones have matrices.
 RmdPlan Panel() {
   RmdPlan p = LoadingQuad(200, 100);
-  p.flags = SkinnedBoxPlan().flags;
-  p.palette_size = 4;
-  RmdPalettePlan palette;
-  palette.count = 2;
-  palette.bones = {0, 1};
-  p.palettes = {palette};
-  p.meshes[0].words = {0x2000, 0x4000, 0x3000};
-  for (RmdVertexPlan& v : p.vertices) v.bones[0] = v.position[1] > 0 ? 0 : 1;
+  SkinQuadPlan(&p, true);
   p.bones = {BoneAt("j_up", 0, 100),
              BoneAt("j_down", 0, -100),
              BoneAt("font_02", kLoadingFont02[0], kLoadingFont02[1]),

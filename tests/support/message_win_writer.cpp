@@ -28,14 +28,7 @@ RmdPlan Quad(MessageWinPoint half, int32_t slot) {
 // ones to bone 1. Bones 0 and 1 must be "j_up" and "j_down".
 RmdPlan Frame(MessageWinPoint half, const std::vector<Bone>& bones) {
   RmdPlan p = Quad(half, 0);
-  p.flags = SkinnedBoxPlan().flags;
-  p.palette_size = 4;
-  RmdPalettePlan palette;
-  palette.count = 2;
-  palette.bones = {0, 1};
-  p.palettes = {palette};
-  p.meshes[0].words = {0x2000, 0x4000, 0x3000};
-  for (RmdVertexPlan& v : p.vertices) v.bones[0] = v.position[1] > 0 ? 0 : 1;
+  SkinQuadPlan(&p, true);
   for (const Bone& b : bones) {
     RmdBonePlan bone;
     bone.name = b.name;

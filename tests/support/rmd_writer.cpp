@@ -298,6 +298,17 @@ RmdPlan ScaledQuadPlan(float half_x, float half_y) {
   return p;
 }
 
+void SkinQuadPlan(RmdPlan* p, bool by_edges) {
+  p->flags = SkinnedBoxPlan().flags;
+  p->palette_size = 4;
+  RmdPalettePlan palette;
+  palette.count = by_edges ? 2 : 1;
+  palette.bones = by_edges ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0};
+  p->palettes = {palette};
+  p->meshes[0].words = {0x2000, 0x4000, 0x3000};
+  for (RmdVertexPlan& v : p->vertices) v.bones[0] = by_edges && v.position[1] <= 0 ? 1 : 0;
+}
+
 RmdPlan SkinnedBoxPlan() {
   RmdPlan p;
   p.flags = kPosition | kNormal | kTex0 | kCompact | kCompactNormal | kSkinned;

@@ -94,6 +94,10 @@ RmdPlan ScaledQuadPlan(float half_x, float half_y);
 // whose joint is at the origin. Material of shader key "PRC0" (plain
 // colour), both meshes two-sided.
 RmdPlan SkinnedBoxPlan();
+// Skins a quad plan's single mesh so that its bones have matrices: whole to
+// palette bone 0, or by its edges (the top vertices to bone 0, the bottom
+// ones to bone 1). The bones themselves are the caller's.
+void SkinQuadPlan(RmdPlan* p, bool by_edges);
 
 // File values of texture coordinates (u, v).
 std::array<int16_t, 2> RmdTexCoord(float u, float v);

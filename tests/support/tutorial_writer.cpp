@@ -22,14 +22,7 @@ RmdPlan Quad(TutorialPoint half, int32_t slot) {
 // bones).
 RmdPlan Posed(TutorialPoint half, int32_t slot) {
   RmdPlan p = Quad(half, slot);
-  p.flags = SkinnedBoxPlan().flags;
-  p.palette_size = 4;
-  RmdPalettePlan palette;
-  palette.count = 1;
-  palette.bones = {0};
-  p.palettes = {palette};
-  p.meshes[0].words = {0x2000, 0x4000, 0x3000};
-  for (RmdVertexPlan& v : p.vertices) v.bones[0] = 0;
+  SkinQuadPlan(&p, false);
   RmdBonePlan root;
   root.name = "j_main";
   p.bones = {root};

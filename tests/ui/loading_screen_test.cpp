@@ -39,6 +39,7 @@
 #include "ui/common_ui.h"
 #include "ui/loading_pictures_rig.h"
 #include "ui/pointer.h"
+#include "ui/pointer_desktop.h"
 #include "ui/ui_cat_fixture.h"
 
 namespace {
@@ -285,14 +286,7 @@ class LoadingScreenInputTest : public LoadingScreenTest {
       const int32_t keys[kKeySlotCount] = {b.key, 0, 0, 0};
       ASSERT_TRUE(SetActionKeys(b.row, keys));
     }
-    // The cursor is read against a 1920 x 1080 desktop in a window of the
-    // null device's 1280 x 720; the rectangles are the test data folder's.
-    SetPrimaryScreenSizeForTesting(1920, 1080);
-    TakeDesktopSize();
-    WindowStyleForMode(kDisplayWindowed);
-    SetFullScreenMode(false);
-    rects_ = TestPointerRectTable();
-    GetPointerState().SetTable(rects_.data(), rects_.size());
+    UseTestPointerRects(&rects_);
     InputFrame();
   }
   void TearDown() override {

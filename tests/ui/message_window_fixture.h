@@ -48,6 +48,7 @@
 #include "ui/general_ui.h"
 #include "ui/message_window.h"
 #include "ui/pointer.h"
+#include "ui/pointer_desktop.h"
 #include "ui/ui_cat_fixture.h"
 
 namespace qv::test {
@@ -174,14 +175,7 @@ class MessageWinTest : public CastRendererTest {
       const int32_t keys[kKeySlotCount] = {b.key, 0, 0, 0};
       ASSERT_TRUE(SetActionKeys(b.action, keys));
     }
-    // The cursor is read against a 1920 x 1080 desktop in a window of the
-    // null device's 1280 x 720.
-    SetPrimaryScreenSizeForTesting(1920, 1080);
-    TakeDesktopSize();
-    WindowStyleForMode(kDisplayWindowed);
-    SetFullScreenMode(false);
-    rects_ = TestPointerRectTable();
-    GetPointerState().SetTable(rects_.data(), rects_.size());
+    UseTestPointerRects(&rects_);
     for (int i = 0; i < 4; ++i) Frame();
     cues_.clear();
   }
