@@ -14,25 +14,10 @@
 #include "face2d/runtime/face_pose.h"
 #include "face2d/runtime/face_setup.h"
 #include "face2d/runtime/face_system.h"
+#include "face_bench_port.h"
 #include "support/face_model_writer.h"
 
 namespace {
-
-struct Token {
-  int32_t vertices;
-};
-
-void RegisterTokenPort() {
-  FacePortOps ops{};
-  ops.create_grid = [](Anim2DDrawPort*, int32_t columns, int32_t rows, bool) {
-    return reinterpret_cast<Anim2DMesh*>(new Token{(columns + 1) * (rows + 1)});
-  };
-  ops.create_mesh = [](Anim2DDrawPort*, int32_t, int32_t, int32_t vertices, int32_t, bool) {
-    return reinterpret_cast<Anim2DMesh*>(new Token{vertices});
-  };
-  ops.free_mesh = [](Anim2DDrawPort*, Anim2DMesh* mesh) { delete reinterpret_cast<Token*>(mesh); };
-  FaceSetPort(&ops);
-}
 
 qv::test::FaceModelPlan BenchPlan() {
   constexpr int kCells = 48;
@@ -68,11 +53,9 @@ qv::test::FaceModelPlan BenchPlan() {
 }
 
 void BM_FaceDeformParameterMeshes(benchmark::State& state) {
-  FaceInitSystem(nullptr, nullptr);
-  RegisterTokenPort();
-  const std::vector<uint8_t> bytes = qv::test::BuildFaceModel(BenchPlan());
-  FaceContext* face = FaceCreate(bytes.data(), bytes.size());
-  if (face == nullptr || FacePrepare(face) != 1) {
+  FaceContext* face = qv::bench::StartBenchFace(BenchPlan());
+  if (face == nullptr) {
+    qv::bench::StopBenchFace(nullptr);
     state.SkipWithError("the face did not prepare");
     return;
   }
@@ -85,9 +68,7 @@ void BM_FaceDeformParameterMeshes(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * 4 * 49 * 49);
-  FaceDestroy(face);
-  FaceSetPort(nullptr);
-  FaceShutdownSystem();
+  qv::bench::StopBenchFace(face);
 }
 BENCHMARK(BM_FaceDeformParameterMeshes);
 

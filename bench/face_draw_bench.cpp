@@ -15,30 +15,10 @@
 #include "face2d/runtime/face_port.h"
 #include "face2d/runtime/face_setup.h"
 #include "face2d/runtime/face_system.h"
+#include "face_bench_port.h"
 #include "support/face_model_writer.h"
 
 namespace {
-
-struct Token {
-  std::vector<uint8_t> memory;
-};
-
-void RegisterTokenPort() {
-  FacePortOps ops{};
-  ops.create_grid = [](Anim2DDrawPort*, int32_t columns, int32_t rows, bool) {
-    return reinterpret_cast<Anim2DMesh*>(
-        new Token{std::vector<uint8_t>(size_t((columns + 1) * (rows + 1)) * 24)});
-  };
-  ops.create_mesh = [](Anim2DDrawPort*, int32_t, int32_t, int32_t vertices, int32_t, bool) {
-    return reinterpret_cast<Anim2DMesh*>(new Token{std::vector<uint8_t>(size_t(vertices) * 24)});
-  };
-  ops.free_mesh = [](Anim2DDrawPort*, Anim2DMesh* mesh) { delete reinterpret_cast<Token*>(mesh); };
-  ops.get_vertices = [](Anim2DDrawPort*, Anim2DMesh* mesh, int32_t* stride) -> void* {
-    *stride = 24;
-    return reinterpret_cast<Token*>(mesh)->memory.data();
-  };
-  FaceSetPort(&ops);
-}
 
 qv::test::FaceModelPlan BenchPlan() {
   qv::test::FaceModelPlan plan = qv::test::SampleFacePlan();
@@ -63,11 +43,9 @@ qv::test::FaceModelPlan BenchPlan() {
 }
 
 void BM_FaceDrawMeshes(benchmark::State& state) {
-  FaceInitSystem(nullptr, nullptr);
-  RegisterTokenPort();
-  const std::vector<uint8_t> bytes = qv::test::BuildFaceModel(BenchPlan());
-  FaceContext* face = FaceCreate(bytes.data(), bytes.size());
-  if (face == nullptr || FacePrepare(face) != 1) {
+  FaceContext* face = qv::bench::StartBenchFace(BenchPlan());
+  if (face == nullptr) {
+    qv::bench::StopBenchFace(nullptr);
     state.SkipWithError("the face did not prepare");
     return;
   }
@@ -80,9 +58,7 @@ void BM_FaceDrawMeshes(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * (49 * 49 + 2 * 96));
-  FaceDestroy(face);
-  FaceSetPort(nullptr);
-  FaceShutdownSystem();
+  qv::bench::StopBenchFace(face);
 }
 BENCHMARK(BM_FaceDrawMeshes);
 
