@@ -27,6 +27,7 @@
 #include "system/game_mem.h"
 #include "system/name_hash.h"
 #include "ui/menu_base_ui.h"
+#include "ui/ui_data_folder.h"
 
 namespace {
 
@@ -64,13 +65,7 @@ class CommonUiTest : public NullRendererTest {
     Load(Shaders());
     GetGameMem()->Init();
     ClearCatShareTable();
-    data_ = folder_ / "data";
-    mkdir(data_.c_str(), 0755);
-    mkdir((data_ + "/ui").c_str(), 0755);
-    const std::string ini = folder_ / "ApplicationConfig.ini";
-    std::ofstream(ini) << "[database]\npath=" << data_ << "\n";
-    ReadSettingsFrom(ini.c_str(), nullptr);
-    FileDbInit();
+    data_ = qv::test::UseUiDataFolder(folder_);
     rig_.emplace();
     GetCommonUi()->Init();
   }
@@ -78,8 +73,7 @@ class CommonUiTest : public NullRendererTest {
     // The holder is program-wide: the next test starts from a released one.
     GetCommonUi()->Release();
     rig_.reset();
-    FileDbTerm();
-    ReadSettingsFrom("/nonexistent/ApplicationConfig.ini", nullptr);
+    qv::test::LeaveUiDataFolder();
     GetGameMem()->Release();
     SetCatObjectHooks({});
     TermMemoryMap();

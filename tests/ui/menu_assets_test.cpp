@@ -24,6 +24,7 @@
 #include "system/app_paths.h"
 #include "system/game_mem.h"
 #include "system/name_hash.h"
+#include "ui/ui_data_folder.h"
 #include "ui/ui_loaders.h"
 
 namespace {
@@ -93,13 +94,7 @@ class MenuAssetsTest : public NullRendererTest {
     Load(Shaders());
     GetGameMem()->Init();
     ClearCatShareTable();
-    data_ = folder_ / "data";
-    mkdir(data_.c_str(), 0755);
-    mkdir((data_ + "/ui").c_str(), 0755);
-    const std::string ini = folder_ / "ApplicationConfig.ini";
-    std::ofstream(ini) << "[database]\npath=" << data_ << "\n";
-    ReadSettingsFrom(ini.c_str(), nullptr);
-    FileDbInit();
+    data_ = qv::test::UseUiDataFolder(folder_);
     rig_.emplace();
   }
   void TearDown() override {
@@ -107,8 +102,7 @@ class MenuAssetsTest : public NullRendererTest {
     for (const UniformSet& set : kSets) set.release();
     ReleaseQuestUiAsset();
     rig_.reset();
-    FileDbTerm();
-    ReadSettingsFrom("/nonexistent/ApplicationConfig.ini", nullptr);
+    qv::test::LeaveUiDataFolder();
     GetGameMem()->Release();
     SetCatObjectHooks({});
     NullRendererTest::TearDown();
