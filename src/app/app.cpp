@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "adv/adv_scene.h"
 #include "assets/cat_asset.h"
 #include "assets/load_queue.h"
 #include "assets/loading_screen_hooks.h"
@@ -25,10 +26,14 @@
 #include "effect/effect_math.h"
 #include "effect/fx3_ctrl.h"
 #include "face2d/anim2d.h"
+#include "front/boot_scene.h"
+#include "front/front_scenes.h"
+#include "front/vs_menu.h"
 #include "game/character_tables.h"
 #include "game/content_packs.h"
 #include "game/flow/boot.h"
 #include "game/flow/content_scan.h"
+#include "game/flow/flow_scenes.h"
 #include "game/flow/game_flow.h"
 #include "game/game_state.h"
 #include "game/message_win_hooks.h"
@@ -46,8 +51,12 @@
 #include "input/input.h"
 #include "input/input_pad.h"
 #include "input/input_settings.h"
+#include "menu/char_sel_menu.h"
 #include "menu/menu_matrix.h"
 #include "menu/save_load_win.h"
+#include "menu/setup_menu.h"
+#include "menu/tower_menu.h"
+#include "menu/world_map.h"
 #include "movie/movie.h"
 #include "platform/achievement_store.h"
 #include "platform/clock.h"
@@ -63,6 +72,7 @@
 #include "system/async_file.h"
 #include "system/block_pool.h"
 #include "system/memory.h"
+#include "system/name_hash.h"
 #include "system/random.h"
 #include "system/task.h"
 #include "ui/common_camera.h"
@@ -115,7 +125,40 @@ ShellServices& GetShellServices() {
   return g_services;
 }
 
+void RegisterFlowTasks() {
+  FlowTasks owners{};
+  owners.scene = &AdvSceneTaskStep;
+  owners.world_map = &WorldMapSceneMove;
+  owners.stage = &ActionScene::Enter;
+  owners.start_movie = [](CTask* parent, const char* name, const char* second) {
+    MovieRequest movie{};
+    movie.name = name;
+    movie.second.text = second;
+    return CreateMovieTask(parent, movie);
+  };
+  owners.stage_outcome = &ActionScene::GetOutcome;
+  owners.stage_floor = &ActionScene::GetFloor;
+  owners.tower_menu = GetTowerMenu();
+  owners.char_sel = GetCharSelMenu();
+  owners.setup_menu = GetSetupMenu();
+  owners.vs_menu = GetVsMenu();
+  owners.boot_scene = &BootSceneMove;
+  owners.logo_scene = &LogoSceneMove;
+  owners.title_scene = &TitleSceneMove;
+  owners.init_movies = &InitMovieSystem;
+  owners.init_effects = [] { GetFx3Ctrl()->Init(); };
+  owners.release_effects = [] {
+    CFx3Ctrl* fx = GetFx3Ctrl();
+    fx->MarkPackForRelease(HashName("common"), 0);
+    fx->UnloadAll();
+    fx->ReleasePacks();
+    fx->Shutdown();
+  };
+  SetFlowTasks(&owners);
+}
+
 void RegisterGameHooks() {
+  RegisterFlowTasks();
   SetTaskDrawHooks(RendererTaskDrawHooks());
   SetCatObjectHooks(RendererCatObjectHooks());
   SetLoadingScreenService(GetLoadingScreen());

@@ -58,6 +58,9 @@ void ResetShellServices();
 // renderer's draw passes and object builders, the loading screen, the
 // effects' placement, the stage's pause query. Start-up calls it first.
 void RegisterGameHooks();
+// The part of it that hands the flows their scenes, menus, stages, movies,
+// front-end scenes and effect controller (game/flow/flow_scenes.h).
+void RegisterFlowTasks();
 
 // The window procedure of the game window.
 intptr_t WndProc(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);

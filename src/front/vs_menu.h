@@ -6,43 +6,37 @@
 // of the chosen character. Not built yet: it loads nothing and, once
 // started or resumed, finishes on its next step with result 0 (leave).
 //
-// The operations are virtual so that tests can stand a scripted menu in
-// its place (game/flow/flow_scenes.h).
+// The flows drive it through FlowVsMenu (game/flow_menus.h).
 //
 // Threads: main thread; Update in the update pass, Draw on the drawing
 // thread while it runs.
-class CVsMenuTop {
+#include "game/flow_menus.h"
+
+class CVsMenuTop : public FlowVsMenu {
  public:
-  // What the menu finished with.
-  static constexpr int kResultLeave = 0;
-  static constexpr int kResultStory = 2;
-  // Any other value: a match.
-
-  virtual ~CVsMenuTop() = default;
-
-  virtual void Init();
+  void Init() override;
   // Also frees its memory area.
-  virtual void Release();
-  virtual void Load();
+  void Release() override;
+  void Load() override;
   // Binds its widgets once the package has arrived.
-  virtual void Bind();
+  void Bind() override;
   // From the first screen.
-  virtual void Start();
+  void Start() override;
   // After a match; the flow hands it the stage's outcome first.
-  virtual void SetBattleOutcome(int outcome);
-  virtual void ResumeAfterBattle();
+  void SetBattleOutcome(int outcome) override;
+  void ResumeAfterBattle() override;
   // After a story scene, or when the scene was skipped.
-  virtual void ResumeAfterStory();
-  virtual void Move();
-  virtual void Update(float dt);
-  virtual void Draw();
+  void ResumeAfterStory() override;
+  void Move() override;
+  void Update(float dt) override;
+  void Draw() override;
 
-  virtual bool IsRunning() const;
-  virtual bool IsFinished() const;
-  virtual int GetResult() const;
-  virtual bool IsTournamentWon() const;
+  bool IsRunning() const override;
+  bool IsFinished() const override;
+  int GetResult() const override;
+  bool IsTournamentWon() const override;
   // The versus entry number of the chosen character.
-  virtual int GetSelectedChara() const;
+  int GetSelectedChara() const override;
 
  private:
   enum State { kIdle, kRunning, kFinished };

@@ -27,3 +27,9 @@ struct WorldMapRequest {
   int32_t unused[13];
 };
 static_assert(sizeof(WorldMapRequest) == 64);
+
+// What the world-map task signals its parent with.
+inline constexpr int kWorldMapToTitle = -1;
+inline constexpr int kWorldMapFreeEvent = 2;
+inline constexpr int kWorldMapCharacterEvent = 3;  // "Chara_Id" and "City_Id" set
+// Any other value: play the current mission, which the hub set.

@@ -4,23 +4,22 @@
 // frame, released when the menu closes. Not built yet: every operation
 // does nothing.
 //
-// The operations are virtual so that tests can stand a scripted one in
-// its place (game/flow/flow_scenes.h).
+// The flows drive it through FlowCharSel (game/flow_menus.h).
 //
 // Threads: main thread.
-class CMenuCharSel {
- public:
-  virtual ~CMenuCharSel() = default;
+#include "game/flow_menus.h"
 
+class CMenuCharSel : public FlowCharSel {
+ public:
   // Clears its state.
-  virtual void Init();
+  void Init() override;
   // Starts loading its package.
-  virtual void Load();
+  void Load() override;
   // Binds its layout rows once the package has arrived.
-  virtual void Bind();
-  virtual void Release();
+  void Bind() override;
+  void Release() override;
   // Advances its 3D models by the time step.
-  virtual void AdvanceModels(float dt);
+  void AdvanceModels(float dt) override;
 };
 
 CMenuCharSel* GetCharSelMenu();

@@ -2,20 +2,19 @@
 // The set-up menu, as far as the versus flow loads it beside its own menu.
 // Not built yet: every operation does nothing.
 //
-// The operations are virtual so that tests can stand a scripted one in
-// its place (game/flow/flow_scenes.h).
+// The flows drive it through FlowSetupMenu (game/flow_menus.h).
 //
 // Threads: main thread.
-class CSetupMenuTop {
- public:
-  virtual ~CSetupMenuTop() = default;
+#include "game/flow_menus.h"
 
-  virtual void Init();
+class CSetupMenuTop : public FlowSetupMenu {
+ public:
+  void Init() override;
   // Starts loading its package.
-  virtual void Load();
+  void Load() override;
   // Binds its widgets once the package has arrived.
-  virtual void Bind();
-  virtual void Release();
+  void Bind() override;
+  void Release() override;
 };
 
 CSetupMenuTop* GetSetupMenu();

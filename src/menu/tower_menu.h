@@ -5,35 +5,31 @@
 // yet: it loads nothing and, once opened, closes on its next step with
 // result 1 (leave the tower).
 //
-// The operations are virtual so that tests can stand a scripted menu in
-// its place (game/flow/flow_scenes.h).
+// The flows drive it through FlowTowerMenu (game/flow_menus.h).
 //
 // Threads: main thread; Draw on the drawing thread while the menu is open.
 #include <cstdint>
 
-class CZovTowerMenuTop {
+#include "game/flow_menus.h"
+
+class CZovTowerMenuTop : public FlowTowerMenu {
  public:
-  // Closed by the player's choice to leave the tower.
-  static constexpr int kResultLeave = 1;
-
-  virtual ~CZovTowerMenuTop() = default;
-
-  virtual void Init();
-  virtual void Release();
+  void Init() override;
+  void Release() override;
   // Starts loading the menu's packages.
-  virtual void Load();
+  void Load() override;
   // Binds the cursor layouts once the packages have arrived.
-  virtual void BindCursors();
+  void BindCursors() override;
   // Opens the menu on a floor; reached: floor 50 was reached by the last
   // stage.
-  virtual void Open(int floor, uint8_t reached);
-  virtual void Move();
-  virtual void Update(float dt);
-  virtual void Draw();
+  void Open(int floor, uint8_t reached) override;
+  void Move() override;
+  void Update(float dt) override;
+  void Draw() override;
   // Closed since the last Open (or never opened).
-  virtual bool IsClosed() const;
+  bool IsClosed() const override;
   // Why it closed: kResultLeave, else a floor was picked.
-  virtual int GetResult() const;
+  int GetResult() const override;
 
  private:
   bool open_ = false;

@@ -10,7 +10,7 @@
 #include "assets/subtitle_table.h"
 #include "assets/text_table.h"
 #include "chara/chara_tables.h"
-#include "front/boot_scene.h"
+#include "game/flow/flow_scenes.h"
 #include "game/flow/loader_task.h"
 #include "game/flow/settings_apply.h"
 #include "game/game_state.h"
@@ -22,7 +22,6 @@
 #include "graphics/device/shader_package.h"
 #include "graphics/font.h"
 #include "input/input_settings.h"
-#include "movie/movie.h"
 #include "sound/sound_front.h"
 #include "sound/voice.h"
 #include "system/achievements.h"
@@ -309,7 +308,7 @@ void BootStep(CTask* task) {
       }
       SelectSystemVoiceBank();
       PrepareBanks();
-      InitMovieSystem();
+      GetFlowTasks().init_movies();
       InitSaveSystem();
       SetStep(task, kStartAchievements);
       break;
@@ -333,7 +332,7 @@ void BootStep(CTask* task) {
       SetStep(task, kStartBootScene);
       break;
     case kStartBootScene:
-      if (CTask* scene = TaskCreate(task, nullptr, &BootSceneMove)) {
+      if (CTask* scene = TaskCreate(task, nullptr, GetFlowTasks().boot_scene)) {
         TaskSetOnEnd(scene, &BootSceneEnd);
         SetStep(task, kWaitBootScene);
       }

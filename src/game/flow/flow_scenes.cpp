@@ -2,33 +2,123 @@
 
 #include <cstdio>
 
-#include "adv/adv_scene.h"
 #include "assets/text_table.h"
-#include "front/vs_menu.h"
 #include "game/flag_store.h"
+#include "game/flow_menus.h"
 #include "game/message_win_hooks.h"
 #include "game/progress.h"
 #include "game/scenario_tables.h"
 #include "game/scene_requests.h"
 #include "game/session_state.h"
-#include "menu/char_sel_menu.h"
-#include "menu/setup_menu.h"
-#include "menu/tower_menu.h"
-#include "menu/world_map.h"
-#include "movie/movie.h"
-#include "stage/action_scene.h"
 
 namespace {
 
-FlowTasks Owners() {
+// ---------------------------------------------------------- stand-ins
+// What the flows meet when nothing above them is registered: every task
+// ends at once, every menu closes as if the player left.
+
+void EndAtOnce(CTask* task) {
+  TaskSignalParent(task, 1);
+  TaskKill(task);
+}
+
+void WorldMapToTitle(CTask* task) {
+  TaskSignalParent(task, static_cast<uint32_t>(kWorldMapToTitle));
+  TaskKill(task);
+}
+
+void Stay(CTask*) {}
+void Nothing() {}
+
+CTask* MovieEndsAtOnce(CTask* parent, const char*, const char*) {
+  return TaskCreate(parent, nullptr, &EndAtOnce);
+}
+
+int StageCleared() { return 1; }
+int StageOnTowerFloor() { return GetTowerFloor(); }
+
+class LeavingTowerMenu final : public FlowTowerMenu {
+ public:
+  void Init() override {}
+  void Release() override {}
+  void Load() override {}
+  void BindCursors() override {}
+  void Open(int, uint8_t) override {}
+  void Move() override {}
+  void Update(float) override {}
+  void Draw() override {}
+  bool IsClosed() const override { return true; }
+  int GetResult() const override { return kResultLeave; }
+};
+
+class IdleCharSel final : public FlowCharSel {
+ public:
+  void Init() override {}
+  void Load() override {}
+  void Bind() override {}
+  void Release() override {}
+  void AdvanceModels(float) override {}
+};
+
+class IdleSetupMenu final : public FlowSetupMenu {
+ public:
+  void Init() override {}
+  void Load() override {}
+  void Bind() override {}
+  void Release() override {}
+};
+
+class LeavingVsMenu final : public FlowVsMenu {
+ public:
+  void Init() override {}
+  void Release() override {}
+  void Load() override {}
+  void Bind() override {}
+  void Start() override {}
+  void SetBattleOutcome(int) override {}
+  void ResumeAfterBattle() override {}
+  void ResumeAfterStory() override {}
+  void Move() override {}
+  void Update(float) override {}
+  void Draw() override {}
+  bool IsRunning() const override { return false; }
+  bool IsFinished() const override { return true; }
+  int GetResult() const override { return kResultLeave; }
+  bool IsTournamentWon() const override { return false; }
+  int GetSelectedChara() const override { return 0; }
+};
+
+LeavingTowerMenu g_leaving_tower_menu;
+IdleCharSel g_idle_char_sel;
+IdleSetupMenu g_idle_setup_menu;
+LeavingVsMenu g_leaving_vs_menu;
+
+FlowTasks StandIns() {
   return FlowTasks{
-      &AdvSceneTaskStep, &WorldMapSceneMove,       &ActionScene::Enter,
-      &CreateMovieTask,  &ActionScene::GetOutcome, &ActionScene::GetFloor,
-      GetTowerMenu(),    GetCharSelMenu(),         GetSetupMenu(),
-      GetVsMenu(),
+      &EndAtOnce,
+      &WorldMapToTitle,
+      &EndAtOnce,
+      &MovieEndsAtOnce,
+      &StageCleared,
+      &StageOnTowerFloor,
+      &g_leaving_tower_menu,
+      &g_idle_char_sel,
+      &g_idle_setup_menu,
+      &g_leaving_vs_menu,
+      &EndAtOnce,
+      &EndAtOnce,
+      &Stay,
+      &Nothing,
+      &Nothing,
+      &Nothing,
   };
 }
-FlowTasks g_tasks = Owners();
+FlowTasks g_tasks = StandIns();
+
+template <typename T>
+void Take(T& entry, T given) {
+  if (given != nullptr) entry = given;
+}
 
 constexpr int kMessageYesNo = 2;
 
@@ -48,19 +138,27 @@ void OpenCharacterEvent(int character, int n) {
 }  // namespace
 
 void SetFlowTasks(const FlowTasks* tasks) {
-  g_tasks = Owners();
+  g_tasks = StandIns();
   if (tasks == nullptr) return;
-  if (tasks->scene != nullptr) g_tasks.scene = tasks->scene;
-  if (tasks->world_map != nullptr) g_tasks.world_map = tasks->world_map;
-  if (tasks->stage != nullptr) g_tasks.stage = tasks->stage;
-  if (tasks->start_movie != nullptr) g_tasks.start_movie = tasks->start_movie;
-  if (tasks->stage_outcome != nullptr) g_tasks.stage_outcome = tasks->stage_outcome;
-  if (tasks->stage_floor != nullptr) g_tasks.stage_floor = tasks->stage_floor;
-  if (tasks->tower_menu != nullptr) g_tasks.tower_menu = tasks->tower_menu;
-  if (tasks->char_sel != nullptr) g_tasks.char_sel = tasks->char_sel;
-  if (tasks->setup_menu != nullptr) g_tasks.setup_menu = tasks->setup_menu;
-  if (tasks->vs_menu != nullptr) g_tasks.vs_menu = tasks->vs_menu;
+  Take(g_tasks.scene, tasks->scene);
+  Take(g_tasks.world_map, tasks->world_map);
+  Take(g_tasks.stage, tasks->stage);
+  Take(g_tasks.start_movie, tasks->start_movie);
+  Take(g_tasks.stage_outcome, tasks->stage_outcome);
+  Take(g_tasks.stage_floor, tasks->stage_floor);
+  Take(g_tasks.tower_menu, tasks->tower_menu);
+  Take(g_tasks.char_sel, tasks->char_sel);
+  Take(g_tasks.setup_menu, tasks->setup_menu);
+  Take(g_tasks.vs_menu, tasks->vs_menu);
+  Take(g_tasks.boot_scene, tasks->boot_scene);
+  Take(g_tasks.logo_scene, tasks->logo_scene);
+  Take(g_tasks.title_scene, tasks->title_scene);
+  Take(g_tasks.init_movies, tasks->init_movies);
+  Take(g_tasks.init_effects, tasks->init_effects);
+  Take(g_tasks.release_effects, tasks->release_effects);
 }
+
+const FlowTasks& GetFlowTasks() { return g_tasks; }
 
 CTask* StartFlowWorldMap(CTask* parent, const WorldMapRequest& request) {
   return TaskCreateWithData(parent, nullptr, g_tasks.world_map, &request);
@@ -72,18 +170,15 @@ CTask* StartFlowStage(CTask* parent) {
 }
 
 CTask* StartFlowMovie(CTask* parent, const char* name, const char* second) {
-  MovieRequest movie{};
-  movie.name = name;
-  movie.second.text = second;
-  return g_tasks.start_movie(parent, movie);
+  return g_tasks.start_movie(parent, name, second);
 }
 
 int GetFlowStageOutcome() { return g_tasks.stage_outcome(); }
 int GetFlowStageFloor() { return g_tasks.stage_floor(); }
-CZovTowerMenuTop* GetFlowTowerMenu() { return g_tasks.tower_menu; }
-CMenuCharSel* GetFlowCharSel() { return g_tasks.char_sel; }
-CSetupMenuTop* GetFlowSetupMenu() { return g_tasks.setup_menu; }
-CVsMenuTop* GetFlowVsMenu() { return g_tasks.vs_menu; }
+FlowTowerMenu* GetFlowTowerMenu() { return g_tasks.tower_menu; }
+FlowCharSel* GetFlowCharSel() { return g_tasks.char_sel; }
+FlowSetupMenu* GetFlowSetupMenu() { return g_tasks.setup_menu; }
+FlowVsMenu* GetFlowVsMenu() { return g_tasks.vs_menu; }
 
 bool StartFlowScene(CTask* task, const uint8_t* event) {
   if (event == nullptr) return false;

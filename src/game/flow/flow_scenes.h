@@ -1,7 +1,8 @@
 #pragma once
 // What every play flow (story, tower, versus) shares: the table of the
-// tasks and calls the flows start (story scenes, the world map, action
-// stages, movies), playing one scene of the EVENT table, and refreshing the
+// tasks and calls the flows start in the subsystems above them (story
+// scenes, the world map, action stages, movies, menus, the front end's
+// scenes, the effect controller), playing one scene of the EVENT table, and refreshing the
 // quest counters, the menus the tower and versus flows drive, and the
 // yes/no questions the flows ask.
 //
@@ -14,38 +15,57 @@
 
 #include "system/task.h"
 
-struct MovieRequest;
 struct WorldMapRequest;
-class CZovTowerMenuTop;
-class CMenuCharSel;
-class CSetupMenuTop;
-class CVsMenuTop;
+class FlowTowerMenu;
+class FlowCharSel;
+class FlowSetupMenu;
+class FlowVsMenu;
 
-// The tasks and calls the flows start. A null entry (or a null table)
-// stands for the owner's own, given after each entry; tests put scripted
-// tasks in their place.
+// The tasks and calls the flows start in the subsystems above them (the
+// story scenes, the menus, the stages, the movies, the front end, the
+// effect controller). The program registers their owners at start-up;
+// a null entry (or a null table) stands for the flow's own stand-in,
+// given after each entry, which lets the flows run with nothing above
+// them. Tests put scripted tasks in their place.
 struct FlowTasks {
   // Locked update of a story-scene task (user words 0); plays the next
-  // scene (game/scene_requests.h). AdvSceneTaskStep.
+  // scene (game/scene_requests.h). Stand-in: signals 1 and ends.
   TaskCallback scene;
   // Update callback of the world-map task; its user data is a
-  // WorldMapRequest. WorldMapSceneMove.
+  // WorldMapRequest. Stand-in: signals kWorldMapToTitle and ends.
   TaskCallback world_map;
-  // Update callback of an action-stage task. ActionScene::Enter.
+  // Update callback of an action-stage task. Stand-in: signals 1 and ends.
   TaskCallback stage;
-  // Starts a movie task under parent; null when none could start.
-  // CreateMovieTask.
-  CTask* (*start_movie)(CTask* parent, const MovieRequest& request);
-  // The outcome of the last stage (1 cleared, 2 failed).
-  // ActionScene::GetOutcome.
+  // Starts a movie task under parent: the database's group `name`, second
+  // key `second`, skippable; null when none could start. Stand-in: a task
+  // that signals 1 and ends, as for a movie that did not open.
+  CTask* (*start_movie)(CTask* parent, const char* name, const char* second);
+  // The outcome of the last stage (1 cleared, 2 failed). Stand-in: 1.
   int (*stage_outcome)();
-  // The tower floor counter of the last stage. ActionScene::GetFloor.
+  // The tower floor counter of the last stage. Stand-in: the session's
+  // tower floor.
   int (*stage_floor)();
-  // The menus. GetTowerMenu, GetCharSelMenu, GetSetupMenu, GetVsMenu.
-  CZovTowerMenuTop* tower_menu;
-  CMenuCharSel* char_sel;
-  CSetupMenuTop* setup_menu;
-  CVsMenuTop* vs_menu;
+  // The menus. Stand-ins: the tower menu closes at once with kResultLeave,
+  // the versus menu finishes at once with kResultLeave, the others do
+  // nothing.
+  FlowTowerMenu* tower_menu;
+  FlowCharSel* char_sel;
+  FlowSetupMenu* setup_menu;
+  FlowVsMenu* vs_menu;
+  // The front end's mode and boot scenes: the boot scene (signals its
+  // parent 1 once the system file is handled), the logo (mode 8) and the
+  // title (mode 2). Stand-ins: boot and logo signal 1 and end, the title
+  // stays.
+  TaskCallback boot_scene;
+  TaskCallback logo_scene;
+  TaskCallback title_scene;
+  // The movie system's start, once the boot has prepared the sound banks.
+  // Stand-in: nothing.
+  void (*init_movies)();
+  // The effect controller's start and release with the game systems.
+  // Stand-ins: nothing.
+  void (*init_effects)();
+  void (*release_effects)();
 };
 void SetFlowTasks(const FlowTasks* tasks);
 
@@ -58,10 +78,12 @@ CTask* StartFlowStage(CTask* parent);
 CTask* StartFlowMovie(CTask* parent, const char* name, const char* second);
 int GetFlowStageOutcome();
 int GetFlowStageFloor();
-CZovTowerMenuTop* GetFlowTowerMenu();
-CMenuCharSel* GetFlowCharSel();
-CSetupMenuTop* GetFlowSetupMenu();
-CVsMenuTop* GetFlowVsMenu();
+FlowTowerMenu* GetFlowTowerMenu();
+FlowCharSel* GetFlowCharSel();
+FlowSetupMenu* GetFlowSetupMenu();
+FlowVsMenu* GetFlowVsMenu();
+// The table as it stands, stand-ins in place of null entries.
+const FlowTasks& GetFlowTasks();
 
 // Starts the scene task for `event` (an EVENT row) after setting the next
 // scene's kind and name; false, with nothing started, without a row or

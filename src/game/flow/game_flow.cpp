@@ -7,10 +7,9 @@
 #include "assets/text_table.h"
 #include "cast/game_speed.h"
 #include "chara/chara_resources.h"
-#include "effect/fx3_ctrl.h"
-#include "front/front_scenes.h"
 #include "game/flag_store.h"
 #include "game/flow/boot.h"
+#include "game/flow/flow_scenes.h"
 #include "game/flow/loader_task.h"
 #include "game/flow/story_mode.h"
 #include "game/flow/system_task.h"
@@ -30,12 +29,10 @@
 #include "graphics/sprite.h"
 #include "graphics/texture.h"
 #include "input/input_pad.h"
-#include "movie/movie.h"
 #include "sound/sound_front.h"
 #include "system/block_pool.h"
 #include "system/frame_time.h"
 #include "system/game_mem.h"
-#include "system/name_hash.h"
 #include "system/random.h"
 #include "system/system_settings.h"
 #include "system/task.h"
@@ -93,7 +90,7 @@ const SystemStep kInitSteps[] = {
     {"MemoryMapRelease", [] { MemoryMapRelease(0); }},
     {"CGameMem::Init", [] { GetGameMem()->Init(); }},
     {"CreateBootstrapMemory", &CreateBootstrapMemory},
-    {"CFx3Ctrl::Init", [] { GetFx3Ctrl()->Init(); }},
+    {"CFx3Ctrl::Init", [] { GetFlowTasks().init_effects(); }},
     {"FileDbInit", &FileDbInit},
     {"InitTextTables", &InitTextTables},
     {"CCommonUi::Init", [] { GetCommonUi()->Init(); }},
@@ -112,14 +109,7 @@ const SystemStep kReleaseSteps[] = {
     {"ReleaseScenarioData", &ReleaseScenarioData},
     {"InitSaveSystem", &InitSaveSystem},
     {"DestroyCharaResourceStore", &DestroyCharaResourceStore},
-    {"ReleaseEffects",
-     [] {
-       CFx3Ctrl* fx = GetFx3Ctrl();
-       fx->MarkPackForRelease(HashName("common"), 0);
-       fx->UnloadAll();
-       fx->ReleasePacks();
-       fx->Shutdown();
-     }},
+    {"ReleaseEffects", [] { GetFlowTasks().release_effects(); }},
     {"ReleaseTextTables", &ReleaseTextTables},
     {"CCommonUi::Release", [] { GetCommonUi()->Release(); }},
     {"ReleaseBootCatAsset", &ReleaseBootCatAsset},
@@ -230,7 +220,7 @@ CTask* StartGameMode(CTask* mode_task, int mode, const int32_t words[kModeReques
       step = &BootStep;
       break;
     case kModeTitle:
-      step = &TitleSceneMove;
+      step = GetFlowTasks().title_scene;
       break;
     case kModeVersus:
       step = &VersusModeStep;
@@ -242,15 +232,12 @@ CTask* StartGameMode(CTask* mode_task, int mode, const int32_t words[kModeReques
       step = &StoryModeStep;
       break;
     case kModeLogo:
-      step = &LogoSceneMove;
+      step = GetFlowTasks().logo_scene;
       break;
     case kModeOpeningMovie:
-    case kModeEndingMovie: {
-      MovieRequest movie{};
-      movie.name = mode == kModeOpeningMovie ? "OPENING" : "ENDING";
-      movie.second.text = mode == kModeOpeningMovie ? "OPENING" : "STAFFROLL";
-      return CreateMovieTask(mode_task, movie);
-    }
+    case kModeEndingMovie:
+      return StartFlowMovie(mode_task, mode == kModeOpeningMovie ? "OPENING" : "ENDING",
+                            mode == kModeOpeningMovie ? "OPENING" : "STAFFROLL");
     default:
       return nullptr;
   }

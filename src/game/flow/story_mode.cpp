@@ -11,7 +11,6 @@
 #include "game/scenario_tables.h"
 #include "game/scene_requests.h"
 #include "game/session_state.h"
-#include "menu/world_map.h"
 #include "sound/sound_front.h"
 #include "system/task.h"
 

@@ -5,6 +5,7 @@
 #include "assets/load_queue.h"
 #include "game/flag_store.h"
 #include "game/flow/flow_scenes.h"
+#include "game/flow_menus.h"
 #include "game/progress.h"
 #include "game/save_requests.h"
 #include "game/scenario_tables.h"
@@ -12,8 +13,6 @@
 #include "game/session_state.h"
 #include "game/unlocks.h"
 #include "graphics/screen_fade.h"
-#include "menu/char_sel_menu.h"
-#include "menu/tower_menu.h"
 #include "sound/sound_front.h"
 #include "system/achievements.h"
 #include "system/frame_time.h"
@@ -66,8 +65,8 @@ const uint8_t* FailedFloorEvent() {
 
 // States 1 and 4: loads behind the loading screen. True once done.
 bool PollMenuLoads(bool reload) {
-  CMenuCharSel* char_sel = GetFlowCharSel();
-  CZovTowerMenuTop* menu = GetFlowTowerMenu();
+  FlowCharSel* char_sel = GetFlowCharSel();
+  FlowTowerMenu* menu = GetFlowTowerMenu();
   switch (g_tower.loading) {
     case 0:
       if (reload) {
@@ -251,11 +250,11 @@ bool StartTowerScene(CTask* task) {
 void TowerSceneUpdate(CTask*) { GetFlowCharSel()->AdvanceModels(GetScaledFrameTime()); }
 
 void TowerSceneStep(CTask* task) {
-  CZovTowerMenuTop* menu = GetFlowTowerMenu();
+  FlowTowerMenu* menu = GetFlowTowerMenu();
   menu->Move();
   menu->Update(GetScaledFrameTime());
   if (!menu->IsClosed()) return;
-  g_tower.scene_result = menu->GetResult() == CZovTowerMenuTop::kResultLeave ? kLeave : kPlayFloor;
+  g_tower.scene_result = menu->GetResult() == FlowTowerMenu::kResultLeave ? kLeave : kPlayFloor;
   TaskSignalParent(task, 1);
   TaskKill(task);
   GetFlowCharSel()->Release();
@@ -264,7 +263,7 @@ void TowerSceneStep(CTask* task) {
 }
 
 void TowerSceneDraw(CTask*) {
-  CZovTowerMenuTop* menu = GetFlowTowerMenu();
+  FlowTowerMenu* menu = GetFlowTowerMenu();
   if (!menu->IsClosed()) menu->Draw();
 }
 

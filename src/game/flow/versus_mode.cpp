@@ -3,15 +3,13 @@
 #include <cstdio>
 
 #include "assets/load_queue.h"
-#include "front/vs_menu.h"
 #include "game/flow/flow_scenes.h"
+#include "game/flow_menus.h"
 #include "game/save_requests.h"
 #include "game/scenario_tables.h"
 #include "game/scene_requests.h"
 #include "game/session_state.h"
 #include "graphics/screen_fade.h"
-#include "menu/char_sel_menu.h"
-#include "menu/setup_menu.h"
 #include "sound/sound_front.h"
 #include "system/frame_time.h"
 #include "system/task.h"
@@ -70,7 +68,7 @@ int AfterStory() {
   return 1;
 }
 
-void ResumeMenu(CVsMenuTop* menu) {
+void ResumeMenu(FlowVsMenu* menu) {
   switch (g_versus.resume) {
     case kVersusAfterBattle:
       menu->SetBattleOutcome(g_versus.outcome);
@@ -86,7 +84,7 @@ void ResumeMenu(CVsMenuTop* menu) {
 }
 
 int Step(CTask* task, int step) {
-  CVsMenuTop* menu = GetFlowVsMenu();
+  FlowVsMenu* menu = GetFlowVsMenu();
   switch (step) {
     case 0:
       VersusModeInit();
@@ -134,11 +132,11 @@ int Step(CTask* task, int step) {
       g_versus.entry = menu->GetSelectedChara();
       ReleaseMenus();
       UnloadBanks();
-      if (g_versus.menu_result == CVsMenuTop::kResultLeave) {
+      if (g_versus.menu_result == FlowVsMenu::kResultLeave) {
         StopCurrentBgm(kMusicFadeOut);
         return kEndStep;
       }
-      return g_versus.menu_result == CVsMenuTop::kResultStory ? 9 : 7;
+      return g_versus.menu_result == FlowVsMenu::kResultStory ? 9 : 7;
     case 7:
       SetCurrentMissionId(MakeMissionId(0, kMissionColosseum));
       return StartFlowStage(task) != nullptr ? 8 : step;

@@ -33,31 +33,11 @@ using qv::test::g_story_run;
 using qv::test::g_story_script;
 using qv::test::InstalledScenario;
 using qv::test::MenuRun;
+using qv::test::ModeScenario;
+using qv::test::RunTower;
+using qv::test::RunVersus;
 using qv::test::ScenarioPlan;
 using qv::test::StageRun;
-
-constexpr int16_t kBit = 0;
-constexpr int16_t kBankGame = 1;
-
-// The scenes both flows name (and two rows that a number past two digits
-// would be needed for), their flags, and the versus stage's QUEST row.
-// Rows named in `without` are left out of the EVENT table.
-ScenarioPlan ModeScenario(const std::vector<std::string>& without = {}) {
-  ScenarioPlan plan;
-  const char* scenes[] = {"adv506_02", "adv506_02_n00", "adv506_03", "adv401", "adv505_n03_01"};
-  for (const char* name : scenes) {
-    plan.flags.push_back({kBit, kBankGame, name});
-    bool kept = true;
-    for (const std::string& left_out : without) kept = kept && left_out != name;
-    if (!kept) continue;
-    EventRowPlan e;
-    e.name = name;
-    plan.events.push_back(e);
-  }
-  plan.quests.resize(1);
-  plan.quests[0].name = "colosseum00";
-  return plan;
-}
 
 using Flags = std::vector<std::pair<const char*, int>>;
 
@@ -80,17 +60,6 @@ class ModeFlowsTest : public ::testing::Test {
 };
 
 // ------------------------------------------------------------------ tower
-
-// Runs the tower mode; the tower states in the order they were current.
-std::vector<int> RunTower() {
-  std::vector<int> states;
-  const int32_t words[16] = {};
-  EXPECT_TRUE(qv::test::StoryRig::RunMode(&TowerModeStep, words, 400, [&] {
-    const int state = GetTowerState().state;
-    if (states.empty() || states.back() != state) states.push_back(state);
-  }));
-  return states;
-}
 
 TEST_F(ModeFlowsTest, TowerStatesFollowTheMenuTheStagesAndTheEnding) {
   struct Case {
@@ -219,11 +188,6 @@ TEST_F(ModeFlowsTest, TowerSceneSetsThePartyAndTheFloorPickedInTheMenu) {
 }
 
 // ----------------------------------------------------------------- versus
-
-bool RunVersus() {
-  const int32_t words[16] = {};
-  return qv::test::StoryRig::RunMode(&VersusModeStep, words, 400);
-}
 
 TEST_F(ModeFlowsTest, VersusMenuMatchesScenesAndTheSaveQuestionFollowInOrder) {
   constexpr int kMatch = 1, kStory = 2;

@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "front/vs_menu.h"
 #include "game/flow/flow_scenes.h"
 #include "game/flow/mode_rig.h"
 #include "game/flow/story_rig.h"
 #include "game/flow/tower_mode.h"
 #include "game/flow/versus_mode.h"
+#include "game/flow_menus.h"
 #include "platform/clock.h"
 #include "sound/sound_front.h"
 #include "sound/sound_front_fixture.h"
@@ -48,7 +48,7 @@ class ModeMusicTest : public ::testing::Test {
 
 TEST_F(ModeMusicTest, VersusHasTheStoryBanksWhileItsMenuRunsAndUnloadsThemAfter) {
   // The menu runs three times: a story request, a match, then leave.
-  g_mode_script = {{{CVsMenuTop::kResultStory, 0, false, 12}, {1}}, {{1}}};
+  g_mode_script = {{{FlowVsMenu::kResultStory, 0, false, 12}, {1}}, {{1}}};
   int menu_frames = 0, prepared_frames = 0;
   const int32_t words[16] = {};
   ASSERT_TRUE(qv::test::StoryRig::RunMode(&VersusModeStep, words, 5000, [&] {

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "front/vs_menu.h"
 #include "game/flow/flow_scenes.h"
 #include "game/flow/story_rig.h"
+#include "game/flow/tower_mode.h"
+#include "game/flow/versus_mode.h"
+#include "game/flow_menus.h"
 #include "game/scenario_tables.h"
 #include "game/session_state.h"
-#include "menu/char_sel_menu.h"
-#include "menu/setup_menu.h"
-#include "menu/tower_menu.h"
 #include "platform/achievement_store.h"
 #include "platform/user_paths.h"
+#include "support/scenario_writer.h"
 #include "system/achievements.h"
 #include "system/task.h"
 
@@ -63,7 +63,7 @@ inline MenuRun NextMenuRun(int leave) {
 
 // Logs "tower FLOOR REACHED" when opened; closes on its next step with the
 // script's result.
-class ScriptedTowerMenu : public CZovTowerMenuTop {
+class ScriptedTowerMenu : public FlowTowerMenu {
  public:
   void Init() override { open_ = false; }
   void Release() override {
@@ -95,7 +95,7 @@ class ScriptedTowerMenu : public CZovTowerMenuTop {
 
 // Logs "versus start", "versus battle OUTCOME" or "versus story" when it
 // starts or resumes; finishes on its next step with the script's run.
-class ScriptedVsMenu : public CVsMenuTop {
+class ScriptedVsMenu : public FlowVsMenu {
  public:
   void Init() override { state_ = 0; }
   void Release() override {
@@ -131,15 +131,18 @@ class ScriptedVsMenu : public CVsMenuTop {
   MenuRun run_{0};
 };
 
-class CountingCharSel : public CMenuCharSel {
+class CountingCharSel : public FlowCharSel {
  public:
+  void Init() override {}
+  void AdvanceModels(float) override {}
   void Load() override { ++g_mode_run.loads; }
   void Bind() override { ++g_mode_run.binds; }
   void Release() override { ++g_mode_run.releases; }
 };
 
-class CountingSetupMenu : public CSetupMenuTop {
+class CountingSetupMenu : public FlowSetupMenu {
  public:
+  void Init() override {}
   void Load() override { ++g_mode_run.loads; }
   void Bind() override { ++g_mode_run.binds; }
   void Release() override { ++g_mode_run.releases; }
@@ -215,5 +218,45 @@ class ModeRig {
   CountingSetupMenu setup_menu_;
   ScriptedVsMenu vs_menu_;
 };
+
+// The scenes both flows name (and two rows that a number past two digits
+// would be needed for), their flags, and the versus stage's QUEST row.
+// Rows named in `without` are left out of the EVENT table.
+inline ScenarioPlan ModeScenario(const std::vector<std::string>& without = {}) {
+  constexpr int16_t kBit = 0;
+  constexpr int16_t kBankGame = 1;
+  ScenarioPlan plan;
+  const char* scenes[] = {"adv506_02", "adv506_02_n00", "adv506_03", "adv401", "adv505_n03_01"};
+  for (const char* name : scenes) {
+    plan.flags.push_back({kBit, kBankGame, name});
+    bool kept = true;
+    for (const std::string& left_out : without) kept = kept && left_out != name;
+    if (!kept) continue;
+    EventRowPlan e;
+    e.name = name;
+    plan.events.push_back(e);
+  }
+  plan.quests.resize(1);
+  plan.quests[0].name = "colosseum00";
+  return plan;
+}
+
+// Runs the tower mode; the tower states in the order they were current.
+inline std::vector<int> RunTower() {
+  std::vector<int> states;
+  const int32_t words[16] = {};
+  EXPECT_TRUE(StoryRig::RunMode(&TowerModeStep, words, 400, [&] {
+    const int state = GetTowerState().state;
+    if (states.empty() || states.back() != state) states.push_back(state);
+  }));
+  return states;
+}
+
+// Runs the versus mode until it ends (false when it has not within 400
+// frames).
+inline bool RunVersus() {
+  const int32_t words[16] = {};
+  return StoryRig::RunMode(&VersusModeStep, words, 400);
+}
 
 }  // namespace qv::test

@@ -13,13 +13,13 @@
 #include "game/flag_store.h"
 #include "game/flow/flow_scenes.h"
 #include "game/flow/story_rig.h"
+#include "game/flow/story_scenario.h"
 #include "game/progress.h"
 #include "game/save_requests.h"
 #include "game/scenario_tables.h"
 #include "game/scene_requests.h"
 #include "game/session_state.h"
 #include "graphics/screen_fade.h"
-#include "stage/action_scene.h"
 #include "support/scenario_rig.h"
 #include "support/scenario_writer.h"
 #include "system/name_hash.h"
@@ -36,85 +36,7 @@ using qv::test::MapVisit;
 using qv::test::QuestEventRowPlan;
 using qv::test::QuestRowPlan;
 using qv::test::ScenarioPlan;
-
-constexpr int16_t kBit = 0, kTwoBit = 1, kInt32 = 2;
-constexpr int16_t kBankRun = 0, kBankGame = 1, kBankSystem = 2;
-
-EventRowPlan Event(const std::string& name, int16_t timing, int16_t kind = 0) {
-  EventRowPlan e;
-  e.name = name;
-  e.timing_bit = timing;
-  e.kind = kind;
-  e.once = 1;  // each plays once: the scripted scene marks it seen
-  return e;
-}
-
-QuestRowPlan Quest(const std::string& name, int16_t dungeon, int16_t kind = 0) {
-  QuestRowPlan q;
-  q.name = name;
-  q.dungeon = dungeon;
-  q.kind = kind;
-  return q;
-}
-
-// The story's scenario: the two openings, one scene per timing bit 1..6,
-// character events (one whose name only a number past two digits makes),
-// the quests the flow names and one irregular quest; the quest-event and
-// "adv301" / "adv304" rows the counters count.
-// Rows named in `without` are left out of the EVENT and QUEST tables.
-ScenarioPlan StoryScenario(const std::vector<std::string>& without = {}) {
-  ScenarioPlan plan;
-  for (const char* name :
-       {"q1_00",           "q1_01",       "q1_02",       "q1_03",      "q3_00",       "q3_06",
-        "q2_irr",          "Op_q3_00",    "Ending",      "Clear_Flag", "Quest_Clear", "Quest_Failed",
-        "Irregular_Quest", "n08_Henshin", "n09_Henshin", "adv000_1",   "adv000_2",    "ev_t1",
-        "ev_t2",           "ev_t3",       "ev_t4",       "ev_t5",      "ev_t6",       "adv507_n03_02",
-        "adv507_n100_02",  "adv301_a",    "adv301_b",    "adv304_a",   "adv304_b",    "adv3xx",
-        "qe_1a",           "qe_1b",       "qe_2a",       "qe_3a",      "qe_4a",       "qe_4b"}) {
-    plan.flags.push_back({kBit, kBankGame, name});
-  }
-  plan.flags.push_back({kBit, kBankSystem, "OpeningMovie"});
-  for (const char* name : {"Quest_Id", "Chara_Id", "City_Id", "Irregular_ClearCnt", "Irregular_ChkCnt",
-                           "Pair_ClearCnt", "Skill_ClearCnt", "adv301_Cnt", "adv304_Cnt"}) {
-    plan.flags.push_back({kInt32, kBankRun, name});
-  }
-  for (int c : {2, 3, 4}) {
-    for (int n = 0; n < 3; ++n) {
-      char name[32];
-      std::snprintf(name, sizeof name, "Op_adv507_n%02d_%02d", c, n);
-      // Character 4's are two-bit flags: set means on (3), not 1.
-      plan.flags.push_back({c == 4 ? kTwoBit : kBit, kBankGame, name});
-    }
-  }
-  std::vector<EventRowPlan> events = {
-      Event("adv000_1", 0, 4),    Event("adv000_2", 0, 5), Event("ev_t1", 1),
-      Event("ev_t2", 2),          Event("ev_t3", 3),       Event("ev_t4", 4),
-      Event("ev_t5", 5, 2),       Event("ev_t6", 6),       Event("adv507_n03_02", 0, 3),
-      Event("adv507_n100_02", 0), Event("adv301_a", 0),    Event("adv301_b", 0),
-      Event("adv304_a", 0),       Event("adv304_b", 0),    Event("adv3xx", 0),
-  };
-  const auto kept = [&](const std::string& name) {
-    for (const std::string& left_out : without) {
-      if (name == left_out) return false;
-    }
-    return true;
-  };
-  for (const EventRowPlan& e : events) {
-    if (kept(e.name)) plan.events.push_back(e);
-  }
-  for (const QuestRowPlan& q : {Quest("q1_00", 3), Quest("q1_01", 5), Quest("q1_02", 1), Quest("q1_03", 1),
-                                Quest("q3_00", 7), Quest("q3_06", 9), Quest("q2_irr", 2, 1)}) {
-    if (kept(q.name)) plan.quests.push_back(q);
-  }
-  for (const auto& [name, category] : std::vector<std::pair<const char*, int16_t>>{
-           {"qe_1a", 1}, {"qe_1b", 1}, {"qe_2a", 2}, {"qe_3a", 3}, {"qe_4a", 4}, {"qe_4b", 4}}) {
-    QuestEventRowPlan row;
-    row.name = name;
-    row.category = category;
-    plan.quest_events.push_back(row);
-  }
-  return plan;
-}
+using qv::test::StoryScenario;
 
 using Flags = std::vector<std::pair<const char*, int>>;
 
@@ -244,7 +166,7 @@ TEST_F(StoryModeTest, ScenesMapsStagesAndMoviesFollowInOrder) {
   }
 }
 
-TEST_F(StoryModeTest, TheOwnersTasksTakeAContinuedGameBackToTheTitle) {
+TEST_F(StoryModeTest, TheStandInTasksTakeAContinuedGameBackToTheTitle) {
   // Each scene ends at once, and the world map goes back to the title.
   SetFlowTasks(nullptr);
   const InstalledScenario scenario(StoryScenario());
@@ -254,22 +176,19 @@ TEST_F(StoryModeTest, TheOwnersTasksTakeAContinuedGameBackToTheTitle) {
   EXPECT_EQ(GetNextScriptKind(), 2);
 }
 
-TEST_F(StoryModeTest, TheOwnersStageEndsClearedOnItsNextFrameWithTheScreenCopyAround) {
+TEST_F(StoryModeTest, TheStandInStageAndMovieEndOnTheirFirstFrame) {
   SetFlowTasks(nullptr);
-  SetCrossFadeTexturePhase(0);
   SetTowerFloor(7);
-  CTask* root = TaskCreateRoot(&qv::test::StoryIdle);
-  ASSERT_NE(StartFlowStage(root), nullptr);
-  TaskApplyPendingTree(root);
-  TaskRunFrame();
-  EXPECT_EQ(TaskGetSignal(root), 0u);
-  EXPECT_EQ(GetCrossFadeTexturePhase(), 1);
-  TaskRunFrame();
-  EXPECT_EQ(TaskGetSignal(root), 1u);
-  EXPECT_EQ(GetCrossFadeTexturePhase(), 0);
+  for (const bool stage : {true, false}) {
+    CTask* root = TaskCreateRoot(&qv::test::StoryIdle);
+    ASSERT_NE(stage ? StartFlowStage(root) : StartFlowMovie(root, "OPENING", "OPENING"), nullptr);
+    TaskApplyPendingTree(root);
+    TaskRunFrame();
+    EXPECT_EQ(TaskGetSignal(root), 1u) << stage;
+    TaskKill(root);
+  }
   EXPECT_EQ(GetFlowStageOutcome(), 1);
-  EXPECT_EQ(ActionScene::GetFloor(), 7);
-  TaskKill(root);
+  EXPECT_EQ(GetFlowStageFloor(), 7);
 }
 
 // ------------------------------------------------------ playing a scene

@@ -22,7 +22,6 @@
 #include "game/scenario_tables.h"
 #include "game/scene_requests.h"
 #include "game/session_state.h"
-#include "movie/movie.h"
 #include "support/scenario_rig.h"
 #include "support/temp_folder.h"
 #include "support/text_table_writer.h"
@@ -101,12 +100,13 @@ inline void ScriptedStage(CTask* task) {
   TaskKill(task);
 }
 
-inline CTask* ScriptedMovie(CTask* parent, const MovieRequest& movie) {
-  g_story_run.log.push_back(std::string("movie ") + movie.name + "/" + movie.second.text);
+inline CTask* ScriptedMovie(CTask* parent, const char* name, const char* second) {
+  g_story_run.log.push_back(std::string("movie ") + name + "/" + second);
   return TaskCreate(parent, nullptr, &ScriptedEndAtOnce);
 }
 
-// The menus and the stage's floor stay the owners' (null).
+// The menus, the stage's floor and the rest stay the flow's stand-ins
+// (null).
 inline const FlowTasks kScriptedFlowTasks{
     &ScriptedScene, &ScriptedWorldMap, &ScriptedStage, &ScriptedMovie, [] { return g_story_run.outcome; },
     nullptr,        nullptr,           nullptr,        nullptr,        nullptr,

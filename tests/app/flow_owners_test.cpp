@@ -1,0 +1,78 @@
+// The flows with the tasks and menus the program registers: the story
+// scenes, world map, stage and menus as they stand end a continued story
+// and both menu modes back at the title.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "app/app.h"
+#include "game/flow/flow_scenes.h"
+#include "game/flow/mode_rig.h"
+#include "game/flow/story_rig.h"
+#include "game/flow/story_scenario.h"
+#include "game/flow/versus_mode.h"
+#include "game/progress.h"
+#include "game/scene_requests.h"
+#include "game/session_state.h"
+#include "graphics/screen_fade.h"
+#include "stage/action_scene.h"
+#include "support/scenario_rig.h"
+#include "system/task.h"
+
+namespace {
+
+using qv::test::InstalledScenario;
+
+class StoryOwnersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(rig_.Start());
+    RegisterFlowTasks();
+  }
+  void TearDown() override { rig_.Stop(); }
+
+  qv::test::StoryRig rig_;
+};
+
+TEST_F(StoryOwnersTest, TheOwnersTasksTakeAContinuedGameBackToTheTitle) {
+  // Each scene ends at once, and the world map goes back to the title.
+  const InstalledScenario scenario(qv::test::StoryScenario());
+  ASSERT_TRUE(qv::test::StoryRig::RunStory(1, 0));
+  // The last scene played was that of timing bit 5.
+  EXPECT_STREQ(GetNextScriptName(), "ev_t5");
+  EXPECT_EQ(GetNextScriptKind(), 2);
+}
+
+TEST_F(StoryOwnersTest, TheOwnersStageEndsClearedOnItsNextFrameWithTheScreenCopyAround) {
+  SetCrossFadeTexturePhase(0);
+  SetTowerFloor(7);
+  CTask* root = TaskCreateRoot(&qv::test::StoryIdle);
+  ASSERT_NE(StartFlowStage(root), nullptr);
+  TaskApplyPendingTree(root);
+  TaskRunFrame();
+  EXPECT_EQ(TaskGetSignal(root), 0u);
+  EXPECT_EQ(GetCrossFadeTexturePhase(), 1);
+  TaskRunFrame();
+  EXPECT_EQ(TaskGetSignal(root), 1u);
+  EXPECT_EQ(GetCrossFadeTexturePhase(), 0);
+  EXPECT_EQ(GetFlowStageOutcome(), 1);
+  EXPECT_EQ(ActionScene::GetFloor(), 7);
+  TaskKill(root);
+}
+
+TEST(ModeOwnersTest, TheOwnersMenusEndBothModesBackAtTheTitle) {
+  qv::test::ModeRig rig;
+  ASSERT_NO_FATAL_FAILURE(rig.Start());
+  RegisterFlowTasks();
+  ResetGameData(0);
+  ResetSessionState();
+  {
+    const InstalledScenario scenario(qv::test::ModeScenario());
+    EXPECT_EQ(qv::test::RunTower(), (std::vector<int>{1, 2, 11}));
+    EXPECT_TRUE(qv::test::RunVersus());
+    EXPECT_EQ(GetVersusState().menu_result, 0);
+  }
+  rig.Stop();
+}
+
+}  // namespace
