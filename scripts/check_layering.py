@@ -10,7 +10,15 @@ CMake writes at configure time:
                         "deps": ["qv_y", "GTest::gtest"]}, ...}}
 
 Names in "deps" that are not targets of the file (imported targets, linker
-flags) are ignored. Usage: check_layering.py GRAPH_JSON
+flags) are ignored.
+
+With --max-test-libraries N, a test target also fails when it links (directly
+or not) more than N of the project's libraries (the library targets with a
+folder under src/), unless all its sources are under tests/app/ or
+tests/e2e/, whose tests run the whole program: a unit test that drags in
+most of the game is a sign that a call reaches up without a hook.
+
+Usage: check_layering.py [--max-test-libraries N] GRAPH_JSON
 """
 import json
 import os
@@ -123,14 +131,54 @@ def resolve(root, includer, text):
     return None
 
 
+WHOLE_PROGRAM_TESTS = ("tests/app/", "tests/e2e/")
+
+
+def wide_tests(root, targets, deps, memo, limit):
+    """(test, [project libraries]) for each unit test linking over limit."""
+    project = {name for name, t in targets.items()
+               if t.get("kind") == "library"
+               and any(d.startswith("src/") for d in t.get("dirs", []))}
+    found = []
+    for name, t in sorted(targets.items()):
+        if t.get("kind") != "test":
+            continue
+        sources = [os.path.relpath(os.path.join(root, s), root)
+                   for s in t.get("sources", [])]
+        if sources and all(s.startswith(WHOLE_PROGRAM_TESTS) for s in sources):
+            continue
+        linked = sorted(closure(deps, name, memo) & project)
+        if len(linked) > limit:
+            found.append((name, linked))
+    return found
+
+
+def parse_args(argv):
+    """(graph path, test library limit or None), or None when misused."""
+    args = argv[1:]
+    limit = None
+    if len(args) == 3 and args[0] == "--max-test-libraries":
+        try:
+            limit = int(args[1])
+        except ValueError:
+            return None
+        args = args[2:]
+    if len(args) != 1 or (limit is not None and limit < 0):
+        return None
+    return args[0], limit
+
+
 def main(argv):
-    if len(argv) != 2:
-        print("usage: check_layering.py GRAPH_JSON", file=sys.stderr)
+    parsed = parse_args(argv)
+    if parsed is None:
+        print("usage: check_layering.py [--max-test-libraries N] GRAPH_JSON",
+              file=sys.stderr)
         return 2
+    graph_path, limit = parsed
     try:
-        root, targets, deps = load_graph(argv[1])
+        root, targets, deps = load_graph(graph_path)
     except (OSError, ValueError, KeyError, TypeError, AttributeError) as e:
-        print(f"check_layering: cannot read {argv[1]}: {e!r}", file=sys.stderr)
+        print(f"check_layering: cannot read {graph_path}: {e!r}", file=sys.stderr)
         return 2
 
     cycle = find_cycle(deps)
@@ -160,8 +208,13 @@ def main(argv):
                     print(f"{shown}:{number}: includes {match.group(1)} of "
                           f"{' or '.join(wanted)}, which {user} does not "
                           f"depend on")
+    wide = wide_tests(root, targets, deps, memo, limit) if limit is not None else []
+    for name, linked in wide:
+        print(f"{name} links {len(linked)} of the project's libraries "
+              f"({', '.join(linked)}); a unit test links at most {limit}")
     if offences:
         print(f"layering: {offences} include(s) against the link graph")
+    if offences or wide:
         return 1
     print(f"layering: {len(files)} files, {checked} includes checked, clean")
     return 0
