@@ -168,70 +168,73 @@ void AdvPlayer::Release() {
 
 void AdvPlayer::ResetInterpreter() {
   script.Reset();
-  script_index = 0;
-  read_tracking = false;
-  read_row = 0;
-  script_list = nullptr;
   std::fill(std::begin(tables), std::end(tables), nullptr);
-  blank_request = -1;
-  wait_counter = -1;
-  open_levels = 0;
-  for (AdvScriptLevel& l : levels) l = AdvScriptLevel{};
-  current_level = -1;
-  block_depth = -1;
-  for (AdvBlockRecord& b : blocks) b = AdvBlockRecord{};
-  line_text[0] = '\0';
-  line_cell_count = 0;
-  std::fill(std::begin(line_cells), std::end(line_cells), 0);
-  scratch[0] = '\0';
+  message[0] = '\0';
+  speaker[0] = '\0';
+  voice[0] = '\0';
+  message_length = 0;
   message_pending = false;
-  close_talk = false;
-  last_message_number = -1;
-  background_pending = false;
-  place_pending = false;
-  close_place_name = false;
-  chapter_pending = false;
-  banner_pending = false;
-  close_all = false;
-  last_command = -1;
+  message_targets[0] = message_targets[1] = -1;
   std::fill(std::begin(command_enabled), std::end(command_enabled), true);
   for (int code : kCodesOffAtReset) command_enabled[code] = false;
-  for (auto& s : portrait_seeks) s = AdvPortraitSeek{};
-  for (auto& s : mob_seeks) s = AdvMobSeek{};
-  for (auto& s : background_seeks) s = AdvBackgroundSeek{};
-  for (auto& q : portrait_queue) q = AdvPortraitRequest{};
-  for (auto& q : mob_queue) q = AdvMobRequest{};
-  for (auto& q : pose_clip_queue) q = AdvPoseClipRequest{};
-  for (auto* queue : {&expression_queue, &pose_queue, &effect_queue}) {
-    for (auto& q : *queue) q = AdvTimedRequest{};
-  }
+  last_command = -1;
+  for (int32_t i = 0; i < kAdvBlockRecords; ++i) ClearBlock(i);
+  block_depth = -1;
   auto reset_slot = [](AdvSoundSlot& s) {
-    ForgetHandle(&s.callback);
-    s.name[0] = '\0';
+    s.Clear();
     s.handle = -1;
-    s.reserved = 0.0f;
-    s.fade_frames = 0;
-    s.volume = 100;
-    s.action = -1;
-    s.count = 0;
-    s.pending = false;
+    ForgetHandle(&s.callback);
   };
   for (AdvSoundSlot& s : music) reset_slot(s);
   for (AdvSoundSlot& s : effects) reset_slot(s);
   for (AdvSoundSlot& s : voices) reset_slot(s);
-  ending = false;
-  shake_pending = false;
-  zoom_pending = false;
+  ClearPortraitSeekTable();
+  ClearMobSeekTable();
+  ClearBackgroundSeekTable();
+  ClearPortraitRequests();
+  ClearMobRequests();
+  ClearPoseClipQueue();
+  ClearExpressionQueue();
+  ClearPoseQueue();
+  ClearEffectQueue();
+  ClearChapterRequest();
+  ClearEndingRequest();
+  ClearShakeRequest();
+  ClearZoomRequest();
+  close_talk = false;
+  close_place_name = false;
+  close_all = false;
   next_scene = false;
   name_display_request = -1;
   portrait_restore_request = -1;
+  blank_request = -1;
+  for (AdvScriptLevel& l : levels) l.slot = -1;
+  script_list = nullptr;
+  current_level = -1;
+  StopScreenFade();
   script_fade.Reset();
+  wait_counter = -1;
+  script_kind = -1;
+  read_tracking = false;
+  // Not named by the reset but read before the first scene starts.
+  script_index = 0;
+  read_row = 0;
+  line_text[0] = '\0';
+  line_cell_count = 0;
+  std::fill(std::begin(line_cells), std::end(line_cells), 0);
+  scratch[0] = '\0';
+  last_message_number = -1;
+  background_pending = false;
+  place_pending = false;
+  banner_pending = false;
 }
 
 void AdvPlayer::ReleaseInterpreter() {
   script.Clear();
-  open_levels = 0;
+  for (AdvScriptLevel& l : levels) l.slot = -1;
+  current_level = -1;
   script_list = nullptr;
+  StopScreenFade();
   script_fade.Disable();
   for (AdvSoundSlot& s : music) ForgetHandle(&s.callback);
   for (AdvSoundSlot& s : effects) ForgetHandle(&s.callback);
@@ -245,8 +248,8 @@ void AdvPlayer::FadeOutAllSounds(int steps) {
   for (CGameSoundCallback& c : voice_callbacks) StopFading(&c, steps);
 }
 
-// The packs, the scene start and the pictures load nothing yet: no script
-// opens, so a scene ends on its first update.
+// The packs and the pictures load nothing yet: no script opens, so a
+// scene ends on its first update.
 bool AdvPlayer::LoadPacks(int32_t kind) {
   scenario_kind = kind;
   script_kind = kind;
@@ -288,7 +291,7 @@ int32_t AdvPlayer::CountMobs() {
 void AdvPlayer::LoadPortrait(int32_t i) {
   if (i < 0 || i >= portrait_count) return;
   const AdvPortraitSeek& seek = portrait_seeks[i];
-  portraits[i].Init(i, seek.index, seek.character, seek.pose);
+  portraits[i].Init(i, seek.character_id, seek.character, seek.pose);
 }
 
 void AdvPlayer::FinishPortrait(int32_t) {}
@@ -358,14 +361,7 @@ int32_t AdvPlayer::ReadLineCode(int32_t n) {
     if (code >= 0 && code < kAdvCommandCodes && !command_enabled[code]) code = kAdvCodeSkip;
     const bool block_command = std::find(std::begin(kCodesInSkippedBlock), std::end(kCodesInSkippedBlock),
                                          code) != std::end(kCodesInSkippedBlock);
-    if (code != kAdvCodeSkip && !block_command) {
-      // The enclosing blocks and the current one (block 0 when none is
-      // open).
-      const int32_t depth = std::clamp(block_depth, 0, kAdvBlockRecords - 1);
-      bool skipped = false;
-      for (int32_t d = 0; d <= depth; ++d) skipped |= blocks[d].skip;
-      if (skipped) code = kAdvCodeSkip;
-    }
+    if (code != kAdvCodeSkip && !block_command && IsInSkippedBlock()) code = kAdvCodeSkip;
   }
   last_command = code;
   return code;

@@ -26,6 +26,7 @@
 #include "adv/adv_widgets.h"
 #include "adv/adv_zoom.h"
 #include "assets/cat_asset.h"
+#include "game/condition.h"
 #include "graphics/screen_fade.h"
 #include "sound/sound_slot.h"
 
@@ -74,12 +75,17 @@ struct AdvSoundSlot {
   int32_t fade_frames = 0;  // fade-in on play, fade-out on stop
   int32_t volume = 100;     // percent
   int32_t action = -1;      // 0 play, 1 stop, 2 volume to full
-  int32_t count = 0;
+  int32_t count = 1;
   bool pending = false;
+
+  // Free, no request; the handle and the callback are left alone.
+  void Clear();
 };
 
+// The seek tables: what a scene will show, found before its pictures
+// load. An entry's index is its place.
 struct AdvPortraitSeek {
-  int32_t index = -1, character = -1, pose = -1, second_key = -1;
+  int32_t index = -1, character_id = -1, character = -1, pose = -1;
   bool used = false;
 };
 struct AdvMobSeek {
@@ -93,17 +99,23 @@ struct AdvBackgroundSeek {
 
 // Portrait show (9), hide (10) and move (11).
 struct AdvPortraitRequest {
-  int32_t character_id = -1, character = -1, pose = -1, slot = -1, kind = 0, reserved = 0, duration = 0,
+  int32_t character_id = -1, character = 0, pose = -1, slot = -1, placement = 0, zero = 0, duration = 0,
           code = -1;
   bool used = false;
+
+  // The character number and the placement stay.
+  void Clear();
 };
-// Mob picture show (15), hide (16) and move (17).
+// Crowd picture show (15), hide (16) and move (17).
 struct AdvMobRequest {
-  int32_t picture = -1, slot = -1, reserved = 0, frames = 0, code = -1;
+  int32_t picture = -1, slot = -1, zero = 0, value = 0, code = -1;
   bool used = false;
+
+  void Clear() { *this = AdvMobRequest{}; }
 };
 // The timed portrait queues: pose with clip (12), expression (13), pose
-// (14) and effect (30); `value` is the clip, expression or effect number.
+// (14) and effect (30); `value` is the expression row, pose row or effect
+// number. Used entries stay at the front in ascending start delay.
 struct AdvPoseClipRequest {
   int32_t character_id = -1, character = -1, clip = -1, pose = -1, start = 0;
   bool used = false;
@@ -121,6 +133,16 @@ struct AdvScriptLevel {
 // One conditional block: its lines are passed over while skipped.
 struct AdvBlockRecord {
   bool skip = false;
+  ConditionList conditions = {{-1, -1}, {0, 0}, {0, 0}};
+};
+
+// The pack's scripts, four parallel fields of the scene start: text,
+// byte size and entry name of each, and their number.
+struct AdvScriptList {
+  const char* const* data = nullptr;
+  const uint32_t* sizes = nullptr;
+  int32_t count = 0;
+  const char* const* names = nullptr;
 };
 
 struct AdvCharacterState {
@@ -144,14 +166,11 @@ class CGameScript {
   int32_t script_index = 0;
   bool read_tracking = false;
   int32_t read_row = 0;
-  const void* script_list = nullptr;
+  const AdvScriptList* script_list = nullptr;
   CCsvTable* tables[kAdvBoundTables] = {};
-  int32_t script_kind = 0;
+  int32_t script_kind = -1;
   int32_t blank_request = -1;
   int32_t wait_counter = -1;
-  // Open levels of the running script; 0 once it has ended (or none
-  // started).
-  int32_t open_levels = 0;
   // Script levels and conditional blocks; the interpreter moves them.
   AdvScriptLevel levels[kAdvScriptLevels];
   int32_t current_level = -1;
@@ -201,9 +220,9 @@ class CGameScript {
   AdvPortraitSeek portrait_seeks[kAdvPortraitSeeks];
   AdvMobSeek mob_seeks[kAdvMobSeeks];
   AdvBackgroundSeek background_seeks[kAdvBackgroundSeeks];
-  // 11. Request queues.
-  AdvPortraitRequest portrait_queue[kAdvQueueEntries];
-  AdvMobRequest mob_queue[kAdvQueueEntries];
+  // 11. Request tables and timed queues.
+  AdvPortraitRequest portrait_requests[kAdvQueueEntries];
+  AdvMobRequest mob_requests[kAdvQueueEntries];
   AdvPoseClipRequest pose_clip_queue[kAdvQueueEntries];
   AdvTimedRequest expression_queue[kAdvQueueEntries];
   AdvTimedRequest pose_queue[kAdvQueueEntries];
@@ -215,10 +234,10 @@ class CGameScript {
   // 13.
   bool ending = false;
   bool shake_pending = false;
-  int32_t shake_kind = 0;  // 0 vertical, 1 horizontal, 2 random
+  int32_t shake_kind = 2;  // 0 vertical, 1 horizontal, 2 random
   int32_t shake_frames = 0;
   bool zoom_pending = false;
-  int32_t zoom_code = 0;  // 7 zoom, 8 back
+  int32_t zoom_code = -1;  // 7 zoom, 8 back
   int32_t zoom_frames = 0;
   float zoom_scale = 1.0f;
   bool next_scene = false;
@@ -272,8 +291,137 @@ class AdvPlayer : public CGameScript {
   // Stops the cue of every scene sound (slots and message voice), fading
   // over the steps.
   void FadeOutAllSounds(int steps);
-  // No level of the script is open.
-  bool IsScriptEnded() const { return open_levels <= 0; }
+
+  // --- the interpreter ---
+  // One run of the current script level: commands line by line until one
+  // has to wait for the screen or the next frame. Nothing happens while
+  // the wait counter is 0 or above. The commands only fill mailboxes,
+  // request tables, queues and sound slots, set flags and start the
+  // script fade; the frame update serves the rest.
+  void RunCommands();
+  // "<cNAME>" becomes 0x07 'c' and the eight hex digits of NAME's colour
+  // in table 11 (row 0 for an unknown name), "</c>" becomes 0x07 'r',
+  // other tags are dropped. out holds kAdvMessageBytes; the text is cut at
+  // a character and tags stop before they would not fit. A tag left open
+  // or a ">" before the next "<" leaves the rest of the text as written.
+  void ConvertColourTags(const char* in, char* out);
+  const char* GetMessageText(int32_t* length) const;
+  const char* GetSpeakerName() const { return speaker; }
+  // The frame's whole frames off a counting wait; -1 once it runs out.
+  void TickWait();
+  void TickScriptFade();
+  void DrawScriptFade();
+  void DrawScriptCrossFade();
+
+  // --- script levels (at most 10) ---
+  // The text parsed against bound tables 0, 1 and 2 into the current
+  // level, whose former script is let go first.
+  void ParseScript(const char* text, int32_t length);
+  // One level up (level 9 is reused) with script i of the list.
+  void CallScript(int32_t i);
+  // Sets the progress flag of the name and calls the script it names.
+  void CallScriptByName(const char* name);
+  void ReturnFromScript();
+  // No level open, or the current one has read past its last line.
+  bool IsScriptEnded() const;
+  void SetCursor(int32_t n);
+  // The script whose entry name is name + ".TXT"; -1 when none, also for a
+  // name whose entry name would not fit 63 bytes.
+  int32_t FindScript(const char* name) const;
+  // Script i's entry name without its last four characters (empty for a
+  // name shorter than that or an absent script); out is zeroed first.
+  void GetScriptBaseName(int32_t i, char* out, int32_t size) const;
+  void SetScriptList(const AdvScriptList* list, int32_t kind);
+  int32_t GetScriptCount() const;
+  // mark: the name's progress flag set and the scene's messages marked as
+  // read. Then the seek pass of the named script.
+  void JumpToScene(const char* name, bool mark, bool hold);
+  // The scene start: script n parsed into the current level (0 at least)
+  // and run through with only the commands that name pictures switched on,
+  // filling the seek tables and the last message number; then back at the
+  // level's start. Nothing for n outside the list.
+  void SeekScene(int32_t n);
+  // The ten slots of CScript::kSlotBytes each, in the block (or an
+  // allocation of the script's own when null).
+  void InitScriptBuffer(void* block);
+
+  // --- request tables and timed queues ---
+  int32_t FindFreePortraitRequest() const;
+  int32_t FindFreeMobRequest() const;
+  // A value below 0 is not queued, a start delay below 0 is 0; nothing
+  // when the queue is full. The queue stays in order: a new entry after
+  // those of an equal delay.
+  void QueuePoseClip(int32_t clip, int32_t start, int32_t character_id, int32_t character, int32_t pose);
+  void QueueExpression(int32_t expression, int32_t start, int32_t character_id, int32_t character);
+  void QueuePose(int32_t pose, int32_t start, int32_t character_id, int32_t character);
+  void QueueEffect(int32_t effect, int32_t start, int32_t character_id, int32_t character);
+  void SortPortraitQueue();
+  void SortExpressionQueue();
+  void SortPoseQueue();
+  void SortEffectQueue();
+  // The last entry of the largest start delay not above t (any for t < 0);
+  // -1 when none.
+  int32_t FindDuePoseClips(int32_t t) const;
+  int32_t FindDueExpressions(int32_t t) const;
+  int32_t FindDuePoses(int32_t t) const;
+  int32_t FindDueEffects(int32_t t) const;
+  // Entries 0..n removed, the rest moved to the front.
+  void DropPoseClips(int32_t n);
+  void DropExpressions(int32_t n);
+  void DropPoses(int32_t n);
+  void DropEffects(int32_t n);
+  int32_t CountPortraitRequests() const;
+  int32_t CountMobRequests() const;
+  int32_t CountPoseClipQueue() const;
+  int32_t CountExpressionQueue() const;
+  int32_t CountPoseQueue() const;
+  int32_t CountEffectQueue() const;
+  int32_t CountSeekPortraits() const;
+  int32_t CountSeekMobs() const;
+  int32_t CountSeekBackgrounds() const;
+  int32_t CountPendingMusic() const;
+  int32_t CountPendingSe() const;
+  int32_t CountPendingVoices() const;
+  void ClearPortraitRequests();
+  void ClearMobRequests();
+  void ClearPoseClipQueue();
+  void ClearExpressionQueue();
+  void ClearPoseQueue();
+  void ClearEffectQueue();
+  void ClearPortraitSeekTable();
+  void ClearMobSeekTable();
+  void ClearBackgroundSeekTable();
+  void ClearBackgroundRequest() { background_pending = false; }
+  void ClearPlaceNameRequest() { place_pending = false; }
+  void ClearChapterRequest() { chapter_pending = false; }
+  void ClearLiveRequest() { banner_pending = false; }
+  void ClearEndingRequest() { ending = false; }
+  void ClearShakeRequest() {
+    shake_pending = false;
+    shake_kind = 2;
+  }
+  void ClearZoomRequest() {
+    zoom_pending = false;
+    zoom_code = -1;
+  }
+  // An entry unless one with the same character id and pose row is there.
+  void RememberSeekState(int32_t character_id, int32_t character, int32_t pose);
+  void RememberSeekMob(int32_t picture);
+  // Ids of 0 and above only.
+  void RememberSeekBackground(int32_t background);
+
+  // --- conditional blocks ---
+  // The record at the depth (record 0 outside any block); null beyond the
+  // five records.
+  AdvBlockRecord* CurrentBlock();
+  void ClearBlock(int32_t i);
+  // The five records cleared, no block open, the level's cursor -1.
+  void ResetBlocks(int32_t level);
+  bool IsOuterBlockSkipped() const;
+  bool IsInSkippedBlock() const;
+  void SetBlockConditions(ConditionList* list);
+  bool TestBlockCondition(const ConditionList* list, int32_t i) const;
+  bool TestBlockConditions() const;
 
   // Lines and cells. ReadLineCode moves the current level's cursor to
   // line n and loads its cells: the command code, 45 for codes from 20000
@@ -364,6 +512,18 @@ class AdvPlayer : public CGameScript {
 
  private:
   void FreePictures();
+  // One command of a run; false when the run ends.
+  bool RunCommand(int32_t code, int32_t line, bool first);
+  bool RequestPortrait(int32_t code);
+  bool RequestMob(int32_t code);
+  // The character id of cell 0 (0..20) and its number k, whose own table
+  // is bound; false when either is missing.
+  bool CellToCharacter(int32_t* character_id, int32_t* character);
+  void SetFlagCommand();
+  void FlagArithmetic();
+  void SoundRequest(AdvSoundSlot* slots, int32_t count, int32_t repeat);
+  // Cell i into a field of `size` bytes, cut at a character.
+  void CopyCell(int32_t i, char* out, int32_t size) const;
   // Cell i of the current line: start and length; an absent cell is empty.
   const char* CellAt(int32_t i, int32_t* length) const;
   int32_t CellToRow(int32_t i, int32_t table, int32_t column);

@@ -109,6 +109,20 @@ int ScriptCharAt(const char* text, int32_t length, int32_t pos, int32_t* size) {
   return lead;
 }
 
+int32_t CopyScriptText(char* out, int32_t size, const char* text, int32_t length) {
+  if (out == nullptr || size < 1) return 0;
+  int32_t n = 0;
+  while (text != nullptr && n < length) {
+    int32_t step = 1;
+    ScriptCharAt(text, length, n, &step);
+    if (n + step > size - 1) break;
+    n += step;
+  }
+  if (n > 0) std::memcpy(out, text, static_cast<size_t>(n));
+  out[n] = '\0';
+  return n;
+}
+
 // --- slot array ---
 
 int32_t CScriptBuff::Alloc(int32_t count, int32_t bytes, void* block) {

@@ -38,6 +38,9 @@ inline constexpr int kScriptColon = 0x8146;   // ：
 // the next byte when that is 0x40 or above and inside the length. Sets
 // *size to 1 or 2. pos must be below length.
 int ScriptCharAt(const char* text, int32_t length, int32_t pos, int32_t* size);
+// The first `length` bytes of text into out (size bytes), as many whole
+// characters as leave room for the terminator; the bytes written.
+int32_t CopyScriptText(char* out, int32_t size, const char* text, int32_t length);
 
 // Parse errors.
 enum ScriptError : int32_t {

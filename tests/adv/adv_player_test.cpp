@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "adv/running_script.h"
 #include "game/session_state.h"
 #include "graphics/screen_fade.h"
 #include "system/game_mem.h"
@@ -194,7 +195,8 @@ TEST_F(AdvPlayerTest, UpdateReportsTheNextSceneTheEndingAndTheScriptsEnd) {
     p.Reset();
     p.next_scene = c.next_scene;
     p.ending = c.ending;
-    p.open_levels = c.script_open ? 1 : 0;
+    qv::test::RunningScript script;
+    if (c.script_open) script.Open(&p);
     p.fade_at_end = c.fade_at_end;
     EXPECT_EQ(p.Update(), c.result);
     if (c.result == kAdvNextScene) EXPECT_FALSE(p.next_scene);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adv/adv_scene_rig.h"
+#include "adv/running_script.h"
 #include "game/scenario_tables.h"
 #include "graphics/screen_fade.h"
 #include "platform/achievement_store.h"
@@ -34,6 +35,8 @@ bool AllBanksHandedOver() {
 class AdvSceneTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(rig_.Start(true)); }
+  // Before the rig: the scene task ends (and lets the script go) first.
+  qv::test::RunningScript script_;
   AdvSceneRig rig_;
 };
 
@@ -118,7 +121,7 @@ TEST_F(AdvSceneTest, StepFiveBranchesByTheAssetCounts) {
     ASSERT_TRUE(AdvSceneRig::RunToStep(5));
     // What the scene start's seek pass will fill.
     AdvPlayer& p = AdvSceneRig::Player();
-    for (int i = 0; i < c.portraits; ++i) p.portrait_seeks[i] = {i + 3, i, 1, 0, true};
+    for (int i = 0; i < c.portraits; ++i) p.portrait_seeks[i] = {i, i + 3, 1, 0, true};
     for (int i = 0; i < c.backgrounds; ++i) p.background_seeks[i] = {i, 10 + i, true};
     for (int i = 0; i < c.mobs; ++i) p.mob_seeks[i] = {i, 20 + i, true};
     std::vector<int> steps = {AdvSceneRig::Step()};
@@ -158,14 +161,14 @@ TEST_F(AdvSceneTest, UpdateResultsBecomeTheParentsSignal) {
     rig_.Begin(SceneParent{});
     ASSERT_TRUE(AdvSceneRig::RunToStep(12));
     AdvPlayer& p = AdvSceneRig::Player();
-    p.open_levels = 1;  // a script runs
+    script_.Open(&p);
     ASSERT_TRUE(AdvSceneRig::RunToStep(14));
     for (int i = 0; i < 5; ++i) AdvSceneRig::Frame();
     ASSERT_EQ(AdvSceneRig::Step(), 14) << "the scene runs while its script does";
     if (c.ending) {
       p.ending = true;
     } else {
-      p.open_levels = 0;
+      qv::test::RunningScript::Close(&p);
     }
     ASSERT_TRUE(AdvSceneRig::RunToEnd(10));
     EXPECT_EQ(g_scene_parent.signal, c.signal);
@@ -214,7 +217,7 @@ TEST_F(AdvSceneTest, AFollowingSceneRestartsAtStepFive) {
   EXPECT_TRUE(IsFastLoading());
   AdvPlayer& p = AdvSceneRig::Player();
   ASSERT_TRUE(AdvSceneRig::RunToStep(12));
-  p.open_levels = 1;
+  script_.Open(&p);
   ASSERT_TRUE(AdvSceneRig::RunToStep(14));
   AdvSceneRig::Frame();
   AdvSceneRig::Frame();
@@ -259,7 +262,7 @@ TEST_F(AdvSceneTest, AFollowingSceneRestartsAtStepFive) {
     steps.push_back(AdvSceneRig::Step());
   }
   EXPECT_EQ(steps, (std::vector<int>{12, 13, 14, 14}));
-  p.open_levels = 0;
+  qv::test::RunningScript::Close(&p);
   int frames = 0;
   while (g_scene_parent.signal == 0 && frames < 100) {
     AdvSceneRig::Frame();

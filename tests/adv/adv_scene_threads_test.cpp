@@ -6,6 +6,7 @@
 
 #include "adv/adv_scene.h"
 #include "adv/adv_scene_rig.h"
+#include "adv/running_script.h"
 
 namespace {
 
@@ -15,12 +16,13 @@ using qv::test::SceneParent;
 
 TEST(AdvSceneThreadsTest, TheRunningSceneTicksInTheLockedPass) {
   AdvSceneRig rig;
+  qv::test::RunningScript script;
   ASSERT_NO_FATAL_FAILURE(rig.Start(true));
   SetDrawEnabled(true);
   rig.Begin(SceneParent{});
   ASSERT_TRUE(AdvSceneRig::RunToStep(12));
   AdvPlayer& p = AdvSceneRig::Player();
-  p.open_levels = 1;
+  script.Open(&p);
   ASSERT_TRUE(AdvSceneRig::RunToStep(14));
   AdvSceneRig::Frame();
   AdvSceneRig::Frame();
@@ -38,7 +40,7 @@ TEST(AdvSceneThreadsTest, TheRunningSceneTicksInTheLockedPass) {
 
   for (int i = 0; i < 200; ++i) TaskRunFrame();
   EXPECT_EQ(AdvSceneRig::Step(), 14);
-  p.open_levels = 0;
+  qv::test::RunningScript::Close(&p);
   ASSERT_TRUE(AdvSceneRig::RunToEnd(10));
   EXPECT_EQ(g_scene_parent.signal, kAdvSceneEnded);
   SetDrawEnabled(false);

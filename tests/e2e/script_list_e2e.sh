@@ -23,13 +23,13 @@ expect_out "unit 1: kind 0, first run 2, voices -1, first line 1$"
 expect_out "^lines: 5$"
 expect_out "line 1: command 0, flags 1 (plain), value 0$"
 expect_out "line 2: command 2, flags 8 (block opener), value 3$"
-expect_out "line 3: command 3, flags 16 (block closer), value 20$"
+expect_out "line 3: command 3, flags 16 (block closer), value 25$"
 expect_out "^commands: 4$"
-expect_out "command 0: code 1, 3 cells: \[花子\] \[一\] \[二\]$"
-expect_out "command 1: code 20, 1 cells: \[甲\]$"
-expect_out "command 2: code 21, 1 cells: \[\]$"
+expect_out "command 0: code 3, 3 cells: \[花子\] \[一\] \[二\]$"
+expect_out "command 1: code 25, 1 cells: \[甲\]$"
+expect_out "command 2: code 26, 1 cells: \[\]$"
 # 0xFF starts no cp932 character.
-expect_out 'command 3: code 1, 1 cells: \[\\xFF0\]$'
+expect_out 'command 3: code 3, 1 cells: \[\\xFF0\]$'
 
 # Without the speaker table the speaker reference is no command: error 1
 # on its line, and the dialogue after it has no speaker (error 9).

@@ -1,14 +1,20 @@
 // The story script parser over arbitrary bytes with the sample command,
 // speaker and test tables: every table entry and every cell lies inside
 // the text (or the tables' texts), the cells of every command stay inside
-// the line buffer, and the unit walk ends.
+// the line buffer, and the unit walk ends. The script then goes through
+// the scene player's seek pass and up to 64 runs of its interpreter over
+// a small flag store: the pass ends, and every text field, count and
+// index of the player stays inside its bounds.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "adv/adv_player.h"
 #include "adv/adv_script.h"
 #include "assets/csv_table.h"
+#include "game/flag_store.h"
+#include "support/flag_table_writer.h"
 #include "support/story_files.h"
 #include "system/memory.h"
 
@@ -19,12 +25,103 @@ struct Tables {
   std::string speaker_text = qv::test::WriteCsvRows(qv::test::SampleSpeakerRows());
   std::string test_text = qv::test::WriteCsvRows(qv::test::SampleTestRows());
   CCsvTable commands, speakers, tests;
+  // The interpreter's other tables, bound by index; character 0 has a
+  // table of its own, character 1 none.
+  std::vector<std::pair<int, std::string>> bound_text = {
+      {3, qv::test::WriteCsvRows({{"花子", "0"}, {"太郎", "1"}, {"次郎", "40"}})},
+      {4, qv::test::WriteCsvRows({{"群A", "4"}})},
+      {6, qv::test::WriteCsvRows({{"生放送"}})},
+      {7, qv::test::WriteCsvRows({{"夜"}})},
+      {8, qv::test::WriteCsvRows({{"教室", "12"}, {"廊下", "x"}})},
+      {9, qv::test::WriteCsvRows({{"駅"}})},
+      {10, qv::test::WriteCsvRows({{"空", "8421631"}})},
+      {11, qv::test::WriteCsvRows({{"白", "16777215"}, {"赤", "-5"}})},
+      {12, qv::test::WriteCsvRows({{"左"}, {"右"}})},
+      {13, qv::test::WriteCsvRows({{"前"}})},
+      {15, qv::test::WriteCsvRows({{"汗", "3"}})},
+      {16, qv::test::WriteCsvRows({{"普通", "立ち", "歩く"}, {"笑顔", "座り", "跳ぶ"}})},
+  };
+  CCsvTable bound[kAdvBoundTables];
+  std::vector<uint8_t> flags = qv::test::BuildFlagTable({{0, 1, "FLAG_BIT"},
+                                                         {1, 1, "FLAG_TWO"},
+                                                         {2, 1, "FLAG_NUM"},
+                                                         {3, 1, "FLAG_SHORT"},
+                                                         {4, 1, "FLAG_BYTE"}});
   Tables() {
     commands.Parse(command_text.data(), static_cast<int32_t>(command_text.size()));
     speakers.Parse(speaker_text.data(), static_cast<int32_t>(speaker_text.size()));
     tests.Parse(test_text.data(), static_cast<int32_t>(test_text.size()));
+    for (const auto& [index, text] : bound_text)
+      bound[index].Parse(text.data(), static_cast<int32_t>(text.size()));
+    LoadFlagTable(flags.data(), static_cast<int32_t>(flags.size()));
   }
 };
+
+bool Terminated(const char* field, size_t size) { return std::memchr(field, '\0', size) != nullptr; }
+
+// The player's fields the interpreter writes stay inside their bounds.
+void CheckPlayer(const AdvPlayer& p) {
+  if (p.current_level < -1 || p.current_level >= kAdvScriptLevels) __builtin_trap();
+  if (p.block_depth < -1) __builtin_trap();
+  if (!Terminated(p.message, sizeof p.message) ||
+      p.message_length != static_cast<int32_t>(std::strlen(p.message)))
+    __builtin_trap();
+  for (const auto* field : {p.speaker, p.voice})
+    if (!Terminated(field, kAdvShortNameBytes)) __builtin_trap();
+  if (!Terminated(p.place_text, sizeof p.place_text) || !Terminated(p.scene_name, sizeof p.scene_name))
+    __builtin_trap();
+  for (const auto* slots : {p.music, p.voices})
+    for (int i = 0; i < kAdvMusicSlots; ++i)
+      if (!Terminated(slots[i].name, kAdvShortNameBytes)) __builtin_trap();
+  for (const AdvSoundSlot& s : p.effects)
+    if (!Terminated(s.name, kAdvShortNameBytes)) __builtin_trap();
+  for (const AdvPortraitRequest& r : p.portrait_requests)
+    if (r.used && (r.character_id < 0 || r.character_id > 20 || r.character < 0 || r.character > 20))
+      __builtin_trap();
+  for (const auto* queue : {&p.expression_queue, &p.pose_queue, &p.effect_queue}) {
+    for (int i = 0; i < kAdvQueueEntries; ++i) {
+      const AdvTimedRequest& e = (*queue)[i];
+      if (!e.used) continue;
+      if (e.value < 0 || e.start < 0 || (i > 0 && (!(*queue)[i - 1].used || (*queue)[i - 1].start > e.start)))
+        __builtin_trap();
+    }
+  }
+}
+
+// The seek pass of the script, then runs as the frame update makes them:
+// each wait released, the requests served, the fade run to its end.
+void RunPlayer(const char* text, size_t size, Tables* tables) {
+  static AdvPlayer* player = new AdvPlayer;
+  static std::vector<char> block(CScript::kSlots * (sizeof(ScriptSlot) + CScript::kSlotBytes));
+  AdvPlayer& p = *player;
+  p.ResetInterpreter();
+  p.InitScriptBuffer(block.data());
+  p.tables[0] = &tables->commands;
+  p.tables[1] = &tables->speakers;
+  p.tables[2] = &tables->tests;
+  for (const auto& [index, unused] : tables->bound_text) p.tables[index] = &tables->bound[index];
+  const char* names[] = {"f.TXT"};
+  const uint32_t sizes[] = {static_cast<uint32_t>(size)};
+  const AdvScriptList list = {&text, sizes, 1, names};
+  p.SetScriptList(&list, 0);
+  p.JumpToScene("f", true, false);
+  if (std::strcmp(p.scene_name, "f") != 0) __builtin_trap();
+  CheckPlayer(p);
+  for (int run = 0; run < 64 && !p.IsScriptEnded(); ++run) {
+    p.wait_counter = -1;
+    p.RunCommands();
+    CheckPlayer(p);
+    p.ClearPortraitRequests();
+    p.ClearMobRequests();
+    p.DropPoseClips(p.FindDuePoseClips(-1));
+    p.DropExpressions(p.FindDueExpressions(-1));
+    p.DropPoses(p.FindDuePoses(-1));
+    p.DropEffects(p.FindDueEffects(-1));
+    p.ClearPlaceNameRequest();
+    p.script_fade.Reset();
+  }
+  p.ReleaseInterpreter();
+}
 
 bool Inside(const char* p, int32_t n, const char* begin, size_t size) {
   return n >= 0 && p != nullptr && p >= begin && p + n <= begin + size;
@@ -95,5 +192,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (++steps > s->unit_count + 1) __builtin_trap();
   }
   script.Clear();
+  if (t != nullptr) RunPlayer(t, size, tables);
   return 0;
 }

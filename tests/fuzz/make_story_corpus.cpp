@@ -1,6 +1,7 @@
 // Writes crafted story scripts, good and broken, as the corpus of the
 // story_script fuzz target: one script per parse error, cut two-byte
-// characters, unbalanced braces and brackets, escapes at the end.
+// characters, unbalanced braces and brackets, escapes at the end, and
+// scripts whose commands stress the interpreter.
 // With --tool, writes instead the files of the assettool script test: a
 // script, the sample command table and the speaker and test tables.
 // usage: make_story_corpus FOLDER | make_story_corpus --tool FOLDER
@@ -44,6 +45,24 @@ std::vector<CorpusFile> Scripts() {
       {"nested_braces", "{開始}{{台詞：a}}{終了}"},
       {"escape_at_end", "{開始}{花子：笑顔}「あ￥"},
       {"many_cells", "{開始}{台詞：1：2：3：4：5：6：7：8：9：10}{終了}"},
+      // For the interpreter: blocks nested past their records and closed
+      // once too often, colour tags left open or reversed, characters
+      // without their own table, arithmetic at the edges of int32.
+      {"deep_blocks",
+       "{開始}{選択終}{選択：}{選択：}{選択：}{選択：}{選択：}{場合：FLAG_BIT：ON}{選択：}{選択：}{場合：}"
+       "{選択終}{選択終}{選択終}{選択終}{選択終}{選択終}{選択終}{場合：FLAG_NUM：>1：FLAG_TWO：ON}{揺れ：1}{"
+       "終了}"},
+      {"colour_tags",
+       "{開始}{台詞：花子：ハナコ：<c赤>あ</c><c白><c無い名前のとても長い色の名前です>い>う<え<c：v：1}"
+       "{台詞：：：a>b<c赤>c}{終了}"},
+      {"characters",
+       "{開始}{登場：太郎：立ち：左：1：前}{登場：次郎：立ち}{表情：花子：笑顔：-1}{動作：花子：跳ぶ：座り}"
+       "{姿勢：花子：座り：3}{演出：花子：汗：1}{演出：太郎：汗}{群衆：群A：右}{群衆移：群A：左：9}{終了}"},
+      {"arithmetic",
+       "{開始}{旗設定：FLAG_NUM：-2147483648}{旗計算：FLAG_NUM：/：-1}{旗計算：FLAG_NUM：*：FLAG_NUM}"
+       "{旗計算：FLAG_BYTE：+：2147483647}{旗設定：FLAG_TWO：ON}{旗設定：FLAG_TWO：LOCK}{旗計算：FLAG_NUM：/"
+       "：0}"
+       "{効果音：a：PLAY}{効果音：a：STOP：-1}{音楽：b：VOL}{次場面：x：y}{段落終}{物語終}{終了}"},
   };
   std::vector<CorpusFile> files;
   for (const auto& s : scripts) files.push_back({std::string(s.name) + ".txt", Bytes(Utf8ToCp932(s.utf8))});

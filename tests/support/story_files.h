@@ -39,14 +39,20 @@ struct CommandTablePlan {
 std::string WriteCommandTable(const CommandTablePlan& plan);
 
 // The sample tables. Keywords: 開始 (BEGIN), 終了 (END), 音声 (VOICE),
-// ずらし (SHIFT), 待つ (WAIT).
+// ずらし (SHIFT), 待つ (WAIT). The GAME section names the interpreter's 47
+// commands in code order: 背景 0, 場所 1, 場所消 2, 台詞 3 (key, speaker,
+// text, voice, number), 消去 4, 全消去 5, 待機 6, 拡大 7, 縮小 8, 登場 9,
+// 退場 10, 移動 11, 動作 12, 表情 13, 姿勢 14, 群衆 15, 群衆消 16,
+// 群衆移 17, 白明転 18, 白暗転 19, 明転 20, 暗転 21, 揺れ 22, 交差 23,
+// 背景変 24, 選択 25 (a block closed by 選択終 26), 場合 27, 旗設定 28,
+// 旗計算 29, 演出 30, 名前 31, 効果音 32, 音楽 33, 声 34, 空白 35, 章 36,
+// 速報 37, 速報消 38, 行動消 39, 予約 40, 結末 41, 実績 42, 次場面 43,
+// 物語終 44, 何もせず 45, 段落終 46.
 CommandTablePlan SampleCommandPlan();
 // Codes of a few sample commands the tests name.
-inline constexpr int kSampleMessage = 1;     // 台詞：
-inline constexpr int kSampleChoice = 20;     // 選択：, block closed by 21
-inline constexpr int kSampleChoiceEnd = 21;  // 選択終
-inline constexpr int kSampleRepeat = 30;     // 繰返, block closed by 31
-inline constexpr int kSampleRepeatEnd = 31;  // 繰返終
+inline constexpr int kSampleMessage = 3;     // 台詞：
+inline constexpr int kSampleChoice = 25;     // 選択：, block closed by 26
+inline constexpr int kSampleChoiceEnd = 26;  // 選択終
 inline constexpr int kSampleCommands = 47;
 // Speakers (bound table 1): key groups in columns 0 and 1, the value in 2:
 //   花子,笑顔,10 / ,泣き,11 / 太郎,笑顔,20 / ,怒り,21
