@@ -263,33 +263,48 @@ void CGameCamera::Smooth(Float4* eye, Float4* target, const Float4* goal_eye, co
   eye->z = Ease(goal_eye->z, current_eye->z, ea);
 }
 
-void CGameCamera::UpdateYaw(Float4* out_angles, float* yaw_change, const Float4* angles, const Float4* eye,
-                            const Float4*) {
-  Float4 look;
-  GetLookPoint(&look);
-  const float new_deg = ToDegrees(std::atan2(look.x - eye->x, look.z - eye->z));
-  const float old_deg = ToDegrees(angles->y);
-  float diff = new_deg - old_deg;
+float CGameCamera::YawDegrees(float yaw) { return ToDegrees(yaw); }
+
+float CGameCamera::ShortWayDegrees(float from_deg, float to_deg) {
+  float diff = to_deg - from_deg;
   if (diff >= 180.0f) {
     diff -= 360.0f;
   } else if (diff < -180.0f) {
     diff += 360.0f;
   }
-  float result = old_deg + diff;
+  return diff;
+}
+
+float CGameCamera::TurnedYaw(float from_deg, float diff_deg) {
+  float result = from_deg + diff_deg;
   if (result >= 360.0f) result -= 360.0f;
   if (result < 0.0f) result += 360.0f;
+  return result < 180.0f ? result * kPi / 180.0f : (result - 180.0f) * kPi / 180.0f - kPi;
+}
+
+void CGameCamera::UpdateYaw(Float4* out_angles, float* yaw_change, const Float4* angles, const Float4* eye,
+                            const Float4*) {
+  Float4 look;
+  GetLookPoint(&look);
+  const float old_deg = ToDegrees(angles->y);
+  const float diff = ShortWayDegrees(old_deg, ToDegrees(std::atan2(look.x - eye->x, look.z - eye->z)));
   *out_angles = *angles;
-  out_angles->y = result < 180.0f ? result * kPi / 180.0f : (result - 180.0f) * kPi / 180.0f - kPi;
+  out_angles->y = TurnedYaw(old_deg, diff);
   *yaw_change = diff * 2.0f * kPi / 360.0f;
 }
 
 void CGameCamera::ComputeUp(Float4* up, Float4* goal_up, const Float4* current_up, float yaw,
                             float yaw_change) {
+  BankUp(up, goal_up, current_up, yaw, yaw_change, kBankLimit);
+}
+
+void CGameCamera::BankUp(Float4* up, Float4* goal_up, const Float4* current_up, float yaw, float yaw_change,
+                         float limit) {
   float bank = yaw_change * 4.5f / GetFrameTime();
   if (bTurnedByPlayer == 0 && std::fabs(bank) > kBankDeadZone) {
     const float sign = bank < 0.0f ? -1.0f : 1.0f;
     bank -= sign * kBankDeadZone;
-    if (std::fabs(bank) > kBankLimit) bank = sign * kBankLimit;
+    if (std::fabs(bank) > limit) bank = sign * limit;
     const Float4 axis{std::sin(yaw), 0.0f, std::cos(yaw), 0.0f};
     Matrix44 turn;
     RotationAxisMatrix(&turn, &axis, bank);

@@ -120,6 +120,16 @@ class CGameCamera : public CCamera {
   float fSmoothedZoom;
 
  protected:
+  // The yaw arithmetic of UpdateYaw, shared with the descendants: a yaw in
+  // degrees in (0, 360] (0 counts as 360); the short-way difference of two
+  // such in [-180, 180); a yaw in degrees plus a difference, wrapped and
+  // returned in radians in [-pi, pi).
+  static float YawDegrees(float yaw);
+  static float ShortWayDegrees(float from_deg, float to_deg);
+  static float TurnedYaw(float from_deg, float diff_deg);
+  // ComputeUp with the largest bank given.
+  void BankUp(Float4* up, Float4* goal_up, const Float4* current_up, float yaw, float yaw_change,
+              float limit);
   // The lock-on camera's collision: probes from the followed cast's middle,
   // 5 units of margin, no field objects, the ground under the cast as a
   // fallback, the ceiling taken whatever its height and the floor probed

@@ -369,6 +369,9 @@ class CCharacter : public CCast {
   // False outside 0..15.
   bool HasEquipEffect(int n) const;
 
+  bool IsAppeared() const { return bAppeared != 0; }
+  CCharacter* GetLastAttacker() const { return pLastAttacker; }
+  int32_t GetScaleClass() const { return iScaleClass; }
   bool IsInMode(int mode) const { return iMode == mode; }
   void GetMode(int32_t* out) const;
   void SetMode(int mode) { iMode = mode; }
