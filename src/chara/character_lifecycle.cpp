@@ -215,17 +215,6 @@ void CCharacter::ScanChargeAttacks() {
   }
 }
 
-void CCharacter::ClearMotionSets() {
-  Zero(motionSet);
-  Zero(extraMotionSets);
-  iExtraMotionSetCount = 0;
-  pMotionSet = nullptr;
-}
-
-void CCharacter::ClearLinkStates() {
-  for (LinkSlot& slot : linkSlots) slot.bReady = slot.bTaken = slot.bMark = 0;
-}
-
 // ------------------------------------------------------------ appearance
 
 void CCharacter::Appear() {  // 48

@@ -11,6 +11,7 @@
 #include "assets/text_table.h"
 #include "chara/chara_tables.h"
 #include "front/boot_scene.h"
+#include "game/flow/act_cat.h"
 #include "game/flow/loader_task.h"
 #include "game/flow/settings_apply.h"
 #include "game/game_state.h"
@@ -265,6 +266,9 @@ void BootStep(CTask* task) {
         break;
       }
       InstallBootstrapTables();
+      if (!LoadCommonAttackData()) {
+        Note(DescribeFile("BOOTSTRAP", "MAIN") + ": \"COMMON_ATK\" is refused; there are no common attacks");
+      }
       SetStep(task, kLoadCommonUi);
       [[fallthrough]];
     case kLoadCommonUi:
@@ -389,6 +393,9 @@ bool LoadBootstrapCat() {
 void BuildBootstrapObjects() { g_bootstrap_cat.BuildAllCatObjects(); }
 
 void ReleaseBootstrapCat() {
+  // Common attack tables read from this package refer into it.
+  const uint8_t* attack = GetCatData(GetBootstrapSlot(), "COMMON_ATK", 0, nullptr);
+  if (attack != nullptr && GetCommonAttackEntry().data == attack) ReadCommonAttackTables(nullptr, 0);
   g_bootstrap_cat.Release();
   // Releasing by name would add the area when it was never made.
   if (GetGameMem()->FindAreaIndex(kBootstrapArea) >= 0) GetGameMem()->ReleaseArea(kBootstrapArea);
