@@ -13,10 +13,20 @@ void Zero(T* record) {
   std::memset(static_cast<void*>(record), 0, sizeof *record);
 }
 
+bool Refuse(DataCursor* cursor, const char* why) {
+  cursor->why = why;
+  return false;
+}
+
 bool ReadI32(DataCursor* cursor, int32_t* out) { return CopyAndAdvance(out, cursor, sizeof *out); }
 
 // A count word that must be 0 or above.
-bool ReadCount(DataCursor* cursor, int32_t* out) { return ReadI32(cursor, out) && *out >= 0; }
+bool ReadCount(DataCursor* cursor, int32_t* out) {
+  if (!ReadI32(cursor, out)) return false;
+  if (*out >= 0) return true;
+  cursor->why = "a negative count";
+  return false;
+}
 
 int32_t WordAt(const void* record, int word) {
   int32_t value;
@@ -44,7 +54,8 @@ bool ReadCountedArray(CountedRef* out, DataCursor* cursor, int32_t bytes) {
 bool ReadCueNames(const CueNameEntry** table, int32_t* count, int32_t* ids, DataCursor* cursor) {
   int32_t n = 0;
   const void* data = nullptr;
-  if (!ReadCount(cursor, &n) || n > kCueNameCapacity) return false;
+  if (!ReadCount(cursor, &n)) return false;
+  if (n > kCueNameCapacity) return Refuse(cursor, "a cue table of more than 512 names");
   if (!TakeAndAdvance(&data, cursor, static_cast<int64_t>(n) * sizeof(CueNameEntry))) return false;
   *count = n;
   if (n > 0) *table = static_cast<const CueNameEntry*>(data);
@@ -70,8 +81,8 @@ int32_t EndLink(const CountedRef& list, int32_t bytes, int32_t index, int first_
 }  // namespace
 
 DataCursor MakeDataCursor(const uint8_t* entry, int64_t size) {
-  if (entry == nullptr || size < 0) return DataCursor{nullptr, nullptr};
-  return DataCursor{entry, entry + size};
+  if (entry == nullptr || size < 0) return DataCursor{nullptr, nullptr, nullptr};
+  return DataCursor{entry, entry + size, nullptr};
 }
 
 int64_t CursorBytesLeft(const DataCursor& cursor) {
@@ -79,14 +90,14 @@ int64_t CursorBytesLeft(const DataCursor& cursor) {
 }
 
 bool CopyAndAdvance(void* destination, DataCursor* cursor, int64_t n) {
-  if (n < 0 || n > CursorBytesLeft(*cursor)) return false;
+  if (n < 0 || n > CursorBytesLeft(*cursor)) return Refuse(cursor, "an array runs past the entry's end");
   if (destination != nullptr && n > 0) std::memcpy(destination, cursor->at, static_cast<size_t>(n));
   cursor->at += n;
   return true;
 }
 
 bool TakeAndAdvance(const void** out, DataCursor* cursor, int64_t n) {
-  if (n < 0 || n > CursorBytesLeft(*cursor)) return false;
+  if (n < 0 || n > CursorBytesLeft(*cursor)) return Refuse(cursor, "an array runs past the entry's end");
   if (out != nullptr) *out = cursor->at;
   cursor->at += n;
   return true;
@@ -134,7 +145,8 @@ bool ReadMotionSetBody(int32_t version, DataCursor* cursor, MotionSet* set) {
   int16_t counts[kMotionNameLists];
   if (!CopyAndAdvance(counts, cursor, sizeof counts)) return false;
   for (int k = 0; k < kMotionNameLists; ++k) {
-    if (counts[k] < 0 || counts[k] > kMotionNamesPerList) return false;
+    if (counts[k] < 0) return Refuse(cursor, "a negative motion-name count");
+    if (counts[k] > kMotionNamesPerList) return Refuse(cursor, "a motion-name list of more than 32 names");
     if (counts[k] != 0 && !MapArray(&set->nameLists[k], cursor, counts[k], 4)) return false;
     set->nameLists[k].count = counts[k];
   }
@@ -155,7 +167,8 @@ bool ReadMotionSetBody(int32_t version, DataCursor* cursor, MotionSet* set) {
   if (version >= 106) {
     const int room = version == 114 ? 20 : 16;
     int32_t count = 0;
-    if (!ReadCount(cursor, &count) || count > room) return false;
+    if (!ReadCount(cursor, &count)) return false;
+    if (count > room) return Refuse(cursor, "more colours than the colour table holds");
     if (!CopyAndAdvance(set->colours, cursor, static_cast<int64_t>(room) * sizeof(EffectColour)))
       return false;
     set->iColourCount = count;

@@ -23,8 +23,9 @@
 
 // A read position inside one entry.
 struct DataCursor {
-  const uint8_t* at;   // null: no entry
-  const uint8_t* end;  // one past the entry's last byte
+  const uint8_t* at;          // null: no entry
+  const uint8_t* end;         // one past the entry's last byte
+  const char* why = nullptr;  // what a refusing reader found, for tools and logs
 };
 // The cursor over an entry of `size` bytes (a null entry or a negative size:
 // no entry).

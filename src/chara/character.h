@@ -781,6 +781,11 @@ class CCharacter : public CCast {
   void ResetFadeRecords();
 };
 
+// The whole 72-byte records a part entry ("CHARA_ACC", "COS_ACC",
+// "WEAPON_PARAM") holds: its declared count, cut to the records inside it
+// (0 for a null entry, a short head or a count of 0 or below).
+int32_t CountPartRecords(const uint8_t* entry, int32_t size);
+
 // The hit points of a character; dead means 0 or below.
 float GetCharacterLife(const CCharacter* character);
 bool IsCharacterDead(const CCharacter* character);

@@ -293,6 +293,7 @@ TEST(CharaDataTest, CraftedEntriesAreTakenOrRefusedAndRefusedOnesLeaveClearedRec
       auto set = Dirty<MotionSet>();
       EXPECT_EQ(ReadMotionSet(e.version, &e.cursor, set.get()), crafted.accepted);
       if (crafted.accepted) continue;
+      EXPECT_NE(e.cursor.why, nullptr) << "a refusal says why";
       EXPECT_EQ(set->cueTables.pTableA, nullptr);
       EXPECT_EQ(set->nameLists[0].data, nullptr);
       EXPECT_EQ(set->iColourCount, 0);
