@@ -221,7 +221,8 @@ void CCharacter::SetLinkRules(const uint8_t* entry, int32_t size) {  // 202
   if (entry == nullptr || size < 4) return;
   iLinkRuleCount =
       FittingCount(ReadWord(entry), size, kLinkRuleHeadBytes, static_cast<int32_t>(sizeof(LinkRule)));
-  pLinkRules = entry + kLinkRuleHeadBytes;
+  // A head cut short holds no rules, and no reference past its end.
+  pLinkRules = iLinkRuleCount > 0 ? entry + kLinkRuleHeadBytes : nullptr;
   for (int32_t r = 0; r < iLinkRuleCount; ++r) {
     LinkRule rule;
     std::memcpy(&rule, entry + kLinkRuleHeadBytes + r * sizeof(LinkRule), sizeof rule);
