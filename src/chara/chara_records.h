@@ -23,6 +23,41 @@ struct CountedRef {
   const void* data;
 };
 
+// ------------------------------------------------------------ cue tables
+// A cue name of a cue table, as the entry holds it. The entry's id word is
+// not trusted or written: the id resolved at load is kept in CueTables.
+struct CueNameEntry {
+  char name[32];  // zero-terminated within the 32 bytes, or cut there
+  int32_t iCueIdSlot;
+};
+static_assert(sizeof(CueNameEntry) == 36);
+
+inline constexpr int kCueSetSlots = 8;
+// Eight indices into table A (-1 empty), then eight reference slots that
+// this program leaves alone: the indices are resolved on use.
+struct CueSet {
+  int32_t iIndex[kCueSetSlots];
+  int32_t iReferenceSlot[kCueSetSlots];
+};
+static_assert(sizeof(CueSet) == 64);
+
+// The most cue names per table whose ids are kept beside the entry.
+inline constexpr int kCueNameCapacity = 512;
+
+// The three cue tables of a motion set or of attack data: the tables are
+// read in place; the ids resolved at load stay here, so the entry is never
+// written to.
+struct CueTables {
+  const CueNameEntry* pTableA;
+  int32_t iCountA;
+  const CueSet* pSets;
+  int32_t iSetCount;
+  const CueNameEntry* pTableB;
+  int32_t iCountB;
+  int32_t iCueIdA[kCueNameCapacity];
+  int32_t iCueIdB[kCueNameCapacity];
+};
+
 // ------------------------------------------------------------ motion set
 inline constexpr int kMotionIdCount = 119;
 inline constexpr int kMotionNameLists = 8;
@@ -75,9 +110,13 @@ struct MotionSetPart {
   int32_t iModelIndex;  // -1 until the package loader binds the part
 };
 
+// At most this many names per motion-name list: the package loader keeps
+// 32 motion objects per group.
+inline constexpr int kMotionNamesPerList = 32;
+
 struct MotionSet {
   int32_t iVersion;
-  const void* pCueTables[3];
+  CueTables cueTables;
   MotionSetPart parts[kMotionSetParts];
   CountedRef nameLists[kMotionNameLists];  // groups 0..6 and the camera motions
   MotionEntry entries[kMotionIdCount];
@@ -111,7 +150,7 @@ struct AttackRecord {
 };
 
 struct AttackData {
-  const void* pCueTables[3];
+  CueTables cueTables;
   int32_t iAttackCount;  // at most 64
   AttackRecord records[kAttackRecordCount];
 };
@@ -218,6 +257,23 @@ struct PartTable {
   PartRecord records[kPartRecordsPerTable];
 };
 static_assert(sizeof(PartTable) == 300);
+
+// ----------------------------------------------- part scales and links
+// One item of "CHARA_SCALE": bone key 0 is the whole body, key 0 applies to
+// every key.
+struct PartScaleItem {
+  uint32_t uBoneKey;
+  uint32_t uKey;
+  float fScale[3];
+};
+static_assert(sizeof(PartScaleItem) == 20);
+
+// One rule of "DEMO_PARAM"; the words' meanings are UpdateLinkRules'.
+inline constexpr int kLinkRuleWords = 15;
+struct LinkRule {
+  int32_t words[kLinkRuleWords];
+};
+static_assert(sizeof(LinkRule) == 60);
 
 inline constexpr int kLinkSlots = 4;
 

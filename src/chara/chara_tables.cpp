@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "chara/chara_data.h"
 #include "chara/chara_records.h"
 #include "game/session_state.h"
 #include "game/unlocks.h"
@@ -531,10 +532,38 @@ int32_t GetDisplayTableValue(int row, int column) {
 
 // ------------------------------------------------- common attack tables
 
-void ReadCommonAttackTables(const uint8_t* data, int32_t size) {
-  g_tables.common_attack = data != nullptr && size >= 0 ? CharaTableEntry{data, size} : CharaTableEntry{};
+namespace {
+
+struct CommonAttack {
+  AttackTable table;
+  AttackData data;
+};
+CommonAttack g_common_attack{};
+
+}  // namespace
+
+bool ReadCommonAttackTables(const uint8_t* data, int32_t size) {
+  g_tables.common_attack = CharaTableEntry{};
+  std::memset(static_cast<void*>(&g_common_attack), 0, sizeof g_common_attack);
+  if (data == nullptr) return true;
+  DataCursor cursor = MakeDataCursor(data, size);
+  int32_t version = 0;
+  if (CopyAndAdvance(&version, &cursor, sizeof version) && ReadAttackTable(&cursor, &g_common_attack.table) &&
+      ReadAttackData(version, &cursor, &g_common_attack.data)) {
+    g_tables.common_attack = CharaTableEntry{data, size};
+    return true;
+  }
+  std::memset(static_cast<void*>(&g_common_attack), 0, sizeof g_common_attack);
+  return false;
 }
 
 CharaTableEntry GetCommonAttackEntry() { return g_tables.common_attack; }
 
-void ClearCharaTables() { g_tables = EquipmentTables{}; }
+CommonAttackTables GetCommonAttackTables() {
+  return CommonAttackTables{&g_common_attack.table, &g_common_attack.data};
+}
+
+void ClearCharaTables() {
+  g_tables = EquipmentTables{};
+  ReadCommonAttackTables(nullptr, 0);
+}

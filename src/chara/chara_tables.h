@@ -13,6 +13,7 @@
 // Threads: main thread only.
 #include <cstdint>
 
+#include "chara/chara_records.h"
 #include "game/scenario_tables.h"  // kMedalSets
 
 struct CharaStatusRecord;
@@ -199,8 +200,18 @@ struct CharaTableEntry {
   int32_t size = 0;
 };
 
-// The "COMMON_ATK" entry of the act package, kept for the attack tables.
-void ReadCommonAttackTables(const uint8_t* data, int32_t size);
+// The attack table and data every character shares, read from a
+// "COMMON_ATK" entry (version word, attack table, attack data) that the
+// flow finds. They refer into the entry, which must stay loaded while they
+// are installed. A null entry empties them; an entry the readers refuse
+// empties them and answers false.
+bool ReadCommonAttackTables(const uint8_t* data, int32_t size);
+// The entry the tables were read from ({} when empty).
 CharaTableEntry GetCommonAttackEntry();
-// Every table emptied, the common attack entry included.
+struct CommonAttackTables {
+  const AttackTable* table;
+  const AttackData* data;
+};
+CommonAttackTables GetCommonAttackTables();
+// Every table emptied, the common attack tables included.
 void ClearCharaTables();

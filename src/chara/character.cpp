@@ -419,25 +419,9 @@ int CCharacter::GetPartCount() { return 0; }                                    
 int CCharacter::GetExtraPartCapacity() { return kAccessoryRecords; }                  // 190
 int CCharacter::GetCharaAccCount() { return iCharaAccCount; }                         // 191
 int CCharacter::GetCosAccCount() { return iCosAccCount; }                             // 192
-const void* CCharacter::FindLevelEntry(int) { return nullptr; }                       // 193
-CCharacter* CCharacter::BindData() { return this; }                                   // 194
-void CCharacter::LoadAttackData(AttackData*, AttackTable*, const uint8_t*) {}         // 195
-void CCharacter::LoadCharacterRecord(MotionSet*, const uint8_t*) {}                   // 196
-void CCharacter::LoadRecord101(AiRecord*, const uint8_t*) {}                          // 197
-void CCharacter::LoadParamEntries(const uint8_t*) {}                                  // 198
-void CCharacter::GetLevelRange(int32_t* highest, int32_t* lowest) {                   // 199
-  if (highest != nullptr) *highest = 0;
-  if (lowest != nullptr) *lowest = 99;
-}
-void CCharacter::SetPartScales(const uint8_t*) {}                        // 200
-void CCharacter::BuildPartMatrices(int32_t) {}                           // 201
-void CCharacter::SetLinkRules(const uint8_t*) {}                         // 202
-int32_t CCharacter::GetReadyLinkValue() { return 0; }                    // 203
-void CCharacter::UpdateLinkRules() {}                                    // 204
-void CCharacter::TakeLinkSlot(int, int32_t*) {}                          // 205
-FacialController* CCharacter::GetFacialController() { return nullptr; }  // 206
-bool CCharacter::HasFacialPatterns() { return false; }                   // 207
-void CCharacter::SetViewPoints(const Float4& a, const Float4& b) {       // 208
+FacialController* CCharacter::GetFacialController() { return nullptr; }               // 206
+bool CCharacter::HasFacialPatterns() { return false; }                                // 207
+void CCharacter::SetViewPoints(const Float4& a, const Float4& b) {                    // 208
   vStoredCameraPos = a;
   vStoredCameraRot = b;
 }

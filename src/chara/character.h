@@ -263,27 +263,28 @@ class CCharacter : public CCast {
   virtual int GetCosAccCount();                                                                      // 192
   virtual const void* FindLevelEntry(int level);                                                     // 193
   virtual CCharacter* BindData();                                                                    // 194
-  virtual void LoadAttackData(AttackData* data, AttackTable* table, const uint8_t* entry);           // 195
-  virtual void LoadCharacterRecord(MotionSet* set, const uint8_t* entry);                            // 196
-  virtual void LoadRecord101(AiRecord* record, const uint8_t* entry);                                // 197
-  virtual void LoadParamEntries(const uint8_t* entry);                                               // 198
-  virtual void GetLevelRange(int32_t* highest, int32_t* lowest);                                     // 199
-  virtual void SetPartScales(const uint8_t* entry);                                                  // 200
-  virtual void BuildPartMatrices(int32_t key);                                                       // 201
-  virtual void SetLinkRules(const uint8_t* entry);                                                   // 202
-  virtual int32_t GetReadyLinkValue();                                                               // 203
-  virtual void UpdateLinkRules();                                                                    // 204
-  virtual void TakeLinkSlot(int slot, int32_t* out_param);                                           // 205
-  virtual FacialController* GetFacialController();                                                   // 206
-  virtual bool HasFacialPatterns();                                                                  // 207
-  virtual void SetViewPoints(const Float4& a, const Float4& b);                                      // 208
-  virtual void UpdateColourFade();                                                                   // 209
-  virtual void UpdateNearFade(bool visible, bool locked, float eye_distance);                        // 210
-  virtual float GetCritRate();                                                                       // 211
-  virtual void CommitBreakStage();                                                                   // 212
-  virtual void SetBreakStage(int stage);                                                             // 213
-  virtual void RepairBreakStage();                                                                   // 214
-  virtual void GetVoicePosition(VoicePlacement* out);                                                // 215
+  virtual bool LoadAttackData(AttackData* data, AttackTable* table, const uint8_t* entry,
+                              int32_t size);                                             // 195
+  virtual bool LoadCharacterRecord(MotionSet* set, const uint8_t* entry, int32_t size);  // 196
+  virtual bool LoadRecord101(AiRecord* record, const uint8_t* entry, int32_t size);      // 197
+  virtual void LoadParamEntries(const uint8_t* entry, int32_t size);                     // 198
+  virtual void GetLevelRange(int32_t* highest, int32_t* lowest);                         // 199
+  virtual void SetPartScales(const uint8_t* entry, int32_t size);                        // 200
+  virtual void BuildPartMatrices(int32_t key);                                           // 201
+  virtual void SetLinkRules(const uint8_t* entry, int32_t size);                         // 202
+  virtual int32_t GetReadyLinkValue();                                                   // 203
+  virtual void UpdateLinkRules();                                                        // 204
+  virtual void TakeLinkSlot(int slot, int32_t* out_param);                               // 205
+  virtual FacialController* GetFacialController();                                       // 206
+  virtual bool HasFacialPatterns();                                                      // 207
+  virtual void SetViewPoints(const Float4& a, const Float4& b);                          // 208
+  virtual void UpdateColourFade();                                                       // 209
+  virtual void UpdateNearFade(bool visible, bool locked, float eye_distance);            // 210
+  virtual float GetCritRate();                                                           // 211
+  virtual void CommitBreakStage();                                                       // 212
+  virtual void SetBreakStage(int stage);                                                 // 213
+  virtual void RepairBreakStage();                                                       // 214
+  virtual void GetVoicePosition(VoicePlacement* out);                                    // 215
 
   // ---------------------------------------------------- plain members
   // The cast as a character: null for a null cast and for a cast whose kind
@@ -461,6 +462,20 @@ class CCharacter : public CCast {
   // The ready, taken and mark flags of the link slots; values and
   // parameters stay.
   void ClearLinkStates();
+  void ClearLinkMarks();
+  // Slots 0..3; nothing (false) outside.
+  void SetLinkMark(int slot);
+  bool GetLinkMark(int slot) const;
+
+  // --------------------------------------------------- data binding
+  // The motion set whose entry for the motion id has word `kind` (0..7)
+  // at 0 or above: the own set first, then the extra sets in use; its
+  // groups and camera motions through the outputs (each may be null).
+  // Null, outputs untouched, when none has it or id or kind is outside.
+  MotionSet* FindMotionSet(int id, int kind, CRmo* (**groups)[kMotionsPerGroup], CRcm*** cameras);
+  // The cast scale: the whole-body item's when on and one is bound, else
+  // (1, 1, 1, 1).
+  void ApplyBodyScale(bool on);
 
   // -------------------------------------------------- gauges, status
   // Clamped to 0..100.
@@ -768,6 +783,11 @@ class CCharacter : public CCast {
   void ClearBuildUpAndStatus();
   void ResetFadeRecords();
 };
+
+// The whole 72-byte records a part entry ("CHARA_ACC", "COS_ACC",
+// "WEAPON_PARAM") holds: its declared count, cut to the records inside it
+// (0 for a null entry, a short head or a count of 0 or below).
+int32_t CountPartRecords(const uint8_t* entry, int32_t size);
 
 // The hit points of a character; dead means 0 or below.
 float GetCharacterLife(const CCharacter* character);

@@ -37,13 +37,6 @@ int32_t ReadCount(const uint8_t* entry) {
 
 // The records of a part entry that lie whole inside it: a negative count
 // gives none, a larger one only those the entry holds.
-int32_t WholeRecords(const uint8_t* entry, int32_t size) {
-  if (entry == nullptr || size < kPartEntryHead) return 0;
-  const int32_t declared = ReadCount(entry);
-  if (declared <= 0) return 0;
-  const int32_t held = (size - kPartEntryHead) / static_cast<int32_t>(sizeof(PartRecord));
-  return declared < held ? declared : held;
-}
 
 // One loaded accessory record into its part slot.
 void TakeAccessory(AccessoryPartRecord* record, const uint8_t* from, int slot, int32_t* counts) {
@@ -62,6 +55,14 @@ void StopHandle(int handle, bool now) {
 }
 
 }  // namespace
+
+int32_t CountPartRecords(const uint8_t* entry, int32_t size) {
+  if (entry == nullptr || size < kPartEntryHead) return 0;
+  const int32_t declared = ReadCount(entry);
+  if (declared <= 0) return 0;
+  const int32_t held = (size - kPartEntryHead) / static_cast<int32_t>(sizeof(PartRecord));
+  return declared < held ? declared : held;
+}
 
 // ----------------------------------------------------------------- reset
 
@@ -148,7 +149,7 @@ void CCharacter::LoadCharacterModelParts() {
   for (int e = 0; e < chara_entries && slot <= kLastAccessorySlot; ++e) {
     int32_t size = 0;
     const uint8_t* entry = cat.GetDataEntryByLabel("MODEL", "CHARA_ACC", e, &size);
-    const int32_t records = WholeRecords(entry, size);
+    const int32_t records = CountPartRecords(entry, size);
     for (int32_t r = 0; r < records && slot <= kLastAccessorySlot; ++r, ++slot) {
       TakeAccessory(&accessoryParts[slot - kFirstAccessorySlot],
                     entry + kPartEntryHead + r * static_cast<int32_t>(sizeof(PartRecord)), slot, counts);
@@ -162,7 +163,7 @@ void CCharacter::LoadCharacterModelParts() {
     for (int e = 0; e < cos_entries && slot <= kLastAccessorySlot; ++e) {
       int32_t size = 0;
       const uint8_t* entry = cat.GetDataEntryByLabel("COS", "COS_ACC", e, &size);
-      const int32_t records = WholeRecords(entry, size);
+      const int32_t records = CountPartRecords(entry, size);
       for (int32_t r = 0; r < records && slot <= kLastAccessorySlot; ++r, ++slot) {
         TakeAccessory(&accessoryParts[slot - kFirstAccessorySlot],
                       entry + kPartEntryHead + r * static_cast<int32_t>(sizeof(PartRecord)), slot, counts);
@@ -213,17 +214,6 @@ void CCharacter::ScanChargeAttacks() {
       }
     }
   }
-}
-
-void CCharacter::ClearMotionSets() {
-  Zero(motionSet);
-  Zero(extraMotionSets);
-  iExtraMotionSetCount = 0;
-  pMotionSet = nullptr;
-}
-
-void CCharacter::ClearLinkStates() {
-  for (LinkSlot& slot : linkSlots) slot.bReady = slot.bTaken = slot.bMark = 0;
 }
 
 // ------------------------------------------------------------ appearance

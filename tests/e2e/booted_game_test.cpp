@@ -95,6 +95,10 @@ TEST(BootedGameTest, TheCharacterTablesComeFromTheFolderAndReachTheGameData) {
   EXPECT_EQ(GetAccessoryRowCount(), 2);
   EXPECT_EQ(GetLevelTableCount(), 2);
   EXPECT_EQ(GetExpForLevel(NameKey("n01"), 2), 300);
+  // The common attack tables of BOOTSTRAP's "COMMON_ATK".
+  EXPECT_NE(GetCommonAttackEntry().data, nullptr);
+  EXPECT_EQ(GetCommonAttackTables().data->iAttackCount, 2);
+  EXPECT_EQ(GetCommonAttackTables().table->iRowCount[5], 3);
 
   const CharaKeyList costumes = ListCostumesOfCharacter(1);
   ASSERT_EQ(costumes.count, 1);

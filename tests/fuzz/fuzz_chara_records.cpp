@@ -1,20 +1,33 @@
-// Arbitrary bytes as the characters' equipment entries and level tables,
-// installed as the boot installs them, then every lookup, key list, level
-// query and both status forms: an entry is taken only when its rows fit in
-// it and in its table, answers stay within the tables, and nothing is read
-// outside the entries.
+// The characters' data records from arbitrary bytes. The first byte of the
+// input chooses the reader, the rest is its entry:
+//   0  the equipment entries and level tables (below);
+//   1  a motion set ("ANIME"), 2 attack data ("ATTACK", read as the common
+//      attack tables), 3 an AI record ("AI"), each after its version word;
+//   4  a character's parameter block ("CHARA_PARAM"), 5 part scales
+//      ("CHARA_SCALE"), 6 link rules ("DEMO_PARAM"), through a character.
+// A reader takes an entry or refuses it and leaves its record cleared; what
+// it takes stays inside the entry and its tables, and every link it follows
+// names a record of its table or nothing.
 //
-// Input: five uint32 lengths (costumes, weapons, hair styles, accessories,
-// level tables), then the five parts in that order; a length past the bytes
-// left takes what is left, and a short head reads as zeros. The costume
-// part is appended once more after the installs.
+// Equipment and level tables: arbitrary bytes as the characters' equipment
+// entries and level tables, installed as the boot installs them, then every
+// lookup, key list, level query and both status forms: an entry is taken
+// only when its rows fit in it and in its table, answers stay within the
+// tables, and nothing is read outside the entries. Input: five uint32
+// lengths (costumes, weapons, hair styles, accessories, level tables), then
+// the five parts in that order; a length past the bytes left takes what is
+// left, and a short head reads as zeros. The costume part is appended once
+// more after the installs.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "chara/chara_data.h"
 #include "chara/chara_records.h"
 #include "chara/chara_tables.h"
+#include "chara/character.h"
 
 namespace {
 
@@ -71,7 +84,7 @@ void CheckStatus(uint32_t character, const CharacterBuild& build) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+static void FuzzTables(const uint8_t* data, size_t size) {
   uint8_t head[kHeadBytes] = {};
   if (size > 0) std::memcpy(head, data, size < kHeadBytes ? size : kHeadBytes);
   size_t at = size < kHeadBytes ? size : kHeadBytes;
@@ -159,5 +172,165 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RestoreCostumeTable();
   Check(GetCostumeRowCount() == GetCostumeBaseRowCount());
   ClearCharaTables();
+}
+
+namespace {
+
+// The entry's bounds, for the checks.
+struct Span {
+  const uint8_t* begin;
+  const uint8_t* end;
+  bool Holds(const void* p, int64_t bytes) const {
+    const auto* at = static_cast<const uint8_t*>(p);
+    return at >= begin && bytes >= 0 && bytes <= end - at;
+  }
+};
+
+void CheckArray(const Span& entry, const CountedRef& array, int32_t record_bytes) {
+  Check(array.count >= 0);
+  if (array.data != nullptr) Check(entry.Holds(array.data, int64_t{array.count} * record_bytes));
+  Check(GetArrayRecord(array, record_bytes, array.count) == nullptr);
+}
+
+void CheckCues(const Span& entry, const CueTables& cues) {
+  Check(cues.iCountA >= 0 && cues.iCountA <= kCueNameCapacity && cues.iCountB >= 0 &&
+        cues.iCountB <= kCueNameCapacity && cues.iSetCount >= 0);
+  if (cues.pTableA != nullptr) Check(entry.Holds(cues.pTableA, int64_t{cues.iCountA} * 36));
+  if (cues.pSets != nullptr) Check(entry.Holds(cues.pSets, int64_t{cues.iSetCount} * 64));
+  for (int32_t s = 0; s < cues.iSetCount && s < 64; ++s) {
+    for (int k = 0; k < kCueSetSlots; ++k) {
+      const CueNameEntry* named = GetCueSetEntry(cues, *GetCueSet(cues, s), k);
+      Check(named == nullptr || (named >= cues.pTableA && named < cues.pTableA + cues.iCountA));
+    }
+  }
+}
+
+void FuzzMotionSet(const Span& entry) {
+  static auto set = std::make_unique<MotionSet>();
+  // As a character's reset leaves it.
+  ClearMotionSet(set.get());
+  DataCursor cursor = MakeDataCursor(entry.begin, entry.end - entry.begin);
+  int32_t version = 0;
+  const bool taken = CopyAndAdvance(&version, &cursor, 4) && ReadMotionSet(version, &cursor, set.get());
+  if (!taken) Check(cursor.why != nullptr || entry.end - entry.begin < 4);
+  CheckCues(entry, set->cueTables);
+  for (const CountedRef& list : set->nameLists) {
+    Check(list.count <= kMotionNamesPerList);
+    CheckArray(entry, list, 4);
+  }
+  Check(set->iColourCount >= 0 && set->iColourCount <= kEffectColourCapacity);
+  for (const TimelineRecord& t : set->timelines) {
+    if (!taken || version != 114) Check(t.iPresent == 0);
+    for (int a = 0; a < kTimelineArrays; ++a) CheckArray(entry, t.arrays[a], kTimelineRecordBytes[a]);
+    for (int32_t r = 0; r < t.arrays[4].count && r < 8; ++r) {
+      for (int i = 0; i < 4; ++i) {
+        const CueNameEntry* named = GetVoiceCueEntry(set->cueTables, t, r, i);
+        Check(named == nullptr ||
+              (named >= set->cueTables.pTableA && named < set->cueTables.pTableA + set->cueTables.iCountA));
+        GetVoiceCueSet(set->cueTables, t, r, i);
+        GetTimelineCueEntryB(set->cueTables, t, r, i);
+      }
+    }
+    for (int32_t r = 0; r < t.arrays[18].count && r < 8; ++r) GetTimelineEndId(t, r);
+  }
+}
+
+void FuzzAttackData(const Span& entry) {
+  if (entry.begin == nullptr) return;
+  const bool taken = ReadCommonAttackTables(entry.begin, static_cast<int32_t>(entry.end - entry.begin));
+  const CommonAttackTables tables = GetCommonAttackTables();
+  Check(taken == (GetCommonAttackEntry().data != nullptr));
+  for (int32_t rows : tables.table->iRowCount) Check(rows >= 0 && rows <= kAttackRows);
+  const AttackData& data = *tables.data;
+  Check(data.iAttackCount >= 0 && data.iAttackCount <= kAttackRecordCount);
+  CheckCues(entry, data.cueTables);
+  for (int32_t a = 0; a < data.iAttackCount; ++a) {
+    const AttackRecord& record = data.records[a];
+    for (int p = 0; p < kAttackRecordArrays; ++p) CheckArray(entry, record.arrays[p], kAttackPairBytes[p]);
+    for (int pair : {4, 5, 6}) {
+      for (int32_t r = 0; r < record.arrays[pair].count && r < 8; ++r) {
+        const CueNameEntry* named = GetAttackCueEntry(data, record, pair, r);
+        Check(named == nullptr ||
+              (named >= data.cueTables.pTableA && named < data.cueTables.pTableA + data.cueTables.iCountA));
+        const CueSet* set = GetAttackCueSet(data, record, pair, r);
+        Check(set == nullptr ||
+              (set >= data.cueTables.pSets && set < data.cueTables.pSets + data.cueTables.iSetCount));
+      }
+    }
+    for (int32_t r = 0; r < record.arrays[16].count && r < 8; ++r) GetGateLastId(record, r);
+  }
+  ReadCommonAttackTables(nullptr, 0);
+}
+
+void FuzzAiRecord(const Span& entry) {
+  static auto record = std::make_unique<AiRecord>();
+  *record = AiRecord{};
+  DataCursor cursor = MakeDataCursor(entry.begin, entry.end - entry.begin);
+  int32_t version = 0;
+  if (CopyAndAdvance(&version, &cursor, 4) && ReadAiRecord(version, &cursor, record.get())) {
+    Check(record->iEntryCount >= 0 && record->iEntryCount <= kAiEntryCapacity);
+    if (version != 101) Check(record->iEntryCount == 0 && record->iVersion == 0);
+  } else {
+    Check(record->iEntryCount == 0);
+  }
+}
+
+void FuzzCharacterEntries(int kind, const Span& entry) {
+  auto c = std::make_unique<CCharacter>();
+  const auto size = static_cast<int32_t>(entry.end - entry.begin);
+  const uint8_t* bytes = size > 0 ? entry.begin : nullptr;
+  if (kind == 4) {
+    c->LoadParamEntries(bytes, size);
+    Check(c->iParamHead[1] >= 0 || c->pLevelEntries == nullptr);
+    if (c->pLevelEntries != nullptr) Check(entry.Holds(c->pLevelEntries, int64_t{c->iParamHead[1]} * 48));
+    for (int level : {-1, 0, 1, 50, 99, 100}) {
+      const void* found = c->FindLevelEntry(level);
+      Check(found == nullptr || entry.Holds(found, 48));
+    }
+    int32_t high = 0, low = 0;
+    c->GetLevelRange(&high, &low);
+  } else if (kind == 5) {
+    c->SetPartScales(bytes, size);
+    Check(c->iPartScaleCount >= 0);
+    if (c->iPartScaleCount > 0) Check(entry.Holds(c->pPartScales, int64_t{c->iPartScaleCount} * 20));
+    c->BuildPartMatrices(5);
+    c->ApplyBodyScale(true);
+  } else {
+    c->SetLinkRules(bytes, size);
+    Check(c->iLinkRuleCount >= 0 && c->iLinkSlotCount >= 0 && c->iLinkSlotCount <= kLinkSlots);
+    if (c->iLinkRuleCount > 0) Check(entry.Holds(c->pLinkRules, int64_t{c->iLinkRuleCount} * 60));
+    for (int i = 0; i < 3; ++i) {
+      c->UpdateLinkRules();
+      int32_t param = 0;
+      for (int s = -1; s <= kLinkSlots; ++s) c->TakeLinkSlot(s, &param);
+    }
+    c->GetReadyLinkValue();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  // A copy of its own, so that a read past the entry is a read past a block.
+  const std::vector<uint8_t> rest(data + 1, data + size);
+  const Span entry{rest.data(), rest.data() + rest.size()};
+  switch (data[0] % 7) {
+    case 0:
+      FuzzTables(rest.data(), rest.size());
+      break;
+    case 1:
+      FuzzMotionSet(entry);
+      break;
+    case 2:
+      FuzzAttackData(entry);
+      break;
+    case 3:
+      FuzzAiRecord(entry);
+      break;
+    default:
+      FuzzCharacterEntries(data[0] % 7, entry);
+      break;
+  }
   return 0;
 }

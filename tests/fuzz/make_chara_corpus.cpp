@@ -1,7 +1,10 @@
-// Writes crafted character tables, good and broken: BOOTSTRAP packages for
-// the chara-tables end-to-end test; with --fuzz, the same entries (and
-// worse ones) as inputs of the chara_records fuzz target.
+// Writes crafted character tables and records, good and broken: BOOTSTRAP
+// packages for the chara-tables end-to-end test; with --packages,
+// character packages for the chara-info end-to-end test; with --fuzz, the
+// same entries (and worse ones) as inputs of the chara_records fuzz target,
+// each behind the byte that chooses its reader.
 // usage: make_chara_corpus FOLDER
+//        make_chara_corpus --packages FOLDER
 //        make_chara_corpus --fuzz FOLDER
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +15,7 @@
 
 #include "fuzz/corpus_folder.h"
 #include "support/cat_writer.h"
+#include "support/chara_package_writer.h"
 #include "support/chara_table_writer.h"
 #include "support/name_key.h"
 
@@ -115,9 +119,49 @@ std::vector<CorpusFile> Packages() {
   return files;
 }
 
-// Five uint32 lengths, then the parts.
+// The fuzz target's reader bytes.
+uint8_t ReaderByte(const std::string& reader) {
+  if (reader == "ANIME") return 1;
+  if (reader == "ATTACK") return 2;
+  if (reader == "AI") return 3;
+  if (reader == "CHARA_PARAM") return 4;
+  if (reader == "CHARA_SCALE") return 5;
+  return 6;  // "DEMO_PARAM"
+}
+
+// Character packages: one of every entry the readers take, then one file
+// per refused entry holding it alone.
+std::vector<CorpusFile> CharaPackages() {
+  std::vector<CorpusFile> files;
+  CharaLabelPlan good;
+  for (const CraftedRecordEntry& e : CraftedCharaRecordEntries()) {
+    if (e.name == "anime_114" || e.name == "attack_103" || e.name == "ai_101" || e.name == "param_3_levels" ||
+        e.name == "scale_2_items" || e.name == "demo_3_rules") {
+      good.raw_entries.push_back(CatEntry::Bytes(e.reader, e.bytes));
+    }
+    if (e.name == "attack_102") good.raw_entries.push_back(CatEntry::Bytes("COMMON_ATK", e.bytes));
+  }
+  CharaPartEntryPlan part;
+  part.name = "CHARA_ACC";
+  part.records.resize(2);
+  part.declared_count = 3;
+  good.part_entries.push_back(part);
+  files.push_back({"chara.cat", BuildCharaLabelCat(good)});
+  CharaLabelPlan none;
+  none.raw_entries.push_back(CatEntry::Bytes("OTHER", Bytes(8, 0)));
+  files.push_back({"no_chara.cat", BuildCharaLabelCat(none)});
+  for (const CraftedRecordEntry& e : CraftedCharaRecordEntries()) {
+    if (e.accepted) continue;
+    CharaLabelPlan one;
+    one.raw_entries.push_back(CatEntry::Bytes(e.reader, e.bytes));
+    files.push_back({e.name + ".cat", BuildCharaLabelCat(one)});
+  }
+  return files;
+}
+
+// Five uint32 lengths, then the parts, behind reader byte 0.
 Bytes FuzzInput(const Tables& t) {
-  Bytes out;
+  Bytes out = {0};
   for (const Bytes& part : t.part) {
     const uint32_t length = static_cast<uint32_t>(part.size());
     const auto* p = reinterpret_cast<const uint8_t*>(&length);
@@ -141,22 +185,37 @@ std::vector<CorpusFile> FuzzInputs() {
   twenty.part[4] = LevelTablesEntry(levels);
   files.push_back({"level_20_characters.bin", FuzzInput(twenty)});
   const Bytes good = FuzzInput(GoodTables());
-  files.push_back({"cut_in_the_head.bin", Bytes(good.begin(), good.begin() + 11)});
+  files.push_back({"cut_in_the_head.bin", Bytes(good.begin(), good.begin() + 12)});
   files.push_back({"cut_in_the_levels.bin", Bytes(good.begin(), good.end() - 30)});
-  files.push_back({"lengths_4294967295.bin", Bytes(20, 0xFF)});
+  Bytes lengths(21, 0xFF);
+  lengths[0] = 0;
+  files.push_back({"lengths_4294967295.bin", lengths});
   files.push_back({"empty.bin", {}});
+  for (const CraftedRecordEntry& e : CraftedCharaRecordEntries()) {
+    Bytes input = {ReaderByte(e.reader)};
+    input.insert(input.end(), e.bytes.begin(), e.bytes.end());
+    files.push_back({"record_" + e.name + ".bin", input});
+  }
+  for (uint8_t reader = 1; reader <= 6; ++reader) {
+    files.push_back({"record_" + std::to_string(reader) + "_empty.bin", Bytes{reader}});
+  }
   return files;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--fuzz") != 0) {
+  if (argc == 2 && argv[1][0] != '-') {
     return qv::test::WriteCorpusFolder(argv[1], Packages()) ? 0 : 1;
   }
   if (argc == 3 && std::strcmp(argv[1], "--fuzz") == 0) {
     return qv::test::WriteCorpusFolder(argv[2], FuzzInputs()) ? 0 : 1;
   }
-  std::fprintf(stderr, "usage: make_chara_corpus FOLDER\n       make_chara_corpus --fuzz FOLDER\n");
+  if (argc == 3 && std::strcmp(argv[1], "--packages") == 0) {
+    return qv::test::WriteCorpusFolder(argv[2], CharaPackages()) ? 0 : 1;
+  }
+  std::fprintf(stderr,
+               "usage: make_chara_corpus FOLDER\n       make_chara_corpus --packages FOLDER\n"
+               "       make_chara_corpus --fuzz FOLDER\n");
   return 1;
 }

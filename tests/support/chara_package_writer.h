@@ -3,8 +3,11 @@
 // "COS", "WEAPON_0"), each with named model entries built by the model
 // writer and raw-data entries, among them the part entries "CHARA_ACC",
 // "COS_ACC" and "WEAPON_PARAM": a 16-byte head (the record count, then
-// 12 bytes) and 72-byte part records. Every reader of a package entry adds
-// its entry here.
+// 12 bytes) and 72-byte part records; and the record entries "ANIME",
+// "ATTACK" (and "COMMON_ATK"), "AI", "CHARA_PARAM", "CHARA_SCALE" and
+// "DEMO_PARAM", written field by field from plans. Every reader of a
+// package entry adds its entry here.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -60,6 +63,140 @@ std::vector<uint8_t> BuildCharaPartEntry(const CharaPartEntryPlan& entry);
 std::vector<uint8_t> BuildCharaLabelCat(const CharaLabelPlan& label);
 // Every label's cat file, by label.
 std::map<std::string, std::vector<uint8_t>> BuildCharaPackage(const CharaPackagePlan& plan);
+
+// ------------------------------------------------------ record entries
+// A counted array: each record given as its words, padded with zeros (or
+// cut) to the array's record size; the count written is declared_count
+// when set.
+struct RecordArrayPlan {
+  std::vector<std::vector<int32_t>> records;
+  std::optional<int32_t> declared_count;
+};
+
+// Cue tables: names of table A and B, and cue sets of eight table-A
+// indices (-1 empty).
+struct CueTablesPlan {
+  std::vector<std::string> table_a;
+  std::vector<std::array<int32_t, 8>> sets;
+  std::vector<std::string> table_b;
+  std::optional<int32_t> declared_a, declared_sets, declared_b;
+};
+
+// One motion id's row; the group indices default to -1.
+struct MotionRowPlan {
+  std::array<int32_t, 8> groups = {-1, -1, -1, -1, -1, -1, -1, -1};
+  uint32_t visibility = 0;
+  float start = 0, loop_start = 0, speed = 1, blend = 0;
+};
+
+// A timeline record of version 114: 19 arrays (record sizes as the reader
+// has them) and the root-offset word.
+struct TimelinePlan {
+  std::array<RecordArrayPlan, 19> arrays;
+  int32_t root_offset = 0;
+};
+
+struct ColourPlan {
+  int32_t effect_key = 0;
+  uint16_t colours[3][4] = {};
+};
+
+// "ANIME": the layout follows the version (the obsolete block below 106,
+// timelines only at 114, the colour table from 106 with room 16 or 20).
+struct MotionSetPlan {
+  int32_t version = 114;
+  CueTablesPlan cues;
+  std::array<uint32_t, 5> part_ids = {};
+  std::array<std::vector<uint32_t>, 8> lists;
+  std::array<std::optional<int16_t>, 8> declared_list_counts;
+  std::map<int, MotionRowPlan> rows;      // by motion id 0..118
+  std::map<int, TimelinePlan> timelines;  // present ones, by motion id
+  std::vector<ColourPlan> colours;        // at most the room is written
+  std::optional<int32_t> declared_colour_count;
+};
+
+// One group of the attack table: rows of up to 65 words (13 cells of 5).
+struct AttackGroupPlan {
+  std::vector<std::vector<int32_t>> rows;
+  std::optional<int32_t> declared_rows;
+};
+
+// "ATTACK" and "COMMON_ATK": the version, the attack table, the cue tables
+// and the attacks' 17 arrays (pair 8 written only above version 102).
+struct AttackEntryPlan {
+  int32_t version = 103;
+  std::array<AttackGroupPlan, 6> groups;
+  CueTablesPlan cues;
+  std::vector<std::array<RecordArrayPlan, 17>> attacks;
+  std::optional<int32_t> declared_attacks;
+};
+
+// "AI": version, 12-byte head, 8800-byte parameter block filled with
+// param_fill, the 64-byte entries.
+struct AiEntryPlan {
+  int32_t version = 101;
+  std::array<int32_t, 3> head = {};
+  uint8_t param_fill = 0;
+  std::vector<std::array<int32_t, 16>> entries;
+  std::optional<int32_t> declared_entries;
+};
+
+// A character package's "CHARA_PARAM": 16-byte head, 48-byte level entries
+// with the level at offset 4 and the entry's index at offset 8.
+struct CharaParamPlan {
+  int32_t chara_number = 0;
+  std::array<int32_t, 2> kept = {};
+  std::vector<int16_t> levels;
+  std::optional<int32_t> declared_entries;
+};
+
+struct PartScaleItemPlan {
+  uint32_t bone_key = 0;
+  uint32_t key = 0;
+  float scale[3] = {1, 1, 1};
+};
+
+// "CHARA_SCALE": 20-byte head, then the items.
+struct CharaScalePlan {
+  float kept = 0;
+  float gauge_height = 0;
+  int32_t scale_class = 0;
+  std::vector<PartScaleItemPlan> items;
+  std::optional<int32_t> declared_items;
+};
+
+// "DEMO_PARAM": the rule count, 12 bytes, then rules of 15 words.
+struct DemoParamPlan {
+  std::vector<std::array<int32_t, 15>> rules;
+  std::optional<int32_t> declared_rules;
+};
+
+std::vector<uint8_t> BuildCueTables(const CueTablesPlan& plan);
+std::vector<uint8_t> BuildMotionSetEntry(const MotionSetPlan& plan);
+// The attack table alone (no version word), as the attack entry holds it.
+std::vector<uint8_t> BuildAttackTable(const std::array<AttackGroupPlan, 6>& groups);
+std::vector<uint8_t> BuildAttackEntry(const AttackEntryPlan& plan);
+std::vector<uint8_t> BuildAiEntry(const AiEntryPlan& plan);
+std::vector<uint8_t> BuildCharaParamEntry(const CharaParamPlan& plan);
+std::vector<uint8_t> BuildCharaScaleEntry(const CharaScalePlan& plan);
+std::vector<uint8_t> BuildDemoParamEntry(const DemoParamPlan& plan);
+
+// Good plans with something in every part, for fixtures and corpora.
+MotionSetPlan SampleMotionSetPlan(int32_t version = 114);
+AttackEntryPlan SampleAttackPlan(int32_t version = 103);
+
+// The record entries, good and broken (one broken field each), for the
+// record readers' fuzz corpus and the tool's tests. `reader` names the
+// entry the bytes are: "ANIME", "ATTACK", "AI", "CHARA_PARAM",
+// "CHARA_SCALE" or "DEMO_PARAM"; `accepted` is whether the reader takes
+// them.
+struct CraftedRecordEntry {
+  std::string name;
+  std::string reader;
+  std::vector<uint8_t> bytes;
+  bool accepted;
+};
+std::vector<CraftedRecordEntry> CraftedCharaRecordEntries();
 
 // Part entries, good and broken (counts that do not fit, cut records, a
 // cut head), for the part-slot loader's fuzz corpus.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "support/cat_writer.h"
+#include "support/chara_package_writer.h"
 #include "support/chara_table_writer.h"
 #include "support/common_win_writer.h"
 #include "support/fnm_writer.h"
@@ -121,7 +122,7 @@ Bytes MainPackage() {
                                {NameKey("hair_n01_00"), NameKey("n01"), NameKey("n01_hair00")}})),
        Data("EQUIP_PARAM", EquipEntry(std::vector<AccessoryRowPlan>{
                                {NameKey("acce000"), {100, 0, 0, 0, 0}, 0}, {NameKey("acce001"), {}, 10}})),
-       Data("CHARA_PARAM", LevelTables())});
+       Data("CHARA_PARAM", LevelTables()), Data("COMMON_ATK", BuildAttackEntry(SampleAttackPlan()))});
 }
 
 Bytes ShadowTexture() {

@@ -81,6 +81,10 @@
 //                  two 20-byte level rows {experience 100 and 300, level 1
 //                  and 2, stats 1000, 100, 100, 100, 100 and 1100, 110, 110,
 //                  110, 110, resistance 0}; characters "n00" and "n01".
+//   "COMMON_ATK"   BuildAttackEntry(SampleAttackPlan()) of the character
+//                  package writer: version 103, six groups of 1, 2, 3, 1,
+//                  2 and 3 rows, three table-A cues, two cue sets, two
+//                  attacks with every array.
 //
 // The act package ("BOOTSTRAP", "ACT"): the camera motion (type 3)
 // "START_CAM" of kTestStartCamFrames frames (CameraMotionPlan: eye from

@@ -20,7 +20,9 @@
 #include "assets/csv_table.h"
 #include "assets/file_name_db.h"
 #include "assets/text_table.h"
+#include "chara/chara_data.h"
 #include "chara/chara_tables.h"
+#include "chara/character.h"
 #include "face2d/runtime/face_context.h"
 #include "face2d/runtime/face_create.h"
 #include "face2d/runtime/face_model.h"
@@ -71,6 +73,8 @@ const char kUsage[] =
     "                           and notice texts, or the check it fails\n"
     "  chara tables FILE        print a BOOTSTRAP package's equipment and level\n"
     "                           tables\n"
+    "  chara info FILE...       print the character entries of cat files as the\n"
+    "                           game's readers take them\n"
     "  script list SCRIPT COMMANDS.csv [SPEAKERS.csv [TESTS.csv]]\n"
     "                           parse a story script with its command tables and\n"
     "                           print its error, units, lines and commands\n"
@@ -1662,6 +1666,244 @@ int CharaTables(const std::string& path) {
   return 0;
 }
 
+// ------------------------------------------------------------- chara info
+
+const char kCharaInfoUsage[] =
+    "usage: assettool chara info FILE...\n"
+    "Loads each FILE, a cat file, and reads every character entry it holds\n"
+    "with the game's own readers: \"ANIME\" (version, cue tables, part ids,\n"
+    "motion-name list counts, motion ids with an entry, timeline records,\n"
+    "colours), \"ATTACK\" and \"COMMON_ATK\" (version, rows per attack-table\n"
+    "group, attacks and the array counts of each), \"AI\" (version, entries),\n"
+    "\"CHARA_PARAM\" as a character's parameter block (character number,\n"
+    "levels), \"CHARA_SCALE\" (items, class, marker kind, gauge height),\n"
+    "\"DEMO_PARAM\" (rules, filled link slots) and the part entries\n"
+    "\"CHARA_ACC\", \"COS_ACC\" and \"WEAPON_PARAM\" (records). Counts that do not\n"
+    "fit are shown as declared and as kept. Fails on an entry a reader\n"
+    "refuses, naming the entry and the reason, and on a file with no\n"
+    "character entry.\n";
+
+// Reads the version word and hands the rest to a reader; the reason of a
+// refusal in *why.
+template <typename Read>
+bool ReadVersioned(const uint8_t* entry, int32_t size, int32_t* version, Read read, std::string* why) {
+  DataCursor cursor = MakeDataCursor(entry, size);
+  const bool taken = CopyAndAdvance(version, &cursor, sizeof *version) && read(&cursor);
+  if (!taken) *why = cursor.why != nullptr ? cursor.why : "refused";
+  return taken;
+}
+
+void PrintCueTables(const CueTables& cues) {
+  std::printf("    cue tables: %d names, %d sets, %d names\n", cues.iCountA, cues.iSetCount, cues.iCountB);
+}
+
+bool AnimeInfo(const uint8_t* entry, int32_t size, std::string* why) {
+  auto set = std::make_unique<MotionSet>();
+  int32_t version = 0;
+  if (!ReadVersioned(
+          entry, size, &version, [&](DataCursor* c) { return ReadMotionSet(version, c, set.get()); }, why)) {
+    return false;
+  }
+  std::printf("    version %d\n", version);
+  PrintCueTables(set->cueTables);
+  std::printf("    part ids:");
+  for (const MotionSetPart& part : set->parts) std::printf(" 0x%08X", static_cast<uint32_t>(part.iPartId));
+  std::printf("\n    motion-name lists:");
+  for (const CountedRef& list : set->nameLists) std::printf(" %d", list.count);
+  int motions = 0, timelines = 0;
+  for (int id = 0; id < kMotionIdCount; ++id) {
+    const MotionEntry& e = set->entries[id];
+    if (std::any_of(std::begin(e.iGroupMotion), std::end(e.iGroupMotion), [](int32_t g) { return g >= 0; }))
+      ++motions;
+    if (set->timelines[id].iPresent != 0) ++timelines;
+  }
+  std::printf("\n    motion ids with an entry: %d of %d\n    timeline records: %d\n    colours: %d\n",
+              motions, kMotionIdCount, timelines, set->iColourCount);
+  return true;
+}
+
+bool AttackInfo(const uint8_t* entry, int32_t size, std::string* why) {
+  auto table = std::make_unique<AttackTable>();
+  auto data = std::make_unique<AttackData>();
+  int32_t version = 0, declared = 0;
+  if (!ReadVersioned(
+          entry, size, &version,
+          [&](DataCursor* c) {
+            if (!ReadAttackTable(c, table.get())) return false;
+            // The declared attack count sits after the cue tables.
+            DataCursor peek = *c;
+            CueTables* cues = &data->cueTables;
+            if (ReadCueTables(cues, &peek)) CopyAndAdvance(&declared, &peek, sizeof declared);
+            return ReadAttackData(version, c, data.get());
+          },
+          why)) {
+    return false;
+  }
+  std::printf("    version %d\n    attack-table rows:", version);
+  for (int32_t rows : table->iRowCount) std::printf(" %d", rows);
+  std::printf("\n");
+  PrintCueTables(data->cueTables);
+  std::printf("    attacks: %d", data->iAttackCount);
+  if (declared != data->iAttackCount) std::printf(" (declared %d)", declared);
+  std::printf("\n");
+  for (int32_t a = 0; a < data->iAttackCount; ++a) {
+    std::printf("    attack %2d arrays:", a);
+    for (const CountedRef& array : data->records[a].arrays) std::printf(" %d", array.count);
+    std::printf("\n");
+  }
+  return true;
+}
+
+bool AiInfo(const uint8_t* entry, int32_t size, std::string* why) {
+  auto record = std::make_unique<AiRecord>();
+  int32_t version = 0;
+  if (!ReadVersioned(
+          entry, size, &version, [&](DataCursor* c) { return ReadAiRecord(version, c, record.get()); },
+          why)) {
+    return false;
+  }
+  if (version != 101) {
+    std::printf("    version %d: not read (the record stays empty)\n", version);
+  } else {
+    std::printf("    version %d\n    entries: %d\n", version, record->iEntryCount);
+  }
+  return true;
+}
+
+int32_t DeclaredAt(const uint8_t* entry, int32_t size, int32_t at) {
+  return size >= at + 4 ? static_cast<int32_t>(ReadLe32(entry + at)) : 0;
+}
+
+bool ParamInfo(CCharacter* c, const uint8_t* entry, int32_t size) {
+  c->LoadParamEntries(entry, size);
+  if (size < 16) {
+    std::printf("    shorter than its 16-byte head: no parameter block\n");
+    return true;
+  }
+  int32_t high = 0, low = 0;
+  c->GetLevelRange(&high, &low);
+  std::printf("    character number %d\n    levels: %d (declared %d)", c->GetCharaId(), c->iParamHead[1],
+              DeclaredAt(entry, size, 4));
+  if (c->iParamHead[1] > 0) std::printf(", %d to %d", low, high);
+  std::printf("\n");
+  return true;
+}
+
+bool ScaleInfo(CCharacter* c, const uint8_t* entry, int32_t size) {
+  c->SetPartScales(entry, size);
+  if (size < 20) {
+    std::printf("    shorter than its 20-byte head: no part scales\n");
+    return true;
+  }
+  std::printf("    items: %d (declared %d), class %d, marker kind %d, gauge height %g\n", c->iPartScaleCount,
+              DeclaredAt(entry, size, 4), c->iScaleClass, c->iMarkerKind, c->fGaugeHeight);
+  for (int32_t i = 0; i < c->iPartScaleCount; ++i) {
+    PartScaleItem item;
+    std::memcpy(&item, static_cast<const uint8_t*>(c->pPartScales) + i * sizeof item, sizeof item);
+    std::printf("    item %d: bone 0x%08X, key 0x%08X, scale %g %g %g\n", i, item.uBoneKey, item.uKey,
+                item.fScale[0], item.fScale[1], item.fScale[2]);
+  }
+  return true;
+}
+
+bool DemoInfo(CCharacter* c, const uint8_t* entry, int32_t size) {
+  c->SetLinkRules(entry, size);
+  std::printf("    rules: %d (declared %d), link slots filled: %d\n", c->iLinkRuleCount,
+              DeclaredAt(entry, size, 0), c->iLinkSlotCount);
+  for (int s = 0; s < kLinkSlots; ++s) {
+    if (c->linkSlots[s].iValue != 0) {
+      std::printf("    slot %d: value %d, parameter %d\n", s, c->linkSlots[s].iValue, c->linkSlots[s].iParam);
+    }
+  }
+  return true;
+}
+
+bool PartInfo(const uint8_t* entry, int32_t size) {
+  std::printf("    records: %d (declared %d)\n", CountPartRecords(entry, size), DeclaredAt(entry, size, 0));
+  return true;
+}
+
+int CharaInfoFile(const std::string& path, std::vector<std::string>* faults) {
+  LoadedCat cat;
+  std::string error;
+  if (!cat.Load(path, &error)) {
+    std::fprintf(stderr, "assettool: %s\n", error.c_str());
+    faults->push_back(path);
+    return 0;
+  }
+  std::printf("%s:\n", path.c_str());
+  enum Kind { kAnime, kAttack, kAi, kParam, kScale, kDemo, kPart };
+  static constexpr std::pair<const char*, Kind> kEntries[] = {
+      {"ANIME", kAnime},       {"ATTACK", kAttack},     {"COMMON_ATK", kAttack}, {"AI", kAi},
+      {"CHARA_PARAM", kParam}, {"CHARA_SCALE", kScale}, {"DEMO_PARAM", kDemo},   {"CHARA_ACC", kPart},
+      {"COS_ACC", kPart},      {"WEAPON_PARAM", kPart},
+  };
+  int found = 0;
+  for (const auto& [name, kind] : kEntries) {
+    for (int32_t n = 0;; ++n) {
+      int32_t size = 0;
+      const uint8_t* entry = GetCatData(cat.slot(), name, n, &size);
+      if (entry == nullptr) break;
+      ++found;
+      std::printf("  \"%s\" %d: %d bytes\n", name, n, size);
+      // A fresh character per entry, as a package load starts from a reset.
+      auto character = std::make_unique<CCharacter>();
+      std::string why;
+      bool taken = true;
+      switch (kind) {
+        case kAnime:
+          taken = AnimeInfo(entry, size, &why);
+          break;
+        case kAttack:
+          taken = AttackInfo(entry, size, &why);
+          break;
+        case kAi:
+          taken = AiInfo(entry, size, &why);
+          break;
+        case kParam:
+          taken = ParamInfo(character.get(), entry, size);
+          break;
+        case kScale:
+          taken = ScaleInfo(character.get(), entry, size);
+          break;
+        case kDemo:
+          taken = DemoInfo(character.get(), entry, size);
+          break;
+        case kPart:
+          taken = PartInfo(entry, size);
+          break;
+      }
+      if (!taken) {
+        std::printf("    refused: %s\n", why.c_str());
+        faults->push_back(path + ": \"" + name + "\" " + std::to_string(n) + ": " + why);
+      }
+    }
+  }
+  if (found == 0) std::printf("  no character entries\n");
+  return found;
+}
+
+int CharaInfo(const std::vector<std::string>& paths) {
+  std::vector<std::string> faults;
+  int found = 0;
+  for (const std::string& path : paths) found += CharaInfoFile(path, &faults);
+  for (const std::string& fault : faults)
+    std::fprintf(stderr, "assettool: the game refuses %s\n", fault.c_str());
+  if (!faults.empty()) return 1;
+  if (found == 0) return Fail("no character entry in the files given");
+  return 0;
+}
+
+int Chara(int argc, char** argv) {
+  const std::string sub = argc > 2 ? argv[2] : "";
+  if (sub == "info") {
+    if (WantsHelp(argc, argv, 3)) return std::fputs(kCharaInfoUsage, stdout), 0;
+    if (argc < 4) return Usage(kCharaInfoUsage);
+    return CharaInfo(std::vector<std::string>(argv + 3, argv + argc));
+  }
+  return FileCommand(argc, argv, "tables", kCharaTablesUsage, &CharaTables);
+}
+
 // Content packs' information files.
 int DlcInfo(const std::string& path) {
   InputFile file;
@@ -1704,7 +1946,7 @@ int Run(int argc, char** argv) {
   if (command == "scenario") return FileCommand(argc, argv, "dump", kScenarioDumpUsage, &ScenarioDump);
   if (command == "face") return FileCommand(argc, argv, "info", kFaceInfoUsage, &FaceInfo);
   if (command == "dlc") return FileCommand(argc, argv, "info", kDlcInfoUsage, &DlcInfo);
-  if (command == "chara") return FileCommand(argc, argv, "tables", kCharaTablesUsage, &CharaTables);
+  if (command == "chara") return Chara(argc, argv);
   if (command == "script") return Script(argc, argv);
   if (!command.empty()) std::fprintf(stderr, "assettool: unknown command '%s'\n", command.c_str());
   return Usage(kUsage);

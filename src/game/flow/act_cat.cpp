@@ -3,6 +3,7 @@
 #include "assets/cat_asset.h"
 #include "assets/file_name_db.h"
 #include "assets/load_queue.h"
+#include "game/flow/boot.h"
 #include "graphics/cat_objects.h"
 #include "system/game_mem.h"
 #include "system/memory.h"
@@ -48,6 +49,8 @@ void ReleaseActCat() {
   if (GetGameMem()->FindAreaIndex(kActArea) >= 0) GetGameMem()->ReleaseArea(kActArea);
   if (g_installed_attack != nullptr && GetCommonAttackEntry().data == g_installed_attack) {
     ReadCommonAttackTables(nullptr, 0);
+    g_installed_attack = nullptr;
+    LoadCommonAttackData();
   }
   g_installed_attack = nullptr;
 }
@@ -70,15 +73,15 @@ CatAssetInfo* GetActCatSlot() {
 
 CTexture* GetShadowTexture() { return g_shadow_texture; }
 
-void LoadCommonAttackData() {
+bool LoadCommonAttackData() {
   int32_t size = 0;
   const uint8_t* data = GetCatData(GetActCatSlot(), kCommonAttackName, 0, &size);
-  if (data == nullptr) return;
-  ReadCommonAttackTables(data, size);
-  g_installed_attack = data;
+  const bool own = data != nullptr;
+  if (!own) data = GetCatData(GetBootstrapSlot(), kCommonAttackName, 0, &size);
+  if (data == nullptr) return true;
+  g_installed_attack = own ? data : nullptr;
+  return ReadCommonAttackTables(data, size);
 }
-
-CharaTableEntry GetCommonAttackTables() { return GetCommonAttackEntry(); }
 
 CRcm* FindActCatEntry(const char* name) { return FindCatEntryType3(GetActCatSlot(), name, 0); }
 

@@ -19,8 +19,8 @@ struct CatAssetInfo;
 void ResetActCat();
 // Two slots and the area.
 void CreateActCatMemory();
-// Gives the slots and the area's buffers back, and uninstalls the common
-// attack tables when they are still the package's entry.
+// Gives the slots and the area's buffers back; common attack tables read
+// from this package's entry give way to the resident package's.
 void ReleaseActCat();
 
 // Queues the load of ("BOOTSTRAP", "ACT") into the slot "BOOTSTRAP"; false
@@ -35,10 +35,12 @@ CatAssetInfo* GetActCatSlot();
 // Null until built, and after a reset or release.
 CTexture* GetShadowTexture();
 
-// The package's first "COMMON_ATK" data entry into the attack tables;
-// without one the tables stay as they were.
-void LoadCommonAttackData();
-CharaTableEntry GetCommonAttackTables();
+// The first "COMMON_ATK" data entry of this package, else of the resident
+// BOOTSTRAP package (the boot's), read into the common attack tables
+// (GetCommonAttackTables, chara/chara_tables.h); without one the tables
+// stay as they were. False when the readers refuse the entry (the tables
+// are then empty).
+bool LoadCommonAttackData();
 
 // The first camera motion of that name in the slot "BOOTSTRAP", or null.
 CRcm* FindActCatEntry(const char* name);

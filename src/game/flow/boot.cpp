@@ -10,6 +10,7 @@
 #include "assets/subtitle_table.h"
 #include "assets/text_table.h"
 #include "chara/chara_tables.h"
+#include "game/flow/act_cat.h"
 #include "game/flow/flow_scenes.h"
 #include "game/flow/loader_task.h"
 #include "game/flow/settings_apply.h"
@@ -264,6 +265,9 @@ void BootStep(CTask* task) {
         break;
       }
       InstallBootstrapTables();
+      if (!LoadCommonAttackData()) {
+        Note(DescribeFile("BOOTSTRAP", "MAIN") + ": \"COMMON_ATK\" is refused; there are no common attacks");
+      }
       SetStep(task, kLoadCommonUi);
       [[fallthrough]];
     case kLoadCommonUi:
@@ -388,6 +392,9 @@ bool LoadBootstrapCat() {
 void BuildBootstrapObjects() { g_bootstrap_cat.BuildAllCatObjects(); }
 
 void ReleaseBootstrapCat() {
+  // Common attack tables read from this package refer into it.
+  const uint8_t* attack = GetCatData(GetBootstrapSlot(), "COMMON_ATK", 0, nullptr);
+  if (attack != nullptr && GetCommonAttackEntry().data == attack) ReadCommonAttackTables(nullptr, 0);
   g_bootstrap_cat.Release();
   // Releasing by name would add the area when it was never made.
   if (GetGameMem()->FindAreaIndex(kBootstrapArea) >= 0) GetGameMem()->ReleaseArea(kBootstrapArea);

@@ -17,6 +17,7 @@
 #include "graphics/cat_objects.h"
 #include "graphics/null_renderer.h"
 #include "support/cat_writer.h"
+#include "support/chara_package_writer.h"
 #include "support/image_files.h"
 #include "support/rmo_writer.h"
 #include "support/save_file_writer.h"
@@ -46,8 +47,14 @@ Bytes Camera(int16_t frames) {
       qv::test::CameraMotionPlan(frames, {{0, 0.0f, 10.0f, 50.0f}}, {{0, 0.0f, 0.0f, 0.0f}}, 36.0f));
 }
 
-const Bytes kFirstAttack = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-const Bytes kSecondAttack = {9, 9, 9, 9};
+// Attack entries told apart by their attack counts.
+Bytes AttackEntry(int attacks) {
+  qv::test::AttackEntryPlan plan = qv::test::SampleAttackPlan();
+  plan.attacks.resize(static_cast<size_t>(attacks), plan.attacks[0]);
+  return qv::test::BuildAttackEntry(plan);
+}
+const Bytes kFirstAttack = AttackEntry(3);
+const Bytes kSecondAttack = AttackEntry(4);
 
 // An act package of our own: "SHADOW" is the second texture and comes
 // twice (4 then 2 pixels wide); "CAM_A" comes twice around "START_CAM"
@@ -193,19 +200,19 @@ TEST_F(ActCatTest, TheBuildKeepsTheFirstShadowAndCamerasAreFoundByName) {
   EXPECT_EQ(FindStartCameraMotion(), nullptr);
 }
 
-TEST_F(ActCatTest, TheFirstCommonAttackEntryIsInstalledAndAMissingOneChangesNothing) {
-  const Bytes earlier = {42, 42};
-  ReadCommonAttackTables(earlier.data(), static_cast<int32_t>(earlier.size()));
+TEST_F(ActCatTest, TheFirstCommonAttackEntryIsReadAndAMissingOneChangesNothing) {
+  const Bytes earlier = AttackEntry(5);
+  ASSERT_TRUE(ReadCommonAttackTables(earlier.data(), static_cast<int32_t>(earlier.size())));
   auto expect_earlier = [&] {
-    EXPECT_EQ(GetCommonAttackTables().data, earlier.data());
-    EXPECT_EQ(GetCommonAttackTables().size, static_cast<int32_t>(earlier.size()));
+    EXPECT_EQ(GetCommonAttackEntry().data, earlier.data());
+    EXPECT_EQ(GetCommonAttackTables().data->iAttackCount, 5);
   };
 
   // Nothing loaded, then a package without the entry.
-  LoadCommonAttackData();
+  EXPECT_TRUE(LoadCommonAttackData());
   expect_earlier();
   ASSERT_NO_FATAL_FAILURE(LoadPackage(folder_package_));
-  LoadCommonAttackData();
+  EXPECT_TRUE(LoadCommonAttackData());
   expect_earlier();
   // Its release leaves tables it did not install.
   ReleaseActCat();
@@ -213,25 +220,44 @@ TEST_F(ActCatTest, TheFirstCommonAttackEntryIsInstalledAndAMissingOneChangesNoth
 
   Renew();
   ASSERT_NO_FATAL_FAILURE(LoadPackage(OwnPackage()));
-  LoadCommonAttackData();
-  const CharaTableEntry table = GetCommonAttackTables();
+  ASSERT_TRUE(LoadCommonAttackData());
   int32_t size = 0;
-  EXPECT_EQ(table.data, GetCatData(GetActCatSlot(), "COMMON_ATK", 0, &size));
-  ASSERT_EQ(table.size, static_cast<int32_t>(kFirstAttack.size()));
-  EXPECT_EQ(Bytes(table.data, table.data + table.size), kFirstAttack);
-  EXPECT_EQ(GetCommonAttackEntry().data, table.data);
+  const uint8_t* first = GetCatData(GetActCatSlot(), "COMMON_ATK", 0, &size);
+  EXPECT_EQ(GetCommonAttackEntry().data, first);
+  EXPECT_EQ(GetCommonAttackEntry().size, static_cast<int32_t>(kFirstAttack.size()));
+  const CommonAttackTables tables = GetCommonAttackTables();
+  EXPECT_EQ(tables.data->iAttackCount, 3);
+  EXPECT_EQ(tables.table->iRowCount[1], 2);
+  // The attacks' arrays are read in place.
+  const auto* motions = static_cast<const uint8_t*>(tables.data->records[0].arrays[0].data);
+  EXPECT_TRUE(motions > first && motions < first + size);
   // The entry's bytes go with the package.
   ReleaseActCat();
-  EXPECT_EQ(GetCommonAttackTables().data, nullptr);
-  EXPECT_EQ(GetCommonAttackTables().size, 0);
+  EXPECT_EQ(GetCommonAttackEntry().data, nullptr);
+  EXPECT_EQ(GetCommonAttackTables().data->iAttackCount, 0);
+  EXPECT_EQ(GetCommonAttackTables().data->records[0].arrays[0].data, nullptr);
 
   // Tables installed over the package's since stay at its release.
   Renew();
   ASSERT_NO_FATAL_FAILURE(LoadPackage(OwnPackage()));
   LoadCommonAttackData();
-  ReadCommonAttackTables(earlier.data(), static_cast<int32_t>(earlier.size()));
+  ASSERT_TRUE(ReadCommonAttackTables(earlier.data(), static_cast<int32_t>(earlier.size())));
   ReleaseActCat();
   expect_earlier();
+}
+
+TEST_F(ActCatTest, ARefusedCommonAttackEntryLeavesNoTables) {
+  Bytes cut = kFirstAttack;
+  cut.resize(cut.size() - 10);
+  CatPlan plan;
+  plan.groups.push_back(CatGroup{9, {CatEntry::Bytes("COMMON_ATK", cut)}, true});
+  plan.names.present = true;
+  ASSERT_TRUE(ReadCommonAttackTables(kSecondAttack.data(), static_cast<int32_t>(kSecondAttack.size())));
+  ASSERT_NO_FATAL_FAILURE(LoadPackage(qv::test::CatBytes(plan)));
+  EXPECT_FALSE(LoadCommonAttackData());
+  EXPECT_EQ(GetCommonAttackEntry().data, nullptr);
+  EXPECT_EQ(GetCommonAttackTables().data->iAttackCount, 0);
+  EXPECT_EQ(GetCommonAttackTables().table->iRowCount[0], 0);
 }
 
 TEST_F(ActCatTest, TheLoadIsQueuedOnlyForAListedPackageAndASlot) {

@@ -9,6 +9,7 @@
 
 #include "assets/cat_asset.h"
 #include "chara/chara_tables.h"
+#include "game/flow/act_cat.h"
 #include "game/flow/boot.h"
 #include "game/progress.h"
 #include "support/temp_folder.h"
@@ -85,8 +86,16 @@ TEST_F(BootstrapTest, TheTablesGoToTheStatusRecordsAndTheCharacters) {
   EXPECT_EQ(FindAccessoryRow(HashName("acce001")).sEffectType, 10);
   EXPECT_EQ(GetLevelRow(HashName("n01"), 2).sStat[0], 1100);
 
+  // Without an act package the common attack tables come from here.
+  ASSERT_TRUE(LoadCommonAttackData());
+  EXPECT_EQ(GetCommonAttackEntry().data, GetCatData(GetBootstrapSlot(), "COMMON_ATK", 0, nullptr));
+  EXPECT_EQ(GetCommonAttackTables().data->iAttackCount, 2);
+  EXPECT_EQ(GetCommonAttackTables().table->iRowCount[2], 3);
+
   // The release lets the tables go with the package.
   ReleaseBootstrapCat();
+  EXPECT_EQ(GetCommonAttackEntry().data, nullptr);
+  EXPECT_EQ(GetCommonAttackTables().data->iAttackCount, 0);
   EXPECT_EQ(GetCostumeRowCount(), 0);
   EXPECT_EQ(GetLevelTableCount(), 0);
   EXPECT_EQ(GetBootstrapSlot(), nullptr);
