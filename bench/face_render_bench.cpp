@@ -1,6 +1,7 @@
 // One frame of one portrait: the idle update and the render of a face
 // larger than the sample one (a 48 x 48 base mesh, 16 layers of 16 control
-// points, 8 keyed parameters, eye grids of 12 x 8 vertices) through the
+// points, 8 keyed parameters of which five on 8 x 8 feature meshes, eye
+// grids of 12 x 8 vertices) through the
 // face drawing port on the null device, every piece with a texture. A
 // scene draws up to eight portraits a frame. Built with
 // -DQV_BUILD_BENCHMARKS=ON; not run by the tests.
@@ -59,13 +60,18 @@ qv::test::FaceModelPlan BenchPlan() {
   plan.masks.clear();
   plan.mouth_rows.clear();
   plan.waves = {};
-  // Keys 0, 1 and 2 and five keyed meshes, one with flag A and one with
-  // flag B.
+  // Keys 0, 1 and 2 on the base mesh and five keyed meshes on feature
+  // meshes of their own (8 x 8), one with flag A and one with flag B; each
+  // parameter moved by its own mask bit.
+  qv::test::FaceMeshPlan feature = qv::test::GridMeshPlan(8, 8);
+  for (size_t i = 0; i < feature.vertices.size(); ++i) feature.ids.push_back(static_cast<uint16_t>(i));
+  plan.meshes.push_back(feature);
   const qv::test::FaceParamPlan base = plan.params[0];
   plan.params.clear();
   for (int32_t key = 0; key < 8; ++key) {
     qv::test::FaceParamPlan p = base;
     p.key = key;
+    p.mesh = key < 3 ? 0 : 1;
     p.mask_bit = key;
     p.value = 0.8f;
     p.flag_a = key == 4 ? 1 : 0;
