@@ -274,14 +274,19 @@ TEST_F(RenderTest, AFlagBMeshDrawsTheSecondEyeGridsAfterItAtTheLargestValueSoFar
   for (int item : {12, 14}) EXPECT_FLOAT_EQ(DrawsOf(face, item)[0].tint[3], 0.3f);
 }
 
-TEST_F(RenderTest, AParameterWithoutDepthsIsSkipped) {
-  FaceContext* face = Ready(Plan({Param(0, 1.0f), Param(3, 1.0f)}));
+TEST_F(RenderTest, AParameterWithoutDepthsOrWithoutAMeshDrawsNothing) {
+  FaceContext* face = Ready(Plan({Param(0, 1.0f), Param(3, 1.0f), Param(4, 1.0f), Param(5, 1.0f)}));
   ASSERT_NE(face, nullptr);
   face->depth_slots.key_map[3] = kFaceNoSlot;
+  // Key 4's mesh as if the port could not make it (the port still owns it).
+  face->param_meshes[4] = nullptr;
   face->base_positions = nullptr;
   ASSERT_EQ(FaceRender(face, 0, 0, 256, 256), 1);
-  EXPECT_EQ(FaceGetSlotDrawn(face, 33), 0);
-  EXPECT_TRUE(DrawsOf(face, 33).empty());
+  for (int item : {33, 34}) {
+    EXPECT_EQ(FaceGetSlotDrawn(face, item), 0) << item;
+    EXPECT_TRUE(DrawsOf(face, item).empty()) << item;
+  }
+  EXPECT_EQ(FaceGetSlotDrawn(face, 35), 1);
   // The base positions are set again after every parameter, skipped or not.
   EXPECT_EQ(face->base_positions, face->position_slots.buffers[0]);
 }
