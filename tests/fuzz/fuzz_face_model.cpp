@@ -5,7 +5,9 @@
 // tables and lookups, its preparation under the model's flags and under
 // the other eye kind (through a port of plain tokens) with grey maps in
 // every slot, a few frames of deformation, the depth samplers and every
-// part-variant selection, and its destruction. The memory hooks and the
+// part-variant selection, one idle update and a render with the stencil
+// masks and one with the mask passes, the parameter operations and the
+// queries over every key and draw slot, and its destruction. The memory hooks and the
 // port's meshes must balance.
 #include <algorithm>
 #include <cstdint>
@@ -19,12 +21,15 @@
 #include "face2d/runtime/face_draw.h"
 #include "face2d/runtime/face_eye_draw.h"
 #include "face2d/runtime/face_frame.h"
+#include "face2d/runtime/face_idle.h"
 #include "face2d/runtime/face_matrix.h"
 #include "face2d/runtime/face_model.h"
 #include "face2d/runtime/face_param_mesh.h"
+#include "face2d/runtime/face_params.h"
 #include "face2d/runtime/face_port.h"
 #include "face2d/runtime/face_pose.h"
 #include "face2d/runtime/face_prepare.h"
+#include "face2d/runtime/face_render.h"
 #include "face2d/runtime/face_setup.h"
 #include "face2d/runtime/face_system.h"
 
@@ -208,6 +213,41 @@ void Animate(FaceContext* face) {
   Draw(face);
 }
 
+// One idle update and a render under each mask strategy, with every
+// parameter switched through its operations between them; then every
+// query.
+void Render(FaceContext* face) {
+  FaceUpdateIdleMotion(face, 1000);
+  if (FaceRender(face, 0, 0, 512, 512) != 1) __builtin_trap();
+  for (int32_t key = -1; key <= kFaceKeyMapSize; ++key) {
+    float value = 0;
+    int32_t flag = 0;
+    FaceGetParamValue(face, key, 1, &value);
+    FaceSetParamValue(face, key, 1, 1.0f - value);
+    FaceGetParam(face, key, 0, &flag);
+    FaceSetParamFlag(face, key, 0, 1);
+    FaceSetParamFade(face, key, key & 1, 0.5f, 0.25f);
+    volatile FaceFadeWeights w = FaceParamFadeWeights(face, key, 300, 100);
+    (void)w;
+  }
+  FaceSetStencilMasking(face, 0);
+  FaceUpdateIdleMotion(face, 1033);
+  if (FaceRender(face, 10, 20, 300, 200) != 1) __builtin_trap();
+  volatile uintptr_t sum = 0;
+  for (int32_t slot = -1; slot <= kFaceDrawItems; ++slot) {
+    sum = sum + reinterpret_cast<uintptr_t>(FaceGetBuiltPart(face, slot)) +
+          reinterpret_cast<uintptr_t>(FaceGetSlotImage(face, slot)) +
+          static_cast<uintptr_t>(FaceGetSlotDrawn(face, slot));
+    const float* m = FaceGetSlotMatrix(face, slot);
+    if (m != nullptr) sum = sum + static_cast<uintptr_t>(m[15]);
+    int32_t x, y, w, h;
+    FaceGetSlotMaskPass(face, slot, &x, &y, &w, &h);
+  }
+  const int32_t* list = FaceGetDrawList(face);
+  for (int32_t i = 0; i < FaceGetDrawListCount(face); ++i) sum = sum + static_cast<uintptr_t>(list[i]);
+  FaceGetLastError();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -238,7 +278,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       (void)sum;
       created->flags ^= flip;
       GiveMaps(created);
-      if (FacePrepare(created) == 1) Animate(created);
+      if (FacePrepare(created) == 1) {
+        Animate(created);
+        Render(created);
+      }
       FaceDestroy(created);
     }
     FaceGetLastError();

@@ -56,34 +56,63 @@ struct MeshJob {
   int64_t displacement_room = 0;  // floats
 };
 
+// Vertices summed side by side: each keeps its own order of additions,
+// while the lanes' sums no longer wait on one another.
+constexpr int32_t kLanes = 4;
+
 void Deform(const MeshJob& job, const float* weights, int32_t layers, const int32_t* list, int32_t count,
             const Bulges* bulges) {
   if (job.rest == nullptr || job.ids == nullptr || job.positions == nullptr) return;
   const float* d = job.displacement;
   // A table too short for the mesh (or none) moves nothing.
   if (d != nullptr && job.displacement_room < int64_t{job.rest_count} * layers * 2) d = nullptr;
-  for (int32_t i = 0; i < job.id_count; ++i) {
-    const int32_t v = job.ids[i];
-    if (v >= job.rest_count || v >= job.position_room) continue;
-    const float rx = job.rest[2 * v], ry = job.rest[2 * v + 1];
-    float x = rx, y = ry;
-    if (d != nullptr) {
-      const float* row = d + int64_t{v} * layers * 2;
+  int32_t i = 0;
+  while (i < job.id_count) {
+    // The next lanes of listed vertices inside the mesh.
+    int32_t v[kLanes];
+    int32_t lanes = 0;
+    for (; i < job.id_count && lanes < kLanes; ++i) {
+      const int32_t id = job.ids[i];
+      if (id < job.rest_count && id < job.position_room) v[lanes++] = id;
+    }
+    float x[kLanes], y[kLanes];
+    for (int32_t n = 0; n < lanes; ++n) {
+      x[n] = job.rest[2 * v[n]];
+      y[n] = job.rest[2 * v[n] + 1];
+    }
+    if (d != nullptr && lanes == kLanes) {
+      const float* row[kLanes];
+      for (int32_t n = 0; n < kLanes; ++n) row[n] = d + int64_t{v[n]} * layers * 2;
       for (int32_t j = count - 1; j >= 0; --j) {
         const int32_t k = list[j];
-        x += weights[k] * row[2 * k];
-        y += weights[k] * row[2 * k + 1];
+        const float w = weights[k];
+        for (int32_t n = 0; n < kLanes; ++n) {
+          x[n] += w * row[n][2 * k];
+          y[n] += w * row[n][2 * k + 1];
+        }
+      }
+    } else if (d != nullptr) {
+      for (int32_t n = 0; n < lanes; ++n) {
+        const float* row = d + int64_t{v[n]} * layers * 2;
+        for (int32_t j = count - 1; j >= 0; --j) {
+          const int32_t k = list[j];
+          x[n] += weights[k] * row[2 * k];
+          y[n] += weights[k] * row[2 * k + 1];
+        }
       }
     }
-    if (bulges != nullptr) {
-      for (const FaceBulgeEllipse& e : bulges->eyes) {
-        const float w = FaceBulgeWeight(e, rx, ry);
-        x += w * e.push_x;
-        y += w * e.push_y;
+    for (int32_t n = 0; n < lanes; ++n) {
+      const float rx = job.rest[2 * v[n]], ry = job.rest[2 * v[n] + 1];
+      if (bulges != nullptr) {
+        for (const FaceBulgeEllipse& e : bulges->eyes) {
+          const float w = FaceBulgeWeight(e, rx, ry);
+          x[n] += w * e.push_x;
+          y[n] += w * e.push_y;
+        }
       }
+      job.positions[3 * int64_t{v[n]}] = x[n];
+      job.positions[3 * int64_t{v[n]} + 1] = y[n];
     }
-    job.positions[3 * int64_t{v}] = x;
-    job.positions[3 * int64_t{v} + 1] = y;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "face2d/runtime/face_create.h"
 #include "face2d/runtime/face_idle.h"
 #include "face2d/runtime/face_mouth.h"
+#include "face2d/runtime/face_params.h"
 #include "face2d/runtime/face_prepare.h"
 #include "face2d/runtime/face_system.h"
 
@@ -80,6 +81,7 @@ void SelectOne(FaceContext* face, int32_t group, int32_t variant) {
 int FacePrepare(FaceContext* face) {
   if (FaceBuildMeshes(face, face != nullptr ? face->flags : 0) != 1) return 0;
   if (FaceInitIdleMotion(face) != 1) return 0;
+  FaceResetParamFades(face);
   FaceSetMouthLayers(face, 5, 6, 7);
   FaceApplyIdleSettings(face, &face->idle_settings);
   // The reader already put a byte-swapped table into host order.

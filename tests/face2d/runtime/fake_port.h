@@ -4,7 +4,9 @@
 // them (texture coordinates, colours, positions, indices); world matrices
 // and the record they came with are kept, and so is every draw (the mesh's
 // positions, tint, the bound texture and world matrix at that moment) and
-// every mask-region call. The port gives no vertex memory. Creation number
+// every mask-region call, output rectangle, blend and stencil mode (each
+// draw also keeps the blend and stencil in force). The port gives no
+// vertex memory. Creation number
 // `fail_at` (from 0) is refused. Registered for its lifetime, the
 // stand-ins after.
 #include <array>
@@ -35,6 +37,14 @@ struct FakeDraw {
   FaceImage* texture;
   std::array<float, 16> world;
   bool if_textured;
+  int32_t blend_mode;
+  float threshold;
+  int32_t stencil;
+};
+
+struct FakeBlend {
+  int32_t mode;
+  float threshold;
 };
 
 // A mask-region call: the region's first four words (a rectangle, or the
@@ -91,6 +101,13 @@ class FakePort {
     ops.set_texture = [](Anim2DDrawPort*, FaceImage* image) { current_->texture = image; };
     ops.draw_grid = [](Anim2DDrawPort*, Anim2DMesh* mesh) { current_->Draw(mesh, false); };
     ops.draw_if_textured = [](Anim2DDrawPort*, Anim2DMesh* mesh) { current_->Draw(mesh, true); };
+    ops.begin_output = [](Anim2DDrawPort*, int32_t x, int32_t y, int32_t width, int32_t height) {
+      current_->outputs.push_back({x, y, width, height});
+    };
+    ops.set_blend = [](Anim2DDrawPort*, int32_t mode, float threshold) {
+      current_->blends.push_back({mode, threshold});
+    };
+    ops.set_stencil = [](Anim2DDrawPort*, int32_t mode) { current_->stencils.push_back(mode); };
     ops.mask_region = [](Anim2DDrawPort*, int32_t mode, const void* region) {
       FakeMaskCall call{mode, region != nullptr, {}};
       if (region != nullptr) std::memcpy(call.words.data(), region, sizeof(call.words));
@@ -127,7 +144,10 @@ class FakePort {
   void Draw(Anim2DMesh* mesh, bool if_textured) {
     std::array<float, 16> world{};
     if (!worlds.empty()) world = worlds.back();
-    draws.push_back({mesh, mesh->xyz, mesh->tint, texture, world, if_textured});
+    const FakeBlend blend = blends.empty() ? FakeBlend{-2, -1.0f} : blends.back();
+    const int32_t stencil = stencils.empty() ? -2 : stencils.back();
+    draws.push_back(
+        {mesh, mesh->xyz, mesh->tint, texture, world, if_textured, blend.mode, blend.threshold, stencil});
   }
 
   std::set<Anim2DMesh*> live;
@@ -141,6 +161,9 @@ class FakePort {
   FaceImage* texture = nullptr;
   std::vector<FakeDraw> draws;
   std::vector<FakeMaskCall> masks;
+  std::vector<std::array<int32_t, 4>> outputs;
+  std::vector<FakeBlend> blends;
+  std::vector<int32_t> stencils;
 
  private:
   static inline FakePort* current_ = nullptr;
