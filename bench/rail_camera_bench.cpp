@@ -41,7 +41,7 @@ void BM_RailCameraUpdate(benchmark::State& state) {
   character.SetPosition(at);
   CRailCamera camera;
   camera.Reset(1, 0);
-  camera.SetRails(set.specs(), set.count());
+  camera.SetRails(set.descs(), set.count());
   camera.SetTarget(&character);
   camera.SnapToRail();
 

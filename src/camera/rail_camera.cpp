@@ -78,7 +78,7 @@ void CRailCamera::Release() {
 
 void CRailCamera::SetTarget(CCast* cast) { pTarget = cast; }
 
-bool CRailCamera::SetRails(const RailSpec* rails, int count) {
+bool CRailCamera::SetRails(const RailDesc* rails, int count) {
   Release();
   iCurrentRail = 0;
   iCurrentZone = 0;

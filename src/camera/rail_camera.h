@@ -25,7 +25,7 @@ class CCast;
 
 // What a loader hands over for one rail; the block and the zones must
 // outlive the rails.
-struct RailSpec {
+struct RailDesc {
   const uint8_t* block;
   size_t blockSize;
   Matrix44 localToWorld;
@@ -64,7 +64,7 @@ class CRailCamera : public CCamera {
   // list with rails, a negative zone count or null zones with zones, or
   // when pool 2 cannot hold the arrays. A block that fails its checks
   // still makes a rail, whose paths have no points.
-  bool SetRails(const RailSpec* rails, int count);
+  bool SetRails(const RailDesc* rails, int count);
 
   // Whether p lies strictly inside a zone whose path passes within 1200
   // units of it.

@@ -164,7 +164,7 @@ class RailCameraTest : public ::testing::Test {
     FreeMemoryArena();
   }
 
-  void Install(RailSet& set) { ASSERT_TRUE(camera_.SetRails(set.specs(), set.count())); }
+  void Install(RailSet& set) { ASSERT_TRUE(camera_.SetRails(set.descs(), set.count())); }
 
   void Place(const Float4& at, float heading = 0.0f) {
     Float4 p = at;
@@ -412,7 +412,7 @@ TEST_F(RailCameraTest, ReleaseGivesTheFourArraysBackToPoolTwo) {
   EXPECT_EQ(pool->FreeSpace(), free_before);
 
   // Refused rail sets leave the camera without rails.
-  RailSpec bad = set.specs()[0];
+  RailDesc bad = set.descs()[0];
   bad.zoneCount = -1;
   EXPECT_FALSE(camera_.SetRails(&bad, 1));
   EXPECT_FALSE(camera_.SetRails(nullptr, 2));

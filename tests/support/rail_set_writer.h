@@ -25,25 +25,25 @@ class RailSet {
     for (const RailPlan& plan : plans) {
       blocks_.push_back(std::make_unique<CameraPathFile>(BuildCameraPath(plan.paths)));
       zones_.push_back(std::make_unique<std::vector<RailZone>>(plan.zones));
-      RailSpec spec{};
-      spec.block = blocks_.back()->bytes.data();
-      spec.blockSize = blocks_.back()->bytes.size();
-      SetTranslationMatrix(&spec.localToWorld, plan.offset.x, plan.offset.y, plan.offset.z);
-      SetTranslationMatrix(&spec.worldToLocal, -plan.offset.x, -plan.offset.y, -plan.offset.z);
-      spec.zones = zones_.back()->data();
-      spec.zoneCount = static_cast<int>(zones_.back()->size());
-      specs_.push_back(spec);
+      RailDesc desc{};
+      desc.block = blocks_.back()->bytes.data();
+      desc.blockSize = blocks_.back()->bytes.size();
+      SetTranslationMatrix(&desc.localToWorld, plan.offset.x, plan.offset.y, plan.offset.z);
+      SetTranslationMatrix(&desc.worldToLocal, -plan.offset.x, -plan.offset.y, -plan.offset.z);
+      desc.zones = zones_.back()->data();
+      desc.zoneCount = static_cast<int>(zones_.back()->size());
+      descs_.push_back(desc);
     }
   }
 
-  const RailSpec* specs() const { return specs_.data(); }
-  int count() const { return static_cast<int>(specs_.size()); }
+  const RailDesc* descs() const { return descs_.data(); }
+  int count() const { return static_cast<int>(descs_.size()); }
   CameraPathFile& block(int rail) { return *blocks_[rail]; }
 
  private:
   std::vector<std::unique_ptr<CameraPathFile>> blocks_;
   std::vector<std::unique_ptr<std::vector<RailZone>>> zones_;
-  std::vector<RailSpec> specs_;
+  std::vector<RailDesc> descs_;
 };
 
 inline RailZone Zone(float x, float y, float z, float radius) { return RailZone{{x, y, z, 1.0f}, radius}; }
