@@ -6,6 +6,11 @@
 // measures the camera's work. Built with -DQV_BUILD_BENCHMARKS=ON; not run
 // by the tests.
 //
+// The camera manager's lock-on search over a full previous-frame list of 64
+// characters on stage, and one whole manager frame (automatic switching,
+// back camera update, an eye request and a running shake, the hand-off)
+// over the same list.
+//
 // The back and lock-on cameras count the opponents of the previous frame's
 // cast list in every update: one update of each over a full list of 64
 // characters, half of them within reach, while the followed character walks.
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "camera/back_camera.h"
+#include "camera/camera_manager.h"
 #include "camera/game_camera.h"
 #include "camera/lock_on_camera.h"
 #include "cast/cast_ctrl.h"
@@ -74,7 +80,7 @@ BENCHMARK(BM_GameCameraUpdate)->Arg(1)->Arg(0)->ArgName("wall");
 // the list takes is set up for the run and released after.
 class ListedCrowd {
  public:
-  explicit ListedCrowd(int count) {
+  explicit ListedCrowd(int count, bool appeared = false) {
     ok_ = InitMemoryArena() && SetupMemoryMap();
     if (!ok_) return;
     GetCastList(1)->Create(count, nullptr, 0);
@@ -83,6 +89,7 @@ class ListedCrowd {
       CCharacter& c = *crowd_.back();
       c.SetKind(1);
       c.fHp = 100.0f;
+      c.bAppeared = appeared ? 1 : 0;
       const float angle = 0.1f * static_cast<float>(i);
       const float radius = i % 2 == 0 ? 500.0f : 2000.0f;
       Float4 at{radius * std::sin(angle), 0.0f, radius * std::cos(angle), 0.0f};
@@ -168,5 +175,59 @@ void BM_LockOnCameraUpdate(benchmark::State& state) {
   SetCharaStageServices(nullptr);
 }
 BENCHMARK(BM_LockOnCameraUpdate);
+
+void BM_FindLockOnTarget(benchmark::State& state) {
+  ListedCrowd crowd(64, true);
+  if (!crowd.ok()) {
+    state.SkipWithError("no memory for the cast list");
+    return;
+  }
+  CCharacter hero;
+  hero.SetHeight(160.0f);
+  auto manager = std::make_unique<CameraManager>();
+  manager->Create();
+  manager->SetTarget(&hero);
+  manager->Reset();
+  int found = 0;
+  for (auto _ : state) {
+    CCharacter* c = manager->FindLockOnTarget();
+    found += c != nullptr ? 1 : 0;
+    benchmark::DoNotOptimize(c);
+  }
+  state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+  manager->Release();
+}
+BENCHMARK(BM_FindLockOnTarget);
+
+void BM_CameraManagerUpdate(benchmark::State& state) {
+  ListedCrowd crowd(64, true);
+  if (!crowd.ok()) {
+    state.SkipWithError("no memory for the cast list");
+    return;
+  }
+  qv::test::InstallTestField().floors = {qv::test::TestPlate{0.0f}};
+  CCharacter hero;
+  hero.SetHeight(160.0f);
+  hero.SetScale({1, 1, 1, 0});
+  auto manager = std::make_unique<CameraManager>();
+  manager->Create();
+  manager->SetTarget(&hero);
+  manager->SetField(qv::test::TestFieldCtrl());
+  manager->Reset();
+  Float4 at{0, 0, 0, 0};
+  float step = 2.0f;
+  for (auto _ : state) {
+    hero.StorePosition();
+    if (std::fabs(at.z + step) > 300.0f) step = -step;
+    at.z += step;
+    hero.SetPosition(at);
+    if (manager->fShakeTimeLeft <= 0.0f) manager->Shake(5.0f, 8.0f, true, nullptr);
+    manager->OverrideEye({0, 20, -50, 0}, 2, 3);
+    benchmark::DoNotOptimize(manager->Update());
+  }
+  manager->Release();
+  SetCharaStageServices(nullptr);
+}
+BENCHMARK(BM_CameraManagerUpdate);
 
 }  // namespace

@@ -64,6 +64,7 @@
 #include "platform/image_loader.h"
 #include "platform/options.h"
 #include "platform/user_paths.h"
+#include "sound/sound_hooks.h"
 #include "sound/voice.h"
 #include "stage/action_scene.h"
 #include "stage/player_manager.h"
@@ -196,6 +197,12 @@ void RegisterGameHooks() {
   SetProjectileHooks(&kProjectiles);
   SetCharaStageServices(StageCharaServices());
   SetCharaCameraServices(CameraCharaServices());
+  // The stage sounds hear from the current camera; the stage's own entries
+  // keep their stand-ins until the stage registers them.
+  SoundHooks sound_hooks;
+  sound_hooks.camera_manager = &GetCameraManager;
+  sound_hooks.current_camera = &CameraManagerGetCurrentCamera;
+  SetSoundHooks(sound_hooks);
   // No model-effect controller exists: those two entries keep their
   // stand-ins.
   static constexpr CharaEffectServices kCharaEffects{

@@ -1,17 +1,20 @@
 // The characters' stage, effect and camera services reach their owners
 // once the program registers its hooks: the camera manager's followed
-// character, the effect controller's instance records and the stage's
-// field (which has no ground yet).
+// character and requests, the effect controller's instance records and the
+// stage's field (which has no ground yet); the stage sounds find the
+// camera manager the stage set and its current camera.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "app/app.h"
 #include "camera/camera_manager.h"
+#include "chara/camera_services.h"
 #include "chara/chara_helpers.h"
 #include "chara/character.h"
 #include "chara/stage_services.h"
 #include "effect/fx3_ctrl.h"
+#include "sound/sound_hooks.h"
 #include "stage/stage_field.h"
 
 namespace {
@@ -52,6 +55,37 @@ TEST(CharaServicesWiringTest, RegisteredServicesReachTheOwners) {
   EXPECT_TRUE(field.IsFocusBlurOn());
   stage.end_focus_blur(&field);
   EXPECT_FALSE(field.IsFocusBlurOn());
+}
+
+TEST(CharaServicesWiringTest, TheStageSoundsAndTheCharactersReachTheCameraManager) {
+  RegisterGameHooks();
+  SetCameraManager(nullptr);
+  EXPECT_EQ(SoundCameraManager(), nullptr);
+
+  auto manager = std::make_unique<CameraManager>();
+  SetCameraManager(manager.get());
+  EXPECT_EQ(SoundCameraManager(), manager.get());
+  int kind = -1, flag = -1;
+  EXPECT_EQ(SoundCurrentCamera(manager.get(), &kind, &flag), nullptr);  // not created
+  EXPECT_EQ(kind, 0);
+  manager->SwitchTo(kCameraFixed, false);
+  EXPECT_EQ(SoundCurrentCamera(manager.get(), &kind, &flag), &manager->fixCamera);
+  EXPECT_EQ(kind, kCameraFixed);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(SoundCurrentCamera(nullptr, &kind, &flag), nullptr);
+
+  // The characters' requests land in the manager they point at.
+  auto character = std::make_unique<CCharacter>();
+  character->pCamera = manager.get();
+  const CharaCameraServices& cameras = GetCharaCameraServices();
+  cameras.override_eye(character->pCamera, {0, 0, 10, 0}, 9, 2);
+  cameras.freeze_target(character->pCamera, 1);
+  EXPECT_EQ(manager->uRequestBits, uint32_t{kRequestEyeOffset | kRequestFreezeTarget});
+  EXPECT_EQ(manager->iEyeRateIn, 4);
+  cameras.shake(character->pCamera, 5.0f, 8.0f, true, nullptr);
+  EXPECT_EQ(manager->fShakeStrength, 5.0f);
+  EXPECT_FALSE(cameras.is_stream_mode(character->pCamera));
+  SetCameraManager(nullptr);
 }
 
 }  // namespace
