@@ -75,6 +75,8 @@ function(qv_test name)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+  # Listing the tests of a sanitizer build on a busy machine can take far
+  # longer than the default 5 s, which fails the whole run.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
   qv_record_target(${name} test SOURCES ${ARG_SOURCES} DEPS ${ARG_LIBS})
 endfunction()
