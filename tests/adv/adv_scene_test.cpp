@@ -239,8 +239,9 @@ TEST_F(AdvSceneTest, UpdateResultsBecomeTheParentsSignal) {
   }
 }
 
-// A script that names no script: its first update reports the end, and
-// the parent gets 5.
+// A first scene named by index with no scripts bound (no packs listed):
+// nothing starts (the index is not taken modulo 0), its first update
+// reports the end, and the parent gets 5.
 TEST_F(AdvSceneTest, AFirstSceneWithoutAScriptEndsAtItsFirstUpdate) {
   SetNextScriptName("");
   rig_.Begin(SceneParent{});
