@@ -4,14 +4,27 @@
 #include <cstring>
 
 #include "assets/csv_table.h"
+#include "assets/file_name_db.h"
+#include "assets/load_queue.h"
 #include "game/session_state.h"
 #include "sound/sound_front.h"
 #include "system/game_mem.h"
 #include "system/number_text.h"
+#include "system/system_settings.h"
 
 namespace {
 
 constexpr const char* kScriptAreas[] = {"adv_script", "adv_script_mem", "lipsync_mp", "script_csv"};
+constexpr const char* kScriptMemArea = "adv_script_mem";
+constexpr const char* kScriptLabel = "ADV_SCRIPT";
+constexpr const char* kLipSyncLabel = "LIPSYNC_MP";
+constexpr const char* kCsvLabel = "SCRIPT_CSV";
+constexpr const char* kScenarioKindNames[kAdvScenarioKinds] = {"MAIN", "IRREGULAR01", "NEWS",  "PAIR",
+                                                               "SOLO", "TOSHI",       "TOWER", "BUDOKAI"};
+constexpr int32_t kNewsKind = 2;
+// Scenes whose portraits are built without their clips.
+constexpr const char* kScenesWithoutClips[] = {"adv306",   "adv306_2", "adv308",  "adv308_2",
+                                               "adv308_3", "adv308_4", "adv308_5"};
 constexpr int kPackSlots = 3;
 constexpr float kEndFadeFrames = 30.0f;
 constexpr int kCodesOffAtReset[] = {39, 40, 47};
@@ -152,6 +165,9 @@ void AdvPlayer::Release() {
   delete[] csv_tables;
   csv_tables = nullptr;
   csv_count = 0;
+  // Nothing may read the freed tables or lists afterwards.
+  std::fill(std::begin(tables), std::end(tables), nullptr);
+  pack_scripts = AdvScriptList{};
   // 4.
   ReleaseInterpreter();
   // 5.
@@ -248,26 +264,141 @@ void AdvPlayer::FadeOutAllSounds(int steps) {
   for (CGameSoundCallback& c : voice_callbacks) StopFading(&c, steps);
 }
 
-// The packs and the pictures load nothing yet: no script opens, so a
-// scene ends on its first update.
-bool AdvPlayer::LoadPacks(int32_t kind) {
-  scenario_kind = kind;
-  script_kind = kind;
+const char* GetScenarioKindName(int32_t kind) {
+  if (kind < 0 || kind >= kAdvScenarioKinds) return nullptr;
+  return kScenarioKindNames[kind];
+}
+
+namespace {
+
+// Queues one pack into its labelled slot; false when the database has no
+// file for the names.
+bool QueuePack(CCatAsset* packs, const char* label, const char* area, const char* name1, const char* name2,
+               const char* name3) {
+  const FileNameEntry* file = FindFilePath(name1, name2, name3, nullptr, 0);
+  if (file == nullptr) return false;
+  RequestCatLoad(file, packs->FindSlot(label), GetGameMem()->FindArea(area), nullptr);
   return true;
 }
 
-void AdvPlayer::BindPacks() {}
+}  // namespace
+
+bool AdvPlayer::LoadPacks(int32_t kind) {
+  // 1. A kind outside the table names no script pack.
+  const char* kind_name = GetScenarioKindName(kind);
+  if (kind_name == nullptr || !QueuePack(&packs, kScriptLabel, "adv_script", "SCENARIO", "SCRIPT", kind_name))
+    return false;
+  // 2.
+  const bool english = GetVoiceLanguage() == 0;
+  if (!QueuePack(&packs, kLipSyncLabel, "lipsync_mp", english ? "LIPSYNCen" : "LIPSYNC", "MP", nullptr))
+    return false;
+  // 3.
+  if (!QueuePack(&packs, kCsvLabel, "script_csv", "SCENARIO", "CSV", nullptr)) return false;
+  // 4.
+  scenario_kind = kind;
+  if (kind == kNewsKind) {
+    news_mode = true;
+    widgets.SetNewsMode(true);
+    widgets.SetAutoMode(auto_mode);
+    widgets.SetSkipMode(skip_mode);
+    widgets.SetReadSkipMode(read_skip_mode);
+  }
+  // 5.
+  return widgets.Load();
+}
+
+CatAssetInfo* AdvPlayer::FindScriptPackSlot() { return packs.FindSlot(kScriptLabel); }
+
+void AdvPlayer::BindCsvTable(int32_t i, CCsvTable* table) {
+  if (i >= 0 && i < kAdvBoundTables) tables[i] = table;
+}
+
+void AdvPlayer::BindPacks() {
+  // 1. A second bind would lose the former tables.
+  if (csv_tables != nullptr) {
+    for (int32_t i = 0; i < csv_count; ++i) csv_tables[i].Release();
+    delete[] csv_tables;
+    csv_tables = nullptr;
+    csv_count = 0;
+  }
+  const CatAssetInfo* csv = packs.FindSlot(kCsvLabel);
+  const int32_t n = CountCatEntries(csv, kCatText, nullptr);
+  if (n > 0) {
+    csv_tables = new CCsvTable[n];
+    csv_count = n;
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t size = 0;
+      const char* text = reinterpret_cast<const char*>(GetCatEntry(csv, i, kCatText, &size, nullptr));
+      if (text != nullptr) csv_tables[i].Parse(text, size);
+    }
+  }
+  // 2.
+  for (int32_t i = 0; i < std::min(csv_count, kAdvBoundTables); ++i) BindCsvTable(i, &csv_tables[i]);
+  // 3. The block holds the ten slots' work areas; without it the script
+  // takes memory of its own.
+  CGameMem* mem = GetGameMem();
+  mem->ReserveMain(kScriptMemArea, kAdvScriptMemBytes, kAdvScriptMemAlignment);
+  void* block = mem->AllocInArea(kScriptMemArea, kAdvScriptMemBytes, kMemKindGeneral);
+  if (block == nullptr ||
+      script.AllocLent(CScript::kSlots, CScript::kSlotBytes, block, kAdvScriptMemBytes) == 0)
+    InitScriptBuffer(nullptr);
+  // 4.
+  delete[] script_data;
+  delete[] script_sizes;
+  delete[] script_names;
+  script_data = nullptr;
+  script_sizes = nullptr;
+  script_names = nullptr;
+  script_count = 0;
+  const CatAssetInfo* scripts = FindScriptPackSlot();
+  const int32_t m = CountCatEntries(scripts, kCatText, nullptr);
+  if (m > 0) {
+    script_data = new char*[m];
+    script_sizes = new uint32_t[m];
+    script_names = new char*[m];
+    script_count = m;
+    for (int32_t i = 0; i < m; ++i) {
+      int32_t size = 0;
+      const char* name = nullptr;
+      script_data[i] = reinterpret_cast<char*>(GetCatEntry(scripts, i, kCatText, &size, &name));
+      script_sizes[i] = static_cast<uint32_t>(std::max(size, 0));
+      script_names[i] = const_cast<char*>(name);
+    }
+  }
+  pack_scripts = {script_data, script_sizes, script_count, script_names};
+  SetScriptList(&pack_scripts, scenario_kind);
+  // 5.
+  lipsync_names.Release();
+  lipsync_names.Load(packs.FindSlot(kLipSyncLabel), true, 0);
+  lipsync_table = &lipsync_names;
+  // 6.
+  widgets.Bind();
+  message_time = 0.0f;
+}
 
 int32_t AdvPlayer::StartSceneByName(const char* name, bool fade, bool hold) {
-  (void)name;
   fade_at_end = fade;
   start_hold = hold;
+  JumpToScene(name, true, hold);
+  scene_index = script_index;
   return scene_index;
 }
 
 void AdvPlayer::StartSceneByIndex(int32_t index, bool fade) {
-  (void)index;
   fade_at_end = fade;
+  // With no scripts nothing starts: the scene ends at its first update.
+  const int32_t count = GetScriptCount();
+  if (count == 0) return;
+  scene_index = index % count;
+  read_tracking = false;
+  SeekScene(scene_index);
+}
+
+bool AdvPlayer::PortraitsUseClips() const {
+  for (const char* name : kScenesWithoutClips) {
+    if (std::strcmp(scene_name, name) == 0) return false;
+  }
+  return true;
 }
 
 int32_t AdvPlayer::CountPortraits() {
@@ -288,10 +419,13 @@ int32_t AdvPlayer::CountMobs() {
   return mob_count;
 }
 
+// The pictures' packages are not loaded yet: the loads set the records up
+// and queue nothing, the finishing steps build nothing.
 void AdvPlayer::LoadPortrait(int32_t i) {
   if (i < 0 || i >= portrait_count) return;
   const AdvPortraitSeek& seek = portrait_seeks[i];
   portraits[i].Init(i, seek.character_id, seek.character, seek.pose);
+  portraits[i].SetUseClips(PortraitsUseClips());
 }
 
 void AdvPlayer::FinishPortrait(int32_t) {}

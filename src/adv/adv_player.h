@@ -58,6 +58,15 @@ inline constexpr int kAdvLipSyncPortraits = 8;
 // Fade length, in sound updates, of the scene's sounds at its end.
 inline constexpr int kAdvSoundFadeSteps = 30;
 
+// The packs' memory: the parsed scripts' block of "adv_script_mem".
+inline constexpr int32_t kAdvScriptMemBytes = 164528;
+inline constexpr uint32_t kAdvScriptMemAlignment = 16;
+inline constexpr int32_t kAdvScenarioKinds = 8;
+
+// The name of a scenario kind 0..7 ("MAIN" .. "BUDOKAI"), the third name
+// of its script pack; null for any other kind.
+const char* GetScenarioKindName(int32_t kind);
+
 // Results of AdvPlayer::Update.
 enum AdvUpdateResult : int {
   kAdvRunning = 0,
@@ -267,10 +276,31 @@ class AdvPlayer : public CGameScript {
   void ReleaseInterpreter();
 
   // Packs and scene start.
+  // Queues the loads of the kind's three packs ("SCENARIO" / "SCRIPT" /
+  // kind name, "LIPSYNC" or "LIPSYNCen" / "MP" by the voice language,
+  // "SCENARIO" / "CSV") into the slots "ADV_SCRIPT", "LIPSYNC_MP" and
+  // "SCRIPT_CSV" of `packs`, then queues the widget layout and answers
+  // its result. False, with nothing queued after it, at the first pack
+  // the file-name database lacks (a kind outside 0..7 has no script pack).
+  // Kind 2 puts the widget set in news mode before its layout.
   bool LoadPacks(int32_t kind);
+  // Once the loader is idle: every CSV text entry parsed and the first 37
+  // bound; the parsed scripts' block reserved in "adv_script_mem"; the
+  // script list made of the script pack's text entries; the lip-sync
+  // names indexed; the widget set bound. A pack that did not load binds
+  // nothing.
   void BindPacks();
+  CatAssetInfo* FindScriptPackSlot();
+  // Bound table i (0..36) of the interpreter; nothing for another i.
+  void BindCsvTable(int32_t i, CCsvTable* table);
+  // Sets the name's progress flag, switches read tracking on and starts
+  // the script name + ".TXT" with its seek pass; the script's index.
   int32_t StartSceneByName(const char* name, bool fade_at_end, bool start_hold);
+  // Starts script index modulo the count with its seek pass, without a
+  // flag or read tracking; nothing starts when there are no scripts.
   void StartSceneByIndex(int32_t index, bool fade_at_end);
+  // False for the scenes whose portraits are built without their clips.
+  bool PortraitsUseClips() const;
   // Allocate the scene's arrays from the used seek entries (portraits at
   // most 8) and return their sizes.
   int32_t CountPortraits();
@@ -472,6 +502,7 @@ class AdvPlayer : public CGameScript {
   uint32_t* script_sizes = nullptr;
   int32_t script_count = 0;
   char** script_names = nullptr;
+  AdvScriptList pack_scripts;  // the four fields above, as the interpreter reads them
   CCsvTable* csv_tables = nullptr;
   int32_t csv_count = 0;
   int32_t scenario_kind = 0;

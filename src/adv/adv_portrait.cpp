@@ -8,6 +8,7 @@ void AdvPortrait::Init(int32_t entry, int32_t character_id, int32_t character, i
   expression_ = -1;
   slot_ = -1;
   visible_ = false;
+  use_clips_ = true;
 }
 
 void AdvPortrait::Release() {
@@ -18,4 +19,5 @@ void AdvPortrait::Release() {
   expression_ = -1;
   slot_ = -1;
   visible_ = false;
+  use_clips_ = true;
 }

@@ -23,6 +23,9 @@ class AdvPortrait {
   int32_t GetSlot() const { return slot_; }
   bool IsVisible() const { return visible_; }
   void SetVisible(bool on) { visible_ = on; }
+  // Whether its package's clips are read when it is built.
+  void SetUseClips(bool on) { use_clips_ = on; }
+  bool UsesClips() const { return use_clips_; }
 
  private:
   int32_t entry_ = -1;
@@ -32,4 +35,5 @@ class AdvPortrait {
   int32_t expression_ = -1;
   int32_t slot_ = -1;
   bool visible_ = false;
+  bool use_clips_ = true;
 };

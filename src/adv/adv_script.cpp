@@ -154,6 +154,28 @@ int32_t CScriptBuff::Alloc(int32_t count, int32_t bytes, void* block) {
   return static_cast<int32_t>(size);
 }
 
+int32_t CScriptBuff::AllocLent(int32_t count, int32_t bytes, void* block, int32_t block_bytes) {
+  Alloc(0, 0, nullptr);
+  if (count < 1 || bytes < 1 || block == nullptr) return 0;
+  const int64_t work = int64_t{count} * bytes;
+  if (work > block_bytes) return 0;
+  const int64_t records = int64_t{count} * static_cast<int64_t>(sizeof(ScriptSlot));
+  if (records > INT32_MAX ||
+      !CMemory::MemAlloc(&slot_alloc_, static_cast<int32_t>(records), kMemKindGeneral, alignof(ScriptSlot), 0,
+                         "CScriptBuff") ||
+      slot_alloc_.block == nullptr)
+    return 0;
+  owned_ = static_cast<ScriptSlot*>(slot_alloc_.block);
+  slots_ = owned_;
+  slot_count_ = count;
+  for (int32_t i = 0; i < count; ++i) {
+    ScriptSlot* slot = new (&slots_[i]) ScriptSlot{};
+    slot->work = static_cast<char*>(block) + static_cast<size_t>(i) * static_cast<size_t>(bytes);
+    slot->work_bytes = bytes;
+  }
+  return static_cast<int32_t>(work);
+}
+
 const ScriptSlot* CScriptBuff::GetSlot(int32_t i) const {
   if (slots_ == nullptr || i < 0 || i >= slot_count_) return nullptr;
   return &slots_[i];

@@ -173,6 +173,12 @@ class CScriptBuff {
   // allocated (and owned); a given block must hold that many bytes.
   // Returns the size.
   int32_t Alloc(int32_t count, int32_t bytes, void* block);
+  // The same with the slots' work areas in a lent block of block_bytes,
+  // which must hold count * bytes, and the slot records allocated (and
+  // owned) apart, so that a block sized for the work areas is never
+  // written past. A null or too small block leaves no slots and gives 0.
+  // Returns the bytes of the block used.
+  int32_t AllocLent(int32_t count, int32_t bytes, void* block, int32_t block_bytes);
 
   int32_t GetSlotCount() const { return slot_count_; }
   const ScriptSlot* GetSlot(int32_t i) const;

@@ -7,6 +7,13 @@ void AdvWidgetSet::Reset() {
   skip_ = false;
   read_skip_ = false;
   names_visible_ = true;
+  news_ = false;
+  loaded_for_news_ = false;
+}
+
+bool AdvWidgetSet::Load() {
+  loaded_for_news_ = news_;
+  return true;
 }
 
 void AdvWidgetSet::Release() {}

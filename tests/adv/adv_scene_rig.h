@@ -1,8 +1,10 @@
 #pragma once
 // The story-scene task on both frame threads under a test parent task,
 // with the sound front end over tone banks of our own (the story banks
-// "ADVSE", "ADV_VOICE" and "ADV_VOICEen" listed or not), the load queue on
-// the job pool and the fake loading screen. The parent runs first in every
+// "ADVSE", "ADV_VOICE" and "ADV_VOICEen" listed or not), the scenario
+// packs of a plan when published, the load queue on the job pool (stepped
+// after every frame, as the loader task would) and the fake loading
+// screen. The parent runs first in every
 // frame: it starts the scene task with the user words given and, when
 // asked, kills it as soon as it sees it at a given step.
 #include <gtest/gtest.h>
@@ -14,13 +16,17 @@
 
 #include "adv/adv_scene.h"
 #include "assets/fake_loading_screen.h"
+#include "assets/file_name_db.h"
 #include "assets/load_helpers.h"
 #include "game/scene_requests.h"
 #include "game/session_state.h"
 #include "sound/sound_front.h"
 #include "sound/sound_front_fixture.h"
 #include "support/audio_driver.h"
+#include "support/fnm_writer.h"
+#include "support/story_files.h"
 #include "support/temp_folder.h"
+#include "system/memory.h"
 #include "system/task.h"
 #include "system/vector_math.h"
 
@@ -75,6 +81,7 @@ class AdvSceneRig {
   void Start(bool story_banks) {
     sound_.Publish(BanksWithStory(story_banks));
     ASSERT_NO_FATAL_FAILURE(sound_.Boot());
+    ASSERT_TRUE(InitMemoryArena());
     CreateFrameThreads();
     ResetSessionState();
     SetRenderMode(2);
@@ -85,6 +92,17 @@ class AdvSceneRig {
     SetNextScriptName("");
     SetNextScriptKind(0);
     ResetSessionState();
+  }
+
+  // Writes the plan's packs into the data folder and lists them in the
+  // database (once per rig: tables of one name merge).
+  void PublishPacks(const ScenarioPackPlan& plan) {
+    const ScenarioPacks packs = BuildScenarioPacks(plan);
+    ASSERT_TRUE(WriteScenarioPacks(sound_.data(), packs));
+    FnmPlan fnm;
+    fnm.tables = packs.tables;
+    const std::vector<uint8_t> bytes = BuildFnm(fnm);
+    ASSERT_TRUE(FileDbParse(bytes.data(), bytes.size(), nullptr));
   }
 
   // A new root with the parent, which starts the scene task on the first
@@ -102,6 +120,14 @@ class AdvSceneRig {
   static void Frame() {
     TaskRunFrame();
     WaitJobsIdle();
+    StepQueue();
+  }
+  // The queued loads a frame of the loader task in fast mode would step.
+  static void StepQueue() {
+    for (int i = 0; i < 5; ++i) {
+      LoadStep();
+      WaitJobsIdle();
+    }
   }
 
   static CTask* Scene() { return g_scene_parent.scene; }

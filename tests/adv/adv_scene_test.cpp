@@ -10,6 +10,8 @@
 
 #include "adv/adv_scene_rig.h"
 #include "adv/running_script.h"
+#include "adv/story_packs.h"
+#include "game/flag_store.h"
 #include "game/scenario_tables.h"
 #include "graphics/screen_fade.h"
 #include "platform/achievement_store.h"
@@ -147,6 +149,67 @@ TEST_F(AdvSceneTest, StepFiveBranchesByTheAssetCounts) {
   }
 }
 
+// With the packs loaded and bound, the scene named starts with its seek
+// pass and its pictures drive the asset steps: adv101 shows 12 portraits
+// (8 are kept), 2 backgrounds and 3 mob pictures; adv102 2, 0 and 1.
+// adv308's portraits are loaded without their clips.
+TEST(AdvScenePacksTest, TheScenesPicturesDriveTheAssetSteps) {
+  struct Case {
+    const char* scene;
+    int portraits, backgrounds, mobs;
+    bool clips;
+    std::vector<int> steps;  // from step 5 on, one per frame, to step 13
+  };
+  std::vector<int> adv101 = {5};
+  for (int i = 0; i < 8; ++i) adv101.insert(adv101.end(), {6, 7});
+  for (int i = 0; i < 2; ++i) adv101.insert(adv101.end(), {8, 9});
+  for (int i = 0; i < 3; ++i) adv101.insert(adv101.end(), {10, 11});
+  adv101.insert(adv101.end(), {12, 13});
+  const Case cases[] = {
+      {"adv101", 8, 2, 3, true, adv101},
+      {"adv102", 2, 0, 1, true, {5, 6, 7, 6, 7, 10, 11, 12, 13}},
+      {"adv308", 1, 0, 0, false, {5, 6, 7, 12, 13}},
+  };
+  qv::test::ScenarioPlan scenario;
+  for (const Case& c : cases) scenario.flags.push_back({0, 1, c.scene});
+  const qv::test::InstalledScenario installed(scenario);
+  AdvSceneRig rig;
+  ASSERT_NO_FATAL_FAILURE(rig.Start(true));
+  ASSERT_NO_FATAL_FAILURE(rig.PublishPacks(qv::test::StoryPackPlan()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    SetNextScriptKind(0);
+    SetNextScriptName(c.scene);
+    rig.Begin(SceneParent{});
+    ASSERT_TRUE(AdvSceneRig::RunToStep(5));
+    AdvPlayer& p = AdvSceneRig::Player();
+    EXPECT_EQ(p.GetScriptCount(), 3) << "the packs were bound at step 4";
+    std::vector<int> steps = {AdvSceneRig::Step()};
+    while (steps.back() != 13 && steps.size() < 40) {
+      AdvSceneRig::Frame();
+      steps.push_back(AdvSceneRig::Step());
+    }
+    EXPECT_EQ(steps, c.steps);
+    EXPECT_EQ(GetFlagValue(c.scene), 1);
+    EXPECT_TRUE(p.read_tracking);
+    EXPECT_EQ(AdvSceneRig::Word(4), static_cast<uintptr_t>(c.portraits));
+    EXPECT_EQ(AdvSceneRig::Word(5), static_cast<uintptr_t>(c.backgrounds));
+    EXPECT_EQ(AdvSceneRig::Word(6), static_cast<uintptr_t>(c.mobs));
+    ASSERT_EQ(p.portrait_count, c.portraits);
+    for (int i = 0; i < c.portraits; ++i) {
+      EXPECT_EQ(p.portraits[i].GetEntry(), i);
+      EXPECT_EQ(p.portraits[i].GetPose(), p.portrait_seeks[i].pose);
+      EXPECT_EQ(p.portraits[i].UsesClips(), c.clips);
+    }
+    // The scene's script runs: it has not ended at its start.
+    ASSERT_TRUE(AdvSceneRig::RunToStep(14));
+    AdvSceneRig::Frame();
+    EXPECT_EQ(g_scene_parent.signal, 0u);
+    g_scene_parent.kill_at = 14;
+    ASSERT_TRUE(AdvSceneRig::RunToEnd(10));
+  }
+}
+
 // What the running scene's update reports becomes the parent's signal:
 // the script's end 5, the ending 7.
 TEST_F(AdvSceneTest, UpdateResultsBecomeTheParentsSignal) {
@@ -176,8 +239,9 @@ TEST_F(AdvSceneTest, UpdateResultsBecomeTheParentsSignal) {
   }
 }
 
-// A script that names no script: its first update reports the end, and
-// the parent gets 5.
+// A first scene named by index with no scripts bound (no packs listed):
+// nothing starts (the index is not taken modulo 0), its first update
+// reports the end, and the parent gets 5.
 TEST_F(AdvSceneTest, AFirstSceneWithoutAScriptEndsAtItsFirstUpdate) {
   SetNextScriptName("");
   rig_.Begin(SceneParent{});

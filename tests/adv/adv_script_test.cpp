@@ -97,6 +97,45 @@ TEST_F(ScriptTest, AllocLaysWorkAreasAfterTheSlotArray) {
   EXPECT_EQ(lent.Parse("{}", 2, nullptr, nullptr, nullptr), -1);
 }
 
+// A lent block sized for the work areas alone (the scene's 164528 bytes
+// hold ten 16384-byte areas, not the records as well) takes the work
+// areas; the records are the script's own, and nothing is laid past the
+// block. A block too small gives no slots.
+TEST_F(ScriptTest, ALentBlockHoldsOnlyTheWorkAreas) {
+  struct Case {
+    int32_t count, bytes, block_bytes;
+    int32_t used;
+  };
+  const Case cases[] = {
+      {10, 16384, 164528, 163840},
+      {2, 4096, 8192, 8192},
+      {2, 4096, 8191, 0},
+      {0, 4096, 8192, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " x " << c.bytes << " in " << c.block_bytes);
+    std::vector<char> block(static_cast<size_t>(c.block_bytes));
+    CScript lent;
+    EXPECT_EQ(lent.AllocLent(c.count, c.bytes, block.data(), c.block_bytes), c.used);
+    ASSERT_EQ(lent.GetSlotCount(), c.used > 0 ? c.count : 0);
+    for (int32_t i = 0; i < lent.GetSlotCount(); ++i) {
+      const ScriptSlot* s = lent.GetSlot(i);
+      EXPECT_EQ(s->work, block.data() + static_cast<size_t>(i) * c.bytes) << i;
+      EXPECT_EQ(s->work_bytes, c.bytes);
+      const auto* record = reinterpret_cast<const char*>(s);
+      EXPECT_TRUE(record < block.data() || record >= block.data() + block.size()) << "record " << i;
+    }
+    if (c.used > 0) {
+      const std::string text = StoryScript().Begin().Command("消去").End().Cp932();
+      const int32_t slot =
+          lent.Parse(text.data(), static_cast<int32_t>(text.size()), &tables_->commands, nullptr, nullptr);
+      EXPECT_EQ(lent.GetCommandCount(slot), 1);
+    }
+    lent.Clear();
+    EXPECT_EQ(lent.GetSlotCount(), 0);
+  }
+}
+
 TEST_F(ScriptTest, AllocWithoutBlockOwnsItsArray) {
   CScript owned;
   EXPECT_EQ(owned.Alloc(2, 4096, nullptr), 2 * static_cast<int32_t>(sizeof(ScriptSlot) + 4096));

@@ -203,6 +203,10 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"UI", "TUTORIAL", "tuto03", "ui/tuto03.cat"},
       {"UI", "TUTORIAL", "tuto04", "ui/tuto04.cat"},
       {"UI", "TUTORIAL", "tuto05", "ui/tuto05.cat"},
+      {"SCENARIO", "SCRIPT", "MAIN", "scenario/script_0.cat"},
+      {"SCENARIO", "CSV", nullptr, "scenario/csv.cat"},
+      {"LIPSYNC", "MP", nullptr, "scenario/lipsync.cat"},
+      {"LIPSYNCen", "MP", nullptr, "scenario/lipsync_en.cat"},
   };
   for (const Lookup& l : lookups) {
     SCOPED_TRACE(std::string(l.table) + "/" + l.key1);

@@ -4,12 +4,15 @@
 // scripts whose commands stress the interpreter.
 // With --tool, writes instead the files of the assettool script test: a
 // script, the sample command table and the speaker and test tables.
-// usage: make_story_corpus FOLDER | make_story_corpus --tool FOLDER
+// With --lipsync, writes the corpus of the lipsync_pack target.
+// usage: make_story_corpus FOLDER | make_story_corpus --tool FOLDER |
+//        make_story_corpus --lipsync FOLDER
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fuzz/corpus_folder.h"
+#include "support/cat_writer.h"
 #include "support/story_files.h"
 
 namespace {
@@ -85,9 +88,59 @@ std::vector<CorpusFile> Scripts() {
   return files;
 }
 
+// Lip-sync packs for the lipsync_pack target: a good pack, one without
+// entry names, names too long for the key or with another suffix, the
+// same name twice, entries without data, more entries than the table has
+// slots, and packs broken in their head or group.
+std::vector<CorpusFile> LipSyncPacks() {
+  using qv::test::CatEntry;
+  using qv::test::CatGroup;
+  using qv::test::CatPlan;
+  const std::vector<uint8_t> entry = qv::test::BuildLipSyncEntry(8000, {1, 2, 3, 4});
+  auto pack = [](std::vector<CatEntry> entries, bool names = true) {
+    CatPlan plan;
+    plan.groups.push_back(CatGroup{9, std::move(entries), names});
+    return qv::test::BuildCat(plan).bytes;
+  };
+  std::vector<CorpusFile> files;
+  files.push_back(
+      {"good.cat", pack({CatEntry::Bytes("v001.env", entry), CatEntry::Bytes("v002.env", entry)})});
+  files.push_back({"no_names.cat", pack({CatEntry::Bytes("v001.env", entry)}, false)});
+  files.push_back({"long_names.cat", pack({CatEntry::Bytes(std::string(27, 'a') + ".env", entry),
+                                           CatEntry::Bytes(std::string(28, 'b') + ".env", entry),
+                                           CatEntry::Bytes(std::string(60, 'c') + ".lsd", entry)})});
+  CatEntry empty = CatEntry::Bytes("v003.env", {});
+  empty.noData = true;
+  files.push_back(
+      {"twice_and_empty.cat", pack({CatEntry::Bytes("v001.env", entry), CatEntry::Bytes("v001.env", {}),
+                                    empty, CatEntry::Bytes(".env", entry)})});
+  std::vector<CatEntry> many;
+  for (int i = 0; i < 3002; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "v%04d.env", i);
+    many.push_back(CatEntry::Bytes(name, {static_cast<uint8_t>(i)}));
+  }
+  files.push_back({"past_the_slots.cat", pack(std::move(many))});
+  std::vector<uint8_t> cut = files[0].bytes;
+  cut.resize(cut.size() / 2);
+  files.push_back({"cut.cat", cut});
+  std::vector<uint8_t> grown = files[0].bytes;
+  qv::test::PatchU32(grown, 16, 0x7FFFFFF0);  // group 0's size past the file
+  files.push_back({"group_past_end.cat", grown});
+  files.push_back({"text_only.cat", [] {
+                     CatPlan plan;
+                     plan.groups.push_back(CatGroup{5, {CatEntry::Text("v001.env", "x")}, true});
+                     return qv::test::BuildCat(plan).bytes;
+                   }()});
+  return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--lipsync") {
+    return qv::test::WriteCorpusFolder(argv[2], LipSyncPacks()) ? 0 : 1;
+  }
   if (argc == 3 && std::string(argv[1]) == "--tool") {
     std::string too_big = Utf8ToCp932("{開始}\n");
     for (int i = 0; i < 2000; ++i) too_big += Utf8ToCp932("{消去}\n");
@@ -105,7 +158,10 @@ int main(int argc, char** argv) {
     return qv::test::WriteCorpusFolder(argv[2], files) ? 0 : 1;
   }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_story_corpus FOLDER | make_story_corpus --tool FOLDER\n");
+    std::fprintf(
+        stderr,
+        "usage: make_story_corpus FOLDER | make_story_corpus --tool FOLDER | make_story_corpus --lipsync "
+        "FOLDER\n");
     return 1;
   }
   return qv::test::WriteCorpusFolder(argv[1], Scripts()) ? 0 : 1;

@@ -1,9 +1,13 @@
 #include "support/story_files.h"
 
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "support/cat_writer.h"
 
 namespace qv::test {
 
@@ -97,6 +101,104 @@ StoryScript& StoryScript::Say(const std::string& speaker, const std::string& fac
 StoryScript& StoryScript::Raw(const std::string& text) {
   text_ += text;
   return *this;
+}
+
+}  // namespace qv::test
+
+namespace qv::test {
+
+namespace {
+
+void PutU32(std::vector<uint8_t>* bytes, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+CatEntry TextEntry(const std::string& name, const std::string& text) {
+  return CatEntry::Bytes(name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<uint8_t> PackOf(uint32_t type, std::vector<CatEntry> entries) {
+  CatPlan plan;
+  if (!entries.empty()) plan.groups.push_back(CatGroup{type, std::move(entries), true});
+  return CatBytes(plan);
+}
+
+std::vector<uint8_t> LipSyncPack(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries) {
+  std::vector<CatEntry> list;
+  for (const auto& [name, data] : entries) list.push_back(CatEntry::Bytes(name, data));
+  return PackOf(9, std::move(list));
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildLipSyncEntry(uint32_t samples_per_second, const std::vector<uint8_t>& samples) {
+  std::vector<uint8_t> bytes(44, 0);
+  const auto count = static_cast<uint32_t>(samples.size());
+  std::memcpy(bytes.data(), "RIFF", 4);
+  PutU32(&bytes, 4, 36 + count);
+  std::memcpy(bytes.data() + 8, "WAVEfmt ", 8);
+  PutU32(&bytes, 16, 16);
+  bytes[20] = 1;  // PCM
+  bytes[22] = 1;  // mono
+  PutU32(&bytes, 24, samples_per_second);
+  PutU32(&bytes, 28, samples_per_second);  // bytes per second of 8-bit mono
+  bytes[32] = 1;
+  bytes[34] = 8;
+  std::memcpy(bytes.data() + 36, "data", 4);
+  PutU32(&bytes, 40, count);
+  bytes.insert(bytes.end(), samples.begin(), samples.end());
+  return bytes;
+}
+
+const char* ScenarioKindName(int kind) {
+  static const char* const kNames[] = {"MAIN", "IRREGULAR01", "NEWS",  "PAIR",
+                                       "SOLO", "TOSHI",       "TOWER", "BUDOKAI"};
+  return kind >= 0 && kind < 8 ? kNames[kind] : "";
+}
+
+ScenarioPacks BuildScenarioPacks(const ScenarioPackPlan& plan) {
+  ScenarioPacks out;
+  std::vector<CatEntry> scripts;
+  for (const auto& [name, text] : plan.scripts) scripts.push_back(TextEntry(name + ".TXT", text));
+  std::vector<CatEntry> csv;
+  for (size_t i = 0; i < plan.csv.size(); ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "table%02zu.csv", i);
+    csv.push_back(TextEntry(name, plan.csv[i]));
+  }
+  const std::string script_path = "scenario/script_" + std::to_string(plan.kind) + ".cat";
+  out.files.push_back({script_path, PackOf(5, std::move(scripts))});
+  out.files.push_back({"scenario/lipsync.cat", LipSyncPack(plan.lipsync)});
+  out.files.push_back(
+      {"scenario/lipsync_en.cat", LipSyncPack(plan.lipsync_en.empty() ? plan.lipsync : plan.lipsync_en)});
+  out.files.push_back({"scenario/csv.cat", PackOf(5, std::move(csv))});
+
+  FnmTable scenario{"SCENARIO", {}};
+  if (plan.list_scripts)
+    scenario.entries.push_back(
+        FnmEntry{"SCRIPT", ScenarioKindName(plan.kind), "", "script", script_path, 0, {}});
+  if (plan.list_csv) scenario.entries.push_back(FnmEntry{"CSV", "", "", "csv", "scenario/csv.cat", 0, {}});
+  out.tables.push_back(scenario);
+  FnmTable lipsync{"LIPSYNC", {}};
+  if (plan.list_lipsync)
+    lipsync.entries.push_back(FnmEntry{"MP", "", "", "lipsync", "scenario/lipsync.cat", 0, {}});
+  out.tables.push_back(lipsync);
+  FnmTable lipsync_en{"LIPSYNCen", {}};
+  if (plan.list_lipsync_en)
+    lipsync_en.entries.push_back(FnmEntry{"MP", "", "", "lipsync_en", "scenario/lipsync_en.cat", 0, {}});
+  out.tables.push_back(lipsync_en);
+  return out;
+}
+
+bool WriteScenarioPacks(const std::string& folder, const ScenarioPacks& packs) {
+  mkdir((folder + "/scenario").c_str(), 0755);
+  for (const ScenarioPackFile& f : packs.files) {
+    std::FILE* file = std::fopen((folder + "/" + f.path).c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool whole = std::fwrite(f.bytes.data(), 1, f.bytes.size(), file) == f.bytes.size();
+    if (std::fclose(file) != 0 || !whole) return false;
+  }
+  return true;
 }
 
 }  // namespace qv::test

@@ -6,8 +6,12 @@
 // data would: keyword rows, a GAME section of 47 commands (argument
 // colons, two block pairs) and a JUMP section of conditional blocks tested
 // against the sample test table.
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "support/fnm_writer.h"
 
 namespace qv::test {
 
@@ -80,4 +84,43 @@ class StoryScript {
   std::string text_;
 };
 
+// A lip-sync entry: a 44-byte header laid out like a RIFF WAVE file's (8-bit
+// mono), with the samples per second at byte 28 and the sample count at
+// byte 40, then one byte per sample.
+std::vector<uint8_t> BuildLipSyncEntry(uint32_t samples_per_second, const std::vector<uint8_t>& samples);
+
+// The three scenario packs of a scenario kind and the file-name entries
+// that list them:
+//   scripts   ("SCENARIO", "SCRIPT", kind name) scenario/script_<kind>.cat:
+//             one text entry (type 5) per script, named "<scene>.TXT";
+//   lip-sync  ("LIPSYNC", "MP") scenario/lipsync.cat and ("LIPSYNCen",
+//             "MP") scenario/lipsync_en.cat: one raw-data entry (type 9)
+//             per lip-sync entry, under its file name;
+//   CSV       ("SCENARIO", "CSV") scenario/csv.cat: one text entry per
+//             table, named "table%02d.csv", in plan order.
+// Every group carries its entries' names.
+struct ScenarioPackPlan {
+  int kind = 0;                                                       // 0..7: "MAIN" .. "BUDOKAI"
+  std::vector<std::pair<std::string, std::string>> scripts;           // scene name, cp932 text
+  std::vector<std::string> csv;                                       // cp932 texts
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> lipsync;  // file name, entry
+  // Bytes of the packs in the English lip-sync pack's stead; empty keeps it
+  // the same as the other.
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> lipsync_en;
+  bool list_scripts = true, list_lipsync = true, list_lipsync_en = true, list_csv = true;
+};
+struct ScenarioPackFile {
+  std::string path;  // relative to the data folder
+  std::vector<uint8_t> bytes;
+};
+struct ScenarioPacks {
+  std::vector<ScenarioPackFile> files;  // scripts, lip-sync, English lip-sync, CSV
+  std::vector<FnmTable> tables;         // "SCENARIO", "LIPSYNC", "LIPSYNCen" (listed entries only)
+};
+// The scenario kinds' names, by kind.
+const char* ScenarioKindName(int kind);
+ScenarioPacks BuildScenarioPacks(const ScenarioPackPlan& plan);
+// Writes the files under folder (making "scenario/"); false when one
+// cannot be written.
+bool WriteScenarioPacks(const std::string& folder, const ScenarioPacks& packs);
 }  // namespace qv::test

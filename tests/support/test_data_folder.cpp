@@ -243,6 +243,8 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"sound/global.acf", GameCategoryGlobalSettingsFile()},
       {"ui/tutorial_base.cat", BuildTutorialBasePackage()},
   };
+  for (ScenarioPackFile& f : BuildScenarioPacks(TestStoryPackPlan()).files)
+    files.push_back({f.path, std::move(f.bytes)});
   for (const TestTutorial& t : TestTutorials()) {
     TutorialPackagePlan plan;
     plan.number = t.number;
@@ -296,11 +298,20 @@ bool WriteFile(const std::filesystem::path& path, const Bytes& bytes, std::strin
 const std::vector<TestDataFile>& TestDataFiles() {
   static const std::vector<TestDataFile> files = [] {
     std::vector<TestDataFile> f = {
-        {"BOOTSTRAP", "FONT", "", "bootstrap/font.cat"}, {"BOOTSTRAP", "MAIN", "", "bootstrap/main.cat"},
-        {"BOOTSTRAP", "ACT", "", "bootstrap/act.cat"},   {"UI", "COMMON", "", "ui/common.cat"},
-        {"TEXT", "GAME", "", "text/game.cat"},           {"TEXT", "JIMAKU", "", "text/jimaku.cat"},
-        {"MENU", "RECT", "", "menu/rect.cat"},           {"SCENARIO", "TABLE", "", "scenario/table.cat"},
-        {"SOUND", "ACF", "", "sound/global.acf"},        {"UI", "TUTORIAL", "base", "ui/tutorial_base.cat"},
+        {"BOOTSTRAP", "FONT", "", "bootstrap/font.cat"},
+        {"BOOTSTRAP", "MAIN", "", "bootstrap/main.cat"},
+        {"BOOTSTRAP", "ACT", "", "bootstrap/act.cat"},
+        {"UI", "COMMON", "", "ui/common.cat"},
+        {"TEXT", "GAME", "", "text/game.cat"},
+        {"TEXT", "JIMAKU", "", "text/jimaku.cat"},
+        {"MENU", "RECT", "", "menu/rect.cat"},
+        {"SCENARIO", "TABLE", "", "scenario/table.cat"},
+        {"SOUND", "ACF", "", "sound/global.acf"},
+        {"UI", "TUTORIAL", "base", "ui/tutorial_base.cat"},
+        {"SCENARIO", "SCRIPT", "MAIN", "scenario/script_0.cat"},
+        {"SCENARIO", "CSV", "", "scenario/csv.cat"},
+        {"LIPSYNC", "MP", "", "scenario/lipsync.cat"},
+        {"LIPSYNCen", "MP", "", "scenario/lipsync_en.cat"},
     };
     for (const TestTutorial& t : TestTutorials()) f.push_back({"UI", "TUTORIAL", t.key, t.path});
     for (const TestSoundBank& bank : TestSoundBanks()) {
@@ -433,6 +444,16 @@ const std::vector<TestPointerRect>& TestPointerRects() {
     return r;
   }();
   return rects;
+}
+
+ScenarioPackPlan TestStoryPackPlan() {
+  ScenarioPackPlan plan;
+  plan.kind = 0;
+  plan.scripts = {{"adv000", StoryScript().Begin().Say("花子", "笑顔", "テスト").End().Cp932()}};
+  plan.csv = {WriteCommandTable(SampleCommandPlan()), WriteCsvRows(SampleSpeakerRows()),
+              WriteCsvRows(SampleTestRows())};
+  plan.lipsync = {{"v000.env", BuildLipSyncEntry(8000, {0, 64, 128, 255})}};
+  return plan;
 }
 
 ScenarioPlan TestScenarioPlan() {

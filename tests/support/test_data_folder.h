@@ -17,6 +17,11 @@
 //   ui/tuto03.cat, ui/tuto04.cat, ui/tuto05.cat
 //                          ("UI", "TUTORIAL", "tuto03") and so on
 //   scenario/table.cat     ("SCENARIO", "TABLE")
+//   scenario/script_0.cat, scenario/csv.cat, scenario/lipsync.cat,
+//   scenario/lipsync_en.cat
+//                          ("SCENARIO", "SCRIPT", "MAIN"), ("SCENARIO",
+//                          "CSV"), ("LIPSYNC", "MP"), ("LIPSYNCen", "MP"):
+//                          the story packs of TestStoryPackPlan
 //   sound/global.acf       ("SOUND", "ACF")
 //   sound/<bank>.acb       ("SOUND", <bank>, "ACB") for BGM, SYSTEM,
 //                          SYS_VOICE and SYS_VOICEen
@@ -140,6 +145,7 @@
 #include <vector>
 
 #include "support/scenario_writer.h"
+#include "support/story_files.h"
 
 namespace qv::test {
 
@@ -249,6 +255,13 @@ inline constexpr const char* kTestDefault7Flag = "TEST_DEFAULT7";
 inline constexpr const char* kTestPackFlagA = "DLC_PACK_A";
 inline constexpr const char* kTestPackFlagB = "DLC_PACK_B";
 ScenarioPlan TestScenarioPlan();
+
+// The story packs of scenario kind 0 (story_files.h): one script "adv000"
+// (a message and the end; named apart from the events, so the scenes the
+// flows start find no script), the sample command, speaker and test
+// tables as CSV tables 0..2, one lip-sync entry "v000.env" (8000 per
+// second, 4 samples).
+ScenarioPackPlan TestStoryPackPlan();
 
 struct TestSoundBank {
   const char* name;
