@@ -70,11 +70,11 @@ class Reader {
 
 size_t SettingsBytes(int32_t version) { return version >= 4 ? 88 : 84; }
 
-int32_t ExpectedTracks(const Header& h) {
+int64_t ExpectedTracks(const Header& h) {
   int64_t t = int64_t{kPoseTracks} + h.layers + h.params + kHostTracks;
   if (h.version >= 5) t += 1;
   if (h.version >= 2) t += kVariantTracks + kKeepTracks;
-  return static_cast<int32_t>(t);
+  return t;
 }
 
 // The header by the version rules, with every count checked and the
