@@ -327,6 +327,23 @@ TEST_F(ClipTest, KeepWeightsMixTheIdleMotionAndMouthLayersAddToIt) {
   for (int32_t i = 0; i < 8; ++i) EXPECT_NEAR(face->pose.layer_values[i], expected[i], 1e-6f) << i;
 }
 
+TEST_F(ClipTest, APositionPastThirtyTwoBitsEndsEvenALoopingClip) {
+  FaceContext* face = Face();
+  ASSERT_NE(face, nullptr);
+  FaceClipPlan plan = qv::test::SampleClipPlan(10);
+  plan.frame_rate = 3e38f;
+  ClipPtr clip = Load(plan);
+  ASSERT_EQ(FaceStartClip(face, clip.get(), 1000, 0, 1), 1);
+  ASSERT_EQ(FaceAnimateFrame(face, 1000, nullptr), 1);  // keyframe 0
+  EXPECT_EQ(face->idle.last_update, 1000u);             // the idle motion ran first
+  EXPECT_EQ(FaceGetClipState(face), 1);
+  FaceClipOutputs out;
+  EXPECT_EQ(FaceAnimateFrame(face, 1001, &out), 0);
+  EXPECT_EQ(face->idle.last_update, 1001u);
+  EXPECT_EQ(out.scale, 1.0f);
+  EXPECT_EQ(face->clips.current, nullptr);
+}
+
 TEST_F(ClipTest, ClipsWithMoreLayersAndParametersThanTheFaceReadOnlyTheFacesCounts) {
   FaceContext* face = Face();
   ASSERT_NE(face, nullptr);
