@@ -361,7 +361,7 @@ int FaceAnimateFrame(FaceContext* face, uint32_t time, FaceClipOutputs* out) {
       d.incoming = nullptr;
       return 0;
     }
-  } else {
+  } else if (transition) {
     LivePose(face, scratch2, &s2);
   }
 
