@@ -1,7 +1,8 @@
 // Writes crafted face model files, good and broken, as the corpus of the
 // face_model fuzz target (tests/fuzz/corpus/face_model): the sample face in
 // both byte orders and old versions, one file per refusal of the reader and
-// of face creation, and the sample cut at every section boundary.
+// of face creation, and the sample cut at every section boundary; and the
+// clip files of the face_clip target (tests/fuzz/corpus/face_clip).
 // usage: make_face_corpus OUT_FOLDER
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "fuzz/corpus_folder.h"
+#include "fuzz/face_clip_corpus.h"
 #include "support/face_model_writer.h"
 
 namespace {
@@ -161,5 +163,8 @@ int main(int argc, char** argv) {
     files.push_back({"cut_at_" + std::to_string(cut) + ".face",
                      std::vector<uint8_t>(whole.begin(), whole.begin() + cut)});
   }
-  return qv::test::WriteCorpusFolder(std::string(argv[1]) + "/face_model", files) ? 0 : 1;
+  return qv::test::WriteCorpusFolder(std::string(argv[1]) + "/face_model", files) &&
+                 qv::test::WriteCorpusFolder(std::string(argv[1]) + "/face_clip", qv::test::FaceClipCorpus())
+             ? 0
+             : 1;
 }

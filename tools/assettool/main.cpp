@@ -23,6 +23,7 @@
 #include "chara/chara_data.h"
 #include "chara/chara_tables.h"
 #include "chara/character.h"
+#include "face2d/runtime/face_clip_file.h"
 #include "face2d/runtime/face_context.h"
 #include "face2d/runtime/face_create.h"
 #include "face2d/runtime/face_model.h"
@@ -69,6 +70,7 @@ const char kUsage[] =
     "  scenario dump FILE       print a scenario package's flag, event, quest and\n"
     "                           quest-event tables\n"
     "  face info FILE           print a face model's header, sections and counts\n"
+    "  face clip FILE           print a face clip's header, loop and keyframes\n"
     "  dlc info FILE            print a content pack's .ifo: counts, flag names\n"
     "                           and notice texts, or the check it fails\n"
     "  chara tables FILE        print a BOOTSTRAP package's equipment and level\n"
@@ -179,6 +181,15 @@ const char kFaceInfoUsage[] =
     "torso maps), its position, depth, torso and displacement slot counts and\n"
     "its mesh count (a model without meshes gets the default mesh). Fails,\n"
     "with the runtime's error, on a file it refuses.\n";
+
+const char kFaceClipUsage[] =
+    "usage: assettool face clip FILE\n"
+    "Reads FILE, a face clip (\"BMAM\"), as the face runtime does and prints\n"
+    "its magic and byte order, version, frame rate, track, layer, parameter\n"
+    "and keyframe counts, the loop section after the reader's clamps, whether\n"
+    "it carries idle settings, its host values, and per keyframe the\n"
+    "portrait's offset and scale and the ten part-group variants. Fails, with\n"
+    "the runtime's error, on a file it refuses.\n";
 
 const char* const kTypeNames[kCatTypeCount] = {
     "models", "textures", "motions",  "camera motions", "plain",      "text", "material animations",
@@ -1556,6 +1567,61 @@ int FaceInfo(const std::string& path) {
   return 0;
 }
 
+int FaceClipInfo(const std::string& path) {
+  std::vector<uint8_t> data;
+  std::string error;
+  if (!ReadFile(path, kMaxBlockBytes, "of the game's memory that holds a face clip", &data, &error)) {
+    return Fail(error);
+  }
+  FaceClip* clip = FaceLoadClip(data.data(), data.size());
+  if (clip == nullptr) {
+    const int32_t code = FaceGetLastError();
+    const char* what = code == kFaceErrorBadFile       ? "bad file"
+                       : code == kFaceErrorOutOfMemory ? "out of memory"
+                                                       : "";
+    return Fail("'" + path + "' is not a face clip the game reads: error " + std::to_string(code) + " (" +
+                what + ")");
+  }
+  // The reader took the magic and version; the tool reads them back for
+  // the listing.
+  const bool swapped = data[0] == 'M';
+  uint32_t version = 0;
+  std::memcpy(&version, data.data() + 4, 4);
+  if (swapped) version = FaceSwapValue32(version);
+  const int32_t tracks =
+      12 + clip->layer_count + clip->param_count + 3 + (version >= 5 ? 1 : 0) + (version >= 2 ? 14 : 0);
+  std::printf("face clip %s: %zu bytes\n", path.c_str(), data.size());
+  std::printf("magic %s (%s)\n", swapped ? "MAMB" : "BMAM", swapped ? "byte-swapped" : "little-endian");
+  std::printf("version %u\n", version);
+  std::printf("frame rate %g\n", static_cast<double>(clip->frame_rate));
+  std::printf("tracks %d, layers %d, parameters %d, keyframes %d\n", tracks, clip->layer_count,
+              clip->param_count, clip->key_count);
+  std::printf("loop %d..%d\n", clip->loop_first, clip->loop_last);
+  // Read or defaulted settings always have their sway switches on.
+  std::printf("idle settings: %s\n", version < 2                                ? "defaults"
+                                     : clip->idle_settings.sway_enabled[0] == 1 ? "stored"
+                                                                                : "none");
+  std::printf("host values %g %g, format values %g %g\n", static_cast<double>(clip->host_a),
+              static_cast<double>(clip->host_b), static_cast<double>(clip->format_values[0]),
+              static_cast<double>(clip->format_values[1]));
+  for (int32_t k = 0; k < clip->key_count; ++k) {
+    const FaceClipKey& key = clip->keys[k];
+    std::printf("key %d: offset %g %g, scale %g, variants", k, static_cast<double>(key.offset_x),
+                static_cast<double>(key.offset_y), static_cast<double>(key.scale));
+    for (int32_t v : key.variants) std::printf(" %d", v);
+    std::printf("\n");
+  }
+  FaceFreeClip(clip);
+  return 0;
+}
+
+int Face(int argc, char** argv) {
+  if (argc > 2 && std::strcmp(argv[2], "clip") == 0) {
+    return FileCommand(argc, argv, "clip", kFaceClipUsage, &FaceClipInfo);
+  }
+  return FileCommand(argc, argv, "info", kFaceInfoUsage, &FaceInfo);
+}
+
 // ------------------------------------------------------------ chara tables
 
 const char kCharaTablesUsage[] =
@@ -1944,7 +2010,7 @@ int Run(int argc, char** argv) {
   if (command == "motion") return FileCommand(argc, argv, "info", kMotionInfoUsage, &MotionInfo);
   if (command == "save") return Save(argc, argv);
   if (command == "scenario") return FileCommand(argc, argv, "dump", kScenarioDumpUsage, &ScenarioDump);
-  if (command == "face") return FileCommand(argc, argv, "info", kFaceInfoUsage, &FaceInfo);
+  if (command == "face") return Face(argc, argv);
   if (command == "dlc") return FileCommand(argc, argv, "info", kDlcInfoUsage, &DlcInfo);
   if (command == "chara") return Chara(argc, argv);
   if (command == "script") return Script(argc, argv);

@@ -169,8 +169,8 @@ struct FaceClipDriver {
   int32_t transition_active;
   int32_t transition_length;  // ms
   float transition_weight;
-  const FaceClip* current;   // not owned
-  const FaceClip* incoming;  // not owned
+  FaceClip* current;   // not owned
+  FaceClip* incoming;  // not owned
 };
 
 struct FaceMouthRowState {
