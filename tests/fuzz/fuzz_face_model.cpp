@@ -7,7 +7,8 @@
 // every slot, a few frames of deformation, the depth samplers and every
 // part-variant selection, one idle update and a render with the stencil
 // masks and one with the mask passes, the parameter operations and the
-// queries over every key and draw slot, and its destruction. The memory hooks and the
+// queries over every key and draw slot, a shape overlay and a keyframe text,
+// and its destruction. The memory hooks and the
 // port's meshes must balance.
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "face2d/runtime/face_anim_text.h"
 #include "face2d/runtime/face_context.h"
 #include "face2d/runtime/face_create.h"
 #include "face2d/runtime/face_deform.h"
@@ -31,6 +33,7 @@
 #include "face2d/runtime/face_prepare.h"
 #include "face2d/runtime/face_render.h"
 #include "face2d/runtime/face_setup.h"
+#include "face2d/runtime/face_shape_overlay.h"
 #include "face2d/runtime/face_system.h"
 
 namespace {
@@ -248,6 +251,25 @@ void Render(FaceContext* face) {
   FaceGetLastError();
 }
 
+// A shape overlay fitted to the face's outline and drawn with it; then
+// the layers replaced by a text of 16 empty ones (refused unless the face
+// has 16).
+void Attachments(FaceContext* face) {
+  static const std::vector<uint8_t> map(512 * 512, 200);
+  static const char kOutline[] = "6\n0.5 0.9\n0.75 0.7\n0.75 0.35\n0.5 0.1\n0.25 0.35\n0.25 0.7\n";
+  if (FaceShapeOverlay* overlay = FaceCreateShapeOverlay(kOutline, sizeof(kOutline) - 1, map.data())) {
+    FaceSetShapeOverlayImage(overlay, 0, face->base_image);
+    FaceAttachShapeOverlay(face, overlay);
+    FaceSetShapeOverlayControls(face, overlay, 1.5f, 1.0f, 0.1f, -0.1f);
+    FaceRender(face, 0, 0, 64, 64);
+    FaceDetachShapeOverlay(face, overlay);
+    FaceFreeShapeOverlay(overlay);
+  }
+  static const char kLayers[] = "faceanim:0\n";
+  FaceLoadAnimTextFile(face, kLayers, sizeof(kLayers) - 1);
+  FaceRender(face, 0, 0, 64, 64);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -281,6 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       if (FacePrepare(created) == 1) {
         Animate(created);
         Render(created);
+        Attachments(created);
       }
       FaceDestroy(created);
     }

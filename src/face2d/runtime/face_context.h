@@ -14,6 +14,7 @@ struct FaceClip;    // a loaded clip
 struct Anim2DMesh;  // a mesh of the host's drawing port
 struct FaceImage;   // an image holder of the host (one texture)
 struct FaceGlasses;
+struct FaceShapeOverlay;
 struct FaceOverlayList;
 
 inline constexpr int kFaceKeyCount = 131;    // keys 0..130
@@ -328,7 +329,7 @@ struct FaceContext {
 
   // Attachments.
   FaceGlasses* glasses;
-  FaceOverlayList* overlays_a;
+  FaceShapeOverlay* overlays_a;  // not owned
   FaceOverlayList* overlays_b;
 
   FaceSlotTable displacement_slots;

@@ -195,25 +195,9 @@ class Builder {
     if ((face_->eased_layers = Take<float>(face_->layer_count)) == nullptr) return kFaceErrorOutOfMemory;
 
     // 6. Displacement slots: as the position slots, N x D pairs each.
-    FaceSlotTable& displacements = face_->displacement_slots;
-    const int64_t layers = face_->layer_count;
-    if (keyed) {
-      const int32_t count = MapSlots(face_, &displacements, firsts_, JoinsPosition, true);
-      if (!TakeSlots(&displacements, count)) return kFaceErrorOutOfMemory;
-      for (int32_t s = 0; s < count; ++s) {
-        if (!TakeBuffer(&displacements, s, layers * TargetVertices(face_, firsts_[s]) * 2))
-          return kFaceErrorOutOfMemory;
-      }
-    } else {
-      // The byte map names at most 255 tables.
-      const int32_t count = face_->default_tables;
-      if (count > kFaceMaxSlots) return kFaceErrorBadFile;
-      UnkeyedMap(&displacements);
-      if (!TakeSlots(&displacements, count)) return kFaceErrorOutOfMemory;
-      for (int32_t s = 0; s < count; ++s) {
-        if (!TakeBuffer(&displacements, s, layers * MeshVertices(face_, 0) * 2)) return kFaceErrorOutOfMemory;
-      }
-    }
+    const int32_t displacement_error =
+        FaceBuildDisplacementSlots(face_, face_->layer_count, &face_->displacement_slots);
+    if (displacement_error != kFaceErrorNone) return displacement_error;
 
     // 7. Texture-coordinate arrays: one per keyed parameter, at its key.
     const int32_t keys = keyed ? (face_->key_count + 1 > 3 ? face_->key_count + 1 : 3) : 3;
@@ -483,6 +467,39 @@ FaceContext* Fail(FaceContext* face, int32_t error, bool reported) {
 }
 
 }  // namespace
+
+int32_t FaceBuildDisplacementSlots(const FaceContext* face, int32_t layer_count, FaceSlotTable* out) {
+  const int64_t layers = layer_count;
+  if (face->param_count > 0) {
+    int32_t* firsts = Take<int32_t>(FaceTargetCount(face) + 1);
+    if (firsts == nullptr) return kFaceErrorOutOfMemory;
+    int32_t error = kFaceErrorNone;
+    const int32_t count = MapSlots(face, out, firsts, JoinsPosition, true);
+    if (count < 0) {
+      error = kFaceErrorBadFile;
+    } else if (!TakeSlots(out, count)) {
+      error = kFaceErrorOutOfMemory;
+    }
+    for (int32_t s = 0; error == kFaceErrorNone && s < count; ++s) {
+      if (!TakeBuffer(out, s, layers * TargetVertices(face, firsts[s]) * 2)) error = kFaceErrorOutOfMemory;
+    }
+    FaceFree(firsts);
+    return error;
+  }
+  // The byte map names at most 255 tables.
+  const int32_t count = face->default_tables;
+  if (count > kFaceMaxSlots) return kFaceErrorBadFile;
+  std::memset(out->key_map, 0, sizeof(out->key_map));
+  out->key_map[kImplicitKey] = 1;
+  out->key_map[2] = 2;
+  if (!TakeSlots(out, count)) return kFaceErrorOutOfMemory;
+  for (int32_t s = 0; s < count; ++s) {
+    if (!TakeBuffer(out, s, layers * MeshVertices(face, 0) * 2)) return kFaceErrorOutOfMemory;
+  }
+  return kFaceErrorNone;
+}
+
+void FaceFreeSlotTable(FaceSlotTable* table) { FreeSlots(table); }
 
 int32_t FaceTargetCount(const FaceContext* face) { return face->param_count > 0 ? face->param_count + 1 : 0; }
 

@@ -46,6 +46,13 @@ FaceContext* FaceCreate(const void* image, size_t size);
 // the drawing side and the model released, each once.
 void FaceDestroy(FaceContext* face);
 
+// Displacement slots for `layer_count` layers into `out` (an empty table),
+// as creation builds them: the map, then zero-filled buffers. The error to
+// set (0: none); what was taken stays in `out` for FaceFreeSlotTable.
+int32_t FaceBuildDisplacementSlots(const FaceContext* face, int32_t layer_count, FaceSlotTable* out);
+// Gives back a slot table's buffers and arrays and empties it.
+void FaceFreeSlotTable(FaceSlotTable* table);
+
 // The displacement buffer of the key's slot (its number in *slot), or null
 // when no target has the key. Without keyed parameters key 2 gives table 2,
 // key 131 table 1 and every other key table 0.

@@ -149,7 +149,9 @@ bool BuildVariants(FaceContext* face) {
   return true;
 }
 
-void PrecomputeDisplacement(FaceContext* face) {
+}  // namespace
+
+void FacePrecomputeLayerDisplacement(FaceContext* face) {
   const FaceMesh& base = face->meshes[0];
   if (face->param_count <= 0) {
     for (int32_t i = 0; i < 3; ++i) {
@@ -184,6 +186,8 @@ void PrecomputeDisplacement(FaceContext* face) {
                                  FaceTargetMaskBit(face, t), plateau);
   }
 }
+
+namespace {
 
 bool Fail(int32_t error) {
   FaceSetLastError(error);
@@ -230,7 +234,7 @@ bool Build(FaceContext* face, uint32_t flags) {
   }
 
   // 8. Layer displacement, unless the model carried it.
-  if (face->precomputed == 0) PrecomputeDisplacement(face);
+  if (face->precomputed == 0) FacePrecomputeLayerDisplacement(face);
 
   // 9. The head-rotation pivot.
   FaceResetRotationPivot(face);

@@ -23,6 +23,9 @@ inline constexpr uint32_t kFaceFlagDetailedEyes = 1u;
 // 1 when every mesh and table exists; 0 with the last error set (3 for
 // memory, 2 when the parameters would overflow a draw-order list).
 int FaceBuildMeshes(FaceContext* face, uint32_t flags);
+// Every displacement slot's pushes from the face's layers over its rest
+// vertices (preparation's step; the face's model frame must be set).
+void FacePrecomputeLayerDisplacement(FaceContext* face);
 // Sets the head-rotation pivot from the canonical point (0.5, 0.25).
 void FaceResetRotationPivot(FaceContext* face);
 

@@ -9,6 +9,7 @@
 #include "face2d/runtime/face_port.h"
 #include "face2d/runtime/face_prepare.h"
 #include "face2d/runtime/face_setup.h"
+#include "face2d/runtime/face_shape_overlay.h"
 #include "face2d/runtime/face_system.h"
 
 namespace {
@@ -42,9 +43,10 @@ class Render {
       Params();
     }
     Blend(0, 0.0f, 0.0f);
-    // Glasses and shape overlays (list A) are drawn here, and grid overlays
-    // (list B) after the part-1 sub-mesh, once a host can attach them; until
-    // then the attachment pointers stay null.
+    // Glasses are drawn here, and grid overlays (list B) after the part-1
+    // sub-mesh, once a host can attach them; until then those pointers stay
+    // null. Shape overlays (list A) come last.
+    if (f_.overlays_a != nullptr) FaceDrawShapeOverlays(f_.overlays_a, &f_);
   }
 
  private:

@@ -1,0 +1,73 @@
+// Overlay outline texts over arbitrary bytes: the parser on an exact-size
+// copy with a walk over the points it returns, then a shape overlay made
+// from the same text (through a port of plain tokens) with its tints, and
+// freed; the memory hooks and the port's meshes must balance.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "face2d/runtime/face_overlay_text.h"
+#include "face2d/runtime/face_port.h"
+#include "face2d/runtime/face_shape_overlay.h"
+#include "face2d/runtime/face_system.h"
+
+namespace {
+
+int64_t g_live = 0;
+int64_t g_meshes = 0;
+
+void* Alloc(size_t bytes) {
+  void* block = std::malloc(bytes == 0 ? 1 : bytes);
+  if (block != nullptr) ++g_live;
+  return block;
+}
+int Free(void* block) {
+  --g_live;
+  std::free(block);
+  return 1;
+}
+
+void RegisterPort() {
+  FacePortOps ops{};
+  ops.create_grid = [](Anim2DDrawPort*, int32_t, int32_t, bool) {
+    ++g_meshes;
+    return reinterpret_cast<Anim2DMesh*>(new char);
+  };
+  ops.free_mesh = [](Anim2DDrawPort*, Anim2DMesh* mesh) {
+    if (mesh == nullptr) return;
+    --g_meshes;
+    delete reinterpret_cast<char*>(mesh);
+  };
+  FaceSetPort(&ops);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  static const bool ready = [] {
+    FaceSetAllocator(&Alloc, &Free);
+    RegisterPort();
+    return FaceInitSystem(nullptr, nullptr) == 1;
+  }();
+  if (!ready) __builtin_trap();
+  static const std::vector<uint8_t> map(512 * 512, 99);
+  const int64_t before = g_live;
+  const std::vector<char> text(bytes, bytes + size);
+  int32_t count = -1;
+  float* points = nullptr;
+  if (FaceParseOverlayText(text.data(), text.size(), &count, &points) == 1) {
+    if (points == nullptr || count < 0) __builtin_trap();
+    volatile float sum = 0;
+    for (int32_t i = 0; i < 2 * count; ++i) sum = sum + points[i];
+    FaceFree(points);
+  }
+  if (FaceShapeOverlay* overlay = FaceCreateShapeOverlay(text.data(), text.size(), map.data())) {
+    float rgba[4];
+    FaceShapeOverlayTint(overlay, overlay->outline_x[0], overlay->outline_y[0], rgba);
+    FaceShapeOverlayTint(overlay, overlay->profile[kProfileH], overlay->profile[kProfileT], rgba);
+    FaceFreeShapeOverlay(overlay);
+  }
+  FaceGetLastError();
+  if (g_live != before || g_meshes != 0) __builtin_trap();
+  return 0;
+}
