@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "camera/camera_pad.h"
+#include "camera_views.h"
 #include "cast/cast_ctrl.h"
 #include "chara/character.h"
 #include "chara/stage_services.h"
@@ -27,32 +28,6 @@ constexpr int kEnemyKind = 1;
 
 inline float Degrees(float d) { return d * kPi / 180.0f; }
 
-inline void ExpectNear3(const Float4& actual, const Float3& expected, float tolerance = 1e-3f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-inline Float4 Eye(CCamera& c) {
-  Float4 v;
-  c.GetEye(&v);
-  return v;
-}
-inline Float4 Target(CCamera& c) {
-  Float4 v;
-  c.GetTarget(&v);
-  return v;
-}
-inline Float4 Up(CCamera& c) {
-  Float4 v;
-  c.GetUp(&v);
-  return v;
-}
-inline Float4 Angles(CCamera& c) {
-  Float4 v;
-  c.GetAngles(&v);
-  return v;
-}
 inline void SetYawPitch(CCamera& c, float yaw, float pitch) {
   Float4 a = Angles(c);
   a.x = pitch;

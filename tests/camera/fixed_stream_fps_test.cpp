@@ -13,6 +13,7 @@
 #include "camera/fix_camera.h"
 #include "camera/fps_camera.h"
 #include "camera/stream_camera.h"
+#include "camera_views.h"
 #include "cast/cast_rig.h"
 #include "chara/character.h"
 #include "graphics/rcm.h"
@@ -24,6 +25,11 @@
 
 namespace {
 
+using camera_test::Angles;
+using camera_test::Eye;
+using camera_test::Target;
+using camera_test::Up;
+using camera_test::View;
 using qv::test::CameraKey;
 using qv::test::ExpectMatrix;
 using qv::test::ExpectVec;
@@ -32,32 +38,6 @@ using qv::test::V;
 
 constexpr float kPi = 3.14159265358979f;
 constexpr int kBody = 2;
-
-Float4 Eye(CCamera& c) {
-  Float4 v;
-  c.GetEye(&v);
-  return v;
-}
-Float4 Target(CCamera& c) {
-  Float4 v;
-  c.GetTarget(&v);
-  return v;
-}
-Float4 Up(CCamera& c) {
-  Float4 v;
-  c.GetUp(&v);
-  return v;
-}
-Float4 Angles(CCamera& c) {
-  Float4 v;
-  c.GetAngles(&v);
-  return v;
-}
-Matrix44 View(CCamera& c) {
-  Matrix44 m;
-  c.GetView(&m);
-  return m;
-}
 
 // ------------------------------------------------------------ fixed
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "camera_views.h"
 #include "chara/character.h"
 #include "chara/stage_services.h"
 #include "fake_enemy_count.h"
@@ -18,6 +19,12 @@
 
 namespace {
 
+using camera_test::Angles;
+using camera_test::ExpectNear3;
+using camera_test::Eye;
+using camera_test::Target;
+using camera_test::Up;
+using camera_test::Xyz;
 using qv::test::InstallTestField;
 using qv::test::TestField;
 using qv::test::TestFieldCtrl;
@@ -48,35 +55,6 @@ class TestCamera : public CGameCamera {
     }
   }
 };
-
-void ExpectNear3(const Float4& actual, const Float3& expected, float tolerance = 1e-3f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-Float3 Xyz(const Float4& v) { return {v.x, v.y, v.z}; }
-
-Float4 Eye(CCamera& c) {
-  Float4 v;
-  c.GetEye(&v);
-  return v;
-}
-Float4 Target(CCamera& c) {
-  Float4 v;
-  c.GetTarget(&v);
-  return v;
-}
-Float4 Up(CCamera& c) {
-  Float4 v;
-  c.GetUp(&v);
-  return v;
-}
-Float4 Angles(CCamera& c) {
-  Float4 v;
-  c.GetAngles(&v);
-  return v;
-}
 
 class GameCameraTest : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "camera/camera_path.h"
+#include "camera_views.h"
 #include "chara/character.h"
 #include "support/camera_path_writer.h"
 #include "support/math_checks.h"
@@ -21,6 +22,9 @@
 
 namespace {
 
+using camera_test::Eye;
+using camera_test::Target;
+using camera_test::Up;
 using qv::test::BuildCameraPath;
 using qv::test::CameraPathFile;
 using qv::test::CameraPathPlan;
@@ -170,22 +174,6 @@ class RailCameraTest : public ::testing::Test {
     Float4 p = at;
     character_.SetPosition(p);
     character_.SetRotation(V(0, heading, 0, 0));
-  }
-
-  static Float4 Eye(CCamera& c) {
-    Float4 v;
-    c.GetEye(&v);
-    return v;
-  }
-  static Float4 Target(CCamera& c) {
-    Float4 v;
-    c.GetTarget(&v);
-    return v;
-  }
-  static Float4 Up(CCamera& c) {
-    Float4 v;
-    c.GetUp(&v);
-    return v;
   }
 
   CRailCamera camera_;
