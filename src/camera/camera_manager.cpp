@@ -246,25 +246,8 @@ void CameraManager::SwitchTo(int kind, bool carry_view) {
   }
   pCurrentCamera = next;
   iCurrentKind = kind;
-  switch (kind) {
-    case kCameraBack:
-      backCamera.ResetParams();
-      break;
-    case kCameraFps:
-      fpsCamera.ResetLook();
-      break;
-    case kCameraLockOn:
-      lockOnCamera.ResetParams();
-      break;
-    case kCameraRail:
-      railCamera.SnapToRail();
-      break;
-    case kCameraFixed:
-      fixCamera.Begin(&old_target, &old_eye);
-      break;
-    default:
-      break;
-  }
+  RestartCamera(kind);
+  if (kind == kCameraFixed) fixCamera.Begin(&old_target, &old_eye);
   if (carry_view && old != nullptr) {
     next->SetEye(&old_eye);
     next->SetAngles(&old_angles);
@@ -320,8 +303,8 @@ bool CameraManager::EnterFreeCamera() {
   return true;
 }
 
-void CameraManager::StopCurrent() {
-  switch (iCurrentKind) {
+void CameraManager::RestartCamera(int kind) {
+  switch (kind) {
     case kCameraBack:
       backCamera.ResetParams();
       break;
@@ -337,6 +320,10 @@ void CameraManager::StopCurrent() {
     default:
       break;
   }
+}
+
+void CameraManager::StopCurrent() {
+  RestartCamera(iCurrentKind);
   bRestorePending = 0;
   uRequestBits = 0;
   uActiveBits = 0;

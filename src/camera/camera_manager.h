@@ -188,6 +188,9 @@ class CameraManager {
  private:
   void ZeroHeader();
   CCamera* CameraOfKind(int kind);
+  // Puts the back, first-person, lock-on or rail camera back at its start
+  // (the others have none).
+  void RestartCamera(int kind);
   // The shake's random amplitude from the current camera's eye-target span.
   float ShakeAmplitude();
   Float4 DrawShakeOffset(float amplitude);
