@@ -18,22 +18,22 @@
 #include "face2d/runtime/face_prepare.h"
 #include "face2d/runtime/face_setup.h"
 #include "face2d/runtime/face_system.h"
+#include "face_screen.h"
 #include "support/face_model_writer.h"
 #include "support/headless_engine.h"
 
 namespace {
 
-constexpr int kWidth = 960, kHeight = 544;
-constexpr float kRowScale = 544.0f / 540.0f;
-constexpr int kFace = 200;  // the output square: model x 0..1 over 200 pixels
+using qv::test::face_screen::kFace;
+using qv::test::face_screen::kHeight;
+using qv::test::face_screen::kRowScale;
+using qv::test::face_screen::kWidth;
+using qv::test::face_screen::PixelX;
+using qv::test::face_screen::PixelY;
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 namespace argb = qv::test::argb;
 using qv::test::Channel;
-
-// Screen pixel of a model point.
-int PixelX(float x) { return static_cast<int>(std::floor(480.0f - kFace / 2.0f + kFace * x)); }
-int PixelY(float y) { return static_cast<int>(std::floor(272.0f - (kFace * y - kFace / 2.0f) * kRowScale)); }
 
 class FaceDrawGlTest : public qv::test::Anim2DGlFixture {
  protected:

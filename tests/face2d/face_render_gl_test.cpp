@@ -21,31 +21,25 @@
 #include "face2d/runtime/face_render.h"
 #include "face2d/runtime/face_setup.h"
 #include "face2d/runtime/face_system.h"
+#include "face_screen.h"
 #include "support/face_model_writer.h"
 #include "support/headless_engine.h"
 
 namespace {
 
-constexpr int kWidth = 960, kHeight = 544;
-constexpr float kRowScale = 544.0f / 540.0f;
-constexpr int kFace = 200;  // the output square: model x 0..1 over 200 pixels
+using qv::test::face_screen::kFace;
+using qv::test::face_screen::kHeight;
+using qv::test::face_screen::kRowScale;
+using qv::test::face_screen::kWidth;
+using qv::test::face_screen::Near;
+using qv::test::face_screen::PixelX;
+using qv::test::face_screen::PixelY;
+using qv::test::face_screen::ScreenX;
+using qv::test::face_screen::ScreenY;
 constexpr int kTexels = 64;
 
 namespace argb = qv::test::argb;
 using qv::test::Channel;
-
-// Screen position (continuous) of a model point, and the pixel holding it.
-float ScreenX(float x) { return 480.0f - kFace / 2.0f + kFace * x; }
-float ScreenY(float y) { return 272.0f - (kFace * y - kFace / 2.0f) * kRowScale; }
-int PixelX(float x) { return static_cast<int>(std::floor(ScreenX(x))); }
-int PixelY(float y) { return static_cast<int>(std::floor(ScreenY(y))); }
-
-bool Near(uint32_t p, uint32_t colour) {
-  for (int shift : {0, 8, 16}) {
-    if (std::abs(Channel(p, shift) - Channel(colour, shift)) > 3) return false;
-  }
-  return true;
-}
 
 // The sample face with plain eyes of 16 outline points (upper lid at y
 // 0.56, lower at 0.50, 0.1 wide), every base vertex listed and the
