@@ -46,18 +46,8 @@ using qv::test::Channel;
 // The sample face with plain eyes, an outline, every base vertex listed and
 // no layer masks.
 qv::test::FaceModelPlan Plan() {
-  qv::test::FaceModelPlan plan = qv::test::OutlinedFacePlan(qv::test::SampleFacePlan());
-  plan.eye_layout = 0;
-  for (int e = 0; e < 2; ++e) {
-    qv::test::FaceEyeOutlinePlan& eye = plan.eyes[e];
-    eye.count = 16;
-    const float cx = e == 0 ? 0.6f : 0.4f;
-    for (int j = 0; j < 8; ++j) {
-      const float x = cx - 0.05f + 0.1f * static_cast<float>(j) / 7.0f;
-      eye.points[j] = {x, 0.56f};
-      eye.points[8 + j] = {x, 0.50f};
-    }
-  }
+  qv::test::FaceModelPlan plan =
+      qv::test::WithPlainEyes(qv::test::OutlinedFacePlan(qv::test::SampleFacePlan()), 0.05f, 0.56f, 0.50f);
   plan.masks.clear();
   for (size_t i = 0; i < plan.meshes[0].vertices.size(); ++i)
     plan.meshes[0].ids.push_back(static_cast<uint16_t>(i));

@@ -134,18 +134,7 @@ TEST_F(FaceDrawGlTest, MouthLayerMovesTheBandDownAtTheCentreOnly) {
 
 TEST_F(FaceDrawGlTest, EyeGridClosesTheOpeningWithLidTexture) {
   // A tall eye: upper lid at y 0.70, lower at 0.40, from x 0.5 to 0.7.
-  qv::test::FaceModelPlan plan = qv::test::SampleFacePlan();
-  plan.eye_layout = 0;
-  for (int e = 0; e < 2; ++e) {
-    qv::test::FaceEyeOutlinePlan& eye = plan.eyes[e];
-    eye.count = 16;
-    const float cx = e == 0 ? 0.6f : 0.4f;
-    for (int j = 0; j < 8; ++j) {
-      const float x = cx - 0.1f + 0.2f * static_cast<float>(j) / 7.0f;
-      eye.points[j] = {x, 0.70f};
-      eye.points[8 + j] = {x, 0.40f};
-    }
-  }
+  qv::test::FaceModelPlan plan = qv::test::WithPlainEyes(qv::test::SampleFacePlan(), 0.1f, 0.70f, 0.40f);
   FaceContext* face = Make(plan);
   ASSERT_NE(face, nullptr);
   // Part 0's picture over the whole face: lid blue above the upper lid,

@@ -412,6 +412,21 @@ FaceMeshPlan GridMeshPlan(int32_t columns, int32_t rows) {
   return m;
 }
 
+FaceModelPlan WithPlainEyes(FaceModelPlan plan, float half_width, float upper, float lower) {
+  plan.eye_layout = 0;
+  for (int e = 0; e < 2; ++e) {
+    FaceEyeOutlinePlan& eye = plan.eyes[e];
+    eye.count = 16;
+    const float cx = e == 0 ? 0.6f : 0.4f;
+    for (int j = 0; j < 8; ++j) {
+      const float x = cx - half_width + 2 * half_width * static_cast<float>(j) / 7.0f;
+      eye.points[j] = {x, upper};
+      eye.points[8 + j] = {x, lower};
+    }
+  }
+  return plan;
+}
+
 FaceModelPlan SampleFacePlan() {
   FaceModelPlan plan;
   plan.version = 39;

@@ -167,6 +167,10 @@ FaceMeshPlan GridMeshPlan(int32_t columns, int32_t rows);
 // picture (rectangle A from (0.875, 0.875) to (1, 1)); one mouth row over
 // layers 5, 6 and 7; one mask.
 FaceModelPlan SampleFacePlan();
+// The plan with plain eyes (layout 0): two outlines of 16 points centred on
+// x 0.6 and 0.4, half_width either side, the upper lid's eight points at
+// y upper and the lower lid's at y lower.
+FaceModelPlan WithPlainEyes(FaceModelPlan plan, float half_width, float upper, float lower);
 
 // The sample face's picture, 64 x 64 RGBA rows from the top: opaque skin
 // colour (230, 190, 160), a mouth band of (150, 30, 40) over model y
