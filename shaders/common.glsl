@@ -52,6 +52,9 @@ vec3 RowRotate(vec3 v, int first) {
 #define g_vecAimColor pc[193]
 #define g_vecAimOutlineColor pc[194]
 #define g_vecAimColorRate pc[195]
+// A and B pass through as (1, 1, 1, 0); C = (colour fade, near or vanish
+// first half, colour fade, near or vanish second half).
+#define g_vecCharaVector(i) pc[28 + (i)]
 
 // Drops pixels whose alpha does not exceed the alpha-test reference (0:
 // the test is off).

@@ -17,7 +17,8 @@
 //                  spots' exponent, w their overall strength
 //   SCREEN_STAGE0, SCREEN_STAGE2  the screen texture bound to that stage,
 //                  at the pixel's place on the screen
-// The aim colour is blended in by the aim colour rate's x, then the fog.
+// The aim colour is blended in by the aim colour rate's x, then the fog;
+// a fading character's alpha drops with its fade values.
 
 void main() {
   vec4 colour = v_colour;
@@ -76,6 +77,11 @@ void main() {
 
   colour.rgb = mix(colour.rgb, g_vecAimColor.rgb, clamp(g_vecAimColorRate.x, 0.0, 1.0));
   colour.rgb = ApplyFog(colour.rgb, length(g_vecEyePos.xyz - v_world));
+  // A fading character: 0 its normal look, 1 nothing of it; the near or
+  // vanish fade runs over both of its halves.
+  vec4 fade = g_vecCharaVector(2);
+  float kept = (1.0 - clamp(fade.x, 0.0, 1.0)) * (1.0 - clamp(0.5 * (fade.y + fade.w), 0.0, 1.0));
+  colour.a *= kept;
   AlphaTest(colour.a);
   qv_color = colour;
 }

@@ -13,6 +13,9 @@ void main() {
 #ifdef FOG
   colour.rgb = ApplyFog(colour.rgb, length(g_vecEyePos.xyz - v_world));
 #endif
+  // A fading character's outline fades with it.
+  vec4 fade = g_vecCharaVector(2);
+  colour.a *= (1.0 - clamp(fade.x, 0.0, 1.0)) * (1.0 - clamp(0.5 * (fade.y + fade.w), 0.0, 1.0));
   AlphaTest(colour.a);
   qv_color = colour;
 }

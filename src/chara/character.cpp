@@ -258,43 +258,28 @@ void CCharacter::ClearDataBlocks() {
 void CCharacter::MoveToAlt(Float4&) {}
 // No hit is taken until receiving hits is built.
 bool CCharacter::ReceiveAttack(CAtkObj*) { return false; }
-void CCharacter::TestCameraDistance(CCamera* camera, float near_distance, bool* near, bool* behind,
-                                    float* distance) {
-  CCast::TestCameraDistance(camera, near_distance, near, behind, distance);
-}
 
 // --------------------------------------------------------- slots 45..215
 
-void CCharacter::BeginScriptedMove() {}                                                     // 55
-void CCharacter::EndScriptedMove() {}                                                       // 56
-void CCharacter::PlayTimedEffect(int, int, int, int, int, int) {}                           // 57
-void CCharacter::SetupVoice() {}                                                            // 58
-bool CCharacter::PlayVoiceVariant(int, int) { return false; }                               // 59
-bool CCharacter::PlayVoice(int, int) { return false; }                                      // 60
-bool CCharacter::PlayVoiceOfKind(int, int) { return false; }                                // 61
-void CCharacter::SetBoneSwitchModel(int entry) { iBoneSwitchModel = entry; }                // 67
-int CCharacter::GetBoneSwitchModel() { return iBoneSwitchModel; }                           // 68
-int CCharacter::GetBoneSwitchModelB() { return iBoneSwitchModel; }                          // 69
-int CCharacter::ReservedA() { return 0; }                                                   // 71
-void CCharacter::ReservedB(int, int, int) {}                                                // 72
-void CCharacter::ReservedC() {}                                                             // 75
-bool CCharacter::IsDefeated() { return fHp <= 0.0f; }                                       // 76
-float CCharacter::GetSkillValue() { return 0.0f; }                                          // 77
-float CCharacter::GetSkillValueRaw() { return 0.0f; }                                       // 78
-float CCharacter::GetPendingDamage() { return damageRecord.fDamage; }                       // 84
-bool CCharacter::IsSecondForm() { return false; }                                           // 85
-bool CCharacter::GetFormByteB() { return false; }                                           // 86
-bool CCharacter::GetFormByteC() { return false; }                                           // 87
-void CCharacter::SetIgnoresSlowMotion(uint8_t value) { bIgnoreSlowMotion = value; }         // 88
-int CCharacter::GetBossIndex() { return -1; }                                               // 89
-int CCharacter::PlaySoundAt(int, int, const Float4*, const Float4*) { return -1; }          // 90
-int CCharacter::PlayVoiceAt(const char*, int, const Float4*, const Float4*) { return -1; }  // 91
-int CCharacter::SpawnEffect(int, int, const Float4*, int, uint8_t) { return -1; }           // 92
-int CCharacter::SpawnEffectAt(int, const Float4&, const Float4*, const Float4*, int, uint8_t) {
-  return -1;
-}  // 93
-void CCharacter::StopEffect(int, bool) {}               // 94
-bool CCharacter::SetPosition(const Float4& position) {  // 95
+void CCharacter::BeginScriptedMove() {}                                              // 55
+void CCharacter::EndScriptedMove() {}                                                // 56
+void CCharacter::PlayTimedEffect(int, int, int, int, int, int) {}                    // 57
+void CCharacter::SetBoneSwitchModel(int entry) { iBoneSwitchModel = entry; }         // 67
+int CCharacter::GetBoneSwitchModel() { return iBoneSwitchModel; }                    // 68
+int CCharacter::GetBoneSwitchModelB() { return iBoneSwitchModel; }                   // 69
+int CCharacter::ReservedA() { return 0; }                                            // 71
+void CCharacter::ReservedB(int, int, int) {}                                         // 72
+void CCharacter::ReservedC() {}                                                      // 75
+bool CCharacter::IsDefeated() { return fHp <= 0.0f; }                                // 76
+float CCharacter::GetSkillValue() { return 0.0f; }                                   // 77
+float CCharacter::GetSkillValueRaw() { return 0.0f; }                                // 78
+float CCharacter::GetPendingDamage() { return damageRecord.fDamage; }                // 84
+bool CCharacter::IsSecondForm() { return false; }                                    // 85
+bool CCharacter::GetFormByteB() { return false; }                                    // 86
+bool CCharacter::GetFormByteC() { return false; }                                    // 87
+void CCharacter::SetIgnoresSlowMotion(uint8_t value) { bIgnoreSlowMotion = value; }  // 88
+int CCharacter::GetBossIndex() { return -1; }                                        // 89
+bool CCharacter::SetPosition(const Float4& position) {                               // 95
   Float4 p = position;
   CCast::SetPosition(p);
   return true;
@@ -425,13 +410,10 @@ void CCharacter::SetViewPoints(const Float4& a, const Float4& b) {              
   vStoredCameraPos = a;
   vStoredCameraRot = b;
 }
-void CCharacter::UpdateColourFade() {}                 // 209
-void CCharacter::UpdateNearFade(bool, bool, float) {}  // 210
 float CCharacter::GetCritRate() { return fCritRate; }  // 211
 void CCharacter::CommitBreakStage() {}                 // 212
 void CCharacter::SetBreakStage(int) {}                 // 213
 void CCharacter::RepairBreakStage() {}                 // 214
-void CCharacter::GetVoicePosition(VoicePlacement*) {}  // 215
 
 // ----------------------------------------------------------- plain members
 

@@ -32,6 +32,7 @@
 #include "chara/chara_records.h"
 #include "chara/play_physics.h"
 #include "game/character_tables.h"
+#include "sound/chara_act_voice.h"
 
 class CAtkObj;
 class CBrainPad;
@@ -45,7 +46,8 @@ class CTexture;
 class CameraManager;
 class CharaBrain;
 class FacialController;
-struct VoicePlacement;
+// What a voice player reads of the speaker.
+using VoicePlacement = VoiceSource;
 
 // Character cast kinds: 0, 1, 6, 7, 8 and 9.
 bool IsCharacterCastKind(int kind);
@@ -352,10 +354,58 @@ class CCharacter : public CCast {
   // The second draw pass takes a character that fades out near the camera
   // or vanishes.
   bool IsDrawnInSecondPass() const { return nearFade.bActive == 1 || vanishFade.bActive == 1; }
-  // The fade shader values before the models are drawn: true when a fade
-  // is in force. No fade writes them yet, so none is.
+  // Shader vectors A = B = (1, 1, 1, 0) and C = (colour fade, near or
+  // vanish value A, colour fade, near or vanish value B) before the models
+  // are drawn; true when any fade is in force.
   bool ApplyFadeShaderValues();
+  // Vector C back to 0 after a faded draw.
   void ResetFadeShaderValue();
+
+  // ------------------------------------------------------------- fades
+  // Fade values run from 0 (normal look) to 1 (gone). The colour fade holds
+  // `from` until the timer reaches the start time and arrives at `to` at
+  // the end time; a fade to 0 ends there, a fade to 1 holds.
+  void ClearColourFade() { colourFade = {}; }
+  void StartFadeFromOne(float end_time, float start_time);
+  void StartFadeFromZero(float end_time, float start_time);
+  void StartFadeFromCurrent(float end_time, float start_time);
+  bool IsColourFadeActive() const { return colourFade.bActive != 0; }
+  bool IsColourFadeDone() const {
+    return colourFade.bActive == 0 || !(colourFade.fTimer < colourFade.fEndTime);
+  }
+  void ClearNearFade() { nearFade = {}; }
+  void ClearVanish() { vanishFade = {}; }
+  // Over 30 step-time units.
+  void StartVanish();
+  void UpdateVanish();
+  bool IsVanishing() const { return vanishFade.bActive != 0; }
+  bool IsVanishDone() const { return vanishFade.bDone != 0; }
+
+  // ------------------------------------------------------- field effects
+  // The flags are kept with or without a field controller.
+  void DimField(const Float4& colour, float time);
+  void UndimField();
+  void StartFieldBlur();
+  void EndFieldBlur();
+  bool IsFieldDimmed() const { return bFieldDimmed != 0; }
+  bool IsFieldBlur() const { return bFieldBlur != 0; }
+
+  // --------------------------------------------------- voices and effects
+  // Channels 0..2 of the motion set's colour entry of the id, / 255;
+  // 32..35 one of them at random. White for any other channel or an id the
+  // table lacks; out unchanged without a motion set.
+  void GetEffectColour(int effect_id, int channel, Float4* out) const;
+  // With a hash: follows that bone of the model row (-1 when absent);
+  // without (0): at the character's position and rotation. -1 for a
+  // negative id or a refused effect.
+  int SpawnEffectOnBone(int effect_id, int model_row, uint32_t bone_hash);
+  // The old hips effect stopped, a new one on the body's "hips".
+  void StartHipsEffect();
+  bool IsVoiceBusy();
+  void StartSpeaking();
+  void StopSpeaking();
+  // The collision radius against the standard 70.
+  float GetSizeRate() const { return GetRadius() / 70.0f; }
 
   // Bit sets: only bits 0..31 exist; any other bit reads false and writes
   // nothing.

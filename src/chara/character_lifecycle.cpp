@@ -9,6 +9,7 @@
 #include "assets/cat_asset.h"
 #include "chara/character.h"
 #include "chara/effect_services.h"
+#include "chara/facial_controller.h"
 #include "chara/stage_services.h"
 #include "sound/sound_front.h"
 
@@ -70,6 +71,7 @@ void CCharacter::Reset() {
   CCast::Reset();
   // A forgotten hips effect would run on with nobody left to stop it.
   StopHipsEffect(false);
+  if (FacialController* facial = GetFacialController()) facial->Clear();
   ClearStateMembers();
   iSpecialAttack[0] = iSpecialAttack[1] = iSpecialAttack[2] = -1;
   iBoneSwitchModel = iBodyModel = -1;
@@ -129,6 +131,7 @@ void CCharacter::Release() {
   atkCtrl.Release();
   damageCtrl.Release();
   iSpecialAttack[0] = iSpecialAttack[1] = iSpecialAttack[2] = -1;
+  if (FacialController* facial = GetFacialController()) facial->Clear();
 }
 
 // ------------------------------------------------------------- the parts
@@ -193,14 +196,6 @@ void CCharacter::ApplyLoadOptions(const CharacterLoadOptions* options) {
 
 int32_t CCharacter::GetAppearCounter() { return g_appear_counter; }
 void CCharacter::SetAppearCounter(int32_t value) { g_appear_counter = value; }
-
-void CCharacter::StopHipsEffect(bool keep) {
-  if (keep) return;
-  const CharaEffectServices& effects = GetCharaEffectServices();
-  // A handle the controller has given to another effect is left alone.
-  if (iHipsEffect >= 0 && effects.get_data(iHipsEffect) == kHipsEffectData) effects.stop_now(iHipsEffect, 0);
-  iHipsEffect = -1;
-}
 
 void CCharacter::ScanChargeAttacks() {
   if (pAttackTable == nullptr) return;

@@ -13,6 +13,7 @@
 #include "chara/chara_helpers.h"
 #include "chara/character.h"
 #include "chara/effect_services.h"
+#include "chara/facial_controller.h"
 #include "chara/stage_services.h"
 #include "graphics/primitive.h"
 #include "system/frame_time.h"
@@ -121,8 +122,8 @@ void CCharacter::RunMainStep() {
   vStepMove = vStepExtra = vStepPush = {};
   UpdateTimers();
   fHoldStep[0] = fHoldStep[1] = -1.0f;
-  // The facial controller's blink and the modifiers' timers come with
-  // their own code.
+  // The modifiers' timers come with their own code.
+  if (FacialController* facial = GetFacialController()) facial->Update();
   CCast::Update(fStepTime);
 
   UpdateStatusEffects();
@@ -222,10 +223,12 @@ void CCharacter::UpdateSkeleton() {  // 6
 void CCharacter::PostUpdate() {  // 8
   LateUpdateBegin();
   if (bPoseRefresh == 1) RefreshPose();
+  if (FacialController* facial = GetFacialController()) facial->Apply();
   CCast::PostUpdate();
   atkCtrl.PostUpdateAll();
   damageCtrl.PostUpdateAll();
   UpdateColourFade();
+  UpdateVanish();
   if (bIgnoreSlowMotion == 0 && TestFlag(kCastWorldFromTransform) && fWobbleTime > 0.0f &&
       fStepTime >= 1.0f) {
     Matrix44 moved;
@@ -355,10 +358,6 @@ void CCharacter::DrawPassB(const Matrix44& view, const Matrix44& projection) {  
 }
 
 void CCharacter::DrawPassC(const Matrix44&, const Matrix44&) {}  // 15
-
-bool CCharacter::ApplyFadeShaderValues() { return false; }
-
-void CCharacter::ResetFadeShaderValue() { SetShaderVectorC(Float4{0.0f, 0.0f, 0.0f, 0.0f}); }
 
 void CCharacter::DrawModels(const Matrix44& view, const Matrix44& projection) {  // 46
   const bool faded = ApplyFadeShaderValues();

@@ -86,6 +86,7 @@ const NamedRegister kPsConstants[kPsConstantCount] = {
     {"g_vecAimColor", 193},
     {"g_vecAimOutlineColor", 194},
     {"g_vecAimColorRate", 195},
+    {"g_vecCharaVector", 28},
 };
 
 GameShaderParams g_params{};
@@ -368,6 +369,8 @@ void UploadGameConstants(ShaderVariantEntry* entry) {
   SendNamed(entry, kPixelStage, kPsAimColor, &g_params.aim_colour, 1);
   SendNamed(entry, kPixelStage, kPsAimOutlineColor, &g_params.aim_outline_colour, 1);
   SendNamed(entry, kPixelStage, kPsAimColorRate, &g_params.aim_colour_rate, 1);
+  // Zero outside a faded character's draw, so every other model stays as it is.
+  SendNamed(entry, kPixelStage, kPsCharaVector, g_params.chara_vectors, 3);
   SendNamed(entry, kVertexStage, kVsMatDbgPrm, &g_params.debug_matrix, 4);
   SendNamed(entry, kPixelStage, kPsMatDbgPrm, &g_params.debug_matrix, 4);
 

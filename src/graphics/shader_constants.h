@@ -79,6 +79,7 @@ enum PsConstant : int {
   kPsAimColor,
   kPsAimOutlineColor,
   kPsAimColorRate,
+  kPsCharaVector,  // the three character vectors
   kPsConstantCount,
 };
 constexpr int kVertexStage = 0;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "chara/facial_controller.h"
 #include "support/chara_package_writer.h"
 
 namespace {
@@ -317,6 +318,10 @@ TEST(CharaDataTest, CraftedEntriesAreTakenOrRefusedAndRefusedOnesLeaveClearedRec
       auto record = Dirty<AiRecord>();
       EXPECT_EQ(ReadAiRecord(e.version, &e.cursor, record.get()), crafted.accepted);
       if (!crafted.accepted) EXPECT_EQ(record->iEntryCount, 0);
+    } else if (crafted.reader == "FACIAL") {
+      auto facial = std::make_unique<FacialController>();
+      EXPECT_EQ(facial->Load(crafted.bytes.data(), crafted.bytes.size(), nullptr), crafted.accepted);
+      EXPECT_EQ(facial->IsLoaded(), crafted.accepted);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chara/character.h"
+#include "chara/facial_controller.h"
 #include "graphics/device/device.h"
 #include "graphics/device/frame.h"
 #include "graphics/device/texture_record.h"
@@ -16,6 +17,8 @@
 #include "graphics/rmd.h"
 #include "graphics/scene_setters.h"
 #include "graphics/shader_constants.h"
+#include "graphics/texture.h"
+#include "support/chara_package_writer.h"
 #include "support/headless_engine.h"
 #include "support/rmd_writer.h"
 #include "system/block_pool.h"
@@ -65,8 +68,8 @@ class CharacterDrawGlTest : public qv::test::GlReadBackTest {
     GlReadBackTest::TearDown();
   }
 
-  std::vector<uint32_t> Render(const std::function<void()>& draw) {
-    BeginModelFrame(kBlack);
+  std::vector<uint32_t> Render(const std::function<void()>& draw, uint32_t background = kBlack) {
+    BeginModelFrame(background);
     draw();
     std::vector<uint32_t> pixels = ReadTarget();
     EndFrameTarget();
@@ -111,6 +114,113 @@ TEST_F(CharacterDrawGlTest, TheBodyIsDrawnWhereTheCameraLooksOnlyWhileVisible) {
   EXPECT_EQ(AtClip(first, 0.0f, 0.0f), kBlack);
   const std::vector<uint32_t> second = Render([&] { character_.DrawPassB(view_, projection); });
   EXPECT_EQ(AtClip(second, 0.0f, 0.0f), centre);
+}
+
+// A white body over a blue background: the colour fade and the near or
+// vanish fade blend it away linearly, and a draw without a fade after a
+// faded one is whole again.
+TEST_F(CharacterDrawGlTest, FadesBlendTheBodyWithWhatLiesBehind) {
+  const Matrix44 projection = Projection(0.25f, 0.5f);
+  character_.bDrawHpBar = 0;
+  struct Case {
+    const char* what;
+    float colour_fade;
+    NearFade near;
+    int red;  // expected red and green at the centre; blue stays full
+  };
+  const Case cases[] = {
+      {"no fade", 0.0f, {}, 255},
+      {"colour fade 0.5", 0.5f, {}, 128},
+      {"colour fade 1", 1.0f, {}, 0},
+      {"near fade value B 1", 0.0f, {1, 7.5f, 1.0f, 1.0f}, 0},
+      {"near fade half way", 0.0f, {1, 3.75f, 1.0f, 0.0f}, 128},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    character_.colourFade = {};
+    if (k.colour_fade > 0.0f) character_.colourFade = {1, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, k.colour_fade};
+    character_.nearFade = k.near;
+    const std::vector<uint32_t> pixels = Render(
+        [&] {
+          character_.Draw(view_, projection);
+          character_.DrawPassB(view_, projection);
+        },
+        kBlue);
+    const uint32_t centre = AtClip(pixels, 0.0f, 0.0f);
+    EXPECT_NEAR(Channel(centre, 16), k.red, 2);
+    EXPECT_NEAR(Channel(centre, 8), k.red, 2);
+    EXPECT_EQ(Channel(centre, 0), 255);
+    EXPECT_EQ(AtClip(pixels, 0.8f, 0.0f), kBlue);
+  }
+  // The faded draw left vector C at 0: the next body is whole.
+  character_.colourFade = {};
+  character_.nearFade = {};
+  const std::vector<uint32_t> after = Render([&] { character_.Draw(view_, projection); }, kBlue);
+  EXPECT_EQ(AtClip(after, 0.0f, 0.0f), kWhite);
+}
+
+// A head quad whose material is "RIM0_eye", drawing from a texture object
+// of four solid colours: the open eyes show texture 0, the second frame of
+// a blink (closed) texture 2.
+TEST_F(CharacterDrawGlTest, TheFacialControllerPicksTheEyeTexture) {
+  const uint32_t colours[4] = {kRed, kGreen, kBlue, kWhite};
+  std::vector<qv::gfx::Texture*> solid;
+  std::vector<TextureRecord> records(4);
+  CTexture textures;
+  ASSERT_EQ(textures.AllocSlots("head", 4), 1);
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t texels[4] = {colours[i], colours[i], colours[i], colours[i]};
+    solid.push_back(qv::test::MakeArgbTexture(GetDevice(), 2, 2, texels));
+    ASSERT_NE(solid.back(), nullptr);
+    records[i].texture = solid.back();
+    records[i].mag_filter = records[i].min_filter = 1;
+    textures.SetSlotData(&records[i], i);
+  }
+  qv::test::RmdPlan plan = qv::test::TexturedQuadPlan();
+  plan.materials[0].name = "RIM0_eye";
+  std::vector<uint8_t> block = qv::test::BuildRmd(plan);
+  CRmd head_model;
+  ASSERT_EQ(head_model.MakeFromMemory(block.data(), block.size(), 0, 1), 0);
+  CCharacter head;
+  head.Reset();
+  const int counts[3] = {0, 0, 1};
+  head.SetupModels(3, nullptr, 0, counts);
+  CastModelParams params;
+  params.Init();
+  params.entry = kBody;
+  params.model = &head_model;
+  params.texture_set = &textures;
+  head.LoadModel(params);
+  head.UpdateWorldMatrix();
+  head.bDrawHpBar = 0;
+
+  qv::test::FacialPlan facial_plan;
+  facial_plan.eyes = {{3, {0, 1, 2}}};
+  facial_plan.mouths = {{1, {3, 0, 0}}};
+  facial_plan.entries = {{1, 0, 0}};
+  const std::vector<uint8_t> facial_bytes = qv::test::BuildFacialEntry(facial_plan);
+  auto facial = std::make_unique<FacialController>();
+  ASSERT_TRUE(facial->Load(facial_bytes.data(), facial_bytes.size(), &textures));
+  facial->SelectByIndex(0, true);
+  facial->Apply();
+
+  const Matrix44 projection = Projection(0.25f, 0.5f);
+  auto draw = [&] {
+    facial->ApplyToModel(head.GetModel(kBody));
+    return AtClip(Render([&] { head.Draw(view_, projection); }), 0.0f, 0.0f);
+  };
+  EXPECT_EQ(draw(), kRed);
+  // Frames until the blink's second unit: closed.
+  for (int i = 0; i < 8 && facial->eyeFrame != 2; ++i) {
+    facial->Update();
+    facial->Apply();
+  }
+  ASSERT_EQ(facial->eyeFrame, 2);
+  EXPECT_EQ(draw(), kBlue);
+
+  head.Release();
+  head_model.Release();
+  for (qv::gfx::Texture* t : solid) t->Release();
 }
 
 // The bar is 60 wide and 3 high, centred 5 above the top of the cast: with

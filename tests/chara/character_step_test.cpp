@@ -494,8 +494,10 @@ TEST_F(CharacterBodyTest, HideWindowsOfTheTimelineAndThePoseRefresh) {
       EXPECT_EQ(p.bPoseRefresh, 0);
     }
   }
-  EXPECT_EQ(fx->hidden, (std::vector<int>{9, 9}));
-  EXPECT_EQ(fx->shown, (std::vector<int>{9, 9}));
+  // The near fade shows the character at the start of every late pass
+  // (nothing is in the camera's way), so the windows hide it again at 9.5.
+  EXPECT_EQ(fx->hidden, (std::vector<int>{9, 9, 9}));
+  EXPECT_EQ(fx->shown, (std::vector<int>{9, 9, 9}));
 
   // A character that ignores slow motion keeps its visibility.
   p.bIgnoreSlowMotion = 1;
@@ -512,10 +514,14 @@ TEST_F(CharacterBodyTest, HideWindowsOfTheTimelineAndThePoseRefresh) {
   p.pCurTimeline = &plain;
   p.LateUpdateBegin();
   EXPECT_EQ(p.bVisible, 1);
-  // Hidden by anyone else: the timeline does not show it again.
+  // Hidden by the near fade (the camera in its way for the whole fade):
+  // the timeline outside its windows does not show it again.
   p.pCurTimeline = &timeline;
-  p.SetVisible(false);
   p.fMotionFrame = 12.0f;
+  for (int i = 0; i < 20; ++i) p.UpdateNearFade(false, false, 0.0f);
+  ASSERT_EQ(p.bVisible, 0);
+  cameras->current = nullptr;
+  p.nearFade.fTimer = 100.0f;  // stays past the whole fade this pass
   p.LateUpdateBegin();
   EXPECT_EQ(p.bVisible, 0);
 }

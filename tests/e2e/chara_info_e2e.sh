@@ -35,6 +35,12 @@ expect_out "^    item 1: bone 0x0000B0B0, key 0x00000005, scale 2 2 2$"
 expect_out "^    rules: 3 (declared 3), link slots filled: 1$"
 expect_out "^    slot 0: value 7, parameter 3$"
 expect_out "^    records: 2 (declared 3)$"
+expect_out "^  \"FACIAL\" 0: 44 bytes$"
+expect_out "^    eye patterns: 2, mouth patterns: 1, entries: 2$"
+expect_out "^    eye 0: 3 frames: 0 1 2$"
+expect_out "^    eye 1: 1 frames: 3 0 0$"
+expect_out "^    mouth 0: 1 frames: 0 0 0$"
+expect_out "^    entry ids: 10 11$"
 
 # Several files in one run; counts cut by the readers are shown both ways.
 run "$tool" chara info "$packages/chara.cat" "$packages/chara.cat"
@@ -49,7 +55,9 @@ for refused in "anime_list_33_names ANIME a motion-name list of more than 32 nam
                "anime_timeline_array_past_end ANIME an array runs past the entry's end" \
                "attack_group_negative ATTACK a negative count" \
                "attack_pair_past_end ATTACK an array runs past the entry's end" \
-               "ai_cut_entries AI an array runs past the entry's end"; do
+               "ai_cut_entries AI an array runs past the entry's end" \
+               "facial_eyes_over_table FACIAL counts outside 0..32, cut short, or an entry naming a pattern not loaded" \
+               "facial_mouth_not_loaded FACIAL counts outside 0..32, cut short, or an entry naming a pattern not loaded"; do
   read -r file entry why <<<"$refused"
   run "$tool" chara info "$packages/chara.cat" "$packages/$file.cat"
   expect_rc 1

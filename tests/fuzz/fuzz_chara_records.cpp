@@ -4,7 +4,9 @@
 //   1  a motion set ("ANIME"), 2 attack data ("ATTACK", read as the common
 //      attack tables), 3 an AI record ("AI"), each after its version word;
 //   4  a character's parameter block ("CHARA_PARAM"), 5 part scales
-//      ("CHARA_SCALE"), 6 link rules ("DEMO_PARAM"), through a character.
+//      ("CHARA_SCALE"), 6 link rules ("DEMO_PARAM"), through a character;
+//   7  facial patterns ("FACIAL") against a head of four textures, then a
+//      frame of selections, blinks and applies.
 // A reader takes an entry or refuses it and leaves its record cleared; what
 // it takes stays inside the entry and its tables, and every link it follows
 // names a record of its table or nothing.
@@ -28,6 +30,8 @@
 #include "chara/chara_records.h"
 #include "chara/chara_tables.h"
 #include "chara/character.h"
+#include "chara/facial_controller.h"
+#include "graphics/texture.h"
 
 namespace {
 
@@ -308,6 +312,26 @@ void FuzzCharacterEntries(int kind, const Span& entry) {
   }
 }
 
+void FuzzFacial(const std::vector<uint8_t>& bytes) {
+  static CTexture* head = [] {
+    auto* t = new CTexture();
+    t->AllocSlots("head", 4);
+    return t;
+  }();
+  auto facial = std::make_unique<FacialController>();
+  const bool taken = facial->Load(bytes.data(), bytes.size(), head);
+  if (!taken) Check(!facial->IsLoaded());
+  Check(facial->entryCount >= 0 && facial->entryCount <= FacialController::kTableSize);
+  for (int i = -1; i <= facial->entryCount; ++i) {
+    facial->SelectByIndex(i, true);
+    facial->Apply();
+    for (int step = 0; step < 6; ++step) facial->Update();
+    facial->Apply();
+    Check(facial->eyeValue >= 0 && facial->eyeValue < 4);
+    Check(facial->mouthValue >= 0 && facial->mouthValue < 4);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -315,7 +339,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A copy of its own, so that a read past the entry is a read past a block.
   const std::vector<uint8_t> rest(data + 1, data + size);
   const Span entry{rest.data(), rest.data() + rest.size()};
-  switch (data[0] % 7) {
+  switch (data[0] % 8) {
     case 0:
       FuzzTables(rest.data(), rest.size());
       break;
@@ -328,8 +352,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 3:
       FuzzAiRecord(entry);
       break;
+    case 7:
+      FuzzFacial(rest);
+      break;
     default:
-      FuzzCharacterEntries(data[0] % 7, entry);
+      FuzzCharacterEntries(data[0] % 8, entry);
       break;
   }
   return 0;

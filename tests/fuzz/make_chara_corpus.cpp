@@ -126,6 +126,7 @@ uint8_t ReaderByte(const std::string& reader) {
   if (reader == "AI") return 3;
   if (reader == "CHARA_PARAM") return 4;
   if (reader == "CHARA_SCALE") return 5;
+  if (reader == "FACIAL") return 7;
   return 6;  // "DEMO_PARAM"
 }
 
@@ -136,7 +137,7 @@ std::vector<CorpusFile> CharaPackages() {
   CharaLabelPlan good;
   for (const CraftedRecordEntry& e : CraftedCharaRecordEntries()) {
     if (e.name == "anime_114" || e.name == "attack_103" || e.name == "ai_101" || e.name == "param_3_levels" ||
-        e.name == "scale_2_items" || e.name == "demo_3_rules") {
+        e.name == "scale_2_items" || e.name == "demo_3_rules" || e.name == "facial_2_entries") {
       good.raw_entries.push_back(CatEntry::Bytes(e.reader, e.bytes));
     }
     if (e.name == "attack_102") good.raw_entries.push_back(CatEntry::Bytes("COMMON_ATK", e.bytes));
@@ -196,7 +197,7 @@ std::vector<CorpusFile> FuzzInputs() {
     input.insert(input.end(), e.bytes.begin(), e.bytes.end());
     files.push_back({"record_" + e.name + ".bin", input});
   }
-  for (uint8_t reader = 1; reader <= 6; ++reader) {
+  for (uint8_t reader = 1; reader <= 7; ++reader) {
     files.push_back({"record_" + std::to_string(reader) + "_empty.bin", Bytes{reader}});
   }
   return files;

@@ -181,6 +181,26 @@ std::vector<uint8_t> BuildCharaParamEntry(const CharaParamPlan& plan);
 std::vector<uint8_t> BuildCharaScaleEntry(const CharaScalePlan& plan);
 std::vector<uint8_t> BuildDemoParamEntry(const DemoParamPlan& plan);
 
+// A "FACIAL" entry: eye and mouth patterns (a frame count, then three
+// texture numbers) and entries (id, eye pattern, mouth pattern). The
+// declared counts replace the real ones in the head when set.
+struct FacialPatternPlan {
+  int8_t frame_count = 1;
+  std::array<int8_t, 3> frames = {0, 0, 0};
+};
+struct FacialEntryPlan {
+  int32_t id = 0;
+  int8_t eye = 0;
+  int8_t mouth = 0;
+};
+struct FacialPlan {
+  std::vector<FacialPatternPlan> eyes;
+  std::vector<FacialPatternPlan> mouths;
+  std::vector<FacialEntryPlan> entries;
+  std::optional<int32_t> declared_eyes, declared_mouths, declared_entries;
+};
+std::vector<uint8_t> BuildFacialEntry(const FacialPlan& plan);
+
 // Good plans with something in every part, for fixtures and corpora.
 MotionSetPlan SampleMotionSetPlan(int32_t version = 114);
 AttackEntryPlan SampleAttackPlan(int32_t version = 103);
@@ -188,7 +208,7 @@ AttackEntryPlan SampleAttackPlan(int32_t version = 103);
 // The record entries, good and broken (one broken field each), for the
 // record readers' fuzz corpus and the tool's tests. `reader` names the
 // entry the bytes are: "ANIME", "ATTACK", "AI", "CHARA_PARAM",
-// "CHARA_SCALE" or "DEMO_PARAM"; `accepted` is whether the reader takes
+// "CHARA_SCALE", "DEMO_PARAM" or "FACIAL"; `accepted` is whether the reader takes
 // them.
 struct CraftedRecordEntry {
   std::string name;

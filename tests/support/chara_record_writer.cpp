@@ -177,6 +177,28 @@ Bytes BuildDemoParamEntry(const DemoParamPlan& plan) {
   return out;
 }
 
+Bytes BuildFacialEntry(const FacialPlan& plan) {
+  Bytes out;
+  Add(&out, plan.declared_eyes.value_or(static_cast<int32_t>(plan.eyes.size())));
+  Add(&out, plan.declared_mouths.value_or(static_cast<int32_t>(plan.mouths.size())));
+  Add(&out, plan.declared_entries.value_or(static_cast<int32_t>(plan.entries.size())));
+  Add(&out, int32_t{0});
+  for (const auto* patterns : {&plan.eyes, &plan.mouths}) {
+    for (const FacialPatternPlan& p : *patterns) {
+      out.push_back(static_cast<uint8_t>(p.frame_count));
+      for (int8_t f : p.frames) out.push_back(static_cast<uint8_t>(f));
+    }
+  }
+  for (const FacialEntryPlan& e : plan.entries) {
+    Add(&out, e.id);
+    out.push_back(static_cast<uint8_t>(e.eye));
+    out.push_back(static_cast<uint8_t>(e.mouth));
+    out.push_back(0);
+    out.push_back(0);
+  }
+  return out;
+}
+
 MotionSetPlan SampleMotionSetPlan(int32_t version) {
   MotionSetPlan plan;
   plan.version = version;
@@ -364,6 +386,27 @@ std::vector<CraftedRecordEntry> CraftedCharaRecordEntries() {
   add("demo_count_negative", "DEMO_PARAM", BuildDemoParamEntry(demo), true);
   demo.declared_rules = 0x40000000;
   add("demo_count_past_end", "DEMO_PARAM", BuildDemoParamEntry(demo), true);
+
+  FacialPlan facial;
+  facial.eyes = {{3, {0, 1, 2}}, {1, {3, 0, 0}}};
+  facial.mouths = {{1, {0, 0, 0}}};
+  facial.entries = {{10, 0, 0}, {11, 1, 0}};
+  add("facial_2_entries", "FACIAL", BuildFacialEntry(facial), true);
+  FacialPlan bad = facial;
+  bad.declared_eyes = 33;
+  add("facial_eyes_over_table", "FACIAL", BuildFacialEntry(bad), false);
+  bad = facial;
+  bad.declared_entries = -1;
+  add("facial_entries_negative", "FACIAL", BuildFacialEntry(bad), false);
+  bad = facial;
+  bad.declared_entries = 3;
+  add("facial_entries_past_end", "FACIAL", BuildFacialEntry(bad), false);
+  bad = facial;
+  bad.entries[1].mouth = 1;
+  add("facial_mouth_not_loaded", "FACIAL", BuildFacialEntry(bad), false);
+  bad = facial;
+  bad.entries[0].eye = -1;
+  add("facial_eye_negative", "FACIAL", BuildFacialEntry(bad), false);
   return out;
 }
 

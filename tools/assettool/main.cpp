@@ -23,6 +23,7 @@
 #include "chara/chara_data.h"
 #include "chara/chara_tables.h"
 #include "chara/character.h"
+#include "chara/facial_controller.h"
 #include "face2d/runtime/face_clip_file.h"
 #include "face2d/runtime/face_context.h"
 #include "face2d/runtime/face_create.h"
@@ -35,6 +36,7 @@
 #include "graphics/rcm.h"
 #include "graphics/rmd_format.h"
 #include "graphics/rmo.h"
+#include "graphics/texture.h"
 #include "platform/byte_read.h"
 #include "platform/file_system.h"
 #include "platform/text_encoding.h"
@@ -1743,7 +1745,8 @@ const char kCharaInfoUsage[] =
     "group, attacks and the array counts of each), \"AI\" (version, entries),\n"
     "\"CHARA_PARAM\" as a character's parameter block (character number,\n"
     "levels), \"CHARA_SCALE\" (items, class, marker kind, gauge height),\n"
-    "\"DEMO_PARAM\" (rules, filled link slots) and the part entries\n"
+    "\"DEMO_PARAM\" (rules, filled link slots), \"FACIAL\" (pattern and entry\n"
+    "counts, each pattern's frames as loaded, entry ids) and the part entries\n"
     "\"CHARA_ACC\", \"COS_ACC\" and \"WEAPON_PARAM\" (records). Counts that do not\n"
     "fit are shown as declared and as kept. Fails on an entry a reader\n"
     "refuses, naming the entry and the reason, and on a file with no\n"
@@ -1884,6 +1887,33 @@ bool DemoInfo(CCharacter* c, const uint8_t* entry, int32_t size) {
   return true;
 }
 
+bool FacialInfo(const uint8_t* entry, int32_t size, std::string* why) {
+  auto facial = std::make_unique<FacialController>();
+  // Without the head's textures every frame beyond 0 reads as 0: show the
+  // numbers as the data holds them by allowing the widest texture object.
+  CTexture widest;
+  widest.AllocSlots("head", 128);
+  if (!facial->Load(entry, static_cast<size_t>(size), &widest)) {
+    *why = "counts outside 0..32, cut short, or an entry naming a pattern not loaded";
+    return false;
+  }
+  const int32_t eyes = DeclaredAt(entry, size, 0), mouths = DeclaredAt(entry, size, 4);
+  std::printf("    eye patterns: %d, mouth patterns: %d, entries: %d\n", eyes, mouths, facial->entryCount);
+  auto patterns = [](const char* what, const FacialPattern* table, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      std::printf("    %s %d: %d frames:", what, i, table[i].frameCount);
+      for (int8_t f : table[i].frames) std::printf(" %d", f);
+      std::printf("\n");
+    }
+  };
+  patterns("eye", facial->eyePatterns, eyes);
+  patterns("mouth", facial->mouthPatterns, mouths);
+  std::printf("    entry ids:");
+  for (int32_t i = 0; i < facial->entryCount; ++i) std::printf(" %d", facial->entries[i].id);
+  std::printf("\n");
+  return true;
+}
+
 bool PartInfo(const uint8_t* entry, int32_t size) {
   std::printf("    records: %d (declared %d)\n", CountPartRecords(entry, size), DeclaredAt(entry, size, 0));
   return true;
@@ -1898,11 +1928,11 @@ int CharaInfoFile(const std::string& path, std::vector<std::string>* faults) {
     return 0;
   }
   std::printf("%s:\n", path.c_str());
-  enum Kind { kAnime, kAttack, kAi, kParam, kScale, kDemo, kPart };
+  enum Kind { kAnime, kAttack, kAi, kParam, kScale, kDemo, kFacial, kPart };
   static constexpr std::pair<const char*, Kind> kEntries[] = {
       {"ANIME", kAnime},       {"ATTACK", kAttack},     {"COMMON_ATK", kAttack}, {"AI", kAi},
       {"CHARA_PARAM", kParam}, {"CHARA_SCALE", kScale}, {"DEMO_PARAM", kDemo},   {"CHARA_ACC", kPart},
-      {"COS_ACC", kPart},      {"WEAPON_PARAM", kPart},
+      {"COS_ACC", kPart},      {"WEAPON_PARAM", kPart}, {"FACIAL", kFacial},
   };
   int found = 0;
   for (const auto& [name, kind] : kEntries) {
@@ -1934,6 +1964,9 @@ int CharaInfoFile(const std::string& path, std::vector<std::string>* faults) {
           break;
         case kDemo:
           taken = DemoInfo(character.get(), entry, size);
+          break;
+        case kFacial:
+          taken = FacialInfo(entry, size, &why);
           break;
         case kPart:
           taken = PartInfo(entry, size);
