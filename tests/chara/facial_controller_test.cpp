@@ -220,6 +220,8 @@ TEST_F(FacialCharacterTest, TheStepBlinksAndThePostUpdateApplies) {
   // The character's reset clears the controller it was lent.
   c.Reset();
   EXPECT_FALSE(f->IsLoaded());
+  // Taken back before it goes: the fixture releases the character later.
+  c.facial = nullptr;
 }
 
 TEST_F(FacialCharacterTest, ACharacterWithoutAControllerStepsAndDraws) {
