@@ -15,7 +15,7 @@ struct Anim2DMesh;  // a mesh of the host's drawing port
 struct FaceImage;   // an image holder of the host (one texture)
 struct FaceGlasses;
 struct FaceShapeOverlay;
-struct FaceOverlayList;
+struct FaceGridOverlay;
 
 inline constexpr int kFaceKeyCount = 131;    // keys 0..130
 inline constexpr int kFaceKeyMapSize = 132;  // keys 0..131 (131: the implicit target)
@@ -328,9 +328,9 @@ struct FaceContext {
   int32_t eye_box_range[2][4];
 
   // Attachments.
-  FaceGlasses* glasses;
+  FaceGlasses* glasses;          // not owned
   FaceShapeOverlay* overlays_a;  // not owned
-  FaceOverlayList* overlays_b;
+  FaceGridOverlay* overlays_b;   // not owned
 
   FaceSlotTable displacement_slots;
   int32_t mask_count;   // K
