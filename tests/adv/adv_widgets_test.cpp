@@ -1,14 +1,20 @@
 // The story scene's widget set on the null device over the ADV writer's
-// package: drawing switched off while the clips still run, the chapter
-// card's own pace, hiding and reopening the window, a set without its
-// package, and Load's answer without the package's file.
+// package: the player's message handed to the talk window, the routing
+// by the news-mode flag, drawing switched off while the clips still run,
+// the chapter card's own pace, hiding and reopening the window, a set
+// without its package, and Load's answer without the package's file.
 #include "adv/adv_widgets.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
+#include "adv/adv_player.h"
 #include "adv/adv_widgets_rig.h"
 #include "assets/file_name_db.h"
 #include "cast/model_instance.h"
+#include "game/flag_store.h"
 #include "game/session_state.h"
 
 namespace {
@@ -28,6 +34,78 @@ class AdvWidgetSetTest : public AdvWidgetsTest {
     set_.ShowChapterCard(0);
   }
 };
+
+// The message mailbox as the window takes it: text, colour with its
+// fourth word, the row id as name image and page tag, speaker, voice and
+// whether the read marks hold the message.
+TEST_F(AdvWidgetSetTest, SetPageHandsThePlayersMessageToTheTalkWindow) {
+  ASSERT_NO_FATAL_FAILURE(Bind(2));
+  auto player = std::make_unique<AdvPlayer>();
+  AdvPlayer& p = *player;
+  std::strcpy(p.message, "ABC");
+  p.message_colour[0] = 0.25f;
+  p.message_colour[1] = 0.5f;
+  p.message_colour[2] = 1.0f;
+  p.message_colour_extra = 0x12345678;
+  p.message_row = 1;
+  std::strcpy(p.speaker, "Hana");
+  std::strcpy(p.voice, "v001");
+  p.read_row = 3;
+  p.message_number = 37;
+  for (bool read : {false, true}) {
+    SCOPED_TRACE(read);
+    ResetFlagStore();
+    if (read) MarkMessageRead(3, 37);
+    set_.SetPage(p);
+    if (!read) {
+      EXPECT_STREQ(Talk().GetShownText(), "") << "taken at the next move";
+    }
+    Frame();
+    EXPECT_STREQ(Talk().GetShownText(), "ABC");
+    EXPECT_STREQ(set_.GetShownText(), "ABC");
+    EXPECT_STREQ(set_.GetSpeakerName(), "Hana");
+    EXPECT_STREQ(set_.GetVoiceName(), "v001");
+    EXPECT_EQ(set_.GetPageTag(), 1);
+    EXPECT_EQ(Talk().GetNamePlate().GetNameIndex(), 1);
+    const float* colour = Talk().GetShownColour();
+    EXPECT_EQ(colour[0], 0.25f);
+    EXPECT_EQ(colour[1], 0.5f);
+    EXPECT_EQ(colour[2], 1.0f);
+    int32_t extra = 0;
+    std::memcpy(&extra, &colour[3], sizeof extra);
+    EXPECT_EQ(extra, 0x12345678);
+    EXPECT_EQ(set_.IsLineRead(), read);
+    EXPECT_EQ(Talk().GetCursor().IsLineRead(), read);
+  }
+  ResetFlagStore();
+  p.Release();
+}
+
+// In news mode the text operations leave the talk window alone and the
+// window operations reach the news window.
+TEST_F(AdvWidgetSetTest, TheNewsModeFlagRoutesTheWindowOperations) {
+  ASSERT_NO_FATAL_FAILURE(Bind(2));
+  set_.SetNewsMode(true);
+  auto player = std::make_unique<AdvPlayer>();
+  std::strcpy(player->message, "ABC");
+  set_.SetPage(*player);
+  set_.SetNameVisible(false);
+  for (int n = 0; n < 12; ++n) Frame();
+  EXPECT_FALSE(Talk().IsOpen());
+  EXPECT_STREQ(Talk().GetShownText(), "");
+  EXPECT_TRUE(Talk().IsNameVisible()) << "the talk window's switch is its own";
+  EXPECT_FALSE(set_.IsNameVisible());
+  EXPECT_FALSE(set_.IsWindowOpen());
+  set_.GetNewsWindow().Open();
+  EXPECT_TRUE(set_.IsWindowOpen());
+  set_.HideWindow();
+  EXPECT_TRUE(set_.GetNewsWindow().IsClipCurrent(2));
+  EXPECT_TRUE(set_.IsWindowHiddenByPlayer());
+  set_.ReopenWindow();
+  EXPECT_TRUE(set_.GetNewsWindow().IsClipCurrent(0));
+  EXPECT_FALSE(Talk().IsOpen());
+  player->Release();
+}
 
 TEST_F(AdvWidgetSetTest, WithDrawingOffNothingDrawsWhileTheClipsRunOn) {
   ASSERT_NO_FATAL_FAILURE(Bind(2));
