@@ -61,13 +61,20 @@ inline void StopBenchFace(FaceContext* face) {
   FaceShutdownSystem();
 }
 
-// The sample face with a 48 x 48 base mesh (every vertex listed) and
+// The sample face with a 48 x 48 base mesh (every vertex listed, and
+// lookups that start a cell search next to its cell, as a model's do) and
 // plain eyes of 24 outline points (12 x 8 eye grids).
 inline qv::test::FaceModelPlan LargeFacePlan() {
+  constexpr int kCells = 48;
   qv::test::FaceModelPlan plan = qv::test::SampleFacePlan();
   qv::test::FaceMeshPlan& base = plan.meshes[0];
-  base = qv::test::GridMeshPlan(48, 48);
+  base = qv::test::GridMeshPlan(kCells, kCells);
   for (size_t i = 0; i < base.vertices.size(); ++i) base.ids.push_back(static_cast<uint16_t>(i));
+  for (int k = 0; k <= 100; ++k) {
+    base.column_lookup[k] = static_cast<uint8_t>(k * kCells / 100 > 0 ? k * kCells / 100 - 1 : 0);
+    base.row_lookup[k] =
+        static_cast<uint8_t>((100 - k) * kCells / 100 > 0 ? (100 - k) * kCells / 100 - 1 : 0);
+  }
   plan.eye_layout = 0;
   for (int e = 0; e < 2; ++e) {
     qv::test::FaceEyeOutlinePlan& eye = plan.eyes[e];
