@@ -116,6 +116,7 @@ void CCharacter::ClearStateMembers() {
   iCharaId = iGroupId = 0;
   bVisible = bDrawHpBar = bVoiceReady = bPoseRefresh = 0;
   bTimelineHidden_ = 0;
+  Zero(bPlacedModelEffect_);
   iMode = iAction = iActionStep = iPrevAction = 0;
   uRequestBits = 0;
   vMoveInput = {};
@@ -341,7 +342,6 @@ void CCharacter::StartAction(int, int, CameraManager*, int, bool) {}            
 void CCharacter::OnActionStep(int, int) {}                                      // 137
 void CCharacter::ChangeMode(int) {}                                             // 138
 void CCharacter::EndAction(int, int, bool) {}                                   // 139
-void CCharacter::StopTimedEffects(bool) {}                                      // 140
 bool CCharacter::HasMotion(int) { return false; }                               // 141
 bool CCharacter::HasCameraMotion(int) { return false; }                         // 142
 bool CCharacter::HasActionMotion(int, int) { return false; }                    // 143
@@ -357,8 +357,6 @@ void CCharacter::ApplyVelocity() {}                                             
 void CCharacter::UpdateLockOn() {}                                              // 153
 void CCharacter::UpdateAction() {}                                              // 154
 void CCharacter::OnFormAttack() {}                                              // 155
-void CCharacter::UpdateTimedEffects() {}                                        // 156
-void CCharacter::UpdateTimedVoices() {}                                         // 157
 void CCharacter::UpdateMovement() {}                                            // 158
 void CCharacter::ApplyGravity() {}                                              // 159
 void CCharacter::CheckFallOut() {}                                              // 160

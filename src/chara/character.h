@@ -834,6 +834,27 @@ class CCharacter : public CCast {
   // The timeline's hide windows hid the character: they alone may show it
   // again once its frame leaves them.
   uint8_t bTimelineHidden_ = 0;
+  // The placed-effect places that hold a model effect's id rather than a
+  // particle effect's handle.
+  uint8_t bPlacedModelEffect_[kPlacedEffects] = {};
+
+  // The timeline's placed effect j stopped (at once with now, else let
+  // finish; a model effect only forgotten) and its place freed.
+  void StopPlacedEffect(int j, bool now);
+  // Timed sound place k stopped at once and freed.
+  void StopTimedSound(int k);
+  // Where a placed entry goes: its model and bone (-1 none) and the
+  // position; false when the entry names a bone no model has.
+  bool PlaceTimedEffect(const void* entry, int* model, int* bone, Float4* position);
+  // Placed entry j whose start frame was passed.
+  void StartPlacedEffect(int32_t j, const void* entry);
+  // The motion set whose timelines hold the current one (its cue tables
+  // name the timeline's sounds and voices).
+  const MotionSet* TimelineOwnerSet() const;
+  // One cue of sound entry i: a cue set's for the ground under the
+  // character when the entry names any, else one of its cue names; false
+  // when none resolves.
+  bool PickTimedSound(const CueTables& tables, int32_t i, const CueNameEntry** picked, int32_t* cue);
 
   // Steps 4 to 23 of the step: the step of an appeared character.
   void RunMainStep();
