@@ -116,6 +116,7 @@ void CCharacter::ClearStateMembers() {
   iCharaId = iGroupId = 0;
   bVisible = bDrawHpBar = bVoiceReady = bPoseRefresh = 0;
   bTimelineHidden_ = 0;
+  Zero(bPlacedModelEffect_);
   iMode = iAction = iActionStep = iPrevAction = 0;
   uRequestBits = 0;
   vMoveInput = {};
@@ -341,7 +342,6 @@ void CCharacter::StartAction(int, int, CameraManager*, int, bool) {}            
 void CCharacter::OnActionStep(int, int) {}                                      // 137
 void CCharacter::ChangeMode(int) {}                                             // 138
 void CCharacter::EndAction(int, int, bool) {}                                   // 139
-void CCharacter::StopTimedEffects(bool) {}                                      // 140
 bool CCharacter::HasMotion(int) { return false; }                               // 141
 bool CCharacter::HasCameraMotion(int) { return false; }                         // 142
 bool CCharacter::HasActionMotion(int, int) { return false; }                    // 143
@@ -357,8 +357,6 @@ void CCharacter::ApplyVelocity() {}                                             
 void CCharacter::UpdateLockOn() {}                                              // 153
 void CCharacter::UpdateAction() {}                                              // 154
 void CCharacter::OnFormAttack() {}                                              // 155
-void CCharacter::UpdateTimedEffects() {}                                        // 156
-void CCharacter::UpdateTimedVoices() {}                                         // 157
 void CCharacter::UpdateMovement() {}                                            // 158
 void CCharacter::ApplyGravity() {}                                              // 159
 void CCharacter::CheckFallOut() {}                                              // 160
@@ -476,8 +474,6 @@ void CCharacter::SetBrain(CharaBrain* brain) {
   if (brain != nullptr) brain->SetOwner(this);
 }
 
-bool CCharacter::RunActionTimeline(const void*, int, CCharacter*) { return true; }
-
 // ----------------------------------------------------------- hook queries
 
 bool IgnoresSlowMotion(const CCharacter* character) {
@@ -486,13 +482,16 @@ bool IgnoresSlowMotion(const CCharacter* character) {
 
 namespace {
 
-bool RunTimeline(CCharacter* owner, const void* action_record, int frame, CCharacter* target) {
-  return owner->RunActionTimeline(action_record, frame, target);
+// An attack object carries its attack's record and the gate id it was
+// spawned under; its hits reach only the characters that record's gates
+// let through.
+bool TestAttackGates(CCharacter* owner, const void* attack_record, int gate_id, CCharacter* target) {
+  return owner->TestGates(static_cast<const AttackRecord*>(attack_record), gate_id, target);
 }
 
 }  // namespace
 
 const CharacterHooks* CharaCharacterHooks() {
-  static const CharacterHooks hooks{&CCharacter::FromCast, &IgnoresSlowMotion, &RunTimeline};
+  static const CharacterHooks hooks{&CCharacter::FromCast, &IgnoresSlowMotion, &TestAttackGates};
   return &hooks;
 }
