@@ -16,6 +16,7 @@ struct FaceImage;   // an image holder of the host (one texture)
 struct FaceGlasses;
 struct FaceShapeOverlay;
 struct FaceGridOverlay;
+struct FaceDeformIndex;  // face_deform.h
 
 inline constexpr int kFaceKeyCount = 131;    // keys 0..130
 inline constexpr int kFaceKeyMapSize = 132;  // keys 0..131 (131: the implicit target)
@@ -364,9 +365,10 @@ struct FaceContext {
   float file_eye_depth;
   int32_t version;
   int32_t byte_swapped;
-  void* layer_arrays[4];       // the clip driver's two slots, the active-layer lists
-  int32_t active_layer_count;  // entries of the active list (layer_arrays[2])
-  int32_t eye_layout;          // version 24 and above
+  void* layer_arrays[4];          // the clip driver's two slots, the active-layer lists
+  int32_t active_layer_count;     // entries of the active list (layer_arrays[2])
+  FaceDeformIndex* deform_index;  // which layers move which vertices; null until built
+  int32_t eye_layout;             // version 24 and above
 
   // Memory.
   int32_t sizes_present;
