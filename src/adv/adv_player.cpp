@@ -26,7 +26,6 @@ constexpr int32_t kNewsKind = 2;
 constexpr const char* kScenesWithoutClips[] = {"adv306",   "adv306_2", "adv308",  "adv308_2",
                                                "adv308_3", "adv308_4", "adv308_5"};
 constexpr int kPackSlots = 3;
-constexpr float kEndFadeFrames = 30.0f;
 constexpr int kCodesOffAtReset[] = {39, 40, 47};
 // Codes that run inside a skipped conditional block: the block commands
 // themselves and the end of the script.
@@ -41,10 +40,6 @@ int32_t CountUsed(const Seek (&seeks)[N]) {
   int32_t n = 0;
   for (const Seek& s : seeks) n += s.used ? 1 : 0;
   return n;
-}
-
-void StopFading(CGameSoundCallback* callback, int steps) {
-  if (callback->handle >= 0) StopCueSlotFade(callback->handle, steps);
 }
 
 }  // namespace
@@ -257,13 +252,6 @@ void AdvPlayer::ReleaseInterpreter() {
   for (AdvSoundSlot& s : voices) ForgetHandle(&s.callback);
 }
 
-void AdvPlayer::FadeOutAllSounds(int steps) {
-  for (AdvSoundSlot& s : music) StopFading(&s.callback, steps);
-  for (AdvSoundSlot& s : effects) StopFading(&s.callback, steps);
-  for (AdvSoundSlot& s : voices) StopFading(&s.callback, steps);
-  for (CGameSoundCallback& c : voice_callbacks) StopFading(&c, steps);
-}
-
 const char* GetScenarioKindName(int32_t kind) {
   if (kind < 0 || kind >= kAdvScenarioKinds) return nullptr;
   return kScenarioKindNames[kind];
@@ -441,36 +429,6 @@ void AdvPlayer::LoadMob(int32_t i) {
 }
 
 void AdvPlayer::FinishMob(int32_t) {}
-
-void AdvPlayer::Tick() {}
-
-int AdvPlayer::Update() {
-  int result = kAdvRunning;
-  if (next_scene) {
-    next_scene = false;
-    read_skip_hold = false;
-    return kAdvNextScene;
-  }
-  if (start_hold) {
-    start_hold = false;
-    read_skip_hold = true;
-  }
-  if (ending) {
-    ending = false;
-    FadeOutAllSounds(kAdvSoundFadeSteps);
-    return kAdvEndingAsked;
-  }
-  if (IsScriptEnded()) {
-    if (fade_at_end && !end_fade_started) {
-      end_fade.FadeOut(kEndFadeFrames, 1.0f);
-      FadeOutAllSounds(kAdvSoundFadeSteps);
-      end_fade_started = true;
-    }
-    if (!fade_at_end || end_fade.IsIdle()) result = kAdvScriptEnded;
-  }
-  end_fade.Update(1.0f);
-  return result;
-}
 
 void AdvPlayer::Draw() {}
 

@@ -313,14 +313,56 @@ class AdvPlayer : public CGameScript {
   void LoadMob(int32_t i);
   void FinishMob(int32_t i);
 
-  // Per frame.
+  // Per frame. Tick advances the widgets, the portraits and the face
+  // clock by the frame factor (and the backlog in mode 14). Update serves
+  // the sounds, runs the mode word, tests the page, serves the mailboxes,
+  // presents messages and lets the interpreter run while the screen is
+  // idle; it answers an AdvUpdateResult.
   void Tick();
   int Update();
   void Draw();
 
-  // Stops the cue of every scene sound (slots and message voice), fading
-  // over the steps.
+  // A voice is pending, or the message voice still holds its cue.
+  bool IsVoiceBusy() const;
+  void EnableWidgetDrawing();
+  // Skip mode, or read-skip mode on a line read before.
+  bool IsSkipping() const;
+
+  // --- sounds ---
+  // Frees the effect and music slots whose cue has ended (and at once
+  // those whose play request started none), starts the pending message
+  // voice with its lip-sync, and drops lip-sync waiting once the voice is
+  // over. True while an effect or music slot asked to stop still sounds.
+  bool StartPendingVoice();
+  void ServeEffectSlots();
+  void ServeMusicSlots();
+  void ServeVoiceSlots();
+  void StopLipSyncAndVoice();
+  void StopMessageVoice();
+  // The cue of every slot of the kind that holds one, faded over the steps
+  // (at once for 0 or less).
+  void FadeOutEffects(int steps);
+  void FadeOutMusic(int steps);
+  void FadeOutVoiceSlots(int steps);
+  // Effects, music (kept in game mode 1), voice slots and the message
+  // voice.
   void FadeOutAllSounds(int steps);
+  void NextVoiceCallback();
+
+  // --- visual requests of the frame update ---
+  // The first portrait of the character id in the pose; -1 none.
+  int32_t FindPortrait(int32_t character_id, int32_t pose) const;
+  // The portrait of the character id in its current pose; -1 none.
+  int32_t PortraitOf(int32_t character_id) const;
+  int32_t FindMob(int32_t picture) const;
+  int32_t FindBackground(int32_t background) const;
+  void SelectPose(int32_t character_id, int32_t pose);
+  // The timed queues: every entry due at t (all for t < 0) carried out,
+  // latest first, and removed.
+  void RunPoseClipQueue(int32_t t);
+  void RunExpressionQueue(int32_t t);
+  void RunPoseQueue(int32_t t);
+  void RunEffectQueue(int32_t t);
 
   // --- the interpreter ---
   // One run of the current script level: commands line by line until one
@@ -542,6 +584,19 @@ class AdvPlayer : public CGameScript {
   bool lipsync_waiting = false;
 
  private:
+  // Present the pending message (or, in mode 0, get ready for it).
+  void PresentMessage();
+  // The pending voice after a stop of lip-sync and voice: dropped while
+  // skipping (unless `keep`), else the next voice callback is taken.
+  void QueueVoice(const char* name, int32_t message_id, int32_t first, int32_t second, bool keep);
+  // The main path of the update (modes 0, 1 and 6); the frame's result,
+  // and whether the common tail runs.
+  int RunMainPath(uint32_t pressed, uint32_t repeat, uint32_t held, bool sound_fading, bool* tail);
+  // The mailboxes and queues before the timed queues, in their order.
+  void ServeVisualRequests();
+  void ServeTimedQueues(int32_t t);
+  void ServeAfterFastForward();
+  bool AnyTimedEntry() const;
   void FreePictures();
   // One command of a run; false when the run ends.
   bool RunCommand(int32_t code, int32_t line, bool first);

@@ -9,7 +9,37 @@ void AdvPortrait::Init(int32_t entry, int32_t character_id, int32_t character, i
   slot_ = -1;
   visible_ = false;
   use_clips_ = true;
+  ticks_ = updates_ = 0;
+  tick_time_ = 0.0f;
+  lipsyncing_ = lipsync_paused_ = false;
+  lipsync_entry_ = LipSyncEntry{};
+  clip_ = -1;
 }
+
+void AdvPortrait::Tick(float dt) {
+  ++ticks_;
+  tick_time_ += dt;
+}
+
+void AdvPortrait::Update(AdvScreenZoom* /*zoom*/) { ++updates_; }
+
+void AdvPortrait::StartLipSync(const LipSyncEntry& entry) {
+  lipsync_entry_ = entry;
+  lipsyncing_ = true;
+  lipsync_paused_ = false;
+}
+
+void AdvPortrait::StopLipSync() {
+  lipsyncing_ = false;
+  lipsync_paused_ = false;
+}
+
+void AdvPortrait::PauseLipSync() { lipsync_paused_ = lipsyncing_; }
+void AdvPortrait::ResumeLipSync() { lipsync_paused_ = false; }
+
+void AdvPortrait::ApplyExpression(int32_t expression, bool /*forced*/) { expression_ = expression; }
+void AdvPortrait::PlayExpression(int32_t clip) { clip_ = clip; }
+void AdvPortrait::MoveTo(int32_t slot, int32_t /*frames*/) { slot_ = slot; }
 
 void AdvPortrait::Release() {
   entry_ = -1;

@@ -8,6 +8,8 @@ class AdvScreenZoom {
  public:
   void Init();
   void Release();
+  // The frame's zoom and shake step; nothing to step yet.
+  void Update() {}
 
   bool IsReady() const { return ready_; }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "adv/adv_face_clock.h"
 #include "adv/adv_scene.h"
 #include "assets/cat_asset.h"
 #include "assets/load_queue.h"
@@ -174,6 +175,7 @@ void RegisterGameHooks() {
   SetCommonCameraQuery(&GetCommonCameraRecord);
   SetCatDataEntryQuery(&GetCatDataEntry);
   SetScaleMatrixHook(&ScaleMatrixUniform);
+  SetAdvFaceClock(&Anim2DUpdateTime);
   static constexpr MessageWinHooks kMessageWin{
       &SetMessageWinText,      &SetMessageWinPages,  &SetMessageWinDefault,
       &SetMessageWinLeadVoice, &OpenMessageWin,      &CloseWaitMessage,

@@ -1,7 +1,9 @@
 #pragma once
 // A script that runs: a one-line script parsed into level 0 of the
 // player (with the sample command table as bound table 0), so that the
-// player's script has not ended until Close. Nothing runs its commands.
+// player's script has not ended until Close. Its one command waits far
+// longer than any test runs, so the frame update that runs it stays on
+// that line.
 // Open after the player's Reset; the rig must outlive the player's use of
 // the script (its Release or next Reset).
 #include <cstdint>
@@ -36,7 +38,7 @@ class RunningScript {
 
  private:
   std::string table_ = WriteCommandTable(SampleCommandPlan());
-  std::string text_ = StoryScript().Begin().Command("何もせず").End().Cp932();
+  std::string text_ = StoryScript().Begin().Command("待機", {"1000000"}).End().Cp932();
   CCsvTable commands_;
   std::vector<char> block_;
 };

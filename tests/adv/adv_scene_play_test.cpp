@@ -1,0 +1,208 @@
+// A whole story scene played by the scene task on both frame threads,
+// from a data folder made by our writers: the scenario packs of kind
+// "MAIN", the "ADV" UI package, tone banks of the sound front end over
+// SDL's disk driver, and an event row for the scene. The player reads
+// decide from the menu input snapshot of a scripted keyboard.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "adv/adv_scene.h"
+#include "adv/adv_scene_rig.h"
+#include "adv/menu_keys.h"
+#include "adv/story_packs.h"
+#include "cast/cast_rig.h"
+#include "game/flag_store.h"
+#include "game/scenario_tables.h"
+#include "game/scene_requests.h"
+#include "game/session_state.h"
+#include "sound/sound_engine.h"
+#include "sound/sound_front.h"
+#include "sound/sound_front_fixture.h"
+#include "support/adv_ui_writer.h"
+#include "support/audio_driver.h"
+#include "support/fnm_writer.h"
+#include "support/save_file_writer.h"
+#include "support/scenario_rig.h"
+#include "support/stereo_mix.h"
+#include "support/story_files.h"
+#include "support/temp_folder.h"
+#include "system/task.h"
+#include "system/vector_math.h"
+#include "ui/ui_cat_fixture.h"
+
+namespace {
+
+using qv::test::AdvSceneRig;
+using qv::test::g_scene_parent;
+using qv::test::SceneParent;
+using qv::test::Utf8ToCp932;
+
+constexpr const char* kScene = "adv201";
+// The scene's event row: the second of the table.
+constexpr int kEventRow = 1;
+constexpr size_t kReadRecordBytes = 5000;
+
+qv::test::ScenarioPlan Scenario() {
+  qv::test::ScenarioPlan plan;
+  plan.flags = {{0, 1, "FLAG_A"}, {0, 1, "FLAG_B"}, {0, 1, "adv000"}, {0, 1, kScene}};
+  for (const char* name : {"adv000", kScene}) {
+    qv::test::EventRowPlan event;
+    event.name = name;
+    plan.events.push_back(event);
+  }
+  return plan;
+}
+
+// The scene: a voiced page, a wait of 10, a page of each branch on
+// FLAG_A, music, FLAG_B set, a last page.
+qv::test::ScenarioPackPlan ScenePacks() {
+  qv::test::ScenarioPackPlan plan;
+  plan.kind = 0;
+  const std::string script =
+      "{開始}\n"
+      "{台詞：花子：ハナコ：最初の頁です：cue001：0}\n"
+      "{待機：10}\n"
+      "{選択：}\n"
+      "{場合：FLAG_A：ON}\n"
+      "{台詞：花子：ハナコ：旗が立った：：1}\n"
+      "{場合：}\n"
+      "{台詞：花子：ハナコ：旗はない：：2}\n"
+      "{選択終}\n"
+      "{音楽：001_Title：PLAY}\n"
+      "{旗設定：FLAG_B：ON}\n"
+      "{台詞：花子：ハナコ：終わり：：3}\n"
+      "{終了}\n";
+  plan.scripts = {{kScene, Utf8ToCp932(script)}};
+  plan.csv = qv::test::StoryCsvTables();
+  // Speakers: key, lip-sync targets, row id.
+  plan.csv[1] = qv::test::WriteCsvRows({{"花子", "0", "-1", "7"}});
+  plan.lipsync = {{"cue001.env", qv::test::BuildLipSyncEntry(8000, {1, 2, 3})}};
+  return plan;
+}
+
+class AdvScenePlayTest : public CastRendererTest {
+ protected:
+  void SetUp() override {
+    CastRendererTest::SetUp();
+    if (HasFatalFailure()) return;
+    qv::test::StartUiCatObjects();
+    sound_.Publish(qv::test::BanksWithStory(true));
+    ASSERT_NO_FATAL_FAILURE(sound_.Boot());
+    ResetSessionState();
+    SetRenderMode(2);
+    keys_.Start();
+    // The packs and the "ADV" package in the data folder, listed.
+    const qv::test::ScenarioPacks packs = qv::test::BuildScenarioPacks(ScenePacks());
+    ASSERT_TRUE(qv::test::WriteScenarioPacks(sound_.data(), packs));
+    mkdir((sound_.data() + "/ui").c_str(), 0755);
+    ASSERT_TRUE(qv::test::WriteBytes(sound_.data() + "/ui/adv.cat",
+                                     qv::test::BuildUiPackage(qv::test::AdvUiPlan()).bytes));
+    qv::test::FnmPlan fnm;
+    fnm.tables = packs.tables;
+    fnm.tables.push_back({"UI", {qv::test::FnmEntry{"ADV", "", "", "adv", "ui/adv.cat", 0, {}}}});
+    const std::vector<uint8_t> bytes = qv::test::BuildFnm(fnm);
+    ASSERT_TRUE(FileDbParse(bytes.data(), bytes.size(), nullptr));
+  }
+  void TearDown() override {
+    TaskResetAll();
+    SetNextScriptName("");
+    SetNextScriptKind(0);
+    keys_.Stop();
+    ResetSessionState();
+    qv::test::StopUiCatObjects();
+    CastRendererTest::TearDown();
+  }
+
+  void Begin() {
+    TaskResetAll();
+    SetNextScriptKind(0);
+    SetNextScriptName(kScene);
+    g_scene_parent = SceneParent{};
+    CTask* root = TaskCreateRoot([](CTask*) {});
+    CTask* parent = TaskCreate(root, &qv::test::SceneParentStep, nullptr);
+    TaskSetPriority(parent, 1);
+    TaskApplyPendingTree(root);
+  }
+  // One frame of the game: the menu snapshot, the task frame, the sound
+  // engine, the loads.
+  void Frame(bool decide = false) {
+    keys_.Poll(decide);
+    AdvSceneRig::Frame();
+    SoundEngineUpdate();
+  }
+  static bool Ended() { return g_scene_parent.signal != 0; }
+
+  qv::test::TempFolder folder_;
+  std::string mix_ = folder_ / "mix.raw";
+  qv::test::ScopedAudioDriver driver_{"disk", mix_};
+  qv::test::ScopedUserDataHome home_;
+  qv::test::SoundFrontRig sound_;
+  const qv::test::InstalledScenario scenario_{Scenario()};
+  qv::test::MenuKeys keys_;
+};
+
+// Played with FLAG_A set and unset: the pages come in order with exactly
+// their texts, the branch's page following the flag; the interpreter stays
+// on the wait's line for its frames; the music plays and is heard; FLAG_B
+// reads back; every page shown is marked read; the parent gets 5.
+TEST_F(AdvScenePlayTest, AScenePlaysItsPagesWaitBranchMusicAndFlag) {
+  for (const bool flag : {true, false}) {
+    SCOPED_TRACE(flag ? "FLAG_A set" : "FLAG_A unset");
+    std::memset(GetMessageReadRecord(), 0, kReadRecordBytes);
+    SetFlagValue("FLAG_A", flag ? 1 : 0);
+    SetFlagValue("FLAG_B", 0);
+    // No music named before the scene plays its own.
+    StopCurrentBgm(0);
+    Begin();
+    ASSERT_TRUE(AdvSceneRig::RunUntil([] { return AdvSceneRig::Step() == 14; }));
+    AdvPlayer& p = AdvSceneRig::Player();
+    CAdvTalkUi& talk = p.widgets.GetTalkWindow();
+
+    std::vector<std::string> pages;
+    std::vector<int32_t> numbers;
+    int wait_line = -1;   // the wait's line, once read
+    int held_frames = 0;  // frames after it in which no later line was read
+    bool music_heard = false;
+    for (int frame = 0; frame < 3000 && !Ended(); ++frame) {
+      // Decide once the page shows whole with its cursor.
+      const bool decide = talk.GetCursor().IsOpen() && p.message_shown;
+      if (decide) {
+        pages.push_back(talk.GetShownText());
+        numbers.push_back(p.shown_message);
+      }
+      Frame(decide);
+      if (Ended()) break;
+      const int32_t cursor = p.current_level >= 0 ? p.levels[p.current_level].cursor : -1;
+      if (wait_line < 0 && p.wait_counter > 0) {
+        wait_line = cursor;
+      } else if (wait_line >= 0 && cursor == wait_line) {
+        ++held_frames;
+      }
+      if (!music_heard && std::string(GetCurrentBgmName()) == "001_Title") {
+        EXPECT_GE(p.music[0].handle, 0);
+        const qv::test::StereoLevels heard = qv::test::ListenSettled(mix_, [] { SoundEngineUpdate(); });
+        EXPECT_GT(heard.left + heard.right, 0.02) << "the music is heard";
+        music_heard = true;
+      }
+    }
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(g_scene_parent.signal, kAdvSceneEnded);
+
+    const std::vector<std::string> expected = {
+        Utf8ToCp932("最初の頁です"), Utf8ToCp932(flag ? "旗が立った" : "旗はない"), Utf8ToCp932("終わり")};
+    EXPECT_EQ(pages, expected);
+    EXPECT_EQ(held_frames, 9) << "the next line is read on the 10th frame after the wait's";
+    EXPECT_TRUE(music_heard);
+    EXPECT_EQ(GetFlagValue("FLAG_B"), 1);
+    ASSERT_EQ(FindEventIndex(kScene), kEventRow);
+    for (const int32_t n : numbers) EXPECT_TRUE(IsMessageRead(kEventRow, n)) << "message " << n;
+    EXPECT_FALSE(IsMessageRead(kEventRow, flag ? 2 : 1)) << "the other branch's page was not shown";
+    AdvSceneRig::Frame();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,643 @@
+// The story scene's frame update over a player whose widget set is bound
+// to the ADV writer's package (null device) and whose sounds go to the
+// sound front end over tone banks of our own: the blank frame, the
+// chapter card, presenting and ending pages, the script's end, the
+// effect, music and voice slots, the message voice with its lip-sync,
+// and the requests that must not hold a scene.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adv/adv_face_clock.h"
+#include "adv/adv_player.h"
+#include "adv/adv_widgets_rig.h"
+#include "adv/menu_keys.h"
+#include "adv/running_script.h"
+#include "assets/csv_table.h"
+#include "cast/model_instance.h"
+#include "game/flag_store.h"
+#include "game/session_state.h"
+#include "graphics/screen_fade.h"
+#include "sound/sound_front.h"
+#include "sound/sound_front_fixture.h"
+#include "sound/sound_slot.h"
+#include "support/story_files.h"
+#include "system/memory.h"
+
+namespace {
+
+using qv::test::SoundFrontRig;
+using qv::test::Utf8ToCp932;
+
+std::vector<qv::test::FrontBankPlan> Banks() {
+  std::vector<qv::test::FrontBankPlan> banks = qv::test::StandardBanks();
+  banks[0].cues = {"001_Title", "002_Field", "jin01", "jin02"};
+  banks.push_back({"ADVSE", {"door", "steps"}});
+  // Story voices sound once, for a tenth of a second.
+  banks.push_back({"ADV_VOICE", qv::test::NumberedCues(4), true, false, 2205});
+  banks.push_back({"ADV_VOICEen", qv::test::NumberedCues(4), true, false, 2205});
+  return banks;
+}
+
+int g_face_clock_steps = 0;
+
+class AdvUpdateTest : public qv::test::AdvWidgetsTest {
+ protected:
+  void SetUp() override {
+    AdvWidgetsTest::SetUp();
+    if (HasFatalFailure()) return;
+    ResetFlagStore();
+    SetGameMode(kGameModeStory);
+    sound_.Publish(Banks());
+    ASSERT_NO_FATAL_FAILURE(sound_.Boot());
+    for (const char* bank : {"ADVSE", "ADV_VOICE", "ADV_VOICEen"})
+      ASSERT_GE(SoundFrontRig::LoadAndPrepare(bank), 0) << bank;
+    ASSERT_TRUE(InitMemoryArena());
+    keys_.Start();
+    player_ = std::make_unique<AdvPlayer>();
+    AdvPlayer& p = *player_;
+    p.Reset();
+    qv::test::UiPackagePlan plan = qv::test::AdvUiPlan();
+    // In clips long enough to tell whether a frame advanced them.
+    for (qv::test::UiLayoutPlan& layout : plan.layouts) layout.clips[0].motion_frames = 40;
+    qv::test::ReserveUiArea(AdvWidgetSet::kAreaName);
+    package_ = qv::test::BuildUiPackage(plan).bytes;
+    ASSERT_NO_FATAL_FAILURE(
+        qv::test::LoadUiPackage(p.widgets.GetCatSlot(), AdvWidgetSet::kAreaName, "ui/adv.cat", package_));
+    SetMessageSpeed(3);
+    p.widgets.Bind();
+    p.InitScriptBuffer(block_.data());
+    BindTables();
+    p.fade_at_end = false;
+    p.read_tracking = true;
+    p.read_row = 3;
+    g_face_clock_steps = 0;
+    SetAdvFaceClock([] { ++g_face_clock_steps; });
+  }
+  void TearDown() override {
+    SetAdvFaceClock(nullptr);
+    if (player_ != nullptr) {
+      while (player_->current_level >= 0) player_->ReturnFromScript();
+      player_->Release();
+    }
+    player_.reset();
+    StopScreenFade();
+    keys_.Stop();
+    SetGameMode(kGameModeStory);
+    AdvWidgetsTest::TearDown();
+  }
+
+  void Bind(int index, const std::string& text) {
+    texts_.push_back(text);
+    csv_[index].Parse(texts_.back().data(), static_cast<int32_t>(texts_.back().size()));
+    player_->tables[index] = &csv_[index];
+  }
+  void BindTables() {
+    Bind(0, qv::test::WriteCommandTable(qv::test::SampleCommandPlan()));
+    // Speakers: key, lip-sync targets, row id.
+    Bind(1, qv::test::WriteCsvRows({{"花子", "0", "-1", "7"}, {"皆", "-2", "-3", "8"}}));
+    Bind(3, qv::test::WriteCsvRows({{"花子", "0"}}));
+    Bind(7, qv::test::WriteCsvRows({{"夜"}}));
+    Bind(16, qv::test::WriteCsvRows({{"普通", "立ち"}, {"笑顔", "座り"}}));
+  }
+  // The lines (UTF-8) between BEGIN and END, parsed into level 0.
+  void Load(const std::vector<std::string>& lines) {
+    std::string body = "{開始}\n";
+    for (const std::string& l : lines) body += l + "\n";
+    texts_.push_back(Utf8ToCp932(body + "{終了}\n"));
+    AdvPlayer& p = *player_;
+    while (p.current_level >= 0) p.ReturnFromScript();
+    p.current_level = 0;
+    p.levels[0].cursor = -1;
+    p.wait_counter = -1;
+    p.ResetBlocks(0);
+    p.ParseScript(texts_.back().data(), static_cast<int32_t>(texts_.back().size()));
+    ASSERT_EQ(p.script.ErrorCode(), 0) << body;
+  }
+  // Portraits of seek entries (character id, pose), each id shown in its
+  // pose.
+  void MakePortraits(const std::vector<std::pair<int, int>>& entries) {
+    AdvPlayer& p = *player_;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      p.portrait_seeks[i] = {static_cast<int32_t>(i), entries[i].first, 0, entries[i].second, true};
+      p.characters[entries[i].first].shown = true;
+      p.characters[entries[i].first].pose_key = entries[i].second;
+    }
+    p.CountPortraits();
+    for (size_t i = 0; i < entries.size(); ++i) p.LoadPortrait(static_cast<int32_t>(i));
+  }
+  // Lip-sync names for the story voices "cue000".."cue003".
+  void MakeLipSync() {
+    for (int i = 0; i < 4; ++i)
+      lipsync_data_.push_back(qv::test::BuildLipSyncEntry(8000, std::vector<uint8_t>(i + 2, 9)));
+    const uint8_t* data[4];
+    int32_t sizes[4];
+    const char* names[4] = {"cue000.env", "cue001.env", "cue002.env", "cue003.env"};
+    for (int i = 0; i < 4; ++i) {
+      data[i] = lipsync_data_[i].data();
+      sizes[i] = static_cast<int32_t>(lipsync_data_[i].size());
+    }
+    player_->lipsync_names.SetNames(data, sizes, 4, names, true, 0);
+  }
+
+  // One frame of the running-scene task: the sound engine, the tick, the
+  // update; decide held down for the frame when asked.
+  int Frame(bool decide = false) {
+    keys_.Poll(decide);
+    SoundFrontRig::Update();
+    player_->Tick();
+    return player_->Update();
+  }
+  // Frames until done() holds; false past the limit.
+  template <class Done>
+  bool RunUntil(Done done, int limit = 400) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      Frame();
+    }
+    return done();
+  }
+  // Decide pressed (one frame down, one up) until the page is no longer
+  // shown; false past the limit.
+  bool EndPage(int limit = 40) {
+    for (int i = 0; i < limit && player_->message_shown; ++i) {
+      Frame(true);
+      if (player_->message_shown) Frame(false);
+    }
+    return !player_->message_shown;
+  }
+  // Real time for a one-shot cue to end, updating the engine.
+  static bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 400; ++i) {
+      if (done()) return true;
+      SoundFrontRig::Update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  }
+  // A new scene on the same player, as the next scene task would start it.
+  void Restart() {
+    AdvPlayer& p = *player_;
+    p.Release();
+    p.Reset();
+    p.InitScriptBuffer(block_.data());
+    BindTables();
+    p.fade_at_end = false;
+  }
+  // The slot's cue fades out over the steps.
+  static bool FadesOut(const AdvSoundSlot& s, int steps) {
+    const SoundSlot* slot = s.handle >= 0 ? GetSoundSlot(s.handle) : nullptr;
+    return slot != nullptr && (slot->fadeFlags & kFadingOut) != 0 && s.callback.steps == steps;
+  }
+  static void Silence() {
+    StopAllCues();
+    SoundFrontRig::Update(2);
+  }
+  static void Request(AdvSoundSlot* s, const char* name, int action = 0) {
+    std::snprintf(s->name, sizeof s->name, "%s", name);
+    s->action = action;
+    s->pending = true;
+    if (action == 0) s->handle = -1;
+  }
+
+  qv::test::ScopedAudioDriver driver_{"dummy"};
+  SoundFrontRig sound_;
+  qv::test::MenuKeys keys_;
+  std::vector<uint8_t> package_;
+  std::vector<char> block_ = std::vector<char>(CScript::kSlots * (sizeof(ScriptSlot) + CScript::kSlotBytes));
+  std::deque<std::string> texts_;
+  std::deque<std::vector<uint8_t>> lipsync_data_;
+  CCsvTable csv_[kAdvBoundTables];
+  std::unique_ptr<AdvPlayer> player_;
+};
+
+// --- the mode word ---
+
+// Command 35: nine updates (2, 3, four times six, 5) in which nothing but
+// the sound slots moves: no widget clip, fade, portrait, wait or
+// interpreter line; then mode 1 and the tail runs again.
+TEST_F(AdvUpdateTest, ABlankFrameHoldsAllButTheSoundsForNineUpdates) {
+  AdvPlayer& p = *player_;
+  MakePortraits({{0, 0}});
+  ASSERT_NO_FATAL_FAILURE(Load({"{空白：1}", "{台詞：花子：ハナコ：後：：1}"}));
+  p.widgets.ShowChapterCard(0);
+  Frame();
+  ASSERT_EQ(p.blank_request, 1);
+  ASSERT_EQ(Frame(), kAdvRunning);
+  ASSERT_EQ(p.mode, 2);
+  p.script_fade.FadeIn(100.0f, 1.0f);
+  p.wait_counter = 7;
+  const ModelInstance* card = p.widgets.GetChapterCard().GetModel(0);
+  ASSERT_NE(card, nullptr);
+  const float card_frame = card->GetFrame(0);
+  const float fade_alpha = p.script_fade.GetAlpha();
+  const int portrait_updates = p.portraits[0].GetUpdateCount();
+  const int32_t cursor = p.levels[0].cursor;
+  const float message_time = p.message_time;
+  const int modes[] = {2, 3, 4, 4, 4, 4, 4, 4, 5};
+  for (int i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(p.mode, modes[i]);
+    if (i == 4) Request(&p.effects[0], "door");
+    EXPECT_EQ(p.Update(), kAdvRunning);
+    if (i == 4) {
+      EXPECT_GE(p.effects[0].handle, 0) << "the sounds are served";
+      EXPECT_FALSE(p.effects[0].pending);
+    }
+    EXPECT_FLOAT_EQ(card->GetFrame(0), card_frame);
+    EXPECT_FLOAT_EQ(p.script_fade.GetAlpha(), fade_alpha);
+    EXPECT_EQ(p.portraits[0].GetUpdateCount(), portrait_updates);
+    EXPECT_EQ(p.levels[0].cursor, cursor);
+    EXPECT_EQ(p.wait_counter, 7);
+    EXPECT_FLOAT_EQ(p.message_time, message_time);
+  }
+  EXPECT_EQ(p.mode, 1);
+  EXPECT_EQ(p.blank_request, -1);
+  p.Update();
+  EXPECT_EQ(p.portraits[0].GetUpdateCount(), portrait_updates + 1);
+  EXPECT_FLOAT_EQ(card->GetFrame(0), card_frame + 1.0f);
+}
+
+// The chapter card: 181 updates in mode 11, then 12 until the message
+// voice ends, 13 until the card's closing clip ends, then 0. A voice
+// command while the card counts moves it to 12 at once and plays even in
+// skip mode.
+TEST_F(AdvUpdateTest, TheChapterCardCountsThenWaitsForTheVoiceThenForItsClip) {
+  struct Case {
+    const char* what;
+    bool voice, skip;
+  };
+  const Case cases[] = {
+      {"no voice", false, false}, {"a voice", true, false}, {"a voice in skip mode", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AdvPlayer& p = *player_;
+    p.mode = 0;
+    p.skip_mode = c.skip;
+    p.widgets.SetSkipMode(c.skip);
+    std::vector<std::string> lines = {"{章：2}"};
+    if (c.voice) lines.push_back("{声：cue001}");
+    lines.push_back("{待機：1000}");
+    ASSERT_NO_FATAL_FAILURE(Load(lines));
+    ASSERT_TRUE(RunUntil([&] { return p.mode == 11; }, 5));
+    EXPECT_EQ(p.chapter, 1);
+    EXPECT_TRUE(p.widgets.IsDrawEnabled());
+    int counting = 0;
+    while (p.mode == 11 && counting < 300) {
+      Frame();
+      ++counting;
+    }
+    if (!c.voice) {
+      EXPECT_EQ(counting, 181);
+    } else {
+      EXPECT_LE(counting, 2) << "the voice command moved the card on";
+      Frame();
+      EXPECT_GE(p.voice_handle, 0) << "the voice plays";
+      EXPECT_TRUE(p.IsVoiceBusy());
+      EXPECT_EQ(p.mode, 12);
+      ASSERT_TRUE(WaitFor([&] { return !p.IsVoiceBusy(); }));
+    }
+    EXPECT_EQ(p.mode, 12);
+    Frame();
+    EXPECT_EQ(p.mode, 13);
+    EXPECT_TRUE(p.widgets.GetChapterCard().IsClipCurrent(2));
+    ASSERT_TRUE(RunUntil([&] { return p.mode != 13; }, 200));
+    EXPECT_EQ(p.mode, 0);
+    EXPECT_TRUE(p.widgets.IsChapterCardDone());
+  }
+}
+
+// --- pages ---
+
+// The first message switches drawing on and shows the active reading
+// mode's indicator; the page itself comes one frame later.
+TEST_F(AdvUpdateTest, TheFirstMessageOpensDrawingAndItsPageComesAFrameLater) {
+  AdvPlayer& p = *player_;
+  p.auto_mode = true;
+  p.widgets.SetAutoMode(true);
+  ASSERT_NO_FATAL_FAILURE(Load({"{台詞：花子：ハナコ：一：：1}"}));
+  Frame();
+  ASSERT_TRUE(p.message_pending);
+  EXPECT_FALSE(p.widgets.IsDrawEnabled());
+  Frame();
+  EXPECT_EQ(p.mode, 1);
+  EXPECT_TRUE(p.widgets.IsDrawEnabled());
+  EXPECT_TRUE(p.widgets.IsModeIndicatorShown());
+  EXPECT_TRUE(p.message_pending) << "still pending";
+  EXPECT_FALSE(p.message_shown);
+  Frame();
+  EXPECT_FALSE(p.message_pending);
+  EXPECT_TRUE(p.message_shown);
+  EXPECT_EQ(p.shown_message, 1);
+  ASSERT_TRUE(RunUntil([&] { return p.widgets.IsWindowOpen(); }, 40));
+  EXPECT_EQ(std::string(p.widgets.GetShownText()), Utf8ToCp932("一"));
+}
+
+// A page that ends applies every timed portrait entry still queued at
+// once, stops the message voice and the lip-sync and empties the queues.
+// While a colour fade runs or the screen fades out, decide ends no page.
+TEST_F(AdvUpdateTest, APageThatEndsAppliesItsQueuedEntriesAndStopsItsVoice) {
+  struct Case {
+    const char* what;
+    bool (*fade)(float, float);
+  };
+  const Case cases[] = {{"no fade", nullptr},
+                        {"a colour fade", &StartScreenFadeIn},
+                        {"the screen fading out", &StartScreenFadeOut}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AdvPlayer& p = *player_;
+    p.mode = 0;
+    MakePortraits({{0, 0}});
+    MakeLipSync();
+    ASSERT_NO_FATAL_FAILURE(
+        Load({"{表情：花子：笑顔：500}", "{台詞：花子：ハナコ：一：cue001：1}", "{待機：1000}"}));
+    ASSERT_TRUE(RunUntil([&] { return p.message_shown; }, 10));
+    Frame();
+    ASSERT_GE(p.voice_handle, 0);
+    const int32_t voice_slot = p.voice_handle;
+    ASSERT_EQ(p.lipsyncing_count, 1);
+    EXPECT_TRUE(p.portraits[0].IsLipSyncing());
+    EXPECT_EQ(p.portraits[0].GetLipSyncEntry().size, static_cast<int32_t>(lipsync_data_[1].size()))
+        << "the entry goes with its size";
+    ASSERT_EQ(p.CountExpressionQueue(), 1);
+    if (c.fade != nullptr) {
+      c.fade(1000.0f, 1.0f);
+      for (int i = 0; i < 6; ++i) {
+        Frame(true);
+        Frame(false);
+      }
+      EXPECT_TRUE(p.message_shown) << "decide did nothing";
+      StopScreenFade();
+    }
+    ASSERT_TRUE(EndPage());
+    EXPECT_EQ(p.portraits[0].GetExpression(), 1) << "the queued expression was applied";
+    EXPECT_EQ(p.CountExpressionQueue(), 0);
+    EXPECT_EQ(p.voice_handle, -1);
+    SoundFrontRig::Update(2);
+    EXPECT_FALSE(IsSlotActive(voice_slot)) << "the voice was stopped";
+    EXPECT_FALSE(p.portraits[0].IsLipSyncing());
+    EXPECT_EQ(p.lipsyncing_count, 0);
+    EXPECT_FLOAT_EQ(p.message_time, 0.0f);
+    EXPECT_TRUE(IsMessageRead(3, 1));
+    ResetFlagStore();
+    p.lipsync_names.Release();
+    p.ReleaseSceneAssets();
+  }
+}
+
+// A read mark needs an event row 0..249 and a message number 0..159: a
+// scene without an event row, or a message without a number, marks
+// nothing.
+TEST_F(AdvUpdateTest, OnlyAMessageWithARowAndANumberIsMarkedRead) {
+  struct Case {
+    const char* what;
+    int32_t row;
+    const char* number;
+    bool marks;
+  };
+  const Case cases[] = {
+      {"row and number", 3, "5", true},
+      {"no event row", -1, "5", false},
+      {"no message number", 3, "", false},
+  };
+  std::vector<uint8_t> before(5000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AdvPlayer& p = *player_;
+    ResetFlagStore();
+    std::memcpy(before.data(), GetMessageReadRecord(), before.size());
+    p.mode = 0;
+    p.read_row = c.row;
+    // Skip mode ends every page by itself.
+    p.skip_mode = true;
+    p.widgets.SetSkipMode(true);
+    ASSERT_NO_FATAL_FAILURE(Load({std::string("{台詞：花子：ハナコ：一：：") + c.number + "}"}));
+    int frames = 0;
+    while (p.Update() == kAdvRunning && frames < 200) {
+      p.Tick();
+      ++frames;
+    }
+    EXPECT_TRUE(p.IsScriptEnded());
+    const bool changed = std::memcmp(before.data(), GetMessageReadRecord(), before.size()) != 0;
+    EXPECT_EQ(changed, c.marks);
+    if (c.marks) {
+      EXPECT_TRUE(IsMessageRead(3, 5));
+    }
+  }
+}
+
+// A background variant is withdrawn when the update serves it, so the
+// wait it set ends and the message after it comes.
+TEST_F(AdvUpdateTest, ABackgroundVariantDoesNotHoldTheScene) {
+  AdvPlayer& p = *player_;
+  ASSERT_NO_FATAL_FAILURE(Load({"{背景変：夜}", "{台詞：花子：ハナコ：後：：1}"}));
+  ASSERT_TRUE(RunUntil([&] { return p.message_shown; }, 20));
+  EXPECT_FALSE(p.background_pending);
+  EXPECT_EQ(p.mode, 1);
+}
+
+// The script's end: with fade at end off and no sound fading, 2 on the
+// update that finds it; with fade at end on, the sounds start fading out
+// on that update and 2 comes after the 30 frames of the end fade.
+TEST_F(AdvUpdateTest, TheScriptsEndWaitsForTheEndFadeOnly) {
+  for (const bool fade : {false, true}) {
+    SCOPED_TRACE(fade);
+    AdvPlayer& p = *player_;
+    Restart();
+    p.fade_at_end = fade;
+    ASSERT_NO_FATAL_FAILURE(Load({"{音楽：001_Title}"}));
+    ASSERT_TRUE(RunUntil([&] { return p.IsScriptEnded(); }, 10));
+    ASSERT_GE(p.music[0].handle, 0);
+    const int first = Frame();
+    if (!fade) {
+      EXPECT_EQ(first, kAdvScriptEnded);
+      EXPECT_FALSE(FadesOut(p.music[0], kAdvSoundFadeSteps)) << "nothing faded";
+      Silence();
+      continue;
+    }
+    EXPECT_EQ(first, kAdvRunning);
+    EXPECT_TRUE(FadesOut(p.music[0], kAdvSoundFadeSteps)) << "the music fades out";
+    int updates = 1;
+    while (Frame() == kAdvRunning && updates < 100) ++updates;
+    EXPECT_EQ(updates, 30) << "2 on the 31st update";
+    EXPECT_FLOAT_EQ(p.end_fade.GetAlpha(), 1.0f);
+    Silence();
+  }
+}
+
+// --- sounds ---
+
+// Starting music fades both music slots out over 30 steps first, also
+// for the same music.
+TEST_F(AdvUpdateTest, StartingMusicFadesBothMusicSlotsFirst) {
+  AdvPlayer& p = *player_;
+  Request(&p.music[0], "001_Title");
+  Frame();
+  const int32_t first = p.music[0].handle;
+  ASSERT_GE(first, 0);
+  Request(&p.music[1], "001_Title");
+  Frame();
+  EXPECT_TRUE(FadesOut(p.music[0], 30));
+  ASSERT_GE(p.music[1].handle, 0);
+  EXPECT_NE(p.music[1].handle, first);
+  EXPECT_STREQ(GetCurrentBgmName(), "001_Title");
+  SoundFrontRig::Update(32);
+  Frame();
+  EXPECT_STREQ(p.music[0].name, "") << "the faded slot is free again";
+  EXPECT_EQ(p.music[0].handle, -1);
+  EXPECT_STREQ(p.music[1].name, "001_Title");
+}
+
+// "jin01" does not hold the script's end; other "jin" music holds it
+// until the music ends.
+TEST_F(AdvUpdateTest, JinMusicOtherThanTheFirstHoldsTheEnd) {
+  struct Case {
+    const char* name;
+    bool holds;
+  };
+  qv::test::RunningScript script;
+  AdvPlayer& p = *player_;
+  for (const Case& c : {Case{"jin01", false}, Case{"jin02", true}, Case{"001_Title", false}}) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    script.Open(&p);
+    Request(&p.music[0], c.name);
+    Frame();
+    ASSERT_GE(p.music[0].handle, 0);
+    qv::test::RunningScript::Close(&p);
+    if (c.holds) {
+      for (int i = 0; i < 5; ++i) EXPECT_EQ(Frame(), kAdvRunning) << "held while the music sounds";
+      StopCueSlot(p.music[0].handle);
+      ASSERT_TRUE(WaitFor([&] { return p.music[0].callback.handle < 0; }));
+    }
+    EXPECT_EQ(Frame(), kAdvScriptEnded);
+    Silence();
+  }
+  // The rig's script goes before the player's release.
+  Restart();
+}
+
+// FadeOutAllSounds fades effects, voice and music, but keeps the music
+// in game mode 1.
+TEST_F(AdvUpdateTest, FadeOutAllSoundsKeepsTheMusicInGameMode1) {
+  for (const int game_mode : {0, 1}) {
+    SCOPED_TRACE(game_mode);
+    AdvPlayer& p = *player_;
+    Restart();
+    SetGameMode(game_mode);
+    Request(&p.music[0], "001_Title");
+    Request(&p.effects[0], "door");
+    Frame();
+    ASSERT_GE(p.music[0].handle, 0);
+    ASSERT_GE(p.effects[0].handle, 0);
+    p.FadeOutAllSounds(30);
+    EXPECT_TRUE(FadesOut(p.effects[0], 30));
+    EXPECT_EQ(FadesOut(p.music[0], 30), game_mode != 1);
+    Silence();
+  }
+}
+
+// Targets -2 and -3 lip-sync the shown characters 0..3 then 4..7 that
+// have a portrait in their current pose, each portrait with the voice's
+// entry and its size.
+TEST_F(AdvUpdateTest, GroupTargetsLipSyncUpToEightPortraitsInIdOrder) {
+  AdvPlayer& p = *player_;
+  // Portrait i belongs to id 7 - i; id 2 is not shown, id 5 is in a pose
+  // without a portrait.
+  std::vector<std::pair<int, int>> entries;
+  for (int i = 0; i < 8; ++i) entries.push_back({7 - i, 0});
+  MakePortraits(entries);
+  p.characters[2].shown = false;
+  p.characters[5].pose_key = 3;
+  MakeLipSync();
+  ASSERT_NO_FATAL_FAILURE(Load({"{台詞：皆：皆さん：一：cue002：1}", "{待機：1000}"}));
+  ASSERT_TRUE(RunUntil([&] { return p.message_shown; }, 10));
+  Frame();
+  ASSERT_GE(p.voice_handle, 0);
+  const std::vector<int32_t> ids = {0, 1, 3, 4, 6, 7};
+  ASSERT_EQ(p.lipsyncing_count, static_cast<int32_t>(ids.size()));
+  for (size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(p.lipsyncing[i], 7 - ids[i]) << "entry " << i;
+    const AdvPortrait& portrait = p.portraits[7 - ids[i]];
+    EXPECT_TRUE(portrait.IsLipSyncing());
+    EXPECT_EQ(portrait.GetLipSyncEntry().data, lipsync_data_[2].data());
+    EXPECT_EQ(portrait.GetLipSyncEntry().size, static_cast<int32_t>(lipsync_data_[2].size()));
+  }
+  EXPECT_TRUE(p.lipsync_waiting);
+  EXPECT_FALSE(p.portraits[7 - 2].IsLipSyncing());
+  EXPECT_FALSE(p.portraits[7 - 5].IsLipSyncing());
+}
+
+// Voice commands take the two voice callbacks in turn, stop the voice
+// before and never lip-sync; a voice missing from the story bank comes
+// from the system bank.
+TEST_F(AdvUpdateTest, VoiceCommandsAlternateTheTwoCallbacks) {
+  AdvPlayer& p = *player_;
+  MakePortraits({{0, 0}});
+  MakeLipSync();
+  const char* const voices[] = {"cue001", "cue040", "cue002"};
+  CGameSoundCallback* expected[] = {&p.voice_callbacks[1], &p.voice_callbacks[0], &p.voice_callbacks[1]};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(voices[i]);
+    ASSERT_NO_FATAL_FAILURE(Load({std::string("{声：") + voices[i] + "}", "{待機：1000}"}));
+    Frame();
+    Frame();
+    EXPECT_EQ(p.current_voice_callback, expected[i]);
+    Frame();
+    ASSERT_GE(p.voice_handle, 0) << "cue040 is only in the system bank";
+    EXPECT_EQ(expected[i]->handle, p.voice_handle);
+    EXPECT_EQ(p.lipsyncing_count, 0);
+    EXPECT_FALSE(p.portraits[0].IsLipSyncing());
+    EXPECT_EQ(p.voice_message_id, -1);
+  }
+}
+
+// A play request that starts no cue frees its slot at once: after nine
+// skipped or missing effects a tenth still plays.
+TEST_F(AdvUpdateTest, EffectsThatStartNoCueFreeTheirSlots) {
+  struct Case {
+    const char* what;
+    bool skip;
+    const char* cue;
+  };
+  const Case cases[] = {{"skipped", true, "door"}, {"in neither bank", false, "nowhere"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AdvPlayer& p = *player_;
+    p.skip_mode = c.skip;
+    for (int i = 0; i < 9; ++i) {
+      ASSERT_NO_FATAL_FAILURE(Load({std::string("{効果音：") + c.cue + "}", "{待機：1000}"}));
+      Frame();
+      Frame();
+      EXPECT_EQ(p.CountPendingSe(), 0);
+    }
+    for (const AdvSoundSlot& s : p.effects) EXPECT_STREQ(s.name, "");
+    p.skip_mode = false;
+    ASSERT_NO_FATAL_FAILURE(Load({"{効果音：steps}", "{待機：1000}"}));
+    Frame();
+    Frame();
+    ASSERT_GE(p.effects[0].handle, 0);
+    EXPECT_TRUE(IsCueSlotActive(p.effects[0].handle));
+    Silence();
+    Frame();
+  }
+}
+
+// The tick advances the face clock once per frame.
+TEST_F(AdvUpdateTest, TheTickStepsTheFaceClockAndThePortraits) {
+  AdvPlayer& p = *player_;
+  MakePortraits({{0, 0}, {1, 0}});
+  for (int i = 0; i < 3; ++i) p.Tick();
+  EXPECT_EQ(g_face_clock_steps, 3);
+  EXPECT_EQ(p.portraits[1].GetTickCount(), 3);
+}
+
+}  // namespace
