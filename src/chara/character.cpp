@@ -497,8 +497,6 @@ void CCharacter::SetBrain(CharaBrain* brain) {
   if (brain != nullptr) brain->SetOwner(this);
 }
 
-bool CCharacter::RunActionTimeline(const void*, int, CCharacter*) { return true; }
-
 // The weapon table is not read yet: no weapon part.
 int CCharacter::SetExtraParts(const uint8_t*, int32_t, int32_t*) { return 0; }
 
@@ -510,13 +508,16 @@ bool IgnoresSlowMotion(const CCharacter* character) {
 
 namespace {
 
-bool RunTimeline(CCharacter* owner, const void* action_record, int frame, CCharacter* target) {
-  return owner->RunActionTimeline(action_record, frame, target);
+// An attack object carries its attack's record and the gate id it was
+// spawned under; its hits reach only the characters that record's gates
+// let through.
+bool TestAttackGates(CCharacter* owner, const void* attack_record, int gate_id, CCharacter* target) {
+  return owner->TestGates(static_cast<const AttackRecord*>(attack_record), gate_id, target);
 }
 
 }  // namespace
 
 const CharacterHooks* CharaCharacterHooks() {
-  static const CharacterHooks hooks{&CCharacter::FromCast, &IgnoresSlowMotion, &RunTimeline};
+  static const CharacterHooks hooks{&CCharacter::FromCast, &IgnoresSlowMotion, &TestAttackGates};
   return &hooks;
 }

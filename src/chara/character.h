@@ -544,9 +544,37 @@ class CCharacter : public CCast {
   // cooldown; a negative threshold never triggers.
   void AddStatusBuildUp(int kind, float amount);
 
-  // Whether the action's timed entries for that frame allow the target;
-  // nothing is read yet, so every hit is allowed.
-  bool RunActionTimeline(const void* action_record, int frame, CCharacter* target);
+  // ------------------------------------------- conditions and gates
+  // One condition kind of the character's own state; kinds outside 0..25
+  // are always true. Kinds 1 and 2 ask HasAttack (slot 130).
+  bool TestCondition(int32_t kind);
+  // The two condition kinds an entry begins with (words 0 and 1), the
+  // second not tested when the first fails. A null entry has none: true.
+  bool TestEntryConditions(const void* entry);
+  // The attack record's gate list (36-byte gates: conditions, first and
+  // last id, kind, whose, value, mode): every gate covering the id must
+  // hold its conditions and, unless of kind 4, its value test against this
+  // character or `other`. True without a record or gates.
+  bool TestGates(const AttackRecord* record, int32_t id, CCharacter* other);
+  // The same over the timeline's 28-byte gates, without conditions and
+  // without another character.
+  bool TestGatesB(const TimelineRecord* record, int32_t id);
+  // Gate kinds 0 (character id), 2 (name hash) and 3 (part-table value)
+  // compare the chosen character's value; other kinds, whose = 2, a
+  // missing other character or a value of 0 pass.
+  struct GateValue {
+    int32_t iWhose;  // 0 this character, 1 the other, 2 nobody
+    int32_t iValue;
+    int32_t iMode;  // 0 equal, 1 different, others pass
+  };
+  bool TestGateValue(int32_t kind, const GateValue& value, CCharacter* other);
+  // In an attack, one of the running attack's cancel entries whose gates
+  // hold has reached its recovery frame (a negative one: the motion's
+  // end).
+  bool IsInCancelWindow();
+  // Recovery frame (or the body motion's end frame) minus cancel start of
+  // the first counting cancel entry, frames doubled; -1 without one.
+  float GetCancelLead();
   // The reaction when this character's attack lands on the target.
   void OnOwnAttackLanded(CCharacter* target);
 
@@ -849,6 +877,10 @@ class CCharacter : public CCast {
 // "WEAPON_PARAM") holds: its declared count, cut to the records inside it
 // (0 for a null entry, a short head or a count of 0 or below).
 int32_t CountPartRecords(const uint8_t* entry, int32_t size);
+
+// Compare mode 0: value equals x; 1: value differs from x; any other mode
+// passes.
+bool CompareGateValue(int32_t mode, int32_t value, int32_t x);
 
 // The hit points of a character; dead means 0 or below.
 float GetCharacterLife(const CCharacter* character);
