@@ -6,6 +6,7 @@
 #include "cast/model_instance.h"
 #include "chara/action_motions.h"
 #include "chara/camera_services.h"
+#include "chara/chara_data.h"
 #include "chara/character.h"
 
 namespace {
@@ -72,6 +73,25 @@ struct StartOffset {
   float fAngle;
 };
 static_assert(sizeof(StartOffset) == 20);
+
+// One place of an attack's motion list: its two conditions and gate id,
+// the motion id and loop word, then start, loop-start, speed, blend and
+// word 13 of the motion entry, each below -1.99 when not given.
+struct AttackMotion {
+  int32_t iCondition[2];
+  int32_t iGate;
+  int32_t iMotionId;
+  int32_t iLoop;
+  float fStart;
+  float fLoopStart;
+  float fSpeed;
+  float fBlend;
+  float fCarried;
+};
+static_assert(sizeof(AttackMotion) == 40);
+
+constexpr int kAttackMotionList = 0;
+constexpr float kUnset = -1.99f;
 
 }  // namespace
 
@@ -296,9 +316,11 @@ void CCharacter::ApplyStartOffsets(const TimelineRecord& timeline) {
   if (offsets.count <= 0 || offsets.data == nullptr) return;
   Float4 sum = {};
   float angle = 0.0f;
-  for (int32_t i = 0; i < offsets.count; ++i) {
+  for (int32_t i = 0;; ++i) {
+    const void* at = GetArrayRecord(offsets, kTimelineRecordBytes[kTimelineStartOffsets], i);
+    if (at == nullptr) break;
     StartOffset o;
-    std::memcpy(&o, static_cast<const uint8_t*>(offsets.data) + i * sizeof o, sizeof o);
+    std::memcpy(&o, at, sizeof o);
     sum.x += o.fOffset[0];
     sum.y += o.fOffset[1];
     sum.z += o.fOffset[2];
@@ -331,10 +353,46 @@ void CCharacter::SetMotionFrame(float frame) {  // 146
   }
 }
 
-// Filled in with the gates and the part tables.
-void CCharacter::ResolveAttackMotion(int32_t*, int* id, bool* loop) {
+void CCharacter::ResolveAttackMotion(int32_t* entry, int* id, bool* loop) {
   *id = -1;
   *loop = false;
+  const AttackRecord* record = pActionData;
+  if (record == nullptr) return;
+  const CountedRef& list = record->arrays[kAttackMotionList];
+  for (int32_t i = 0;; ++i) {
+    const void* at = GetArrayRecord(list, kAttackPairBytes[kAttackMotionList], i);
+    if (at == nullptr) break;
+    AttackMotion m;
+    std::memcpy(&m, at, sizeof m);
+    if (!TestGates(record, m.iGate, nullptr) || !TestEntryConditions(at)) continue;
+    *id = m.iMotionId;
+    *loop = m.iLoop != 0;
+    const MotionSet* set = FindMotionSet(m.iMotionId, 0, nullptr, nullptr);
+    if (set == nullptr) {
+      // The last matching entry decides alone: nothing of an earlier one
+      // stays.
+      SetWordFloat(entry, kWordStart, 0.0f);
+      SetWordFloat(entry, kWordLoopStart, -1.0f);
+      SetWordFloat(entry, kWordSpeed, 1.0f);
+      SetWordFloat(entry, kWordBlend, 0.0f);
+      entry[kWordCarried] = 0;
+      continue;
+    }
+    const MotionEntry& e = set->entries[m.iMotionId];
+    // Values below -1.99 leave the motion entry's word; frames are stored
+    // at half rate.
+    const float start = 2.0f * m.fStart;
+    const float loop_start = 2.0f * m.fLoopStart;
+    SetWordFloat(entry, kWordStart, start < kUnset ? e.fStartFrame : start);
+    SetWordFloat(entry, kWordLoopStart, loop_start < kUnset ? e.fLoopStart : loop_start);
+    SetWordFloat(entry, kWordSpeed, m.fSpeed < kUnset ? e.fSpeed : m.fSpeed);
+    SetWordFloat(entry, kWordBlend, m.fBlend < kUnset ? e.fBlendFrames : m.fBlend);
+    if (m.fCarried < kUnset) {
+      entry[kWordCarried] = e.iExtra[0];
+    } else {
+      SetWordFloat(entry, kWordCarried, m.fCarried);
+    }
+  }
 }
 
 void CCharacter::ShowMotionPart(int, bool, bool) {}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <numbers>
 #include <vector>
@@ -266,6 +267,115 @@ TEST_F(CharacterMotionTest, RunStepZeroLoopsOnlyWithALaterStart) {
     c.pModelMotions[0][0][0] = Motion();
     c.SetMotion(2, 0, false, nullptr);
     EXPECT_EQ(c.bCurMotionLoop, loops ? 1 : 0);
+  }
+}
+
+// ------------------------------------------------------- attack motions
+
+// One place of an attack's motion list, as the attack data holds it.
+struct AttackMotionPlace {
+  int32_t conditions[2];
+  int32_t gate;
+  int32_t motion_id;
+  int32_t loop;
+  float start, loop_start, speed, blend, carried;
+};
+static_assert(sizeof(AttackMotionPlace) == 40);
+
+// No value given: the frames are doubled before the test, the others not.
+constexpr AttackMotionPlace Place(int32_t condition, int32_t gate, int32_t id) {
+  return {{condition, 0}, gate, id, 0, -1.0f, -1.0f, -2.0f, -2.0f, -2.0f};
+}
+
+TEST_F(CharacterMotionTest, AttacksTakeTheLastMatchingEntryOfTheirMotionList) {
+  // Kind 21 (a roll below 10) fails for roll 35; the gate of kind 4 with
+  // that condition closes id 5.
+  const int32_t gates[][9] = {{21, 0, 5, -1, 4, 0, 0, 0, 0}};
+  struct Case {
+    const char* what;
+    std::vector<AttackMotionPlace> list;
+    int motion_id;  // -1: no motion
+  };
+  const Case cases[] = {
+      {"the last of two", {Place(0, 0, 20), Place(0, 0, 21)}, 21},
+      {"a failing condition", {Place(0, 0, 20), Place(21, 0, 21)}, 20},
+      {"a closed gate", {Place(0, 0, 20), Place(0, 5, 21)}, 20},
+      {"none matches", {Place(21, 0, 20)}, -1},
+      {"an empty list", {}, -1},
+      {"id 119 last", {Place(0, 0, 20), Place(0, 0, 119)}, -1},
+      {"a negative id last", {Place(0, 0, 20), Place(0, 0, -3)}, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CCharacter& c = Ready();
+    c.iAttackRoll = 35;
+    CRmo* motions[2] = {Motion(), Motion()};
+    Row(c.motionSet, 20, 0, 4.0f);
+    Row(c.motionSet, 21, 1, 4.0f);
+    c.pModelMotions[0][0][0] = motions[0];
+    c.pModelMotions[0][0][1] = motions[1];
+    CRmo* before = Motion();
+    c.SetMotionOnEntry(kBody, before, true, 0.0f, -1.0f, 1.0f, 0.0f, -1.0f, 0);
+    AttackRecord& record = c.attackData.records[0];
+    record.arrays[0] = {static_cast<int32_t>(k.list.size()), k.list.data()};
+    record.arrays[16] = {1, gates};
+    c.pActionData = &record;
+
+    c.SetMotion(3, 0, false, nullptr);
+    EXPECT_EQ(c.iCurMotionId, k.motion_id);
+    EXPECT_EQ(BodyMotion(c), k.motion_id >= 0 ? motions[k.motion_id - 20] : before);
+    EXPECT_EQ(c.pCurMotion, k.motion_id >= 0 ? motions[k.motion_id - 20] : nullptr);
+  }
+}
+
+TEST_F(CharacterMotionTest, AttackEntriesOverrideTheMotionEntryWhereTheyGiveAValue) {
+  struct Case {
+    const char* what;
+    AttackMotionPlace place;
+    float frame, end, speed, blend;
+    bool loop;
+  };
+  // The motion entry: start 4, loop-start (the end) 24, speed 1, blend 2.
+  const Case cases[] = {
+      {"all given, frames doubled",
+       {{0, 0}, 0, 20, 1, 3.0f, 10.0f, 0.5f, 1.5f, 0.0f},
+       6.0f,
+       20.0f,
+       0.5f,
+       1.5f,
+       true},
+      {"none given", Place(0, 0, 20), 4.0f, 24.0f, 1.0f, 2.0f, false},
+      {"zero is given", {{0, 0}, 0, 20, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0.0f, false},
+      {"just above the mark",
+       {{0, 0}, 0, 20, 0, -0.99f, 5.0f, 0.5f, -1.98f, 0.0f},
+       -1.98f,
+       10.0f,
+       0.5f,
+       -1.98f,
+       false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CCharacter& c = Ready();
+    MotionEntry& e = Row(c.motionSet, 20, 0, 4.0f, 2.0f);
+    e.fLoopStart = 24.0f;
+    c.pModelMotions[0][0][0] = Motion();
+    AttackRecord& record = c.attackData.records[0];
+    record.arrays[0] = {1, &k.place};
+    c.pActionData = &record;
+
+    c.SetMotion(3, 0, false, nullptr);
+    ModelInstance* body = c.GetModel(kBody);
+    float start = 0.0f;
+    std::memcpy(&start, &c.vCurMotionEntry[9], sizeof start);
+    EXPECT_EQ(start, k.frame);
+    if (k.frame >= 0.0f) {
+      EXPECT_EQ(body->GetFrame(0), k.frame);
+    }
+    EXPECT_EQ(body->GetEndFrame(0), k.end);
+    EXPECT_EQ(c.fMotionSpeed, k.speed);
+    EXPECT_EQ(body->GetBlendFrames(0), k.blend);
+    EXPECT_EQ(c.bCurMotionLoop, k.loop ? 1 : 0);
   }
 }
 
