@@ -8,33 +8,21 @@
 #include <vector>
 
 #include "face2d/anim2d_port.h"
-#include "graphics/device/device.h"
+#include "face_bench_port.h"
 #include "graphics/renderer.h"
-#include "platform/null_device.h"
-#include "system/memory.h"
 
 namespace {
 
 constexpr int kMeshes = 20;
 
 void BM_FaceFrameDraws(benchmark::State& state) {
-  qv::gfx::NullAdapter adapter;
-  if (!InitMemoryArena()) {
-    state.SkipWithError("no arena");
+  qv::bench::NullDeviceBench device;
+  if (device.error() != nullptr) {
+    state.SkipWithError(device.error());
     return;
   }
-  SetGfxAdapter(&adapter);
-  SetScreenSize(960, 544);
-  SetDefaultShaderParams();
-  if (SystemInit() != 0) {
-    state.SkipWithError("no device");
-    return;
-  }
-  Anim2DDrawPort port = Anim2DMakeDrawPort(960, GetDevice());
-  qv::gfx::Texture* texture = nullptr;
-  GetDevice()->CreateTexture(4, 4, 1, 0, qv::gfx::PixelFormat::kA8R8G8B8, qv::gfx::MemoryPool::kManaged,
-                             &texture);
-  FaceImage image{texture};
+  Anim2DDrawPort& port = *device.port();
+  FaceImage& image = *device.image();
   std::vector<Anim2DMesh*> meshes;
   for (int i = 0; i < kMeshes; ++i) meshes.push_back(Anim2DCreateGrid(&port, 48, 48, true));
   float colour[4] = {1, 1, 1, 1};
@@ -51,12 +39,6 @@ void BM_FaceFrameDraws(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kMeshes);
   for (Anim2DMesh* mesh : meshes) Anim2DFreeMesh(&port, mesh);
-  Anim2DSetTexture(&port, nullptr);
-  Anim2DReleaseDeviceObjects();
-  texture->Release();
-  SystemTerm();
-  SetGfxAdapter(nullptr);
-  FreeMemoryArena();
 }
 BENCHMARK(BM_FaceFrameDraws)->Unit(benchmark::kMicrosecond);
 

@@ -21,21 +21,7 @@
 namespace {
 
 qv::test::FaceModelPlan BenchPlan() {
-  qv::test::FaceModelPlan plan = qv::test::SampleFacePlan();
-  plan.meshes[0] = qv::test::GridMeshPlan(48, 48);
-  for (size_t i = 0; i < plan.meshes[0].vertices.size(); ++i)
-    plan.meshes[0].ids.push_back(static_cast<uint16_t>(i));
-  plan.eye_layout = 0;
-  for (int e = 0; e < 2; ++e) {
-    qv::test::FaceEyeOutlinePlan& eye = plan.eyes[e];
-    eye.count = 24;
-    const float cx = e == 0 ? 0.6f : 0.4f;
-    for (int j = 0; j < 12; ++j) {
-      const float x = cx - 0.05f + 0.1f * static_cast<float>(j) / 11.0f;
-      eye.points[j] = {x, 0.56f};
-      eye.points[12 + j] = {x, 0.50f};
-    }
-  }
+  qv::test::FaceModelPlan plan = qv::bench::LargeFacePlan();
   plan.masks.clear();
   plan.mouth_rows.clear();
   plan.parts.clear();

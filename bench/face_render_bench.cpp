@@ -18,31 +18,15 @@
 #include "face2d/runtime/face_render.h"
 #include "face2d/runtime/face_setup.h"
 #include "face2d/runtime/face_system.h"
-#include "graphics/device/device.h"
+#include "face_bench_port.h"
 #include "graphics/renderer.h"
-#include "platform/null_device.h"
 #include "support/face_model_writer.h"
-#include "system/memory.h"
 
 namespace {
 
 qv::test::FaceModelPlan BenchPlan() {
   constexpr int kLayers = 16;
-  qv::test::FaceModelPlan plan = qv::test::SampleFacePlan();
-  plan.meshes[0] = qv::test::GridMeshPlan(48, 48);
-  for (size_t i = 0; i < plan.meshes[0].vertices.size(); ++i)
-    plan.meshes[0].ids.push_back(static_cast<uint16_t>(i));
-  plan.eye_layout = 0;
-  for (int e = 0; e < 2; ++e) {
-    qv::test::FaceEyeOutlinePlan& eye = plan.eyes[e];
-    eye.count = 24;
-    const float cx = e == 0 ? 0.6f : 0.4f;
-    for (int j = 0; j < 12; ++j) {
-      const float x = cx - 0.05f + 0.1f * static_cast<float>(j) / 11.0f;
-      eye.points[j] = {x, 0.56f};
-      eye.points[12 + j] = {x, 0.50f};
-    }
-  }
+  qv::test::FaceModelPlan plan = qv::bench::LargeFacePlan();
   plan.layers.assign(kLayers, {});
   plan.motions.resize(kLayers, plan.motions[0]);
   for (int j = 0; j < kLayers; ++j) {
@@ -83,26 +67,15 @@ qv::test::FaceModelPlan BenchPlan() {
 }
 
 void BM_FaceFrame(benchmark::State& state) {
-  qv::gfx::NullAdapter adapter;
-  if (!InitMemoryArena()) {
-    state.SkipWithError("no arena");
+  qv::bench::NullDeviceBench device;
+  if (device.error() != nullptr) {
+    state.SkipWithError(device.error());
     return;
   }
-  SetGfxAdapter(&adapter);
-  SetScreenSize(960, 544);
-  SetDefaultShaderParams();
-  if (SystemInit() != 0) {
-    state.SkipWithError("no device");
-    return;
-  }
-  Anim2DDrawPort port = Anim2DMakeDrawPort(960, GetDevice());
   const FaceGridSettings game{48, 48, 0};
-  FaceInitSystem(&port, &game);
+  FaceInitSystem(device.port(), &game);
   FaceSetPort(&Anim2DPortOps());
-  qv::gfx::Texture* texture = nullptr;
-  GetDevice()->CreateTexture(4, 4, 1, 0, qv::gfx::PixelFormat::kA8R8G8B8, qv::gfx::MemoryPool::kManaged,
-                             &texture);
-  FaceImage image{texture};
+  FaceImage& image = *device.image();
 
   const std::vector<uint8_t> bytes = qv::test::BuildFaceModel(BenchPlan());
   FaceContext* face = FaceCreate(bytes.data(), bytes.size());
@@ -132,12 +105,6 @@ void BM_FaceFrame(benchmark::State& state) {
   }
   FaceSetPort(nullptr);
   FaceShutdownSystem();
-  Anim2DSetTexture(&port, nullptr);
-  Anim2DReleaseDeviceObjects();
-  texture->Release();
-  SystemTerm();
-  SetGfxAdapter(nullptr);
-  FreeMemoryArena();
 }
 BENCHMARK(BM_FaceFrame)->Unit(benchmark::kMicrosecond);
 

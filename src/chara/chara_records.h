@@ -220,6 +220,20 @@ struct AttackCellState {
 // ------------------------------------------------------------- modifiers
 inline constexpr int kModifierCount = 32;
 
+// One modifier definition: a 40-byte status record of "GAMESTATUS".
+struct ModifierDef {
+  int32_t iKey;  // 0 is no key
+  // 0 armour, 2 attack, 3 speed, 4 defence, 5 hit-point and 6 skill-gauge
+  // regeneration
+  int32_t iKind;
+  float fRate;        // a factor; for kinds 5 and 6 a percentage of the maximum
+  int32_t iDuration;  // seconds; 0 is instant
+  int32_t iEffectId;  // negative for none
+  uint32_t uBoneHash;
+  char sSoundName[16];  // not always terminated
+};
+static_assert(sizeof(ModifierDef) == 40);
+
 struct Modifier {
   int32_t iKey;  // 0 when free
   int32_t iKind;

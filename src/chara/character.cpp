@@ -116,6 +116,7 @@ void CCharacter::ClearStateMembers() {
   iCharaId = iGroupId = 0;
   bVisible = bDrawHpBar = bVoiceReady = bPoseRefresh = 0;
   bTimelineHidden_ = 0;
+  Zero(bPlacedModelEffect_);
   iMode = iAction = iActionStep = iPrevAction = 0;
   uRequestBits = 0;
   vMoveInput = {};
@@ -341,7 +342,6 @@ void CCharacter::StartAction(int, int, CameraManager*, int, bool) {}            
 void CCharacter::OnActionStep(int, int) {}                                      // 137
 void CCharacter::ChangeMode(int) {}                                             // 138
 void CCharacter::EndAction(int, int, bool) {}                                   // 139
-void CCharacter::StopTimedEffects(bool) {}                                      // 140
 void CCharacter::UpdateTimers() {}                                              // 147
 void CCharacter::UpdateStatusEffects() {}                                       // 148
 void CCharacter::ApplyDamage() {}                                               // 149
@@ -351,8 +351,6 @@ void CCharacter::ApplyVelocity() {}                                             
 void CCharacter::UpdateLockOn() {}                                              // 153
 void CCharacter::UpdateAction() {}                                              // 154
 void CCharacter::OnFormAttack() {}                                              // 155
-void CCharacter::UpdateTimedEffects() {}                                        // 156
-void CCharacter::UpdateTimedVoices() {}                                         // 157
 void CCharacter::UpdateMovement() {}                                            // 158
 void CCharacter::ApplyGravity() {}                                              // 159
 void CCharacter::CheckFallOut() {}                                              // 160
@@ -365,42 +363,15 @@ bool CCharacter::SpawnAttack(int, int, float, int, CAtkObj** out) {  // 165
   if (out != nullptr) *out = nullptr;
   return false;
 }
-bool CCharacter::FireProjectile(int, int) { return false; }       // 166
-bool CCharacter::IsImmuneTo(int) { return false; }                // 167
-float CCharacter::GetDamageTakenPercent() { return 0.0f; }        // 168
-float CCharacter::GetSpeedRate() { return 0.0f; }                 // 169
-float CCharacter::GetAttackPower(int) { return 0.0f; }            // 170
-float CCharacter::GetDefence() { return 0.0f; }                   // 171
-float CCharacter::GetTurnStep() { return 8.0f * fStepTime; }      // 172
-int32_t CCharacter::GetPartTableValueA() { return 0; }            // 173
-int32_t CCharacter::GetPartTableValueB() { return 0; }            // 174
-int CCharacter::GetPartId(int) { return -1; }                     // 175
-int CCharacter::FindPartByKey(uint32_t, Matrix44** out_matrix) {  // 176
-  if (out_matrix != nullptr) *out_matrix = nullptr;
-  return -1;
-}
-int32_t CCharacter::GetOwnPartTableValueA() { return 0; }              // 177
-int32_t CCharacter::GetOwnPartTableValueB() { return 0; }              // 178
-bool CCharacter::IsPartShown(int) { return false; }                    // 179
-int CCharacter::GetExtraPartId(int) { return -1; }                     // 180
-int CCharacter::FindExtraPartByKey(uint32_t, Matrix44** out_matrix) {  // 181
-  if (out_matrix != nullptr) *out_matrix = nullptr;
-  return -1;
-}
-bool CCharacter::IsExtraPartShown(int) { return false; }                              // 182
-int CCharacter::GetExtraPartIdB(int accessory) { return GetExtraPartId(accessory); }  // 183
-int CCharacter::GetExtraPartIdC(int accessory) { return GetExtraPartId(accessory); }  // 184
-Matrix44* CCharacter::GetPartMatrix(int) { return nullptr; }                          // 185
-Matrix44* CCharacter::GetExtraPartMatrix(int) { return nullptr; }                     // 186
-PartRecord* CCharacter::GetPartRecord(int) { return nullptr; }                        // 187
-AccessoryPartRecord* CCharacter::GetExtraPartRecord(int) { return nullptr; }          // 188
-int CCharacter::GetPartCount() { return 0; }                                          // 189
-int CCharacter::GetExtraPartCapacity() { return kAccessoryRecords; }                  // 190
-int CCharacter::GetCharaAccCount() { return iCharaAccCount; }                         // 191
-int CCharacter::GetCosAccCount() { return iCosAccCount; }                             // 192
-FacialController* CCharacter::GetFacialController() { return nullptr; }               // 206
-bool CCharacter::HasFacialPatterns() { return false; }                                // 207
-void CCharacter::SetViewPoints(const Float4& a, const Float4& b) {                    // 208
+bool CCharacter::FireProjectile(int, int) { return false; }              // 166
+bool CCharacter::IsImmuneTo(int) { return false; }                       // 167
+float CCharacter::GetTurnStep() { return 8.0f * fStepTime; }             // 172
+int CCharacter::GetExtraPartCapacity() { return kAccessoryRecords; }     // 190
+int CCharacter::GetCharaAccCount() { return iCharaAccCount; }            // 191
+int CCharacter::GetCosAccCount() { return iCosAccCount; }                // 192
+FacialController* CCharacter::GetFacialController() { return nullptr; }  // 206
+bool CCharacter::HasFacialPatterns() { return false; }                   // 207
+void CCharacter::SetViewPoints(const Float4& a, const Float4& b) {       // 208
   vStoredCameraPos = a;
   vStoredCameraRot = b;
 }
@@ -496,9 +467,6 @@ void CCharacter::SetBrain(CharaBrain* brain) {
   pBrain = brain;
   if (brain != nullptr) brain->SetOwner(this);
 }
-
-// The weapon table is not read yet: no weapon part.
-int CCharacter::SetExtraParts(const uint8_t*, int32_t, int32_t*) { return 0; }
 
 // ----------------------------------------------------------- hook queries
 

@@ -492,8 +492,12 @@ class CCharacter : public CCast {
   // them, each one part slot from 7; the weapon records through
   // SetExtraParts. Records are taken only whole and inside their entry.
   void LoadCharacterModelParts();
-  // The weapon records of a "WEAPON_PARAM" entry (null: none) into the own
-  // part table, one variant each in counts[5..6]; the number taken.
+  // The own part table cleared (every part slot -1), then at most four
+  // weapon records of a "WEAPON_PARAM" entry of `size` bytes (null: none):
+  // only whole records inside the entry, none for a negative count. Record
+  // i takes part slot 5 + i, its angles in radians and, when its data says
+  // shown at start, shown now; counts[5 + i] = 1 (counts may be null). The
+  // number taken.
   int SetExtraParts(const uint8_t* entry, int32_t size, int32_t* counts);
   // InitStatus(0), the options' camera manager when given, no action.
   void ApplyLoadOptions(const CharacterLoadOptions* options);
@@ -527,6 +531,32 @@ class CCharacter : public CCast {
   // The cast scale: the whole-body item's when on and one is bound, else
   // (1, 1, 1, 1).
   void ApplyBodyScale(bool on);
+
+  // ------------------------------------------------------- part tables
+  // The own part table becomes the bound one (Reset unbinds it).
+  void BindPartTable() { pPartTable = &partTable; }
+  // Part slot p shown or hidden in every accessory record and in-use own
+  // record that holds it; nothing for p below 0.
+  void SetPartShown(int part_slot, bool shown);
+  // The shown-at-start flag of the first accessory record holding the
+  // part slot, else of the first in-use own record; false when none does.
+  bool IsPartShownAtStart(int part_slot) const;
+
+  // --------------------------------------------------------- modifiers
+  // The "GAMESTATUS" definition of the key into the active record of that
+  // key, else the first free one; its cue plays at the character. Instant
+  // definitions (duration 0) start their effect, heal or refill at once
+  // and hold no record. A timed record counts its duration in the
+  // character's clock (30 per second); records of one effect id share one
+  // effect. An unknown key or no free record does nothing.
+  void AddModifier(uint32_t key);
+  // Regeneration each step (not scaled by time), the timers down by
+  // `time`, ended records freed and their effect stopped with its last
+  // owner. Nothing while the camera manager plays a recorded camera.
+  void UpdateModifiers(float time);
+  // Whether a record of the kind is active; *rate (may be null) = 1 + the
+  // sum of (rate - 1) over them, 0.1 when below 0.
+  bool GetModifierRate(int kind, float* rate) const;
 
   // -------------------------------------------------- gauges, status
   // Clamped to 0..100.
@@ -835,6 +865,27 @@ class CCharacter : public CCast {
   // The timeline's hide windows hid the character: they alone may show it
   // again once its frame leaves them.
   uint8_t bTimelineHidden_ = 0;
+  // The placed-effect places that hold a model effect's id rather than a
+  // particle effect's handle.
+  uint8_t bPlacedModelEffect_[kPlacedEffects] = {};
+
+  // The timeline's placed effect j stopped (at once with now, else let
+  // finish; a model effect only forgotten) and its place freed.
+  void StopPlacedEffect(int j, bool now);
+  // Timed sound place k stopped at once and freed.
+  void StopTimedSound(int k);
+  // Where a placed entry goes: its model and bone (-1 none) and the
+  // position; false when the entry names a bone no model has.
+  bool PlaceTimedEffect(const void* entry, int* model, int* bone, Float4* position);
+  // Placed entry j whose start frame was passed.
+  void StartPlacedEffect(int32_t j, const void* entry);
+  // The motion set whose timelines hold the current one (its cue tables
+  // name the timeline's sounds and voices).
+  const MotionSet* TimelineOwnerSet() const;
+  // One cue of sound entry i: a cue set's for the ground under the
+  // character when the entry names any, else one of its cue names; false
+  // when none resolves.
+  bool PickTimedSound(const CueTables& tables, int32_t i, const CueNameEntry** picked, int32_t* cue);
 
   // Steps 4 to 23 of the step: the step of an appeared character.
   void RunMainStep();

@@ -10,24 +10,24 @@
 // No reactions are loaded yet, so a landed hit starts none.
 void CCharacter::OnOwnAttackLanded(CCharacter*) {}
 
+int GetGroundMaterialIndex(const Float4& position, CFieldCtrl* field) {
+  if (field == nullptr) return 0;
+  const FieldSweep sweep{{position.x, position.y + 30.0f, position.z, position.w},
+                         {position.x, position.y - 30.0f, position.z, position.w},
+                         50.0f};
+  CollisionHit hit;
+  hit.Clear();
+  const uint32_t attribute =
+      GetCharaStageServices().hit_field(field, &hit, sweep, kSweepFloor, 0) ? hit.uAttribute : 0;
+  for (int i = 1; i <= 7; ++i) {
+    if ((attribute & (0x10000u << (i - 1))) != 0) return i;
+  }
+  return 0;
+}
+
 int GetGroundMaterialValue(const GroundSoundTable* table, const Float4& position, CFieldCtrl* field) {
   if (table == nullptr) return -1;
-  int index = 0;
-  if (field != nullptr) {
-    const FieldSweep sweep{{position.x, position.y + 30.0f, position.z, position.w},
-                           {position.x, position.y - 30.0f, position.z, position.w},
-                           50.0f};
-    CollisionHit hit;
-    hit.Clear();
-    const uint32_t attribute =
-        GetCharaStageServices().hit_field(field, &hit, sweep, kSweepFloor, 0) ? hit.uAttribute : 0;
-    for (int i = 1; i <= 7; ++i) {
-      if ((attribute & (0x10000u << (i - 1))) != 0) {
-        index = i;
-        break;
-      }
-    }
-  }
+  const int index = GetGroundMaterialIndex(position, field);
   const SoundEntry* entry = table->entries[index];
   if (entry == nullptr || table->cue_table == nullptr || table->cue_count <= 0) return -1;
   // Compared as addresses: an entry outside the cue table is never read.

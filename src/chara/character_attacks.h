@@ -13,12 +13,13 @@ class CFieldCtrl;
 struct GroundSoundTable;
 struct SoundEntry;
 
+// The ground material under a point: 0, or with a field the first i of
+// 1..7 whose bit 0x10000 << (i - 1) is in the attribute of the floor a
+// vertical sweep 30 up and down from the point touches.
+int GetGroundMaterialIndex(const Float4& position, CFieldCtrl* field);
 // The cue a cue set gives for the ground under a point: -1 without a set.
-// The material index is 0, or with a field the first i of 1..7 whose bit
-// 0x10000 << (i - 1) is in the attribute of the floor a vertical sweep 30
-// up and down from the point touches. The answer is the cue id of the
-// set's entry for that index; -1 when the entry is empty or is not one of
-// the set's cue table.
+// The answer is the cue id of the set's entry for the material index; -1
+// when the entry is empty or is not one of the set's cue table.
 int GetGroundMaterialValue(const GroundSoundTable* table, const Float4& position, CFieldCtrl* field);
 
 // The table the program registers with SetAttackHooks.

@@ -373,10 +373,12 @@ void CCharacter::StopHeldEffects(bool now) {
   }
   for (int i = 0; i < kPlacedEffects; ++i) {
     if (iPlacedEffect[i] >= 0) {
-      StopHandle(iPlacedEffect[i], now);
+      // A model effect's id names no particle effect.
+      if (bPlacedModelEffect_[i] == 0) StopHandle(iPlacedEffect[i], now);
       iPlacedEffect[i] = -1;
       bPlacedEffectKeep[i] = 0;
     }
+    bPlacedModelEffect_[i] = 0;
     if (iAttachedEffect[i] >= 0) {
       StopHandle(iAttachedEffect[i], now);
       iAttachedEffect[i] = -1;

@@ -395,4 +395,6 @@ void CCharacter::ResolveAttackMotion(int32_t* entry, int* id, bool* loop) {
   }
 }
 
-void CCharacter::ShowMotionPart(int, bool, bool) {}
+void CCharacter::ShowMotionPart(int model, bool has_entry, bool shown) {
+  SetPartShown(model, has_entry ? shown : IsPartShownAtStart(model));
+}

@@ -122,11 +122,11 @@ void CCharacter::RunMainStep() {
   vStepMove = vStepExtra = vStepPush = {};
   UpdateTimers();
   fHoldStep[0] = fHoldStep[1] = -1.0f;
-  // The modifiers' timers come with their own code.
   if (FacialController* facial = GetFacialController()) facial->Update();
   CCast::Update(fStepTime);
 
   UpdateStatusEffects();
+  UpdateModifiers(fStepTime);
   ApplyDamage();
   UpdateBrain();
 

@@ -92,7 +92,11 @@ int CCharacter::PlayVoiceAt(const char* name, int play_kind, const Float4* posit
   if (name == nullptr) return -1;
   const CueId cue = FindActionCueId(name);
   if (cue < 0) return -1;
-  return PlaySoundAt(static_cast<int>(cue), play_kind, position, rotation);
+  if (IsCameraFocus()) position = rotation = nullptr;
+  // The caller keeps the answer to stop the voice later: it must name the
+  // sound slot that plays, not a request that starts next frame.
+  return PlayTrackedSoundAt(cue, play_kind, position != nullptr ? &position->x : nullptr,
+                            rotation != nullptr ? &rotation->x : nullptr);
 }
 
 // ----------------------------------------------------------------- effects

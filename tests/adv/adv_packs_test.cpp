@@ -21,6 +21,7 @@
 #include "game/flag_store.h"
 #include "game/session_state.h"
 #include "graphics/screen_fade.h"
+#include "support/adv_ui_writer.h"
 #include "support/fnm_writer.h"
 #include "support/scenario_rig.h"
 #include "support/temp_folder.h"
@@ -68,6 +69,13 @@ class PackRig {
     ASSERT_TRUE(qv::test::WriteScenarioPacks(data_, packs));
     qv::test::FnmPlan fnm;
     fnm.tables = packs.tables;
+    // The widget set's package, which LoadPacks queues last.
+    mkdir((data_ + "/ui").c_str(), 0755);
+    const std::vector<uint8_t> ui = qv::test::BuildUiPackage(qv::test::AdvUiPlan()).bytes;
+    std::ofstream(data_ + "/ui/adv.cat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(ui.data()), static_cast<std::streamsize>(ui.size()));
+    fnm.tables.push_back(
+        qv::test::FnmTable{"UI", {qv::test::FnmEntry{"ADV", "", "", "adv", "ui/adv.cat", 0, {}}}});
     const std::vector<uint8_t> bytes = qv::test::BuildFnm(fnm);
     ASSERT_TRUE(FileDbParse(bytes.data(), bytes.size(), nullptr));
   }
@@ -101,7 +109,8 @@ bool EndsWith(const char* text, const std::string& end) {
 }
 
 // Each kind's three packs by their names (the lip-sync pack by the voice
-// language) into their labelled slots and areas, loaded by the queue;
+// language) into their labelled slots and areas, then the widget set's
+// package into its slot, loaded by the queue;
 // kind 2 alone puts the widget set in news mode, before its layout.
 TEST(AdvPacksTest, LoadPacksQueuesTheThreePacksOfTheKind) {
   PackRig rig;
@@ -113,7 +122,7 @@ TEST(AdvPacksTest, LoadPacksQueuesTheThreePacksOfTheKind) {
       SetVoiceLanguage(language);
       p.Reset();
       ASSERT_TRUE(p.LoadPacks(kind));
-      ASSERT_EQ(PackRig::Queued(), 3);
+      ASSERT_EQ(PackRig::Queued(), 4);
       const std::string files[] = {"scenario/script_" + std::to_string(kind) + ".cat",
                                    language == 0 ? "scenario/lipsync_en.cat" : "scenario/lipsync.cat",
                                    "scenario/csv.cat"};
@@ -124,6 +133,10 @@ TEST(AdvPacksTest, LoadPacksQueuesTheThreePacksOfTheKind) {
         EXPECT_EQ(r->arg1, p.packs.FindSlot(kLabels[i])) << kLabels[i];
         EXPECT_EQ(reinterpret_cast<GameMemArea*>(r->arg2), GetGameMem()->FindArea(areas[i])) << areas[i];
       }
+      const LoadRequest* ui = LoadQueueRecord(3);
+      EXPECT_TRUE(EndsWith(static_cast<const FileNameEntry*>(ui->arg0)->path, "ui/adv.cat"));
+      EXPECT_EQ(ui->arg1, p.widgets.GetCatSlot());
+      EXPECT_EQ(reinterpret_cast<GameMemArea*>(ui->arg2), GetGameMem()->FindArea("adv_ui"));
       ASSERT_GE(qv::test::StepUntilIdle(), 0);
       for (const char* label : kLabels) EXPECT_TRUE(IsCatSlotLoaded(p.packs.FindSlot(label))) << label;
       EXPECT_EQ(p.scenario_kind, kind);

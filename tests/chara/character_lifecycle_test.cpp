@@ -212,6 +212,7 @@ TEST_F(CharaLifeTest, PartSlotsFollowThePackage) {
     std::vector<int32_t> slots;  // their part slots
     int chara_acc;
     int cos_acc;
+    std::vector<uint32_t> weapon_keys = {};  // the weapon records' model keys
   };
   std::vector<Case> cases;
   {
@@ -252,6 +253,20 @@ TEST_F(CharaLifeTest, PartSlotsFollowThePackage) {
     cases.push_back(k);
   }
   {
+    // The weapon records take slots 5 and 6 beside one accessory in 7.
+    Case k{"weapon records beside an accessory", {}, {}, {}, {}, 1, 0};
+    CharaLabelPlan model = Models({{"HEAD", 1}});
+    model.part_entries = {Entry("CHARA_ACC", {Record(1)})};
+    CharaLabelPlan weapon = Models({{"SWORD", 1}});
+    weapon.part_entries = {Entry("WEAPON_PARAM", {Record(5), Record(6)})};
+    k.plan.labels = {{"MODEL", model}, {"WEAPON_0", weapon}};
+    k.counts = {0, 1, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0};
+    k.keys = {1};
+    k.slots = {7, -1, -1, -1};
+    k.weapon_keys = {5, 6};
+    cases.push_back(k);
+  }
+  {
     // A negative count gives nothing; a count past the entry takes only
     // the whole records inside it.
     Case k{"counts that do not fit their entry", {}, {}, {}, {}, 2, 0};
@@ -281,6 +296,11 @@ TEST_F(CharaLifeTest, PartSlotsFollowThePackage) {
     EXPECT_EQ(counts, k.counts);
     for (size_t i = 0; i < k.keys.size(); ++i) EXPECT_EQ(c.accessoryParts[i].uModelKey, k.keys[i]) << i;
     for (size_t i = 0; i < k.slots.size(); ++i) EXPECT_EQ(c.accessoryParts[i].iPartSlot, k.slots[i]) << i;
+    ASSERT_EQ(c.partTable.iRecordCount, static_cast<int32_t>(k.weapon_keys.size()));
+    for (size_t i = 0; i < k.weapon_keys.size(); ++i) {
+      EXPECT_EQ(c.partTable.records[i].uModelKey, k.weapon_keys[i]) << i;
+      EXPECT_EQ(c.partTable.records[i].iPartSlot, 5 + static_cast<int>(i)) << i;
+    }
   }
 }
 

@@ -270,6 +270,41 @@ TEST_F(CharacterMotionTest, RunStepZeroLoopsOnlyWithALaterStart) {
   }
 }
 
+TEST_F(CharacterMotionTest, PartsPlayTheirGroupAndTakeTheirShownBit) {
+  struct Case {
+    const char* what;
+    int action, step;
+    uint32_t visibility;   // of motion 0's entry
+    uint32_t start_flag;   // the part record's shown-at-start bit
+    bool shown, animated;  // the part afterwards
+  };
+  const Case cases[] = {
+      {"shown by its bit", 0, 0, 1u << 2, 0, true, true},
+      {"hidden by its bit", 0, 0, 1u << 3, 1, false, true},
+      {"no motion: shown as at the start", 7, 2, 0, 1, true, false},
+      {"no motion: hidden as at the start", 7, 2, 1u << 2, 0, false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CCharacter& c = Ready({kBody, kPartA});
+    c.motionSet.parts[0].iModelIndex = kPartA;
+    c.partTable.iRecordCount = 1;
+    c.partTable.records[0].iPartSlot = kPartA;
+    // Shown now is the opposite of what the motion leaves.
+    c.partTable.records[0].uFlags = k.start_flag | (k.shown ? 0u : 2u);
+    MotionEntry& e = Row(c.motionSet, 0, 0);
+    e.iGroupMotion[2] = 3;
+    e.uVisibility = k.visibility;
+    c.pModelMotions[0][0][0] = Motion();
+    CRmo* part = Motion();
+    c.pModelMotions[0][2][3] = part;
+
+    c.SetMotion(k.action, k.step, false, nullptr);
+    EXPECT_EQ((c.partTable.records[0].uFlags & 2u) != 0, k.shown);
+    EXPECT_EQ(c.GetModel(kPartA)->GetTrackMotion(0), k.animated ? part : nullptr);
+  }
+}
+
 // ------------------------------------------------------- attack motions
 
 // One place of an attack's motion list, as the attack data holds it.

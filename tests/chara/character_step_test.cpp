@@ -125,6 +125,24 @@ TEST_F(CharacterStepTest, TheMainStepCallsThePhasesInOrder) {
   }
 }
 
+// Modifiers run on the step's own time, frozen or not, and a regeneration
+// record adds its share once a step.
+TEST_F(CharacterStepTest, TheMainStepCountsModifiersDownByTheStepTime) {
+  for (const uint32_t status_bits : {0u, 1u << 2}) {
+    SCOPED_TRACE(status_bits);
+    PhaseCharacter& p = Make<PhaseCharacter>();
+    p.bAppeared = 1;
+    p.uStatusBits = status_bits;
+    p.fMaxHp = 1000.0f;
+    p.fHp = 100.0f;
+    p.modifiers[0] = {7, 5, 10.0f, 2.0f, -1, -1};
+    p.SetHitStop(0.9f, 0.2f, true);
+    p.Step(0.5f);
+    EXPECT_NEAR(p.modifiers[0].fTimer, 9.9f, 1e-5f);  // a step of 0.1
+    EXPECT_EQ(p.fHp, 120.0f);
+  }
+}
+
 // The scaled frame time is 0.5 at the normal game speed.
 TEST_F(CharacterStepTest, HitStopStepTimeAndTheTimeScales) {
   ASSERT_EQ(GetScaledFrameTime(), 0.5f);

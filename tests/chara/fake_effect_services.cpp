@@ -44,7 +44,7 @@ bool IsDataInUse(int32_t data_id) {
                      [&](int h) { return g_fx.plays[static_cast<size_t>(h)].effect_id == data_id; });
 }
 
-bool HasModelEffects() { return true; }
+bool HasModelEffects() { return g_fx.model_effect_controller; }
 
 void SpawnModelEffect(ModelEffectRequest* request, bool keep) {
   g_fx.model_effects.push_back(*request);

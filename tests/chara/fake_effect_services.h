@@ -23,6 +23,7 @@ struct FakeEffects {
   std::vector<int> running;  // handles not yet stopped
   std::vector<ModelEffectRequest> model_effects;
   bool refuse = false;
+  bool model_effect_controller = true;  // false: no model effects exist
 };
 
 // Clears the fake and registers it; SetCharaEffectServices(nullptr)

@@ -1,7 +1,9 @@
-// Keyframe texts and shape overlays on the GL device (headless), read back
-// at 960 x 544 on the writer's sample face: a control point moved in a
-// loaded text moves the drawn mouth band, and an attached overlay draws
-// its plain image over the face and its shifted image offset by the shift.
+// Keyframe texts, shape and grid overlays and glasses on the GL device
+// (headless), read back at 960 x 544 on the writer's sample face: a control
+// point moved in a loaded text moves the drawn mouth band; an attached
+// shape overlay draws its plain image over the face and its shifted image
+// offset by the shift; a grid overlay's image moves with the mouth band;
+// glasses draw their lens-grid image centred between the eyes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,8 @@
 #include "face2d/anim2d_port.h"
 #include "face2d/runtime/face_anim_text.h"
 #include "face2d/runtime/face_create.h"
+#include "face2d/runtime/face_glasses.h"
+#include "face2d/runtime/face_grid_overlay.h"
 #include "face2d/runtime/face_params.h"
 #include "face2d/runtime/face_port.h"
 #include "face2d/runtime/face_pose.h"
@@ -23,6 +27,7 @@
 #include "face2d/runtime/face_system.h"
 #include "face2d/runtime/overlay_face.h"
 #include "face_screen.h"
+#include "support/face_glasses_writer.h"
 #include "support/face_model_writer.h"
 #include "support/face_text_writer.h"
 #include "support/headless_engine.h"
@@ -106,14 +111,23 @@ class FaceAttachmentGlTest : public qv::test::Anim2DGlFixture {
       if (face_ != nullptr) FaceDetachShapeOverlay(face_, overlay_);
       FaceFreeShapeOverlay(overlay_);
     }
+    if (grid_overlay_ != nullptr) {
+      if (face_ != nullptr) FaceDetachGridOverlay(face_, grid_overlay_);
+      FaceFreeGridOverlay(grid_overlay_);
+    }
+    if (glasses_ != nullptr) {
+      if (face_ != nullptr) FaceSetGlasses(face_, nullptr, nullptr);
+      FaceFreeGlasses(glasses_);
+    }
     if (face_ != nullptr) FaceDestroy(face_);
     FaceSetPort(nullptr);
     FaceShutdownSystem();
     StopPort();
   }
-  // Created with the sample picture as its base part and prepared.
-  FaceContext* Ready() {
-    bytes_ = qv::test::BuildFaceModel(Plan());
+  // Created from `plan` with the sample picture as its base part and
+  // prepared.
+  FaceContext* Ready(const qv::test::FaceModelPlan& plan = Plan()) {
+    bytes_ = qv::test::BuildFaceModel(plan);
     face_ = FaceCreate(bytes_.data(), bytes_.size());
     EXPECT_NE(face_, nullptr) << FaceGetLastError();
     if (face_ == nullptr) return nullptr;
@@ -136,6 +150,8 @@ class FaceAttachmentGlTest : public qv::test::Anim2DGlFixture {
   std::vector<uint8_t> bytes_;
   FaceContext* face_ = nullptr;
   FaceShapeOverlay* overlay_ = nullptr;
+  FaceGridOverlay* grid_overlay_ = nullptr;
+  FaceGlasses* glasses_ = nullptr;
 };
 
 TEST_F(FaceAttachmentGlTest, AControlPointMovedInALoadedTextMovesTheDrawnMouth) {
@@ -218,6 +234,106 @@ TEST_F(FaceAttachmentGlTest, AnOverlayDrawsItsPlainImageOverTheFaceAndItsShifted
   const Box still_blue = BoxOf(shifted, argb::kBlue);
   EXPECT_EQ(still_blue.left, blue.left);
   EXPECT_EQ(still_blue.top, blue.top);
+}
+
+TEST_F(FaceAttachmentGlTest, AGridOverlaysImageFollowsTheMouthBandWhenTheMouthLayerMoves) {
+  // The base mesh as a grid of the shared grid's size at its stops.
+  qv::test::FaceModelPlan plan = Plan();
+  const FaceSystemState& grid = FaceGetSystem();
+  qv::test::FaceMeshPlan mesh = qv::test::GridMeshPlan(grid.columns, grid.rows);
+  for (int32_t r = 0; r <= grid.rows; ++r) {
+    for (int32_t c = 0; c <= grid.columns; ++c) {
+      mesh.vertices[r * (grid.columns + 1) + c] = {grid.column_stops[c], grid.row_stops[r]};
+    }
+  }
+  for (size_t i = 0; i < mesh.vertices.size(); ++i) mesh.ids.push_back(static_cast<uint16_t>(i));
+  plan.meshes = {mesh};
+  FaceContext* face = Ready(plan);
+  ASSERT_NE(face, nullptr);
+
+  // The overlay's image: clear but for a green band over image y
+  // 0.19..0.26, which the fit puts on the face just below the mouth band,
+  // where the mouth layer moves the base mesh wholly.
+  std::vector<uint32_t> texels(kTexels * kTexels, 0u);
+  for (int row = 48; row <= 51; ++row) {
+    for (int x = 0; x < kTexels; ++x) texels[row * kTexels + x] = argb::kGreen;
+  }
+  const std::string text = qv::test::BuildFaceOverlayText(qv::test::OverlayOutline());
+  grid_overlay_ = FaceCreateGridOverlay(text.data(), text.size());
+  ASSERT_NE(grid_overlay_, nullptr) << FaceGetLastError();
+  FaceSetGridOverlayImage(grid_overlay_, 0, Image(kTexels, kTexels, texels));
+  ASSERT_EQ(FaceAttachGridOverlay(face, grid_overlay_), 1) << FaceGetLastError();
+
+  const int centre = PixelX(0.5f);
+  auto lowest = [&](const std::vector<uint32_t>& pixels) {
+    int row = -1;
+    for (int y = PixelY(0.6f); y <= PixelY(0.0f); ++y) {
+      if (Near(At(pixels, centre, y), argb::kGreen)) row = y;
+    }
+    return row;
+  };
+  auto highest = [&](const std::vector<uint32_t>& pixels) {
+    for (int y = PixelY(0.6f); y <= PixelY(0.0f); ++y) {
+      if (Near(At(pixels, centre, y), argb::kGreen)) return y;
+    }
+    return -1;
+  };
+  const std::vector<uint32_t> still = Render();
+  const int before = lowest(still), top_before = highest(still);
+  ASSERT_GT(before, 0);
+  // Image y 0.19 lies near face y 0.2.
+  EXPECT_NEAR(before, ScreenY(0.197f), 3.0f);
+  std::vector<float> values(face->layer_count, 0.0f);
+  values[5] = 1.0f;
+  FaceSetLayerValues(face, values.data());
+  const std::vector<uint32_t> moved = Render();
+  const float shift = 0.05f * kFace * kRowScale;
+  EXPECT_NEAR(static_cast<float>(lowest(moved) - before), shift, 1.5f);
+  EXPECT_NEAR(static_cast<float>(highest(moved) - top_before), shift, 1.5f);
+  // The image's clear texels let the face show: skin just below the band.
+  EXPECT_TRUE(Near(At(still, centre, before + 3), 0xFFE6BEA0u));
+}
+
+TEST_F(FaceAttachmentGlTest, GlassesDrawTheirLensGridImageCentredBetweenTheEyes) {
+  FaceContext* face = Ready();
+  ASSERT_NE(face, nullptr);
+  const std::vector<uint8_t> file = qv::test::BuildFaceGlasses(qv::test::SampleGlassesPlan());
+  glasses_ = FaceCreateGlasses(file.data(), file.size());
+  ASSERT_NE(glasses_, nullptr) << FaceGetLastError();
+  FaceSetGlassesImage(glasses_, kGlassesLensGrid, Plain(argb::kBlue));
+  const std::vector<uint32_t> bare = Render();
+  ASSERT_EQ(BoxOf(bare, argb::kBlue).count, 0);
+  ASSERT_EQ(FaceSetGlasses(face, glasses_, nullptr), 1);
+  const std::vector<uint32_t> worn = Render();
+
+  // The eye centres: between the corners, weighted to the upper lid.
+  float eyes[2][2];
+  for (int e = 0; e < 2; ++e) {
+    const auto& p = face->block.lists[2 - e].points;
+    eyes[e][0] = (p[0][0] + p[3][0]) / 2;
+    eyes[e][1] = 0.2f * (p[4][1] + p[5][1]) + 0.3f * (p[1][1] + p[2][1]);
+  }
+  const float mid_x = (eyes[0][0] + eyes[1][0]) / 2, mid_y = (eyes[0][1] + eyes[1][1]) / 2;
+  // The grid spans 4s by 2s of the face's -2..2 space, s the eye distance
+  // over the bar's (0.2 / 0.4): half a face wide, an eighth high.
+  const float s = std::hypot(eyes[1][0] - eyes[0][0], eyes[1][1] - eyes[0][1]) / 0.4f;
+  const Box blue = BoxOf(worn, argb::kBlue);
+  ASSERT_GT(blue.count, 1000);
+  EXPECT_NEAR((blue.left + blue.right + 1) / 2.0f, ScreenX(mid_x), 1.5f);
+  EXPECT_NEAR((blue.top + blue.bottom + 1) / 2.0f, ScreenY(mid_y), 1.5f);
+  EXPECT_NEAR(blue.left, ScreenX(mid_x - s / 2), 1.5f);
+  EXPECT_NEAR(blue.right + 1, ScreenX(mid_x + s / 2), 1.5f);
+  EXPECT_NEAR(blue.top, ScreenY(mid_y + s / 4), 1.5f);
+  EXPECT_NEAR(blue.bottom + 1, ScreenY(mid_y - s / 4), 1.5f);
+  // Outside the lenses the face is as it was.
+  EXPECT_EQ(At(worn, PixelX(0.5f), PixelY(0.3f)), At(bare, PixelX(0.5f), PixelY(0.3f)));
+
+  // Hidden by group bit 0x200; taken off, the face is bare again.
+  FaceSetGroupHidden(face, 9, 1);
+  EXPECT_EQ(BoxOf(Render(), argb::kBlue).count, 0);
+  FaceSetGroupHidden(face, 9, 0);
+  FaceSetGlasses(face, nullptr, nullptr);
+  EXPECT_EQ(Render(), bare);
 }
 
 }  // namespace

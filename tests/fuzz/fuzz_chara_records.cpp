@@ -6,7 +6,9 @@
 //   4  a character's parameter block ("CHARA_PARAM"), 5 part scales
 //      ("CHARA_SCALE"), 6 link rules ("DEMO_PARAM"), through a character;
 //   7  facial patterns ("FACIAL") against a head of four textures, then a
-//      frame of selections, blinks and applies.
+//      frame of selections, blinks and applies;
+//   8  a weapon table ("WEAPON_PARAM") through a character, bound, then
+//      every part query and the shown flags of every part slot.
 // A reader takes an entry or refuses it and leaves its record cleared; what
 // it takes stays inside the entry and its tables, and every link it follows
 // names a record of its table or nothing.
@@ -20,6 +22,7 @@
 // the five parts in that order; a length past the bytes left takes what is
 // left, and a short head reads as zeros. The costume part is appended once
 // more after the installs.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -332,6 +335,47 @@ void FuzzFacial(const std::vector<uint8_t>& bytes) {
   }
 }
 
+void FuzzWeaponTable(const Span& entry) {
+  auto c = std::make_unique<CCharacter>();
+  const auto size = static_cast<int32_t>(entry.end - entry.begin);
+  const uint8_t* bytes = size > 0 ? entry.begin : nullptr;
+  int32_t counts[CCharacter::kPartSlots] = {};
+  const int taken = c->SetExtraParts(bytes, size, counts);
+  // Only whole records inside the entry, at most four.
+  int32_t declared = 0;
+  if (size >= 4) std::memcpy(&declared, entry.begin, sizeof declared);
+  const int64_t held = size >= 16 ? (int64_t{size} - 16) / 72 : 0;
+  int64_t want = declared < 0 ? 0 : std::min<int64_t>(declared, held);
+  if (want > kPartRecordsPerTable) want = kPartRecordsPerTable;
+  Check(taken == want && c->partTable.iRecordCount == taken && c->partTable.iWeaponKey == 0);
+  for (int slot = 0; slot < CCharacter::kPartSlots; ++slot)
+    Check(counts[slot] == (slot >= 5 && slot < 5 + taken ? 1 : 0));
+  c->BindPartTable();
+  Check(c->GetPartCount() == taken);
+  for (int n = -1; n <= kPartRecordsPerTable; ++n) {
+    const int slot = c->GetPartId(n);
+    Check(slot == (n >= 0 && n < taken ? 5 + n : -1));
+    Check((c->GetPartRecord(n) != nullptr) == (slot >= 0));
+    Matrix44* matrix = c->GetPartMatrix(n);
+    Check(matrix == nullptr || matrix == &c->mPartMatrixA[slot - 5]);
+    if (n >= 0 && n < taken) {
+      Matrix44* found = nullptr;
+      const uint32_t key = c->partTable.records[n].uPartKey;
+      const int at = c->FindPartByKey(key, &found);
+      Check(key == 0 ? at == -1 : at >= 5 && at <= 5 + n);
+    }
+  }
+  for (int slot = -1; slot <= CCharacter::kPartSlots; ++slot) {
+    const bool at_start = c->IsPartShownAtStart(slot);
+    c->SetPartShown(slot, !at_start);
+    c->SetPartShown(slot, at_start);
+  }
+  for (int n = 0; n < taken; ++n) {
+    const uint32_t flags = c->partTable.records[n].uFlags;
+    Check(((flags & 1u) != 0) == c->IsPartShown(n));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -339,7 +383,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A copy of its own, so that a read past the entry is a read past a block.
   const std::vector<uint8_t> rest(data + 1, data + size);
   const Span entry{rest.data(), rest.data() + rest.size()};
-  switch (data[0] % 8) {
+  switch (data[0] % 9) {
     case 0:
       FuzzTables(rest.data(), rest.size());
       break;
@@ -354,6 +398,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case 7:
       FuzzFacial(rest);
+      break;
+    case 8:
+      FuzzWeaponTable(entry);
       break;
     default:
       FuzzCharacterEntries(data[0] % 8, entry);

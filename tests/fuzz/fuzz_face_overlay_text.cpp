@@ -1,11 +1,13 @@
 // Overlay outline texts over arbitrary bytes: the parser on an exact-size
 // copy with a walk over the points it returns, then a shape overlay made
 // from the same text (through a port of plain tokens) with its tints, and
-// freed; the memory hooks and the port's meshes must balance.
+// a grid overlay with its maps, both freed; the memory hooks and the port's
+// meshes must balance.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "face2d/runtime/face_grid_overlay.h"
 #include "face2d/runtime/face_overlay_text.h"
 #include "face2d/runtime/face_port.h"
 #include "face2d/runtime/face_shape_overlay.h"
@@ -66,6 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     FaceShapeOverlayTint(overlay, overlay->outline_x[0], overlay->outline_y[0], rgba);
     FaceShapeOverlayTint(overlay, overlay->profile[kProfileH], overlay->profile[kProfileT], rgba);
     FaceFreeShapeOverlay(overlay);
+  }
+  if (FaceGridOverlay* grid = FaceCreateGridOverlay(text.data(), text.size())) {
+    const uint8_t texel = size > 0 ? bytes[0] : 0;
+    for (int32_t j = -1; j <= 3; ++j) FaceSetGridOverlayMap(grid, j, 1, 1, &texel, 0.5f);
+    FaceSetGridOverlayMap(grid, 0, 1, 1, &texel, 0.25f);  // replaced
+    FaceFreeGridOverlay(grid);
   }
   FaceGetLastError();
   if (g_live != before || g_meshes != 0) __builtin_trap();

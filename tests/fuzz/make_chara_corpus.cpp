@@ -147,6 +147,22 @@ std::vector<CorpusFile> CharaPackages() {
   part.records.resize(2);
   part.declared_count = 3;
   good.part_entries.push_back(part);
+  // Six weapon records, of which the table keeps four.
+  CharaPartEntryPlan weapons;
+  weapons.name = "WEAPON_PARAM";
+  for (int i = 0; i < 6; ++i) {
+    CharaPartRecordPlan r;
+    r.model_key = 0xA0u + static_cast<uint32_t>(i);
+    r.bone_key = 0xB0u + static_cast<uint32_t>(i);
+    r.part_key = 0xC0u + static_cast<uint32_t>(i);
+    r.offset[0] = static_cast<float>(i);
+    r.offset[2] = -2.5f;
+    r.rotation[1] = 180.0f;
+    r.scale[1] = 2.0f;
+    r.flags = static_cast<uint32_t>(i % 2 == 0 ? 1 : 0);
+    weapons.records.push_back(r);
+  }
+  good.part_entries.push_back(weapons);
   files.push_back({"chara.cat", BuildCharaLabelCat(good)});
   CharaLabelPlan none;
   none.raw_entries.push_back(CatEntry::Bytes("OTHER", Bytes(8, 0)));
@@ -197,8 +213,14 @@ std::vector<CorpusFile> FuzzInputs() {
     input.insert(input.end(), e.bytes.begin(), e.bytes.end());
     files.push_back({"record_" + e.name + ".bin", input});
   }
-  for (uint8_t reader = 1; reader <= 7; ++reader) {
+  for (uint8_t reader = 1; reader <= 8; ++reader) {
     files.push_back({"record_" + std::to_string(reader) + "_empty.bin", Bytes{reader}});
+  }
+  // Weapon tables behind reader byte 8: the part entries, good and broken.
+  for (const CraftedCharaEntry& e : CraftedCharaPartEntries()) {
+    Bytes input = {8};
+    input.insert(input.end(), e.bytes.begin(), e.bytes.end());
+    files.push_back({"weapon_" + e.name + ".bin", input});
   }
   return files;
 }

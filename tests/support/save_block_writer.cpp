@@ -17,4 +17,21 @@ std::vector<uint8_t> BuildStatusTable(int count1, const std::vector<uint32_t>& k
   return bytes;
 }
 
+std::vector<uint8_t> BuildModifierStatusTable(const std::vector<ModifierDefPlan>& defs) {
+  std::vector<uint8_t> bytes(8 + 40 * defs.size(), 0);
+  Put(&bytes, 4, static_cast<int32_t>(defs.size()));
+  for (size_t i = 0; i < defs.size(); ++i) {
+    const ModifierDefPlan& d = defs[i];
+    const size_t at = 8 + 40 * i;
+    Put(&bytes, at + 0, d.key);
+    Put(&bytes, at + 4, d.kind);
+    Put(&bytes, at + 8, d.rate);
+    Put(&bytes, at + 12, d.duration);
+    Put(&bytes, at + 16, d.effect_id);
+    Put(&bytes, at + 20, d.bone_hash);
+    std::memcpy(bytes.data() + at + 24, d.sound.data(), d.sound.size() < 16 ? d.sound.size() : 16);
+  }
+  return bytes;
+}
+
 }  // namespace qv::test

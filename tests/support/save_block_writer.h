@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace qv::test {
@@ -55,5 +56,22 @@ T GetRaw(const void* bytes, size_t at) {
 // The written counts may be overridden to run past the table.
 std::vector<uint8_t> BuildStatusTable(int count1, const std::vector<uint32_t>& keys,
                                       int64_t written_count1 = -1, int64_t written_count2 = -1);
+
+// One 40-byte modifier definition of a "GAMESTATUS" table: key, kind,
+// rate, duration in seconds, effect id, bone-name hash, then the sound
+// name in 16 bytes (cut to 16, not terminated when it fills them).
+struct ModifierDefPlan {
+  uint32_t key = 0;
+  int32_t kind = 0;
+  float rate = 1.0f;
+  int32_t duration = 0;
+  int32_t effect_id = -1;
+  uint32_t bone_hash = 0;
+  std::string sound;
+};
+
+// A "GAMESTATUS" table with no 20-byte records and the definitions as its
+// 40-byte records.
+std::vector<uint8_t> BuildModifierStatusTable(const std::vector<ModifierDefPlan>& defs);
 
 }  // namespace qv::test

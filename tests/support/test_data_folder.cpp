@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "support/adv_ui_writer.h"
 #include "support/cat_writer.h"
 #include "support/chara_package_writer.h"
 #include "support/chara_table_writer.h"
@@ -242,6 +243,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"scenario/table.cat", BuildScenarioPackage(TestScenarioPlan())},
       {"sound/global.acf", GameCategoryGlobalSettingsFile()},
       {"ui/tutorial_base.cat", BuildTutorialBasePackage()},
+      {"ui/adv.cat", BuildUiPackage(AdvUiPlan()).bytes},
   };
   for (ScenarioPackFile& f : BuildScenarioPacks(TestStoryPackPlan()).files)
     files.push_back({f.path, std::move(f.bytes)});
@@ -308,6 +310,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"SCENARIO", "TABLE", "", "scenario/table.cat"},
         {"SOUND", "ACF", "", "sound/global.acf"},
         {"UI", "TUTORIAL", "base", "ui/tutorial_base.cat"},
+        {"UI", "ADV", "", "ui/adv.cat"},
         {"SCENARIO", "SCRIPT", "MAIN", "scenario/script_0.cat"},
         {"SCENARIO", "CSV", "", "scenario/csv.cat"},
         {"LIPSYNC", "MP", "", "scenario/lipsync.cat"},

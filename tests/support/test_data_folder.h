@@ -14,6 +14,8 @@
 //   text/jimaku.cat        ("TEXT", "JIMAKU")
 //   menu/rect.cat          ("MENU", "RECT")
 //   ui/tutorial_base.cat   ("UI", "TUTORIAL", "base")
+//   ui/adv.cat             ("UI", "ADV"): the story scene's widgets
+//                          (support/adv_ui_writer.h)
 //   ui/tuto03.cat, ui/tuto04.cat, ui/tuto05.cat
 //                          ("UI", "TUTORIAL", "tuto03") and so on
 //   scenario/table.cat     ("SCENARIO", "TABLE")

@@ -7,10 +7,15 @@ namespace qv::test {
 
 namespace {
 
-// A 2 x 2 opaque white texture set.
-std::vector<uint8_t> WhiteTextureSet() {
-  const std::vector<uint8_t> rgba(4 * 4, 255);
-  return MakeTexturePack({MakePng(2, 2, rgba)});
+// One 2 x 2 image of each colour.
+std::vector<uint8_t> SolidTextureSet(const std::vector<std::array<uint8_t, 4>>& colours) {
+  std::vector<std::vector<uint8_t>> files;
+  for (const auto& colour : colours) {
+    std::vector<uint8_t> rgba;
+    for (int p = 0; p < 4; ++p) rgba.insert(rgba.end(), colour.begin(), colour.end());
+    files.push_back(MakePng(2, 2, rgba));
+  }
+  return MakeTexturePack(files);
 }
 
 std::vector<uint8_t> ClipMotion(int16_t frames, uint32_t joint_hash) {
@@ -34,7 +39,7 @@ UiPackageFile BuildUiPackage(const UiPackagePlan& plan) {
       if (where.first_model < 0) where.first_model = static_cast<int>(models.entries.size());
       if (where.first_texture < 0) where.first_texture = static_cast<int>(textures.entries.size());
       models.entries.push_back(CatEntry::Bytes(layout.name, BuildRmd(model)));
-      textures.entries.push_back(CatEntry::Bytes(layout.name, WhiteTextureSet()));
+      textures.entries.push_back(CatEntry::Bytes(layout.name, SolidTextureSet({layout.colour})));
     }
     for (size_t n = 0; n < layout.clips.size(); ++n) {
       const UiClipPlan& clip = layout.clips[n];
@@ -51,6 +56,9 @@ UiPackageFile BuildUiPackage(const UiPackagePlan& plan) {
       }
     }
     file.layouts.push_back(where);
+  }
+  for (const UiTextureSetPlan& set : plan.texture_sets) {
+    textures.entries.push_back(CatEntry::Bytes(set.name, SolidTextureSet(set.images)));
   }
   CatPlan cat;
   for (CatGroup* group : {&models, &textures, &motions, &anims}) {

@@ -3,6 +3,7 @@
 // entries under one name: its models (each with a texture set of small
 // images made here), its motions and its material animations, found by
 // index under the layout name or, for named clips, as "<layout>_<clip>".
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,10 +30,21 @@ struct UiLayoutPlan {
   // The name hash of the joint the clip motions drive (a bone of the
   // model, or 0xA1, which no fixture bone has).
   uint32_t joint_hash = 0xA1;
+  // The colour of the 2 x 2 image of each model's texture set.
+  std::array<uint8_t, 4> colour = {255, 255, 255, 255};
+};
+
+// A texture set of its own name, without a model: one 2 x 2 image of each
+// colour.
+struct UiTextureSetPlan {
+  std::string name;
+  std::vector<std::array<uint8_t, 4>> images;
 };
 
 struct UiPackagePlan {
   std::vector<UiLayoutPlan> layouts;
+  // After the layouts' own texture sets.
+  std::vector<UiTextureSetPlan> texture_sets;
 };
 
 // The package's bytes and, per layout, the global entry index of its first

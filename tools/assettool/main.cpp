@@ -1746,8 +1746,10 @@ const char kCharaInfoUsage[] =
     "\"CHARA_PARAM\" as a character's parameter block (character number,\n"
     "levels), \"CHARA_SCALE\" (items, class, marker kind, gauge height),\n"
     "\"DEMO_PARAM\" (rules, filled link slots), \"FACIAL\" (pattern and entry\n"
-    "counts, each pattern's frames as loaded, entry ids) and the part entries\n"
-    "\"CHARA_ACC\", \"COS_ACC\" and \"WEAPON_PARAM\" (records). Counts that do not\n"
+    "counts, each pattern's frames as loaded, entry ids), the part entries\n"
+    "\"CHARA_ACC\" and \"COS_ACC\" (records) and \"WEAPON_PARAM\" as a character's\n"
+    "weapon table (each record kept: part slot, model, bone and part keys,\n"
+    "offset, rotation in radians, scale, shown or hidden). Counts that do not\n"
     "fit are shown as declared and as kept. Fails on an entry a reader\n"
     "refuses, naming the entry and the reason, and on a file with no\n"
     "character entry.\n";
@@ -1919,6 +1921,23 @@ bool PartInfo(const uint8_t* entry, int32_t size) {
   return true;
 }
 
+// The weapon records as the character's own table keeps them (at most
+// four, angles in radians).
+bool WeaponInfo(CCharacter* c, const uint8_t* entry, int32_t size) {
+  int32_t counts[CCharacter::kPartSlots] = {};
+  const int taken = c->SetExtraParts(entry, size, counts);
+  std::printf("    records: %d (declared %d)\n", taken, DeclaredAt(entry, size, 0));
+  for (int i = 0; i < taken; ++i) {
+    const PartRecord& r = c->partTable.records[i];
+    std::printf("    record %d: part slot %d, model 0x%08X, bone 0x%08X, part key 0x%08X\n", i, r.iPartSlot,
+                r.uModelKey, r.uBoneKey, r.uPartKey);
+    std::printf("      offset %g %g %g, rotation %g %g %g, scale %g %g %g, %s\n", r.fOffset[0], r.fOffset[1],
+                r.fOffset[2], r.fRotation[0], r.fRotation[1], r.fRotation[2], r.fScale[0], r.fScale[1],
+                r.fScale[2], (r.uFlags & 2u) != 0 ? "shown" : "hidden");
+  }
+  return true;
+}
+
 int CharaInfoFile(const std::string& path, std::vector<std::string>* faults) {
   LoadedCat cat;
   std::string error;
@@ -1928,11 +1947,11 @@ int CharaInfoFile(const std::string& path, std::vector<std::string>* faults) {
     return 0;
   }
   std::printf("%s:\n", path.c_str());
-  enum Kind { kAnime, kAttack, kAi, kParam, kScale, kDemo, kFacial, kPart };
+  enum Kind { kAnime, kAttack, kAi, kParam, kScale, kDemo, kFacial, kPart, kWeapon };
   static constexpr std::pair<const char*, Kind> kEntries[] = {
-      {"ANIME", kAnime},       {"ATTACK", kAttack},     {"COMMON_ATK", kAttack}, {"AI", kAi},
-      {"CHARA_PARAM", kParam}, {"CHARA_SCALE", kScale}, {"DEMO_PARAM", kDemo},   {"CHARA_ACC", kPart},
-      {"COS_ACC", kPart},      {"WEAPON_PARAM", kPart}, {"FACIAL", kFacial},
+      {"ANIME", kAnime},       {"ATTACK", kAttack},       {"COMMON_ATK", kAttack}, {"AI", kAi},
+      {"CHARA_PARAM", kParam}, {"CHARA_SCALE", kScale},   {"DEMO_PARAM", kDemo},   {"CHARA_ACC", kPart},
+      {"COS_ACC", kPart},      {"WEAPON_PARAM", kWeapon}, {"FACIAL", kFacial},
   };
   int found = 0;
   for (const auto& [name, kind] : kEntries) {
@@ -1970,6 +1989,9 @@ int CharaInfoFile(const std::string& path, std::vector<std::string>* faults) {
           break;
         case kPart:
           taken = PartInfo(entry, size);
+          break;
+        case kWeapon:
+          taken = WeaponInfo(character.get(), entry, size);
           break;
       }
       if (!taken) {

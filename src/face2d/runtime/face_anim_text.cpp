@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "face2d/runtime/face_create.h"
+#include "face2d/runtime/face_deform.h"
 #include "face2d/runtime/face_prepare.h"
 #include "face2d/runtime/face_system.h"
 #include "face2d/runtime/face_text_lines.h"
@@ -173,6 +174,7 @@ int FaceLoadAnimTextFile(FaceContext* face, const char* text, size_t length) {
   // 4. Out with the old: layers, displacement tables, masks, motions and
   // eased values.
   FaceFree(face->layers);
+  FaceDropLayerIndex(face);
   FaceFreeSlotTable(&face->displacement_slots);
   for (int32_t i = 0; face->masks != nullptr && i < face->mask_count; ++i) FaceFree(face->masks[i]);
   FaceFree(face->masks);
@@ -190,6 +192,9 @@ int FaceLoadAnimTextFile(FaceContext* face, const char* text, size_t length) {
   face->eased_layers = eased;
   // A prepared face draws from these tables at its next frame; an
   // unprepared one gets them from preparation.
-  if (prepared && face->meshes != nullptr) FacePrecomputeLayerDisplacement(face);
+  if (prepared && face->meshes != nullptr) {
+    FacePrecomputeLayerDisplacement(face);
+    FaceIndexLayerDisplacement(face);
+  }
   return 1;
 }

@@ -15,7 +15,8 @@ struct Anim2DMesh;  // a mesh of the host's drawing port
 struct FaceImage;   // an image holder of the host (one texture)
 struct FaceGlasses;
 struct FaceShapeOverlay;
-struct FaceOverlayList;
+struct FaceGridOverlay;
+struct FaceDeformIndex;  // face_deform.h
 
 inline constexpr int kFaceKeyCount = 131;    // keys 0..130
 inline constexpr int kFaceKeyMapSize = 132;  // keys 0..131 (131: the implicit target)
@@ -328,9 +329,9 @@ struct FaceContext {
   int32_t eye_box_range[2][4];
 
   // Attachments.
-  FaceGlasses* glasses;
+  FaceGlasses* glasses;          // not owned
   FaceShapeOverlay* overlays_a;  // not owned
-  FaceOverlayList* overlays_b;
+  FaceGridOverlay* overlays_b;   // not owned
 
   FaceSlotTable displacement_slots;
   int32_t mask_count;   // K
@@ -364,9 +365,10 @@ struct FaceContext {
   float file_eye_depth;
   int32_t version;
   int32_t byte_swapped;
-  void* layer_arrays[4];       // the clip driver's two slots, the active-layer lists
-  int32_t active_layer_count;  // entries of the active list (layer_arrays[2])
-  int32_t eye_layout;          // version 24 and above
+  void* layer_arrays[4];          // the clip driver's two slots, the active-layer lists
+  int32_t active_layer_count;     // entries of the active list (layer_arrays[2])
+  FaceDeformIndex* deform_index;  // which layers move which vertices; null until built
+  int32_t eye_layout;             // version 24 and above
 
   // Memory.
   int32_t sizes_present;

@@ -428,6 +428,8 @@ void ReleaseDrawing(FaceContext* face) {
     FaceFree(array);
     array = nullptr;
   }
+  FaceFree(face->deform_index);
+  face->deform_index = nullptr;
 }
 
 // The working tables of creation.

@@ -1,6 +1,7 @@
 #include "face2d/runtime/face_deform.h"
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 #include "face2d/runtime/face_create.h"
@@ -17,6 +18,9 @@ constexpr int kSlotList = 3;
 
 struct Bulges {
   FaceBulgeEllipse eyes[2];
+  // Beyond these offsets from an eye's centre (twice the reach of its
+  // bulge, clear of rounding) the weight is surely 0 and is not computed.
+  float reach_x[2], reach_y[2];
 };
 
 Bulges MakeBulges(const FaceContext* face) {
@@ -24,8 +28,23 @@ Bulges MakeBulges(const FaceContext* face) {
   for (int e = 0; e < 2; ++e) {
     FaceMakeBulgeEllipse(&b.eyes[e], face->pose.gaze[e], face->block.lists[1 + e],
                          face->block.tail[kFaceTailBulge0 + e]);
+    b.reach_x[e] = 0.2f * std::fabs(b.eyes[e].radius_x);
+    b.reach_y[e] = 0.2f * std::fabs(b.eyes[e].radius_y);
   }
   return b;
+}
+
+// Both bulges added to (x, y) for the rest point (rx, ry). A weight of 0
+// is still added, so a sum of -0 turns +0 as it always did.
+void AddBulges(const Bulges& b, float rx, float ry, float* x, float* y) {
+  for (int e = 0; e < 2; ++e) {
+    const FaceBulgeEllipse& ellipse = b.eyes[e];
+    const bool far =
+        std::fabs(rx - ellipse.centre_x) > b.reach_x[e] || std::fabs(ry - ellipse.centre_y) > b.reach_y[e];
+    const float w = far ? 0.0f : FaceBulgeWeight(ellipse, rx, ry);
+    *x += w * ellipse.push_x;
+    *y += w * ellipse.push_y;
+  }
 }
 
 // The layers at or above the active weight, highest first; its length.
@@ -56,62 +75,185 @@ struct MeshJob {
   int64_t displacement_room = 0;  // floats
 };
 
-// Vertices summed side by side: each keeps its own order of additions,
-// while the lanes' sums no longer wait on one another.
-constexpr int32_t kLanes = 4;
+// Vertices are summed a block at a time, their x and y interleaved as in
+// the table: each vertex keeps its own order of additions (so the sums are
+// those of one vertex after another), while the block's sums no longer
+// wait on one another and two vertices share one vector.
+constexpr int32_t kBlock = 16;
 
+// The next block (up to kBlock) of the job's listed vertices that lie
+// inside its mesh, from list entry *i on; their count.
+int32_t NextBlock(const MeshJob& job, int32_t* i, int32_t* v) {
+  int32_t lanes = 0;
+  for (; *i < job.id_count && lanes < kBlock; ++*i) {
+    const int32_t id = job.ids[*i];
+    if (id < job.rest_count && id < job.position_room) v[lanes++] = id;
+  }
+  return lanes;
+}
+
+// The job's table when it holds every vertex of the mesh, else null (a
+// table too short for the mesh, or none, moves nothing).
+const float* TableOf(const MeshJob& job, int32_t layers) {
+  if (job.displacement == nullptr || job.displacement_room < int64_t{job.rest_count} * layers * 2)
+    return nullptr;
+  return job.displacement;
+}
+
+}  // namespace
+
+// Per deformed mesh, in the deformers' order: what the mesh was indexed
+// over, and for each block of its vertices the layers (bit k) whose pushes
+// are not all zero there. Adding a push of +0 or -0 leaves a sum as it
+// was, except +0 to a sum of -0: blocks with a rest coordinate of -0 keep
+// every layer, and a frame with a weight that is not finite uses no index.
+struct FaceDeformIndex {
+  struct Mesh {
+    MeshJob job;
+    int32_t layers;
+    int32_t blocks;
+    const uint64_t* live;
+  };
+  int32_t count;
+  Mesh* meshes;
+};
+
+namespace {
+
+// Layers an index covers: one bit each.
+constexpr int32_t kIndexedLayers = 64;
+
+const uint64_t* LiveBlocks(const FaceContext* face, int32_t n, const MeshJob& job) {
+  const FaceDeformIndex* index = face->deform_index;
+  if (index == nullptr || n >= index->count) return nullptr;
+  const FaceDeformIndex::Mesh& m = index->meshes[n];
+  const MeshJob& a = m.job;
+  const bool same = a.rest == job.rest && a.rest_count == job.rest_count && a.ids == job.ids &&
+                    a.id_count == job.id_count && a.positions == job.positions &&
+                    a.position_room == job.position_room && a.displacement == job.displacement &&
+                    a.displacement_room == job.displacement_room && m.layers == face->layer_count;
+  return same ? m.live : nullptr;
+}
+
+// Compilers with vector types and shuffles (GCC 12 and up, Clang) add two
+// vertices' (x, y) in one vector: lane by lane the same single-precision
+// operations as the plain loop, which the others run.
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_shufflevector)
+#define QV_FACE_DEFORM_PAIRS 1
+typedef float Pair2 __attribute__((vector_size(16)));
+typedef float Half2 __attribute__((vector_size(8)));
+#endif
+#endif
+
+// A full block's table rows: anywhere, or one after another (a run of
+// vertex ids, the usual case, which needs no pointer per vertex).
+struct ListedRows {
+  const float* const* row;
+  const float* operator[](int32_t n) const { return row[n]; }
+};
+struct RunRows {
+  const float* first;
+  int64_t stride;
+  const float* operator[](int32_t n) const { return first + n * stride; }
+};
+
+// Adds the listed layers' weighted pushes, from the list's end, to the
+// interleaved sums of a full block.
+template <class Rows>
+void SumBlock(Rows row, const float* weights, const int32_t* list, int32_t count, float* xy) {
+#if defined(QV_FACE_DEFORM_PAIRS)
+  Pair2 acc[kBlock / 2];
+  for (int32_t p = 0; p < kBlock / 2; ++p) {
+    acc[p] = Pair2{xy[4 * p], xy[4 * p + 1], xy[4 * p + 2], xy[4 * p + 3]};
+  }
+  for (int32_t j = count - 1; j >= 0; --j) {
+    const int32_t k2 = 2 * list[j];
+    const float w = weights[list[j]];
+    const Pair2 wv = {w, w, w, w};
+    for (int32_t p = 0; p < kBlock / 2; ++p) {
+      Half2 a, b;
+      std::memcpy(&a, row[2 * p] + k2, sizeof a);
+      std::memcpy(&b, row[2 * p + 1] + k2, sizeof b);
+      acc[p] += wv * __builtin_shufflevector(a, b, 0, 1, 2, 3);
+    }
+  }
+  for (int32_t p = 0; p < kBlock / 2; ++p) {
+    for (int32_t c = 0; c < 4; ++c) xy[4 * p + c] = acc[p][c];
+  }
+#else
+  for (int32_t j = count - 1; j >= 0; --j) {
+    const int32_t k2 = 2 * list[j];
+    const float w = weights[list[j]];
+    for (int32_t n = 0; n < kBlock; ++n) {
+      xy[2 * n] += w * row[n][k2];
+      xy[2 * n + 1] += w * row[n][k2 + 1];
+    }
+  }
+#endif
+}
+
+bool IsRun(const int32_t* v) {
+  for (int32_t n = 1; n < kBlock; ++n) {
+    if (v[n] != v[0] + n) return false;
+  }
+  return true;
+}
+
+// `live`: the mesh's index (one mask per block), or null.
 void Deform(const MeshJob& job, const float* weights, int32_t layers, const int32_t* list, int32_t count,
-            const Bulges* bulges) {
+            const Bulges* bulges, const uint64_t* live) {
   if (job.rest == nullptr || job.ids == nullptr || job.positions == nullptr) return;
-  const float* d = job.displacement;
-  // A table too short for the mesh (or none) moves nothing.
-  if (d != nullptr && job.displacement_room < int64_t{job.rest_count} * layers * 2) d = nullptr;
+  const float* d = TableOf(job, layers);
+  const int64_t stride = int64_t{layers} * 2;
+  if (live != nullptr && count > kIndexedLayers) live = nullptr;
+  for (int32_t j = 0; live != nullptr && j < count; ++j) {
+    if (!std::isfinite(weights[list[j]])) live = nullptr;
+  }
   int32_t i = 0;
-  while (i < job.id_count) {
-    // The next lanes of listed vertices inside the mesh.
-    int32_t v[kLanes];
-    int32_t lanes = 0;
-    for (; i < job.id_count && lanes < kLanes; ++i) {
-      const int32_t id = job.ids[i];
-      if (id < job.rest_count && id < job.position_room) v[lanes++] = id;
-    }
-    float x[kLanes], y[kLanes];
+  for (int32_t block = 0; i < job.id_count; ++block) {
+    int32_t v[kBlock];
+    const int32_t lanes = NextBlock(job, &i, v);
+    float xy[2 * kBlock];
     for (int32_t n = 0; n < lanes; ++n) {
-      x[n] = job.rest[2 * v[n]];
-      y[n] = job.rest[2 * v[n] + 1];
+      xy[2 * n] = job.rest[2 * v[n]];
+      xy[2 * n + 1] = job.rest[2 * v[n] + 1];
     }
-    if (d != nullptr && lanes == kLanes) {
-      const float* row[kLanes];
-      for (int32_t n = 0; n < kLanes; ++n) row[n] = d + int64_t{v[n]} * layers * 2;
-      for (int32_t j = count - 1; j >= 0; --j) {
-        const int32_t k = list[j];
-        const float w = weights[k];
-        for (int32_t n = 0; n < kLanes; ++n) {
-          x[n] += w * row[n][2 * k];
-          y[n] += w * row[n][2 * k + 1];
-        }
+    // The block's own list: the layers that move it, in the list's order.
+    const int32_t* block_list = list;
+    int32_t block_count = count;
+    int32_t kept[kIndexedLayers];
+    if (d != nullptr && live != nullptr) {
+      const uint64_t mask = live[block];
+      block_count = 0;
+      for (int32_t j = 0; j < count; ++j) {
+        if ((mask >> list[j]) & 1u) kept[block_count++] = list[j];
       }
-    } else if (d != nullptr) {
-      for (int32_t n = 0; n < lanes; ++n) {
-        const float* row = d + int64_t{v[n]} * layers * 2;
-        for (int32_t j = count - 1; j >= 0; --j) {
-          const int32_t k = list[j];
-          x[n] += weights[k] * row[2 * k];
-          y[n] += weights[k] * row[2 * k + 1];
+      block_list = kept;
+    }
+    if (d != nullptr && block_count > 0) {
+      const float* row[kBlock];
+      for (int32_t n = 0; n < lanes; ++n) row[n] = d + v[n] * stride;
+      if (lanes == kBlock && IsRun(v)) {
+        SumBlock(RunRows{row[0], stride}, weights, block_list, block_count, xy);
+      } else if (lanes == kBlock) {
+        SumBlock(ListedRows{row}, weights, block_list, block_count, xy);
+      } else {
+        for (int32_t j = block_count - 1; j >= 0; --j) {
+          const int32_t k2 = 2 * block_list[j];
+          const float w = weights[block_list[j]];
+          for (int32_t n = 0; n < lanes; ++n) {
+            xy[2 * n] += w * row[n][k2];
+            xy[2 * n + 1] += w * row[n][k2 + 1];
+          }
         }
       }
     }
     for (int32_t n = 0; n < lanes; ++n) {
-      const float rx = job.rest[2 * v[n]], ry = job.rest[2 * v[n] + 1];
-      if (bulges != nullptr) {
-        for (const FaceBulgeEllipse& e : bulges->eyes) {
-          const float w = FaceBulgeWeight(e, rx, ry);
-          x[n] += w * e.push_x;
-          y[n] += w * e.push_y;
-        }
-      }
-      job.positions[3 * int64_t{v[n]}] = x[n];
-      job.positions[3 * int64_t{v[n]} + 1] = y[n];
+      float x = xy[2 * n], y = xy[2 * n + 1];
+      if (bulges != nullptr) AddBulges(*bulges, job.rest[2 * v[n]], job.rest[2 * v[n] + 1], &x, &y);
+      job.positions[3 * int64_t{v[n]}] = x;
+      job.positions[3 * int64_t{v[n]} + 1] = y;
     }
   }
 }
@@ -125,6 +267,45 @@ MeshJob JobOf(FaceContext* face, int32_t key) {
   job.displacement = FaceKeyDisplacement(face, key, nullptr);
   job.displacement_room = FaceSlotLength(face->displacement_slots, job.displacement);
   return job;
+}
+
+// The meshes the deformers write, in their order: fn(key, bulged, the
+// key's displacement slot). Without keyed parameters, keys 0, 131 and 2;
+// with them, every parameter's mesh once per position slot (key 1 skipped
+// up to model version 32).
+template <class Fn>
+void ForEachMesh(FaceContext* face, bool parameters, Fn fn) {
+  if (!parameters) {
+    for (int32_t key : {0, kImplicitKey, 2}) fn(key, true, -1);
+    return;
+  }
+  bool done[kFaceMaxSlots] = {};
+  for (int32_t t = 0; t < FaceTargetCount(face); ++t) {
+    const int32_t key = FaceTargetKey(face, t);
+    if (key == 1 && face->version <= 32) continue;
+    const uint8_t slot = face->position_slots.key_map[key];
+    if (slot == kFaceNoSlot || done[slot]) continue;
+    done[slot] = true;
+    int32_t displacement_slot = -1;
+    FaceKeyDisplacement(face, key, &displacement_slot);
+    fn(key, key == 0 || key == 1, displacement_slot);
+  }
+}
+
+// The layers (bit k) whose pushes are not all zero over the block, all of
+// them for a block with a rest coordinate of -0.
+uint64_t BlockMask(const MeshJob& job, const float* d, int32_t layers, const int32_t* v, int32_t lanes) {
+  uint64_t mask = 0;
+  const int64_t stride = int64_t{layers} * 2;
+  for (int32_t n = 0; n < lanes; ++n) {
+    const float rx = job.rest[2 * v[n]], ry = job.rest[2 * v[n] + 1];
+    if ((rx == 0.0f && std::signbit(rx)) || (ry == 0.0f && std::signbit(ry))) return ~uint64_t{0};
+    const float* row = d + v[n] * stride;
+    for (int32_t k = 0; k < layers; ++k) {
+      if (row[2 * k] != 0.0f || row[2 * k + 1] != 0.0f) mask |= uint64_t{1} << k;
+    }
+  }
+  return mask;
 }
 
 }  // namespace
@@ -152,9 +333,11 @@ void FaceDeformDefaultMeshes(const float* weights, FaceContext* face) {
   const Bulges bulges = MakeBulges(face);
   const int32_t count = BuildActiveList(weights, face);
   const auto* list = static_cast<const int32_t*>(face->layer_arrays[kActiveList]);
-  for (int32_t key : {0, kImplicitKey, 2}) {
-    Deform(JobOf(face, key), weights, face->layer_count, list, count, &bulges);
-  }
+  int32_t n = 0;
+  ForEachMesh(face, false, [&](int32_t key, bool, int32_t) {
+    const MeshJob job = JobOf(face, key);
+    Deform(job, weights, face->layer_count, list, count, &bulges, LiveBlocks(face, n++, job));
+  });
 }
 
 void FaceDeformParameterMeshes(const float* weights, FaceContext* face) {
@@ -163,17 +346,9 @@ void FaceDeformParameterMeshes(const float* weights, FaceContext* face) {
   const int32_t active = BuildActiveList(weights, face);
   const auto* active_list = static_cast<const int32_t*>(face->layer_arrays[kActiveList]);
   auto* slot_list = static_cast<int32_t*>(face->layer_arrays[kSlotList]);
-  bool done[kFaceMaxSlots] = {};
-  for (int32_t t = 0; t < FaceTargetCount(face); ++t) {
-    const int32_t key = FaceTargetKey(face, t);
-    if (key == 1 && face->version <= 32) continue;
-    const uint8_t slot = face->position_slots.key_map[key];
-    if (slot == kFaceNoSlot || done[slot]) continue;
-    done[slot] = true;
-
-    MeshJob job = JobOf(face, key);
-    int32_t displacement_slot = -1;
-    FaceKeyDisplacement(face, key, &displacement_slot);
+  int32_t n = 0;
+  ForEachMesh(face, true, [&](int32_t key, bool bulged, int32_t displacement_slot) {
+    const MeshJob job = JobOf(face, key);
     const int32_t* list = active_list;
     int32_t count = active;
     if (face->mask_count > 0 && displacement_slot >= 0 && displacement_slot < face->mask_count) {
@@ -184,6 +359,53 @@ void FaceDeformParameterMeshes(const float* weights, FaceContext* face) {
       }
       list = slot_list;
     }
-    Deform(job, weights, face->layer_count, list, count, key == 0 || key == 1 ? &bulges : nullptr);
-  }
+    Deform(job, weights, face->layer_count, list, count, bulged ? &bulges : nullptr,
+           LiveBlocks(face, n++, job));
+  });
+}
+
+void FaceDropLayerIndex(FaceContext* face) {
+  if (face == nullptr) return;
+  FaceFree(face->deform_index);
+  face->deform_index = nullptr;
+}
+
+void FaceIndexLayerDisplacement(FaceContext* face) {
+  if (face == nullptr) return;
+  FaceDropLayerIndex(face);
+  const int32_t layers = face->layer_count;
+  if (layers <= 0 || layers > kIndexedLayers) return;
+  const bool parameters = face->param_count > 0;
+  // Sizes first, then one block: the header, the meshes, the masks.
+  int32_t meshes = 0;
+  int64_t blocks = 0;
+  ForEachMesh(face, parameters, [&](int32_t key, bool, int32_t) {
+    ++meshes;
+    blocks += (int64_t{JobOf(face, key).id_count} + kBlock - 1) / kBlock;
+  });
+  const size_t bytes = sizeof(FaceDeformIndex) + sizeof(FaceDeformIndex::Mesh) * static_cast<size_t>(meshes) +
+                       sizeof(uint64_t) * static_cast<size_t>(blocks);
+  auto* memory = static_cast<unsigned char*>(FaceAlloc(bytes));
+  if (memory == nullptr) return;  // every frame sums every active layer
+  auto* index = reinterpret_cast<FaceDeformIndex*>(memory);
+  index->count = 0;
+  index->meshes = reinterpret_cast<FaceDeformIndex::Mesh*>(memory + sizeof(FaceDeformIndex));
+  auto* masks = reinterpret_cast<uint64_t*>(index->meshes + meshes);
+  ForEachMesh(face, parameters, [&](int32_t key, bool, int32_t) {
+    FaceDeformIndex::Mesh& m = index->meshes[index->count++];
+    m.job = JobOf(face, key);
+    m.layers = layers;
+    m.blocks = 0;
+    m.live = masks;
+    const float* d = TableOf(m.job, layers);
+    if (m.job.rest == nullptr || m.job.ids == nullptr || m.job.positions == nullptr) d = nullptr;
+    int32_t i = 0;
+    while (d != nullptr && i < m.job.id_count) {
+      int32_t v[kBlock];
+      const int32_t lanes = NextBlock(m.job, &i, v);
+      masks[m.blocks++] = BlockMask(m.job, d, layers, v, lanes);
+    }
+    masks += m.blocks;
+  });
+  face->deform_index = index;
 }

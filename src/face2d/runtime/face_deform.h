@@ -8,7 +8,9 @@
 //
 // The deformers use the face's two working layer lists, taken when the
 // face is prepared; on a face without them they do nothing. They allocate
-// nothing and run on the face's thread.
+// nothing and run on the face's thread. With the face's layer index (built
+// at preparation) they skip, per block of vertices, the layers whose
+// pushes there are all zero; the positions are the same to the bit.
 #include <cstdint>
 
 #include "face2d/runtime/face_context.h"
@@ -42,3 +44,12 @@ void FaceDeformDefaultMeshes(const float* weights, FaceContext* face);
 // mask of its displacement slot lets act (all active layers for a slot no
 // mask covers); bulges on keys 0 and 1 only.
 void FaceDeformParameterMeshes(const float* weights, FaceContext* face);
+
+// (Re)builds the face's layer index from its current displacement tables,
+// vertex lists and rest positions, for faces of at most 64 layers; run
+// whenever those change. Without an index (none built, too many layers,
+// out of memory, or meshes that no longer match it) the deformers sum
+// every active layer.
+void FaceIndexLayerDisplacement(FaceContext* face);
+// Frees the index; the deformers then sum every active layer.
+void FaceDropLayerIndex(FaceContext* face);

@@ -31,7 +31,8 @@ int32_t Lookup(const uint8_t* lookup, float t) {
   return lookup[static_cast<int>(std::floor(100.0f * t))];
 }
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+// Not a number reads 0: the lookups index a table with the result.
+float Clamp01(float v) { return !(v >= 0.0f) ? 0.0f : v > 1.0f ? 1.0f : v; }
 
 }  // namespace
 

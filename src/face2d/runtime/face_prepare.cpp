@@ -233,8 +233,9 @@ bool Build(FaceContext* face, uint32_t flags) {
     return false;
   }
 
-  // 8. Layer displacement, unless the model carried it.
+  // 8. Layer displacement, unless the model carried it, and its index.
   if (face->precomputed == 0) FacePrecomputeLayerDisplacement(face);
+  FaceIndexLayerDisplacement(face);
 
   // 9. The head-rotation pivot.
   FaceResetRotationPivot(face);

@@ -5,6 +5,8 @@
 #include "face2d/runtime/face_deform.h"
 #include "face2d/runtime/face_draw.h"
 #include "face2d/runtime/face_eye_draw.h"
+#include "face2d/runtime/face_glasses.h"
+#include "face2d/runtime/face_grid_overlay.h"
 #include "face2d/runtime/face_matrix.h"
 #include "face2d/runtime/face_port.h"
 #include "face2d/runtime/face_prepare.h"
@@ -43,9 +45,9 @@ class Render {
       Params();
     }
     Blend(0, 0.0f, 0.0f);
-    // Glasses are drawn here, and grid overlays (list B) after the part-1
-    // sub-mesh, once a host can attach them; until then those pointers stay
-    // null. Shape overlays (list A) come last.
+    // The glasses turn the current matrix by their own transform; the
+    // shape overlays (list A) draw under it after them.
+    if (f_.glasses != nullptr && !Hidden(kFaceGroupGlasses)) FaceDrawGlasses(f_.glasses, &f_);
     if (f_.overlays_a != nullptr) FaceDrawShapeOverlays(f_.overlays_a, &f_);
   }
 
@@ -274,11 +276,12 @@ class Render {
     });
   }
 
-  // G6.
+  // G6: the part-1 sub-mesh, then the grid overlays on top of it.
   void SubMesh() {
     if (Hidden(kFaceGroupSubMesh)) return;
     Stencil(-1);
     FaceDrawSubMesh(&f_, Part(1), face_opacity_);
+    if (f_.overlays_b != nullptr) FaceDrawGridOverlays(f_.overlays_b, &f_);
   }
 
   // G7.

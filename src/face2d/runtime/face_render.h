@@ -9,8 +9,10 @@
 //   G2 eyes                      G5 first eye grids  G8 key-2 mesh, second grids
 //   G3 shade strip               G6 part-1 sub-mesh  G9 eye line strips
 //
-// then the keyed meshes 3..130 in record order. Without keyed parameters
-// G1..G9 run once. With them, key 0 runs G1..G6 (and G9 unless a key-2
+// then the keyed meshes 3..130 in record order. G6 ends with the grid
+// overlays (list B) a host attached; after the groups come the glasses
+// (unless group bit 0x200 is set) and the shape overlays (list A).
+// Without keyed parameters G1..G9 run once. With them, key 0 runs G1..G6 (and G9 unless a key-2
 // parameter comes after the last key 0), key 1 runs G7, key 2 runs G8 and
 // G9, and keys 3..130 draw their own meshes.
 //

@@ -64,58 +64,8 @@ void ComputeDepth(FaceShapeOverlay* o, const FaceContext& face) {
   }
 }
 
-// The face's levels and the outline's crossings of them: walking the
-// closed cubic curve through point list 0, the first sample below the eye
-// level (F), then below the mouth level (D), then above it (C), then above
-// the eye level (E).
 void MeasureFace(FaceShapeOverlay* o, const FaceContext& face) {
-  const FaceModelBlock& block = face.block;
-  const FacePointList& outline = block.lists[0];
-  const FacePointList& mouth = block.lists[3];
-  const float* tail = block.tail;
-  const float u = (outline.points[6][1] + outline.points[7][1]) / 2.0f;
-  float v = 0.0f;
-  for (int i = 0; i < 5; ++i) v += mouth.points[i][1];
-  v /= 5.0f;
-  const float w = (tail[kFaceTailAnchor0Y] + tail[kFaceTailAnchor1Y]) / 2.0f;
-  o->measures[kMeasureChin] = u;
-  o->measures[kMeasureMouth] = v;
-  o->measures[kMeasureEye] = w;
-  o->measures[kMeasureEyeCentre] = (tail[kFaceTailAnchor0X] + tail[kFaceTailAnchor1X]) / 2.0f;
-
-  for (float& crossing : o->crossings) crossing = 0.0f;
-  const int32_t n = outline.count;
-  int state = 0;
-  for (int32_t i = 0; i < n && state < 4; ++i) {
-    auto at = [&](int32_t k) { return outline.points[((k % n) + n) % n]; };
-    const auto p0 = at(i - 1), p1 = at(i), before = at(i - 2), after = at(i + 1);
-    float m0[2], m1[2];
-    for (int a = 0; a < 2; ++a) {
-      m0[a] = (p1[a] - before[a]) / 2.0f;
-      m1[a] = (after[a] - p0[a]) / 2.0f;
-    }
-    for (int k = 0; k < kCurveSamples && state < 4; ++k) {
-      const float t = static_cast<float>(k) / kCurveSamples;
-      const float t2 = t * t, t3 = t2 * t;
-      const float h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
-      const float x = h00 * p0[0] + h10 * m0[0] + h01 * p1[0] + h11 * m1[0];
-      const float y = h00 * p0[1] + h10 * m0[1] + h01 * p1[1] + h11 * m1[1];
-      switch (state) {
-        case 0:
-          if (y < w) o->crossings[kCrossingF] = x, state = 1;
-          break;
-        case 1:
-          if (y < v) o->crossings[kCrossingD] = x, state = 2;
-          break;
-        case 2:
-          if (y > v) o->crossings[kCrossingC] = x, state = 3;
-          break;
-        default:
-          if (y > w) o->crossings[kCrossingE] = x, state = 4;
-          break;
-      }
-    }
-  }
+  FaceMeasureOverlayFace(&face, o->measures, o->crossings);
 }
 
 // Places every grid point from the profile, the face's measures and the
@@ -247,6 +197,72 @@ void DrawOne(FaceShapeOverlay* o) {
 
 }  // namespace
 
+// The face's levels and the outline's crossings of them: walking the
+// closed cubic curve through point list 0, the first sample below the eye
+// level (F), then below the mouth level (D), then above it (C), then above
+// the eye level (E).
+void FaceMeasureOverlayFace(const FaceContext* face, float* measures, float* crossings) {
+  const FaceModelBlock& block = face->block;
+  const FacePointList& outline = block.lists[0];
+  const FacePointList& mouth = block.lists[3];
+  const float* tail = block.tail;
+  const float u = (outline.points[6][1] + outline.points[7][1]) / 2.0f;
+  float v = 0.0f;
+  for (int i = 0; i < 5; ++i) v += mouth.points[i][1];
+  v /= 5.0f;
+  const float w = (tail[kFaceTailAnchor0Y] + tail[kFaceTailAnchor1Y]) / 2.0f;
+  measures[kMeasureChin] = u;
+  measures[kMeasureMouth] = v;
+  measures[kMeasureEye] = w;
+  measures[kMeasureEyeCentre] = (tail[kFaceTailAnchor0X] + tail[kFaceTailAnchor1X]) / 2.0f;
+
+  for (int k = 0; k < 4; ++k) crossings[k] = 0.0f;
+  const int32_t n = outline.count;
+  int state = 0;
+  for (int32_t i = 0; i < n && state < 4; ++i) {
+    auto at = [&](int32_t k) { return outline.points[((k % n) + n) % n]; };
+    const auto p0 = at(i - 1), p1 = at(i), before = at(i - 2), after = at(i + 1);
+    float m0[2], m1[2];
+    for (int a = 0; a < 2; ++a) {
+      m0[a] = (p1[a] - before[a]) / 2.0f;
+      m1[a] = (after[a] - p0[a]) / 2.0f;
+    }
+    for (int k = 0; k < kCurveSamples && state < 4; ++k) {
+      const float t = static_cast<float>(k) / kCurveSamples;
+      const float t2 = t * t, t3 = t2 * t;
+      const float h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
+      const float x = h00 * p0[0] + h10 * m0[0] + h01 * p1[0] + h11 * m1[0];
+      const float y = h00 * p0[1] + h10 * m0[1] + h01 * p1[1] + h11 * m1[1];
+      switch (state) {
+        case 0:
+          if (y < w) crossings[kCrossingF] = x, state = 1;
+          break;
+        case 1:
+          if (y < v) crossings[kCrossingD] = x, state = 2;
+          break;
+        case 2:
+          if (y > v) crossings[kCrossingC] = x, state = 3;
+          break;
+        default:
+          if (y > w) crossings[kCrossingE] = x, state = 4;
+          break;
+      }
+    }
+  }
+}
+
+void FaceOverlayProfileOf(const float* x, const float* y, float* profile) {
+  profile[kProfileH] = (x[0] + x[3]) / 2.0f;
+  profile[kProfileG] = x[4];
+  profile[kProfileSmallH] = x[5];
+  profile[kProfileE] = x[2];
+  profile[kProfileF] = x[1];
+  profile[kProfileL] = y[3];
+  profile[kProfileM] = (y[2] + y[4]) / 2.0f;
+  profile[kProfileO] = (y[1] + y[5]) / 2.0f;
+  profile[kProfileT] = y[0];
+}
+
 FaceShapeOverlay* FaceCreateShapeOverlay(const char* text, size_t length, const uint8_t* map) {
   const FaceSystemState& grid = FaceGetSystem();
   if (map == nullptr || grid.columns <= 0 || grid.rows <= 0) {
@@ -284,17 +300,7 @@ FaceShapeOverlay* FaceCreateShapeOverlay(const char* text, size_t length, const 
     o->outline_x[i] = o->points[2 * i];
     o->outline_y[i] = o->points[2 * i + 1];
   }
-  const float* x = o->outline_x;
-  const float* y = o->outline_y;
-  o->profile[kProfileH] = (x[0] + x[3]) / 2.0f;
-  o->profile[kProfileG] = x[4];
-  o->profile[kProfileSmallH] = x[5];
-  o->profile[kProfileE] = x[2];
-  o->profile[kProfileF] = x[1];
-  o->profile[kProfileL] = y[3];
-  o->profile[kProfileM] = (y[2] + y[4]) / 2.0f;
-  o->profile[kProfileO] = (y[1] + y[5]) / 2.0f;
-  o->profile[kProfileT] = y[0];
+  FaceOverlayProfileOf(o->outline_x, o->outline_y, o->profile);
   for (size_t i = 0; i < n * 8; ++i) o->colours[i] = 1.0f;
   ResetControls(o);
 

@@ -70,6 +70,12 @@ struct FaceShapeOverlay {
   FaceShapeOverlay* next;
 };
 
+// What both overlay kinds take from a face and from their outline: the
+// face's measures (FaceOverlayMeasure) and crossings (FaceOverlayCrossing),
+// and the profile (FaceOverlayProfile) of six outline points.
+void FaceMeasureOverlayFace(const FaceContext* face, float* measures, float* crossings);
+void FaceOverlayProfileOf(const float* x, const float* y, float* profile);
+
 // A new overlay from its outline text (`length` bytes) and a 512 x 512
 // grey map (copied): every colour white, controls 1.0, 1.1, 0, 0. Null with
 // error 3 when memory or the port's mesh cannot be taken, error 1 without

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "face2d/runtime/face_create.h"
@@ -144,7 +145,14 @@ TEST(FaceFrameTest, ColumnAndRowSearches) {
   const Case cases[] = {
       {1.5f, 3, 0},   // clamped to 1: the last column, the top row
       {-0.2f, 0, 1},  // clamped to 0
-      {0.05f, 0, 1}, {0.3f, 1, 1}, {0.55f, 2, 0}, {0.6f, 3, 0}, {0.99f, 3, 0},
+      {0.05f, 0, 1},
+      {0.3f, 1, 1},
+      {0.55f, 2, 0},
+      {0.6f, 3, 0},
+      {0.99f, 3, 0},
+      // Not a number (a coordinate fitted from broken data) reads as 0
+      // instead of indexing the lookup with it.
+      {std::numeric_limits<float>::quiet_NaN(), 0, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FaceFindColumn(&m.mesh, c.value), c.column) << c.value;

@@ -1,0 +1,48 @@
+#pragma once
+// The story scene's UI package ("UI" / "ADV") made from scratch with the
+// UI package writer: one quad model per part, each of its own colour and
+// size, with short motions for its clips "<part>_<clip>". The talk
+// window's quad carries the joints "font_00", "j_name_win_00" and
+// "j_cur_00"; the name plate's material is "QZX7_adv_name" and the package
+// holds its image set "NAME_DATA".
+//
+// Layout units are screen pixels under the common UI camera: (0, 0) is the
+// screen's centre, y up.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/ui_package_writer.h"
+
+namespace qv::test {
+
+using AdvRgba = std::array<uint8_t, 4>;
+
+// Frames of the clips' motions: the in and out clips, and the loop.
+inline constexpr int16_t kAdvInFrames = 4;
+inline constexpr int16_t kAdvLoopFrames = 8;
+inline constexpr int16_t kAdvOutFrames = 4;
+
+// The talk window's quad, half sizes, and its joints.
+inline constexpr float kAdvTalkHalf[2] = {400, 80};
+inline constexpr float kAdvTalkFont[2] = {-360, 40};
+inline constexpr float kAdvTalkName[2] = {-300, 100};
+inline constexpr float kAdvTalkCursor[2] = {360, -50};
+inline constexpr AdvRgba kAdvTalkColour = {40, 40, 90, 255};
+// The images of "NAME_DATA".
+inline constexpr int kAdvNameImages = 3;
+
+// Every part of the set's table, and the talk window's plate and cursor.
+const std::vector<std::string>& AdvUiParts();
+
+// The part as a quad of the half sizes and colour, with its clips: "IN",
+// "LOOP", "OUT", and for "TALK" also "IN2", "LOOP2", "OUT2". The talk
+// window's quad gets its joints; the name plate's material its name.
+UiLayoutPlan AdvUiLayout(const std::string& part, float half_x, float half_y, const AdvRgba& colour);
+
+// Every part (each of its own colour, small quads) but those left out, and
+// the name images unless the plate is left out.
+UiPackagePlan AdvUiPlan(const std::vector<std::string>& without = {});
+
+}  // namespace qv::test
