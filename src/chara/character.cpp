@@ -342,12 +342,6 @@ void CCharacter::StartAction(int, int, CameraManager*, int, bool) {}            
 void CCharacter::OnActionStep(int, int) {}                                      // 137
 void CCharacter::ChangeMode(int) {}                                             // 138
 void CCharacter::EndAction(int, int, bool) {}                                   // 139
-bool CCharacter::HasMotion(int) { return false; }                               // 141
-bool CCharacter::HasCameraMotion(int) { return false; }                         // 142
-bool CCharacter::HasActionMotion(int, int) { return false; }                    // 143
-bool CCharacter::HasActionCameraMotion(int, int) { return false; }              // 144
-void CCharacter::SetMotion(int, int, bool, CameraManager*) {}                   // 145
-void CCharacter::SetMotionFrame(float) {}                                       // 146
 void CCharacter::UpdateTimers() {}                                              // 147
 void CCharacter::UpdateStatusEffects() {}                                       // 148
 void CCharacter::ApplyDamage() {}                                               // 149

@@ -34,6 +34,7 @@
 #include "game/character_tables.h"
 #include "sound/chara_act_voice.h"
 
+struct ActionMotionRow;
 class CAtkObj;
 class CBrainPad;
 class CCamera;
@@ -807,7 +808,7 @@ class CCharacter : public CCast {
   CRmo* (*pMotionGroups)[kMotionsPerGroup];
   CRcm** pCameraMotions;
   CRcm* pCurCameraMotion;
-  const void* pMotionNameTable;
+  const ActionMotionRow* pMotionNameTable;
   MotionSet motionSet;
   MotionSet extraMotionSets[kExtraMotionSets];
   int32_t iExtraMotionSetCount;
@@ -911,6 +912,16 @@ class CCharacter : public CCast {
   void StopHeldEffects(bool now);
   void ClearBuildUpAndStatus();
   void ResetFadeRecords();
+  // The motion of the running attack: the last entry of its motion list
+  // whose gate and conditions hold gives the id, the loop flag and, where
+  // the entry sets them, words 9..13 of the new motion entry.
+  void ResolveAttackMotion(int32_t* entry, int* id, bool* loop);
+  // The timeline's root offset and start offsets applied to the new
+  // motion's start.
+  void ApplyStartOffsets(const TimelineRecord& timeline);
+  // A part model of the motion set shown by its visibility bit, or as at
+  // the start for a step without a motion entry.
+  void ShowMotionPart(int model, bool has_entry, bool shown);
 };
 
 // The whole 72-byte records a part entry ("CHARA_ACC", "COS_ACC",
