@@ -157,7 +157,8 @@ bool CCharacter::HasAttack(int kind, int32_t* out_group, int32_t* out_row, int32
         const AttackCell& candidate = table.cells[group][row][c];
         const int32_t code = candidate.words[0];
         if ((mask & (1 << c)) == 0 || code == 0) continue;
-        if (candidate.words[2] - 1 > iLevel) continue;
+        // Widened: the required level is a data word and may be any value.
+        if (static_cast<int64_t>(candidate.words[2]) - 1 > iLevel) continue;
         if (!TestCellCondition(candidate.words[3], skip)) continue;
         if (row == start_row && seen[c]) continue;
         if (code == wanted) {

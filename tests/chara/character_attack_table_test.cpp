@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "attack_table_fixture.h"
@@ -101,6 +102,11 @@ TEST(AttackSearchTest, LevelsAndFollowUpConditions) {
   RunSearchCases({
       {"required level one above still counts", cell_with(6, 0), kNothing, 0, {true, 0, 0, 7, 0}},
       {"required level two above does not", cell_with(7, 0), kNothing, 0, {false}},
+      {"the lowest required level counts",
+       cell_with(std::numeric_limits<int32_t>::min(), 0),
+       kNothing,
+       0,
+       {true, 0, 0, 7, 0}},
       {"condition 1 before a hit", cell_with(0, 1), kNothing, 0, {false}},
       {"condition 1 after a hit",
        cell_with(0, 1),
