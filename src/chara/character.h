@@ -144,8 +144,8 @@ class CCharacter : public CCast {
   virtual void SetVisible(bool visible);                                                            // 74
   virtual void ReservedC();                                                                         // 75
   virtual bool IsDefeated();                                                                        // 76
-  virtual float GetSkillValue();                                                                    // 77
-  virtual float GetSkillValueRaw();                                                                 // 78
+  virtual float GetSkillValue(int skill);                                                           // 77
+  virtual float GetSkillValueRaw(int skill);                                                        // 78
   virtual void AddHp(float amount);                                                                 // 79
   virtual void AddSkillGauge(float amount);                                                         // 80
   virtual void AddFormGauge(float amount);                                                          // 81
@@ -200,12 +200,17 @@ class CCharacter : public CCast {
   virtual bool GetHoverValue(int32_t* out);                                          // 127
   virtual bool CanSteer();                                                           // 128
   virtual bool CanStartAction(int action, int step);                                 // 129
-  virtual bool HasAttack(int attack_kind);                                           // 130
-  virtual bool CanStartSpecial();                                                    // 131
-  virtual bool CanSwitchOut();                                                       // 132
-  virtual bool IsFreeToSwitch();                                                     // 133
-  virtual void StartIdle();                                                          // 134
-  virtual void StartIdleVariant();                                                   // 135
+  // Whether an attack of the input kind is available now; the outputs (each
+  // may be null) name the cell and the attack state it belongs to, and the
+  // skill cost (written only for kinds 17..19).
+  virtual bool HasAttack(int attack_kind, int32_t* out_group = nullptr, int32_t* out_row = nullptr,
+                         int32_t* out_cell = nullptr, int32_t* out_slot = nullptr,
+                         float* out_cost = nullptr);  // 130
+  virtual bool CanStartSpecial();                     // 131
+  virtual bool CanSwitchOut();                        // 132
+  virtual bool IsFreeToSwitch();                      // 133
+  virtual void StartIdle();                           // 134
+  virtual void StartIdleVariant();                    // 135
   virtual void StartAction(int action, int step, CameraManager* camera, int attack_kind,
                            bool keep_frame);                                                         // 136
   virtual void OnActionStep(int action, int step);                                                   // 137
@@ -574,6 +579,38 @@ class CCharacter : public CCast {
   // cooldown; a negative threshold never triggers.
   void AddStatusBuildUp(int kind, float amount);
 
+  // ------------------------------------------------ attack table, charge
+  // The attack of the input kind from the table (HasAttack): the state it
+  // belongs to filled and made current, its attack-data record running,
+  // then StartAction(3, step, ...). False, and nothing changed, without
+  // table or data, when HasAttack refuses, or when the cell names no cell
+  // of the table or no attack record (index outside the attack count).
+  bool StartAttack(int attack_kind, bool run_workers);
+  // State n (0 or 1) zeroed; nothing for another n.
+  void ClearAttackState(int n);
+  // Both states zeroed and no attack data running.
+  void ClearAttackStates();
+  // The follow-up condition of a table cell: with skip false; kind 0 true,
+  // 1 the running attack connected, 2 it did not, 3 the current state's
+  // group is 2 or 3; any other kind true.
+  bool TestCellCondition(int32_t kind, bool skip);
+  // Attacking, and none of input kinds 0..3 is available.
+  bool HasNoFollowUpAttack();
+  // The charge time of the running attack's first holding charge window;
+  // 99999 without one.
+  float GetChargeTime();
+  // Whether a holding charge window of the running attack covers the
+  // motion frame; *crossed_start_now (may be null): the frame crossed that
+  // window's first frame in this step.
+  bool IsInChargeWindow(uint8_t* crossed_start_now);
+  // The value word of the first holding charge window of the input (0 or
+  // 1); 0 without one.
+  float GetChargeWindowValue(int input);
+  // The five status build-ups of the running attack's build-up events at
+  // the motion frame: word 7 x rate + word 8 into the slot word 6 names;
+  // a slot outside 0..4 adds nothing. All 0 outside an attack.
+  void SumBuildUps(float rate, float out[kBuildUps]);
+
   // ------------------------------------------- conditions and gates
   // One condition kind of the character's own state; kinds outside 0..25
   // are always true. Kinds 1 and 2 ask HasAttack (slot 130).
@@ -800,7 +837,7 @@ class CCharacter : public CCast {
   const AttackData* pAttackData;
   const AttackTable* pAttackTable;
   AttackCellState* pCurAttackCell;
-  AttackCellState* pPrevAttackCell;
+  const AttackCell* pPrevAttackCell;
   const AttackRecord* pActionData;
   // The own set's motions and those of the five extra sets.
   CRmo* pModelMotions[1 + kExtraMotionSets][kMotionGroups][kMotionsPerGroup];
@@ -887,6 +924,9 @@ class CCharacter : public CCast {
   // when none resolves.
   bool PickTimedSound(const CueTables& tables, int32_t i, const CueNameEntry** picked, int32_t* cue);
 
+  // The old attack's due workers of this frame, run once by StartAttack
+  // when asked before the new attack's data replaces it.
+  void RunAttackWorkers();
   // Steps 4 to 23 of the step: the step of an appeared character.
   void RunMainStep();
   // The step time of this frame from the hit-stop and the time scales.

@@ -86,8 +86,8 @@ bool CCharacter::TestCondition(int32_t kind) {
     case 14:
       return bHitInAction != 0;
     case 15: {
-      if (pPrevAttackCell == nullptr || pPrevAttackCell->pCell == nullptr) return false;
-      const int32_t k = pPrevAttackCell->pCell->words[0];
+      if (pPrevAttackCell == nullptr) return false;
+      const int32_t k = pPrevAttackCell->words[0];
       return k == 2 || k == 3 || (k >= 10 && k <= 15);
     }
     case 16:
