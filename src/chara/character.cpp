@@ -364,12 +364,7 @@ void CCharacter::StepTimelines() {}                                             
 void CCharacter::UpdateLateEffects() {}                                         // 162
 bool CCharacter::StartBufferedAttack(bool) { return false; }                    // 163
 // No charge window holds the motion until attacks are built.
-float CCharacter::GetChargeHoldFrame(float) { return -1.0f; }        // 164
-bool CCharacter::SpawnAttack(int, int, float, int, CAtkObj** out) {  // 165
-  if (out != nullptr) *out = nullptr;
-  return false;
-}
-bool CCharacter::FireProjectile(int, int) { return false; }              // 166
+float CCharacter::GetChargeHoldFrame(float) { return -1.0f; }            // 164
 bool CCharacter::IsImmuneTo(int) { return false; }                       // 167
 float CCharacter::GetTurnStep() { return 8.0f * fStepTime; }             // 172
 int CCharacter::GetExtraPartCapacity() { return kAccessoryRecords; }     // 190
