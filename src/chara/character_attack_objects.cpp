@@ -224,6 +224,8 @@ void CCharacter::SpawnDueAttacks() {
     const float interval = Doubled(Word(w, kWinInterval));
     for (int32_t j = 0; j < hits; ++j) {
       const float due = first + static_cast<float>(j) * interval;
+      // Later hits only come later: no need to walk a long count past now.
+      if (interval > 0.0f && due > current) break;
       const bool passed = previous == current ? due == previous : (previous <= due && due < current);
       if (!passed) continue;
       const float end = due + (last_end - first) / static_cast<float>(hits);
