@@ -356,19 +356,14 @@ void CCharacter::ApplyGravity() {}                                              
 void CCharacter::CheckFallOut() {}                                              // 160
 void CCharacter::StepTimelines() {}                                             // 161
 void CCharacter::UpdateLateEffects() {}                                         // 162
-bool CCharacter::SpawnAttack(int, int, float, int, CAtkObj** out) {             // 165
-  if (out != nullptr) *out = nullptr;
-  return false;
-}
-bool CCharacter::FireProjectile(int, int) { return false; }              // 166
-bool CCharacter::IsImmuneTo(int) { return false; }                       // 167
-float CCharacter::GetTurnStep() { return 8.0f * fStepTime; }             // 172
-int CCharacter::GetExtraPartCapacity() { return kAccessoryRecords; }     // 190
-int CCharacter::GetCharaAccCount() { return iCharaAccCount; }            // 191
-int CCharacter::GetCosAccCount() { return iCosAccCount; }                // 192
-FacialController* CCharacter::GetFacialController() { return nullptr; }  // 206
-bool CCharacter::HasFacialPatterns() { return false; }                   // 207
-void CCharacter::SetViewPoints(const Float4& a, const Float4& b) {       // 208
+bool CCharacter::IsImmuneTo(int) { return false; }                              // 167
+float CCharacter::GetTurnStep() { return 8.0f * fStepTime; }                    // 172
+int CCharacter::GetExtraPartCapacity() { return kAccessoryRecords; }            // 190
+int CCharacter::GetCharaAccCount() { return iCharaAccCount; }                   // 191
+int CCharacter::GetCosAccCount() { return iCosAccCount; }                       // 192
+FacialController* CCharacter::GetFacialController() { return nullptr; }         // 206
+bool CCharacter::HasFacialPatterns() { return false; }                          // 207
+void CCharacter::SetViewPoints(const Float4& a, const Float4& b) {              // 208
   vStoredCameraPos = a;
   vStoredCameraRot = b;
 }

@@ -645,6 +645,19 @@ class CCharacter : public CCast {
   // The reaction when this character's attack lands on the target.
   void OnOwnAttackLanded(CCharacter* target);
 
+  // ------------------------------------------ attack objects and projectiles
+  // The first hit area of the window's range that holds (the range cut to
+  // the records the data has); null without one.
+  const void* FindHitArea(const void* window);
+  // Per frame of an attack (and of the link special's step 4): spawns the
+  // windows' hits that fall due between the previous and current frame.
+  void SpawnDueAttacks();
+  // Per frame: keeps the spawned objects on their bones (or at the
+  // character's middle) and forgets the ones that ended.
+  void PlaceAttackObjects();
+  // Per frame of an attack: fires the projectile events whose frame passed.
+  void FireDueProjectiles();
+
   // ----------------------------------------------------------- members
   // Public like the record they are: the character Parts and their tests
   // read and write them by name.
@@ -962,6 +975,21 @@ class CCharacter : public CCast {
   // A part model of the motion set shown by its visibility bit, or as at
   // the start for a step without a motion entry.
   void ShowMotionPart(int model, bool has_entry, bool shown);
+
+  // An attack-data entry's gate (against no other character) and its two
+  // conditions hold.
+  bool AttackEntryHolds(const void* entry);
+  // The running data's attack windows that have an object place.
+  int CountAttackWindows() const;
+  // A hit's life from the current frame to its end, in body-motion time,
+  // stretched by the slower speed sections inside it; at least 1.
+  float AttackLifeTime(float end, float current);
+  // The bone of a hash in *model, else in the first part model that has it
+  // (then *model is that part); -1 when none has it.
+  int FindAttackBone(int* model, uint32_t hash);
+  // The last entry of a pair's range [first, last] that holds; null when
+  // either bound is negative or none holds.
+  const void* LastHoldingEntry(int pair, int32_t first, int32_t last);
 };
 
 // The whole 72-byte records a part entry ("CHARA_ACC", "COS_ACC",
