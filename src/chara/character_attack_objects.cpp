@@ -82,20 +82,8 @@ constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kCountUpFlagTime = 210.0f;
 constexpr float kOverride = 9999.0f;
 
-int32_t Word(const void* record, int word) {
-  int32_t value;
-  std::memcpy(&value, static_cast<const uint8_t*>(record) + 4 * word, sizeof value);
-  return value;
-}
-
-float FloatWord(const void* record, int word) {
-  float value;
-  std::memcpy(&value, static_cast<const uint8_t*>(record) + 4 * word, sizeof value);
-  return value;
-}
-
 Float4 Vector3(const void* record, int word) {
-  return {FloatWord(record, word), FloatWord(record, word + 1), FloatWord(record, word + 2), 0.0f};
+  return {RecordFloat(record, word), RecordFloat(record, word + 1), RecordFloat(record, word + 2), 0.0f};
 }
 
 float Doubled(int32_t stored) { return 2.0f * static_cast<float>(stored); }
@@ -115,7 +103,7 @@ Float4 Add3(const Float4& a, const Float4& b) { return {a.x + b.x, a.y + b.y, a.
 }  // namespace
 
 bool CCharacter::AttackEntryHolds(const void* entry) {
-  return entry != nullptr && TestGates(pActionData, Word(entry, kGateWord), nullptr) &&
+  return entry != nullptr && TestGates(pActionData, RecordWord(entry, kGateWord), nullptr) &&
          TestEntryConditions(entry);
 }
 
@@ -123,8 +111,8 @@ const void* CCharacter::FindHitArea(const void* window) {
   if (pActionData == nullptr || window == nullptr) return nullptr;
   const CountedRef& areas = pActionData->arrays[kHitAreaPair];
   // A range naming records the data does not have only reaches the ones it has.
-  const int32_t first = std::max(Word(window, kWinAreaFirst), 0);
-  const int32_t last = std::min(Word(window, kWinAreaLast), areas.count - 1);
+  const int32_t first = std::max(RecordWord(window, kWinAreaFirst), 0);
+  const int32_t last = std::min(RecordWord(window, kWinAreaLast), areas.count - 1);
   for (int32_t i = first; i <= last; ++i) {
     const void* area = AttackEntry(*pActionData, kHitAreaPair, i);
     if (AttackEntryHolds(area)) return area;
@@ -158,8 +146,8 @@ float CCharacter::AttackLifeTime(float end, float current) {
     const CountedRef& sections = pCurTimeline->arrays[kTimelineSpeedArray];
     for (int32_t k = 0; k < sections.count; ++k) {
       const void* e = GetArrayRecord(sections, kTimelineRecordBytes[kTimelineSpeedArray], k);
-      if (e == nullptr || !TestGatesB(pCurTimeline, Word(e, 0))) continue;
-      shorten(FloatWord(e, 1), Doubled(Word(e, 2)), Doubled(Word(e, 3)));
+      if (e == nullptr || !TestGatesB(pCurTimeline, RecordWord(e, 0))) continue;
+      shorten(RecordFloat(e, 1), Doubled(RecordWord(e, 2)), Doubled(RecordWord(e, 3)));
     }
   }
   if (pActionData != nullptr) {
@@ -167,7 +155,8 @@ float CCharacter::AttackLifeTime(float end, float current) {
     for (int32_t k = 0; k < windows.count; ++k) {
       const void* e = AttackEntry(*pActionData, kSpeedWindowPair, k);
       if (!AttackEntryHolds(e)) continue;
-      shorten(FloatWord(e, kSpeedValue), Doubled(Word(e, kSpeedFirst)), Doubled(Word(e, kSpeedLast)));
+      shorten(RecordFloat(e, kSpeedValue), Doubled(RecordWord(e, kSpeedFirst)),
+              Doubled(RecordWord(e, kSpeedLast)));
     }
   }
   return std::max(life, 1.0f);
@@ -189,13 +178,13 @@ void CCharacter::SpawnDueAttacks() {
   for (int i = 0; i < count; ++i) {
     const void* w = AttackEntry(*pActionData, kWindowPair, i);
     if (w == nullptr) continue;
-    const int32_t hits = Word(w, kWinHits);
+    const int32_t hits = RecordWord(w, kWinHits);
     if (hits <= 0 || !AttackEntryHolds(w) || FindHitArea(w) == nullptr) continue;
-    const float first = Doubled(Word(w, kWinFirst));
-    const int32_t stored_last = Word(w, kWinLast);
+    const float first = Doubled(RecordWord(w, kWinFirst));
+    const int32_t stored_last = RecordWord(w, kWinLast);
     const float last_end = (stored_last < 0 ? motion_end : Doubled(stored_last)) + 1.0f;
     if (first > current || last_end < previous) continue;
-    const float interval = Doubled(Word(w, kWinInterval));
+    const float interval = Doubled(RecordWord(w, kWinInterval));
     for (int32_t j = 0; j < hits; ++j) {
       const float due = first + static_cast<float>(j) * interval;
       // Later hits only come later: no need to walk a long count past now.
@@ -212,48 +201,48 @@ bool CCharacter::SpawnAttack(int attack_kind, int window, float life_time, int p
   if (out != nullptr) *out = nullptr;
   if (pActionData == nullptr || window < 0 || window >= CountAttackWindows()) return false;
   const void* w = AttackEntry(*pActionData, kWindowPair, window);
-  if (w == nullptr || !TestGates(pActionData, Word(w, kGateWord), nullptr)) return false;
+  if (w == nullptr || !TestGates(pActionData, RecordWord(w, kGateWord), nullptr)) return false;
   const void* area = FindHitArea(w);
   if (area == nullptr) return false;
-  const int32_t damage_rate = Word(w, kWinDamageRate);
+  const int32_t damage_rate = RecordWord(w, kWinDamageRate);
   const float rate_value = static_cast<float>(damage_rate);
   const float power = GetAttackPower(attack_kind) * rate_value * 0.1f;
-  const int32_t area_shape = Word(area, kAreaShape);
+  const int32_t area_shape = RecordWord(area, kAreaShape);
 
   AttackDesc desc;
   desc.Clear();
   desc.shape_kind = area_shape == kAreaSector    ? kShapeCylinderSector
                     : area_shape == kAreaCapsule ? kShapeCapsule
                                                  : kShapeSphere;
-  desc.radius = FloatWord(area, kAreaRadius);
-  desc.size_b = area_shape == kAreaSector ? FloatWord(area, kAreaAngle) * kDegreesToRadians : 0.0f;
-  desc.height = area_shape == kAreaSector ? FloatWord(area, kAreaSecondSize) : desc.radius;
+  desc.radius = RecordFloat(area, kAreaRadius);
+  desc.size_b = area_shape == kAreaSector ? RecordFloat(area, kAreaAngle) * kDegreesToRadians : 0.0f;
+  desc.height = area_shape == kAreaSector ? RecordFloat(area, kAreaSecondSize) : desc.radius;
   desc.attack_type = attack_kind;
   desc.attack_word1 = -1;
-  desc.attack_word2 = Word(w, kWinReaction);
+  desc.attack_word2 = RecordWord(w, kWinReaction);
   desc.attack_word3 = -1;
   desc.hit_mode = 2;
   desc.attack_flags = fCountUpTime > kCountUpFlagTime ? 1 : 0;
   desc.power = power;
-  desc.power_b = Word(w, kWinPowerMax) != 0 ? kOverride : power;
-  desc.power_c = Word(w, kWinRateMax) != 0 ? kOverride : rate_value;
+  desc.power_b = RecordWord(w, kWinPowerMax) != 0 ? kOverride : power;
+  desc.power_c = RecordWord(w, kWinRateMax) != 0 ? kOverride : rate_value;
   desc.power_d = GetCritRate();
   float build_ups[kBuildUps];
   SumBuildUps(rate_value, build_ups);
   for (int n = 0; n < kBuildUps; ++n) desc.element_values[n] = static_cast<int32_t>(build_ups[n]);
   desc.attack_vector = Vector3(w, kWinKnock);
-  desc.attack_float = FloatWord(w, kWinKnockDamping);
-  desc.attack_byte = Word(w, kWinKnockInFrame) != 0 ? 1 : 0;
-  desc.attack_word4 = Word(w, kWinPending);
+  desc.attack_float = RecordFloat(w, kWinKnockDamping);
+  desc.attack_byte = RecordWord(w, kWinKnockInFrame) != 0 ? 1 : 0;
+  desc.attack_word4 = RecordWord(w, kWinPending);
   desc.lifetime = life_time;
-  desc.attack_floats[0] = ConvertRankCode(Word(w, kWinRankA), rate_value);
-  desc.attack_floats[1] = ConvertRankCode(Word(w, kWinRankB), rate_value);
-  desc.attack_floats[2] = ConvertSpeedCode(FloatWord(w, kWinSpeedCode), rate_value);
-  desc.hit_count = static_cast<uint32_t>(std::max(Word(w, kWinHits), 0));
-  desc.attack_word5 = Word(w, kWinHitEffect);
-  desc.attack_word6 = Word(w, kWinHitEffect + 1);
+  desc.attack_floats[0] = ConvertRankCode(RecordWord(w, kWinRankA), rate_value);
+  desc.attack_floats[1] = ConvertRankCode(RecordWord(w, kWinRankB), rate_value);
+  desc.attack_floats[2] = ConvertSpeedCode(RecordFloat(w, kWinSpeedCode), rate_value);
+  desc.hit_count = static_cast<uint32_t>(std::max(RecordWord(w, kWinHits), 0));
+  desc.attack_word5 = RecordWord(w, kWinHitEffect);
+  desc.attack_word6 = RecordWord(w, kWinHitEffect + 1);
   desc.attack_word7 = param;
-  desc.timeline_frame = Word(w, kGateWord);
+  desc.timeline_frame = RecordWord(w, kGateWord);
   desc.action_record = pActionData;
   if (area_shape == kAreaCapsule) {
     desc.segment_start = Vector3(area, kAreaOffset);
@@ -279,16 +268,16 @@ void CCharacter::PlaceAttackObjects() {
     CAtkObj* object = iAttackObjects[i];
     if (object == nullptr) continue;
     const void* w = AttackEntry(*pActionData, kWindowPair, i);
-    if (w == nullptr || !TestGates(pActionData, Word(w, kGateWord), nullptr)) continue;
+    if (w == nullptr || !TestGates(pActionData, RecordWord(w, kGateWord), nullptr)) continue;
     const void* area = FindHitArea(w);
     if (area == nullptr) continue;
     if (!object->IsActive()) {
       iAttackObjects[i] = nullptr;
       continue;
     }
-    const uint32_t hash = static_cast<uint32_t>(Word(area, kAreaBone));
+    const uint32_t hash = static_cast<uint32_t>(RecordWord(area, kAreaBone));
     Float4 position = position_;
-    if (Word(area, kAreaModel) == -1 || hash == 0) {
+    if (RecordWord(area, kAreaModel) == -1 || hash == 0) {
       position.y += GetHalfHeight();
     } else {
       int model = GetBodyModelIndex();
@@ -298,7 +287,7 @@ void CCharacter::PlaceAttackObjects() {
       GetBoneWorldMatrix(&m, model, bone);
       position = m.r[3];
     }
-    if (Word(area, kAreaShape) != kAreaCapsule) {
+    if (RecordWord(area, kAreaShape) != kAreaCapsule) {
       Matrix44 turn;
       MakeRotationMatrix(&turn, &rotation_);
       position = Add3(position, TurnBy(turn, Vector3(area, kAreaOffset)));
@@ -314,9 +303,9 @@ void CCharacter::FireDueProjectiles() {
   for (int32_t i = 0; i < events.count; ++i) {
     const void* e = AttackEntry(*pActionData, kProjectileEventPair, i);
     if (!AttackEntryHolds(e)) continue;
-    const float frame = Doubled(Word(e, kEvFrame));
+    const float frame = Doubled(RecordWord(e, kEvFrame));
     if (frame < fPrevMotionFrame || frame >= fMotionFrame) continue;
-    if (Word(e, kEvDefFirst) < 0 || Word(e, kEvDefLast) < 0) continue;
+    if (RecordWord(e, kEvDefFirst) < 0 || RecordWord(e, kEvDefLast) < 0) continue;
     FireProjectile(i, -1);
   }
 }
@@ -335,15 +324,16 @@ const void* CCharacter::LastHoldingEntry(int pair, int32_t first, int32_t last) 
 bool CCharacter::FireProjectile(int event_index, int param) {  // 166
   if (pActionData == nullptr) return false;
   const void* e = AttackEntry(*pActionData, kProjectileEventPair, event_index);
-  if (e == nullptr || !TestGates(pActionData, Word(e, kGateWord), nullptr)) return false;
-  const void* def = LastHoldingEntry(kProjectileDefPair, Word(e, kEvDefFirst), Word(e, kEvDefLast));
+  if (e == nullptr || !TestGates(pActionData, RecordWord(e, kGateWord), nullptr)) return false;
+  const void* def =
+      LastHoldingEntry(kProjectileDefPair, RecordWord(e, kEvDefFirst), RecordWord(e, kEvDefLast));
   if (def == nullptr) return false;
   const void* hit_def =
-      LastHoldingEntry(kProjectileHitDefPair, Word(e, kEvHitDefFirst), Word(e, kEvHitDefLast));
+      LastHoldingEntry(kProjectileHitDefPair, RecordWord(e, kEvHitDefFirst), RecordWord(e, kEvHitDefLast));
 
-  const int32_t origin = Word(e, kEvOrigin);
+  const int32_t origin = RecordWord(e, kEvOrigin);
   int model = origin >= 1 && origin <= 5 ? GetPartModelIndex(origin - 1) : GetBodyModelIndex();
-  const uint32_t hash = static_cast<uint32_t>(Word(e, kEvBone));
+  const uint32_t hash = static_cast<uint32_t>(RecordWord(e, kEvBone));
   const int bone = hash != 0 ? FindAttackBone(&model, hash) : -1;
   if (bone < 0 && hash != 0) return false;
 
@@ -361,14 +351,14 @@ bool CCharacter::FireProjectile(int event_index, int param) {  // 166
     GetBoneWorldMatrix(&m, model, bone);
     start = Add3(m.r[3], TurnBy(m, offset));
     start.w = 0.0f;
-    if (Word(e, kEvFullOrientation) == 0) {
+    if (RecordWord(e, kEvFullOrientation) == 0) {
       RotateYaw(&direction, &direction, yaw);
     } else {
       direction = TurnBy(m, direction);
     }
   }
   float build_ups[kBuildUps];
-  SumBuildUps(static_cast<float>(Word(e, kEvBuildUpRate)), build_ups);
+  SumBuildUps(static_cast<float>(RecordWord(e, kEvBuildUpRate)), build_ups);
   int32_t amounts[kBuildUps];
   for (int n = 0; n < kBuildUps; ++n) amounts[n] = static_cast<int32_t>(build_ups[n]);
   const int kind = iAction == 3 && iActionStep >= 0 && iActionStep <= 5 ? iActionStep : 0;

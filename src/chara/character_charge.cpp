@@ -37,24 +37,12 @@ constexpr int32_t kBuildUpEvent = 8;
 constexpr float kNoChargeTime = 99999.0f;
 constexpr int kNoInput = 255;
 
-// Entries are mapped in place from the loaded package: read words without
-// assuming alignment.
-int32_t Word(const void* record, int word) {
-  int32_t value;
-  std::memcpy(&value, static_cast<const uint8_t*>(record) + 4 * word, sizeof value);
-  return value;
-}
-float FloatWord(const void* record, int word) {
-  float value;
-  std::memcpy(&value, static_cast<const uint8_t*>(record) + 4 * word, sizeof value);
-  return value;
-}
-float Frame(const void* record, int word) { return 2.0f * static_cast<float>(Word(record, word)); }
+float Frame(const void* record, int word) { return 2.0f * static_cast<float>(RecordWord(record, word)); }
 
 // The input (0 or 1) a window's selector names; `other` for selectors that
 // name none.
 int ChargeInput(const void* window, const AttackCellState* current, int other) {
-  switch (Word(window, kChargeSelector)) {
+  switch (RecordWord(window, kChargeSelector)) {
     case 2:
       return 0;
     case 3:
@@ -77,7 +65,8 @@ const void* FindChargeWindow(CCharacter& c, Visit visit) {
   for (int32_t i = 0; i < windows.count; ++i) {
     const void* window = GetArrayRecord(windows, kAttackPairBytes[kChargePair], i);
     if (window == nullptr) break;
-    if (!c.TestGates(c.pActionData, Word(window, kChargeGate), nullptr) || !c.TestEntryConditions(window))
+    if (!c.TestGates(c.pActionData, RecordWord(window, kChargeGate), nullptr) ||
+        !c.TestEntryConditions(window))
       continue;
     if (visit(window)) return window;
   }
@@ -88,7 +77,7 @@ const void* FindChargeWindow(CCharacter& c, Visit visit) {
 
 float CCharacter::GetChargeTime() {
   const void* window = FindChargeWindow(*this, [](const void*) { return true; });
-  return window != nullptr ? FloatWord(window, kChargeTimeWord) : kNoChargeTime;
+  return window != nullptr ? RecordFloat(window, kChargeTimeWord) : kNoChargeTime;
 }
 
 bool CCharacter::IsInChargeWindow(uint8_t* crossed_start_now) {
@@ -112,7 +101,7 @@ float CCharacter::GetChargeWindowValue(int input) {
     const int in = ChargeInput(w, pCurAttackCell, kNoInput);
     return in != kNoInput && in == input;
   });
-  return window != nullptr ? static_cast<float>(Word(window, kChargeValue)) : 0.0f;
+  return window != nullptr ? static_cast<float>(RecordWord(window, kChargeValue)) : 0.0f;
 }
 
 float CCharacter::GetChargeHoldFrame(float) {  // 164
@@ -126,7 +115,7 @@ float CCharacter::GetChargeHoldFrame(float) {  // 164
     if (IsInChargeWindow(&crossed)) held = crossed != 0;
   }
   if (!held || bChargeFired[input] == 0) return -1.0f;
-  return Word(window, kChargeNoHold) != 0 ? -1.0f : Frame(window, kChargeLast);
+  return RecordWord(window, kChargeNoHold) != 0 ? -1.0f : Frame(window, kChargeLast);
 }
 
 void CCharacter::SumBuildUps(float rate, float out[kBuildUps]) {
@@ -136,14 +125,15 @@ void CCharacter::SumBuildUps(float rate, float out[kBuildUps]) {
   for (int32_t i = 0; i < events.count; ++i) {
     const void* event = GetArrayRecord(events, kAttackPairBytes[kTimedEventPair], i);
     if (event == nullptr) break;
-    if (Word(event, kEventKind) != kBuildUpEvent) continue;
-    if (!TestGates(pActionData, Word(event, kEventGate), nullptr) || !TestEntryConditions(event)) continue;
+    if (RecordWord(event, kEventKind) != kBuildUpEvent) continue;
+    if (!TestGates(pActionData, RecordWord(event, kEventGate), nullptr) || !TestEntryConditions(event))
+      continue;
     const float first = Frame(event, kEventFirst);
     const float last = Frame(event, kEventLast);
     if (fMotionFrame < first || (last >= 0.0f && fMotionFrame > last)) continue;
     // The slot comes from data: only 0..4 name a build-up.
-    const float slot = FloatWord(event, kEventSlot);
+    const float slot = RecordFloat(event, kEventSlot);
     if (!(slot >= 0.0f && slot < static_cast<float>(kBuildUps))) continue;
-    out[static_cast<int>(slot)] += FloatWord(event, kEventRate) * rate + FloatWord(event, kEventAdd);
+    out[static_cast<int>(slot)] += RecordFloat(event, kEventRate) * rate + RecordFloat(event, kEventAdd);
   }
 }
