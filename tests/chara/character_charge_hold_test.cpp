@@ -20,19 +20,6 @@ class ChargeHoldTest : public CharaModelTest {
     box_ = BuildModel(qv::test::SkinnedBoxPlan());
   }
 
-  // Thirty frames of one bone.
-  CRmo* Ramp() {
-    MotionPlan plan;
-    plan.frameCount = 30;
-    plan.floatKeys = true;
-    plan.tracks.resize(1);
-    plan.tracks[0].name = HashName("tip");
-    for (int f = 0; f <= 30; ++f) {
-      plan.tracks[0].channels[0].push_back({static_cast<uint16_t>(f), static_cast<float>(f)});
-    }
-    return BuildMotion(plan);
-  }
-
   CRmd* box_ = nullptr;
 };
 
@@ -66,7 +53,7 @@ TEST_F(ChargeHoldTest, TheBodyMotionStopsOnTheHoldFrame) {
     c.pActionData = &book.data->records[0];
     c.fChargeTime[0] = 1.0f;
     c.bChargeFired[0] = k.fired ? 1 : 0;
-    c.SetMotionOnEntry(kBody, Ramp(), true, 0.0f, -1.0f, 1.0f, 0.0f, 18.0f, 0);
+    c.SetMotionOnEntry(kBody, BuildTipRamp(), true, 0.0f, -1.0f, 1.0f, 0.0f, 18.0f, 0);
     c.fMotionSpeed = 1.0f;
     c.UpdateMotion(0.5f);
     EXPECT_NEAR(c.fMotionFrame, k.frame, 1e-4f);

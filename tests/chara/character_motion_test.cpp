@@ -34,19 +34,6 @@ class CharacterMotionTest : public CharaModelTest {
     box_ = BuildModel(qv::test::SkinnedBoxPlan());
   }
 
-  // 30 frames; bone "tip" moves along x by the frame.
-  CRmo* Motion() {
-    MotionPlan plan;
-    plan.frameCount = 30;
-    plan.floatKeys = true;
-    plan.tracks.resize(1);
-    plan.tracks[0].name = HashName("tip");
-    for (int f = 0; f <= 30; ++f) {
-      plan.tracks[0].channels[0].push_back({static_cast<uint16_t>(f), static_cast<float>(f)});
-    }
-    return BuildMotion(plan);
-  }
-
   // A reset character with one model in each of the entries, its data
   // bound and appeared.
   CCharacter& Ready(std::initializer_list<int> entries = {kBody}) {
@@ -95,9 +82,9 @@ TEST_F(CharacterMotionTest, EachKindComesFromTheFirstSetThatHasIt) {
   e.iGroupMotion[1] = 7;
   e.uVisibility = 1u << 1;
   e.iExtra[1] = 77;
-  CRmo* body = Motion();
-  CRmo* hair = Motion();
-  CRmo* own_hair = Motion();
+  CRmo* body = BuildTipRamp();
+  CRmo* hair = BuildTipRamp();
+  CRmo* own_hair = BuildTipRamp();
   c.pModelMotions[2][0][5] = body;
   // The hair's index is the own set's; its motion object is taken from
   // the set that holds the body motion.
@@ -142,10 +129,10 @@ TEST_F(CharacterMotionTest, TheBodyMotionOfTheFirstSetThatHasIt) {
     for (int s = 0; s < 3; ++s) {
       if (index[s] < 0) continue;
       Row(*sets[s], 1, index[s]);
-      motions[s] = Motion();
+      motions[s] = BuildTipRamp();
       c.pModelMotions[s][0][index[s]] = motions[s];
     }
-    CRmo* before = Motion();
+    CRmo* before = BuildTipRamp();
     c.SetMotionOnEntry(kBody, before, true, 0.0f, -1.0f, 1.0f, 0.0f, -1.0f, 0);
     c.SetMotion(0, 1, false, nullptr);
     EXPECT_EQ(BodyMotion(c), k.expected_set >= 0 ? motions[k.expected_set] : before);
@@ -161,7 +148,7 @@ TEST_F(CharacterMotionTest, StepsWithoutAMotionLeaveTheModelsAsTheyWere) {
   for (auto [action, step] : {std::pair{7, 2}, {8, 4}}) {
     SCOPED_TRACE(testing::Message() << "(" << action << ", " << step << ")");
     CCharacter& c = Ready();
-    CRmo* idle = Motion();
+    CRmo* idle = BuildTipRamp();
     Row(c.motionSet, 0, 0);
     c.pModelMotions[0][0][0] = idle;
     c.SetMotion(0, 0, false, nullptr);
@@ -196,7 +183,7 @@ TEST_F(CharacterMotionTest, IdleAfterAScriptedActionStartsWithoutBlend) {
     SCOPED_TRACE(k.what);
     CCharacter& c = Ready();
     Row(c.motionSet, 0, 0, 0.0f, 6.0f);
-    c.pModelMotions[0][0][0] = Motion();
+    c.pModelMotions[0][0][0] = BuildTipRamp();
     c.iPrevAction = k.previous_action;
     c.SetMotion(0, 0, k.keep_frame, nullptr);
     EXPECT_EQ(c.GetModel(kBody)->GetBlendFrames(0), k.blend);
@@ -218,7 +205,7 @@ TEST_F(CharacterMotionTest, DamageStepsStartAndBlendByTheirStep) {
     SCOPED_TRACE(k.step);
     CCharacter& c = Ready();
     Row(c.motionSet, k.motion_id, 0, 4.0f, 2.0f);
-    c.pModelMotions[0][0][0] = Motion();
+    c.pModelMotions[0][0][0] = BuildTipRamp();
     c.SetMotion(6, k.step, false, nullptr);
     EXPECT_EQ(c.iCurMotionId, k.motion_id);
     EXPECT_EQ(c.GetMotionFrame(kBody), k.frame);
@@ -248,8 +235,8 @@ TEST_F(CharacterMotionTest, RunStepOneKeepsTheRunningFrame) {
     CCharacter& c = Ready();
     Row(c.motionSet, 7, 0, 0.0f, 3.0f);
     Row(c.motionSet, 8, k.same_body ? 0 : 1, k.start_8, 3.0f);
-    c.pModelMotions[0][0][0] = Motion();
-    c.pModelMotions[0][0][1] = Motion();
+    c.pModelMotions[0][0][0] = BuildTipRamp();
+    c.pModelMotions[0][0][1] = BuildTipRamp();
     c.SetMotion(2, k.from_step, false, nullptr);
     c.CCast::SetMotionFrame(12.0f, kBody);
     c.SetMotion(2, 1, k.keep_frame, nullptr);
@@ -264,7 +251,7 @@ TEST_F(CharacterMotionTest, RunStepZeroLoopsOnlyWithALaterStart) {
     SCOPED_TRACE(start);
     CCharacter& c = Ready();
     Row(c.motionSet, 7, 0, start);
-    c.pModelMotions[0][0][0] = Motion();
+    c.pModelMotions[0][0][0] = BuildTipRamp();
     c.SetMotion(2, 0, false, nullptr);
     EXPECT_EQ(c.bCurMotionLoop, loops ? 1 : 0);
   }
@@ -295,8 +282,8 @@ TEST_F(CharacterMotionTest, PartsPlayTheirGroupAndTakeTheirShownBit) {
     MotionEntry& e = Row(c.motionSet, 0, 0);
     e.iGroupMotion[2] = 3;
     e.uVisibility = k.visibility;
-    c.pModelMotions[0][0][0] = Motion();
-    CRmo* part = Motion();
+    c.pModelMotions[0][0][0] = BuildTipRamp();
+    CRmo* part = BuildTipRamp();
     c.pModelMotions[0][2][3] = part;
 
     c.SetMotion(k.action, k.step, false, nullptr);
@@ -344,12 +331,12 @@ TEST_F(CharacterMotionTest, AttacksTakeTheLastMatchingEntryOfTheirMotionList) {
     SCOPED_TRACE(k.what);
     CCharacter& c = Ready();
     c.iAttackRoll = 35;
-    CRmo* motions[2] = {Motion(), Motion()};
+    CRmo* motions[2] = {BuildTipRamp(), BuildTipRamp()};
     Row(c.motionSet, 20, 0, 4.0f);
     Row(c.motionSet, 21, 1, 4.0f);
     c.pModelMotions[0][0][0] = motions[0];
     c.pModelMotions[0][0][1] = motions[1];
-    CRmo* before = Motion();
+    CRmo* before = BuildTipRamp();
     c.SetMotionOnEntry(kBody, before, true, 0.0f, -1.0f, 1.0f, 0.0f, -1.0f, 0);
     AttackRecord& record = c.attackData.records[0];
     record.arrays[0] = {static_cast<int32_t>(k.list.size()), k.list.data()};
@@ -394,7 +381,7 @@ TEST_F(CharacterMotionTest, AttackEntriesOverrideTheMotionEntryWhereTheyGiveAVal
     CCharacter& c = Ready();
     MotionEntry& e = Row(c.motionSet, 20, 0, 4.0f, 2.0f);
     e.fLoopStart = 24.0f;
-    c.pModelMotions[0][0][0] = Motion();
+    c.pModelMotions[0][0][0] = BuildTipRamp();
     AttackRecord& record = c.attackData.records[0];
     record.arrays[0] = {1, &k.place};
     c.pActionData = &record;
@@ -420,7 +407,7 @@ TEST_F(CharacterMotionTest, MotionQueriesReadTheTableAndTheSets) {
   CCharacter& c = Ready();
   Row(c.motionSet, 0, 0).iGroupMotion[7] = 2;  // idle 0
   Row(c.motionSet, 1, 1);                      // idle 1: its motion object is not bound
-  c.pModelMotions[0][0][0] = Motion();
+  c.pModelMotions[0][0][0] = BuildTipRamp();
   int camera_tag = 0;
   c.pCameraMotionRefs[0][2] = reinterpret_cast<CRcm*>(&camera_tag);
   struct Case {
@@ -441,7 +428,7 @@ TEST_F(CharacterMotionTest, MotionQueriesReadTheTableAndTheSets) {
   }
   // Step 0 decides for step -1 even when a later step has a motion.
   c.motionSet.entries[0].iGroupMotion[0] = -1;
-  c.pModelMotions[0][0][1] = Motion();
+  c.pModelMotions[0][0][1] = BuildTipRamp();
   EXPECT_TRUE(c.HasActionMotion(0, 1));
   EXPECT_FALSE(c.HasActionMotion(0, -1));
 }
@@ -462,11 +449,11 @@ TEST_F(CharacterMotionTest, IdsAndIndicesOutsideTheirTablesNameNoMotion) {
     SCOPED_TRACE(k.what);
     CCharacter& c = Ready();
     c.pMotionNameTable = rows;
-    CRmo* before = Motion();
+    CRmo* before = BuildTipRamp();
     c.SetMotionOnEntry(kBody, before, true, 0.0f, -1.0f, 1.0f, 0.0f, -1.0f, 0);
     // Place 32 of group 0 would be place 0 of group 1.
-    c.pModelMotions[0][1][0] = Motion();
-    c.pModelMotions[0][0][0] = k.body_index == 0 ? Motion() : nullptr;
+    c.pModelMotions[0][1][0] = BuildTipRamp();
+    c.pModelMotions[0][0][0] = k.body_index == 0 ? BuildTipRamp() : nullptr;
     for (int id = 0; id < kMotionIdCount; ++id) Row(c.motionSet, id, k.body_index);
     c.SetMotion(0, k.step, false, nullptr);
     EXPECT_EQ(BodyMotion(c), before);
@@ -488,7 +475,7 @@ TEST_F(CharacterMotionTest, TheCameraMotionPlaysAsAStreamOnTheCharacter) {
     MotionEntry& e = Row(c.motionSet, 0, 0, 4.0f);
     e.iGroupMotion[7] = 1;
     e.fLoopStart = 20.0f;
-    c.pModelMotions[0][0][0] = Motion();
+    c.pModelMotions[0][0][0] = BuildTipRamp();
     int camera_tag = 0;
     CRcm* camera_motion = reinterpret_cast<CRcm*>(&camera_tag);
     c.pCameraMotionRefs[0][1] = camera_motion;
@@ -540,7 +527,7 @@ TEST_F(CharacterMotionTest, TheRootOffsetMovesTheCharacterThroughTheField) {
     c.SetHeading(kPi / 2);
     Row(c.motionSet, 0, 0);
     c.motionSet.timelines[0].iRootOffset = k.apply;
-    c.pModelMotions[0][0][0] = Motion();
+    c.pModelMotions[0][0][0] = BuildTipRamp();
     Matrix44 root;
     SetTranslationMatrix(&root, k.root.x, k.root.y, k.root.z);
     box_->SetLocalMatrix(&root);
@@ -572,7 +559,7 @@ TEST_F(CharacterMotionTest, StartOffsetsMoveAndTurnTheCharacterOrItsStoredPose) 
     stage->planes = {FakeFloor(0.0f)};
     Row(c.motionSet, 0, 0);
     c.motionSet.timelines[0].arrays[15] = {2, offsets};
-    c.pModelMotions[0][0][0] = Motion();
+    c.pModelMotions[0][0][0] = BuildTipRamp();
     c.bIgnoreSlowMotion = ignores_slow_motion ? 1 : 0;
     c.SetViewPoints({100.0f, 0.0f, 0.0f, 0.0f}, {0.0f, kPi / 2, 0.0f, 0.0f});
 
@@ -605,7 +592,7 @@ TEST_F(CharacterMotionTest, SetMotionFrameMovesTheBodyAndTheAnimatedParts) {
   c.partTable.records[1].iPartSlot = kPartB;
   c.pPartTable = &c.partTable;
   for (int entry : {kBody, kPartA, kPartB}) {
-    c.SetMotionOnEntry(entry, Motion(), true, 0.0f, -1.0f, 1.0f, 0.0f, 2.0f, 0);
+    c.SetMotionOnEntry(entry, BuildTipRamp(), true, 0.0f, -1.0f, 1.0f, 0.0f, 2.0f, 0);
   }
   c.vCurMotionEntry[2] = 0;   // part 0 is animated by the entry
   c.vCurMotionEntry[3] = -1;  // part 1 is not
@@ -619,8 +606,8 @@ TEST_F(CharacterMotionTest, ResetAppearAndResetActionStartTheTablesMotions) {
   CCharacter& c = Ready();
   EXPECT_EQ(c.pMotionNameTable, ActionMotionTable);
   c.bAppeared = 0;
-  CRmo* walk = Motion();
-  CRmo* damage = Motion();
+  CRmo* walk = BuildTipRamp();
+  CRmo* damage = BuildTipRamp();
   Row(c.motionSet, 3, 0);         // walk step 0
   Row(c.motionSet, 77, 1, 4.0f);  // damage step 43
   c.pModelMotions[0][0][0] = walk;
@@ -640,7 +627,7 @@ TEST_F(CharacterMotionTest, NothingStartsBeforeTheAppearanceOrForANegativeAction
     CCharacter& c = Ready();
     c.bAppeared = appeared ? 1 : 0;
     Row(c.motionSet, 0, 0);
-    c.pModelMotions[0][0][0] = Motion();
+    c.pModelMotions[0][0][0] = BuildTipRamp();
     c.iCurMotionId = 12;
     c.SetMotion(action, 0, false, nullptr);
     EXPECT_EQ(BodyMotion(c), nullptr);
