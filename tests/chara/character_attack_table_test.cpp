@@ -3,6 +3,7 @@
 // special kinds; and the attack start from its answer.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -303,6 +304,45 @@ TEST(AttackStartTest, FillsTheStateAndTheRunningData) {
   EXPECT_EQ(c->attackCells[1].bActive, 0) << "the other state is cleared on the ground";
   EXPECT_EQ(c->calls, std::vector<std::string>{"StartAction(3,0,1,0,0)"});
   EXPECT_EQ(c->started_camera, c->pCamera);
+}
+
+// Records the hits the running attack's workers ask to spawn.
+class SpawnRecordingCharacter : public AttackCharacter {
+ public:
+  std::vector<int> spawned_windows;
+  bool SpawnAttack(int, int window, float, int, CAtkObj** out) override {
+    spawned_windows.push_back(window);
+    if (out != nullptr) *out = nullptr;
+    return false;
+  }
+};
+
+TEST(AttackStartTest, AStartOverARunningAttackRunsItsDueWorkersFirstWhenAsked) {
+  // Attack 0, the one running, has one hit due at frame 10 (stored 5) with
+  // a sphere hit area at the character's middle.
+  AttackEntryPlan plan = StartPlan();
+  std::vector<int32_t> window(28, 0);
+  window[3] = 5, window[4] = 10, window[5] = 1, window[7] = 10;
+  window[17] = window[18] = window[19] = window[20] = -1;
+  std::vector<int32_t> area(22, 0);
+  area[4] = std::bit_cast<int32_t>(3.0f);
+  area[7] = -1;
+  plan.attacks[0][5].records = {window};
+  plan.attacks[0][2].records = {area};
+  for (const bool run_workers : {false, true}) {
+    SCOPED_TRACE(run_workers ? "asked" : "not asked");
+    AttackBook book(plan);
+    auto c = std::make_unique<SpawnRecordingCharacter>();
+    c->Bind(book);
+    c->iAction = 3;
+    c->iActionStep = 1;
+    c->pActionData = &book.data->records[0];
+    c->fPrevMotionFrame = 10.0f;
+    c->fMotionFrame = 10.5f;
+    ASSERT_TRUE(c->StartAttack(0, run_workers));
+    EXPECT_EQ(c->spawned_windows, run_workers ? std::vector<int>{0} : std::vector<int>{});
+    EXPECT_EQ(c->pActionData, &book.data->records[1]) << "the new attack runs after the old one's workers";
+  }
 }
 
 TEST(AttackStartTest, TheAttackStep) {
