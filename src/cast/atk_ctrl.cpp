@@ -139,7 +139,7 @@ void CAtkCtrl::AddDamage(float damage) {
 
 void CAtkCtrl::DispatchHit(CCharacter* target, CAtkObj* attack) {
   if (target == nullptr || attack == nullptr || attack->GetOwnerCharacter() == nullptr) return;
-  GetAttackHooks().on_own_attack_landed(attack->GetOwnerCharacter(), target);
+  GetAttackHooks().on_attack_connected(attack->GetOwnerCharacter(), target);
   if (hit_callback_ != nullptr) hit_callback_(owner_cast_, target, attack);
 }
 

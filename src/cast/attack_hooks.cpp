@@ -17,7 +17,7 @@ DirectionTransform g_transform = &Unturned;
 
 void SetAttackHooks(const AttackHooks* hooks) {
   g_hooks = hooks != nullptr ? *hooks : kDefaults;
-  if (g_hooks.on_own_attack_landed == nullptr) g_hooks.on_own_attack_landed = kDefaults.on_own_attack_landed;
+  if (g_hooks.on_attack_connected == nullptr) g_hooks.on_attack_connected = kDefaults.on_attack_connected;
   if (g_hooks.sound_by_ground_material == nullptr) {
     g_hooks.sound_by_ground_material = kDefaults.sound_by_ground_material;
   }

@@ -11,8 +11,8 @@ class CCharacter;
 struct GroundSoundTable;
 
 struct AttackHooks {
-  // The owner character's reaction when its attack lands on the target.
-  void (*on_own_attack_landed)(CCharacter* owner, CCharacter* target);
+  // One of the owner character's attacks connected with the target.
+  void (*on_attack_connected)(CCharacter* owner, CCharacter* target);
   // The sound id the table gives at the position, looked up with no field;
   // -1 for none.
   int (*sound_by_ground_material)(const GroundSoundTable* table, const Float4* position);

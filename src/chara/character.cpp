@@ -307,7 +307,7 @@ bool CCharacter::GetScale(Float4* out) {  // 100
   return true;
 }
 void CCharacter::UpdateBrain() {}                                               // 101
-void CCharacter::UpdateTarget(float, float, bool) {}                            // 102
+CCharacter* CCharacter::UpdateTarget(float, float, bool) { return nullptr; }    // 102
 CCharacter* CCharacter::GetOtherForm() { return nullptr; }                      // 105
 const void* CCharacter::GetCommonAttackData() { return nullptr; }               // 106
 void CCharacter::StopAction() { StartAction(-1, 0, nullptr, -1, false); }       // 107

@@ -172,7 +172,7 @@ class CCharacter : public CCast {
   virtual bool SetScale(const Float4& scale);                                        // 99
   virtual bool GetScale(Float4* out);                                                // 100
   virtual void UpdateBrain();                                                        // 101
-  virtual void UpdateTarget(float range, float angle, bool boss_only);               // 102
+  virtual CCharacter* UpdateTarget(float range, float angle, bool boss_only);        // 102
   virtual void InitStatus(int unused);                                               // 103
   virtual void ShowSwitchedBones();                                                  // 104
   virtual CCharacter* GetOtherForm();                                                // 105
@@ -642,8 +642,60 @@ class CCharacter : public CCast {
   // Recovery frame (or the body motion's end frame) minus cancel start of
   // the first counting cancel entry, frames doubled; -1 without one.
   float GetCancelLead();
-  // The reaction when this character's attack lands on the target.
-  void OnOwnAttackLanded(CCharacter* target);
+
+  // ------------------------------- the running attack's timed entries
+  // Frames of the entries are stored at half rate and doubled here. An
+  // entry holds when its gate and its two conditions hold (no other
+  // character). The timed-event readers answer only in an attack
+  // (action 3).
+
+  // Each slow-motion cue whose frame lies in [fPrevMotionFrame,
+  // fMotionFrame] starts the per-cast slow motion at its factor, this
+  // character exempt, for its end word minus its frame word (not doubled).
+  void StartDueSlowMotions();
+  // Each holding impulse event whose frame this step crossed ([previous,
+  // current), or both equal to it): vPushVelocity = its vector turned by
+  // the character's rotation, fPushDamping = its damping.
+  void StartDueImpulses();
+  // The first holding timed event of the kind (and of the key word and the
+  // name word when asked to match them); with check_frame it must also
+  // cover fMotionFrame (a negative first frame is the motion's end, a
+  // negative last one is open). Its value word and key word go to the
+  // outputs (each may be null).
+  bool FindTimedEvent(int kind, float* out_value, int32_t* out_key, bool check_frame, int32_t key,
+                      bool match_key, uint32_t name, bool match_name);
+  // The value of the first holding speed-rate event covering the frame;
+  // 1.0 without one.
+  float GetTimedSpeedRate();
+  // A ground-snap event whose first frame this step crossed: the anchor's
+  // position (the target's when the event asks for it and one is held,
+  // else this character's), landed on the ground when the event asks, and
+  // the offset to move by. False without one; outputs untouched then.
+  bool GetTimedGroundSnap(Float4* position, Float4* offset);
+  // The poise mode (0, 1 or 2; another value leaves *mode as it is) and
+  // scale of the first holding poise event covering the frame.
+  bool GetTimedPoiseMode(int32_t* mode, float* scale);
+  // The mode taken; a changed scale moves the poise by the change of its
+  // ceiling; a mode other than 0 refills the poise.
+  void SetPoiseMode(int mode, float scale);
+  // One of this character's attacks connected with target: the link mark
+  // of the running attack's link event naming the target is set.
+  void OnAttackConnected(CCharacter* target);
+
+  // ------------------------------------------------ movement helpers
+  // Unless the move input is held or steering is refused: turn toward the
+  // carrier, else toward the target UpdateTarget finds within 2000.
+  void FaceCarrierOrTarget();
+  // The pull of this step toward the ring 1.5 carrier radii around the
+  // carrier's middle (0.15 of the way, at most 400, times fStepTime; w 1).
+  // False, out untouched, without a carrier.
+  bool GetCarryPull(Float4* out);
+  void StartWobble(const Float4& vector, float time);
+  // Turns toward other, unless attacking.
+  void FaceCharacter(CCharacter* other);
+  void SetPushable(bool on);
+  // The motion-rate factor of a model row: 1.0 for every row.
+  float GetMotionRate(int model_row) const;
 
   // ------------------------------------------ attack objects and projectiles
   // The first hit area of the window's range that holds (the range cut to

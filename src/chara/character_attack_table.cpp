@@ -290,9 +290,10 @@ bool CCharacter::StartAttack(int kind, bool run_workers) {
 
 void CCharacter::RunAttackWorkers() {
   // The running attack's due work of this frame, done before its data is
-  // replaced. The slow-motion and impulse events around these belong to
-  // the attack data's timeline events, which are not read yet.
+  // replaced.
+  StartDueSlowMotions();
   SpawnDueAttacks();
   PlaceAttackObjects();
   FireDueProjectiles();
+  StartDueImpulses();
 }

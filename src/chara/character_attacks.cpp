@@ -7,9 +7,6 @@
 #include "chara/character.h"
 #include "chara/stage_services.h"
 
-// No reactions are loaded yet, so a landed hit starts none.
-void CCharacter::OnOwnAttackLanded(CCharacter*) {}
-
 int GetGroundMaterialIndex(const Float4& position, CFieldCtrl* field) {
   if (field == nullptr) return 0;
   const FieldSweep sweep{{position.x, position.y + 30.0f, position.z, position.w},
@@ -40,7 +37,7 @@ int GetGroundMaterialValue(const GroundSoundTable* table, const Float4& position
 
 namespace {
 
-void OwnAttackLanded(CCharacter* owner, CCharacter* target) { owner->OnOwnAttackLanded(target); }
+void AttackConnected(CCharacter* owner, CCharacter* target) { owner->OnAttackConnected(target); }
 
 int SoundWithoutField(const GroundSoundTable* table, const Float4* position) {
   return GetGroundMaterialValue(table, *position, nullptr);
@@ -49,7 +46,7 @@ int SoundWithoutField(const GroundSoundTable* table, const Float4* position) {
 }  // namespace
 
 const AttackHooks* CharaAttackHooks() {
-  static const AttackHooks hooks{&OwnAttackLanded, &SoundWithoutField};
+  static const AttackHooks hooks{&AttackConnected, &SoundWithoutField};
   return &hooks;
 }
 

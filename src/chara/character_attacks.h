@@ -1,6 +1,6 @@
 #pragma once
 // What the characters answer the attack objects below them, registered
-// through CharaAttackHooks: the reaction to a landed hit and the hit sound
+// through CharaAttackHooks: what a connected attack marks and the hit sound
 // for the ground under a point.
 #include <cstdint>
 
