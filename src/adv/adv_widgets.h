@@ -53,6 +53,7 @@ class CAdvBackLogUi : public CAdvClipUi {
   void BindCommonParts(const CatAssetInfo* common);
   // Draws with the common UI camera.
   void DrawWithUiCamera();
+  bool IsInactive() { return !IsShown(); }
   CSlideBUi& GetScrollBar() { return scroll_bar_; }
   CSoundIconUi& GetSpeakerIcon() { return speaker_icon_; }
 
