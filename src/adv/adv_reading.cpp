@@ -100,7 +100,10 @@ void AdvPlayer::ToggleReadSkip(bool show_indicator) {
 
 void AdvPlayer::ServeCancelButton() {
   if ((GetMenuButtonsPressed() & kCancelButton) == 0) return;
-  const bool calm = script_fade.IsIdle() && !IsScreenFadingOut() && end_fade.IsIdle() && !IsColorFadeActive();
+  // A script fade that has ended covering the screen holds the reader as
+  // much as one still running.
+  const bool script_fade_clear = script_fade.IsIdle() && script_fade.GetAlpha() < 1.0f;
+  const bool calm = script_fade_clear && !IsScreenFadingOut() && end_fade.IsIdle() && !IsColorFadeActive();
   if (!calm) {
     if (window_hidden) SetWindowHidden(false);
     return;

@@ -816,6 +816,22 @@ TEST_F(AdvUpdateTest, CancelSwitchesTheModeOffThenHidesAndShowsTheWindow) {
     StopScreenFade();
     ASSERT_TRUE(RunUntil([&] { return p.widgets.IsWindowOpen(); }, 40));
   }
+
+  // The script's own fade, running or ended with the screen covered.
+  struct ScriptFade {
+    const char* what;
+    float duration;
+  };
+  for (const ScriptFade& c : {ScriptFade{"running", 100000.0f}, ScriptFade{"covering", 0.0f}}) {
+    SCOPED_TRACE(c.what);
+    p.SetAuto(true);
+    p.script_fade.FadeOut(c.duration, 1.0f);
+    Press(kMenuCancel);
+    EXPECT_TRUE(p.auto_mode) << "the mode stays";
+    p.script_fade.Reset();
+    Press(kMenuCancel);
+    EXPECT_FALSE(p.auto_mode);
+  }
 }
 
 // The modes go back to the running game, so the next scene starts with
@@ -965,6 +981,51 @@ TEST_F(AdvUpdateTest, TheBacklogOpensOnlyWhenTheSceneCanPause) {
     p.widgets.SetPaused(false);
     keys_.PollButtons(0);
   }
+  SetBacklogCount(0);
+}
+
+// While the backlog is open the scene stands still: the message voice and
+// the lip-sync are paused and the talk window too; once the window has
+// closed all of them go on and the mode is 0 again.
+TEST_F(AdvUpdateTest, TheBacklogPausesTheSceneUntilItHasClosed) {
+  AdvPlayer& p = *player_;
+  MakePortraits({{0, 0}});
+  MakeLipSync();
+  ASSERT_NO_FATAL_FAILURE(Load({"{台詞：花子：ハナコ：一：cue001：1}", "{待機：1000}"}));
+  ASSERT_TRUE(RunUntil([&] { return p.voice_handle >= 0 && p.lipsyncing_count > 0; }, 10));
+  const int32_t voice = p.voice_handle;
+  AdvPortrait& portrait = p.portraits[p.lipsyncing[0]];
+  ASSERT_TRUE(portrait.IsLipSyncing());
+  // The scene holds the backlog while the voice's lip-sync is awaited; let
+  // it through so that both are running when it opens.
+  p.lipsync_waiting = false;
+  FillBacklog(3);
+  keys_.PollButtons(kBacklogButton);
+  SoundFrontRig::Update();
+  p.Tick();
+  p.Update();
+  ASSERT_EQ(p.mode, 14);
+  SoundFrontRig::Update();
+  ASSERT_NE(GetSoundSlot(voice), nullptr);
+  EXPECT_EQ(GetSoundSlot(voice)->state, kSlotPaused);
+  EXPECT_TRUE(portrait.IsLipSyncPaused());
+  EXPECT_TRUE(p.widgets.GetTalkWindow().IsPaused());
+  EXPECT_EQ(p.backlog->GetState(), 1);
+
+  keys_.PollButtons(0);
+  ASSERT_TRUE(RunUntil([&] { return p.backlog->IsClipCurrent(1); }, 100)) << "the window takes input";
+  EXPECT_EQ(p.mode, 14);
+  Press(kMenuCancel);
+  ASSERT_TRUE(RunUntil([&] { return p.mode != 14; }, 100));
+  EXPECT_EQ(p.mode, 0);
+  EXPECT_TRUE(p.backlog->IsInactive());
+  EXPECT_FALSE(portrait.IsLipSyncPaused());
+  EXPECT_FALSE(p.widgets.GetTalkWindow().IsPaused());
+  SoundFrontRig::Update();
+  const SoundSlot* slot = GetSoundSlot(voice);
+  EXPECT_TRUE(slot == nullptr || slot->state != kSlotPaused) << "the voice goes on";
+  p.lipsync_names.Release();
+  p.ReleaseSceneAssets();
   SetBacklogCount(0);
 }
 
