@@ -149,10 +149,7 @@ void CBkLogCurUi::PostUpdate() {
 // ------------------------------------------------------------ CAdvBackLogUi
 
 void AdvBacklog::FillLines(CAdvBackLogUi* window) {
-  int count = GetBacklogCount();
-  // The store holds at most its table; a larger count would index past it.
-  if (count > kBacklogEntries) count = kBacklogEntries;
-  if (count < 0) count = 0;
+  const int count = GetBacklogCount();
   window->count_ = count;
   window->selected_ = count - 1 < 0 ? 0 : count - 1;
   window->top_ = window->selected_ - 2 < 0 ? 0 : window->selected_ - 2;
