@@ -24,28 +24,6 @@ float RevealInterval(int speed) {
 
 }  // namespace
 
-// ------------------------------------------------------------ CAdvBackLogUi
-
-void CAdvBackLogUi::Reset() {
-  CAdvClipUi::Reset();
-  scroll_bar_.Init();
-  speaker_icon_.Init();
-}
-
-void CAdvBackLogUi::Release() {
-  CAdvClipUi::Release();
-  scroll_bar_.Release();
-  speaker_icon_.Release();
-}
-
-void CAdvBackLogUi::BindCommonParts(const CatAssetInfo* common) {
-  if (common == nullptr) return;
-  scroll_bar_.SetScrollLayout(common);
-  speaker_icon_.SetLayout(common, "SOUND_ICON");
-}
-
-void CAdvBackLogUi::DrawWithUiCamera() { DrawWithCommonCamera(this); }
-
 // ------------------------------------------------------------ lifecycle
 
 void AdvWidgetSet::Reset() {

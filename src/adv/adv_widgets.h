@@ -10,7 +10,8 @@
 // The talk window (adv/adv_talk_ui.h) is whole. The other widgets are for
 // now plain layout widgets: each binds its part and its "IN", "LOOP" and
 // "OUT" clips and opens, closes, moves and draws as such; what is their
-// own (news pages, backlog lines, pictures, effects) is not built yet.
+// own (news pages, pictures, effects) is not built yet. The backlog window
+// (adv/adv_backlog_ui.h) is whole; the scene ticks, moves and draws it.
 //
 // Lifecycle: Reset at each scene's start, Load during its load steps, Bind
 // once the loader is idle, then Tick, Update and the draws every frame,
@@ -22,6 +23,7 @@
 // keeps the second update pass and the draws apart.
 #include <cstdint>
 
+#include "adv/adv_backlog_ui.h"
 #include "adv/adv_talk_ui.h"
 #include "assets/cat_asset.h"
 #include "ui/common_widgets.h"
@@ -42,24 +44,6 @@ class CAdvNewsBarUi : public CAdvClipUi {};
 class CAdvChr2dUi : public CAdvClipUi {};
 class CAdvBgUi : public CAdvClipUi {};
 class CAdvBgStaUi : public CAdvClipUi {};
-
-// The backlog window with the common scroll bar and speaker icon it uses.
-class CAdvBackLogUi : public CAdvClipUi {
- public:
-  void Reset() override;
-  void Release() override;
-  // "SCROLL" and "SOUND_ICON" of the common package; a null one binds
-  // nothing.
-  void BindCommonParts(const CatAssetInfo* common);
-  // Draws with the common UI camera.
-  void DrawWithUiCamera();
-  CSlideBUi& GetScrollBar() { return scroll_bar_; }
-  CSoundIconUi& GetSpeakerIcon() { return speaker_icon_; }
-
- private:
-  CSlideBUi scroll_bar_;
-  CSoundIconUi speaker_icon_;
-};
 
 // The bank of portrait effects, which loads a package of its own; none
 // yet: it loads nothing and has no free effect.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adv/adv_widgets.h"
+#include "game/progress.h"
 #include "graphics/font.h"
 #include "support/adv_ui_writer.h"
 #include "support/headless_engine.h"
@@ -158,6 +159,91 @@ TEST_F(AdvWidgetsGlTest, ThePageIsRevealedAtTheTextJointInItsColours) {
     }
     last = now;
   }
+}
+
+// The backlog's rows drawn with the common UI camera: each entry's text
+// at its row's "font_01" joint in the row's colour (the selected row's
+// pink, the others white), its colour markup skipped; rows only for the
+// entries there are; the scroll bar only with more entries than rows.
+TEST_F(AdvWidgetsGlTest, BacklogRowsDrawTheirEntriesInTheRowColour) {
+  qv::test::UiPackagePlan plan = qv::test::AdvUiPlan();
+  const AdvRgba scroll_colour = {200, 200, 0, 255};
+  qv::test::UiLayoutPlan scroll = qv::test::AdvUiLayout("SCROLL", 10, 100, scroll_colour);
+  scroll.clip_names.clear();  // the scroll bar finds its clips by index
+  plan.layouts.push_back(scroll);
+  CAdvBackLogUi& log = *set_.GetBackLog();
+
+  struct Count {
+    int white = 0, pink = 0, red = 0;
+  };
+  // The text box of a row: from its joint's screen point, four glyphs of
+  // 32 pixels.
+  auto count = [&](const std::vector<uint32_t>& pixels, int row) {
+    const int left = static_cast<int>(480 + qv::test::kAdvLogRows[row][0] + qv::test::kAdvLogRowText[0]);
+    const int top = static_cast<int>(272 - qv::test::kAdvLogRows[row][1] - qv::test::kAdvLogRowText[1]);
+    Count c;
+    for (int y = top - 4; y < top + 40; ++y) {
+      for (int x = left - 4; x < left + 4 * 32 + 8; ++x) {
+        const uint32_t p = At(pixels, x, y);
+        const int r = qv::test::Channel(p, 16), g = qv::test::Channel(p, 8), b = qv::test::Channel(p, 0);
+        if (r > 200 && g > 200 && b > 200) ++c.white;
+        if (r > 200 && g > 100 && g < 180 && b > 200) ++c.pink;
+        if (r > 200 && g < 60 && b < 60) ++c.red;
+      }
+    }
+    return c;
+  };
+  struct Case {
+    int entries;
+    int selected_row;
+    int rows_drawn;
+    bool scroll_bar;
+  };
+  for (const Case& c : {Case{2, 1, 2, false}, Case{4, 2, 3, true}}) {
+    SCOPED_TRACE(c.entries);
+    set_.Release();
+    ASSERT_NO_FATAL_FAILURE(Bind(plan, 1));
+    log.BindCommonParts(set_.GetCatSlot());
+    for (int i = 0; i < c.entries; ++i) {
+      SetBacklogText(i,
+                     "AB\x07"
+                     "cFF0000FFCD");
+      SetBacklogName(i, "");
+    }
+    SetBacklogCount(c.entries);
+    ASSERT_TRUE(log.Open());
+    std::vector<uint32_t> pixels;
+    for (int n = 0; n < 30; ++n) {
+      log.Update(1.0f);
+      log.Move();
+      BeginModelFrame(kBackground);
+      log.DrawWithUiCamera();
+      pixels = ReadTarget();
+      EndFrameTarget();
+    }
+    ASSERT_TRUE(log.GetLine(c.selected_row).IsClipCurrent(2));
+    for (int row = 0; row < CAdvBackLogUi::kRows; ++row) {
+      SCOPED_TRACE(row);
+      const Count n = count(pixels, row);
+      EXPECT_EQ(n.red, 0) << "the markup is skipped";
+      if (row >= c.rows_drawn) {
+        EXPECT_EQ(n.white + n.pink, 0);
+        const int x = static_cast<int>(480 + qv::test::kAdvLogRows[row][0] + 200);
+        const int y = static_cast<int>(272 - qv::test::kAdvLogRows[row][1]);
+        EXPECT_EQ(At(pixels, x, y), Argb(qv::test::kAdvLogColour)) << "no row window";
+      } else if (row == c.selected_row) {
+        EXPECT_GT(n.pink, 100);
+        EXPECT_EQ(n.white, 0);
+      } else {
+        EXPECT_GT(n.white, 100);
+        EXPECT_EQ(n.pink, 0);
+      }
+    }
+    const int sx = static_cast<int>(480 + qv::test::kAdvLogScroll[0]);
+    const int sy = static_cast<int>(272 - qv::test::kAdvLogScroll[1] + 50);
+    EXPECT_EQ(At(pixels, sx, sy), Argb(c.scroll_bar ? scroll_colour : qv::test::kAdvLogColour));
+  }
+  SetBacklogCount(0);
 }
 
 }  // namespace
