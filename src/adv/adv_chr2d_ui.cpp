@@ -33,6 +33,11 @@ void CAdvChr2dUi::Reset() {
   x_ = y_ = from_x_ = from_y_ = to_x_ = to_y_ = 0.0f;
 }
 
+void CAdvChr2dUi::SetLayout(const CatAssetInfo* package, const char* name) {
+  CAdvClipUi::SetLayout(package, name);
+  if (const ModelInstance* model = GetModel(0)) own_textures_ = model->GetTextureSet();
+}
+
 void CAdvChr2dUi::PlaceAtSlot(int slot) {
   slot_ = static_cast<int16_t>(slot);
   GetSlotPlace(slot, &x_, &y_);
@@ -53,6 +58,11 @@ void CAdvChr2dUi::SetPicture(AdvPicture* picture) {
   ModelInstance* model = GetModel(0);
   CTexture* images = picture != nullptr ? picture->GetTextures() : nullptr;
   if (model != nullptr && images != nullptr) model->SetTextures(images);
+}
+
+void CAdvChr2dUi::DropPicture() {
+  ModelInstance* model = GetModel(0);
+  if (model != nullptr && own_textures_ != nullptr) model->SetTextures(own_textures_);
 }
 
 void CAdvChr2dUi::PostUpdate() {

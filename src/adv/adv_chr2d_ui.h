@@ -27,6 +27,8 @@ class CAdvChr2dUi : public CAdvClipUi {
 
   // Base Init; slot and move state -1, no move, offset and places 0.
   void Reset() override;
+  // The clips, and the texture set the part's model came with.
+  void SetLayout(const CatAssetInfo* package, const char* name) override;
   bool Open() override { return true; }
   // Base Move, the move's step, then the world matrix: a translation to
   // the current place.
@@ -41,6 +43,9 @@ class CAdvChr2dUi : public CAdvClipUi {
   // The picture's whole texture set on part 0's model; nothing for a
   // picture without images.
   void SetPicture(AdvPicture* picture);
+  // The model's own texture set again, before the picture it shows is
+  // freed.
+  void DropPicture();
   void SetLiveOffset() { offset_x_ = kLiveOffset; }
   void ClearLiveOffset() { offset_x_ = 0.0f; }
 
@@ -51,6 +56,7 @@ class CAdvChr2dUi : public CAdvClipUi {
   float GetOffsetX() const { return offset_x_; }
 
  private:
+  CTexture* own_textures_ = nullptr;
   int16_t slot_ = -1;
   int16_t move_state_ = -1;
   int32_t move_frames_ = 0;

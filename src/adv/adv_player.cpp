@@ -111,6 +111,11 @@ void AdvPlayer::Reset() {
 }
 
 void AdvPlayer::FreePictures() {
+  // A following scene keeps its widgets: none may keep drawing images of
+  // the pictures freed here.
+  widgets.GetBackground().SetPicture(nullptr);
+  widgets.GetStillBackground().SetPicture(nullptr);
+  widgets.GetCrowd().DropPicture();
   if (backgrounds != nullptr) {
     for (int32_t i = 0; i < background_count; ++i) backgrounds[i].Release();
   }

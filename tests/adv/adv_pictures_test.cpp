@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "adv/adv_bg_ui.h"
 #include "adv/adv_chr2d_ui.h"
 #include "adv/adv_picture.h"
 #include "adv/adv_pictures_rig.h"
+#include "adv/adv_player.h"
 #include "adv/adv_widgets_rig.h"
 #include "adv/adv_zoom.h"
 #include "cast/model_instance.h"
@@ -329,6 +331,43 @@ TEST_F(AdvPicturesTest, TheCrowdTakesThePicturesTextureSet) {
   Frame();
   EXPECT_EQ(Crowd().GetX(), -200.0f);
   EXPECT_TRUE(Crowd().IsShown());
+}
+
+// A following scene frees its pictures while the widgets stay bound and
+// shown: the layers and the crowd take their own textures back first, so
+// no draw reaches a freed picture.
+TEST_F(AdvPicturesTest, FreedPicturesLeaveTheWidgetsFirst) {
+  ASSERT_NO_FATAL_FAILURE(rig_.Start(
+      {{"ADVBG", "0008", AdvPictureFile({kRed, kBlue})}, {"ADVMOB", "012", AdvPictureFile({kGreen})}}));
+  auto player = std::make_unique<AdvPlayer>();
+  AdvWidgetSet& widgets = player->widgets;
+  widgets.Reset();
+  qv::test::ReserveUiArea(AdvWidgetSet::kAreaName);
+  bytes_ = qv::test::BuildUiPackage(qv::test::AdvUiPlan()).bytes;
+  ASSERT_NO_FATAL_FAILURE(
+      qv::test::LoadUiPackage(widgets.GetCatSlot(), AdvWidgetSet::kAreaName, "ui/adv.cat", bytes_));
+  widgets.Bind();
+  const CTexture* own = widgets.GetCrowd().GetModel(0)->GetTextureSet();
+  player->background_seeks[0] = {0, 8, true};
+  player->mob_seeks[0] = {0, 12, true};
+  ASSERT_EQ(player->CountBackgrounds(), 1);
+  ASSERT_EQ(player->CountMobs(), 1);
+  player->LoadBackground(0);
+  player->LoadMob(0);
+  ASSERT_GE(qv::test::StepUntilIdle(), 0);
+  player->FinishBackground(0);
+  player->FinishMob(0);
+  ASSERT_EQ(player->backgrounds[0].GetImageCount(), 2);
+  widgets.ShowBackground(&player->backgrounds[0]);
+  widgets.ShowCrowdPicture(0, &player->mobs[0]);
+  ASSERT_EQ(widgets.GetCrowd().GetModel(0)->GetTextureSet(), player->mobs[0].GetTextures());
+
+  player->ReleaseSceneAssets();
+  EXPECT_EQ(player->backgrounds, nullptr);
+  EXPECT_EQ(Place(widgets.GetBackground(), CAdvBgUi::kMaterial)->GetSet(), nullptr);
+  EXPECT_EQ(Place(widgets.GetStillBackground(), CAdvBgStaUi::kMaterial)->GetSet(), nullptr);
+  EXPECT_EQ(widgets.GetCrowd().GetModel(0)->GetTextureSet(), own);
+  widgets.Release();
 }
 
 }  // namespace
