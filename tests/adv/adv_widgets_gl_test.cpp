@@ -1,13 +1,15 @@
 // The story scene's widgets drawn on the GL device (headless) with the
-// common UI camera and read back: the set's draw order, and the talk
-// window's page revealed at its projected "font_00" joint with a font made
-// here, its colour markup included.
+// common UI camera and read back: the set's draw order, the talk window's
+// page revealed at its projected "font_00" joint with a font made here,
+// its colour markup included, and the background layers showing a scene
+// picture's images.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "adv/adv_pictures_rig.h"
 #include "adv/adv_widgets.h"
 #include "game/progress.h"
 #include "graphics/font.h"
@@ -92,7 +94,8 @@ TEST_F(AdvWidgetsGlTest, TheWidgetsDrawInTheSetsOrder) {
     plan.layouts.push_back(qv::test::AdvUiLayout(order[i], half, half, colours.back()));
   }
   ASSERT_NO_FATAL_FAILURE(Bind(plan, 3));
-  set_.ShowCrowd(0);
+  // Slot 4 stands at x 0 (47 up), so the crowd's ring stays centred.
+  set_.ShowCrowd(4);
   set_.ShowLive(0);
   set_.GetNewsWindow().Open();
   set_.OpenNewsBar();
@@ -244,6 +247,56 @@ TEST_F(AdvWidgetsGlTest, BacklogRowsDrawTheirEntriesInTheRowColour) {
     EXPECT_EQ(At(pixels, sx, sy), Argb(c.scroll_bar ? scroll_colour : qv::test::kAdvLogColour));
   }
   SetBacklogCount(0);
+}
+
+// The background shows image 0 of the picture; the still background image
+// 1, on its mesh group 1 only (the right half of the writer's quad), and
+// not at all for a picture of one image.
+TEST_F(AdvWidgetsGlTest, TheBackgroundLayersShowThePicturesImages) {
+  qv::test::UiPackagePlan plan;
+  plan.layouts.push_back(qv::test::AdvUiLayout("BG", 200, 100, {90, 90, 90, 255}));
+  plan.layouts.push_back(qv::test::AdvUiLayout("BG_STA", 200, 100, {90, 90, 90, 255}));
+  ASSERT_NO_FATAL_FAILURE(Bind(plan, 1));
+  qv::test::AdvPicturesRig rig;
+  const AdvRgba red = {255, 0, 0, 255}, blue = {0, 0, 255, 255};
+  ASSERT_NO_FATAL_FAILURE(rig.Start({{"ADVBG", "0001", qv::test::AdvPictureFile({red})},
+                                     {"ADVBG", "0002", qv::test::AdvPictureFile({red, blue})}}));
+  AdvPicture one, two;
+  ASSERT_TRUE(qv::test::AdvPicturesRig::Load(&one, true, 1));
+  ASSERT_TRUE(qv::test::AdvPicturesRig::Load(&two, true, 2));
+  auto frame = [&] {
+    set_.Tick(1.0f);
+    set_.Update(nullptr);
+    BeginModelFrame(kBackground);
+    set_.DrawBackground();
+    set_.DrawStillBackground();
+    std::vector<uint32_t> pixels = ReadTarget();
+    EndFrameTarget();
+    return pixels;
+  };
+  const struct {
+    const char* what;
+    AdvPicture* picture;
+    AdvRgba left, right;
+  } cases[] = {
+      {"two images", &two, red, blue},
+      {"one image", &one, red, red},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_.ShowBackground(c.picture);
+    std::vector<uint32_t> pixels = frame();  // shown after this draw
+    pixels = frame();
+    EXPECT_EQ(At(pixels, 480 - 100, 272), Argb(c.left));
+    EXPECT_EQ(At(pixels, 480 + 100, 272), Argb(c.right));
+    EXPECT_EQ(At(pixels, 480 + 230, 272), kBackground);
+  }
+  set_.SetBackgroundsVisible(false);
+  const std::vector<uint32_t> pixels = frame();
+  EXPECT_EQ(At(pixels, 480 - 100, 272), kBackground) << "hidden";
+  one.Release();
+  two.Release();
+  rig.Stop();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "support/image_files.h"
+
 namespace qv::test {
 
 namespace {
@@ -13,6 +15,33 @@ void AddBone(RmdPlan* p, const char* name, float x, float y) {
   bone.offset[0] = x;
   bone.offset[1] = y;
   p->bones.push_back(bone);
+}
+
+// The quad cut down the middle into two meshes: mesh 0 the left half,
+// mesh 1 the right half, each with its half of the image.
+void SplitQuadPlan(RmdPlan* p) {
+  const std::vector<RmdVertexPlan> corners = p->vertices;  // (-x, -y), (x, -y), (x, y), (-x, y)
+  const float half_x = corners[1].position[0];
+  p->vertices.clear();
+  for (int side = 0; side < 2; ++side) {
+    for (int c = 0; c < 4; ++c) {
+      RmdVertexPlan v = corners[c];
+      const bool right_edge = c == 1 || c == 2;
+      const float x = side == 0 ? (right_edge ? 0.0f : -half_x) : (right_edge ? half_x : 0.0f);
+      v.position[0] = x;
+      const float u = (x / half_x + 1.0f) * 0.5f;
+      const float v_coord = (1.0f - corners[c].position[1] / corners[2].position[1]) * 0.5f;
+      const auto uv = RmdTexCoord(u, v_coord);
+      v.uv[0][0] = uv[0];
+      v.uv[0][1] = uv[1];
+      p->vertices.push_back(v);
+    }
+  }
+  p->indices = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+  p->ranges = {{2, 0}, {2, 2}};
+  RmdMeshPlan right = p->meshes[0];
+  right.words.back() = 0x3001;  // draw range 1
+  p->meshes.push_back(right);
 }
 
 }  // namespace
@@ -52,6 +81,11 @@ UiLayoutPlan AdvUiLayout(const std::string& part, float half_x, float half_y, co
     AddBone(&quad, "font_01", kAdvLogRowText[0], kAdvLogRowText[1]);
   }
   if (part == "NAME") quad.materials[0].name = "QZX7_adv_name";
+  if (part == "BG") quad.materials[0].name = kAdvBgMaterial;
+  if (part == "BG_STA") {
+    quad.materials[0].name = kAdvStillBgMaterial;
+    SplitQuadPlan(&quad);
+  }
   layout.models = {quad};
   layout.colour = colour;
   if (part == "LOG_SL") {
@@ -94,6 +128,16 @@ UiPackagePlan AdvUiPlan(const std::vector<std::string>& without) {
     plan.texture_sets.push_back(images);
   }
   return plan;
+}
+
+std::vector<uint8_t> AdvPictureFile(const std::vector<AdvRgba>& images, int pixels) {
+  std::vector<std::vector<uint8_t>> files;
+  for (const AdvRgba& colour : images) {
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < pixels * pixels; ++i) rgba.insert(rgba.end(), colour.begin(), colour.end());
+    files.push_back(MakePng(pixels, pixels, rgba));
+  }
+  return MakeTexturePack(files);
 }
 
 }  // namespace qv::test

@@ -6,7 +6,9 @@
 // "j_cur_00"; the name plate's material is "QZX7_adv_name" and the package
 // holds its image set "NAME_DATA". The backlog window ("LOG") carries its
 // rows' ("LOG_SL"), cursors' ("LOG_UP", "LOG_DOWN"), scroll bar's and
-// speaker's joints.
+// speaker's joints. The background's material is kAdvBgMaterial; the
+// still background's is kAdvStillBgMaterial, and its quad is two meshes:
+// mesh 0 the left half, mesh 1 the right half.
 //
 // Layout units are screen pixels under the common UI camera: (0, 0) is the
 // screen's centre, y up.
@@ -32,6 +34,8 @@ inline constexpr float kAdvTalkFont[2] = {-360, 40};
 inline constexpr float kAdvTalkName[2] = {-300, 100};
 inline constexpr float kAdvTalkCursor[2] = {360, -50};
 inline constexpr AdvRgba kAdvTalkColour = {40, 40, 90, 255};
+inline constexpr const char* kAdvBgMaterial = "QZX7_2dbg_bg00";
+inline constexpr const char* kAdvStillBgMaterial = "QZX7_sta_bg01";
 // The images of "NAME_DATA".
 inline constexpr int kAdvNameImages = 3;
 
@@ -64,5 +68,9 @@ UiLayoutPlan AdvUiLayout(const std::string& part, float half_x, float half_y, co
 // Every part (each of its own colour, small quads) but those left out, and
 // the name images unless the plate is left out.
 UiPackagePlan AdvUiPlan(const std::vector<std::string>& without = {});
+
+// A scene picture file (background or crowd picture): a texture pack of
+// one PNG of `pixels` x `pixels` per colour, each image all that colour.
+std::vector<uint8_t> AdvPictureFile(const std::vector<AdvRgba>& images, int pixels = 4);
 
 }  // namespace qv::test
