@@ -262,6 +262,9 @@ float ModelInstance::GetFrame(int track) const { return ValidTrack(track) ? Targ
 float ModelInstance::GetEndFrame(int track) const {
   return ValidTrack(track) ? Target()->end_frame_[track] : 0.0f;
 }
+float ModelInstance::GetBlendFrames(int track) const {
+  return ValidTrack(track) ? Target()->blend_frames_[track] : 0.0f;
+}
 float ModelInstance::GetSpeed(int track) const { return ValidTrack(track) ? Target()->speed_[track] : 0.0f; }
 CRmo* ModelInstance::GetTrackMotion(int track) const { return ValidTrack(track) ? motion_[track] : nullptr; }
 

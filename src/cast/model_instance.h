@@ -132,6 +132,7 @@ class ModelInstance {
   float GetFrame(int track) const;               // source; 0 for a bad track
   float GetEndFrame(int track) const;            // source
   float GetSpeed(int track) const;               // source
+  float GetBlendFrames(int track) const;         // source; 0 for a bad track
   CRmo* GetTrackMotion(int track) const;
   void ResetTrack(int track);  // source
   void ResetMotions();

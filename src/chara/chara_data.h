@@ -18,6 +18,7 @@
 //
 // Threads: none of this locks; a record is read by one thread at a time.
 #include <cstdint>
+#include <cstring>
 
 #include "chara/chara_records.h"
 
@@ -46,6 +47,19 @@ inline constexpr int32_t kTimelineRecordBytes[kTimelineArrays] = {16, 16, 20, 72
                                                                   16, 36, 36, 16, 20, 20, 16, 20, 28};
 inline constexpr int32_t kAttackPairBytes[kAttackRecordArrays] = {40, 36, 88, 56, 136, 112, 180, 32, 36,
                                                                   64, 24, 24, 32, 24,  24,  16,  36};
+// A 32-bit word of an entry read in place from the loaded package (entries
+// are not aligned).
+inline int32_t RecordWord(const void* record, int word) {
+  int32_t value;
+  std::memcpy(&value, static_cast<const uint8_t*>(record) + 4 * word, sizeof value);
+  return value;
+}
+inline float RecordFloat(const void* record, int word) {
+  float value;
+  std::memcpy(&value, static_cast<const uint8_t*>(record) + 4 * word, sizeof value);
+  return value;
+}
+
 inline constexpr int kObsoleteMotionBlockBytes = 4480;
 inline constexpr int kAiParamBytes = 8800;
 inline constexpr int kAttackCellBytes = 20;

@@ -235,7 +235,8 @@ void CCharacter::ClearDataBlocks() {
   Zero(aiRecord);
   pAttackData = nullptr;
   pAttackTable = nullptr;
-  pCurAttackCell = pPrevAttackCell = nullptr;
+  pCurAttackCell = nullptr;
+  pPrevAttackCell = nullptr;
   pActionData = nullptr;
   Zero(pModelMotions);
   Zero(pCameraMotionRefs);
@@ -272,8 +273,8 @@ int CCharacter::ReservedA() { return 0; }                                       
 void CCharacter::ReservedB(int, int, int) {}                                         // 72
 void CCharacter::ReservedC() {}                                                      // 75
 bool CCharacter::IsDefeated() { return fHp <= 0.0f; }                                // 76
-float CCharacter::GetSkillValue() { return 0.0f; }                                   // 77
-float CCharacter::GetSkillValueRaw() { return 0.0f; }                                // 78
+float CCharacter::GetSkillValue(int) { return 0.0f; }                                // 77
+float CCharacter::GetSkillValueRaw(int) { return 0.0f; }                             // 78
 float CCharacter::GetPendingDamage() { return damageRecord.fDamage; }                // 84
 bool CCharacter::IsSecondForm() { return false; }                                    // 85
 bool CCharacter::GetFormByteB() { return false; }                                    // 86
@@ -332,7 +333,6 @@ bool CCharacter::GetWindowValue(float*) { return false; }                       
 bool CCharacter::GetHoverValue(int32_t*) { return false; }                      // 127
 bool CCharacter::CanSteer() { return false; }                                   // 128
 bool CCharacter::CanStartAction(int, int) { return false; }                     // 129
-bool CCharacter::HasAttack(int) { return false; }                               // 130
 bool CCharacter::CanStartSpecial() { return false; }                            // 131
 bool CCharacter::CanSwitchOut() { return false; }                               // 132
 bool CCharacter::IsFreeToSwitch() { return false; }                             // 133
@@ -342,12 +342,6 @@ void CCharacter::StartAction(int, int, CameraManager*, int, bool) {}            
 void CCharacter::OnActionStep(int, int) {}                                      // 137
 void CCharacter::ChangeMode(int) {}                                             // 138
 void CCharacter::EndAction(int, int, bool) {}                                   // 139
-bool CCharacter::HasMotion(int) { return false; }                               // 141
-bool CCharacter::HasCameraMotion(int) { return false; }                         // 142
-bool CCharacter::HasActionMotion(int, int) { return false; }                    // 143
-bool CCharacter::HasActionCameraMotion(int, int) { return false; }              // 144
-void CCharacter::SetMotion(int, int, bool, CameraManager*) {}                   // 145
-void CCharacter::SetMotionFrame(float) {}                                       // 146
 void CCharacter::UpdateTimers() {}                                              // 147
 void CCharacter::UpdateStatusEffects() {}                                       // 148
 void CCharacter::ApplyDamage() {}                                               // 149
@@ -362,22 +356,14 @@ void CCharacter::ApplyGravity() {}                                              
 void CCharacter::CheckFallOut() {}                                              // 160
 void CCharacter::StepTimelines() {}                                             // 161
 void CCharacter::UpdateLateEffects() {}                                         // 162
-bool CCharacter::StartBufferedAttack(bool) { return false; }                    // 163
-// No charge window holds the motion until attacks are built.
-float CCharacter::GetChargeHoldFrame(float) { return -1.0f; }        // 164
-bool CCharacter::SpawnAttack(int, int, float, int, CAtkObj** out) {  // 165
-  if (out != nullptr) *out = nullptr;
-  return false;
-}
-bool CCharacter::FireProjectile(int, int) { return false; }              // 166
-bool CCharacter::IsImmuneTo(int) { return false; }                       // 167
-float CCharacter::GetTurnStep() { return 8.0f * fStepTime; }             // 172
-int CCharacter::GetExtraPartCapacity() { return kAccessoryRecords; }     // 190
-int CCharacter::GetCharaAccCount() { return iCharaAccCount; }            // 191
-int CCharacter::GetCosAccCount() { return iCosAccCount; }                // 192
-FacialController* CCharacter::GetFacialController() { return nullptr; }  // 206
-bool CCharacter::HasFacialPatterns() { return false; }                   // 207
-void CCharacter::SetViewPoints(const Float4& a, const Float4& b) {       // 208
+bool CCharacter::IsImmuneTo(int) { return false; }                              // 167
+float CCharacter::GetTurnStep() { return 8.0f * fStepTime; }                    // 172
+int CCharacter::GetExtraPartCapacity() { return kAccessoryRecords; }            // 190
+int CCharacter::GetCharaAccCount() { return iCharaAccCount; }                   // 191
+int CCharacter::GetCosAccCount() { return iCosAccCount; }                       // 192
+FacialController* CCharacter::GetFacialController() { return nullptr; }         // 206
+bool CCharacter::HasFacialPatterns() { return false; }                          // 207
+void CCharacter::SetViewPoints(const Float4& a, const Float4& b) {              // 208
   vStoredCameraPos = a;
   vStoredCameraRot = b;
 }

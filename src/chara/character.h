@@ -34,6 +34,7 @@
 #include "game/character_tables.h"
 #include "sound/chara_act_voice.h"
 
+struct ActionMotionRow;
 class CAtkObj;
 class CBrainPad;
 class CCamera;
@@ -143,8 +144,8 @@ class CCharacter : public CCast {
   virtual void SetVisible(bool visible);                                                            // 74
   virtual void ReservedC();                                                                         // 75
   virtual bool IsDefeated();                                                                        // 76
-  virtual float GetSkillValue();                                                                    // 77
-  virtual float GetSkillValueRaw();                                                                 // 78
+  virtual float GetSkillValue(int skill);                                                           // 77
+  virtual float GetSkillValueRaw(int skill);                                                        // 78
   virtual void AddHp(float amount);                                                                 // 79
   virtual void AddSkillGauge(float amount);                                                         // 80
   virtual void AddFormGauge(float amount);                                                          // 81
@@ -199,12 +200,17 @@ class CCharacter : public CCast {
   virtual bool GetHoverValue(int32_t* out);                                          // 127
   virtual bool CanSteer();                                                           // 128
   virtual bool CanStartAction(int action, int step);                                 // 129
-  virtual bool HasAttack(int attack_kind);                                           // 130
-  virtual bool CanStartSpecial();                                                    // 131
-  virtual bool CanSwitchOut();                                                       // 132
-  virtual bool IsFreeToSwitch();                                                     // 133
-  virtual void StartIdle();                                                          // 134
-  virtual void StartIdleVariant();                                                   // 135
+  // Whether an attack of the input kind is available now; the outputs (each
+  // may be null) name the cell and the attack state it belongs to, and the
+  // skill cost (written only for kinds 17..19).
+  virtual bool HasAttack(int attack_kind, int32_t* out_group = nullptr, int32_t* out_row = nullptr,
+                         int32_t* out_cell = nullptr, int32_t* out_slot = nullptr,
+                         float* out_cost = nullptr);  // 130
+  virtual bool CanStartSpecial();                     // 131
+  virtual bool CanSwitchOut();                        // 132
+  virtual bool IsFreeToSwitch();                      // 133
+  virtual void StartIdle();                           // 134
+  virtual void StartIdleVariant();                    // 135
   virtual void StartAction(int action, int step, CameraManager* camera, int attack_kind,
                            bool keep_frame);                                                         // 136
   virtual void OnActionStep(int action, int step);                                                   // 137
@@ -573,6 +579,38 @@ class CCharacter : public CCast {
   // cooldown; a negative threshold never triggers.
   void AddStatusBuildUp(int kind, float amount);
 
+  // ------------------------------------------------ attack table, charge
+  // The attack of the input kind from the table (HasAttack): the state it
+  // belongs to filled and made current, its attack-data record running,
+  // then StartAction(3, step, ...). False, and nothing changed, without
+  // table or data, when HasAttack refuses, or when the cell names no cell
+  // of the table or no attack record (index outside the attack count).
+  bool StartAttack(int attack_kind, bool run_workers);
+  // State n (0 or 1) zeroed; nothing for another n.
+  void ClearAttackState(int n);
+  // Both states zeroed and no attack data running.
+  void ClearAttackStates();
+  // The follow-up condition of a table cell: with skip false; kind 0 true,
+  // 1 the running attack connected, 2 it did not, 3 the current state's
+  // group is 2 or 3; any other kind true.
+  bool TestCellCondition(int32_t kind, bool skip);
+  // Attacking, and none of input kinds 0..3 is available.
+  bool HasNoFollowUpAttack();
+  // The charge time of the running attack's first holding charge window;
+  // 99999 without one.
+  float GetChargeTime();
+  // Whether a holding charge window of the running attack covers the
+  // motion frame; *crossed_start_now (may be null): the frame crossed that
+  // window's first frame in this step.
+  bool IsInChargeWindow(uint8_t* crossed_start_now);
+  // The value word of the first holding charge window of the input (0 or
+  // 1); 0 without one.
+  float GetChargeWindowValue(int input);
+  // The five status build-ups of the running attack's build-up events at
+  // the motion frame: word 7 x rate + word 8 into the slot word 6 names;
+  // a slot outside 0..4 adds nothing. All 0 outside an attack.
+  void SumBuildUps(float rate, float out[kBuildUps]);
+
   // ------------------------------------------- conditions and gates
   // One condition kind of the character's own state; kinds outside 0..25
   // are always true. Kinds 1 and 2 ask HasAttack (slot 130).
@@ -606,6 +644,19 @@ class CCharacter : public CCast {
   float GetCancelLead();
   // The reaction when this character's attack lands on the target.
   void OnOwnAttackLanded(CCharacter* target);
+
+  // ------------------------------------------ attack objects and projectiles
+  // The first hit area of the window's range that holds (the range cut to
+  // the records the data has); null without one.
+  const void* FindHitArea(const void* window);
+  // Per frame of an attack (and of the link special's step 4): spawns the
+  // windows' hits that fall due between the previous and current frame.
+  void SpawnDueAttacks();
+  // Per frame: keeps the spawned objects on their bones (or at the
+  // character's middle) and forgets the ones that ended.
+  void PlaceAttackObjects();
+  // Per frame of an attack: fires the projectile events whose frame passed.
+  void FireDueProjectiles();
 
   // ----------------------------------------------------------- members
   // Public like the record they are: the character Parts and their tests
@@ -799,7 +850,7 @@ class CCharacter : public CCast {
   const AttackData* pAttackData;
   const AttackTable* pAttackTable;
   AttackCellState* pCurAttackCell;
-  AttackCellState* pPrevAttackCell;
+  const AttackCell* pPrevAttackCell;
   const AttackRecord* pActionData;
   // The own set's motions and those of the five extra sets.
   CRmo* pModelMotions[1 + kExtraMotionSets][kMotionGroups][kMotionsPerGroup];
@@ -807,7 +858,7 @@ class CCharacter : public CCast {
   CRmo* (*pMotionGroups)[kMotionsPerGroup];
   CRcm** pCameraMotions;
   CRcm* pCurCameraMotion;
-  const void* pMotionNameTable;
+  const ActionMotionRow* pMotionNameTable;
   MotionSet motionSet;
   MotionSet extraMotionSets[kExtraMotionSets];
   int32_t iExtraMotionSetCount;
@@ -886,6 +937,9 @@ class CCharacter : public CCast {
   // when none resolves.
   bool PickTimedSound(const CueTables& tables, int32_t i, const CueNameEntry** picked, int32_t* cue);
 
+  // The old attack's due workers of this frame, run once by StartAttack
+  // when asked before the new attack's data replaces it.
+  void RunAttackWorkers();
   // Steps 4 to 23 of the step: the step of an appeared character.
   void RunMainStep();
   // The step time of this frame from the hit-stop and the time scales.
@@ -911,6 +965,31 @@ class CCharacter : public CCast {
   void StopHeldEffects(bool now);
   void ClearBuildUpAndStatus();
   void ResetFadeRecords();
+  // The motion of the running attack: the last entry of its motion list
+  // whose gate and conditions hold gives the id, the loop flag and, where
+  // the entry sets them, words 9..13 of the new motion entry.
+  void ResolveAttackMotion(int32_t* entry, int* id, bool* loop);
+  // The timeline's root offset and start offsets applied to the new
+  // motion's start.
+  void ApplyStartOffsets(const TimelineRecord& timeline);
+  // A part model of the motion set shown by its visibility bit, or as at
+  // the start for a step without a motion entry.
+  void ShowMotionPart(int model, bool has_entry, bool shown);
+
+  // An attack-data entry's gate (against no other character) and its two
+  // conditions hold.
+  bool AttackEntryHolds(const void* entry);
+  // The running data's attack windows that have an object place.
+  int CountAttackWindows() const;
+  // A hit's life from the current frame to its end, in body-motion time,
+  // stretched by the slower speed sections inside it; at least 1.
+  float AttackLifeTime(float end, float current);
+  // The bone of a hash in *model, else in the first part model that has it
+  // (then *model is that part); -1 when none has it.
+  int FindAttackBone(int* model, uint32_t hash);
+  // The last entry of a pair's range [first, last] that holds; null when
+  // either bound is negative or none holds.
+  const void* LastHoldingEntry(int pair, int32_t first, int32_t last);
 };
 
 // The whole 72-byte records a part entry ("CHARA_ACC", "COS_ACC",

@@ -10,14 +10,6 @@
 
 namespace {
 
-// Entries are mapped in place from the loaded package: read words without
-// assuming alignment.
-int32_t Word(const void* record, int word) {
-  int32_t value;
-  std::memcpy(&value, static_cast<const uint8_t*>(record) + 4 * word, sizeof value);
-  return value;
-}
-
 // Gate layouts: word offsets inside one gate.
 struct GateLayout {
   int first;
@@ -86,8 +78,8 @@ bool CCharacter::TestCondition(int32_t kind) {
     case 14:
       return bHitInAction != 0;
     case 15: {
-      if (pPrevAttackCell == nullptr || pPrevAttackCell->pCell == nullptr) return false;
-      const int32_t k = pPrevAttackCell->pCell->words[0];
+      if (pPrevAttackCell == nullptr) return false;
+      const int32_t k = pPrevAttackCell->words[0];
       return k == 2 || k == 3 || (k >= 10 && k <= 15);
     }
     case 16:
@@ -109,7 +101,7 @@ bool CCharacter::TestCondition(int32_t kind) {
 
 bool CCharacter::TestEntryConditions(const void* entry) {
   if (entry == nullptr) return true;
-  return TestCondition(Word(entry, 0)) && TestCondition(Word(entry, 1));
+  return TestCondition(RecordWord(entry, 0)) && TestCondition(RecordWord(entry, 1));
 }
 
 bool CCharacter::TestGateValue(int32_t kind, const GateValue& value, CCharacter* other) {
@@ -141,12 +133,12 @@ bool CCharacter::TestGates(const AttackRecord* record, int32_t id, CCharacter* o
     const void* gate = GetArrayRecord(gates, bytes, i);
     if (gate == nullptr) break;
     // The last id is the end link the data implies, not a stored word.
-    if (!Covers(Word(gate, kGateA.first), GetGateLastId(*record, i), id)) continue;
+    if (!Covers(RecordWord(gate, kGateA.first), GetGateLastId(*record, i), id)) continue;
     if (!TestEntryConditions(gate)) return false;
-    const int32_t kind = Word(gate, kGateA.kind);
+    const int32_t kind = RecordWord(gate, kGateA.kind);
     if (kind == 4) continue;
-    const GateValue value{Word(gate, kGateA.whose), Word(gate, kGateA.whose + 1),
-                          Word(gate, kGateA.whose + 2)};
+    const GateValue value{RecordWord(gate, kGateA.whose), RecordWord(gate, kGateA.whose + 1),
+                          RecordWord(gate, kGateA.whose + 2)};
     if (!TestGateValue(kind, value, other)) return false;
   }
   return true;
@@ -159,10 +151,10 @@ bool CCharacter::TestGatesB(const TimelineRecord* record, int32_t id) {
   for (int32_t i = 0; i < gates.count; ++i) {
     const void* gate = GetArrayRecord(gates, bytes, i);
     if (gate == nullptr) break;
-    if (!Covers(Word(gate, kGateB.first), GetTimelineEndId(*record, i), id)) continue;
-    const GateValue value{Word(gate, kGateB.whose), Word(gate, kGateB.whose + 1),
-                          Word(gate, kGateB.whose + 2)};
-    if (!TestGateValue(Word(gate, kGateB.kind), value, nullptr)) return false;
+    if (!Covers(RecordWord(gate, kGateB.first), GetTimelineEndId(*record, i), id)) continue;
+    const GateValue value{RecordWord(gate, kGateB.whose), RecordWord(gate, kGateB.whose + 1),
+                          RecordWord(gate, kGateB.whose + 2)};
+    if (!TestGateValue(RecordWord(gate, kGateB.kind), value, nullptr)) return false;
   }
   return true;
 }
@@ -184,8 +176,8 @@ bool CCharacter::IsInCancelWindow() {
   for (int32_t i = 0; i < entries.count; ++i) {
     const void* entry = GetArrayRecord(entries, bytes, i);
     if (entry == nullptr) break;
-    if (!TestGates(pActionData, Word(entry, kCancelGate), nullptr)) continue;
-    const float recovery = 2.0f * static_cast<float>(Word(entry, kCancelRecovery));
+    if (!TestGates(pActionData, RecordWord(entry, kCancelGate), nullptr)) continue;
+    const float recovery = 2.0f * static_cast<float>(RecordWord(entry, kCancelRecovery));
     if (recovery < 0.0f) {
       if (IsCurrentMotionFinished() || fMotionFrame >= BodyEndFrame(*this)) return true;
     } else if (fMotionFrame >= recovery || IsCurrentMotionFinished()) {
@@ -202,10 +194,11 @@ float CCharacter::GetCancelLead() {
   for (int32_t i = 0; i < entries.count; ++i) {
     const void* entry = GetArrayRecord(entries, bytes, i);
     if (entry == nullptr) break;
-    if (!TestGates(pActionData, Word(entry, kCancelGate), nullptr) || !TestEntryConditions(entry)) continue;
-    float recovery = 2.0f * static_cast<float>(Word(entry, kCancelRecovery));
+    if (!TestGates(pActionData, RecordWord(entry, kCancelGate), nullptr) || !TestEntryConditions(entry))
+      continue;
+    float recovery = 2.0f * static_cast<float>(RecordWord(entry, kCancelRecovery));
     if (recovery < 0.0f) recovery = BodyEndFrame(*this);
-    return recovery - 2.0f * static_cast<float>(Word(entry, kCancelStart));
+    return recovery - 2.0f * static_cast<float>(RecordWord(entry, kCancelStart));
   }
   return -1.0f;
 }

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "assets/cat_asset.h"
+#include "chara/action_motions.h"
 #include "chara/character.h"
 #include "chara/effect_services.h"
 #include "chara/facial_controller.h"
@@ -122,6 +123,7 @@ void CCharacter::Reset() {
   pLevelEntries = nullptr;
   pCatAsset = nullptr;
   iHipsEffect = -1;
+  pMotionNameTable = ActionMotionTable;
 }
 
 void CCharacter::Release() {

@@ -32,18 +32,6 @@ constexpr int32_t kModelEffectBase = 1024;
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRunningEpsilon = 0.0001f;
 
-int32_t Word(const void* record, int word) {
-  int32_t value;
-  std::memcpy(&value, static_cast<const uint8_t*>(record) + 4 * word, sizeof value);
-  return value;
-}
-
-float FloatWord(const void* record, int word) {
-  float value;
-  std::memcpy(&value, static_cast<const uint8_t*>(record) + 4 * word, sizeof value);
-  return value;
-}
-
 float Doubled(int32_t stored) { return 2.0f * static_cast<float>(stored); }
 
 const void* TimelineEntry(const TimelineRecord& timeline, int array, int32_t i) {
@@ -127,8 +115,8 @@ void CCharacter::StopTimedSound(int k) {
 // ------------------------------------------------------------------ effects
 
 bool CCharacter::PlaceTimedEffect(const void* entry, int* model, int* bone, Float4* position) {
-  const int32_t attach = Word(entry, 4);
-  const uint32_t hash = static_cast<uint32_t>(Word(entry, 5));
+  const int32_t attach = RecordWord(entry, 4);
+  const uint32_t hash = static_cast<uint32_t>(RecordWord(entry, 5));
   *model = -1;
   *bone = -1;
   *position = position_;
@@ -154,17 +142,17 @@ bool CCharacter::PlaceTimedEffect(const void* entry, int* model, int* bone, Floa
 }
 
 void CCharacter::StartPlacedEffect(int32_t j, const void* entry) {
-  const int32_t end = Word(entry, 2);
-  const int32_t id = Word(entry, 3);
+  const int32_t end = RecordWord(entry, 2);
+  const int32_t id = RecordWord(entry, 3);
   const bool keep = end != kEndOnce && end != kEndFireAndForget;
   if (end == kEndOnce && bPlacedEffectOnce[j] != 0) return;
   int model = -1, bone = -1;
   Float4 position{};
   if (!PlaceTimedEffect(entry, &model, &bone, &position)) return;
-  const Float4 scale{FloatWord(entry, 13), FloatWord(entry, 14), FloatWord(entry, 15), 1.0f};
-  const Float4 turn{FloatWord(entry, 10) * kDegreesToRadians, FloatWord(entry, 11) * kDegreesToRadians,
-                    FloatWord(entry, 12) * kDegreesToRadians, 0.0f};
-  const int32_t variant = Word(entry, 16);
+  const Float4 scale{RecordFloat(entry, 13), RecordFloat(entry, 14), RecordFloat(entry, 15), 1.0f};
+  const Float4 turn{RecordFloat(entry, 10) * kDegreesToRadians, RecordFloat(entry, 11) * kDegreesToRadians,
+                    RecordFloat(entry, 12) * kDegreesToRadians, 0.0f};
+  const int32_t variant = RecordWord(entry, 16);
   int handle = -1;
   bool model_effect = false;
   if (id >= kModelEffectBase) {
@@ -190,10 +178,10 @@ void CCharacter::StartPlacedEffect(int32_t j, const void* entry) {
     request.kind = Doubled(end) <= 0.0f ? 1 : 0;
     if (IsSlowMotionExempt(this) || IsInAction(3, 5)) request.follow_time_scale = 0;
     request.scale = scale;
-    request.offset = {FloatWord(entry, 7), FloatWord(entry, 8), FloatWord(entry, 9), request.offset.w};
+    request.offset = {RecordFloat(entry, 7), RecordFloat(entry, 8), RecordFloat(entry, 9), request.offset.w};
     request.rotation_offset = {turn.x, turn.y, turn.z, request.rotation_offset.w};
     request.rotation = rotation_;
-    if (model >= 0 && Word(entry, 6) != 0) {
+    if (model >= 0 && RecordWord(entry, 6) != 0) {
       request.model_entry = model;
       request.bone = bone;
     } else {
@@ -221,15 +209,15 @@ void CCharacter::UpdateTimedEffects() {  // 156
   for (int32_t i = 0; i < attached; ++i) {
     const void* entry = TimelineEntry(*timeline, kAttachedArray, i);
     if (entry == nullptr) break;
-    if (!TestGatesB(timeline, Word(entry, 0)) || !TestCondition(Word(entry, 4))) continue;
-    const int32_t end = Word(entry, 2);
+    if (!TestGatesB(timeline, RecordWord(entry, 0)) || !TestCondition(RecordWord(entry, 4))) continue;
+    const int32_t end = RecordWord(entry, 2);
     const float end_frame = Doubled(end);
     if (iAttachedEffect[i] == -1) {
-      if (!IsFramePassed(a, b, Doubled(Word(entry, 1)))) continue;
+      if (!IsFramePassed(a, b, Doubled(RecordWord(entry, 1)))) continue;
       if (end == kEndOnce && bAttachedEffectOnce[i] != 0) continue;
       EffectPlayRequest request;
       InitCastEffectRequest(&request, this);
-      request.effect_id = Word(entry, 3);
+      request.effect_id = RecordWord(entry, 3);
       GetEffectColour(request.effect_id, 0, &request.colour);
       request.kind = end_frame <= 0.0f ? 1 : 0;
       const int handle = PlayEffect(request);
@@ -252,10 +240,10 @@ void CCharacter::UpdateTimedEffects() {  // 156
   for (int32_t j = 0; j < placed; ++j) {
     const void* entry = TimelineEntry(*timeline, kPlacedArray, j);
     if (entry == nullptr) break;
-    if (!TestGatesB(timeline, Word(entry, 0)) || !TestCondition(Word(entry, 17))) continue;
-    const int32_t end = Word(entry, 2);
+    if (!TestGatesB(timeline, RecordWord(entry, 0)) || !TestCondition(RecordWord(entry, 17))) continue;
+    const int32_t end = RecordWord(entry, 2);
     if (iPlacedEffect[j] == -1) {
-      if (IsFramePassed(a, b, Doubled(Word(entry, 1)))) StartPlacedEffect(j, entry);
+      if (IsFramePassed(a, b, Doubled(RecordWord(entry, 1)))) StartPlacedEffect(j, entry);
       continue;
     }
     if (end != kEndKeep && (IsFramePassed(a, b, Doubled(end) + 1.0f) || b < a)) {
@@ -315,16 +303,16 @@ void CCharacter::UpdateTimedVoices() {  // 157
   for (int32_t i = 0; i < sounds; ++i) {
     const void* entry = TimelineEntry(*timeline, kSoundArray, i);
     if (entry == nullptr) break;
-    if (!TestGatesB(timeline, Word(entry, 0)) || !TestCondition(Word(entry, 10))) continue;
+    if (!TestGatesB(timeline, RecordWord(entry, 0)) || !TestCondition(RecordWord(entry, 10))) continue;
     if (a == b && !paused_at_end) continue;
-    const int32_t end = Word(entry, 11);
+    const int32_t end = RecordWord(entry, 11);
     bool following = false;
     for (int k = 0; k < kTimedSounds; ++k) {
       if (iTimedSound[k] != -1 && bTimedSoundFollow[k] != 0 && sTimedSoundEntry[k] == i) following = true;
     }
     const CueNameEntry* picked = nullptr;
     int32_t cue = -1;
-    if (!following && set != nullptr && IsFramePassed(a, b, Doubled(Word(entry, 1))) &&
+    if (!following && set != nullptr && IsFramePassed(a, b, Doubled(RecordWord(entry, 1))) &&
         PickTimedSound(set->cueTables, i, &picked, &cue)) {
       if (end == kEndOnce) {
         // The once-marks hold 16 entries; later once-only entries are not
@@ -362,18 +350,18 @@ void CCharacter::UpdateTimedVoices() {  // 157
   for (int32_t i = 0; i < kinds; ++i) {
     const void* entry = TimelineEntry(*timeline, kKindVoiceArray, i);
     if (entry == nullptr) break;
-    if (!TestGatesB(timeline, Word(entry, 0)) || !TestCondition(Word(entry, 2))) continue;
+    if (!TestGatesB(timeline, RecordWord(entry, 0)) || !TestCondition(RecordWord(entry, 2))) continue;
     // Voice-by-kind frames are motion frames as stored.
-    if (!IsFrameWithin(a, b, static_cast<float>(Word(entry, 1)))) continue;
-    if (PlayVoiceOfKind(Word(entry, 4), Word(entry, 3))) spoke = true;
+    if (!IsFrameWithin(a, b, static_cast<float>(RecordWord(entry, 1)))) continue;
+    if (PlayVoiceOfKind(RecordWord(entry, 4), RecordWord(entry, 3))) spoke = true;
   }
 
   const int32_t randoms = timeline->arrays[kRandomVoiceArray].count;
   for (int32_t i = 0; !spoke && set != nullptr && i < randoms; ++i) {
     const void* entry = TimelineEntry(*timeline, kRandomVoiceArray, i);
     if (entry == nullptr) break;
-    if (!TestGatesB(timeline, Word(entry, 0)) || !TestCondition(Word(entry, 2))) continue;
-    if (!IsFrameWithin(a, b, Doubled(Word(entry, 1)))) continue;
+    if (!TestGatesB(timeline, RecordWord(entry, 0)) || !TestCondition(RecordWord(entry, 2))) continue;
+    if (!IsFrameWithin(a, b, Doubled(RecordWord(entry, 1)))) continue;
     int32_t voices[4];
     int count = 0;
     for (int n = 0; n < 4; ++n) {
@@ -382,7 +370,7 @@ void CCharacter::UpdateTimedVoices() {  // 157
       const int32_t voice = GetCueIdB(set->cueTables, static_cast<int32_t>(named - set->cueTables.pTableB));
       if (voice != -1) voices[count++] = voice;
     }
-    if (count > 0) PlayVoiceVariant(voices[count >= 2 ? RandomBelow(count) : 0], Word(entry, 3));
+    if (count > 0) PlayVoiceVariant(voices[count >= 2 ? RandomBelow(count) : 0], RecordWord(entry, 3));
     break;
   }
 

@@ -29,22 +29,6 @@ uint32_t Argb(const AdvRgba& c) {
   return 0xFF000000u | static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 | c[2];
 }
 
-// The test data folder's font page: its glyphs' ink opaque white.
-std::vector<uint8_t> FontPage() {
-  const int size = qv::test::kTestFontTexturePixels, cell = qv::test::kTestFontCellPixels;
-  std::vector<uint8_t> rgba(static_cast<size_t>(size) * size * 4, 0);
-  for (int n = 0; qv::test::kTestFontChars[n] != '\0'; ++n) {
-    for (int y = 0; y < cell; ++y) {
-      for (int x = 0; x < cell; ++x) {
-        if (!qv::test::TestFontInk(qv::test::kTestFontChars[n], x, y)) continue;
-        const size_t at = (static_cast<size_t>((n / 16) * cell + y) * size + (n % 16) * cell + x) * 4;
-        std::memset(&rgba[at], 255, 4);
-      }
-    }
-  }
-  return qv::test::MakeTexturePack({qv::test::MakePng(size, size, rgba)});
-}
-
 class AdvWidgetsGlTest : public qv::test::UiGlTest {
  protected:
   void SetUp() override {
@@ -53,7 +37,7 @@ class AdvWidgetsGlTest : public qv::test::UiGlTest {
     GetCommonUi()->Move();  // the camera's matrices
     speed_ = GetMessageSpeed();
     InitTextState();
-    font_ = FontPage();
+    font_ = qv::test::TestFontTexture();
     ASSERT_TRUE(LoadFontTexture(font_.data(), static_cast<uint32_t>(font_.size()), 0));
     ASSERT_TRUE(BuildFontTable(reinterpret_cast<const uint8_t*>(qv::test::kTestFontChars), 6,
                                qv::test::kTestFontWidthTable.data(), 0, kFontBlendMode));

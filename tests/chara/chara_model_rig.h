@@ -19,7 +19,9 @@
 #include "fake_camera_services.h"
 #include "fake_effect_services.h"
 #include "fake_stage_services.h"
+#include "support/rmo_writer.h"
 #include "system/frame_time.h"
+#include "system/name_hash.h"
 
 class CharaModelTest : public CastRendererTest {
  protected:
@@ -58,6 +60,20 @@ class CharaModelTest : public CastRendererTest {
     raw->Reset();
     made_.push_back(std::move(c));
     return *raw;
+  }
+
+  // A motion of `frames` frames in which bone "tip" moves along x by the
+  // frame number.
+  CRmo* BuildTipRamp(int frames = 30) {
+    qv::test::MotionPlan plan;
+    plan.frameCount = static_cast<int16_t>(frames);
+    plan.floatKeys = true;
+    plan.tracks.resize(1);
+    plan.tracks[0].name = HashName("tip");
+    for (int f = 0; f <= frames; ++f) {
+      plan.tracks[0].channels[0].push_back({static_cast<uint16_t>(f), static_cast<float>(f)});
+    }
+    return BuildMotion(plan);
   }
 
   // Entries 0..2 with one variant in the body entry, holding the model.

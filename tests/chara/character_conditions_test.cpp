@@ -25,7 +25,7 @@ class ConditionCharacter : public CCharacter {
   int has_attack_calls = 0;
   int32_t part_value = 0;
 
-  bool HasAttack(int kind) override {
+  bool HasAttack(int kind, int32_t*, int32_t*, int32_t*, int32_t*, float*) override {
     ++has_attack_calls;
     return kind >= 0 && kind < 32 && (attack_kinds & (1u << kind)) != 0;
   }
@@ -126,10 +126,7 @@ TEST(CharacterConditionTest, ThePreviousAttackCellsKind) {
   ConditionCharacter ch;
   EXPECT_FALSE(ch.TestCondition(15)) << "no previous cell";
   AttackCell cell{};
-  AttackCellState state{};
-  ch.pPrevAttackCell = &state;
-  EXPECT_FALSE(ch.TestCondition(15)) << "a state without a cell";
-  state.pCell = &cell;
+  ch.pPrevAttackCell = &cell;
   for (const Case& c : cases) {
     cell.words[0] = c.kind;
     EXPECT_EQ(ch.TestCondition(15), c.holds) << c.kind;

@@ -373,19 +373,6 @@ class CharacterBodyTest : public CharaModelTest {
     box_ = BuildModel(plan);
   }
 
-  // tx of bone "tip" is the frame number over 30 frames.
-  CRmo* Ramp() {
-    MotionPlan plan;
-    plan.frameCount = 30;
-    plan.floatKeys = true;
-    plan.tracks.resize(1);
-    plan.tracks[0].name = HashName("tip");
-    for (int f = 0; f <= 30; ++f) {
-      plan.tracks[0].channels[0].push_back({static_cast<uint16_t>(f), static_cast<float>(f)});
-    }
-    return BuildMotion(plan);
-  }
-
   PhaseCharacter& MakeWithBody() {
     PhaseCharacter& p = Make<PhaseCharacter>();
     GiveBody(p, box_);
@@ -416,7 +403,7 @@ TEST_F(CharacterBodyTest, BodyBonesAndTheirWorldMatrices) {
   EXPECT_EQ(p.FindBodyBoneByName("tip"), 1);
   EXPECT_EQ(p.FindBodyBone(HashName("ido")), 0);
   EXPECT_EQ(p.FindBodyBoneByName("nothing"), -1);
-  p.SetMotionOnEntry(kBody, Ramp(), true, 0.0f, -1.0f, 1.0f, 0.0f, 6.0f, 0);
+  p.SetMotionOnEntry(kBody, BuildTipRamp(), true, 0.0f, -1.0f, 1.0f, 0.0f, 6.0f, 0);
   Matrix44 world;
   SetTranslationMatrix(&world, 100.0f, 0.0f, 0.0f);
   p.SetWorldMatrix(world);
@@ -459,7 +446,7 @@ TEST_F(CharacterBodyTest, MotionTimeRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PhaseCharacter& p = MakeWithBody();
-    p.SetMotionOnEntry(kBody, Ramp(), true, 0.0f, -1.0f, 1.0f, 0.0f, 4.0f, 0);
+    p.SetMotionOnEntry(kBody, BuildTipRamp(), true, 0.0f, -1.0f, 1.0f, 0.0f, 4.0f, 0);
     p.fMotionSpeed = 1.0f;
     c.set(p);
     p.UpdateMotion(c.t);
@@ -484,8 +471,8 @@ TEST_F(CharacterBodyTest, HideWindowsOfTheTimelineAndThePoseRefresh) {
   const Case cases[] = {{3.9f, true},  {4.0f, false},    {9.5f, false}, {10.0f, true},
                         {39.0f, true}, {4000.0f, false}, {12.0f, true}};
   PhaseCharacter& p = MakeWithBody();
-  CRmo* first = Ramp();
-  CRmo* current = Ramp();
+  CRmo* first = BuildTipRamp();
+  CRmo* current = BuildTipRamp();
   p.pCurTimeline = &timeline;
   p.pCurMotion = current;
   p.bCurMotionLoop = 1;

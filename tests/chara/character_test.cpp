@@ -100,8 +100,8 @@ TEST(CharacterTest, ConstantSlotsGiveTheBaseAnswers) {
       {89, [&] { return ch.GetBossIndex() == -1; }},
       {190, [&] { return ch.GetExtraPartCapacity() == 4; }},
       {66, [&] { return ch.FindPartSlot(5) == -1; }},
-      {77, [&] { return ch.GetSkillValue() == 0.0f; }},
-      {78, [&] { return ch.GetSkillValueRaw() == 0.0f; }},
+      {77, [&] { return ch.GetSkillValue(0) == 0.0f; }},
+      {78, [&] { return ch.GetSkillValueRaw(0) == 0.0f; }},
   };
   for (const Case& c : cases) EXPECT_TRUE(c.holds()) << "slot " << c.slot;
 }

@@ -22,8 +22,10 @@ void EyeOffset(CameraManager*, const Float4&, int, int) { ++g_cam.eye_overrides;
 void EyeFreeze(CameraManager*) { ++g_cam.eye_freezes; }
 void TargetOffset(CameraManager*, const Float4&, int, int) { ++g_cam.target_overrides; }
 void TargetFreeze(CameraManager*, int) { ++g_cam.target_freezes; }
-void Stream(CameraManager*, CRcm*, CCharacter*, int, float, float, bool) {
+void Stream(CameraManager*, CRcm* motion, CCharacter* character, int mode, float start, float end,
+            bool loop) {
   ++g_cam.streams;
+  g_cam.stream_starts.push_back({motion, character, mode, start, end, loop});
   g_cam.kind = 4;
 }
 void StreamClear(CameraManager*) { ++g_cam.stream_clears; }

@@ -13,6 +13,7 @@ class CCamera;
 class CCast;
 class CCharacter;
 class CameraManager;
+class CRcm;
 
 struct FakeCameraShake {
   float strength;
@@ -20,6 +21,15 @@ struct FakeCameraShake {
   bool no_falloff;
   bool has_origin;
   Float4 origin;
+};
+
+struct FakeStreamStart {
+  CRcm* motion;
+  CCharacter* character;
+  int mode;
+  float start;
+  float end;
+  bool loop;
 };
 
 struct FakeCameras {
@@ -35,6 +45,7 @@ struct FakeCameras {
   int target_overrides = 0;
   int target_freezes = 0;
   int streams = 0;
+  std::vector<FakeStreamStart> stream_starts;
   int stream_clears = 0;
   int mode_choices = 0;
   int stops = 0;

@@ -63,16 +63,6 @@ qv::test::FaceModelPlan Plan() {
   return plan;
 }
 
-std::vector<uint32_t> SamplePicture() {
-  const std::vector<uint8_t> rgba = qv::test::SampleFacePicture();
-  std::vector<uint32_t> texels(rgba.size() / 4);
-  for (size_t i = 0; i < texels.size(); ++i) {
-    texels[i] = uint32_t{rgba[4 * i + 3]} << 24 | uint32_t{rgba[4 * i]} << 16 |
-                uint32_t{rgba[4 * i + 1]} << 8 | rgba[4 * i + 2];
-  }
-  return texels;
-}
-
 // The box of pixels of one colour: left, top, right, bottom (inclusive);
 // left -1 when there is none.
 struct Box {
@@ -131,7 +121,7 @@ class FaceAttachmentGlTest : public qv::test::Anim2DGlFixture {
     face_ = FaceCreate(bytes_.data(), bytes_.size());
     EXPECT_NE(face_, nullptr) << FaceGetLastError();
     if (face_ == nullptr) return nullptr;
-    FaceSetPartImage(face_, 0, Image(kTexels, kTexels, SamplePicture()));
+    FaceSetPartImage(face_, 0, Image(kTexels, kTexels, qv::test::face_screen::SampleFaceTexels()));
     EXPECT_EQ(FacePrepare(face_), 1) << FaceGetLastError();
     return face_;
   }

@@ -91,13 +91,8 @@ TEST_F(FaceDrawGlTest, MouthLayerMovesTheBandDownAtTheCentreOnly) {
   point.radius_x = point.radius_y = 1.0f;
   FaceContext* face = Make(plan);
   ASSERT_NE(face, nullptr);
-  const std::vector<uint8_t> rgba = qv::test::SampleFacePicture();
-  std::vector<uint32_t> texels(rgba.size() / 4);
-  for (size_t i = 0; i < texels.size(); ++i) {
-    texels[i] = uint32_t{rgba[4 * i + 3]} << 24 | uint32_t{rgba[4 * i]} << 16 |
-                uint32_t{rgba[4 * i + 1]} << 8 | rgba[4 * i + 2];
-  }
-  FaceImage* picture = Image(qv::test::kSampleFacePictureSize, qv::test::kSampleFacePictureSize, texels);
+  FaceImage* picture = Image(qv::test::kSampleFacePictureSize, qv::test::kSampleFacePictureSize,
+                             qv::test::face_screen::SampleFaceTexels());
   FaceSetBaseImage(face, picture);
   ASSERT_EQ(FacePrepare(face), 1) << FaceGetLastError();
   face->stencil_masking = 1;

@@ -52,17 +52,6 @@ qv::test::FaceModelPlan RenderPlan() {
   return plan;
 }
 
-// The sample picture as ARGB texels (rows from the top).
-std::vector<uint32_t> SamplePicture() {
-  const std::vector<uint8_t> rgba = qv::test::SampleFacePicture();
-  std::vector<uint32_t> texels(rgba.size() / 4);
-  for (size_t i = 0; i < texels.size(); ++i) {
-    texels[i] = uint32_t{rgba[4 * i + 3]} << 24 | uint32_t{rgba[4 * i]} << 16 |
-                uint32_t{rgba[4 * i + 1]} << 8 | rgba[4 * i + 2];
-  }
-  return texels;
-}
-
 // Texels of model rectangle x0..x1, y0..y1 of a kTexels square picture.
 template <class F>
 void ForTexels(float x0, float x1, float y0, float y1, F f) {
@@ -118,7 +107,7 @@ TEST_F(FaceRenderGlTest, TheMouthLayerMovesTheBandDownAndLeavesTheOutline) {
   point.radius_x = point.radius_y = 1.0f;
   FaceContext* face = Make(plan);
   ASSERT_NE(face, nullptr);
-  FaceSetPartImage(face, 0, Picture(SamplePicture()));
+  FaceSetPartImage(face, 0, Picture(qv::test::face_screen::SampleFaceTexels()));
   ASSERT_EQ(FacePrepare(face), 1) << FaceGetLastError();
 
   const uint32_t band = 0xFF961E28u;  // (150, 30, 40)
@@ -170,7 +159,7 @@ TEST_F(FaceRenderGlTest, AFlagAMeshLeavesTheVisibleEyeballsUncovered) {
   FaceContext* face = Make(plan);
   ASSERT_NE(face, nullptr);
   // The base face with a transparent opening around each eye.
-  std::vector<uint32_t> skin = SamplePicture();
+  std::vector<uint32_t> skin = qv::test::face_screen::SampleFaceTexels();
   for (float cx : {0.6f, 0.4f}) ForTexels(cx - 0.05f, cx + 0.05f, 0.47f, 0.58f, [&](int i) { skin[i] = 0; });
   FaceSetPartImage(face, 0, Picture(skin));
   FaceSetPartImage(face, 8, Plain(argb::kBlue));
@@ -213,7 +202,7 @@ TEST_F(FaceRenderGlTest, AHeadAngleMovesAMarkerWhereTheHeadMatrixPutsIt) {
   FaceContext* face = Make(plan);
   ASSERT_NE(face, nullptr);
   // A green marker around model point (0.71875, 0.71875).
-  std::vector<uint32_t> picture = SamplePicture();
+  std::vector<uint32_t> picture = qv::test::face_screen::SampleFaceTexels();
   ForTexels(0.6875f, 0.75f, 0.6875f, 0.75f, [&](int i) { picture[i] = argb::kGreen; });
   FaceSetPartImage(face, 0, Picture(picture));
   // The base face follows the head fully: torso map 0 (source 1) all 255.

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
+#include "support/face_model_writer.h"
 #include "support/headless_engine.h"
 
 namespace qv::test::face_screen {
@@ -27,6 +29,17 @@ inline bool Near(uint32_t p, uint32_t colour) {
     if (std::abs(Channel(p, shift) - Channel(colour, shift)) > 3) return false;
   }
   return true;
+}
+
+// The sample face's picture as ARGB texels (rows from the top).
+inline std::vector<uint32_t> SampleFaceTexels() {
+  const std::vector<uint8_t> rgba = SampleFacePicture();
+  std::vector<uint32_t> texels(rgba.size() / 4);
+  for (size_t i = 0; i < texels.size(); ++i) {
+    texels[i] = uint32_t{rgba[4 * i + 3]} << 24 | uint32_t{rgba[4 * i]} << 16 |
+                uint32_t{rgba[4 * i + 1]} << 8 | rgba[4 * i + 2];
+  }
+  return texels;
 }
 
 }  // namespace qv::test::face_screen

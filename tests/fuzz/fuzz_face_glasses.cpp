@@ -16,23 +16,15 @@
 #include "face2d/runtime/face_setup.h"
 #include "face2d/runtime/face_system.h"
 #include "face2d/runtime/fake_port.h"
+#include "face_fuzz_memory.h"
 #include "support/face_glasses_writer.h"
 #include "support/face_model_writer.h"
 
 namespace {
 
-int64_t g_live = 0;
-
-void* Alloc(size_t bytes) {
-  void* block = std::malloc(bytes == 0 ? 1 : bytes);
-  if (block != nullptr) ++g_live;
-  return block;
-}
-int Free(void* block) {
-  --g_live;
-  std::free(block);
-  return 1;
-}
+using face_fuzz::Alloc;
+using face_fuzz::Free;
+using face_fuzz::g_live;
 
 struct Rig {
   qv::test::FakePort port;

@@ -35,10 +35,13 @@
 #include "face2d/runtime/face_setup.h"
 #include "face2d/runtime/face_shape_overlay.h"
 #include "face2d/runtime/face_system.h"
+#include "face_fuzz_memory.h"
 
 namespace {
 
-int64_t g_live = 0;
+using face_fuzz::Alloc;
+using face_fuzz::Free;
+using face_fuzz::g_live;
 int64_t g_meshes = 0;
 
 // Each mesh owns exactly its vertices' memory (stride 24), so that a drawer
@@ -72,17 +75,6 @@ void RegisterPort() {
     return token->memory.empty() ? nullptr : token->memory.data();
   };
   FaceSetPort(&ops);
-}
-
-void* Alloc(size_t bytes) {
-  void* block = std::malloc(bytes == 0 ? 1 : bytes);
-  if (block != nullptr) ++g_live;
-  return block;
-}
-int Free(void* block) {
-  --g_live;
-  std::free(block);
-  return 1;
 }
 
 // Sums what the builders will read, so that an index past an array is

@@ -12,22 +12,14 @@
 #include "face2d/runtime/face_port.h"
 #include "face2d/runtime/face_shape_overlay.h"
 #include "face2d/runtime/face_system.h"
+#include "face_fuzz_memory.h"
 
 namespace {
 
-int64_t g_live = 0;
+using face_fuzz::Alloc;
+using face_fuzz::Free;
+using face_fuzz::g_live;
 int64_t g_meshes = 0;
-
-void* Alloc(size_t bytes) {
-  void* block = std::malloc(bytes == 0 ? 1 : bytes);
-  if (block != nullptr) ++g_live;
-  return block;
-}
-int Free(void* block) {
-  --g_live;
-  std::free(block);
-  return 1;
-}
 
 void RegisterPort() {
   FacePortOps ops{};

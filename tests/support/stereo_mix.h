@@ -17,6 +17,7 @@ namespace qv::test {
 
 struct StereoLevels {
   double left = 0, right = 0;
+  int64_t frames = 0;  // how many frames were measured; 0 when the mix wrote none
 };
 
 inline int64_t MixFileSize(const std::string& path) {
@@ -43,6 +44,7 @@ inline StereoLevels ReadMixWindow(const std::string& path) {
   const size_t got = std::fread(samples.data(), kFrameBytes, static_cast<size_t>(frames), f);
   std::fclose(f);
   if (got == 0) return levels;
+  levels.frames = static_cast<int64_t>(got);
   double l = 0, r = 0;
   for (size_t i = 0; i < got; ++i) {
     l += samples[2 * i] * samples[2 * i];
@@ -54,16 +56,19 @@ inline StereoLevels ReadMixWindow(const std::string& path) {
 }
 
 // Runs three of the game's frames (a cue's first wave may start after the
-// first of them), then reads windows until two in a row agree.
+// first of them), then reads windows until two in a row agree. A window in
+// which the mixer wrote nothing (its thread not scheduled on a busy machine)
+// is no reading, so it neither agrees nor counts as silence.
 inline StereoLevels ListenSettled(const std::string& path, const std::function<void()>& frame) {
   for (int i = 0; i < 3; ++i) {
     frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   StereoLevels last = ReadMixWindow(path);
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 40; ++i) {
     const StereoLevels next = ReadMixWindow(path);
-    if (std::fabs(next.left - last.left) <= 0.05 * std::max(next.left, last.left) + 1e-4 &&
+    if (next.frames == 0) continue;
+    if (last.frames > 0 && std::fabs(next.left - last.left) <= 0.05 * std::max(next.left, last.left) + 1e-4 &&
         std::fabs(next.right - last.right) <= 0.05 * std::max(next.right, last.right) + 1e-4) {
       return next;
     }

@@ -53,22 +53,6 @@ Bytes NamedCat(uint32_t type, std::vector<CatEntry> entries) {
 
 // ------------------------------------------------------------------ font
 
-Bytes FontTexture() {
-  const int size = kTestFontTexturePixels, cell = kTestFontCellPixels;
-  Bytes rgba(static_cast<size_t>(size) * size * 4, 0);
-  for (int n = 0; kTestFontChars[n] != '\0'; ++n) {
-    const int left = (n % 16) * cell, top = (n / 16) * cell;
-    for (int y = 0; y < cell; ++y) {
-      for (int x = 0; x < cell; ++x) {
-        if (!TestFontInk(kTestFontChars[n], x, y)) continue;
-        const size_t at = (static_cast<size_t>(top + y) * size + left + x) * 4;
-        std::memset(&rgba[at], 255, 4);
-      }
-    }
-  }
-  return MakeTexturePack({MakePng(size, size, rgba)});
-}
-
 Bytes ButtonTexture() {
   std::vector<Bytes> icons;
   for (const auto& colour : kTestButtonColours) {
@@ -82,7 +66,7 @@ Bytes ButtonTexture() {
 
 Bytes FontPackage() {
   const std::string filter = kTestFontChars;
-  return NamedCat(9, {Data("TEX", FontTexture()), Data("BUTTON", ButtonTexture()),
+  return NamedCat(9, {Data("TEX", TestFontTexture()), Data("BUTTON", ButtonTexture()),
                       Data("FILTER", Bytes(filter.begin(), filter.end())),
                       Data("WIDTH", Bytes(kTestFontWidthTable.begin(), kTestFontWidthTable.end()))});
 }
@@ -296,6 +280,22 @@ bool WriteFile(const std::filesystem::path& path, const Bytes& bytes, std::strin
 }
 
 }  // namespace
+
+std::vector<uint8_t> TestFontTexture() {
+  const int size = kTestFontTexturePixels, cell = kTestFontCellPixels;
+  std::vector<uint8_t> rgba(static_cast<size_t>(size) * size * 4, 0);
+  for (int n = 0; kTestFontChars[n] != '\0'; ++n) {
+    const int left = (n % 16) * cell, top = (n / 16) * cell;
+    for (int y = 0; y < cell; ++y) {
+      for (int x = 0; x < cell; ++x) {
+        if (!TestFontInk(kTestFontChars[n], x, y)) continue;
+        const size_t at = (static_cast<size_t>(top + y) * size + left + x) * 4;
+        std::memset(&rgba[at], 255, 4);
+      }
+    }
+  }
+  return MakeTexturePack({MakePng(size, size, rgba)});
+}
 
 const std::vector<TestDataFile>& TestDataFiles() {
   static const std::vector<TestDataFile> files = [] {

@@ -188,6 +188,9 @@ int TestFontQuadrants(char c);
 // Whether pixel (x, y) of the cell of c (0..15 each, from the cell's
 // top-left corner) is ink; false for a character the font does not have.
 bool TestFontInk(char c, int x, int y);
+// The font's texture pack as the folder carries it: each glyph's ink opaque
+// white on a clear page.
+std::vector<uint8_t> TestFontTexture();
 // RGBA of button icon n: red, green, blue, yellow.
 inline constexpr std::array<std::array<uint8_t, 4>, 4> kTestButtonColours = {
     {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}}};

@@ -51,22 +51,6 @@ constexpr int ScreenY(float y) { return static_cast<int>(272.0f - y); }
 // the texts, the indicator and the arrows.
 constexpr int kClearX = ScreenX(100), kClearY = ScreenY(50);
 
-// The test data folder's font page: its glyphs' ink opaque white.
-std::vector<uint8_t> FontPage() {
-  const int size = kTestFontTexturePixels, cell = kTestFontCellPixels;
-  std::vector<uint8_t> rgba(static_cast<size_t>(size) * size * 4, 0);
-  for (int n = 0; kTestFontChars[n] != '\0'; ++n) {
-    for (int y = 0; y < cell; ++y) {
-      for (int x = 0; x < cell; ++x) {
-        if (!TestFontInk(kTestFontChars[n], x, y)) continue;
-        const size_t at = (static_cast<size_t>((n / 16) * cell + y) * size + (n % 16) * cell + x) * 4;
-        std::memset(&rgba[at], 255, 4);
-      }
-    }
-  }
-  return MakeTexturePack({MakePng(size, size, rgba)});
-}
-
 class LoadingScreenGlTest : public UiGlTest {
  protected:
   void SetUp() override {
@@ -89,7 +73,7 @@ class LoadingScreenGlTest : public UiGlTest {
     ASSERT_TRUE(BindTextTable(kTextHelp, help_.data(), static_cast<int32_t>(help_.size())));
 
     InitTextState();
-    font_ = FontPage();
+    font_ = qv::test::TestFontTexture();
     ASSERT_TRUE(LoadFontTexture(font_.data(), static_cast<uint32_t>(font_.size()), 0));
     ASSERT_TRUE(BuildFontTable(reinterpret_cast<const uint8_t*>(kTestFontChars), 6,
                                kTestFontWidthTable.data(), 0, kFontBlendMode));

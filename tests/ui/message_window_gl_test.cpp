@@ -39,22 +39,6 @@ bool IsInk(uint32_t argb) {
          qv::test::Channel(argb, 0) > 200;
 }
 
-// The test data folder's font page: its glyphs' ink opaque white.
-std::vector<uint8_t> FontPage() {
-  const int size = qv::test::kTestFontTexturePixels, cell = qv::test::kTestFontCellPixels;
-  std::vector<uint8_t> rgba(static_cast<size_t>(size) * size * 4, 0);
-  for (int n = 0; qv::test::kTestFontChars[n] != '\0'; ++n) {
-    for (int y = 0; y < cell; ++y) {
-      for (int x = 0; x < cell; ++x) {
-        if (!qv::test::TestFontInk(qv::test::kTestFontChars[n], x, y)) continue;
-        const size_t at = (static_cast<size_t>((n / 16) * cell + y) * size + (n % 16) * cell + x) * 4;
-        std::memset(&rgba[at], 255, 4);
-      }
-    }
-  }
-  return qv::test::MakeTexturePack({qv::test::MakePng(size, size, rgba)});
-}
-
 class MessageWinGlTest : public qv::test::UiGlTest {
  protected:
   void SetUp() override {
@@ -68,7 +52,7 @@ class MessageWinGlTest : public qv::test::UiGlTest {
     ASSERT_TRUE(GetMessageWinWidget(kMessageWinFrameC)->GetModel(0)->HasModel());
 
     InitTextState();
-    font_ = FontPage();
+    font_ = qv::test::TestFontTexture();
     ASSERT_TRUE(LoadFontTexture(font_.data(), static_cast<uint32_t>(font_.size()), 0));
     ASSERT_TRUE(BuildFontTable(reinterpret_cast<const uint8_t*>(qv::test::kTestFontChars), 6,
                                qv::test::kTestFontWidthTable.data(), 0, kFontBlendMode));
