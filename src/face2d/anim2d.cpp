@@ -16,6 +16,7 @@
 #include "face2d/runtime/face_system.h"
 #include "graphics/device/device.h"
 #include "graphics/render_state.h"
+#include "graphics/renderer.h"
 #include "graphics/viewport.h"
 #include "platform/clock.h"
 #include "system/block_pool.h"
@@ -264,4 +265,9 @@ void Anim2DBeginDraw() { SetCullMode(1); }
 void Anim2DEndDraw() {
   ResetStencil();
   SetFullScreenViewport();
+  // The faces set states behind the renderer's caches: whatever draws next
+  // sets its own again.
+  InvalidateRenderCache();
+  ForgetDepthStencilCache();
+  ForgetTextureBindings();
 }

@@ -275,8 +275,12 @@ TEST_F(Anim2DTest, LineSpeaksForCountOverRateAndTheMouthReturns) {
     At(s.at);
     Anim2DPortraitFrame(&portrait, &x, &y, &w, &h);
     EXPECT_EQ(FaceGetMouthState(portrait.face), s.state);
-    if (s.at == 1500) EXPECT_GT(mouth(), idle);
-    if (s.at == 3000) EXPECT_FLOAT_EQ(mouth(), idle);
+    if (s.at == 1500) {
+      EXPECT_GT(mouth(), idle);
+    }
+    if (s.at == 3000) {
+      EXPECT_FLOAT_EQ(mouth(), idle);
+    }
   }
   Anim2DPortraitRelease(&portrait);
 }
