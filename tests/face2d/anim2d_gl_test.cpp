@@ -111,12 +111,12 @@ class Anim2DGlTest : public qv::test::GlReadBackTest {
 TEST_F(Anim2DGlTest, ThePortraitShowsItsBaseImageInsideItsRectangleAndASpriteAfterComesOutRight) {
   Anim2DPortrait portrait;
   Load(&portrait);
-  const uint32_t kYellow = 0xFFFFFF00u;
   const std::vector<uint32_t> pixels = Frame(&portrait, argb::kBlue, [] {
-    // An opaque yellow box over the layout's (0, 0)-(480, 136).
+    // A half-transparent yellow box over the layout's (0, 0)-(480, 136):
+    // it blends only when the sprite's own states reach the device.
     SetShaderKind(0);
     SetBlendMode(kSpriteColoured);
-    const SpriteRect box = {0, 0, 0.5f, 0.5f, 0.25f, 1, 1, 0, 1};
+    const SpriteRect box = {0, 0, 0.5f, 0.5f, 0.25f, 1, 1, 0, 0.5f};
     DrawSprite(&box, 0);
   });
   struct Point {
@@ -127,12 +127,15 @@ TEST_F(Anim2DGlTest, ThePortraitShowsItsBaseImageInsideItsRectangleAndASpriteAft
   for (const Point& p :
        {Point{"skin, lower left", 0.15f, 0.12f, kSkin}, Point{"skin, upper left", 0.15f, 0.85f, kSkin},
         Point{"skin, right", 0.85f, 0.45f, kSkin}, Point{"mouth band", 0.5f, 0.3f, kBand},
-        Point{"mouth band, left", 0.2f, 0.3f, kBand}}) {
+        Point{"mouth band, left", 0.2f, 0.3f, kBand},
+        Point{"the picture's transparent corner", 0.95f, 0.95f, argb::kBlue}}) {
     SCOPED_TRACE(p.what);
     EXPECT_TRUE(Near(At(pixels, PixelX(p.x), PixelY(p.y)), p.colour))
         << std::hex << At(pixels, PixelX(p.x), PixelY(p.y));
   }
-  // Outside the face's square: the clear colour, but for the sprite.
+  // Outside the face's square: the clear colour, but for the sprite:
+  // yellow at half over blue.
+  const uint32_t kHalfYellow = 0xFF808080u;
   int stray = 0;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
@@ -140,7 +143,7 @@ TEST_F(Anim2DGlTest, ThePortraitShowsItsBaseImageInsideItsRectangleAndASpriteAft
           x >= PixelX(0.0f) - 1 && x <= PixelX(1.0f) + 1 && y >= PixelY(1.0f) - 1 && y <= PixelY(0.0f) + 1;
       const bool sprite = x < 480 && y < 136;
       if (face) continue;
-      if (At(pixels, x, y) != (sprite ? kYellow : argb::kBlue)) ++stray;
+      if (sprite ? !Near(At(pixels, x, y), kHalfYellow) : At(pixels, x, y) != argb::kBlue) ++stray;
     }
   }
   EXPECT_EQ(stray, 0);
