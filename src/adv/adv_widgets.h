@@ -7,8 +7,8 @@
 // reading-mode flags (game/session_state.h) in step with the set, so the
 // next scene starts in the modes this one left.
 //
-// The talk window (adv/adv_talk_ui.h) is whole. The other widgets are for
-// now plain layout widgets: each binds its part and its "IN", "LOOP" and
+// The talk and news windows and the small widgets around them are whole.
+// The other widgets are for now plain layout widgets: each binds its part and its "IN", "LOOP" and
 // "OUT" clips and opens, closes, moves and draws as such; what is their
 // own (news pages, backlog lines, pictures, effects) is not built yet.
 //
@@ -22,6 +22,8 @@
 // keeps the second update pass and the draws apart.
 #include <cstdint>
 
+#include "adv/adv_news_ui.h"
+#include "adv/adv_small_widgets.h"
 #include "adv/adv_talk_ui.h"
 #include "assets/cat_asset.h"
 #include "ui/common_widgets.h"
@@ -32,14 +34,16 @@ class AdvScreenZoom;
 class CGameSoundCallback;
 
 // The scene widgets still to be built: plain layout widgets.
-class CAdvAutoUi : public CAdvClipUi {};
-class CAdvBgNameUi : public CAdvClipUi {};
-class CAdvChapterUi : public CAdvClipUi {};
-class CAdvLiveUi : public CAdvClipUi {};
-class CAdvLiveBarUi : public CAdvClipUi {};
-class CAdvNewsUi : public CAdvClipUi {};
-class CAdvNewsBarUi : public CAdvClipUi {};
-class CAdvChr2dUi : public CAdvClipUi {};
+class CAdvChr2dUi : public CAdvClipUi {
+ public:
+  // Added to x while the picture moves: 39.0 while the live banner is up.
+  void SetLiveOffset(float x) { live_offset_ = x; }
+  void ClearLiveOffset() { live_offset_ = 0.0f; }
+  float GetLiveOffset() const { return live_offset_; }
+
+ private:
+  float live_offset_ = 0.0f;
+};
 class CAdvBgUi : public CAdvClipUi {};
 class CAdvBgStaUi : public CAdvClipUi {};
 
@@ -159,10 +163,10 @@ class AdvWidgetSet {
   void GetUiCamera(Matrix44* view, Matrix44* projection) const;
 
   // ------------------------------------------------------------ readers
-  bool IsAutoMode() const { return talk_.IsAutoMode(); }
-  bool IsSkipMode() const { return talk_.IsSkipMode(); }
-  bool IsReadSkipMode() const { return talk_.IsReadSkipMode(); }
-  bool IsNameVisible() const { return news_mode_ ? news_name_visible_ : talk_.IsNameVisible(); }
+  bool IsAutoMode() const { return Active().IsAutoMode(); }
+  bool IsSkipMode() const { return Active().IsSkipMode(); }
+  bool IsReadSkipMode() const { return Active().IsReadSkipMode(); }
+  bool IsNameVisible() const { return Active().IsNameVisible(); }
   bool IsNewsMode() const { return news_mode_; }
   bool IsDrawEnabled() const { return draw_enabled_; }
   bool IsWindowHiddenByPlayer() const { return hidden_by_player_; }
@@ -184,6 +188,9 @@ class AdvWidgetSet {
 
  private:
   void ShowModeIndicator(int set);
+  // The window text operations go to: the news window in news mode.
+  CAdvPageUi& Active() { return news_mode_ ? static_cast<CAdvPageUi&>(news_) : talk_; }
+  const CAdvPageUi& Active() const { return news_mode_ ? static_cast<const CAdvPageUi&>(news_) : talk_; }
 
   AdvPlayer* owner_ = nullptr;
   CAdvTalkUi talk_;
@@ -204,7 +211,5 @@ class AdvWidgetSet {
   bool news_mode_ = false;
   bool hidden_by_player_ = false;
   bool still_shown_ = false;
-  // The news window's own name switch, until that window is built.
-  bool news_name_visible_ = true;
   bool loaded_for_news_ = false;
 };

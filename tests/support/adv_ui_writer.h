@@ -4,7 +4,13 @@
 // size, with short motions for its clips "<part>_<clip>". The talk
 // window's quad carries the joints "font_00", "j_name_win_00" and
 // "j_cur_00"; the name plate's material is "QZX7_adv_name" and the package
-// holds its image set "NAME_DATA".
+// holds its image set "NAME_DATA". The news window's quad carries
+// "font_00" (headline), "font_01" (body) and "j_cur"; the place-name
+// window's "font_00" and the icon material "QZX7_bg_icon_00"; the chapter
+// card's quad the materials "QZX7_srui_ch_num" (drawn) and "QZX7_srui_ch"
+// (not drawn), the live banner's "QZX7_live_moji". Their image sets
+// "BG_WIN_DATA", "START_NUM", "START_TITLE", "LIVE_DATA" and the mode
+// indicator's second and third texture sets "AUTO" are in the package.
 //
 // Layout units are screen pixels under the common UI camera: (0, 0) is the
 // screen's centre, y up.
@@ -32,6 +38,21 @@ inline constexpr float kAdvTalkCursor[2] = {360, -50};
 inline constexpr AdvRgba kAdvTalkColour = {40, 40, 90, 255};
 // The images of "NAME_DATA".
 inline constexpr int kAdvNameImages = 3;
+
+// The news window's joints; the place name's text joint.
+inline constexpr float kAdvNewsHeadline[2] = {0, 120};
+inline constexpr float kAdvNewsBody[2] = {-360, 40};
+inline constexpr float kAdvNewsCursor[2] = {360, -50};
+inline constexpr float kAdvPlaceFont[2] = {-200, 200};
+// Images of the sets, each image its own colour (AdvUiImageColour).
+inline constexpr int kAdvPlaceIcons = 3;
+inline constexpr int kAdvChapterImages = 4;
+inline constexpr int kAdvLiveImages = 2;
+// The mode indicator's texture sets 0..2, the first being the model's own.
+inline constexpr int kAdvAutoSets = 3;
+
+// The colour of image i of a set (i of the set's images).
+AdvRgba AdvUiImageColour(const std::string& set, int i);
 
 // Every part of the set's table, and the talk window's plate and cursor.
 const std::vector<std::string>& AdvUiParts();
