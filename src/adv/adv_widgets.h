@@ -8,9 +8,10 @@
 // next scene starts in the modes this one left.
 //
 // The talk and news windows and the small widgets around them are whole.
-// The other widgets are for now plain layout widgets: each binds its part and its "IN", "LOOP" and
-// "OUT" clips and opens, closes, moves and draws as such; what is their
-// own (news pages, backlog lines, pictures, effects) is not built yet.
+// The other widgets are for now plain layout widgets: each binds its part
+// and its "IN", "LOOP" and "OUT" clips and opens, closes, moves and draws
+// as such; what is their own (backlog lines, pictures, effects) is not
+// built yet.
 //
 // Lifecycle: Reset at each scene's start, Load during its load steps, Bind
 // once the loader is idle, then Tick, Update and the draws every frame,
