@@ -27,6 +27,22 @@ float RowLength(const Float4& r) { return std::sqrt(r.x * r.x + r.y * r.y + r.z 
 
 }  // namespace
 
+bool JointPoint(const CMenuBaseUi* widget, int joint, Float4* position, Float4* scale) {
+  const ModelInstance* model = joint >= 0 ? widget->GetModel(0) : nullptr;
+  const Matrix44* m = model != nullptr ? model->GetBoneMatrix(joint) : nullptr;
+  if (m == nullptr) return false;
+  *position = m->r[3];
+  *scale = Float4{RowLength(m->r[0]), RowLength(m->r[1]), RowLength(m->r[2]), 0.0f};
+  return true;
+}
+
+void SetMaterialImage(ModelInstance* model, const char* material, CTexture* set, int n) {
+  if (model == nullptr) return;
+  // A number past the set would pick no image: the material's own shows.
+  const bool in_set = set != nullptr && n >= 0 && n < set->GetCount();
+  model->SetMaterialTexture(material, 0, in_set ? set : nullptr, in_set ? n : 0);
+}
+
 void CopyTextCut(char* destination, int size, const char* text) {
   if (destination == nullptr || size <= 0) return;
   int n = 0;
@@ -87,10 +103,7 @@ void CAdvNameUi::SetLayout(const CatAssetInfo* package, const char* name) {
 void CAdvNameUi::SetName(int index, const char* name) {
   name_index_ = index;
   CopyTextCut(name_, kNameBytes, name);
-  if (!PartHasModel(0)) return;
-  // An index past the set would pick no image: the plate's own shows.
-  const bool in_set = index >= 0 && name_images_ != nullptr && index < name_images_->GetCount();
-  GetModel(0)->SetMaterialTexture(kNameMaterial, 0, in_set ? name_images_ : nullptr, in_set ? index : 0);
+  if (PartHasModel(0)) SetMaterialImage(GetModel(0), kNameMaterial, name_images_, index);
 }
 
 // ------------------------------------------------------------ CAdvCursorUi
@@ -102,23 +115,19 @@ void CAdvCursorUi::Reset() {
 
 int CAdvCursorUi::TestAdvance(uint32_t /*repeat*/, uint32_t pressed, uint32_t /*held*/) {
   if (!IsShown()) return -1;
-  if ((pressed & CAdvTalkUi::kDecide) != 0 || skip_ || (read_skip_ && line_read_)) {
+  if ((pressed & CAdvPageUi::kDecide) != 0 || skip_ || (read_skip_ && line_read_)) {
     Close();
     return 0;
   }
   return -1;
 }
 
-// ------------------------------------------------------------ CAdvTalkUi
+// ------------------------------------------------------------ CAdvPageUi
 
-CAdvTalkUi::CAdvTalkUi() = default;
-CAdvTalkUi::~CAdvTalkUi() = default;
-
-void CAdvTalkUi::Reset() {
-  CMenuBaseUi::Reset();
+void CAdvPageUi::ResetPage() {
   name_.Init();
   cursor_.Init();
-  name_joint_ = cursor_joint_ = text_joint_ = -1;
+  cursor_joint_ = text_joint_ = -1;
   shown_text_[0] = '\0';
   voice_name_[0] = '\0';
   new_page_ = -1;
@@ -131,7 +140,151 @@ void CAdvTalkUi::Reset() {
   auto_wait_ = 0.0f;
   auto_mode_ = false;
   name_visible_ = true;
-  paused_ = line_read_ = cursor_was_shown_ = second_style_ = skip_ = read_skip_ = false;
+  paused_ = line_read_ = cursor_was_shown_ = skip_ = read_skip_ = false;
+}
+
+bool CAdvPageUi::PlayBound(int clip) {
+  if (!PartHasModel(0)) return false;
+  return PlayAnim(0, clip, 1.0f, -1);
+}
+
+void CAdvPageUi::OpenCursor() {
+  if (PartHasModel(0)) cursor_.Open();
+}
+
+void CAdvPageUi::CloseCursor() {
+  if (cursor_.IsShown()) {
+    cursor_.Close();
+    cursor_was_shown_ = true;
+  }
+}
+
+bool CAdvPageUi::Reopen() {
+  Open();
+  if (!cursor_.IsShown() && cursor_was_shown_) OpenCursor();
+  cursor_was_shown_ = false;
+  return true;
+}
+
+void CAdvPageUi::SetPage(const char* text) {
+  CopyTextCut(next_text_, kTextBytes, text);
+  new_page_ = 0;
+  auto_wait_ = 0.0f;
+}
+
+void CAdvPageUi::SetNextColour(const float colour[4]) {
+  if (colour != nullptr) std::memcpy(next_colour_, colour, sizeof next_colour_);
+}
+
+void CAdvPageUi::SetNextName(int index, const char* name) {
+  next_index_ = index;
+  CopyTextCut(next_name_, kSpeakerBytes, name);
+}
+
+void CAdvPageUi::SetNextVoiceName(const char* name) { CopyTextCut(next_voice_, kVoiceBytes, name); }
+
+void CAdvPageUi::SetLineRead(bool on) {
+  line_read_ = on;
+  cursor_.SetLineRead(on);
+}
+
+void CAdvPageUi::SetColour(const float colour[4]) {
+  if (colour != nullptr) std::memcpy(shown_colour_, colour, sizeof shown_colour_);
+}
+
+void CAdvPageUi::SetRevealInterval(float frames) { reveal_interval_ = frames == 0.0f ? 1.0f : frames; }
+
+void CAdvPageUi::SetSkipMode(bool on) {
+  skip_ = on;
+  cursor_.SetSkipMode(on);
+}
+
+void CAdvPageUi::SetReadSkipMode(bool on) {
+  read_skip_ = on;
+  cursor_.SetReadSkipMode(on);
+}
+
+void CAdvPageUi::MovePage() {
+  if (new_page_ == 0) {
+    name_.SetName(next_index_, next_name_);
+    SetShownText(next_text_);
+    SetColour(next_colour_);
+    SetVoiceName(next_voice_);
+    SetPageTag(next_tag_);
+    if (!IsOpen()) Open();
+    new_page_ = -1;
+    reveal_timer_ = reveal_interval_;
+    chars_shown_ = 0;
+    char_count_ = CountTextChars(shown_text_);
+  } else if (!paused_ && reveal_timer_ >= 0.0f) {
+    reveal_timer_ -= GetFrameFactor();
+    if (reveal_timer_ < 0.0f) {
+      chars_shown_ = GetMessageSpeed() == kWholePageSpeed ? char_count_ : chars_shown_ + 1;
+      // The overshoot below 0 is dropped, not carried into the next step.
+      if (chars_shown_ < char_count_)
+        reveal_timer_ = reveal_interval_;
+      else
+        OpenCursor();
+    }
+  }
+}
+
+void CAdvPageUi::PlaceCursor() {
+  if (!PartHasModel(0) || cursor_joint_ < 0) return;
+  if (const Matrix44* m = GetModel(0)->GetBoneMatrix(cursor_joint_)) cursor_.SetWorldMatrix(*m);
+}
+
+int CAdvPageUi::CheckAdvance(uint32_t repeat, uint32_t pressed, uint32_t held) {
+  if (!IsLoopClip()) return -1;
+  if (cursor_.IsShown()) {
+    const int r = cursor_.TestAdvance(repeat, pressed, held);
+    if (r >= 0) return r;
+    if (auto_mode_ && cursor_.IsInLoopClip()) {
+      // The wait starts once the page's voice has ended.
+      if (voice_handle_ >= 0 && (voice_callback_ == nullptr || voice_callback_->IsPlaying())) return -1;
+      auto_wait_ += GetFrameFactor();
+      if (auto_wait_ >= GetMessageAutoScale() * 240.0f + 60.0f) {
+        cursor_.Close();
+        return 0;
+      }
+    }
+    return -1;
+  }
+  if (reveal_timer_ >= 0.0f && (skip_ || (read_skip_ && line_read_) || (pressed & kDecide) != 0)) {
+    StopReveal();
+    OpenCursor();
+  }
+  return -1;
+}
+
+void CAdvPageUi::TextToDraw(char* out) const {
+  if (reveal_timer_ >= 0.0f)
+    CopyTextChars(out, shown_text_, chars_shown_, 0);
+  else
+    CopyTextCut(out, kTextBytes, shown_text_);
+}
+
+void CAdvPageUi::DrawPage(const Matrix44& view, const Matrix44& projection) {
+  if (!JointPoint(this, text_joint_, &text_position_, &text_scale_) || !IsLoopClip()) return;
+  SelectFont(0);
+  char text[kTextBytes];
+  TextToDraw(text);
+  Float4 at = text_position_;
+  ProjectToUiScreen(&at, text_position_, view, projection);
+  DrawColourMarkupText(text, at.x, at.y, shown_colour_[0], shown_colour_[1], shown_colour_[2], 1.0f,
+                       text_scale_.x, text_scale_.y, 0.0f, -1.0f, 0.0f);
+}
+
+// ------------------------------------------------------------ CAdvTalkUi
+
+CAdvTalkUi::CAdvTalkUi() = default;
+CAdvTalkUi::~CAdvTalkUi() = default;
+
+void CAdvTalkUi::Reset() {
+  CMenuBaseUi::Reset();
+  ResetPage();
+  name_joint_ = -1;
+  second_style_ = false;
 }
 
 void CAdvTalkUi::Release() {
@@ -157,15 +310,6 @@ void CAdvTalkUi::SetLayout(const CatAssetInfo* package, const char* name) {
   cursor_.SetLayout(package, "CUR");
 }
 
-bool CAdvTalkUi::PlayBound(int clip) {
-  if (!PartHasModel(0)) return false;
-  return PlayAnim(0, clip, 1.0f, -1);
-}
-
-void CAdvTalkUi::OpenCursor() {
-  if (PartHasModel(0)) cursor_.Open();
-}
-
 bool CAdvTalkUi::IsOpen() const {
   return IsClipCurrent(0) || IsClipCurrent(1) || IsClipCurrent(3) || IsClipCurrent(4);
 }
@@ -180,61 +324,13 @@ bool CAdvTalkUi::Open() {
 bool CAdvTalkUi::Close() {
   const bool played = PlayBound(second_style_ ? 5 : 2);
   if (name_.IsShown()) name_.Close();
-  if (cursor_.IsShown()) {
-    cursor_.Close();
-    cursor_was_shown_ = true;
-  }
+  CloseCursor();
   return played;
-}
-
-bool CAdvTalkUi::Reopen() {
-  Open();
-  if (!cursor_.IsShown() && cursor_was_shown_) OpenCursor();
-  cursor_was_shown_ = false;
-  return true;
 }
 
 bool CAdvTalkUi::Restyle() {
   if (!IsClipCurrent(1) && !IsClipCurrent(4)) return false;
   return PlayBound(second_style_ ? 4 : 1);
-}
-
-void CAdvTalkUi::SetPage(const char* text) {
-  CopyTextCut(next_text_, kTextBytes, text);
-  new_page_ = 0;
-  auto_wait_ = 0.0f;
-}
-
-void CAdvTalkUi::SetNextColour(const float colour[4]) {
-  if (colour != nullptr) std::memcpy(next_colour_, colour, sizeof next_colour_);
-}
-
-void CAdvTalkUi::SetNextName(int index, const char* name) {
-  next_index_ = index;
-  CopyTextCut(next_name_, kSpeakerBytes, name);
-}
-
-void CAdvTalkUi::SetNextVoiceName(const char* name) { CopyTextCut(next_voice_, kVoiceBytes, name); }
-
-void CAdvTalkUi::SetLineRead(bool on) {
-  line_read_ = on;
-  cursor_.SetLineRead(on);
-}
-
-void CAdvTalkUi::SetColour(const float colour[4]) {
-  if (colour != nullptr) std::memcpy(shown_colour_, colour, sizeof shown_colour_);
-}
-
-void CAdvTalkUi::SetRevealInterval(float frames) { reveal_interval_ = frames == 0.0f ? 1.0f : frames; }
-
-void CAdvTalkUi::SetSkipMode(bool on) {
-  skip_ = on;
-  cursor_.SetSkipMode(on);
-}
-
-void CAdvTalkUi::SetReadSkipMode(bool on) {
-  read_skip_ = on;
-  cursor_.SetReadSkipMode(on);
 }
 
 void CAdvTalkUi::SetNameVisible(bool on) {
@@ -245,86 +341,19 @@ void CAdvTalkUi::SetNameVisible(bool on) {
 }
 
 void CAdvTalkUi::PostUpdate() {
-  if (new_page_ == 0) {
-    name_.SetName(next_index_, next_name_);
-    SetShownText(next_text_);
-    SetColour(next_colour_);
-    SetVoiceName(next_voice_);
-    SetPageTag(next_tag_);
-    if (!IsOpen()) Open();
-    new_page_ = -1;
-    reveal_timer_ = reveal_interval_;
-    chars_shown_ = 0;
-    char_count_ = CountTextChars(shown_text_);
-  } else if (!paused_ && reveal_timer_ >= 0.0f) {
-    reveal_timer_ -= GetFrameFactor();
-    if (reveal_timer_ < 0.0f) {
-      chars_shown_ = GetMessageSpeed() == kWholePageSpeed ? char_count_ : chars_shown_ + 1;
-      // The overshoot below 0 is dropped, not carried into the next step.
-      if (chars_shown_ < char_count_)
-        reveal_timer_ = reveal_interval_;
-      else
-        OpenCursor();
-    }
-  }
+  MovePage();
   CMenuBaseUi::PostUpdate();
   name_.Move();
   cursor_.Move();
   if (!PartHasModel(0)) return;
-  const ModelInstance* model = GetModel(0);
-  if (const Matrix44* m = name_joint_ >= 0 ? model->GetBoneMatrix(name_joint_) : nullptr)
+  if (const Matrix44* m = name_joint_ >= 0 ? GetModel(0)->GetBoneMatrix(name_joint_) : nullptr)
     name_.SetWorldMatrix(*m);
-  if (const Matrix44* m = cursor_joint_ >= 0 ? model->GetBoneMatrix(cursor_joint_) : nullptr)
-    cursor_.SetWorldMatrix(*m);
-}
-
-int CAdvTalkUi::CheckAdvance(uint32_t repeat, uint32_t pressed, uint32_t held) {
-  if (!IsClipCurrent(1) && !IsClipCurrent(4)) return -1;
-  if (cursor_.IsShown()) {
-    const int r = cursor_.TestAdvance(repeat, pressed, held);
-    if (r >= 0) return r;
-    if (auto_mode_ && cursor_.IsInLoopClip()) {
-      // The wait starts once the page's voice has ended.
-      if (voice_handle_ >= 0 && (voice_callback_ == nullptr || voice_callback_->IsPlaying())) return -1;
-      auto_wait_ += GetFrameFactor();
-      if (auto_wait_ >= GetMessageAutoScale() * 240.0f + 60.0f) {
-        cursor_.Close();
-        return 0;
-      }
-    }
-    return -1;
-  }
-  if (reveal_timer_ >= 0.0f && (skip_ || (read_skip_ && line_read_) || (pressed & kDecide) != 0)) {
-    StopReveal();
-    OpenCursor();
-  }
-  return -1;
-}
-
-void CAdvTalkUi::TextToDraw(char* out) const {
-  if (reveal_timer_ >= 0.0f)
-    CopyTextChars(out, shown_text_, chars_shown_, 0);
-  else
-    CopyTextCut(out, kTextBytes, shown_text_);
+  PlaceCursor();
 }
 
 void CAdvTalkUi::Draw(const Matrix44& view, const Matrix44& projection) {
   CMenuBaseUi::Draw(view, projection);
-  const Matrix44* joint = nullptr;
-  if (PartHasModel(0) && text_joint_ >= 0) joint = GetModel(0)->GetBoneMatrix(text_joint_);
-  if (joint != nullptr) {
-    text_position_ = joint->r[3];
-    text_scale_ = Float4{RowLength(joint->r[0]), RowLength(joint->r[1]), RowLength(joint->r[2]), 0.0f};
-  }
-  if (joint != nullptr && (IsClipCurrent(1) || IsClipCurrent(4))) {
-    SelectFont(0);
-    char text[kTextBytes];
-    TextToDraw(text);
-    Float4 at = text_position_;
-    ProjectToUiScreen(&at, text_position_, view, projection);
-    DrawColourMarkupText(text, at.x, at.y, shown_colour_[0], shown_colour_[1], shown_colour_[2], 1.0f,
-                         text_scale_.x, text_scale_.y, 0.0f, -1.0f, 0.0f);
-  }
+  DrawPage(view, projection);
   name_.Draw(view, projection);
   cursor_.Draw(view, projection);
 }

@@ -29,12 +29,21 @@
 
 class CGameSoundCallback;
 class CTexture;
+class ModelInstance;
 struct CatAssetInfo;
 
 // Copies text into a buffer of `size` bytes, cut at the last whole one- or
 // two-byte character that fits, always terminated. A null text copies an
 // empty one.
 void CopyTextCut(char* destination, int size, const char* text);
+
+// Puts image n of the set on binding 0 of the model's material; a null
+// set or a number outside it leaves the material's own texture.
+void SetMaterialImage(ModelInstance* model, const char* material, CTexture* set, int n);
+
+// The translation and row lengths of the joint's model-space matrix in
+// part 0's model; false (nothing written) without the model or joint.
+bool JointPoint(const CMenuBaseUi* widget, int joint, Float4* position, Float4* scale);
 
 // Fills `count` clips of the table from the package's motions and
 // material animations named "<part>_<names[n]>", each from frame 0 to its
@@ -102,37 +111,25 @@ class CAdvCursorUi : public CAdvClipUi {
   bool read_skip_ = false;
 };
 
-class CAdvTalkUi : public CMenuClipUi<6> {
+// What the talk and news windows share: a page handed over and taken at
+// the next move, revealed one character per reveal step at the text
+// joint, the page cursor opened when it all shows, and the advance test
+// over the reading modes. The name plate keeps the page's speaker; the
+// window says which of its clips count as open and as its loop.
+class CAdvPageUi : public CMenuBaseUi {
  public:
   static constexpr int kTextBytes = 301;
   static constexpr int kSpeakerBytes = 33;
   static constexpr int kVoiceBytes = 32;
   static constexpr uint32_t kDecide = 0x400;
 
-  CAdvTalkUi();
-  ~CAdvTalkUi() override;
-
-  void Reset() override;
-  void Release() override;
-  void Update(float dt) override;
-  // Takes a handed-over page, or steps the reveal; the follow-up clips; the
-  // plate and cursor moved and placed at their joints.
-  void PostUpdate() override;
-  void Move() { PostUpdate(); }
-  // The window, the page's revealed characters at the text joint while a
-  // loop clip runs, then the plate and the cursor.
-  void Draw(const Matrix44& view, const Matrix44& projection) override;
-  void SetLayout(const CatAssetInfo* package, const char* name) override;
-  // False, and nothing opens, without the window's model.
-  bool Open() override;
-  bool Close() override;
-  ClipTableEntry* GetAnimInfo(int n) override { return n >= 0 && n < 6 ? &clips_[n] : nullptr; }
+  // An in or loop clip: the window takes a page without opening again.
+  virtual bool IsOpen() const = 0;
+  // The clip in which the text shows and the advance test answers.
+  virtual bool IsLoopClip() const = 0;
 
   // Open, and the cursor again when it was shown as the window closed.
   bool Reopen();
-  // While a loop clip runs, the loop clip of the current style; whether
-  // it played.
-  bool Restyle();
 
   // ------------------------------------------------------------ a page
   // Texts longer than their buffers are cut at a character boundary.
@@ -150,8 +147,6 @@ class CAdvTalkUi : public CMenuClipUi<6> {
   void SetSkipMode(bool on);
   void SetReadSkipMode(bool on);
   void SetPaused(bool on) { paused_ = on; }
-  void SetSecondStyle(bool on) { second_style_ = on; }
-  void SetNameVisible(bool on);
   void SetVoiceSlot(int32_t handle) { voice_handle_ = handle; }
   void SetVoiceCallback(CGameSoundCallback* callback) { voice_callback_ = callback; }
   void StopReveal() { reveal_timer_ = -1.0f; }
@@ -165,15 +160,12 @@ class CAdvTalkUi : public CMenuClipUi<6> {
   const char* GetVoiceName() const { return voice_name_; }
   int GetPageTag() const { return page_tag_; }
   bool IsLineRead() const { return line_read_; }
-  // An in or loop clip of either style.
-  bool IsOpen() const;
   bool IsBound() const { return PartHasModel(0); }
   bool IsNameVisible() const { return name_visible_; }
   bool IsAutoMode() const { return auto_mode_; }
   bool IsSkipMode() const { return skip_; }
   bool IsReadSkipMode() const { return read_skip_; }
   bool IsPaused() const { return paused_; }
-  bool IsSecondStyle() const { return second_style_; }
   float GetRevealTimer() const { return reveal_timer_; }
   float GetRevealInterval() const { return reveal_interval_; }
   int GetCharsShown() const { return chars_shown_; }
@@ -181,7 +173,6 @@ class CAdvTalkUi : public CMenuClipUi<6> {
   float GetAutoWait() const { return auto_wait_; }
   const float* GetShownColour() const { return shown_colour_; }
   int GetTextJoint() const { return text_joint_; }
-  int GetNameJoint() const { return name_joint_; }
   int GetCursorJoint() const { return cursor_joint_; }
   CAdvNameUi& GetNamePlate() { return name_; }
   CAdvCursorUi& GetCursor() { return cursor_; }
@@ -192,18 +183,34 @@ class CAdvTalkUi : public CMenuClipUi<6> {
   void SetVoiceName(const char* name) { CopyTextCut(voice_name_, kVoiceBytes, name); }
   void SetPageTag(int tag) { page_tag_ = tag; }
 
- private:
+ protected:
+  // The page state as Init leaves it (the plate and cursor Init too).
+  void ResetPage();
+  // Takes a handed-over page (opening the window when it is not open), or
+  // steps the reveal.
+  void MovePage();
+  // Puts the cursor at its joint of the window's model.
+  void PlaceCursor();
+  // The text joint's point and scale refreshed; the page's revealed
+  // characters drawn there while the loop clip runs.
+  void DrawPage(const Matrix44& view, const Matrix44& projection);
+  // Plays the window's clip on part 0; false without a model.
   bool PlayBound(int clip);
+  // Closes the cursor when shown, remembered for Reopen.
+  void CloseCursor();
   // Only under a bound window: the cursor follows its joint.
   void OpenCursor();
-  // The revealed part of the page, or all of it once the reveal is over.
-  void TextToDraw(char* out) const;
 
   CAdvNameUi name_;
   CAdvCursorUi cursor_;
-  int32_t name_joint_ = -1;
   int32_t cursor_joint_ = -1;
   int32_t text_joint_ = -1;
+  bool name_visible_ = true;
+
+ private:
+  // The revealed part of the page, or all of it once the reveal is over.
+  void TextToDraw(char* out) const;
+
   Float4 text_position_ = {};
   Float4 text_scale_ = {};
   char shown_text_[kTextBytes] = {};
@@ -225,11 +232,47 @@ class CAdvTalkUi : public CMenuClipUi<6> {
   int32_t char_count_ = 0;
   float auto_wait_ = 0.0f;
   bool auto_mode_ = false;
-  bool name_visible_ = true;
   bool paused_ = false;
   bool line_read_ = false;
   bool cursor_was_shown_ = false;
-  bool second_style_ = false;
   bool skip_ = false;
   bool read_skip_ = false;
+};
+
+class CAdvTalkUi : public CAdvPageUi {
+ public:
+  CAdvTalkUi();
+  ~CAdvTalkUi() override;
+
+  void Reset() override;
+  void Release() override;
+  void Update(float dt) override;
+  // Takes a handed-over page, or steps the reveal; the follow-up clips; the
+  // plate and cursor moved and placed at their joints.
+  void PostUpdate() override;
+  void Move() { PostUpdate(); }
+  // The window, the page's revealed characters at the text joint while a
+  // loop clip runs, then the plate and the cursor.
+  void Draw(const Matrix44& view, const Matrix44& projection) override;
+  void SetLayout(const CatAssetInfo* package, const char* name) override;
+  // False, and nothing opens, without the window's model.
+  bool Open() override;
+  bool Close() override;
+  ClipTableEntry* GetAnimInfo(int n) override { return n >= 0 && n < 6 ? &clips_[n] : nullptr; }
+
+  // An in or loop clip of either style.
+  bool IsOpen() const override;
+  bool IsLoopClip() const override { return IsClipCurrent(1) || IsClipCurrent(4); }
+  // While a loop clip runs, the loop clip of the current style; whether
+  // it played.
+  bool Restyle();
+  void SetSecondStyle(bool on) { second_style_ = on; }
+  bool IsSecondStyle() const { return second_style_; }
+  void SetNameVisible(bool on);
+  int GetNameJoint() const { return name_joint_; }
+
+ private:
+  ClipTableEntry clips_[6] = {};
+  int32_t name_joint_ = -1;
+  bool second_style_ = false;
 };

@@ -19,6 +19,7 @@ namespace {
 
 // The message speeds 0..3 give 7, 3, 1 and 1 frames per character (0 is
 // taken as 1 by the window).
+
 float RevealInterval(int speed) {
   const int frames = 7 - 4 * speed;
   return static_cast<float>(frames < 0 ? 0 : frames);
@@ -30,7 +31,6 @@ float RevealInterval(int speed) {
 
 void AdvWidgetSet::Reset() {
   draw_enabled_ = news_mode_ = hidden_by_player_ = still_shown_ = false;
-  news_name_visible_ = true;
   loaded_for_news_ = false;
   package_.Init();
   package_.MakeBuff(1);
@@ -82,6 +82,7 @@ void AdvWidgetSet::Bind() {
   effects_.Bind();
   backlog_.BindCommonParts(FindCommonUiAsset(GetCommonUi()));
   talk_.SetRevealInterval(RevealInterval(GetMessageSpeed()));
+  news_.SetRevealInterval(RevealInterval(GetMessageSpeed()));
 }
 
 void AdvWidgetSet::Release() {
@@ -176,20 +177,19 @@ void AdvWidgetSet::DrawStillBackground() {
 void AdvWidgetSet::SetPage(const AdvPlayer& player) {
   float colour[4] = {player.message_colour[0], player.message_colour[1], player.message_colour[2], 0.0f};
   std::memcpy(&colour[3], &player.message_colour_extra, sizeof colour[3]);
-  // The news window's pages are not built yet.
-  if (news_mode_) return;
-  talk_.SetPage(player.message);
-  talk_.SetNextColour(colour);
-  talk_.SetNextName(player.message_row, player.speaker);
-  talk_.SetNextVoiceName(player.voice);
-  talk_.SetNextPageTag(player.message_row);
-  talk_.SetLineRead(IsMessageRead(player.read_row, player.message_number));
+  CAdvPageUi& window = Active();
+  window.SetPage(player.message);
+  window.SetNextColour(colour);
+  window.SetNextName(player.message_row, player.speaker);
+  window.SetNextVoiceName(player.voice);
+  window.SetNextPageTag(player.message_row);
+  window.SetLineRead(IsMessageRead(player.read_row, player.message_number));
 }
 
 int AdvWidgetSet::CheckAdvance(uint32_t repeat, uint32_t pressed, uint32_t held) {
   // The mode indicator's own test never decides.
-  if (news_mode_) return -1;
-  return talk_.CheckAdvance(repeat, pressed, held);
+  if (mode_indicator_.IsShown()) mode_indicator_.TestAdvance(repeat, pressed, held);
+  return Active().CheckAdvance(repeat, pressed, held);
 }
 
 void AdvWidgetSet::CloseWindow() {
@@ -208,64 +208,60 @@ void AdvWidgetSet::HideWindow() {
 
 void AdvWidgetSet::ReopenWindow() {
   if (!IsWindowOpen() && hidden_by_player_) {
-    if (news_mode_)
-      news_.Open();
-    else
-      talk_.Reopen();
+    Active().Reopen();
   }
   hidden_by_player_ = false;
 }
 
-bool AdvWidgetSet::IsWindowOpen() const { return news_mode_ ? news_.IsOpen() : talk_.IsOpen(); }
+bool AdvWidgetSet::IsWindowOpen() const { return Active().IsOpen(); }
 
-void AdvWidgetSet::SetPaused(bool on) { talk_.SetPaused(on); }
-
-void AdvWidgetSet::SetLineRead(bool on) {
-  if (!news_mode_) talk_.SetLineRead(on);
+void AdvWidgetSet::SetPaused(bool on) {
+  talk_.SetPaused(on);
+  news_.SetPaused(on);
 }
 
-bool AdvWidgetSet::IsLineRead() const { return news_mode_ ? false : talk_.IsLineRead(); }
+void AdvWidgetSet::SetLineRead(bool on) { Active().SetLineRead(on); }
+
+bool AdvWidgetSet::IsLineRead() const { return Active().IsLineRead(); }
 
 void AdvWidgetSet::SetAutoMode(bool on) {
   SetAdvAutoFlag(on);
-  talk_.SetAutoMode(on);
+  Active().SetAutoMode(on);
 }
 
 void AdvWidgetSet::SetSkipMode(bool on) {
   SetAdvSkipFlag(on);
-  talk_.SetSkipMode(on);
+  Active().SetSkipMode(on);
 }
 
 void AdvWidgetSet::SetReadSkipMode(bool on) {
   SetAdvReadSkipFlag(on);
-  talk_.SetReadSkipMode(on);
+  Active().SetReadSkipMode(on);
 }
 
 void AdvWidgetSet::SetNameVisible(bool on) {
   if (news_mode_)
-    news_name_visible_ = on;
+    news_.SetNameVisible(on);
   else
     talk_.SetNameVisible(on);
 }
 
-const char* AdvWidgetSet::GetShownText() const { return news_mode_ ? "" : talk_.GetShownText(); }
-const char* AdvWidgetSet::GetSpeakerName() const { return news_mode_ ? "" : talk_.GetSpeakerName(); }
-const char* AdvWidgetSet::GetVoiceName() const { return news_mode_ ? "" : talk_.GetVoiceName(); }
-int AdvWidgetSet::GetPageTag() const { return news_mode_ ? -1 : talk_.GetPageTag(); }
+const char* AdvWidgetSet::GetShownText() const { return Active().GetShownText(); }
+const char* AdvWidgetSet::GetSpeakerName() const { return Active().GetSpeakerName(); }
+const char* AdvWidgetSet::GetVoiceName() const { return Active().GetVoiceName(); }
+int AdvWidgetSet::GetPageTag() const { return Active().GetPageTag(); }
 
-void AdvWidgetSet::SetVoiceSlot(int32_t handle) {
-  if (!news_mode_) talk_.SetVoiceSlot(handle);
-}
+void AdvWidgetSet::SetVoiceSlot(int32_t handle) { Active().SetVoiceSlot(handle); }
 
-void AdvWidgetSet::SetVoiceCallback(CGameSoundCallback* callback) {
-  if (!news_mode_) talk_.SetVoiceCallback(callback);
-}
+void AdvWidgetSet::SetVoiceCallback(CGameSoundCallback* callback) { Active().SetVoiceCallback(callback); }
 
-void AdvWidgetSet::SetHeadline(const char* /*text*/) {}
+void AdvWidgetSet::SetHeadline(const char* text) { news_.SetHeadline(text); }
 
 // ------------------------------------------------------------ the others
 
-void AdvWidgetSet::ShowModeIndicator(int /*set*/) {
+void AdvWidgetSet::ShowModeIndicator(int set) {
+  // Opened even when shown: the in clip restarts with the new mode.
+  mode_indicator_.SetMode(set);
   mode_indicator_.Open();
   PlaySe(GetSystemSeBankName(), "sys_auto_skip", nullptr, 0);
 }
@@ -274,7 +270,11 @@ void AdvWidgetSet::HideModeIndicator() {
   if (mode_indicator_.IsShown()) mode_indicator_.Close();
 }
 
-void AdvWidgetSet::ShowPlaceName(const char* /*text*/, int /*icon*/) { place_name_.Open(); }
+void AdvWidgetSet::ShowPlaceName(const char* text, int icon) {
+  place_name_.SetText(text);
+  place_name_.SetIcon(icon);
+  place_name_.Open();
+}
 
 void AdvWidgetSet::ClosePlaceName() {
   if (place_name_.IsShown()) place_name_.Close();
@@ -284,7 +284,10 @@ void AdvWidgetSet::OpenNewsBar() {
   if (!news_bar_.IsShown()) news_bar_.Open();
 }
 
-void AdvWidgetSet::ShowChapterCard(int /*n*/) { chapter_.Open(); }
+void AdvWidgetSet::ShowChapterCard(int n) {
+  chapter_.SetChapter(n);
+  chapter_.Open();
+}
 
 void AdvWidgetSet::CloseChapterCard() {
   if (chapter_.IsShown()) chapter_.Close();
@@ -292,8 +295,9 @@ void AdvWidgetSet::CloseChapterCard() {
 
 bool AdvWidgetSet::IsChapterCardDone() { return chapter_.IsAnimEnd(); }
 
-void AdvWidgetSet::ShowLive(int /*n*/) {
-  if (!live_.IsShown()) live_.Open();
+void AdvWidgetSet::ShowLive(int n) {
+  // A banner already up keeps its image.
+  if (!live_.IsShown()) live_.Show(n);
   if (!live_bar_.IsShown()) live_bar_.Open();
   talk_.SetSecondStyle(true);
   talk_.Restyle();

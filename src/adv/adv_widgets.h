@@ -7,12 +7,11 @@
 // reading-mode flags (game/session_state.h) in step with the set, so the
 // next scene starts in the modes this one left.
 //
-// The talk window (adv/adv_talk_ui.h), the backlog window
-// (adv/adv_backlog_ui.h), the background layers (adv/adv_bg_ui.h) and the
-// crowd picture (adv/adv_chr2d_ui.h) are whole. The other widgets are for
-// now plain layout widgets: each binds its part and its "IN", "LOOP" and
-// "OUT" clips and opens, closes, moves and draws as such; what is their
-// own (news pages, effects) is not built yet.
+// The talk window (adv/adv_talk_ui.h), the news window
+// (adv/adv_news_ui.h) and the small widgets around them
+// (adv/adv_small_widgets.h), the backlog window (adv/adv_backlog_ui.h),
+// the background layers (adv/adv_bg_ui.h) and the crowd picture
+// (adv/adv_chr2d_ui.h) are whole. The effect bank is for now empty.
 //
 // Lifecycle: Reset at each scene's start, Load during its load steps, Bind
 // once the loader is idle, then Tick, Update and the draws every frame,
@@ -27,6 +26,8 @@
 #include "adv/adv_backlog_ui.h"
 #include "adv/adv_bg_ui.h"
 #include "adv/adv_chr2d_ui.h"
+#include "adv/adv_news_ui.h"
+#include "adv/adv_small_widgets.h"
 #include "adv/adv_talk_ui.h"
 #include "assets/cat_asset.h"
 #include "ui/common_widgets.h"
@@ -35,15 +36,6 @@ class AdvPicture;
 class AdvPlayer;
 class AdvScreenZoom;
 class CGameSoundCallback;
-
-// The scene widgets still to be built: plain layout widgets.
-class CAdvAutoUi : public CAdvClipUi {};
-class CAdvBgNameUi : public CAdvClipUi {};
-class CAdvChapterUi : public CAdvClipUi {};
-class CAdvLiveUi : public CAdvClipUi {};
-class CAdvLiveBarUi : public CAdvClipUi {};
-class CAdvNewsUi : public CAdvClipUi {};
-class CAdvNewsBarUi : public CAdvClipUi {};
 
 // The bank of portrait effects, which loads a package of its own; none
 // yet: it loads nothing and has no free effect.
@@ -144,10 +136,10 @@ class AdvWidgetSet {
   void GetUiCamera(Matrix44* view, Matrix44* projection) const;
 
   // ------------------------------------------------------------ readers
-  bool IsAutoMode() const { return talk_.IsAutoMode(); }
-  bool IsSkipMode() const { return talk_.IsSkipMode(); }
-  bool IsReadSkipMode() const { return talk_.IsReadSkipMode(); }
-  bool IsNameVisible() const { return news_mode_ ? news_name_visible_ : talk_.IsNameVisible(); }
+  bool IsAutoMode() const { return Active().IsAutoMode(); }
+  bool IsSkipMode() const { return Active().IsSkipMode(); }
+  bool IsReadSkipMode() const { return Active().IsReadSkipMode(); }
+  bool IsNameVisible() const { return Active().IsNameVisible(); }
   bool IsNewsMode() const { return news_mode_; }
   bool IsDrawEnabled() const { return draw_enabled_; }
   bool IsWindowHiddenByPlayer() const { return hidden_by_player_; }
@@ -169,6 +161,9 @@ class AdvWidgetSet {
 
  private:
   void ShowModeIndicator(int set);
+  // The window text operations go to: the news window in news mode.
+  CAdvPageUi& Active() { return news_mode_ ? static_cast<CAdvPageUi&>(news_) : talk_; }
+  const CAdvPageUi& Active() const { return news_mode_ ? static_cast<const CAdvPageUi&>(news_) : talk_; }
 
   AdvPlayer* owner_ = nullptr;
   CAdvTalkUi talk_;
@@ -189,7 +184,5 @@ class AdvWidgetSet {
   bool news_mode_ = false;
   bool hidden_by_player_ = false;
   bool still_shown_ = false;
-  // The news window's own name switch, until that window is built.
-  bool news_name_visible_ = true;
   bool loaded_for_news_ = false;
 };

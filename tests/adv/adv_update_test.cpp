@@ -387,6 +387,29 @@ TEST_F(AdvUpdateTest, TheFirstMessageOpensDrawingAndItsPageComesAFrameLater) {
   EXPECT_EQ(std::string(p.widgets.GetShownText()), Utf8ToCp932("一"));
 }
 
+// In a news scene the place-name command sets the headline and opens the
+// news bar instead of the place-name window, and the pages run in the
+// news window: shown there with the speaker kept for the backlog, and
+// ended by decide.
+TEST_F(AdvUpdateTest, ANewsScenesHeadlineAndPagesGoToTheNewsWindow) {
+  AdvPlayer& p = *player_;
+  p.news_mode = true;
+  p.widgets.SetNewsMode(true);
+  ASSERT_NO_FATAL_FAILURE(Load({"{場所：：北の駅}", "{台詞：花子：ハナコ：一：：1}", "{待機：1000}"}));
+  ASSERT_TRUE(RunUntil([&] { return p.message_shown; }, 10));
+  CAdvNewsUi& news = p.widgets.GetNewsWindow();
+  EXPECT_EQ(std::string(news.GetHeadline()), Utf8ToCp932("北の駅"));
+  EXPECT_TRUE(p.widgets.GetNewsBar().IsOpen());
+  EXPECT_FALSE(p.widgets.GetPlaceName().IsOpen());
+  ASSERT_TRUE(RunUntil([&] { return news.IsClipCurrent(1); }, 40));
+  EXPECT_EQ(std::string(p.widgets.GetShownText()), Utf8ToCp932("一"));
+  ASSERT_STRNE(p.speaker, "");
+  EXPECT_EQ(std::string(p.widgets.GetSpeakerName()), std::string(p.speaker));
+  EXPECT_FALSE(p.widgets.GetTalkWindow().IsOpen());
+  ASSERT_TRUE(EndPage());
+  EXPECT_FALSE(p.widgets.GetTalkWindow().IsOpen());
+}
+
 // A page that ends applies every timed portrait entry still queued at
 // once, stops the message voice and the lip-sync and empties the queues.
 // While a colour fade runs or the screen fades out, decide ends no page.

@@ -1,10 +1,12 @@
 // The story scene's widgets drawn on the GL device (headless) with the
 // common UI camera and read back: the set's draw order, the talk window's
 // page revealed at its projected "font_00" joint with a font made here,
-// its colour markup included, and the background layers showing a scene
-// picture's images.
+// its colour markup included; the news window's headline and body and the
+// place name's text and icon, each only while its loop clip runs; the
+// backlog's rows; the background layers showing a scene picture's images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,6 +75,36 @@ class AdvWidgetsGlTest : public qv::test::UiGlTest {
     std::vector<uint32_t> pixels = ReadTarget();
     EndFrameTarget();
     return pixels;
+  }
+
+  // The lit (white or red) pixels of a box of the screen and their bounds.
+  struct Ink {
+    int white = 0, red = 0;
+    int white_right = -1, red_left = 100000;
+    int left = 100000, right = -1, top = 100000, bottom = -1;
+  };
+  Ink InkIn(const std::vector<uint32_t>& pixels, int x0, int y0, int x1, int y1) const {
+    Ink ink;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t p = At(pixels, x, y);
+        const int r = qv::test::Channel(p, 16), g = qv::test::Channel(p, 8), b = qv::test::Channel(p, 0);
+        const bool white = r > 200 && g > 200 && b > 200, red = r > 200 && g < 60 && b < 60;
+        if (!white && !red) continue;
+        if (white) {
+          ++ink.white;
+          ink.white_right = std::max(ink.white_right, x);
+        } else {
+          ++ink.red;
+          ink.red_left = std::min(ink.red_left, x);
+        }
+        ink.left = std::min(ink.left, x);
+        ink.right = std::max(ink.right, x);
+        ink.top = std::min(ink.top, y);
+        ink.bottom = std::max(ink.bottom, y);
+      }
+    }
+    return ink;
   }
 
   AdvWidgetSet set_;
@@ -297,6 +329,105 @@ TEST_F(AdvWidgetsGlTest, TheBackgroundLayersShowThePicturesImages) {
   one.Release();
   two.Release();
   rig.Stop();
+}
+
+// The headline centred on its joint and the body in its colours, both
+// only while the loop clip runs: nothing while the window slides in or
+// out.
+TEST_F(AdvWidgetsGlTest, TheNewsHeadlineAndBodyShowOnlyInTheLoopClip) {
+  ASSERT_NO_FATAL_FAILURE(Bind(qv::test::AdvUiPlan(), 3));
+  set_.SetNewsMode(true);
+  CAdvNewsUi& news = set_.GetNewsWindow();
+  const float white[4] = {1, 1, 1, 0};
+  set_.SetHeadline("AA");
+  news.SetPage(
+      "AB\x07"
+      "cFF0000FFCD");
+  news.SetNextColour(white);
+  const int head_x = static_cast<int>(480 + qv::test::kAdvNewsHeadline[0]);
+  const int head_y = static_cast<int>(272 - qv::test::kAdvNewsHeadline[1]);
+  const int body_x = static_cast<int>(480 + qv::test::kAdvNewsBody[0]);
+  const int body_y = static_cast<int>(272 - qv::test::kAdvNewsBody[1]);
+  auto headline = [&](const std::vector<uint32_t>& p) {
+    return InkIn(p, head_x - 150, head_y - 40, head_x + 150, head_y + 40);
+  };
+  auto body = [&](const std::vector<uint32_t>& p) {
+    return InkIn(p, body_x - 4, body_y - 4, body_x + 4 * 32 + 8, body_y + 40);
+  };
+  int loop_frames = 0, other_frames = 0;
+  for (int n = 0; n < 12; ++n) {
+    const std::vector<uint32_t> pixels = Frame();
+    const Ink head = headline(pixels), text = body(pixels);
+    if (!news.IsClipCurrent(1) || news.GetCharsShown() == 0) {
+      ++other_frames;
+      EXPECT_EQ(head.white + text.white + text.red, 0) << "frame " << n << " before the loop";
+      continue;
+    }
+    ++loop_frames;
+    EXPECT_GT(head.white, 0);
+    EXPECT_EQ(head.red, 0);
+    // Lit columns l..r centred on the joint: l + r + 1 = 2 x joint.
+    EXPECT_LE(std::abs(head.left + head.right + 1 - 2 * head_x), 2) << head.left << ".." << head.right;
+    ASSERT_GT(text.white, 0);
+    ASSERT_GT(text.red, 0);
+    EXPECT_GT(text.red_left, text.white_right) << "the glyphs after the markup are red";
+  }
+  EXPECT_GT(other_frames, 0);
+  EXPECT_GT(loop_frames, 0);
+  set_.CloseWindow();
+  ASSERT_TRUE(news.IsClipCurrent(2));
+  for (int n = 0; n < 6; ++n) {
+    const std::vector<uint32_t> pixels = Frame();
+    EXPECT_EQ(headline(pixels).white + body(pixels).white + body(pixels).red, 0) << "out clip, frame " << n;
+  }
+}
+
+// The place text left-aligned and vertically centred at its joint while
+// the loop clip runs; the icon material shows the chosen image of
+// "BG_WIN_DATA", or the window's own for a number outside the set.
+TEST_F(AdvWidgetsGlTest, ThePlaceNameShowsItsTextInTheLoopClipAndItsIcon) {
+  const qv::test::UiPackagePlan plan = qv::test::AdvUiPlan();
+  AdvRgba own = {};
+  for (const qv::test::UiLayoutPlan& layout : plan.layouts) {
+    if (layout.name == "BG_WIN") own = layout.colour;
+  }
+  ASSERT_NO_FATAL_FAILURE(Bind(plan, 3));
+  const int x = static_cast<int>(480 + qv::test::kAdvPlaceFont[0]);
+  const int y = static_cast<int>(272 - qv::test::kAdvPlaceFont[1]);
+  auto text = [&](const std::vector<uint32_t>& p) { return InkIn(p, x - 100, y - 40, x + 200, y + 40); };
+  const struct {
+    int icon;
+    AdvRgba colour;
+  } cases[] = {{1, qv::test::AdvUiImageColour("BG_WIN_DATA", 1)},
+               {0, qv::test::AdvUiImageColour("BG_WIN_DATA", 0)},
+               {qv::test::kAdvPlaceIcons, own},
+               {-1, own}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.icon);
+    set_.ShowPlaceName("AA", c.icon);
+    int loop_frames = 0, other_frames = 0;
+    std::vector<uint32_t> pixels;
+    for (int n = 0; n < 8; ++n) {
+      pixels = Frame();
+      const Ink ink = text(pixels);
+      if (!set_.GetPlaceName().IsClipCurrent(1)) {
+        ++other_frames;
+        EXPECT_EQ(ink.white, 0) << "frame " << n << " before the loop";
+        continue;
+      }
+      ++loop_frames;
+      ASSERT_GT(ink.white, 0);
+      // The glyph's blank margin lies between the joint and its ink.
+      EXPECT_GE(ink.left, x);
+      EXPECT_LE(ink.left, x + 6);
+      EXPECT_LE(std::abs(ink.top + ink.bottom + 1 - 2 * y), 2) << ink.top << ".." << ink.bottom;
+    }
+    EXPECT_GT(other_frames, 0);
+    EXPECT_GT(loop_frames, 0);
+    EXPECT_EQ(At(pixels, 480, 272), Argb(c.colour));
+    set_.ClosePlaceName();
+    for (int n = 0; n < 6; ++n) EXPECT_EQ(text(Frame()).white, 0) << "out clip, frame " << n;
+  }
 }
 
 }  // namespace

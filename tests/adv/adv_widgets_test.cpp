@@ -81,28 +81,45 @@ TEST_F(AdvWidgetSetTest, SetPageHandsThePlayersMessageToTheTalkWindow) {
   p.Release();
 }
 
-// In news mode the text operations leave the talk window alone and the
-// window operations reach the news window.
+// In news mode the text operations reach the news window and leave the
+// talk window alone; the page's speaker still reaches the backlog readers
+// through the news window's unbound name plate, which never opens.
 TEST_F(AdvWidgetSetTest, TheNewsModeFlagRoutesTheWindowOperations) {
   ASSERT_NO_FATAL_FAILURE(Bind(2));
   set_.SetNewsMode(true);
+  CAdvNewsUi& news = set_.GetNewsWindow();
   auto player = std::make_unique<AdvPlayer>();
   std::strcpy(player->message, "ABC");
+  std::strcpy(player->speaker, "Hana");
+  std::strcpy(player->voice, "v001");
+  player->message_row = 1;
   set_.SetPage(*player);
-  set_.SetNameVisible(false);
+  set_.SetNameVisible(true);
+  set_.SetSkipMode(true);
   for (int n = 0; n < 12; ++n) Frame();
   EXPECT_FALSE(Talk().IsOpen());
   EXPECT_STREQ(Talk().GetShownText(), "");
-  EXPECT_TRUE(Talk().IsNameVisible()) << "the talk window's switch is its own";
-  EXPECT_FALSE(set_.IsNameVisible());
-  EXPECT_FALSE(set_.IsWindowOpen());
-  set_.GetNewsWindow().Open();
+  EXPECT_FALSE(Talk().IsSkipMode());
+  EXPECT_TRUE(news.IsSkipMode() && news.GetCursor().IsSkipMode());
   EXPECT_TRUE(set_.IsWindowOpen());
+  EXPECT_STREQ(set_.GetShownText(), "ABC");
+  EXPECT_STREQ(set_.GetSpeakerName(), "Hana");
+  EXPECT_STREQ(set_.GetVoiceName(), "v001");
+  EXPECT_EQ(set_.GetPageTag(), 1);
+  EXPECT_FALSE(news.GetNamePlate().IsBound());
+  EXPECT_FALSE(news.GetNamePlate().IsOpen()) << "names on: still no plate";
+  ASSERT_TRUE(news.GetCursor().IsOpen()) << "skip mode: the page all shows";
+  set_.SetNameVisible(false);
+  EXPECT_FALSE(set_.IsNameVisible());
+  EXPECT_TRUE(Talk().IsNameVisible()) << "the talk window's switch is its own";
   set_.HideWindow();
-  EXPECT_TRUE(set_.GetNewsWindow().IsClipCurrent(2));
+  EXPECT_TRUE(news.IsClipCurrent(2));
+  EXPECT_FALSE(news.GetCursor().IsOpen());
   EXPECT_TRUE(set_.IsWindowHiddenByPlayer());
+  for (int n = 0; n < 10; ++n) Frame();
   set_.ReopenWindow();
-  EXPECT_TRUE(set_.GetNewsWindow().IsClipCurrent(0));
+  EXPECT_TRUE(news.IsClipCurrent(0));
+  EXPECT_TRUE(news.GetCursor().IsOpen()) << "back with the window";
   EXPECT_FALSE(Talk().IsOpen());
   player->Release();
 }

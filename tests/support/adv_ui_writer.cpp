@@ -44,7 +44,20 @@ void SplitQuadPlan(RmdPlan* p) {
   p->meshes.push_back(right);
 }
 
+UiTextureSetPlan ImageSet(const std::string& name, int count) {
+  UiTextureSetPlan set{name, {}};
+  for (int i = 0; i < count; ++i) set.images.push_back(AdvUiImageColour(name, i));
+  return set;
+}
+
 }  // namespace
+
+AdvRgba AdvUiImageColour(const std::string& set, int i) {
+  // Distinct per set and image, away from the parts' own shades.
+  const uint8_t tint = static_cast<uint8_t>(set.size() * 17 % 120);
+  return {static_cast<uint8_t>(100 + 40 * i), static_cast<uint8_t>(250 - tint), static_cast<uint8_t>(tint),
+          255};
+}
 
 const std::vector<std::string>& AdvUiParts() {
   static const std::vector<std::string> parts = {"TALK", "NAME",     "CUR",    "AUTO",     "BG_WIN",  "START",
@@ -86,6 +99,21 @@ UiLayoutPlan AdvUiLayout(const std::string& part, float half_x, float half_y, co
     quad.materials[0].name = kAdvStillBgMaterial;
     SplitQuadPlan(&quad);
   }
+  if (part == "NEWS") {
+    AddBone(&quad, "font_00", kAdvNewsHeadline[0], kAdvNewsHeadline[1]);
+    AddBone(&quad, "font_01", kAdvNewsBody[0], kAdvNewsBody[1]);
+    AddBone(&quad, "j_cur", kAdvNewsCursor[0], kAdvNewsCursor[1]);
+  }
+  if (part == "BG_WIN") {
+    AddBone(&quad, "font_00", kAdvPlaceFont[0], kAdvPlaceFont[1]);
+    quad.materials[0].name = "QZX7_bg_icon_00";
+  }
+  if (part == "START") {
+    quad.materials[0].name = "QZX7_srui_ch_num";
+    quad.materials.push_back(quad.materials[0]);
+    quad.materials[1].name = "QZX7_srui_ch";
+  }
+  if (part == "LIVE") quad.materials[0].name = "QZX7_live_moji";
   layout.models = {quad};
   layout.colour = colour;
   if (part == "LOG_SL") {
@@ -127,6 +155,21 @@ UiPackagePlan AdvUiPlan(const std::vector<std::string>& without) {
       images.images.push_back({255, static_cast<uint8_t>(80 * i), 0, 255});
     plan.texture_sets.push_back(images);
   }
+  auto has = [&](const char* part) {
+    return std::find(without.begin(), without.end(), part) == without.end();
+  };
+  if (has("AUTO")) {
+    for (int m = 1; m < kAdvAutoSets; ++m) {
+      UiTextureSetPlan set{"AUTO", {AdvUiImageColour("AUTO", m)}};
+      plan.texture_sets.push_back(set);
+    }
+  }
+  if (has("BG_WIN")) plan.texture_sets.push_back(ImageSet("BG_WIN_DATA", kAdvPlaceIcons));
+  if (has("START")) {
+    plan.texture_sets.push_back(ImageSet("START_NUM", kAdvChapterImages));
+    plan.texture_sets.push_back(ImageSet("START_TITLE", kAdvChapterImages));
+  }
+  if (has("LIVE")) plan.texture_sets.push_back(ImageSet("LIVE_DATA", kAdvLiveImages));
   return plan;
 }
 

@@ -8,7 +8,13 @@
 // rows' ("LOG_SL"), cursors' ("LOG_UP", "LOG_DOWN"), scroll bar's and
 // speaker's joints. The background's material is kAdvBgMaterial; the
 // still background's is kAdvStillBgMaterial, and its quad is two meshes:
-// mesh 0 the left half, mesh 1 the right half.
+// mesh 0 the left half, mesh 1 the right half. The news window's quad
+// carries "font_00" (headline), "font_01" (body) and "j_cur"; the place-name
+// window's "font_00" and the icon material "QZX7_bg_icon_00"; the chapter
+// card's quad the materials "QZX7_srui_ch_num" (drawn) and "QZX7_srui_ch"
+// (not drawn), the live banner's "QZX7_live_moji". Their image sets
+// "BG_WIN_DATA", "START_NUM", "START_TITLE", "LIVE_DATA" and the mode
+// indicator's second and third texture sets "AUTO" are in the package.
 //
 // Layout units are screen pixels under the common UI camera: (0, 0) is the
 // screen's centre, y up.
@@ -54,6 +60,20 @@ inline constexpr float kAdvLogRowHalf[2] = {400, 55};
 inline constexpr float kAdvLogRowName[2] = {-380, 30};
 inline constexpr float kAdvLogRowText[2] = {-300, 20};
 inline constexpr AdvRgba kAdvLogRowColour = {30, 30, 30, 255};
+// The news window's joints; the place name's text joint.
+inline constexpr float kAdvNewsHeadline[2] = {0, 120};
+inline constexpr float kAdvNewsBody[2] = {-360, 40};
+inline constexpr float kAdvNewsCursor[2] = {360, -50};
+inline constexpr float kAdvPlaceFont[2] = {-200, 200};
+// Images of the sets, each image its own colour (AdvUiImageColour).
+inline constexpr int kAdvPlaceIcons = 3;
+inline constexpr int kAdvChapterImages = 4;
+inline constexpr int kAdvLiveImages = 2;
+// The mode indicator's texture sets 0..2, the first being the model's own.
+inline constexpr int kAdvAutoSets = 3;
+
+// The colour of image i of a set (i of the set's images).
+AdvRgba AdvUiImageColour(const std::string& set, int i);
 
 // Every part of the set's table, and the talk window's plate and cursor.
 const std::vector<std::string>& AdvUiParts();
