@@ -88,6 +88,9 @@ class ActionTest : public CharaModelTest {
     EXPECT_TRUE(ReadMotionSet(version, &cursor, &c.motionSet));
     c.fMaxHp = 100.0f;
     c.Appear();
+    // The appearance starts the idle with its motion.
+    EXPECT_TRUE(c.IsInAction(0, 0));
+    EXPECT_NE(c.pCurMotion, nullptr);
     return c;
   }
 
