@@ -4,6 +4,7 @@
 // characters with short motions from the package writer.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -162,6 +163,62 @@ TEST_F(ActionTest, IdleFallsAfterFiveUnitsInTheAirWithoutKnockBack) {
     if (k.want_action == 4) {
       EXPECT_EQ(c.iActionStep, 3);
     }
+  }
+}
+
+// --------------------------------------------------------------- attack
+
+TEST_F(ActionTest, TheAttackRuleEndsTheAttackOrFollowsItsTimedEvents) {
+  constexpr int kAttackMotion = 20;
+  constexpr int32_t kOpen = -1;
+  const int32_t unset = std::bit_cast<int32_t>(-2.0f);
+  struct Case {
+    const char* what;
+    int mode;
+    int32_t event_kind;  // a timed event over the whole motion; -1 none
+    bool fired;
+    int want_action, want_step;
+    bool appeared;
+    bool solid;
+  };
+  const Case cases[] = {
+      {"ends into idle on the ground", 1, -1, false, 0, 0, true, true},
+      {"ends into the fall in the air", 2, -1, false, 4, 3, true, true},
+      {"a vanish event", 1, 5, false, 3, 1, false, true},
+      {"a not-solid event", 1, 1, false, 0, 0, true, false},
+      {"a fired charge asks for its attack", 1, -1, true, 0, 0, true, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    qv::test::AttackEntryPlan plan = PlanWithAttacks(1);
+    plan.attacks[0][0].records = {{0, 0, 0, kAttackMotion, 0, unset, unset, unset, unset, unset}};
+    if (k.event_kind >= 0) plan.attacks[0][9].records = {{0, 0, 0, k.event_kind, 0, kOpen}};
+    AttackBook book(plan);
+    ActionCharacter& c = Ready({{kIdle0}, {kAttackMotion, 3}, {13, 40}});
+    c.pAttackTable = book.table.get();
+    c.pAttackData = book.data.get();
+    c.pActionData = &book.data->records[0];
+    c.StartAction(3, 1, nullptr, 0, false);
+    ASSERT_EQ(c.iCurMotionId, kAttackMotion);
+    c.iMode = k.mode;
+    c.bChargeFired[0] = k.fired ? 1 : 0;
+    bool solid_seen = true;
+    for (int i = 0; i < 10 && c.iAction == 3 && c.IsAppeared(); ++i) {
+      Frame(c);
+      if (c.iAction == 3 && !c.TestFlag(kCastSolid)) solid_seen = false;
+    }
+    ExpectIn(c, k.want_action, k.want_step);
+    EXPECT_EQ(c.IsAppeared(), k.appeared);
+    EXPECT_EQ(solid_seen, k.solid);
+    if (k.fired) {
+      ASSERT_FALSE(c.attacks.empty());
+      EXPECT_EQ(c.attacks[0], 12);
+    } else {
+      EXPECT_TRUE(c.attacks.empty());
+    }
+    c.pAttackTable = nullptr;
+    c.pAttackData = nullptr;
+    c.pActionData = nullptr;
   }
 }
 
