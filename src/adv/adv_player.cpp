@@ -111,6 +111,11 @@ void AdvPlayer::Reset() {
 }
 
 void AdvPlayer::FreePictures() {
+  // A following scene keeps its widgets: none may keep drawing images of
+  // the pictures freed here.
+  widgets.GetBackground().SetPicture(nullptr);
+  widgets.GetStillBackground().SetPicture(nullptr);
+  widgets.GetCrowd().DropPicture();
   if (backgrounds != nullptr) {
     for (int32_t i = 0; i < background_count; ++i) backgrounds[i].Release();
   }
@@ -407,8 +412,8 @@ int32_t AdvPlayer::CountMobs() {
   return mob_count;
 }
 
-// The pictures' packages are not loaded yet: the loads set the records up
-// and queue nothing, the finishing steps build nothing.
+// The portraits' packages are not loaded yet: their loads set the records
+// up and queue nothing, the finishing step builds nothing.
 void AdvPlayer::LoadPortrait(int32_t i) {
   if (i < 0 || i >= portrait_count) return;
   const AdvPortraitSeek& seek = portrait_seeks[i];
@@ -419,16 +424,24 @@ void AdvPlayer::LoadPortrait(int32_t i) {
 void AdvPlayer::FinishPortrait(int32_t) {}
 
 void AdvPlayer::LoadBackground(int32_t i) {
-  if (i >= 0 && i < background_count) backgrounds[i].Init();
+  if (i < 0 || i >= background_count || i >= kAdvBackgroundSeeks) return;
+  backgrounds[i].Init();
+  backgrounds[i].LoadBackground(background_seeks[i].background);
 }
 
-void AdvPlayer::FinishBackground(int32_t) {}
+void AdvPlayer::FinishBackground(int32_t i) {
+  if (i >= 0 && i < background_count) backgrounds[i].BuildTextures();
+}
 
 void AdvPlayer::LoadMob(int32_t i) {
-  if (i >= 0 && i < mob_count) mobs[i].Init();
+  if (i < 0 || i >= mob_count || i >= kAdvMobSeeks) return;
+  mobs[i].Init();
+  mobs[i].LoadCrowd(mob_seeks[i].picture);
 }
 
-void AdvPlayer::FinishMob(int32_t) {}
+void AdvPlayer::FinishMob(int32_t i) {
+  if (i >= 0 && i < mob_count) mobs[i].BuildTextures();
+}
 
 void AdvPlayer::Draw() {}
 

@@ -349,6 +349,31 @@ class AdvPlayer : public CGameScript {
   void FadeOutAllSounds(int steps);
   void NextVoiceCallback();
 
+  // --- reading modes, window hiding and the backlog ---
+  // Each reads this frame's pressed buttons (auto 0x80 or 0x02, skip 0x800
+  // or the middle mouse button's state 3, read-skip 0x40); a press shows a
+  // window the reader hid and toggles the mode. Switching one mode on
+  // switches the first other one that is on off (auto, skip, read-skip),
+  // so at most one is on.
+  void ToggleAuto(bool show_indicator);
+  void ToggleSkip(bool show_indicator);
+  void ToggleReadSkip(bool show_indicator);
+  // Store the flag and hand it to the widget set, which keeps the running
+  // game's flag in step for the next scene.
+  void SetAuto(bool on);
+  void SetSkip(bool on);
+  void SetReadSkip(bool on);
+  void SetWindowHidden(bool on);
+  // The cancel button (0x200): the active mode off, else the hidden window
+  // shown, else the open window hidden; only the showing while a fade runs.
+  void ServeCancelButton();
+  // The backlog button (0x100) or the wheel: true when the backlog opened
+  // (the frame ends there); an empty store answers with the cancel cue.
+  bool TryOpenBacklog();
+  // The page that just ended into the backlog store (100 entries; the
+  // oldest dropped when full).
+  void AddBacklogEntry();
+
   // --- visual requests of the frame update ---
   // The first portrait of the character id in the pose; -1 none.
   int32_t FindPortrait(int32_t character_id, int32_t pose) const;

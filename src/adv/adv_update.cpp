@@ -93,7 +93,8 @@ int AdvPlayer::Update() {
       mode = kModeTalking;
       return kAdvRunning;
     case kModeChapterCount:
-      // The reading-mode buttons of the card come with the reading modes.
+      ToggleSkip(false);
+      ToggleReadSkip(false);
       if (!IsScriptEnded()) RunCommands();
       if (++chapter_frames > kChapterFrames) mode = kModeChapterVoice;
       break;
@@ -107,7 +108,7 @@ int AdvPlayer::Update() {
       if (widgets.IsChapterCardDone()) mode = kModeIdle;
       break;
     case kModeBacklog:
-      if (backlog == nullptr || !backlog->IsShown()) {
+      if (backlog == nullptr || backlog->IsInactive()) {
         if (voice_handle >= 0) ResumeCueSlot(voice_handle);
         for (int32_t i = 0; i < lipsyncing_count; ++i) {
           if (lipsyncing[i] >= 0 && lipsyncing[i] < portrait_count) portraits[lipsyncing[i]].ResumeLipSync();
@@ -148,8 +149,16 @@ int AdvPlayer::RunMainPath(uint32_t pressed, uint32_t repeat, uint32_t held, boo
     start_hold = false;
     read_skip_hold = true;
   }
-  // 8.3..8.5: the backlog, the reading-mode buttons and the cancel button
-  // belong to the reading modes, which are not built yet: ignored.
+  // 8.3 An opened backlog ends the frame.
+  if (TryOpenBacklog()) {
+    *tail = false;
+    return kAdvRunning;
+  }
+  // 8.4, 8.5
+  ToggleAuto(true);
+  ToggleSkip(true);
+  ToggleReadSkip(true);
+  ServeCancelButton();
   // 8.6
   if (blank_request >= 0) mode = kModeBlankArm;
   // 8.7
@@ -167,6 +176,7 @@ int AdvPlayer::RunMainPath(uint32_t pressed, uint32_t repeat, uint32_t held, boo
     if (read_tracking && read_row >= 0 && read_row < kReadRows && shown_message >= 0 &&
         shown_message < kReadMessages)
       MarkMessageRead(read_row, shown_message);
+    AddBacklogEntry();
     if (shown_message >= last_message_number) read_skip_hold = false;
     widgets.SetLineRead(true);
   }

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "adv/adv_picture.h"
 #include "adv/adv_player.h"
+#include "adv/adv_zoom.h"
 #include "assets/file_name_db.h"
 #include "assets/load_queue.h"
 #include "game/flag_store.h"
@@ -23,28 +25,6 @@ float RevealInterval(int speed) {
 }
 
 }  // namespace
-
-// ------------------------------------------------------------ CAdvBackLogUi
-
-void CAdvBackLogUi::Reset() {
-  CAdvClipUi::Reset();
-  scroll_bar_.Init();
-  speaker_icon_.Init();
-}
-
-void CAdvBackLogUi::Release() {
-  CAdvClipUi::Release();
-  scroll_bar_.Release();
-  speaker_icon_.Release();
-}
-
-void CAdvBackLogUi::BindCommonParts(const CatAssetInfo* common) {
-  if (common == nullptr) return;
-  scroll_bar_.SetScrollLayout(common);
-  speaker_icon_.SetLayout(common, "SOUND_ICON");
-}
-
-void CAdvBackLogUi::DrawWithUiCamera() { DrawWithCommonCamera(this); }
 
 // ------------------------------------------------------------ lifecycle
 
@@ -139,7 +119,7 @@ void AdvWidgetSet::Tick(float dt) {
   still_background_.Update(dt);
 }
 
-void AdvWidgetSet::Update(AdvScreenZoom* /*zoom*/) {
+void AdvWidgetSet::Update(AdvScreenZoom* zoom) {
   talk_.Move();
   mode_indicator_.Move();
   place_name_.Move();
@@ -152,7 +132,9 @@ void AdvWidgetSet::Update(AdvScreenZoom* /*zoom*/) {
   news_bar_.Move();
   crowd_.Move();
   background_.Move();
+  PlaceBackgroundLayer(&background_, zoom);
   still_background_.Move();
+  PlaceBackgroundLayer(&still_background_, zoom);
 }
 
 void AdvWidgetSet::GetUiCamera(Matrix44* view, Matrix44* projection) const {
@@ -315,6 +297,7 @@ void AdvWidgetSet::ShowLive(int /*n*/) {
   if (!live_bar_.IsShown()) live_bar_.Open();
   talk_.SetSecondStyle(true);
   talk_.Restyle();
+  crowd_.SetLiveOffset();
 }
 
 void AdvWidgetSet::HideLive() {
@@ -322,26 +305,38 @@ void AdvWidgetSet::HideLive() {
   if (live_bar_.IsShown()) live_bar_.Close();
   talk_.SetSecondStyle(false);
   talk_.Restyle();
+  crowd_.ClearLiveOffset();
 }
 
-void AdvWidgetSet::ShowCrowd(int /*slot*/) {
-  if (!crowd_.IsShown()) crowd_.Open();
+void AdvWidgetSet::ShowCrowd(int slot) {
+  if (!crowd_.IsShown()) crowd_.PlaceAtSlot(slot);
 }
 
-void AdvWidgetSet::ShowCrowdPicture(int slot, AdvPicture* /*picture*/) { ShowCrowd(slot); }
+void AdvWidgetSet::ShowCrowdPicture(int slot, AdvPicture* picture) {
+  crowd_.SetPicture(picture);
+  ShowCrowd(slot);
+}
 
 void AdvWidgetSet::HideCrowd() {
   if (crowd_.IsShown()) crowd_.Close();
 }
 
-void AdvWidgetSet::MoveCrowd(int /*slot*/, int /*frames*/) {}
+void AdvWidgetSet::MoveCrowd(int slot, int frames) {
+  if (crowd_.IsShown()) crowd_.MoveToSlot(slot, frames);
+}
 
-void AdvWidgetSet::ShowBackground(AdvPicture* /*picture*/) {
-  SetBackgroundsVisible(true);
-  // A picture of fewer than two images leaves the still layer hidden; the
-  // pictures hold none yet.
-  for (int i = 0; i < still_background_.GetEntryCount(); ++i) still_background_.SetModelVisible(i, false);
-  still_shown_ = false;
+void AdvWidgetSet::ShowBackground(AdvPicture* picture) {
+  background_.SetPicture(picture);
+  background_.Open();
+  const CTexture* images = picture != nullptr ? picture->GetTextures() : nullptr;
+  if (images == nullptr || images->GetCount() < 2) {
+    still_background_.Close();
+    still_shown_ = false;
+  } else {
+    still_background_.SetPicture(picture);
+    still_background_.Open();
+    still_shown_ = true;
+  }
 }
 
 void AdvWidgetSet::SetBackgroundsVisible(bool on) {

@@ -7,10 +7,12 @@
 // reading-mode flags (game/session_state.h) in step with the set, so the
 // next scene starts in the modes this one left.
 //
-// The talk window (adv/adv_talk_ui.h) is whole. The other widgets are for
+// The talk window (adv/adv_talk_ui.h), the backlog window
+// (adv/adv_backlog_ui.h), the background layers (adv/adv_bg_ui.h) and the
+// crowd picture (adv/adv_chr2d_ui.h) are whole. The other widgets are for
 // now plain layout widgets: each binds its part and its "IN", "LOOP" and
 // "OUT" clips and opens, closes, moves and draws as such; what is their
-// own (news pages, backlog lines, pictures, effects) is not built yet.
+// own (news pages, effects) is not built yet.
 //
 // Lifecycle: Reset at each scene's start, Load during its load steps, Bind
 // once the loader is idle, then Tick, Update and the draws every frame,
@@ -22,6 +24,9 @@
 // keeps the second update pass and the draws apart.
 #include <cstdint>
 
+#include "adv/adv_backlog_ui.h"
+#include "adv/adv_bg_ui.h"
+#include "adv/adv_chr2d_ui.h"
 #include "adv/adv_talk_ui.h"
 #include "assets/cat_asset.h"
 #include "ui/common_widgets.h"
@@ -39,27 +44,6 @@ class CAdvLiveUi : public CAdvClipUi {};
 class CAdvLiveBarUi : public CAdvClipUi {};
 class CAdvNewsUi : public CAdvClipUi {};
 class CAdvNewsBarUi : public CAdvClipUi {};
-class CAdvChr2dUi : public CAdvClipUi {};
-class CAdvBgUi : public CAdvClipUi {};
-class CAdvBgStaUi : public CAdvClipUi {};
-
-// The backlog window with the common scroll bar and speaker icon it uses.
-class CAdvBackLogUi : public CAdvClipUi {
- public:
-  void Reset() override;
-  void Release() override;
-  // "SCROLL" and "SOUND_ICON" of the common package; a null one binds
-  // nothing.
-  void BindCommonParts(const CatAssetInfo* common);
-  // Draws with the common UI camera.
-  void DrawWithUiCamera();
-  CSlideBUi& GetScrollBar() { return scroll_bar_; }
-  CSoundIconUi& GetSpeakerIcon() { return speaker_icon_; }
-
- private:
-  CSlideBUi scroll_bar_;
-  CSoundIconUi speaker_icon_;
-};
 
 // The bank of portrait effects, which loads a package of its own; none
 // yet: it loads nothing and has no free effect.
@@ -101,7 +85,8 @@ class AdvWidgetSet {
   // ------------------------------------------------------------ per frame
   // Advances the clips of all but the chapter card, backlog and effects.
   void Tick(float dt);
-  // Moves in order; the chapter card advances exactly one frame.
+  // Moves in order; the chapter card advances exactly one frame; both
+  // background layers are placed with the zoom record's shake (null: none).
   void Update(AdvScreenZoom* zoom);
   void Draw();
   void DrawBackground();

@@ -473,6 +473,8 @@ void EndGameFlow() {
 
 void TermSystems() {
   ReleaseFonts();
+  // The face runtime's tables live in the memory map.
+  GetShellServices().anim2d_shutdown();
   TermMemoryMap();
   SystemTerm();
   FreeMemoryArena();

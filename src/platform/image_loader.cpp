@@ -213,8 +213,30 @@ GfxResult GetImageInfoFromFileInMemory(const void* data, uint32_t size, ImageInf
   out->width = static_cast<uint32_t>(w);
   out->height = static_cast<uint32_t>(h);
   out->mip_levels = 1;
-  out->format = PixelFormat::kA8R8G8B8;
+  // One channel of 8 bits is a grey (luminance) file; the rest decode to
+  // A8R8G8B8.
+  const bool grey =
+      n == 1 && !stbi_is_16_bit_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size));
+  out->format = grey ? PixelFormat::kL8 : PixelFormat::kA8R8G8B8;
   return GfxResult::kOk;
+}
+
+bool DecodeGreyImageFromFileInMemory(const void* data, uint32_t size, std::vector<uint8_t>* grey,
+                                     uint32_t* width, uint32_t* height) {
+  ImageInfo info;
+  if (GetImageInfoFromFileInMemory(data, size, &info) != GfxResult::kOk || info.format != PixelFormat::kL8) {
+    return false;
+  }
+  if (!PngChunksFit(static_cast<const uint8_t*>(data), size)) return false;
+  int w = 0, h = 0, n = 0;
+  stbi_uc* pixels =
+      stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &n, 1);
+  if (pixels == nullptr) return false;
+  grey->assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h));
+  stbi_image_free(pixels);
+  *width = static_cast<uint32_t>(w);
+  *height = static_cast<uint32_t>(h);
+  return true;
 }
 
 GfxResult CreateTextureFromFileInMemory(Device* device, const void* data, uint32_t size, Texture** out,

@@ -16,7 +16,8 @@ struct ImageInfo {
 };
 
 // Reads the size and format of an image file in memory without decoding
-// it. kInvalidCall for data in no known format.
+// it: kL8 for an 8-bit one-channel (grey) file, A8R8G8B8 for the other
+// non-DDS files. kInvalidCall for data in no known format.
 GfxResult GetImageInfoFromFileInMemory(const void* data, uint32_t size, ImageInfo* out);
 
 // Creates a managed texture from an image file in memory: its size rounded
@@ -33,6 +34,11 @@ GfxResult GetImageInfoFromFileInMemory(const void* data, uint32_t size, ImageInf
 // the data or that has no end chunk; true for any other data (not a PNG).
 // CreateTextureFromFileInMemory refuses what this refuses.
 bool PngChunksFit(const uint8_t* data, uint32_t size);
+
+// The grey values of an 8-bit grey file (kL8 above), width x height bytes,
+// rows top first, with its own (unscaled) size. False for any other file.
+bool DecodeGreyImageFromFileInMemory(const void* data, uint32_t size, std::vector<uint8_t>* grey,
+                                     uint32_t* width, uint32_t* height);
 
 GfxResult CreateTextureFromFileInMemory(Device* device, const void* data, uint32_t size, Texture** out,
                                         ImageInfo* info);

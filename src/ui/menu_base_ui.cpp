@@ -70,6 +70,7 @@ CMenuBaseUi::~CMenuBaseUi() = default;
 void CMenuBaseUi::Reset() {
   CCast::Reset();
   current_clip_ = follow_up_clip_ = -1;
+  chosen_clip_ = 0;
   std::memset(show_requests_, 0, sizeof show_requests_);
 }
 

@@ -117,7 +117,13 @@ class CMenuBaseUi : public CCast {
   bool PlayClip0() { return PlayAnim(0, 0, 1.0f, -1); }
   bool PlayOpenClip();
   bool PlayClip2() { return PlayAnim(0, 2, 1.0f, -1); }
+  bool PlayClip3() { return PlayAnim(0, 3, 1.0f, -1); }
   bool PlayCloseClip();
+  // The clip a widget returns to after a one-off clip (a scroll cursor's
+  // flash); 0 after Init.
+  void SetChosenClip(int clip) { chosen_clip_ = clip; }
+  int GetChosenClip() const { return chosen_clip_; }
+  bool PlayChosenClip() { return PlayAnim(0, chosen_clip_, 1.0f, -1); }
   // SetLayout, then the default three clips by index into GetAnimInfo(0..2).
   void SetLayoutDefaultClips(const CatAssetInfo* package, const char* name);
 
@@ -148,6 +154,7 @@ class CMenuBaseUi : public CCast {
   int32_t follow_up_clip_;
   int32_t memory_pool_;
   uint8_t show_requests_[kShowRequests];
+  int32_t chosen_clip_ = 0;
   // Part 0's bone work buffer from pool 0, given back by Release so that a
   // widget bound again does not leak it.
   void* bone_work_buffer_ = nullptr;

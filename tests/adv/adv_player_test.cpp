@@ -152,7 +152,9 @@ TEST_F(AdvPlayerTest, ResetTakesTheReadingModesOfTheRunningGame) {
     EXPECT_EQ(p.lipsyncing_count, 0);
     EXPECT_EQ(p.lipsyncing[0], -1);
     EXPECT_EQ(p.lipsync_table, &p.lipsync_names);
-    EXPECT_TRUE(p.zoom.IsReady());
+    EXPECT_FALSE(p.zoom.IsZoomActive());
+    EXPECT_EQ(p.zoom.GetScale(), 1.0f);
+    EXPECT_EQ(p.zoom.GetScreenCopy().GetCount(), 1) << "the screen copy";
     EXPECT_TRUE(p.end_fade.IsIdle());
     p.Release();
   }

@@ -16,6 +16,7 @@
 #include "adv/story_packs.h"
 #include "cast/cast_rig.h"
 #include "game/flag_store.h"
+#include "game/progress.h"
 #include "game/scenario_tables.h"
 #include "game/scene_requests.h"
 #include "game/session_state.h"
@@ -134,6 +135,12 @@ class AdvScenePlayTest : public CastRendererTest {
     AdvSceneRig::Frame();
     SoundEngineUpdate();
   }
+  // A frame with the buttons of the mask held.
+  void FrameButtons(uint32_t mask) {
+    keys_.PollButtons(mask);
+    AdvSceneRig::Frame();
+    SoundEngineUpdate();
+  }
   static bool Ended() { return g_scene_parent.signal != 0; }
 
   qv::test::TempFolder folder_;
@@ -203,6 +210,47 @@ TEST_F(AdvScenePlayTest, AScenePlaysItsPagesWaitBranchMusicAndFlag) {
     EXPECT_FALSE(IsMessageRead(kEventRow, flag ? 2 : 1)) << "the other branch's page was not shown";
     AdvSceneRig::Frame();
   }
+}
+
+// The backlog opened over the running scene from the data folder's package
+// shows the page recorded before, closes on cancel and gives the scene
+// back, which then plays to its end and records every page.
+TEST_F(AdvScenePlayTest, TheBacklogOpensOverTheSceneAndClosesBackIntoIt) {
+  constexpr uint32_t kBacklogButton = 0x100;
+  SetBacklogCount(0);
+  SetFlagValue("FLAG_A", 1);
+  Begin();
+  ASSERT_TRUE(AdvSceneRig::RunUntil([] { return AdvSceneRig::Step() == 14; }));
+  AdvPlayer& p = AdvSceneRig::Player();
+  CAdvTalkUi& talk = p.widgets.GetTalkWindow();
+  auto page_ready = [&] { return talk.GetCursor().IsOpen() && p.message_shown; };
+  // The first page read, the second shown whole.
+  for (int frame = 0; frame < 1000 && !(GetBacklogCount() == 1 && page_ready()); ++frame)
+    Frame(page_ready() && GetBacklogCount() == 0);
+  ASSERT_EQ(GetBacklogCount(), 1);
+  ASSERT_TRUE(page_ready());
+
+  FrameButtons(kBacklogButton);
+  FrameButtons(0);
+  ASSERT_EQ(p.mode, 14);
+  for (int frame = 0; frame < 200 && !p.backlog->IsClipCurrent(1); ++frame) FrameButtons(0);
+  ASSERT_TRUE(p.backlog->IsClipCurrent(1)) << "the window takes input";
+  EXPECT_EQ(p.backlog->GetEntryCount(), 1);
+  EXPECT_EQ(std::string(p.backlog->GetLine(0).GetText()), Utf8ToCp932("最初の頁です"));
+  EXPECT_EQ(p.mode, 14) << "the scene waits";
+
+  FrameButtons(qv::test::kMenuCancel);
+  FrameButtons(0);
+  for (int frame = 0; frame < 200 && p.mode == 14; ++frame) FrameButtons(0);
+  EXPECT_EQ(p.mode, 0);
+  EXPECT_TRUE(p.backlog->IsInactive());
+
+  for (int frame = 0; frame < 3000 && !Ended(); ++frame) Frame(page_ready());
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(g_scene_parent.signal, kAdvSceneEnded);
+  EXPECT_EQ(GetBacklogCount(), 3);
+  AdvSceneRig::Frame();
+  SetBacklogCount(0);
 }
 
 }  // namespace

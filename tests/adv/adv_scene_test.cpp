@@ -141,8 +141,9 @@ TEST_F(AdvSceneTest, StepFiveBranchesByTheAssetCounts) {
       EXPECT_EQ(p.portraits[i].GetEntry(), i);
       EXPECT_EQ(p.portraits[i].GetCharacterId(), i + 3);
     }
-    for (int i = 0; i < c.backgrounds; ++i) EXPECT_TRUE(p.backgrounds[i].IsReady());
-    for (int i = 0; i < c.mobs; ++i) EXPECT_TRUE(p.mobs[i].IsReady());
+    // Pictures the database lacks: looked up, nothing queued.
+    for (int i = 0; i < c.backgrounds; ++i) EXPECT_EQ(p.backgrounds[i].GetNumber(), -1);
+    for (int i = 0; i < c.mobs; ++i) EXPECT_EQ(p.mobs[i].GetNumber(), -1);
     ASSERT_TRUE(AdvSceneRig::RunToEnd());
     EXPECT_EQ(g_scene_parent.signal, kAdvSceneEnded);
     EXPECT_EQ(p.portraits, nullptr) << "the end released the pictures";

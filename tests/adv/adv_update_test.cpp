@@ -23,8 +23,10 @@
 #include "assets/csv_table.h"
 #include "cast/model_instance.h"
 #include "game/flag_store.h"
+#include "game/progress.h"
 #include "game/session_state.h"
 #include "graphics/screen_fade.h"
+#include "input/input.h"
 #include "sound/sound_front.h"
 #include "sound/sound_front_fixture.h"
 #include "sound/sound_slot.h"
@@ -173,6 +175,51 @@ class AdvUpdateTest : public qv::test::AdvWidgetsTest {
     }
     return !player_->message_shown;
   }
+  // One frame with the buttons of the mask pressed, then one with none, so
+  // that the next press counts as new.
+  int Press(uint32_t mask) {
+    keys_.PollButtons(mask);
+    SoundFrontRig::Update();
+    player_->Tick();
+    const int r = player_->Update();
+    keys_.PollButtons(0);
+    SoundFrontRig::Update();
+    player_->Tick();
+    player_->Update();
+    return r;
+  }
+  // The names of the system bank's cues that sound now.
+  static std::vector<std::string> SystemCues() {
+    std::vector<std::string> names;
+    const int bank = FindSoundBank("SYSTEM");
+    for (int s = 0; s < GetSoundSlotCount(); ++s) {
+      const CueId id = GetSlotCueId(s);
+      if (id != kNoCue && CueIdBank(id) == bank) names.push_back(GetBankCueName(bank, CueIdIndex(id)));
+    }
+    return names;
+  }
+  static bool Sounds(const char* cue) {
+    for (const std::string& name : SystemCues())
+      if (name == cue) return true;
+    return false;
+  }
+  // A page of the speaker shown in an open talk window.
+  void ShowPage() {
+    ASSERT_NO_FATAL_FAILURE(Load({"{台詞：花子：ハナコ：一：：1}", "{待機：1000}"}));
+    ASSERT_TRUE(RunUntil([&] { return player_->message_shown && player_->widgets.IsWindowOpen(); }, 60));
+  }
+  // The store filled with n entries whose texts are "e0", "e1"...
+  static void FillBacklog(int n) {
+    for (int i = 0; i < n; ++i) {
+      const std::string t = "e" + std::to_string(i);
+      SetBacklogText(i, t.c_str());
+      SetBacklogName(i, "");
+      SetBacklogVoice(i, "");
+      SetBacklogValue(i, i);
+    }
+    SetBacklogCount(n);
+  }
+
   // Real time for a one-shot cue to end, updating the engine.
   static bool WaitFor(const std::function<bool()>& done) {
     for (int i = 0; i < 400; ++i) {
@@ -638,6 +685,348 @@ TEST_F(AdvUpdateTest, TheTickStepsTheFaceClockAndThePortraits) {
   for (int i = 0; i < 3; ++i) p.Tick();
   EXPECT_EQ(g_face_clock_steps, 3);
   EXPECT_EQ(p.portraits[1].GetTickCount(), 3);
+}
+
+// --- reading modes ---
+
+constexpr uint32_t kAutoButton = 0x80;
+constexpr uint32_t kAutoButton2 = 0x02;
+constexpr uint32_t kSkipButton = 0x800;
+constexpr uint32_t kReadSkipButton = 0x40;
+constexpr uint32_t kBacklogButton = 0x100;
+using qv::test::kMenuCancel;
+
+struct Modes {
+  bool auto_on, skip_on, read_skip_on;
+};
+
+// A mode button toggles its mode and switches the one other mode that was
+// on off; the running game's flags follow, and the indicator shows while a
+// mode is on. The middle mouse button's release toggles skip.
+TEST_F(AdvUpdateTest, ModeButtonsToggleOneModeAtATime) {
+  struct Case {
+    const char* what;
+    Modes before;
+    uint32_t buttons;  // 0: the middle mouse button
+    Modes after;
+  };
+  const Case cases[] = {
+      {"auto on", {false, false, false}, kAutoButton, {true, false, false}},
+      {"auto's other button off", {true, false, false}, kAutoButton2, {false, false, false}},
+      {"skip over auto", {true, false, false}, kSkipButton, {false, true, false}},
+      {"read-skip over skip", {false, true, false}, kReadSkipButton, {false, false, true}},
+      {"auto over read-skip", {false, false, true}, kAutoButton, {true, false, false}},
+      {"read-skip off", {false, false, true}, kReadSkipButton, {false, false, false}},
+      {"middle mouse button: skip over auto", {true, false, false}, 0, {false, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AdvPlayer& p = *player_;
+    ASSERT_NO_FATAL_FAILURE(ShowPage());
+    p.SetAuto(c.before.auto_on);
+    p.SetSkip(c.before.skip_on);
+    p.SetReadSkip(c.before.read_skip_on);
+    if (c.before.auto_on || c.before.skip_on || c.before.read_skip_on) p.widgets.ShowAutoIndicator();
+    Frame();
+    if (c.buttons != 0) {
+      Press(c.buttons);
+    } else {
+      keys_.Source().SetMouseButton(2, true);
+      Frame();
+      keys_.Source().SetMouseButton(2, false);
+      Frame();
+      Frame();
+    }
+    EXPECT_EQ(p.auto_mode, c.after.auto_on);
+    EXPECT_EQ(p.skip_mode, c.after.skip_on);
+    EXPECT_EQ(p.read_skip_mode, c.after.read_skip_on);
+    EXPECT_EQ(GetAdvAutoFlag(), c.after.auto_on);
+    EXPECT_EQ(GetAdvSkipFlag(), c.after.skip_on);
+    EXPECT_EQ(GetAdvReadSkipFlag(), c.after.read_skip_on);
+    EXPECT_EQ(p.widgets.IsAutoMode(), c.after.auto_on) << "the talk window follows";
+    const bool any = c.after.auto_on || c.after.skip_on || c.after.read_skip_on;
+    for (int i = 0; i < 60 && p.widgets.IsModeIndicatorShown() != any; ++i) Frame();
+    EXPECT_EQ(p.widgets.IsModeIndicatorShown(), any);
+    p.SetAuto(false);
+    p.SetSkip(false);
+    p.SetReadSkip(false);
+    p.widgets.HideModeIndicator();
+  }
+}
+
+// Cancel first switches the active mode off, a second cancel hides the
+// window, a third shows it again; any mode button also shows it. While a
+// fade runs cancel only shows a hidden window.
+TEST_F(AdvUpdateTest, CancelSwitchesTheModeOffThenHidesAndShowsTheWindow) {
+  AdvPlayer& p = *player_;
+  ASSERT_NO_FATAL_FAILURE(ShowPage());
+  p.SetSkip(true);
+  Press(kMenuCancel);
+  EXPECT_FALSE(p.skip_mode);
+  EXPECT_FALSE(GetAdvSkipFlag());
+  EXPECT_TRUE(p.widgets.IsWindowOpen()) << "the first cancel only ends the mode";
+  Press(kMenuCancel);
+  EXPECT_TRUE(p.window_hidden);
+  EXPECT_TRUE(p.widgets.IsWindowHiddenByPlayer());
+  EXPECT_FALSE(p.widgets.IsWindowOpen());
+  for (int i = 0; i < 20; ++i) Frame(true);
+  EXPECT_TRUE(p.message_shown) << "decide ends no page of a hidden window";
+  Press(kMenuCancel);
+  EXPECT_FALSE(p.window_hidden);
+  EXPECT_TRUE(RunUntil([&] { return p.widgets.IsWindowOpen(); }, 40));
+
+  // Each mode button shows the hidden window.
+  for (uint32_t button : {kAutoButton, kSkipButton, kReadSkipButton}) {
+    SCOPED_TRACE(button);
+    p.SetAuto(false);
+    p.SetSkip(false);
+    p.SetReadSkip(false);
+    Press(kMenuCancel);
+    ASSERT_TRUE(p.window_hidden);
+    Press(button);
+    EXPECT_FALSE(p.window_hidden);
+    EXPECT_FALSE(p.widgets.IsWindowHiddenByPlayer());
+    EXPECT_TRUE(RunUntil([&] { return p.widgets.IsWindowOpen(); }, 40));
+  }
+  p.SetAuto(false);
+  p.SetSkip(false);
+  p.SetReadSkip(false);
+
+  // During a fade: the mode stays, an open window stays, a hidden one shows.
+  struct Case {
+    const char* what;
+    bool (*fade)(float, float);
+  };
+  const Case fades[] = {{"a colour fade", &StartScreenFadeIn},
+                        {"the screen fading out", &StartScreenFadeOut}};
+  for (const Case& c : fades) {
+    SCOPED_TRACE(c.what);
+    p.SetAuto(true);
+    c.fade(100000.0f, 1.0f);
+    Press(kMenuCancel);
+    EXPECT_TRUE(p.auto_mode);
+    EXPECT_FALSE(p.window_hidden);
+    StopScreenFade();
+    p.SetAuto(false);
+    Press(kMenuCancel);
+    ASSERT_TRUE(p.window_hidden);
+    c.fade(100000.0f, 1.0f);
+    Press(kMenuCancel);
+    EXPECT_FALSE(p.window_hidden) << "a hidden window still shows";
+    StopScreenFade();
+    ASSERT_TRUE(RunUntil([&] { return p.widgets.IsWindowOpen(); }, 40));
+  }
+
+  // The script's own fade, running or ended with the screen covered.
+  struct ScriptFade {
+    const char* what;
+    float duration;
+  };
+  for (const ScriptFade& c : {ScriptFade{"running", 100000.0f}, ScriptFade{"covering", 0.0f}}) {
+    SCOPED_TRACE(c.what);
+    p.SetAuto(true);
+    p.script_fade.FadeOut(c.duration, 1.0f);
+    Press(kMenuCancel);
+    EXPECT_TRUE(p.auto_mode) << "the mode stays";
+    p.script_fade.Reset();
+    Press(kMenuCancel);
+    EXPECT_FALSE(p.auto_mode);
+  }
+}
+
+// The modes go back to the running game, so the next scene starts with
+// the modes this one left; the window-hidden flag does not carry over.
+TEST_F(AdvUpdateTest, TheModesCarryOverToTheNextScene) {
+  AdvPlayer& p = *player_;
+  ASSERT_NO_FATAL_FAILURE(ShowPage());
+  Press(kReadSkipButton);
+  ASSERT_TRUE(p.read_skip_mode);
+  Press(kMenuCancel);
+  Press(kMenuCancel);
+  ASSERT_FALSE(p.read_skip_mode);
+  ASSERT_TRUE(p.window_hidden);
+  Press(kSkipButton);
+  ASSERT_TRUE(p.skip_mode);
+  Restart();
+  EXPECT_TRUE(p.skip_mode);
+  EXPECT_FALSE(p.auto_mode);
+  EXPECT_FALSE(p.read_skip_mode);
+  EXPECT_TRUE(p.widgets.IsSkipMode());
+  EXPECT_FALSE(p.window_hidden);
+  p.SetSkip(false);
+}
+
+// In the chapter card's mode only skip and read-skip are read.
+TEST_F(AdvUpdateTest, TheChapterCardReadsOnlyTheSkipButtons) {
+  AdvPlayer& p = *player_;
+  ASSERT_NO_FATAL_FAILURE(Load({"{待機：1000}"}));
+  p.mode = 11;
+  p.chapter_frames = 0;
+  Press(kAutoButton);
+  EXPECT_FALSE(p.auto_mode);
+  Press(kSkipButton);
+  EXPECT_TRUE(p.skip_mode);
+  EXPECT_FALSE(p.widgets.IsModeIndicatorShown()) << "no indicator on the card";
+  Press(kReadSkipButton);
+  EXPECT_TRUE(p.read_skip_mode);
+  EXPECT_FALSE(p.skip_mode);
+  p.SetReadSkip(false);
+}
+
+// --- backlog recording and opening ---
+
+// Each page that ends is recorded with its text, speaker (empty while
+// names are off), voice and tag; the 101st drops the oldest. The text is
+// zero-filled to the end of its field whatever the slot held before.
+TEST_F(AdvUpdateTest, AnEndedPageIsRecordedAndTheOldestDropsWhenFull) {
+  struct Case {
+    const char* what;
+    int before;
+    bool names;
+    int index;  // where the page lands
+  };
+  const Case cases[] = {{"empty store", 0, true, 0},
+                        {"names off", 5, false, 5},
+                        {"full store", kBacklogEntries, true, kBacklogEntries - 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AdvPlayer& p = *player_;
+    FillBacklog(c.before);
+    // Stale bytes in the slot the page lands in.
+    if (c.before < kBacklogEntries) std::memset(GetRunTimeData()->backlog[c.index].text, 'z', 511);
+    ASSERT_NO_FATAL_FAILURE(Load({"{台詞：花子：ハナコ：一：cue001：1}", "{待機：1000}"}));
+    p.names_shown = c.names;
+    ASSERT_TRUE(RunUntil([&] { return p.message_shown && p.widgets.IsWindowOpen(); }, 60));
+    p.names_shown = c.names;
+    ASSERT_TRUE(EndPage());
+    ASSERT_EQ(GetBacklogCount(), c.index + 1);
+    const BacklogEntry& e = GetRunTimeData()->backlog[c.index];
+    EXPECT_EQ(std::string(e.text), Utf8ToCp932("一"));
+    for (size_t i = std::strlen(e.text); i < sizeof e.text; ++i) ASSERT_EQ(e.text[i], 0) << "byte " << i;
+    EXPECT_EQ(std::string(e.name), c.names ? std::string(p.widgets.GetSpeakerName()) : "");
+    if (c.names) EXPECT_NE(std::string(e.name), "");
+    EXPECT_EQ(std::string(e.voice), "cue001");
+    EXPECT_EQ(e.value, p.widgets.GetPageTag());
+    if (c.before == kBacklogEntries) {
+      EXPECT_EQ(std::string(GetBacklogText(0)), "e1") << "entry 0 holds what was entry 1";
+      EXPECT_EQ(std::string(GetBacklogText(98)), "e99");
+    }
+    p.names_shown = true;
+  }
+  SetBacklogCount(0);
+}
+
+// The backlog opens on its button or the wheel in either direction when
+// the store holds an entry and nothing on screen or in the voice holds
+// it; with an empty store the cancel cue plays and the frame goes on.
+TEST_F(AdvUpdateTest, TheBacklogOpensOnlyWhenTheSceneCanPause) {
+  struct Case {
+    const char* what;
+    int entries;
+    int how;   // 0 button, 4 or 5 the wheel
+    int hold;  // 0 none, 1 lip-sync waiting, 2 screen fading out, 3 colour fade
+    bool opens;
+    const char* cue;
+  };
+  const Case cases[] = {
+      // First, on a fresh scene.
+      {"lip-sync waiting", 3, 0, 1, false, nullptr},     {"button", 3, 0, 0, true, "DECIDE"},
+      {"wheel away", 3, kWheelAway, 0, true, "DECIDE"},  {"wheel toward", 3, kWheelToward, 0, true, "DECIDE"},
+      {"empty store", 0, 0, 0, false, "CANCEL"},         {"fading to black", 3, 0, 2, false, nullptr},
+      {"colour fade", 3, kWheelAway, 3, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AdvPlayer& p = *player_;
+    if (c.hold == 1) {
+      // A lip-synced voice that still sounds.
+      MakePortraits({{0, 0}});
+      MakeLipSync();
+      ASSERT_NO_FATAL_FAILURE(Load({"{台詞：花子：ハナコ：一：cue001：1}", "{待機：1000}"}));
+      ASSERT_TRUE(RunUntil([&] { return p.message_shown; }, 10));
+      Frame();
+      ASSERT_TRUE(p.lipsync_waiting);
+    } else {
+      ASSERT_NO_FATAL_FAILURE(ShowPage());
+      Silence();
+    }
+    FillBacklog(c.entries);
+    if (c.hold == 2) StartScreenFadeOut(100000.0f, 1.0f);
+    if (c.hold == 3) StartScreenFadeIn(100000.0f, 1.0f);
+    if (c.how == 0) {
+      keys_.PollButtons(kBacklogButton);
+    } else {
+      keys_.Source().TurnWheel(c.how == kWheelAway ? 120 : -120);
+      keys_.PollButtons(0);
+    }
+    SoundFrontRig::Update();
+    p.Tick();
+    if (c.how != 0 && c.hold == 0) ASSERT_EQ(GetMouseWheel(), c.how);
+    const float time_before = p.message_time;
+    p.Update();
+    EXPECT_EQ(p.mode == 14, c.opens);
+    if (c.opens) EXPECT_FLOAT_EQ(p.message_time, time_before) << "the frame ended at the opening";
+    SoundFrontRig::Update();
+    if (c.cue != nullptr) EXPECT_TRUE(Sounds(c.cue)) << c.cue;
+    if (c.cue == nullptr) {
+      EXPECT_FALSE(Sounds("DECIDE"));
+      EXPECT_FALSE(Sounds("CANCEL"));
+    }
+    StopScreenFade();
+    if (c.hold == 1) {
+      p.lipsync_names.Release();
+      p.ReleaseSceneAssets();
+    }
+    p.mode = 0;
+    p.widgets.SetPaused(false);
+    keys_.PollButtons(0);
+  }
+  SetBacklogCount(0);
+}
+
+// While the backlog is open the scene stands still: the message voice and
+// the lip-sync are paused and the talk window too; once the window has
+// closed all of them go on and the mode is 0 again.
+TEST_F(AdvUpdateTest, TheBacklogPausesTheSceneUntilItHasClosed) {
+  AdvPlayer& p = *player_;
+  MakePortraits({{0, 0}});
+  MakeLipSync();
+  ASSERT_NO_FATAL_FAILURE(Load({"{台詞：花子：ハナコ：一：cue001：1}", "{待機：1000}"}));
+  ASSERT_TRUE(RunUntil([&] { return p.voice_handle >= 0 && p.lipsyncing_count > 0; }, 10));
+  const int32_t voice = p.voice_handle;
+  AdvPortrait& portrait = p.portraits[p.lipsyncing[0]];
+  ASSERT_TRUE(portrait.IsLipSyncing());
+  // The scene holds the backlog while the voice's lip-sync is awaited; let
+  // it through so that both are running when it opens.
+  p.lipsync_waiting = false;
+  FillBacklog(3);
+  keys_.PollButtons(kBacklogButton);
+  SoundFrontRig::Update();
+  p.Tick();
+  p.Update();
+  ASSERT_EQ(p.mode, 14);
+  SoundFrontRig::Update();
+  ASSERT_NE(GetSoundSlot(voice), nullptr);
+  EXPECT_EQ(GetSoundSlot(voice)->state, kSlotPaused);
+  EXPECT_TRUE(portrait.IsLipSyncPaused());
+  EXPECT_TRUE(p.widgets.GetTalkWindow().IsPaused());
+  EXPECT_EQ(p.backlog->GetState(), 1);
+
+  keys_.PollButtons(0);
+  ASSERT_TRUE(RunUntil([&] { return p.backlog->IsClipCurrent(1); }, 100)) << "the window takes input";
+  EXPECT_EQ(p.mode, 14);
+  Press(kMenuCancel);
+  ASSERT_TRUE(RunUntil([&] { return p.mode != 14; }, 100));
+  EXPECT_EQ(p.mode, 0);
+  EXPECT_TRUE(p.backlog->IsInactive());
+  EXPECT_FALSE(portrait.IsLipSyncPaused());
+  EXPECT_FALSE(p.widgets.GetTalkWindow().IsPaused());
+  SoundFrontRig::Update();
+  const SoundSlot* slot = GetSoundSlot(voice);
+  EXPECT_TRUE(slot == nullptr || slot->state != kSlotPaused) << "the voice goes on";
+  p.lipsync_names.Release();
+  p.ReleaseSceneAssets();
+  SetBacklogCount(0);
 }
 
 }  // namespace

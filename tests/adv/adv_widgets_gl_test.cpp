@@ -1,14 +1,17 @@
 // The story scene's widgets drawn on the GL device (headless) with the
-// common UI camera and read back: the set's draw order, and the talk
-// window's page revealed at its projected "font_00" joint with a font made
-// here, its colour markup included.
+// common UI camera and read back: the set's draw order, the talk window's
+// page revealed at its projected "font_00" joint with a font made here,
+// its colour markup included, and the background layers showing a scene
+// picture's images.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "adv/adv_pictures_rig.h"
 #include "adv/adv_widgets.h"
+#include "game/progress.h"
 #include "graphics/font.h"
 #include "support/adv_ui_writer.h"
 #include "support/headless_engine.h"
@@ -91,7 +94,8 @@ TEST_F(AdvWidgetsGlTest, TheWidgetsDrawInTheSetsOrder) {
     plan.layouts.push_back(qv::test::AdvUiLayout(order[i], half, half, colours.back()));
   }
   ASSERT_NO_FATAL_FAILURE(Bind(plan, 3));
-  set_.ShowCrowd(0);
+  // Slot 4 stands at x 0 (47 up), so the crowd's ring stays centred.
+  set_.ShowCrowd(4);
   set_.ShowLive(0);
   set_.GetNewsWindow().Open();
   set_.OpenNewsBar();
@@ -158,6 +162,141 @@ TEST_F(AdvWidgetsGlTest, ThePageIsRevealedAtTheTextJointInItsColours) {
     }
     last = now;
   }
+}
+
+// The backlog's rows drawn with the common UI camera: each entry's text
+// at its row's "font_01" joint in the row's colour (the selected row's
+// pink, the others white), its colour markup skipped; rows only for the
+// entries there are; the scroll bar only with more entries than rows.
+TEST_F(AdvWidgetsGlTest, BacklogRowsDrawTheirEntriesInTheRowColour) {
+  qv::test::UiPackagePlan plan = qv::test::AdvUiPlan();
+  const AdvRgba scroll_colour = {200, 200, 0, 255};
+  qv::test::UiLayoutPlan scroll = qv::test::AdvUiLayout("SCROLL", 10, 100, scroll_colour);
+  scroll.clip_names.clear();  // the scroll bar finds its clips by index
+  plan.layouts.push_back(scroll);
+  CAdvBackLogUi& log = *set_.GetBackLog();
+
+  struct Count {
+    int white = 0, pink = 0, red = 0;
+  };
+  // The text box of a row: from its joint's screen point, four glyphs of
+  // 32 pixels.
+  auto count = [&](const std::vector<uint32_t>& pixels, int row) {
+    const int left = static_cast<int>(480 + qv::test::kAdvLogRows[row][0] + qv::test::kAdvLogRowText[0]);
+    const int top = static_cast<int>(272 - qv::test::kAdvLogRows[row][1] - qv::test::kAdvLogRowText[1]);
+    Count c;
+    for (int y = top - 4; y < top + 40; ++y) {
+      for (int x = left - 4; x < left + 4 * 32 + 8; ++x) {
+        const uint32_t p = At(pixels, x, y);
+        const int r = qv::test::Channel(p, 16), g = qv::test::Channel(p, 8), b = qv::test::Channel(p, 0);
+        if (r > 200 && g > 200 && b > 200) ++c.white;
+        if (r > 200 && g > 100 && g < 180 && b > 200) ++c.pink;
+        if (r > 200 && g < 60 && b < 60) ++c.red;
+      }
+    }
+    return c;
+  };
+  struct Case {
+    int entries;
+    int selected_row;
+    int rows_drawn;
+    bool scroll_bar;
+  };
+  for (const Case& c : {Case{2, 1, 2, false}, Case{4, 2, 3, true}}) {
+    SCOPED_TRACE(c.entries);
+    set_.Release();
+    ASSERT_NO_FATAL_FAILURE(Bind(plan, 1));
+    log.BindCommonParts(set_.GetCatSlot());
+    for (int i = 0; i < c.entries; ++i) {
+      SetBacklogText(i,
+                     "AB\x07"
+                     "cFF0000FFCD");
+      SetBacklogName(i, "");
+    }
+    SetBacklogCount(c.entries);
+    ASSERT_TRUE(log.Open());
+    std::vector<uint32_t> pixels;
+    for (int n = 0; n < 30; ++n) {
+      log.Update(1.0f);
+      log.Move();
+      BeginModelFrame(kBackground);
+      log.DrawWithUiCamera();
+      pixels = ReadTarget();
+      EndFrameTarget();
+    }
+    ASSERT_TRUE(log.GetLine(c.selected_row).IsClipCurrent(2));
+    for (int row = 0; row < CAdvBackLogUi::kRows; ++row) {
+      SCOPED_TRACE(row);
+      const Count n = count(pixels, row);
+      EXPECT_EQ(n.red, 0) << "the markup is skipped";
+      if (row >= c.rows_drawn) {
+        EXPECT_EQ(n.white + n.pink, 0);
+        const int x = static_cast<int>(480 + qv::test::kAdvLogRows[row][0] + 200);
+        const int y = static_cast<int>(272 - qv::test::kAdvLogRows[row][1]);
+        EXPECT_EQ(At(pixels, x, y), Argb(qv::test::kAdvLogColour)) << "no row window";
+      } else if (row == c.selected_row) {
+        EXPECT_GT(n.pink, 100);
+        EXPECT_EQ(n.white, 0);
+      } else {
+        EXPECT_GT(n.white, 100);
+        EXPECT_EQ(n.pink, 0);
+      }
+    }
+    const int sx = static_cast<int>(480 + qv::test::kAdvLogScroll[0]);
+    const int sy = static_cast<int>(272 - qv::test::kAdvLogScroll[1] + 50);
+    EXPECT_EQ(At(pixels, sx, sy), Argb(c.scroll_bar ? scroll_colour : qv::test::kAdvLogColour));
+  }
+  SetBacklogCount(0);
+}
+
+// The background shows image 0 of the picture; the still background image
+// 1, on its mesh group 1 only (the right half of the writer's quad), and
+// not at all for a picture of one image.
+TEST_F(AdvWidgetsGlTest, TheBackgroundLayersShowThePicturesImages) {
+  qv::test::UiPackagePlan plan;
+  plan.layouts.push_back(qv::test::AdvUiLayout("BG", 200, 100, {90, 90, 90, 255}));
+  plan.layouts.push_back(qv::test::AdvUiLayout("BG_STA", 200, 100, {90, 90, 90, 255}));
+  ASSERT_NO_FATAL_FAILURE(Bind(plan, 1));
+  qv::test::AdvPicturesRig rig;
+  const AdvRgba red = {255, 0, 0, 255}, blue = {0, 0, 255, 255};
+  ASSERT_NO_FATAL_FAILURE(rig.Start({{"ADVBG", "0001", qv::test::AdvPictureFile({red})},
+                                     {"ADVBG", "0002", qv::test::AdvPictureFile({red, blue})}}));
+  AdvPicture one, two;
+  ASSERT_TRUE(qv::test::AdvPicturesRig::Load(&one, true, 1));
+  ASSERT_TRUE(qv::test::AdvPicturesRig::Load(&two, true, 2));
+  auto frame = [&] {
+    set_.Tick(1.0f);
+    set_.Update(nullptr);
+    BeginModelFrame(kBackground);
+    set_.DrawBackground();
+    set_.DrawStillBackground();
+    std::vector<uint32_t> pixels = ReadTarget();
+    EndFrameTarget();
+    return pixels;
+  };
+  const struct {
+    const char* what;
+    AdvPicture* picture;
+    AdvRgba left, right;
+  } cases[] = {
+      {"two images", &two, red, blue},
+      {"one image", &one, red, red},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_.ShowBackground(c.picture);
+    std::vector<uint32_t> pixels = frame();  // shown after this draw
+    pixels = frame();
+    EXPECT_EQ(At(pixels, 480 - 100, 272), Argb(c.left));
+    EXPECT_EQ(At(pixels, 480 + 100, 272), Argb(c.right));
+    EXPECT_EQ(At(pixels, 480 + 230, 272), kBackground);
+  }
+  set_.SetBackgroundsVisible(false);
+  const std::vector<uint32_t> pixels = frame();
+  EXPECT_EQ(At(pixels, 480 - 100, 272), kBackground) << "hidden";
+  one.Release();
+  two.Release();
+  rig.Stop();
 }
 
 }  // namespace

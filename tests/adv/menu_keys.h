@@ -15,6 +15,9 @@
 namespace qv::test {
 
 inline constexpr uint32_t kMenuDecide = 0x400;
+inline constexpr uint32_t kMenuCancel = 0x200;
+inline constexpr uint32_t kMenuUp = 0x4;
+inline constexpr uint32_t kMenuDown = 0x10;
 
 class MenuKeys {
  public:
@@ -27,8 +30,13 @@ class MenuKeys {
     SetPadThresholds();
     const int32_t none[kInputActionCount][kKeySlotCount] = {};
     SetKeyBindings(none);
-    const int32_t decide[kKeySlotCount] = {kKeyDecide, 0, 0, 0};
+    const int32_t decide[kKeySlotCount] = {kKeyDecide, ActionKey(kDecideAction), 0, 0};
     ASSERT_TRUE(SetActionKeys(kDecideAction, decide));
+    for (int action = 0; action < kMaskActions; ++action) {
+      if (action == kDecideAction) continue;
+      const int32_t keys[kKeySlotCount] = {ActionKey(action), 0, 0, 0};
+      ASSERT_TRUE(SetActionKeys(action, keys));
+    }
     Poll(false);
   }
   void Stop() {
@@ -43,9 +51,22 @@ class MenuKeys {
     PollInputOnce();
     UpdateMenuInput();
   }
+  // One frame's snapshot with the keys of the mask's buttons (bits 0..11)
+  // down and every other button key up.
+  void PollButtons(uint32_t mask) {
+    for (int action = 0; action < kMaskActions; ++action)
+      input_.SetKey(ActionKey(action), (mask >> action) & 1u);
+    input_.SetKey(kKeyDecide, false);
+    PollInputOnce();
+    UpdateMenuInput();
+  }
+  qv::platform::ScriptedInputSource& Source() { return input_; }
 
  private:
   static constexpr int kDecideAction = 10;
+  // Actions 0..11 give mask bits 0..11; each gets a key of its own from Q.
+  static constexpr int kMaskActions = 12;
+  static constexpr int32_t ActionKey(int action) { return qv::platform::kKeyQ + action; }
   static constexpr int32_t kKeyDecide = qv::platform::kKeyK;
   qv::platform::ScriptedInputSource input_;
 };

@@ -311,3 +311,36 @@ TEST(ImageLoaderTest, PngIsNotWrittenInPlaceOfAPipeOrIntoAMissingFolder) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"pipe.png"});
 }
+
+TEST(ImageLoaderTest, GreyFilesAreLuminanceAndDecodeToTheirOwnBytes) {
+  const std::vector<uint8_t> grey{10, 20, 30, 40, 50, 60, 70, 80};  // 4 x 2, rows top first
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    qv::gfx::PixelFormat format;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"grey PNG", qv::test::MakeGreyPng(4, 2, grey), qv::gfx::PixelFormat::kL8, true},
+      {"grey TGA", qv::test::MakeGreyTga(4, 2, grey), qv::gfx::PixelFormat::kL8, true},
+      {"colour PNG", qv::test::MakePng(4, 2, std::vector<uint8_t>(32, 90)), qv::gfx::PixelFormat::kA8R8G8B8,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qv::gfx::ImageInfo info;
+    ASSERT_EQ(
+        qv::gfx::GetImageInfoFromFileInMemory(c.file.data(), static_cast<uint32_t>(c.file.size()), &info),
+        qv::gfx::GfxResult::kOk);
+    EXPECT_EQ(info.format, c.format);
+    std::vector<uint8_t> bytes;
+    uint32_t w = 0, h = 0;
+    ASSERT_EQ(qv::gfx::DecodeGreyImageFromFileInMemory(c.file.data(), static_cast<uint32_t>(c.file.size()),
+                                                       &bytes, &w, &h),
+              c.decodes);
+    if (!c.decodes) continue;
+    EXPECT_EQ(w, 4u);
+    EXPECT_EQ(h, 2u);
+    EXPECT_EQ(bytes, grey);
+  }
+}

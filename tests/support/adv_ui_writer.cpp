@@ -1,6 +1,9 @@
 #include "support/adv_ui_writer.h"
 
 #include <algorithm>
+#include <string>
+
+#include "support/image_files.h"
 
 namespace qv::test {
 
@@ -14,12 +17,39 @@ void AddBone(RmdPlan* p, const char* name, float x, float y) {
   p->bones.push_back(bone);
 }
 
+// The quad cut down the middle into two meshes: mesh 0 the left half,
+// mesh 1 the right half, each with its half of the image.
+void SplitQuadPlan(RmdPlan* p) {
+  const std::vector<RmdVertexPlan> corners = p->vertices;  // (-x, -y), (x, -y), (x, y), (-x, y)
+  const float half_x = corners[1].position[0];
+  p->vertices.clear();
+  for (int side = 0; side < 2; ++side) {
+    for (int c = 0; c < 4; ++c) {
+      RmdVertexPlan v = corners[c];
+      const bool right_edge = c == 1 || c == 2;
+      const float x = side == 0 ? (right_edge ? 0.0f : -half_x) : (right_edge ? half_x : 0.0f);
+      v.position[0] = x;
+      const float u = (x / half_x + 1.0f) * 0.5f;
+      const float v_coord = (1.0f - corners[c].position[1] / corners[2].position[1]) * 0.5f;
+      const auto uv = RmdTexCoord(u, v_coord);
+      v.uv[0][0] = uv[0];
+      v.uv[0][1] = uv[1];
+      p->vertices.push_back(v);
+    }
+  }
+  p->indices = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+  p->ranges = {{2, 0}, {2, 2}};
+  RmdMeshPlan right = p->meshes[0];
+  right.words.back() = 0x3001;  // draw range 1
+  p->meshes.push_back(right);
+}
+
 }  // namespace
 
 const std::vector<std::string>& AdvUiParts() {
-  static const std::vector<std::string> parts = {"TALK",  "NAME", "CUR",      "AUTO",  "BG_WIN",
-                                                 "START", "LIVE", "LIVE_BAR", "NEWS",  "NEWS_BAR",
-                                                 "LOG",   "MOB",  "BG",       "BG_STA"};
+  static const std::vector<std::string> parts = {"TALK", "NAME",     "CUR",    "AUTO",     "BG_WIN",  "START",
+                                                 "LIVE", "LIVE_BAR", "NEWS",   "NEWS_BAR", "LOG",     "MOB",
+                                                 "BG",   "BG_STA",   "LOG_SL", "LOG_UP",   "LOG_DOWN"};
   return parts;
 }
 
@@ -36,14 +66,40 @@ UiLayoutPlan AdvUiLayout(const std::string& part, float half_x, float half_y, co
     AddBone(&quad, "j_name_win_00", kAdvTalkName[0], kAdvTalkName[1]);
     AddBone(&quad, "j_cur_00", kAdvTalkCursor[0], kAdvTalkCursor[1]);
   }
+  if (part == "LOG") {
+    for (int i = 0; i < 3; ++i) {
+      const std::string joint = "j_sl_win_0" + std::to_string(i);
+      AddBone(&quad, joint.c_str(), kAdvLogRows[i][0], kAdvLogRows[i][1]);
+    }
+    AddBone(&quad, "j_cur_up_joint", kAdvLogUp[0], kAdvLogUp[1]);
+    AddBone(&quad, "j_cur_down_joint", kAdvLogDown[0], kAdvLogDown[1]);
+    AddBone(&quad, "j_sc_joint", kAdvLogScroll[0], kAdvLogScroll[1]);
+    AddBone(&quad, "j_sound", kAdvLogSound[0], kAdvLogSound[1]);
+  }
+  if (part == "LOG_SL") {
+    AddBone(&quad, "font_00", kAdvLogRowName[0], kAdvLogRowName[1]);
+    AddBone(&quad, "font_01", kAdvLogRowText[0], kAdvLogRowText[1]);
+  }
   if (part == "NAME") quad.materials[0].name = "QZX7_adv_name";
+  if (part == "BG") quad.materials[0].name = kAdvBgMaterial;
+  if (part == "BG_STA") {
+    quad.materials[0].name = kAdvStillBgMaterial;
+    SplitQuadPlan(&quad);
+  }
   layout.models = {quad};
   layout.colour = colour;
-  layout.clip_names = {"IN", "LOOP", "OUT"};
-  if (part == "TALK") layout.clip_names.insert(layout.clip_names.end(), {"IN2", "LOOP2", "OUT2"});
-  for (size_t n = 0; n < layout.clip_names.size(); ++n) {
-    const bool loop = n % 3 == 1;
-    const int16_t frames = loop ? kAdvLoopFrames : n % 3 == 0 ? kAdvInFrames : kAdvOutFrames;
+  if (part == "LOG_SL") {
+    layout.clip_names = {"IN00", "IN01", "LOOP00", "LOOP01", "OUT00", "OUT01"};
+  } else if (part == "LOG_UP" || part == "LOG_DOWN") {
+    layout.clip_names = {"IN", "LOOP00", "LOOP01", "ON", "OUT"};
+  } else {
+    layout.clip_names = {"IN", "LOOP", "OUT"};
+    if (part == "TALK") layout.clip_names.insert(layout.clip_names.end(), {"IN2", "LOOP2", "OUT2"});
+  }
+  for (const std::string& clip : layout.clip_names) {
+    const int16_t frames = clip.rfind("LOOP", 0) == 0 ? kAdvLoopFrames
+                           : clip.rfind("IN", 0) == 0 ? kAdvInFrames
+                                                      : kAdvOutFrames;
     layout.clips.push_back({frames, 0, false});
   }
   return layout;
@@ -57,6 +113,10 @@ UiPackagePlan AdvUiPlan(const std::vector<std::string>& without) {
     if (std::find(without.begin(), without.end(), part) != without.end()) continue;
     if (part == "TALK") {
       plan.layouts.push_back(AdvUiLayout(part, kAdvTalkHalf[0], kAdvTalkHalf[1], kAdvTalkColour));
+    } else if (part == "LOG") {
+      plan.layouts.push_back(AdvUiLayout(part, kAdvLogHalf[0], kAdvLogHalf[1], kAdvLogColour));
+    } else if (part == "LOG_SL") {
+      plan.layouts.push_back(AdvUiLayout(part, kAdvLogRowHalf[0], kAdvLogRowHalf[1], kAdvLogRowColour));
     } else {
       plan.layouts.push_back(AdvUiLayout(part, 20, 10, {shade, 30, 30, 255}));
     }
@@ -68,6 +128,16 @@ UiPackagePlan AdvUiPlan(const std::vector<std::string>& without) {
     plan.texture_sets.push_back(images);
   }
   return plan;
+}
+
+std::vector<uint8_t> AdvPictureFile(const std::vector<AdvRgba>& images, int pixels) {
+  std::vector<std::vector<uint8_t>> files;
+  for (const AdvRgba& colour : images) {
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < pixels * pixels; ++i) rgba.insert(rgba.end(), colour.begin(), colour.end());
+    files.push_back(MakePng(pixels, pixels, rgba));
+  }
+  return MakeTexturePack(files);
 }
 
 }  // namespace qv::test

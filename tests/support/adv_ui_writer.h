@@ -4,7 +4,11 @@
 // size, with short motions for its clips "<part>_<clip>". The talk
 // window's quad carries the joints "font_00", "j_name_win_00" and
 // "j_cur_00"; the name plate's material is "QZX7_adv_name" and the package
-// holds its image set "NAME_DATA".
+// holds its image set "NAME_DATA". The backlog window ("LOG") carries its
+// rows' ("LOG_SL"), cursors' ("LOG_UP", "LOG_DOWN"), scroll bar's and
+// speaker's joints. The background's material is kAdvBgMaterial; the
+// still background's is kAdvStillBgMaterial, and its quad is two meshes:
+// mesh 0 the left half, mesh 1 the right half.
 //
 // Layout units are screen pixels under the common UI camera: (0, 0) is the
 // screen's centre, y up.
@@ -30,19 +34,43 @@ inline constexpr float kAdvTalkFont[2] = {-360, 40};
 inline constexpr float kAdvTalkName[2] = {-300, 100};
 inline constexpr float kAdvTalkCursor[2] = {360, -50};
 inline constexpr AdvRgba kAdvTalkColour = {40, 40, 90, 255};
+inline constexpr const char* kAdvBgMaterial = "QZX7_2dbg_bg00";
+inline constexpr const char* kAdvStillBgMaterial = "QZX7_sta_bg01";
 // The images of "NAME_DATA".
 inline constexpr int kAdvNameImages = 3;
+
+// The backlog window ("LOG"): its quad, the rows' joints "j_sl_win_00".."02"
+// from the top, the cursors' joints, the scroll bar's and the speaker's.
+inline constexpr float kAdvLogHalf[2] = {460, 250};
+inline constexpr float kAdvLogRows[3][2] = {{0, 130}, {0, 0}, {0, -130}};
+inline constexpr float kAdvLogUp[2] = {0, 215};
+inline constexpr float kAdvLogDown[2] = {0, -215};
+inline constexpr float kAdvLogScroll[2] = {440, 0};
+inline constexpr float kAdvLogSound[2] = {-440, 215};
+inline constexpr AdvRgba kAdvLogColour = {20, 50, 20, 255};
+// A row ("LOG_SL"): its quad and the name and text joints "font_00" and
+// "font_01" relative to the row.
+inline constexpr float kAdvLogRowHalf[2] = {400, 55};
+inline constexpr float kAdvLogRowName[2] = {-380, 30};
+inline constexpr float kAdvLogRowText[2] = {-300, 20};
+inline constexpr AdvRgba kAdvLogRowColour = {30, 30, 30, 255};
 
 // Every part of the set's table, and the talk window's plate and cursor.
 const std::vector<std::string>& AdvUiParts();
 
 // The part as a quad of the half sizes and colour, with its clips: "IN",
-// "LOOP", "OUT", and for "TALK" also "IN2", "LOOP2", "OUT2". The talk
-// window's quad gets its joints; the name plate's material its name.
+// "LOOP", "OUT", and for "TALK" also "IN2", "LOOP2", "OUT2"; a backlog row
+// "IN00", "IN01", "LOOP00", "LOOP01", "OUT00", "OUT01", a backlog cursor
+// "IN", "LOOP00", "LOOP01", "ON", "OUT". The talk window's, backlog's and
+// row's quads get their joints; the name plate's material its name.
 UiLayoutPlan AdvUiLayout(const std::string& part, float half_x, float half_y, const AdvRgba& colour);
 
 // Every part (each of its own colour, small quads) but those left out, and
 // the name images unless the plate is left out.
 UiPackagePlan AdvUiPlan(const std::vector<std::string>& without = {});
+
+// A scene picture file (background or crowd picture): a texture pack of
+// one PNG of `pixels` x `pixels` per colour, each image all that colour.
+std::vector<uint8_t> AdvPictureFile(const std::vector<AdvRgba>& images, int pixels = 4);
 
 }  // namespace qv::test

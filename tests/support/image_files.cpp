@@ -38,6 +38,25 @@ std::vector<uint8_t> MakeTga(int width, int height, const std::vector<uint8_t>& 
   return out;
 }
 
+std::vector<uint8_t> MakeGreyPng(int width, int height, const std::vector<uint8_t>& grey) {
+  std::vector<uint8_t> out;
+  stbi_write_png_to_func(&Append, &out, width, height, 1, grey.data(), width);
+  return out;
+}
+
+std::vector<uint8_t> MakeGreyTga(int width, int height, const std::vector<uint8_t>& grey) {
+  std::vector<uint8_t> out(18, 0);
+  out[2] = 3;  // uncompressed grey
+  out[12] = static_cast<uint8_t>(width & 0xFF);
+  out[13] = static_cast<uint8_t>(width >> 8);
+  out[14] = static_cast<uint8_t>(height & 0xFF);
+  out[15] = static_cast<uint8_t>(height >> 8);
+  out[16] = 8;
+  out[17] = 0x20;  // rows top first
+  out.insert(out.end(), grey.begin(), grey.end());
+  return out;
+}
+
 std::vector<uint8_t> MakeDds(int width, int height, int mip_levels, const char* four_cc, int bits,
                              const std::vector<uint8_t>& levels) {
   std::vector<uint8_t> out(128, 0);

@@ -9,6 +9,9 @@ namespace qv::test {
 std::vector<uint8_t> MakePng(int width, int height, const std::vector<uint8_t>& rgba);
 // Uncompressed 32-bit TGA, rows top first.
 std::vector<uint8_t> MakeTga(int width, int height, const std::vector<uint8_t>& rgba);
+// 8-bit grey files, one byte per pixel, rows top first.
+std::vector<uint8_t> MakeGreyPng(int width, int height, const std::vector<uint8_t>& grey);
+std::vector<uint8_t> MakeGreyTga(int width, int height, const std::vector<uint8_t>& grey);
 // DDS: the header for the format, then the level bytes as given (the
 // caller lays out the levels, largest first). four_cc "DXT1", "DXT3",
 // "DXT5", or empty for uncompressed pixels of bits 24 or 32 (B, G, R(, A)
