@@ -1042,6 +1042,25 @@ class CCharacter : public CCast {
   // The last entry of a pair's range [first, last] that holds; null when
   // either bound is negative or none holds.
   const void* LastHoldingEntry(int pair, int32_t first, int32_t last);
+
+  // ------------------------------------------------ the action machine
+  // The per-frame rules of UpdateAction. Those that may start an action
+  // themselves answer false when they did (the frame's rule is over) and
+  // leave the next step of the running action in *next otherwise.
+  // Dead and not ignoring slow motion: the defeat starts (true).
+  bool RunDefeatCheck();
+  // Airborne for more than 5 units without a knock-back: the fall starts.
+  bool RunFallCheck();
+  bool RunRunRule(bool ended, int* next);
+  bool RunJumpRule(bool ended, int* next);
+  void RunAttackRule(bool ended);
+  bool RunDamageRule(bool ended, int* next);
+  bool RunDefeatRule(bool ended, int* next);
+  bool RunLinkSpecialRule(bool ended, int* next);
+  // 200 units to the character's left, where the link partner stands.
+  Float4 LinkSidePoint() const;
+  // Every attack window of the running data has ended by the step time.
+  bool LinkWindowsDone() const;
 };
 
 // The whole 72-byte records a part entry ("CHARA_ACC", "COS_ACC",
