@@ -44,58 +44,49 @@ void AdvPlayer::SetWindowHidden(bool on) {
     widgets.ReopenWindow();
 }
 
+namespace {
+
+enum ReadingMode { kAutoMode, kSkipMode, kReadSkipMode };
+
+// Turns one reading mode to its other state. Turning it on first turns off
+// whichever other mode runs, so that one mode runs at a time.
+void ToggleReadingMode(AdvPlayer& player, ReadingMode mode, bool show_indicator) {
+  bool AdvPlayer::*const flags[] = {&AdvPlayer::auto_mode, &AdvPlayer::skip_mode, &AdvPlayer::read_skip_mode};
+  void (AdvPlayer::*const setters[])(bool) = {&AdvPlayer::SetAuto, &AdvPlayer::SetSkip,
+                                              &AdvPlayer::SetReadSkip};
+  void (AdvWidgetSet::*const indicators[])() = {&AdvWidgetSet::ShowAutoIndicator,
+                                                &AdvWidgetSet::ShowSkipIndicator,
+                                                &AdvWidgetSet::ShowReadSkipIndicator};
+  player.SetWindowHidden(false);
+  (player.*setters[mode])(!(player.*flags[mode]));
+  if (!(player.*flags[mode])) {
+    if (show_indicator) player.widgets.HideModeIndicator();
+    return;
+  }
+  for (int other = kAutoMode; other <= kReadSkipMode; ++other) {
+    if (other == mode || !(player.*flags[other])) continue;
+    player.widgets.HideModeIndicator();
+    (player.*setters[other])(false);
+    break;
+  }
+  if (show_indicator) (player.widgets.*indicators[mode])();
+}
+
+}  // namespace
+
 void AdvPlayer::ToggleAuto(bool show_indicator) {
   if ((GetMenuButtonsPressed() & kAutoButtons) == 0) return;
-  SetWindowHidden(false);
-  SetAuto(!auto_mode);
-  if (auto_mode) {
-    if (skip_mode) {
-      widgets.HideModeIndicator();
-      SetSkip(false);
-    } else if (read_skip_mode) {
-      widgets.HideModeIndicator();
-      SetReadSkip(false);
-    }
-    if (show_indicator) widgets.ShowAutoIndicator();
-  } else if (show_indicator) {
-    widgets.HideModeIndicator();
-  }
+  ToggleReadingMode(*this, kAutoMode, show_indicator);
 }
 
 void AdvPlayer::ToggleSkip(bool show_indicator) {
   if ((GetMenuButtonsPressed() & kSkipButton) == 0 && GetMouseMiddleState() != kMouseReleased) return;
-  SetWindowHidden(false);
-  SetSkip(!skip_mode);
-  if (skip_mode) {
-    if (auto_mode) {
-      widgets.HideModeIndicator();
-      SetAuto(false);
-    } else if (read_skip_mode) {
-      widgets.HideModeIndicator();
-      SetReadSkip(false);
-    }
-    if (show_indicator) widgets.ShowSkipIndicator();
-  } else if (show_indicator) {
-    widgets.HideModeIndicator();
-  }
+  ToggleReadingMode(*this, kSkipMode, show_indicator);
 }
 
 void AdvPlayer::ToggleReadSkip(bool show_indicator) {
   if ((GetMenuButtonsPressed() & kReadSkipButton) == 0) return;
-  SetWindowHidden(false);
-  SetReadSkip(!read_skip_mode);
-  if (read_skip_mode) {
-    if (auto_mode) {
-      widgets.HideModeIndicator();
-      SetAuto(false);
-    } else if (skip_mode) {
-      widgets.HideModeIndicator();
-      SetSkip(false);
-    }
-    if (show_indicator) widgets.ShowReadSkipIndicator();
-  } else if (show_indicator) {
-    widgets.HideModeIndicator();
-  }
+  ToggleReadingMode(*this, kReadSkipMode, show_indicator);
 }
 
 void AdvPlayer::ServeCancelButton() {
