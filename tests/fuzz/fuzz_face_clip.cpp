@@ -16,6 +16,7 @@
 #include "face2d/runtime/face_setup.h"
 #include "face2d/runtime/face_system.h"
 #include "face_fuzz_memory.h"
+#include "face_fuzz_port.h"
 #include "support/face_model_writer.h"
 
 namespace {
@@ -27,28 +28,6 @@ int64_t g_usage = 0;
 int Usage(int32_t delta) {
   g_usage += delta;
   return 0;
-}
-
-// Meshes of plain tokens that own their vertices' memory (stride 24).
-void RegisterPort() {
-  FacePortOps ops{};
-  ops.create_grid = [](Anim2DDrawPort*, int32_t columns, int32_t rows, bool) {
-    return reinterpret_cast<Anim2DMesh*>(
-        new std::vector<uint8_t>(static_cast<size_t>(columns + 1) * (rows + 1) * 24));
-  };
-  ops.create_mesh = [](Anim2DDrawPort*, int32_t, int32_t, int32_t vertices, int32_t, bool) {
-    return reinterpret_cast<Anim2DMesh*>(
-        new std::vector<uint8_t>(static_cast<size_t>(vertices > 0 ? vertices : 0) * 24));
-  };
-  ops.free_mesh = [](Anim2DDrawPort*, Anim2DMesh* mesh) {
-    delete reinterpret_cast<std::vector<uint8_t>*>(mesh);
-  };
-  ops.get_vertices = [](Anim2DDrawPort*, Anim2DMesh* mesh, int32_t* stride) -> void* {
-    *stride = 24;
-    auto* memory = reinterpret_cast<std::vector<uint8_t>*>(mesh);
-    return memory->empty() ? nullptr : memory->data();
-  };
-  FaceSetPort(&ops);
 }
 
 // The writer's sample face with a variant of group 3, prepared once and
@@ -111,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   static FaceContext* face = [] {
     FaceSetAllocator(&Alloc, &Free);
     FaceSetUsageHook(&Usage);
-    RegisterPort();
+    face_fuzz::RegisterVertexMemoryPort();
     if (FaceInitSystem(nullptr, nullptr) != 1) __builtin_trap();
     return SampleFace();
   }();
