@@ -77,9 +77,10 @@ class AdvWidgetsGlTest : public qv::test::UiGlTest {
     return pixels;
   }
 
-  // The lit (white or red) pixels of a box of the screen and their bounds.
+  // The lit (white or red) pixels of a box of the screen and their bounds;
+  // the pink ones (the backlog's selected row) only counted.
   struct Ink {
-    int white = 0, red = 0;
+    int white = 0, red = 0, pink = 0;
     int white_right = -1, red_left = 100000;
     int left = 100000, right = -1, top = 100000, bottom = -1;
   };
@@ -90,6 +91,7 @@ class AdvWidgetsGlTest : public qv::test::UiGlTest {
         const uint32_t p = At(pixels, x, y);
         const int r = qv::test::Channel(p, 16), g = qv::test::Channel(p, 8), b = qv::test::Channel(p, 0);
         const bool white = r > 200 && g > 200 && b > 200, red = r > 200 && g < 60 && b < 60;
+        if (r > 200 && g > 100 && g < 180 && b > 200) ++ink.pink;
         if (!white && !red) continue;
         if (white) {
           ++ink.white;
@@ -157,20 +159,9 @@ TEST_F(AdvWidgetsGlTest, ThePageIsRevealedAtTheTextJointInItsColours) {
   // The text's box: from the joint's screen point, four glyphs of 32.
   const int left = static_cast<int>(480 + qv::test::kAdvTalkFont[0]);
   const int top = static_cast<int>(272 - qv::test::kAdvTalkFont[1]);
-  struct Count {
-    int white = 0, red = 0;
-  };
+  using Count = Ink;
   auto count = [&](const std::vector<uint32_t>& pixels) {
-    Count c;
-    for (int y = top - 4; y < top + 40; ++y) {
-      for (int x = left - 4; x < left + 4 * 32 + 8; ++x) {
-        const uint32_t p = At(pixels, x, y);
-        const int r = qv::test::Channel(p, 16), g = qv::test::Channel(p, 8), b = qv::test::Channel(p, 0);
-        if (r > 200 && g > 200 && b > 200) ++c.white;
-        if (r > 200 && g < 60 && b < 60) ++c.red;
-      }
-    }
-    return c;
+    return InkIn(pixels, left - 4, top - 4, left + 4 * 32 + 8, top + 40);
   };
   std::vector<uint32_t> pixels = Frame();
   for (int n = 0; n < 20 && !talk.IsClipCurrent(1); ++n) pixels = Frame();
@@ -208,25 +199,13 @@ TEST_F(AdvWidgetsGlTest, BacklogRowsDrawTheirEntriesInTheRowColour) {
   plan.layouts.push_back(scroll);
   CAdvBackLogUi& log = *set_.GetBackLog();
 
-  struct Count {
-    int white = 0, pink = 0, red = 0;
-  };
+  using Count = Ink;
   // The text box of a row: from its joint's screen point, four glyphs of
   // 32 pixels.
   auto count = [&](const std::vector<uint32_t>& pixels, int row) {
     const int left = static_cast<int>(480 + qv::test::kAdvLogRows[row][0] + qv::test::kAdvLogRowText[0]);
     const int top = static_cast<int>(272 - qv::test::kAdvLogRows[row][1] - qv::test::kAdvLogRowText[1]);
-    Count c;
-    for (int y = top - 4; y < top + 40; ++y) {
-      for (int x = left - 4; x < left + 4 * 32 + 8; ++x) {
-        const uint32_t p = At(pixels, x, y);
-        const int r = qv::test::Channel(p, 16), g = qv::test::Channel(p, 8), b = qv::test::Channel(p, 0);
-        if (r > 200 && g > 200 && b > 200) ++c.white;
-        if (r > 200 && g > 100 && g < 180 && b > 200) ++c.pink;
-        if (r > 200 && g < 60 && b < 60) ++c.red;
-      }
-    }
-    return c;
+    return InkIn(pixels, left - 4, top - 4, left + 4 * 32 + 8, top + 40);
   };
   struct Case {
     int entries;
