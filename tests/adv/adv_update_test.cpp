@@ -1136,6 +1136,35 @@ TEST_F(AdvUpdateTest, ExpressionsDueTogetherAreAppliedLatestFirst) {
   p.ReleaseSceneAssets();
 }
 
+// Timed entries of an id outside 0..20, or of a pose without a portrait,
+// are consumed and change no portrait or character state.
+TEST_F(AdvUpdateTest, TimedEntriesForUnknownIdsOrPosesDoNothing) {
+  AdvPlayer& p = *player_;
+  for (const int32_t id : {21, 200, -1}) {
+    SCOPED_TRACE(id);
+    MakePortraits({{0, 0}});
+    p.portraits[0].Show(2, 0, 0);
+    p.portraits[0].ApplyExpression(3, false);
+    p.characters[0] = {0, 3, 2, true};
+    p.QueueExpression(4, 0, id, 0);
+    p.QueuePose(0, 0, id, 0);
+    p.QueuePoseClip(1, 0, id, 0, 0);
+    p.QueueEffect(1, 0, id, 0);
+    // A pose the character has no portrait in.
+    p.QueuePose(5, 0, 0, 0);
+    p.QueuePoseClip(1, 0, 0, 0, 5);
+    Frame();
+    EXPECT_EQ(p.CountExpressionQueue() + p.CountPoseQueue() + p.CountPoseClipQueue() + p.CountEffectQueue(),
+              0);
+    EXPECT_EQ(p.portraits[0].GetExpression(), 3);
+    EXPECT_EQ(p.portraits[0].GetClip(), -1);
+    EXPECT_TRUE(p.portraits[0].IsVisible());
+    EXPECT_EQ(p.GetCharacterPose(0), 0);
+    EXPECT_EQ(p.GetCharacterExpression(0), 3);
+    p.ReleaseSceneAssets();
+  }
+}
+
 // A mob request needs a picture id the scene's mob table knows.
 TEST_F(AdvUpdateTest, AMobRequestNeedsAKnownPicture) {
   AdvPlayer& p = *player_;
