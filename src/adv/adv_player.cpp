@@ -443,8 +443,6 @@ void AdvPlayer::FinishMob(int32_t i) {
   if (i >= 0 && i < mob_count) mobs[i].BuildTextures();
 }
 
-void AdvPlayer::Draw() {}
-
 // --- lines and cells ---
 
 int32_t AdvPlayer::ReadLineCode(int32_t n) {

@@ -256,6 +256,17 @@ class CGameScript {
   CFadeInst script_fade;
 };
 
+// The depth order of two portraits of one band: sort key, then slot;
+// -1, 0 or 1.
+int AdvPortraitDrawOrder(const AdvPortrait& a, const AdvPortrait& b);
+// A text at a point of the 960 x 544 screen at scale 1, the font's
+// spacing kept; nothing for a null text.
+void AdvDrawText(const char* text, float x, float y, float r, float g, float b, float a, uint32_t flags,
+                 float extra);
+// The hidden window hint's blink count, kept across scenes: it counts the
+// frames drawn with the window hidden, 0..149.
+int16_t GetAdvHintBlinkCounter();
+
 class AdvPlayer : public CGameScript {
  public:
   AdvPlayer() = default;
@@ -320,7 +331,13 @@ class AdvPlayer : public CGameScript {
   // idle; it answers an AdvUpdateResult.
   void Tick();
   int Update();
+  // One frame of the scene on the drawing thread: background, portraits in
+  // their depth bands with the still background, the zoom, the script's
+  // cross-fade, the widgets, the hidden window's hint, the fades and the
+  // open backlog. Nothing at all on the blank frame (mode 3).
   void Draw();
+  // The background colour over the whole screen, opaque.
+  void DrawBackgroundColour();
 
   // A voice is pending, or the message voice still holds its cue.
   bool IsVoiceBusy() const;
@@ -381,7 +398,20 @@ class AdvPlayer : public CGameScript {
   int32_t PortraitOf(int32_t character_id) const;
   int32_t FindMob(int32_t picture) const;
   int32_t FindBackground(int32_t background) const;
+  // The character's portrait of that pose visible; its others invisible
+  // and without their effect.
   void SelectPose(int32_t character_id, int32_t pose);
+  // Character state of an id 0..20 (a getter answers -1 for another id,
+  // a setter does nothing).
+  void SetCharacterPose(int32_t id, int32_t pose);
+  int32_t GetCharacterPose(int32_t id) const;
+  void SetCharacterExpression(int32_t id, int32_t expression);
+  int32_t GetCharacterExpression(int32_t id) const;
+  void SetCharacterSlot(int32_t id, int32_t slot);
+  int32_t GetCharacterSlot(int32_t id) const;
+  void RestoreVisiblePortraits();
+  void SetBannerOffsetAll();
+  void ClearBannerOffsetAll();
   // The timed queues: every entry due at t (all for t < 0) carried out,
   // latest first, and removed.
   void RunPoseClipQueue(int32_t t);

@@ -3,7 +3,8 @@
 // pictures, chapter card, background, place name, then the four timed
 // portrait queues; shake, zoom and the portrait restore after the
 // fast-forward. Every request is consumed when served, so that a wait for
-// idle ends.
+// idle ends. Ids and indices from the script are checked against the
+// player's tables first: one outside them makes its request do nothing.
 #include <cstdint>
 
 #include "adv/adv_player.h"
@@ -22,6 +23,12 @@ enum : int32_t {
 };
 enum : int32_t { kBackgroundImage = 0, kBackgroundColour = 1, kBackgroundVariant = 2 };
 constexpr int32_t kChapterMode = 11;
+enum : int32_t { kZoomTo = 7, kZoomBack = 8 };
+constexpr float kShakeAmplitude = 4.0f;
+constexpr int32_t kShakePeriod = 2;
+constexpr float kShakeDecay = 0.0f;
+
+bool IsCharacterId(int32_t id) { return id >= 0 && id < kAdvCharacterIds; }
 
 // Carries out entries a..0 of a timed queue (latest first) and removes
 // entries 0..a.
@@ -46,7 +53,7 @@ int32_t AdvPlayer::FindPortrait(int32_t character_id, int32_t pose) const {
 }
 
 int32_t AdvPlayer::PortraitOf(int32_t character_id) const {
-  if (character_id < 0 || character_id >= kAdvCharacterIds) return -1;
+  if (!IsCharacterId(character_id)) return -1;
   return FindPortrait(character_id, characters[character_id].pose_key);
 }
 
@@ -66,27 +73,68 @@ int32_t AdvPlayer::FindBackground(int32_t background) const {
 
 void AdvPlayer::SelectPose(int32_t character_id, int32_t pose) {
   for (int32_t i = 0; i < portrait_count && i < kAdvPortraitSeeks; ++i) {
-    if (portrait_seeks[i].character_id == character_id)
-      portraits[i].SetVisible(portrait_seeks[i].pose == pose);
+    if (portrait_seeks[i].character_id != character_id) continue;
+    if (portrait_seeks[i].pose == pose) {
+      portraits[i].SetVisible(true);
+    } else {
+      portraits[i].SetVisible(false);
+      portraits[i].AttachWidget(nullptr);
+    }
   }
+}
+
+void AdvPlayer::SetCharacterPose(int32_t id, int32_t pose) {
+  if (IsCharacterId(id)) characters[id].pose_key = pose;
+}
+int32_t AdvPlayer::GetCharacterPose(int32_t id) const {
+  return IsCharacterId(id) ? characters[id].pose_key : -1;
+}
+void AdvPlayer::SetCharacterExpression(int32_t id, int32_t expression) {
+  if (IsCharacterId(id)) characters[id].expression = expression;
+}
+int32_t AdvPlayer::GetCharacterExpression(int32_t id) const {
+  return IsCharacterId(id) ? characters[id].expression : -1;
+}
+void AdvPlayer::SetCharacterSlot(int32_t id, int32_t slot) {
+  if (IsCharacterId(id)) characters[id].slot = slot;
+}
+int32_t AdvPlayer::GetCharacterSlot(int32_t id) const { return IsCharacterId(id) ? characters[id].slot : -1; }
+
+void AdvPlayer::RestoreVisiblePortraits() {
+  for (int32_t i = 0; i < portrait_count; ++i) {
+    if (portraits[i].IsVisible()) portraits[i].RestoreExpression();
+  }
+}
+
+void AdvPlayer::SetBannerOffsetAll() {
+  for (int32_t i = 0; i < portrait_count; ++i) portraits[i].SetBannerOffset();
+}
+
+void AdvPlayer::ClearBannerOffsetAll() {
+  for (int32_t i = 0; i < portrait_count; ++i) portraits[i].ClearBannerOffset();
 }
 
 void AdvPlayer::ServeVisualRequests() {
   // 1.
   if (banner_pending) {
-    if (banner_code == kBannerOn) widgets.ShowLive(banner_row);
-    if (banner_code == kBannerOff) widgets.HideLive();
+    if (banner_code == kBannerOn) {
+      widgets.ShowLive(banner_row);
+      SetBannerOffsetAll();
+    } else if (banner_code == kBannerOff) {
+      widgets.HideLive();
+      ClearBannerOffsetAll();
+    }
     banner_pending = false;
   }
   // 2.
   for (AdvPortraitRequest& r : portrait_requests) {
     if (!r.used) continue;
-    const bool valid_id = r.character_id >= 0 && r.character_id < kAdvCharacterIds;
+    const bool valid_id = IsCharacterId(r.character_id);
     if (valid_id && r.code == kShow) {
       const int32_t p = FindPortrait(r.character_id, r.pose);
       if (p >= 0) {
+        portraits[p].Show(r.slot, r.placement, r.duration);
         SelectPose(r.character_id, r.pose);
-        portraits[p].MoveTo(r.slot, r.duration);
         AdvCharacterState& c = characters[r.character_id];
         c.pose_key = r.pose;
         c.expression = portraits[p].GetExpression();
@@ -96,7 +144,7 @@ void AdvPlayer::ServeVisualRequests() {
     } else if (valid_id && r.code == kHide) {
       const int32_t p = PortraitOf(r.character_id);
       if (p >= 0) {
-        portraits[p].SetVisible(false);
+        portraits[p].Hide(r.placement, r.duration);
         characters[r.character_id].shown = false;
       }
     } else if (valid_id && r.code == kMove) {
@@ -194,7 +242,7 @@ void AdvPlayer::RunPoseQueue(int32_t t) {
   RunTimedQueue(
       pose_queue, t, [this](int32_t at) { return FindDuePoses(at); },
       [this](const AdvTimedRequest& e) {
-        if (e.character_id < 0 || e.character_id >= kAdvCharacterIds) return;
+        if (!IsCharacterId(e.character_id)) return;
         const int32_t p = FindPortrait(e.character_id, e.value);
         if (p < 0) return;
         AdvCharacterState& c = characters[e.character_id];
@@ -210,7 +258,7 @@ void AdvPlayer::RunPoseClipQueue(int32_t t) {
   RunTimedQueue(
       pose_clip_queue, t, [this](int32_t at) { return FindDuePoseClips(at); },
       [this](const AdvPoseClipRequest& e) {
-        if (e.character_id < 0 || e.character_id >= kAdvCharacterIds) return;
+        if (!IsCharacterId(e.character_id)) return;
         const int32_t p = FindPortrait(e.character_id, e.pose);
         if (p < 0) return;
         AdvCharacterState& c = characters[e.character_id];
@@ -225,15 +273,28 @@ void AdvPlayer::RunPoseClipQueue(int32_t t) {
 }
 
 void AdvPlayer::RunEffectQueue(int32_t t) {
-  // Portrait effects come with the effect bank; the entries are consumed.
+  // No free instance detaches the portrait's effect.
   RunTimedQueue(
-      effect_queue, t, [this](int32_t at) { return FindDueEffects(at); }, [](const AdvTimedRequest&) {},
+      effect_queue, t, [this](int32_t at) { return FindDueEffects(at); },
+      [this](const AdvTimedRequest& e) {
+        const int32_t p = PortraitOf(e.character_id);
+        if (p >= 0) portraits[p].AttachWidget(widgets.GetFreeEffect(e.value));
+      },
       [this](int32_t n) { DropEffects(n); });
 }
 
 void AdvPlayer::ServeAfterFastForward() {
-  // Shake and zoom come with the screen zoom; the requests are consumed.
-  if (shake_pending) ClearShakeRequest();
-  if (zoom_pending) ClearZoomRequest();
-  portrait_restore_request = -1;
+  if (shake_pending) {
+    zoom.StartShake(shake_kind, kShakeAmplitude, static_cast<float>(shake_frames), kShakePeriod, kShakeDecay);
+    ClearShakeRequest();
+  }
+  if (zoom_pending) {
+    if (zoom_code == kZoomTo) zoom.ZoomTo(zoom_scale, static_cast<float>(zoom_frames));
+    if (zoom_code == kZoomBack) zoom.ZoomBack(static_cast<float>(zoom_frames));
+    ClearZoomRequest();
+  }
+  if (portrait_restore_request != -1) {
+    RestoreVisiblePortraits();
+    portrait_restore_request = -1;
+  }
 }

@@ -6,6 +6,7 @@
 // and the requests that must not hold a scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -1050,6 +1051,270 @@ TEST_F(AdvUpdateTest, TheBacklogPausesTheSceneUntilItHasClosed) {
   p.lipsync_names.Release();
   p.ReleaseSceneAssets();
   SetBacklogCount(0);
+}
+
+// --- visual requests ---
+
+// The show, hide and move requests against portraits of (id 0, pose 0)
+// and (id 0, pose 1): each case starts with pose 0 shown at slot 2 with an
+// effect attached. A request the player's tables do not know, or one for
+// a character whose current pose has no portrait, changes nothing but is
+// consumed.
+TEST_F(AdvUpdateTest, ShowHideAndMoveRequestsReachOnlyAKnownPortrait) {
+  struct Case {
+    const char* what;
+    int32_t id, pose, slot, code;
+    int32_t current_pose;  // the character's pose key before
+    bool a_visible, b_visible, a_effect;
+    int32_t a_slot, b_slot;
+    int32_t pose_after, slot_after;
+    bool shown_after;
+  };
+  const Case cases[] = {
+      {"show pose 1", 0, 1, 4, 9, 0, false, true, false, 2, 4, 1, 4, true},
+      {"show a pose without a portrait", 0, 7, 4, 9, 0, true, false, true, 2, -1, 0, 2, true},
+      {"show an id past the table", 21, 1, 4, 9, 0, true, false, true, 2, -1, 0, 2, true},
+      {"show a negative id", -1, 1, 4, 9, 0, true, false, true, 2, -1, 0, 2, true},
+      {"hide", 0, -1, -1, 10, 0, false, false, true, 2, -1, 0, 2, false},
+      {"hide in a pose without a portrait", 0, -1, -1, 10, 5, true, false, true, 2, -1, 5, 2, true},
+      {"move", 0, -1, 7, 11, 0, true, false, true, 7, -1, 0, 7, true},
+      {"move in a pose without a portrait", 0, -1, 7, 11, 5, true, false, true, 2, -1, 5, 2, true},
+  };
+  AdvPlayer& p = *player_;
+  CMenuBaseUi* effect = &p.widgets.GetModeIndicator();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakePortraits({{0, 0}, {0, 1}});
+    p.portraits[0].Show(2, 0, 0);
+    p.portraits[0].AttachWidget(effect);
+    p.portraits[0].ApplyExpression(3, false);
+    p.portraits[1].ApplyExpression(6, false);
+    p.characters[0] = {c.current_pose, 3, 2, true};
+    AdvPortraitRequest& r = p.portrait_requests[0];
+    r.character_id = c.id;
+    r.pose = c.pose;
+    r.slot = c.slot;
+    r.placement = 1;
+    r.duration = 10;
+    r.code = c.code;
+    r.used = true;
+    Frame();
+    EXPECT_FALSE(p.portrait_requests[0].used) << "consumed";
+    EXPECT_EQ(p.portraits[0].IsVisible(), c.a_visible);
+    EXPECT_EQ(p.portraits[1].IsVisible(), c.b_visible);
+    EXPECT_EQ(p.portraits[0].GetAttachment() == effect, c.a_effect);
+    EXPECT_EQ(p.portraits[0].GetSlot(), c.a_slot);
+    EXPECT_EQ(p.portraits[1].GetSlot(), c.b_slot);
+    EXPECT_EQ(p.GetCharacterPose(0), c.pose_after);
+    EXPECT_EQ(p.GetCharacterSlot(0), c.slot_after);
+    EXPECT_EQ(p.characters[0].shown, c.shown_after);
+    // A show takes the expression of the portrait it shows.
+    EXPECT_EQ(p.GetCharacterExpression(0), c.b_visible ? 6 : 3);
+    p.ReleaseSceneAssets();
+  }
+}
+
+// Two expression entries due in one frame are applied latest first, so
+// the earlier one stays; an entry not yet due waits for its time.
+TEST_F(AdvUpdateTest, ExpressionsDueTogetherAreAppliedLatestFirst) {
+  AdvPlayer& p = *player_;
+  MakePortraits({{0, 0}});
+  p.QueueExpression(4, 3, 0, 0);
+  p.QueueExpression(5, 5, 0, 0);
+  p.QueueExpression(6, 20, 0, 0);
+  ASSERT_EQ(p.CountExpressionQueue(), 3);
+  p.message_time = 9.0f;
+  Frame();
+  EXPECT_EQ(p.portraits[0].GetExpression(), 4) << "the earlier start stays";
+  EXPECT_EQ(p.GetCharacterExpression(0), 4);
+  ASSERT_EQ(p.CountExpressionQueue(), 1);
+  EXPECT_EQ(p.expression_queue[0].value, 6);
+  p.message_time = 25.0f;
+  Frame();
+  EXPECT_EQ(p.portraits[0].GetExpression(), 6);
+  EXPECT_EQ(p.CountExpressionQueue(), 0);
+  p.ReleaseSceneAssets();
+}
+
+// Timed entries of an id outside 0..20, or of a pose without a portrait,
+// are consumed and change no portrait or character state.
+TEST_F(AdvUpdateTest, TimedEntriesForUnknownIdsOrPosesDoNothing) {
+  AdvPlayer& p = *player_;
+  for (const int32_t id : {21, 200, -1}) {
+    SCOPED_TRACE(id);
+    MakePortraits({{0, 0}});
+    p.portraits[0].Show(2, 0, 0);
+    p.portraits[0].ApplyExpression(3, false);
+    p.characters[0] = {0, 3, 2, true};
+    p.QueueExpression(4, 0, id, 0);
+    p.QueuePose(0, 0, id, 0);
+    p.QueuePoseClip(1, 0, id, 0, 0);
+    p.QueueEffect(1, 0, id, 0);
+    // A pose the character has no portrait in.
+    p.QueuePose(5, 0, 0, 0);
+    p.QueuePoseClip(1, 0, 0, 0, 5);
+    Frame();
+    EXPECT_EQ(p.CountExpressionQueue() + p.CountPoseQueue() + p.CountPoseClipQueue() + p.CountEffectQueue(),
+              0);
+    EXPECT_EQ(p.portraits[0].GetExpression(), 3);
+    EXPECT_EQ(p.portraits[0].GetClip(), -1);
+    EXPECT_TRUE(p.portraits[0].IsVisible());
+    EXPECT_EQ(p.GetCharacterPose(0), 0);
+    EXPECT_EQ(p.GetCharacterExpression(0), 3);
+    p.ReleaseSceneAssets();
+  }
+}
+
+// A mob request needs a picture id the scene's mob table knows.
+TEST_F(AdvUpdateTest, AMobRequestNeedsAKnownPicture) {
+  AdvPlayer& p = *player_;
+  p.mob_seeks[0] = {0, 4, true};
+  auto request = [&](int32_t picture, int32_t code) {
+    p.mob_requests[0] = {picture, 4, 0, 0, code, true};
+    Frame();
+    EXPECT_FALSE(p.mob_requests[0].used) << "consumed";
+  };
+  request(9, 15);
+  EXPECT_FALSE(p.widgets.GetCrowd().IsShown()) << "an unknown picture is not shown";
+  request(4, 15);
+  ASSERT_TRUE(p.widgets.GetCrowd().IsShown());
+  request(9, 16);
+  EXPECT_TRUE(p.widgets.GetCrowd().IsShown()) << "an unknown picture hides nothing";
+  request(4, 16);
+  EXPECT_FALSE(p.widgets.GetCrowd().IsShown());
+}
+
+// A colour background hides both background layers, keeps its colour for
+// the draw and shows no picture.
+TEST_F(AdvUpdateTest, AColourBackgroundHidesBothLayers) {
+  AdvPlayer& p = *player_;
+  p.widgets.SetBackgroundsVisible(true);
+  p.background_shown = 0;
+  p.background_kind = 1;
+  p.background_colour[0] = 0.25f;
+  p.background_colour[1] = 0.5f;
+  p.background_colour[2] = 0.75f;
+  p.background_pending = true;
+  Frame();
+  EXPECT_FALSE(p.background_pending);
+  EXPECT_EQ(p.background_shown, -1);
+  EXPECT_EQ(p.background_rgba[0], 0.25f);
+  EXPECT_EQ(p.background_rgba[1], 0.5f);
+  EXPECT_EQ(p.background_rgba[2], 0.75f);
+  for (CMenuBaseUi* layer : {static_cast<CMenuBaseUi*>(&p.widgets.GetBackground()),
+                             static_cast<CMenuBaseUi*>(&p.widgets.GetStillBackground())}) {
+    ASSERT_NE(layer->GetModel(0), nullptr);
+    EXPECT_FALSE(layer->GetModel(0)->IsVisible());
+  }
+}
+
+// The effect queue attaches a free effect of the bank, none detaching; the
+// banner, shake, zoom and restore requests reach the portraits and the
+// zoom, and each is consumed.
+TEST_F(AdvUpdateTest, TheOtherRequestsReachThePortraitsAndTheZoom) {
+  AdvPlayer& p = *player_;
+  MakePortraits({{0, 0}, {1, 0}});
+  p.portraits[0].Show(2, 0, 0);
+  p.portraits[0].AttachWidget(&p.widgets.GetModeIndicator());
+  p.QueueEffect(2, 0, 0, 0);
+  p.banner_code = 37;
+  p.banner_pending = true;
+  p.shake_kind = 1;
+  p.shake_frames = 12;
+  p.shake_pending = true;
+  p.zoom_code = 7;
+  p.zoom_scale = 2.0f;
+  p.zoom_frames = 0;
+  p.zoom_pending = true;
+  p.portrait_restore_request = 1;
+  Frame();
+  EXPECT_EQ(p.portraits[0].GetAttachment(), nullptr) << "the bank has no free effect";
+  EXPECT_EQ(p.CountEffectQueue(), 0);
+  EXPECT_TRUE(p.portraits[0].HasBannerOffset());
+  EXPECT_TRUE(p.portraits[1].HasBannerOffset());
+  EXPECT_TRUE(p.zoom.IsShaking());
+  EXPECT_FLOAT_EQ(p.zoom.GetShakeAmplitude(), 4.0f);
+  EXPECT_TRUE(p.zoom.IsZoomActive());
+  EXPECT_EQ(p.portraits[0].GetRestoreCount(), 1) << "visible";
+  EXPECT_EQ(p.portraits[1].GetRestoreCount(), 0) << "hidden";
+  EXPECT_FALSE(p.banner_pending || p.shake_pending || p.zoom_pending);
+  EXPECT_EQ(p.portrait_restore_request, -1);
+  p.banner_code = 38;
+  p.banner_pending = true;
+  Frame();
+  EXPECT_FALSE(p.portraits[0].HasBannerOffset());
+  EXPECT_FALSE(p.portraits[1].HasBannerOffset());
+  p.ReleaseSceneAssets();
+}
+
+// --- the scene's draw (portrait stand-ins number their draws) ---
+
+// Portraits drawn band by band (19..23, 0..4, 24..27, 15..18, 5..9,
+// 10..14, 31..33), inside a band by sort key then slot, each followed by
+// its attachment; hidden portraits and slots outside the bands are not
+// drawn, and the scene's portrait order never changes. Many frames, then
+// the scene's release: nothing is released twice.
+TEST_F(AdvUpdateTest, PortraitsAreDrawnInDepthBandsBySortKeyThenSlot) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> slots, keys;
+    std::vector<int> order;  // portraits in drawing order
+  };
+  const Case cases[] = {
+      {"slot 26 between bands", {15, 26, 4, 23, 0, 19, 18}, {0, 0, 0, 0, 0, 0, 0}, {5, 3, 4, 2, 1, 0, 6}},
+      {"one sort key: ascending slot", {9, 6, 8, 5}, {1, 1, 1, 1}, {3, 1, 2, 0}},
+      {"sort key first", {9, 6, 8, 5}, {0, 2, 1, 2}, {0, 2, 3, 1}},
+      {"all bands", {33, 12, 7, 16, 25, 3, 20, 31}, {0, 0, 0, 0, 0, 0, 0, 0}, {6, 5, 4, 3, 2, 1, 7, 0}},
+      {"outside the bands", {28, 30, 34, -1, 2}, {0, 0, 0, 0, 0}, {4}},
+  };
+  AdvPlayer& p = *player_;
+  p.mode = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<int, int>> entries;
+    for (size_t i = 0; i < c.slots.size(); ++i) entries.push_back({static_cast<int>(i), 0});
+    p.ClearPortraitSeekTable();
+    MakePortraits(entries);
+    for (size_t i = 0; i < c.slots.size(); ++i) {
+      p.portraits[i].Show(c.slots[i], 0, 0);
+      p.portraits[i].SetSortKey(c.keys[i]);
+    }
+    // A hidden portrait in a band is passed over.
+    p.portraits[0].SetVisible(false);
+    p.Draw();
+    EXPECT_EQ(p.portraits[0].GetDrawNumber(), 0u) << "hidden";
+    p.portraits[0].SetVisible(true);
+    for (int frame = 0; frame < 50; ++frame) p.Draw();
+    std::vector<std::pair<uint32_t, int>> drawn;
+    for (int i = 0; i < p.portrait_count; ++i) {
+      EXPECT_EQ(p.portraits[i].GetEntry(), i) << "the scene's order";
+      if (p.portraits[i].GetDrawNumber() == 0) continue;
+      EXPECT_EQ(p.portraits[i].GetAttachmentDrawNumber(), p.portraits[i].GetDrawNumber() + 1);
+      drawn.push_back({p.portraits[i].GetDrawNumber(), i});
+    }
+    std::sort(drawn.begin(), drawn.end());
+    std::vector<int> order;
+    for (const auto& d : drawn) order.push_back(d.second);
+    EXPECT_EQ(order, c.order);
+    p.ReleaseSceneAssets();
+    p.mode = 1;
+  }
+  p.Release();
+  EXPECT_EQ(p.portraits, nullptr);
+}
+
+// The blank frame (mode 3) draws nothing at all.
+TEST_F(AdvUpdateTest, TheBlankFrameDrawsNoPortrait) {
+  AdvPlayer& p = *player_;
+  MakePortraits({{0, 0}});
+  p.portraits[0].Show(2, 0, 0);
+  p.mode = 3;
+  p.Draw();
+  EXPECT_EQ(p.portraits[0].GetDrawNumber(), 0u);
+  p.mode = 1;
+  p.Draw();
+  EXPECT_NE(p.portraits[0].GetDrawNumber(), 0u);
+  p.ReleaseSceneAssets();
 }
 
 }  // namespace
