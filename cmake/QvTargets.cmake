@@ -75,6 +75,11 @@ function(qv_test name)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
+  if(QV_SANITIZE MATCHES "address")
+    # Runs (and lists) the cases through a wrapper that repeats a run whose
+    # leak check crashed in its thread stopper.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/run_test_binary.sh")
+  endif()
   # Listing the tests of a sanitizer build on a busy machine can take far
   # longer than the default 5 s, which fails the whole run.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
