@@ -16,7 +16,9 @@ TEST(ActionStepTableTest, RowsPerAction) {
   for (const auto& [action, rows] : counts) {
     SCOPED_TRACE(action);
     EXPECT_EQ(GetActionStepRowCount(action), rows);
-    if (rows > 0) EXPECT_NE(FindActionStepRow(action, rows - 1), nullptr);
+    if (rows > 0) {
+      EXPECT_NE(FindActionStepRow(action, rows - 1), nullptr);
+    }
     EXPECT_EQ(FindActionStepRow(action, rows), nullptr) << "one past the last row";
     EXPECT_EQ(FindActionStepRow(action, -1), nullptr);
   }
@@ -81,7 +83,9 @@ TEST(ActionStepTableTest, SampleRowsMatchTheRules) {
         if (w.asked == t) start = w.start;
       }
       EXPECT_EQ(row->fStart[t + 1], start);
-      if (start != kStepWindowNever) EXPECT_EQ(row->fEnd[t + 1], kStepWindowOpen);
+      if (start != kStepWindowNever) {
+        EXPECT_EQ(row->fEnd[t + 1], kStepWindowOpen);
+      }
     }
   }
 }

@@ -217,7 +217,9 @@ TEST_F(RequestTest, TheDefeatsFinalStepOnlyFromItsSecondEvenWhileStunned) {
     c.uStatusBits = k.status;
     EXPECT_EQ(c.CanStartAction(7, 2), k.allowed);
     EXPECT_EQ(c.StartDefeat(), k.allowed);
-    if (k.allowed) EXPECT_EQ(c.started.back(), std::make_pair(7, 2));
+    if (k.allowed) {
+      EXPECT_EQ(c.started.back(), std::make_pair(7, 2));
+    }
   }
 }
 
@@ -501,6 +503,70 @@ TEST_F(RequestTest, AttackKindsAndTheirBuffers) {
   EXPECT_EQ(c.asked.front(), std::make_pair(3, 5)) << "kind 21 asks for step 5";
 }
 
+TEST_F(RequestTest, HoldAttackTakesTheInputSlotOfTheOpenChargeWindow) {
+  struct Case {
+    const char* what;
+    int32_t selector;
+    int32_t cell_kind;
+    float prev, frame;
+    uint8_t held_before;
+    int input;
+    bool answer;
+  };
+  const Case cases[] = {
+      {"kind 2 is input 0", 2, 0, 0.0f, 0.0f, 0, 0, true},
+      {"kind 2 is not input 1", 2, 0, 0.0f, 0.0f, 0, 1, false},
+      {"kind 3 is input 1", 3, 0, 0.0f, 0.0f, 0, 1, true},
+      {"kind 4 on a cell of kind 12 is input 0", 4, 12, 0.0f, 0.0f, 0, 0, true},
+      {"kind 4 on a cell of kind 1 is input 1", 4, 1, 0.0f, 0.0f, 0, 1, true},
+      {"other kinds are input 0", 7, 0, 0.0f, 0.0f, 0, 0, true},
+      {"open, not opening now, not held", 2, 0, 10.0f, 12.0f, 0, 0, false},
+      {"open, not opening now, held before", 2, 0, 10.0f, 12.0f, 1, 0, true},
+      {"after the window", 2, 0, 30.0f, 32.0f, 1, 0, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    // One charge window over frames [0, 20], at half rate.
+    AttackEntryPlan plan;
+    std::array<RecordArrayPlan, 17> arrays;
+    arrays[8].records = {{0, 0, 0, k.selector, 0, 10, 0, 0, 0}};
+    plan.attacks = {arrays};
+    const std::vector<uint8_t> bytes = BuildAttackEntry(plan);
+    auto table = std::make_unique<AttackTable>();
+    auto data = std::make_unique<AttackData>();
+    DataCursor cursor = MakeDataCursor(bytes.data(), static_cast<int64_t>(bytes.size()));
+    int32_t version = 0;
+    ASSERT_TRUE(CopyAndAdvance(&version, &cursor, 4));
+    ASSERT_TRUE(ReadAttackTable(&cursor, table.get()));
+    ASSERT_TRUE(ReadAttackData(version, &cursor, data.get()));
+
+    AttackCell cell{};
+    cell.words[0] = k.cell_kind;
+    RequestCharacter& c = Idle();
+    c.attackCells[0].pCell = &cell;
+    c.pCurAttackCell = &c.attackCells[0];
+    Put(c, 3, 1);
+    c.pActionData = &data->records[0];
+    c.fPrevMotionFrame = k.prev;
+    c.fMotionFrame = k.frame;
+    c.fStepTime = 0.5f;
+    c.bChargeHeld[0] = c.bChargeHeld[1] = k.held_before;
+    EXPECT_EQ(c.HoldAttack(k.input), k.answer);
+    EXPECT_EQ(c.fHoldStep[k.input], k.answer ? 0.5f : 0.0f);
+    EXPECT_EQ(c.uRequestBits, k.input == 0 ? 64u : 128u);
+  }
+  // Outside an attack the charge attack of the input answers.
+  static AttackCell cell{};
+  static AttackRecord record{};
+  RequestCharacter& c = Idle();
+  c.attackCells[0].pCell = &cell;
+  c.pCurAttackCell = &c.attackCells[0];
+  c.pActionData = &record;
+  c.bHasChargeAttack[1] = 1;
+  EXPECT_FALSE(c.HoldAttack(0));
+  EXPECT_TRUE(c.HoldAttack(1));
+}
+
 TEST_F(RequestTest, CancelEntriesOfTheRunningAttack) {
   // Gate id 5 fails: the character's id (7) is not 99.
   const std::vector<int32_t> failing_gate = {0, 0, 5, 0, 0, 0, 99, 0, 0};
@@ -586,7 +652,9 @@ TEST_F(RequestTest, ValueAndHoverEntriesOfTheAttackData) {
     c.fMotionFrame = k.frame;
     float value = -1.0f;
     EXPECT_EQ(c.GetWindowValue(&value), k.found);
-    if (k.found) EXPECT_EQ(value, k.value);
+    if (k.found) {
+      EXPECT_EQ(value, k.value);
+    }
   }
   int32_t hover = 0;
   EXPECT_TRUE(c.GetHoverValue(&hover));
