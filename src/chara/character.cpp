@@ -306,57 +306,32 @@ bool CCharacter::GetScale(Float4* out) {  // 100
   if (out != nullptr) *out = scale_;
   return true;
 }
-void CCharacter::UpdateBrain() {}                                             // 101
-CCharacter* CCharacter::UpdateTarget(float, float, bool) { return nullptr; }  // 102
-CCharacter* CCharacter::GetOtherForm() { return nullptr; }                    // 105
-const void* CCharacter::GetCommonAttackData() { return nullptr; }             // 106
-void CCharacter::StopAction() { StartAction(-1, 0, nullptr, -1, false); }     // 107
-bool CCharacter::ReturnToIdle() { return false; }                             // 108
-bool CCharacter::RequestSwitch1() { return false; }                           // 109
-bool CCharacter::RequestSwitch2() { return false; }                           // 110
-bool CCharacter::Move(const Float4&) { return false; }                        // 111
-bool CCharacter::StartWalk(int) { return false; }                             // 112
-bool CCharacter::TurnToward(const Float4&) { return false; }                  // 113
-bool CCharacter::SetTarget(CCast*) { return false; }                          // 114
-bool CCharacter::ClearTarget() { return false; }                              // 115
-bool CCharacter::StartRun() { return false; }                                 // 116
-bool CCharacter::Jump() { return false; }                                     // 117
-bool CCharacter::HoldAttack(int) { return false; }                            // 118
-bool CCharacter::Attack(int) { return false; }                                // 119
-bool CCharacter::StartScriptedAction(int, int) { return false; }              // 120
-bool CCharacter::StartSpecial() { return false; }                             // 121
-bool CCharacter::StepToward(const Float4&, float) { return false; }           // 122
-bool CCharacter::WalkToward(const Float4&) { return false; }                  // 123
-bool CCharacter::Struggle() { return false; }                                 // 124
-bool CCharacter::StartDefeat() { return false; }                              // 125
-bool CCharacter::GetWindowValue(float*) { return false; }                     // 126
-bool CCharacter::GetHoverValue(int32_t*) { return false; }                    // 127
-bool CCharacter::CanSteer() { return false; }                                 // 128
-bool CCharacter::CanStartAction(int, int) { return false; }                   // 129
-bool CCharacter::CanSwitchOut() { return false; }                             // 132
-bool CCharacter::IsFreeToSwitch() { return false; }                           // 133
-void CCharacter::OnActionStep(int, int) {}                                    // 137
-void CCharacter::UpdateTimers() {}                                            // 147
-void CCharacter::UpdateStatusEffects() {}                                     // 148
-void CCharacter::ApplyDamage() {}                                             // 149
-void CCharacter::UpdateGauges() {}                                            // 150
-void CCharacter::UpdateTurn() {}                                              // 151
-void CCharacter::ApplyVelocity() {}                                           // 152
-void CCharacter::UpdateLockOn() {}                                            // 153
-void CCharacter::OnFormAttack() {}                                            // 155
-void CCharacter::UpdateMovement() {}                                          // 158
-void CCharacter::ApplyGravity() {}                                            // 159
-void CCharacter::CheckFallOut() {}                                            // 160
-void CCharacter::StepTimelines() {}                                           // 161
-void CCharacter::UpdateLateEffects() {}                                       // 162
-bool CCharacter::IsImmuneTo(int) { return false; }                            // 167
-float CCharacter::GetTurnStep() { return 8.0f * fStepTime; }                  // 172
-int CCharacter::GetExtraPartCapacity() { return kAccessoryRecords; }          // 190
-int CCharacter::GetCharaAccCount() { return iCharaAccCount; }                 // 191
-int CCharacter::GetCosAccCount() { return iCosAccCount; }                     // 192
-FacialController* CCharacter::GetFacialController() { return nullptr; }       // 206
-bool CCharacter::HasFacialPatterns() { return false; }                        // 207
-void CCharacter::SetViewPoints(const Float4& a, const Float4& b) {            // 208
+CCharacter* CCharacter::GetOtherForm() { return nullptr; }               // 105
+const void* CCharacter::GetCommonAttackData() { return nullptr; }        // 106
+bool CCharacter::CanSwitchOut() { return false; }                        // 132
+bool CCharacter::IsFreeToSwitch() { return false; }                      // 133
+void CCharacter::OnActionStep(int, int) {}                               // 137
+void CCharacter::UpdateTimers() {}                                       // 147
+void CCharacter::UpdateStatusEffects() {}                                // 148
+void CCharacter::ApplyDamage() {}                                        // 149
+void CCharacter::UpdateGauges() {}                                       // 150
+void CCharacter::UpdateTurn() {}                                         // 151
+void CCharacter::ApplyVelocity() {}                                      // 152
+void CCharacter::UpdateLockOn() {}                                       // 153
+void CCharacter::OnFormAttack() {}                                       // 155
+void CCharacter::UpdateMovement() {}                                     // 158
+void CCharacter::ApplyGravity() {}                                       // 159
+void CCharacter::CheckFallOut() {}                                       // 160
+void CCharacter::StepTimelines() {}                                      // 161
+void CCharacter::UpdateLateEffects() {}                                  // 162
+bool CCharacter::IsImmuneTo(int) { return false; }                       // 167
+float CCharacter::GetTurnStep() { return 8.0f * fStepTime; }             // 172
+int CCharacter::GetExtraPartCapacity() { return kAccessoryRecords; }     // 190
+int CCharacter::GetCharaAccCount() { return iCharaAccCount; }            // 191
+int CCharacter::GetCosAccCount() { return iCosAccCount; }                // 192
+FacialController* CCharacter::GetFacialController() { return nullptr; }  // 206
+bool CCharacter::HasFacialPatterns() { return false; }                   // 207
+void CCharacter::SetViewPoints(const Float4& a, const Float4& b) {       // 208
   vStoredCameraPos = a;
   vStoredCameraRot = b;
 }

@@ -192,8 +192,8 @@ class CCharacter : public CCast {
   virtual bool Attack(int attack_kind);                                              // 119
   virtual bool StartScriptedAction(int action, int step);                            // 120
   virtual bool StartSpecial();                                                       // 121
-  virtual bool StepToward(const Float4& direction, float speed);                     // 122
-  virtual bool WalkToward(const Float4& direction);                                  // 123
+  virtual void StepToward(const Float4& direction, float speed);                     // 122
+  virtual void WalkToward(const Float4& direction);                                  // 123
   virtual bool Struggle();                                                           // 124
   virtual bool StartDefeat();                                                        // 125
   virtual bool GetWindowValue(float* out);                                           // 126

@@ -137,3 +137,27 @@ void CCharacter::SumBuildUps(float rate, float out[kBuildUps]) {
     out[static_cast<int>(slot)] += RecordFloat(event, kEventRate) * rate + RecordFloat(event, kEventAdd);
   }
 }
+
+bool CCharacter::HoldAttack(int input) {  // 118
+  if (GetAttackCellWords() == nullptr || pActionData == nullptr) return false;
+  // Only inputs 0 and 1 exist; another would name no hold slot or bit.
+  if (input != 0 && input != 1) return false;
+  bool result = false;
+  if (iAction == 3) {
+    uint8_t opening = 0;
+    if (IsInChargeWindow(&opening)) {
+      FindChargeWindow(*this, [&](const void* window) {
+        const int slot = ChargeInput(window, pCurAttackCell, 0);
+        bChargeHeld[slot] |= opening;
+        if (bChargeHeld[slot] == 0) return false;
+        result = input == slot;
+        return true;
+      });
+    }
+  } else {
+    result = bHasChargeAttack[input] != 0;
+  }
+  if (result) fHoldStep[input] = fStepTime;
+  AddRequestBits(input == 0 ? 0x40u : 0x80u);
+  return result;
+}
