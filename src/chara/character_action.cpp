@@ -6,23 +6,13 @@
 
 #include "cast/atk_ctrl.h"
 #include "cast/attack.h"
+#include "chara/action_ids.h"
 #include "chara/chara_data.h"
 #include "chara/character.h"
 
 namespace {
 
-// Action ids.
-constexpr int kIdle = 0;
-constexpr int kRun = 2;
-constexpr int kAttack = 3;
-constexpr int kJump = 4;
-constexpr int kQuickJump = 5;
-constexpr int kDamage = 6;
-constexpr int kDefeat = 7;
-constexpr int kLinkSpecial = 8;
-
-constexpr int kGround = 1;
-constexpr int kAir = 2;
+using namespace chara_actions;
 
 // The stun of status bit 4 holds the character in this damage step.
 constexpr int kStunStep = 41;

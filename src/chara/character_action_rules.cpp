@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "cast/game_speed.h"
+#include "chara/action_ids.h"
 #include "chara/camera_services.h"
 #include "chara/chara_data.h"
 #include "chara/character.h"
@@ -15,18 +16,8 @@
 
 namespace {
 
-constexpr int kIdle = 0;
-constexpr int kWalk = 1;
-constexpr int kRun = 2;
-constexpr int kAttack = 3;
-constexpr int kJump = 4;
-constexpr int kQuickJump = 5;
-constexpr int kDamage = 6;
-constexpr int kDefeat = 7;
-constexpr int kLinkSpecial = 8;
+using namespace chara_actions;
 
-constexpr int kGround = 1;
-constexpr int kAir = 2;
 constexpr uint32_t kMoveHeld = 1;
 constexpr int kEnemyCastKind = 1;
 

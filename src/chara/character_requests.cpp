@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "cast/cast_ctrl.h"
+#include "chara/action_ids.h"
 #include "chara/action_step_table.h"
 #include "chara/chara_brain.h"
 #include "chara/chara_data.h"
@@ -16,22 +17,11 @@
 
 namespace {
 
-// Action ids.
-constexpr int kIdle = 0;
-constexpr int kWalk = 1;
-constexpr int kRun = 2;
-constexpr int kAttack = 3;
-constexpr int kJump = 4;
-constexpr int kQuickJump = 5;
-constexpr int kDefeat = 7;
-constexpr int kLinkSpecial = 8;
-constexpr int kScripted = 9;
+using namespace chara_actions;
+
 constexpr int kLastAction = 9;
 // The attack has no step rows; its steps are 0..5.
 constexpr int kAttackSteps = 6;
-
-constexpr int kGround = 1;
-constexpr int kAir = 2;
 
 // Status bits that refuse every action request.
 constexpr int kHoldStatus = 4;
