@@ -10,6 +10,7 @@
 
 #include "chara/chara_data.h"
 #include "chara_model_rig.h"
+#include "one_attack.h"
 #include "support/chara_package_writer.h"
 #include "system/name_hash.h"
 
@@ -30,29 +31,6 @@ class ConditionCharacter : public CCharacter {
     return kind >= 0 && kind < 32 && (attack_kinds & (1u << kind)) != 0;
   }
   int32_t GetPartTableValueA() override { return part_value; }
-};
-
-// The attack data of one attack whose cancel entries and gates are given,
-// read from an "ATTACK" entry as the package loader reads it.
-struct OneAttack {
-  std::vector<uint8_t> bytes;
-  std::unique_ptr<AttackTable> table = std::make_unique<AttackTable>();
-  std::unique_ptr<AttackData> data = std::make_unique<AttackData>();
-
-  OneAttack(std::vector<std::vector<int32_t>> cancels, std::vector<std::vector<int32_t>> gates) {
-    AttackEntryPlan plan;
-    std::array<RecordArrayPlan, 17> attack;
-    attack[1].records = std::move(cancels);
-    attack[16].records = std::move(gates);
-    plan.attacks = {attack};
-    bytes = BuildAttackEntry(plan);
-    DataCursor cursor = MakeDataCursor(bytes.data(), static_cast<int64_t>(bytes.size()));
-    int32_t version = 0;
-    EXPECT_TRUE(CopyAndAdvance(&version, &cursor, 4));
-    EXPECT_TRUE(ReadAttackTable(&cursor, table.get()));
-    EXPECT_TRUE(ReadAttackData(version, &cursor, data.get()));
-  }
-  const AttackRecord* record() const { return &data->records[0]; }
 };
 
 // A layout-A gate: conditions, first id, kind, whose, value, mode (the
@@ -248,7 +226,7 @@ TEST(CharacterGateTest, GatesCoverIdRangesOfTheAttackRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    OneAttack attack({}, c.gates);
+    OneAttack attack({}, {}, {}, c.gates);
     ConditionCharacter ch;
     ch.iCharaId = 3;
     ch.fMaxHp = 100;
@@ -263,7 +241,7 @@ TEST(CharacterGateTest, GatesCoverIdRangesOfTheAttackRecord) {
 TEST(CharacterGateTest, AnAttackRecordsGatesAskTheStruckCharacter) {
   // Ids from 0 reach only character 9; another character or none given
   // decides as the value test says.
-  OneAttack attack({}, {GateA(0, 0, 0, 0, 1, 9, 0)});
+  OneAttack attack({}, {}, {}, {GateA(0, 0, 0, 0, 1, 9, 0)});
   ConditionCharacter owner, nine, five;
   nine.iCharaId = 9;
   five.iCharaId = 5;
@@ -361,13 +339,13 @@ TEST_F(CancelWindowTest, RecoveryFrameOrTheMotionsEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    OneAttack attack({Cancel(0, 0, 2, c.recovery)}, {});
+    OneAttack attack({Cancel(0, 0, 2, c.recovery)});
     ConditionCharacter& ch = Attacking(attack, c.frame);
     EXPECT_EQ(ch.IsInCancelWindow(), c.open);
   }
   // A negative recovery holds once fMotionFrame reaches the body motion's
   // end frame, while the body itself has not finished.
-  OneAttack attack({Cancel(0, 0, 2, -1)}, {});
+  OneAttack attack({Cancel(0, 0, 2, -1)});
   ConditionCharacter& ch = Attacking(attack, 10.0f);
   const float end = ch.GetModel(kBody)->GetEndFrame(0);
   ASSERT_GT(end, 12.0f);
@@ -378,10 +356,10 @@ TEST_F(CancelWindowTest, RecoveryFrameOrTheMotionsEnd) {
 TEST_F(CancelWindowTest, OnlyGatedEntriesOfARunningAttackCount) {
   // The entry's conditions (kind 8: full hit points) are not asked here;
   // its gate is.
-  OneAttack gated({Cancel(8, 5, 2, 6)}, {GateA(0, 0, 5, 0, 0, 99, 0)});
+  OneAttack gated({Cancel(8, 5, 2, 6)}, {}, {}, {GateA(0, 0, 5, 0, 0, 99, 0)});
   ConditionCharacter& blocked = Attacking(gated, 20.0f);
   EXPECT_FALSE(blocked.IsInCancelWindow());
-  OneAttack open({Cancel(8, 4, 2, 6)}, {GateA(0, 0, 5, 0, 0, 99, 0)});
+  OneAttack open({Cancel(8, 4, 2, 6)}, {}, {}, {GateA(0, 0, 5, 0, 0, 99, 0)});
   ConditionCharacter& ch = Attacking(open, 20.0f);
   EXPECT_TRUE(ch.IsInCancelWindow());
   ch.iAction = 2;
@@ -407,7 +385,7 @@ TEST_F(CancelWindowTest, CancelLeadOfTheFirstCountingEntry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    OneAttack attack(c.cancels, {GateA(0, 0, 5, 0, 0, 99, 0)});
+    OneAttack attack(c.cancels, {}, {}, {GateA(0, 0, 5, 0, 0, 99, 0)});
     ConditionCharacter& ch = Attacking(attack, 0.0f);
     const float expected = c.lead == -2.0f ? ch.GetModel(kBody)->GetEndFrame(0) - 6.0f : c.lead;
     EXPECT_EQ(ch.GetCancelLead(), expected);
