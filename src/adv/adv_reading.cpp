@@ -48,28 +48,62 @@ namespace {
 
 enum ReadingMode { kAutoMode, kSkipMode, kReadSkipMode };
 
+bool IsModeOn(const AdvPlayer& player, ReadingMode mode) {
+  switch (mode) {
+    case kAutoMode:
+      return player.auto_mode;
+    case kSkipMode:
+      return player.skip_mode;
+    case kReadSkipMode:
+      return player.read_skip_mode;
+  }
+  return false;
+}
+
+void SetMode(AdvPlayer& player, ReadingMode mode, bool on) {
+  switch (mode) {
+    case kAutoMode:
+      player.SetAuto(on);
+      break;
+    case kSkipMode:
+      player.SetSkip(on);
+      break;
+    case kReadSkipMode:
+      player.SetReadSkip(on);
+      break;
+  }
+}
+
+void ShowIndicator(AdvWidgetSet& widgets, ReadingMode mode) {
+  switch (mode) {
+    case kAutoMode:
+      widgets.ShowAutoIndicator();
+      break;
+    case kSkipMode:
+      widgets.ShowSkipIndicator();
+      break;
+    case kReadSkipMode:
+      widgets.ShowReadSkipIndicator();
+      break;
+  }
+}
+
 // Turns one reading mode to its other state. Turning it on first turns off
 // whichever other mode runs, so that one mode runs at a time.
 void ToggleReadingMode(AdvPlayer& player, ReadingMode mode, bool show_indicator) {
-  bool AdvPlayer::*const flags[] = {&AdvPlayer::auto_mode, &AdvPlayer::skip_mode, &AdvPlayer::read_skip_mode};
-  void (AdvPlayer::*const setters[])(bool) = {&AdvPlayer::SetAuto, &AdvPlayer::SetSkip,
-                                              &AdvPlayer::SetReadSkip};
-  void (AdvWidgetSet::*const indicators[])() = {&AdvWidgetSet::ShowAutoIndicator,
-                                                &AdvWidgetSet::ShowSkipIndicator,
-                                                &AdvWidgetSet::ShowReadSkipIndicator};
   player.SetWindowHidden(false);
-  (player.*setters[mode])(!(player.*flags[mode]));
-  if (!(player.*flags[mode])) {
+  SetMode(player, mode, !IsModeOn(player, mode));
+  if (!IsModeOn(player, mode)) {
     if (show_indicator) player.widgets.HideModeIndicator();
     return;
   }
-  for (int other = kAutoMode; other <= kReadSkipMode; ++other) {
-    if (other == mode || !(player.*flags[other])) continue;
+  for (const ReadingMode other : {kAutoMode, kSkipMode, kReadSkipMode}) {
+    if (other == mode || !IsModeOn(player, other)) continue;
     player.widgets.HideModeIndicator();
-    (player.*setters[other])(false);
+    SetMode(player, other, false);
     break;
   }
-  if (show_indicator) (player.widgets.*indicators[mode])();
+  if (show_indicator) ShowIndicator(player.widgets, mode);
 }
 
 }  // namespace
