@@ -69,13 +69,9 @@ class PackRig {
     ASSERT_TRUE(qv::test::WriteScenarioPacks(data_, packs));
     qv::test::FnmPlan fnm;
     fnm.tables = packs.tables;
-    // The widget set's package, which LoadPacks queues last.
-    mkdir((data_ + "/ui").c_str(), 0755);
-    const std::vector<uint8_t> ui = qv::test::BuildUiPackage(qv::test::AdvUiPlan()).bytes;
-    std::ofstream(data_ + "/ui/adv.cat", std::ios::binary)
-        .write(reinterpret_cast<const char*>(ui.data()), static_cast<std::streamsize>(ui.size()));
-    fnm.tables.push_back(
-        qv::test::FnmTable{"UI", {qv::test::FnmEntry{"ADV", "", "", "adv", "ui/adv.cat", 0, {}}}});
+    // The widget set's packages, which LoadPacks queues last.
+    fnm.tables.emplace_back();
+    ASSERT_TRUE(qv::test::WriteAdvUiPackages(data_, &fnm.tables.back()));
     const std::vector<uint8_t> bytes = qv::test::BuildFnm(fnm);
     ASSERT_TRUE(FileDbParse(bytes.data(), bytes.size(), nullptr));
   }

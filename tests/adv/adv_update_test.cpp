@@ -259,6 +259,7 @@ class AdvUpdateTest : public qv::test::AdvWidgetsTest {
   SoundFrontRig sound_;
   qv::test::MenuKeys keys_;
   std::vector<uint8_t> package_;
+  std::vector<uint8_t> effect_package_;
   std::vector<char> block_ = std::vector<char>(CScript::kSlots * (sizeof(ScriptSlot) + CScript::kSlotBytes));
   std::deque<std::string> texts_;
   std::deque<std::vector<uint8_t>> lipsync_data_;
@@ -1208,7 +1209,26 @@ TEST_F(AdvUpdateTest, AColourBackgroundHidesBothLayers) {
   }
 }
 
-// The effect queue attaches a free effect of the bank, none detaching; the
+// With the effect package bound, the effect queue attaches the first free
+// copy of the effect to the portrait its entry names.
+TEST_F(AdvUpdateTest, TheEffectQueueAttachesACopyOfTheBank) {
+  AdvPlayer& p = *player_;
+  MakePortraits({{0, 0}, {1, 0}});
+  AdvEffectBank& bank = p.widgets.GetEffectBank();
+  qv::test::ReserveUiArea(AdvEffectBank::kAreaName);
+  effect_package_ = qv::test::BuildUiPackage(qv::test::AdvEffectUiPlan()).bytes;
+  ASSERT_NO_FATAL_FAILURE(
+      qv::test::LoadUiPackage(bank.GetCatSlot(), AdvEffectBank::kAreaName, "ui/adveff.cat", effect_package_));
+  bank.Bind();
+  p.QueueEffect(9, 0, 1, 1);
+  Frame();
+  EXPECT_EQ(p.portraits[1].GetAttachment(), bank.GetInstance(9, 0));
+  EXPECT_EQ(p.portraits[0].GetAttachment(), nullptr);
+  EXPECT_EQ(p.CountEffectQueue(), 0);
+}
+
+// The effect queue attaches a free effect of the bank, none (an effect
+// number past the bank) detaching; the
 // banner, shake, zoom and restore requests reach the portraits and the
 // zoom, and each is consumed.
 TEST_F(AdvUpdateTest, TheOtherRequestsReachThePortraitsAndTheZoom) {
@@ -1216,7 +1236,7 @@ TEST_F(AdvUpdateTest, TheOtherRequestsReachThePortraitsAndTheZoom) {
   MakePortraits({{0, 0}, {1, 0}});
   p.portraits[0].Show(2, 0, 0);
   p.portraits[0].AttachWidget(&p.widgets.GetModeIndicator());
-  p.QueueEffect(2, 0, 0, 0);
+  p.QueueEffect(11, 0, 0, 0);
   p.banner_code = 37;
   p.banner_pending = true;
   p.shake_kind = 1;
@@ -1228,7 +1248,7 @@ TEST_F(AdvUpdateTest, TheOtherRequestsReachThePortraitsAndTheZoom) {
   p.zoom_pending = true;
   p.portrait_restore_request = 1;
   Frame();
-  EXPECT_EQ(p.portraits[0].GetAttachment(), nullptr) << "the bank has no free effect";
+  EXPECT_EQ(p.portraits[0].GetAttachment(), nullptr) << "the bank has no such effect";
   EXPECT_EQ(p.CountEffectQueue(), 0);
   EXPECT_TRUE(p.portraits[0].HasBannerOffset());
   EXPECT_TRUE(p.portraits[1].HasBannerOffset());
