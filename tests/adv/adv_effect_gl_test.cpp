@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "adv/adv_effect_rig.h"
 #include "adv/adv_effect_ui.h"
 #include "support/adv_ui_writer.h"
 #include "ui/common_ui.h"
@@ -20,12 +21,8 @@ class AdvEffectGlTest : public qv::test::UiGlTest {
     if (HasFatalFailure()) return;
     GetCommonUi()->Move();  // the camera's matrices
     bank_.Reset();
-    qv::test::ReserveUiArea(AdvEffectBank::kAreaName);
     // Effect 3 has no model.
-    bytes_ = qv::test::BuildUiPackage(qv::test::AdvEffectUiPlan({3})).bytes;
-    ASSERT_NO_FATAL_FAILURE(
-        qv::test::LoadUiPackage(bank_.GetCatSlot(), AdvEffectBank::kAreaName, "ui/adveff.cat", bytes_));
-    bank_.Bind();
+    ASSERT_NO_FATAL_FAILURE(qv::test::BindEffectPackage(&bank_, &bytes_, {3}));
   }
   void TearDown() override {
     bank_.Release();

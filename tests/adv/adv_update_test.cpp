@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "adv/adv_effect_rig.h"
 #include "adv/adv_face_clock.h"
 #include "adv/adv_player.h"
 #include "adv/adv_widgets_rig.h"
@@ -1215,11 +1216,7 @@ TEST_F(AdvUpdateTest, TheEffectQueueAttachesACopyOfTheBank) {
   AdvPlayer& p = *player_;
   MakePortraits({{0, 0}, {1, 0}});
   AdvEffectBank& bank = p.widgets.GetEffectBank();
-  qv::test::ReserveUiArea(AdvEffectBank::kAreaName);
-  effect_package_ = qv::test::BuildUiPackage(qv::test::AdvEffectUiPlan()).bytes;
-  ASSERT_NO_FATAL_FAILURE(
-      qv::test::LoadUiPackage(bank.GetCatSlot(), AdvEffectBank::kAreaName, "ui/adveff.cat", effect_package_));
-  bank.Bind();
+  ASSERT_NO_FATAL_FAILURE(qv::test::BindEffectPackage(&bank, &effect_package_));
   p.QueueEffect(9, 0, 1, 1);
   Frame();
   EXPECT_EQ(p.portraits[1].GetAttachment(), bank.GetInstance(9, 0));
