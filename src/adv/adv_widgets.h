@@ -11,7 +11,8 @@
 // (adv/adv_news_ui.h) and the small widgets around them
 // (adv/adv_small_widgets.h), the backlog window (adv/adv_backlog_ui.h),
 // the background layers (adv/adv_bg_ui.h) and the crowd picture
-// (adv/adv_chr2d_ui.h) are whole. The effect bank is for now empty.
+// (adv/adv_chr2d_ui.h) and the portrait effect bank (adv/adv_effect_ui.h),
+// which loads a package of its own, are whole.
 //
 // Lifecycle: Reset at each scene's start, Load during its load steps, Bind
 // once the loader is idle, then Tick, Update and the draws every frame,
@@ -26,6 +27,7 @@
 #include "adv/adv_backlog_ui.h"
 #include "adv/adv_bg_ui.h"
 #include "adv/adv_chr2d_ui.h"
+#include "adv/adv_effect_ui.h"
 #include "adv/adv_news_ui.h"
 #include "adv/adv_small_widgets.h"
 #include "adv/adv_talk_ui.h"
@@ -36,17 +38,6 @@ class AdvPicture;
 class AdvPlayer;
 class AdvScreenZoom;
 class CGameSoundCallback;
-
-// The bank of portrait effects, which loads a package of its own; none
-// yet: it loads nothing and has no free effect.
-class AdvEffectBank {
- public:
-  void Reset() {}
-  bool Load() { return true; }
-  void Bind() {}
-  void Release() {}
-  CMenuBaseUi* GetFreeEffect(int /*n*/) { return nullptr; }
-};
 
 class AdvWidgetSet {
  public:
@@ -128,7 +119,9 @@ class AdvWidgetSet {
   void MoveCrowd(int slot, int frames);
   void ShowBackground(AdvPicture* picture);
   void SetBackgroundsVisible(bool on);
-  CMenuBaseUi* GetFreeEffect(int n) { return effects_.GetFreeEffect(n); }
+  // A free copy of portrait effect n; null when none.
+  CMenuBaseUi* GetFreeEffect(int n) { return effects_.GetFreeInstance(n); }
+  AdvEffectBank& GetEffectBank() { return effects_; }
   CAdvBackLogUi* GetBackLog() { return &backlog_; }
   void SetDrawEnabled(bool on) { draw_enabled_ = on; }
   void SetNewsMode(bool on) { news_mode_ = on; }

@@ -69,13 +69,9 @@ class PackRig {
     ASSERT_TRUE(qv::test::WriteScenarioPacks(data_, packs));
     qv::test::FnmPlan fnm;
     fnm.tables = packs.tables;
-    // The widget set's package, which LoadPacks queues last.
-    mkdir((data_ + "/ui").c_str(), 0755);
-    const std::vector<uint8_t> ui = qv::test::BuildUiPackage(qv::test::AdvUiPlan()).bytes;
-    std::ofstream(data_ + "/ui/adv.cat", std::ios::binary)
-        .write(reinterpret_cast<const char*>(ui.data()), static_cast<std::streamsize>(ui.size()));
-    fnm.tables.push_back(
-        qv::test::FnmTable{"UI", {qv::test::FnmEntry{"ADV", "", "", "adv", "ui/adv.cat", 0, {}}}});
+    // The widget set's packages, which LoadPacks queues last.
+    fnm.tables.emplace_back();
+    ASSERT_TRUE(qv::test::WriteAdvUiPackages(data_, &fnm.tables.back()));
     const std::vector<uint8_t> bytes = qv::test::BuildFnm(fnm);
     ASSERT_TRUE(FileDbParse(bytes.data(), bytes.size(), nullptr));
   }
@@ -122,7 +118,7 @@ TEST(AdvPacksTest, LoadPacksQueuesTheThreePacksOfTheKind) {
       SetVoiceLanguage(language);
       p.Reset();
       ASSERT_TRUE(p.LoadPacks(kind));
-      ASSERT_EQ(PackRig::Queued(), 4);
+      ASSERT_EQ(PackRig::Queued(), 5);
       const std::string files[] = {"scenario/script_" + std::to_string(kind) + ".cat",
                                    language == 0 ? "scenario/lipsync_en.cat" : "scenario/lipsync.cat",
                                    "scenario/csv.cat"};
@@ -137,8 +133,14 @@ TEST(AdvPacksTest, LoadPacksQueuesTheThreePacksOfTheKind) {
       EXPECT_TRUE(EndsWith(static_cast<const FileNameEntry*>(ui->arg0)->path, "ui/adv.cat"));
       EXPECT_EQ(ui->arg1, p.widgets.GetCatSlot());
       EXPECT_EQ(reinterpret_cast<GameMemArea*>(ui->arg2), GetGameMem()->FindArea("adv_ui"));
+      // The effect bank's own package after the widget set's.
+      const LoadRequest* effects = LoadQueueRecord(4);
+      EXPECT_TRUE(EndsWith(static_cast<const FileNameEntry*>(effects->arg0)->path, "ui/adveff.cat"));
+      EXPECT_EQ(effects->arg1, p.widgets.GetEffectBank().GetCatSlot());
+      EXPECT_EQ(reinterpret_cast<GameMemArea*>(effects->arg2), GetGameMem()->FindArea("adveff_ui"));
       ASSERT_GE(qv::test::StepUntilIdle(), 0);
       for (const char* label : kLabels) EXPECT_TRUE(IsCatSlotLoaded(p.packs.FindSlot(label))) << label;
+      EXPECT_TRUE(IsCatSlotLoaded(p.widgets.GetEffectBank().GetCatSlot()));
       EXPECT_EQ(p.scenario_kind, kind);
       EXPECT_EQ(p.news_mode, kind == 2);
       EXPECT_EQ(p.widgets.IsNewsMode(), kind == 2);

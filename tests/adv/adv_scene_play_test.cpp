@@ -1,7 +1,7 @@
 // A whole story scene played by the scene task on both frame threads,
 // from a data folder made by our writers: the scenario packs of kind
-// "MAIN", the "ADV" UI package, tone banks of the sound front end over
-// SDL's disk driver, and an event row for the scene. The player reads
+// "MAIN", the "ADV" and "ADVEFF" UI packages, tone banks of the sound
+// front end over SDL's disk driver, and an event row for the scene. The player reads
 // decide from the menu input snapshot of a scripted keyboard.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -96,15 +96,13 @@ class AdvScenePlayTest : public CastRendererTest {
     ResetSessionState();
     SetRenderMode(2);
     keys_.Start();
-    // The packs and the "ADV" package in the data folder, listed.
+    // The packs and the scene's UI packages in the data folder, listed.
     const qv::test::ScenarioPacks packs = qv::test::BuildScenarioPacks(ScenePacks());
     ASSERT_TRUE(qv::test::WriteScenarioPacks(sound_.data(), packs));
-    mkdir((sound_.data() + "/ui").c_str(), 0755);
-    ASSERT_TRUE(qv::test::WriteBytes(sound_.data() + "/ui/adv.cat",
-                                     qv::test::BuildUiPackage(qv::test::AdvUiPlan()).bytes));
     qv::test::FnmPlan fnm;
     fnm.tables = packs.tables;
-    fnm.tables.push_back({"UI", {qv::test::FnmEntry{"ADV", "", "", "adv", "ui/adv.cat", 0, {}}}});
+    fnm.tables.emplace_back();
+    ASSERT_TRUE(qv::test::WriteAdvUiPackages(sound_.data(), &fnm.tables.back()));
     const std::vector<uint8_t> bytes = qv::test::BuildFnm(fnm);
     ASSERT_TRUE(FileDbParse(bytes.data(), bytes.size(), nullptr));
   }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "adv/adv_effect_rig.h"
 #include "adv/adv_face_clock.h"
 #include "adv/adv_player.h"
 #include "adv/adv_widgets_rig.h"
@@ -259,6 +260,7 @@ class AdvUpdateTest : public qv::test::AdvWidgetsTest {
   SoundFrontRig sound_;
   qv::test::MenuKeys keys_;
   std::vector<uint8_t> package_;
+  std::vector<uint8_t> effect_package_;
   std::vector<char> block_ = std::vector<char>(CScript::kSlots * (sizeof(ScriptSlot) + CScript::kSlotBytes));
   std::deque<std::string> texts_;
   std::deque<std::vector<uint8_t>> lipsync_data_;
@@ -1208,7 +1210,22 @@ TEST_F(AdvUpdateTest, AColourBackgroundHidesBothLayers) {
   }
 }
 
-// The effect queue attaches a free effect of the bank, none detaching; the
+// With the effect package bound, the effect queue attaches the first free
+// copy of the effect to the portrait its entry names.
+TEST_F(AdvUpdateTest, TheEffectQueueAttachesACopyOfTheBank) {
+  AdvPlayer& p = *player_;
+  MakePortraits({{0, 0}, {1, 0}});
+  AdvEffectBank& bank = p.widgets.GetEffectBank();
+  ASSERT_NO_FATAL_FAILURE(qv::test::BindEffectPackage(&bank, &effect_package_));
+  p.QueueEffect(9, 0, 1, 1);
+  Frame();
+  EXPECT_EQ(p.portraits[1].GetAttachment(), bank.GetInstance(9, 0));
+  EXPECT_EQ(p.portraits[0].GetAttachment(), nullptr);
+  EXPECT_EQ(p.CountEffectQueue(), 0);
+}
+
+// The effect queue attaches a free effect of the bank, none (an effect
+// number past the bank) detaching; the
 // banner, shake, zoom and restore requests reach the portraits and the
 // zoom, and each is consumed.
 TEST_F(AdvUpdateTest, TheOtherRequestsReachThePortraitsAndTheZoom) {
@@ -1216,7 +1233,7 @@ TEST_F(AdvUpdateTest, TheOtherRequestsReachThePortraitsAndTheZoom) {
   MakePortraits({{0, 0}, {1, 0}});
   p.portraits[0].Show(2, 0, 0);
   p.portraits[0].AttachWidget(&p.widgets.GetModeIndicator());
-  p.QueueEffect(2, 0, 0, 0);
+  p.QueueEffect(11, 0, 0, 0);
   p.banner_code = 37;
   p.banner_pending = true;
   p.shake_kind = 1;
@@ -1228,7 +1245,7 @@ TEST_F(AdvUpdateTest, TheOtherRequestsReachThePortraitsAndTheZoom) {
   p.zoom_pending = true;
   p.portrait_restore_request = 1;
   Frame();
-  EXPECT_EQ(p.portraits[0].GetAttachment(), nullptr) << "the bank has no free effect";
+  EXPECT_EQ(p.portraits[0].GetAttachment(), nullptr) << "the bank has no such effect";
   EXPECT_EQ(p.CountEffectQueue(), 0);
   EXPECT_TRUE(p.portraits[0].HasBannerOffset());
   EXPECT_TRUE(p.portraits[1].HasBannerOffset());

@@ -201,6 +201,7 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"SOUND", "SYS_VOICEen", "ACB", "sound/SYS_VOICEen.acb"},
       {"UI", "TUTORIAL", "base", "ui/tutorial_base.cat"},
       {"UI", "ADV", nullptr, "ui/adv.cat"},
+      {"UI", "ADVEFF", nullptr, "ui/adveff.cat"},
       {"UI", "TUTORIAL", "tuto03", "ui/tuto03.cat"},
       {"UI", "TUTORIAL", "tuto04", "ui/tuto04.cat"},
       {"UI", "TUTORIAL", "tuto05", "ui/tuto05.cat"},

@@ -1,9 +1,13 @@
 #include "support/adv_ui_writer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "support/image_files.h"
+#include "support/save_file_writer.h"
 
 namespace qv::test {
 
@@ -171,6 +175,35 @@ UiPackagePlan AdvUiPlan(const std::vector<std::string>& without) {
   }
   if (has("LIVE")) plan.texture_sets.push_back(ImageSet("LIVE_DATA", kAdvLiveImages));
   return plan;
+}
+
+AdvRgba AdvEffectColour(int effect) {
+  return {static_cast<uint8_t>(200 - 15 * effect), static_cast<uint8_t>(40 + 18 * effect), 220, 255};
+}
+
+UiPackagePlan AdvEffectUiPlan(const std::vector<int>& without) {
+  UiPackagePlan plan;
+  for (int i = 0; i < kAdvEffects; ++i) {
+    if (std::find(without.begin(), without.end(), i) != without.end()) continue;
+    char name[16];
+    std::snprintf(name, sizeof name, "K_EFF_%02d", i);
+    UiLayoutPlan layout = AdvUiLayout(name, kAdvEffectHalf, kAdvEffectHalf, AdvEffectColour(i));
+    layout.models.resize(kAdvEffectCopies, layout.models[0]);
+    layout.clip_names = {"ON"};
+    layout.clips = {{kAdvEffectFrames, static_cast<float>(kAdvEffectFrames), false}};
+    plan.layouts.push_back(layout);
+  }
+  return plan;
+}
+
+bool WriteAdvUiPackages(const std::string& data, FnmTable* ui_table) {
+  mkdir((data + "/ui").c_str(), 0755);
+  if (!WriteBytes(data + "/ui/adv.cat", BuildUiPackage(AdvUiPlan()).bytes)) return false;
+  if (!WriteBytes(data + "/ui/adveff.cat", BuildUiPackage(AdvEffectUiPlan()).bytes)) return false;
+  *ui_table = FnmTable{"UI",
+                       {FnmEntry{"ADV", "", "", "adv", "ui/adv.cat", 0, {}},
+                        FnmEntry{"ADVEFF", "", "", "adveff", "ui/adveff.cat", 0, {}}}};
+  return true;
 }
 
 std::vector<uint8_t> AdvPictureFile(const std::vector<AdvRgba>& images, int pixels) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fnm_writer.h"
 #include "support/ui_package_writer.h"
 
 namespace qv::test {
@@ -88,6 +89,22 @@ UiLayoutPlan AdvUiLayout(const std::string& part, float half_x, float half_y, co
 // Every part (each of its own colour, small quads) but those left out, and
 // the name images unless the plate is left out.
 UiPackagePlan AdvUiPlan(const std::vector<std::string>& without = {});
+
+// The portrait effects' package ("UI" / "ADVEFF"): layouts "K_EFF_00"..
+// "K_EFF_10", each with four quad models (one per copy) of half size
+// kAdvEffectHalf and its own colour (AdvEffectColour), and the clip "ON":
+// a motion of kAdvEffectFrames frames and a material animation as long.
+inline constexpr int kAdvEffects = 11;
+inline constexpr int kAdvEffectCopies = 4;
+inline constexpr int16_t kAdvEffectFrames = 8;
+inline constexpr float kAdvEffectHalf = 16;
+AdvRgba AdvEffectColour(int effect);
+// Every effect but those left out.
+UiPackagePlan AdvEffectUiPlan(const std::vector<int>& without = {});
+
+// Both UI packages of a scene written as <data>/ui/adv.cat and
+// <data>/ui/adveff.cat, and their file-name table "UI" ("ADV", "ADVEFF").
+bool WriteAdvUiPackages(const std::string& data, FnmTable* ui_table);
 
 // A scene picture file (background or crowd picture): a texture pack of
 // one PNG of `pixels` x `pixels` per colour, each image all that colour.

@@ -228,6 +228,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"sound/global.acf", GameCategoryGlobalSettingsFile()},
       {"ui/tutorial_base.cat", BuildTutorialBasePackage()},
       {"ui/adv.cat", BuildUiPackage(AdvUiPlan()).bytes},
+      {"ui/adveff.cat", BuildUiPackage(AdvEffectUiPlan()).bytes},
   };
   for (ScenarioPackFile& f : BuildScenarioPacks(TestStoryPackPlan()).files)
     files.push_back({f.path, std::move(f.bytes)});
@@ -311,6 +312,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"SOUND", "ACF", "", "sound/global.acf"},
         {"UI", "TUTORIAL", "base", "ui/tutorial_base.cat"},
         {"UI", "ADV", "", "ui/adv.cat"},
+        {"UI", "ADVEFF", "", "ui/adveff.cat"},
         {"SCENARIO", "SCRIPT", "MAIN", "scenario/script_0.cat"},
         {"SCENARIO", "CSV", "", "scenario/csv.cat"},
         {"LIPSYNC", "MP", "", "scenario/lipsync.cat"},
