@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cast/cast_ctrl.h"
+#include "cast/character_hooks.h"
 #include "game/session_state.h"
 #include "graphics/camera.h"
 #include "hit_rig.h"
@@ -35,6 +37,35 @@ TEST_F(HitTest, TheSameObjectNeverHurtsTwiceButTwoObjectsOfOneWindowBothCount) {
   EXPECT_FLOAT_EQ(target->damageRecord.fDamage, once);
   EXPECT_TRUE(target->OnAttackHit(second));
   EXPECT_GT(target->damageRecord.fDamage, once);
+}
+
+TEST_F(HitTest, TheCastListsAttackCheckAsksTheStruckCharacter) {
+  // The program's answers of the characters to the casts below them.
+  SetCharacterHooks(CharaCharacterHooks());
+  CCastCtrl& list = *GetCastList(0);
+  list.Release();
+  list.CreateWithAttackList(64, 16);
+  attacker->PositionRef() = {0.0f, 0.0f, -80.0f, 0.0f};
+  HitPlan plan;
+  plan.position = {0.0f, 10.0f, -40.0f, 0.0f};  // inside the target's reach
+  CAtkObj* object = Spawn(plan);
+  for (CCharacter* c : {attacker, target}) {
+    c->UpdateBounds();
+    list.Append(c);
+  }
+  attacker->atkCtrl.UpdateAll(0.0f);
+  ASSERT_EQ(list.GetAttackCount(), 1);
+  list.CheckAttacks();
+  EXPECT_EQ(target->damageRecord.bPending, 1);
+  EXPECT_GT(target->damageRecord.fDamage, 0.0f);
+  EXPECT_TRUE(target->damageCtrl.HasAttack(object));
+  EXPECT_EQ(attacker->landedHits.bHitLanded, 1);
+
+  // The next check finds the attack already taken.
+  const float taken = target->damageRecord.fDamage;
+  list.CheckAttacks();
+  EXPECT_FLOAT_EQ(target->damageRecord.fDamage, taken);
+  SetCharacterHooks(nullptr);
 }
 
 TEST_F(HitTest, RefusedHitsLeaveTheRecordUntouched) {
