@@ -278,21 +278,23 @@ TEST_F(HitTest, QuestDamageRulesAgainstAnEnemy) {
     int flags;
     int target_kind;
     bool hurts;
+    int mission = 0;  // 3: the current mission has no quest row
   };
   const Case cases[] = {
-      {0, 0, 1, 1, true}, {1, 4, 0, 1, true},  {1, 0, 0, 1, false}, {1, 5, 0, 1, false},
-      {2, 5, 0, 1, true}, {2, 4, 0, 1, false}, {3, 0, 1, 1, false}, {3, 0, 0, 1, true},
-      {3, 6, 1, 1, true}, {4, 0, 1, 1, true},  {1, 0, 0, 0, true},  {3, 2, 1, 0, true},
+      {0, 0, 1, 1, true},    {1, 4, 0, 1, true},  {1, 0, 0, 1, false}, {1, 5, 0, 1, false},
+      {2, 5, 0, 1, true},    {2, 4, 0, 1, false}, {3, 0, 1, 1, false}, {3, 0, 0, 1, true},
+      {3, 6, 1, 1, true},    {4, 0, 1, 1, true},  {1, 0, 0, 0, true},  {3, 2, 1, 0, true},
+      {1, 0, 0, 1, true, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "rule " << c.rule << ", kind " << c.kind << ", flags " << c.flags
-                                      << ", target kind " << c.target_kind);
+                                      << ", target kind " << c.target_kind << ", mission " << c.mission);
     ScenarioPlan scenario;
     scenario.quests.push_back({});
     scenario.quests[0].name = "q1_00";
     scenario.quests[0].rule = c.rule;
     InstalledScenario installed(scenario);
-    SetCurrentMissionId(0);
+    SetCurrentMissionId(c.mission);
     target->damageRecord = {};
     target->damageRecord.iReaction = -1;
     target->SetKind(c.target_kind);
