@@ -85,6 +85,8 @@ CCharacter::~CCharacter() { ClearStateMembers(); }
 void CCharacter::ClearOwnMembers() {
   ClearStateMembers();
   ClearDataBlocks();
+  pfnOnDefeat = nullptr;
+  pOnDefeatContext = nullptr;
 
   // Step time and status record.
   fStepTime = fFrameTime = 0.0f;
@@ -258,8 +260,6 @@ void CCharacter::ClearDataBlocks() {
 // ---------------------------------------------------------- slots 0..44
 
 void CCharacter::MoveToAlt(Float4&) {}
-// No hit is taken until receiving hits is built.
-bool CCharacter::ReceiveAttack(CAtkObj*) { return false; }
 
 // --------------------------------------------------------- slots 45..215
 
@@ -313,7 +313,6 @@ bool CCharacter::IsFreeToSwitch() { return false; }                      // 133
 void CCharacter::OnActionStep(int, int) {}                               // 137
 void CCharacter::UpdateTimers() {}                                       // 147
 void CCharacter::UpdateStatusEffects() {}                                // 148
-void CCharacter::ApplyDamage() {}                                        // 149
 void CCharacter::UpdateGauges() {}                                       // 150
 void CCharacter::UpdateTurn() {}                                         // 151
 void CCharacter::ApplyVelocity() {}                                      // 152
@@ -324,7 +323,6 @@ void CCharacter::ApplyGravity() {}                                       // 159
 void CCharacter::CheckFallOut() {}                                       // 160
 void CCharacter::StepTimelines() {}                                      // 161
 void CCharacter::UpdateLateEffects() {}                                  // 162
-bool CCharacter::IsImmuneTo(int) { return false; }                       // 167
 float CCharacter::GetTurnStep() { return 8.0f * fStepTime; }             // 172
 int CCharacter::GetExtraPartCapacity() { return kAccessoryRecords; }     // 190
 int CCharacter::GetCharaAccCount() { return iCharaAccCount; }            // 191
