@@ -73,3 +73,7 @@ bool CDamageCtrl::HasAttack(const CAtkObj* attack) const {
 float CDamageCtrl::GetTimerB(int index) const {
   return index >= 0 && index < kTimerCount ? timers_b_[index] : 0.0f;
 }
+
+void CDamageCtrl::SetTimerB(int index, float time) {
+  if (index >= 0 && index < kTimerCount) timers_b_[index] = time;
+}

@@ -6,8 +6,9 @@
 // owns none. A record lasts until the next PostUpdateAll, or, for an
 // attack of hit mode 2, while that attack lives.
 //
-// Two sets of four timers (A and B) belong to the record; nothing starts
-// them, so they stay 0.
+// Two sets of four timers (A and B) belong to the record and run down in
+// the post-update; timer B of an attacker index is that attacker's guard
+// time, during which its attacks are refused.
 //
 // Everything runs on the stage's update thread; nothing locks.
 #include "cast/cast_ctrl.h"
@@ -37,6 +38,8 @@ class CDamageCtrl : public CCasts {
   bool HasAttack(const CAtkObj* attack) const;
   // 0 for an index outside 0..3.
   float GetTimerB(int index) const;
+  // Starts the guard timer of an attacker index; nothing outside 0..3.
+  void SetTimerB(int index, float time);
 
  private:
   void StopTimers();

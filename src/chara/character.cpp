@@ -85,6 +85,8 @@ CCharacter::~CCharacter() { ClearStateMembers(); }
 void CCharacter::ClearOwnMembers() {
   ClearStateMembers();
   ClearDataBlocks();
+  pfnOnDefeat = nullptr;
+  pOnDefeatContext = nullptr;
 
   // Step time and status record.
   fStepTime = fFrameTime = 0.0f;
@@ -259,8 +261,6 @@ void CCharacter::ClearDataBlocks() {
 // ---------------------------------------------------------- slots 0..44
 
 void CCharacter::MoveToAlt(Float4&) {}
-// No hit is taken until receiving hits is built.
-bool CCharacter::ReceiveAttack(CAtkObj*) { return false; }
 
 // --------------------------------------------------------- slots 45..215
 
@@ -312,9 +312,7 @@ const void* CCharacter::GetCommonAttackData() { return nullptr; }        // 106
 bool CCharacter::CanSwitchOut() { return false; }                        // 132
 bool CCharacter::IsFreeToSwitch() { return false; }                      // 133
 void CCharacter::OnActionStep(int, int) {}                               // 137
-void CCharacter::ApplyDamage() {}                                        // 149
 void CCharacter::OnFormAttack() {}                                       // 155
-bool CCharacter::IsImmuneTo(int) { return false; }                       // 167
 float CCharacter::GetTurnStep() { return 8.0f * fStepTime; }             // 172
 int CCharacter::GetExtraPartCapacity() { return kAccessoryRecords; }     // 190
 int CCharacter::GetCharaAccCount() { return iCharaAccCount; }            // 191

@@ -367,6 +367,24 @@ class CCharacter : public CCast {
   // Vector C back to 0 after a faded draw.
   void ResetFadeShaderValue();
 
+  // ------------------------------------------------------ receiving hits
+  // OnAttackHit (slot 29) refuses an attack the character already took,
+  // one inside its attacker's guard time, one it deflects and one it is
+  // immune to; every other hit is folded into damageRecord, which keeps
+  // the strongest reaction, and shows its hit effects. ApplyDamage (slot
+  // 149) consumes the record and the landed hits once per step.
+
+  // Mode -1 always breaks through, 0 reacts once the poise is broken, 1
+  // (armour) neither reacts nor loses poise. Reads damageRecord.
+  void ReactToHit(int mode, bool killed);
+  // Ends this character's deflection (equipment effect 0), with its effect,
+  // voice and the party's guard-broken flag.
+  void BreakGuard();
+  // Statuses 2 and 4 gather amounts until one passes its limit.
+  void AddBuildUp(int status, float amount) { AddStatusBuildUp(status, amount); }
+  // The kept attacker of this frame's hits is on the player side.
+  bool WasHitByPlayerSide() const;
+
   // ------------------------------------------------------------- fades
   // Fade values run from 0 (normal look) to 1 (gone). The colour fade holds
   // `from` until the timer reaches the start time and arrives at `to` at
@@ -888,6 +906,10 @@ class CCharacter : public CCast {
   VanishFade vanishFade;
   DamageRecord damageRecord;
   LandedHitRecord landedHits;
+  // Called with the context and 0 when a hit kills the character; set by
+  // its owner (null: none) and kept by Reset.
+  void (*pfnOnDefeat)(void* context, int value);
+  void* pOnDefeatContext;
   LinkSlot linkSlots[kLinkSlots];
   int32_t iLinkSlotCount;
   int32_t iLinkRuleCount;
@@ -1091,6 +1113,13 @@ int32_t CountPartRecords(const uint8_t* entry, int32_t size);
 // Compare mode 0: value equals x; 1: value differs from x; any other mode
 // passes.
 bool CompareGateValue(int32_t mode, int32_t value, int32_t x);
+
+// 0 for a power of 0 or less; else (power - defence), doubled when
+// critical, at least 1, times a random 0.9..1.1 of the program's
+// generator, at least 1.
+float ComputeDamage(float power, float defence, bool critical);
+// True when the rate is at least a unit random of the program's generator.
+bool RollChance(float rate);
 
 // The hit points of a character; dead means 0 or below.
 float GetCharacterLife(const CCharacter* character);

@@ -530,6 +530,8 @@ bool CCharacter::RunLinkSpecialRule(bool ended, int* next) {
           Float4 to = side;
           partner->MoveAgainstField(to);
         }
+        // The special's blow breaks the guard that deflected it.
+        if (pDeflectedBy != nullptr) pDeflectedBy->BreakGuard();
       }
       break;
     case 5:

@@ -438,6 +438,7 @@ uint32_t GetQuestMarksB(int i) { return QuestUint32(i, kQuestMarksB); }
 int GetQuestBoardValue(int i) { return QuestInt16(i, kQuestBoardValue); }
 int GetQuestKind(int i) { return QuestInt16(i, kQuestKind); }
 int GetQuestRule(int i) { return QuestInt16(i, kQuestRule); }
+int GetQuestDamageRule() { return GetQuestRule(-1); }
 int GetQuestBoardNumber(int i) { return QuestInt16(i, kQuestBoardNumber); }
 int GetQuestGoalType(int i) { return QuestInt16(i, kQuestGoalType); }
 int GetQuestGoalEntryCount(int i) { return QuestInt16(i, kQuestGoalEntries); }

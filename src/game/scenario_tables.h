@@ -105,6 +105,10 @@ uint32_t GetQuestLabelHash(int i, int n);  // 188, 16 entries
 const char* GetQuestDetailText(int i);     // 252
 const char* GetQuestLongText(int i);       // 320
 const char* GetQuestNoteText(int i);       // 520
+// The current quest's rule word, 0 without a quest row: 1 only attacks of
+// kind 4 hurt enemies, 2 only kind 5, 3 attacks of kinds other than 6 that
+// carry flag bit 0 do no damage; other values leave damage alone.
+int GetQuestDamageRule();
 bool IsQuestCharacterMarked(int character, int i);
 bool IsQuestFlagSet(int i);
 bool IsIrregularQuest(int i);

@@ -508,15 +508,29 @@ TEST_F(LinkSpecialTest, StepFourEndsWhenEveryAttackWindowHasEnded) {
   // The world's stop has run its 150 units by the time the attack plays.
   ClearCastSlowMotion();
 
+  // A character that deflected the special's attack loses its guard as
+  // the special ends.
+  ActionCharacter& guard = Ready({{kIdle0}});
+  guard.cEquipEffect[0] = 1;
+  focus->pDeflectedBy = &guard;
+  fx->plays.clear();
+
   focus->fActionStepTime = 19.5f;
   Frame(*focus);
   ExpectIn(*focus, 8, 4);
   EXPECT_GT(cameras->eye_overrides, 0);
+  EXPECT_EQ(stage->guard_broken, 0);
   focus->fActionStepTime = 20.0f;
   Frame(*focus);
   ExpectIn(*focus, 8, 5);
   ExpectIn(*partner, 8, 5);
   EXPECT_EQ(focus->fHideTime, 0.0f);
+  EXPECT_FALSE(guard.HasEquipEffect(0));
+  EXPECT_EQ(stage->guard_broken, 1);
+  EXPECT_EQ(guard.voices.back(), std::make_pair(8, -1));
+  ASSERT_FALSE(fx->plays.empty());
+  EXPECT_EQ(fx->plays.back().effect_id, 90);
+  EXPECT_EQ(fx->plays.back().owner, nullptr);
 
   // Both leave once their last motion has ended.
   RunStep(5);
