@@ -143,7 +143,9 @@ struct SharedData {
     motion_block = qv::test::MotionBytes(plan);
 
     qv::test::MotionSetPlan set;
-    for (const int id : {kIdleMotion, kWalkMotion, kAttackMotion, 39, 40, 42}) {
+    std::vector<int> ids = {kIdleMotion, kWalkMotion, kAttackMotion};
+    for (int id = 39; id <= 60; ++id) ids.push_back(id);  // the hit reactions
+    for (const int id : ids) {
       qv::test::MotionRowPlan row;
       row.groups[0] = 0;
       row.loop_start = -1.0f;
@@ -244,6 +246,7 @@ void BM_CharacterFrame16(benchmark::State& state) {
     if (!ready) state.SkipWithError("the characters' data did not build");
 
     int frame = 0;
+    int64_t in_role[3] = {};
     for (auto _ : state) {
       if (!ready) break;
       for (int i = 0; i < kCharacters; ++i) {
@@ -251,10 +254,13 @@ void BM_CharacterFrame16(benchmark::State& state) {
         if (i % 3 == 1 && c.iAction != 3) StartAttack(c, *shared.attacks);
         if (i % 3 == 2 && frame % 20 == 0) {
           // A landed hit, as the attack check leaves it for the damage phase.
+          // Kept alive: the frame stays one of taking hits, not of defeat.
+          c.fHp = c.fMaxHp;
           DamageRecord& hit = c.damageRecord;
           hit.bPending = 1;
           hit.iReaction = 1;
           hit.fDamage = 1.0f;
+          hit.fStaggerSum = 500.0f;  // breaks the poise: a reaction plays
           hit.vKnock = {0.0f, 0.0f, -4.0f, 0.0f};
           hit.fKnockDamping = 0.8f;
           hit.fMoveScale = 1.0f;
@@ -278,7 +284,18 @@ void BM_CharacterFrame16(benchmark::State& state) {
       for (auto& c : characters) c->LateUpdate();
       RotateCastLists();
       benchmark::ClobberMemory();
+      for (int i = 0; i < kCharacters; ++i) {
+        const int wanted[3] = {1, 3, 6};
+        if (characters[i]->iAction == wanted[i % 3]) ++in_role[i % 3];
+      }
       ++frame;
+    }
+    // The share of each role's character frames spent in its action: the
+    // frame measures what it says.
+    const char* roles[3] = {"walking", "attacking", "reacting"};
+    for (int r = 0; r < 3 && frame > 0; ++r) {
+      const int members = (kCharacters + 2 - r) / 3;
+      state.counters[roles[r]] = static_cast<double>(in_role[r]) / (static_cast<double>(frame) * members);
     }
     for (auto& c : characters) {
       c->SetBrain(nullptr);
