@@ -425,6 +425,39 @@ TEST_F(MovementTest, FadesLastAtLeastTwoUnits) {
   }
 }
 
+TEST_F(MovementTest, AttackSteeringInItsWindowAndItsDecayOutside) {
+  constexpr int kValueWindowPair = 14;
+  struct Case {
+    const char* what;
+    bool window;
+    Float4 input;
+    Float4 steer_after;
+    Float4 wanted_after;  // this frame's world displacement before time
+  };
+  // Last frame's world displacement (0, 0, 10) at scaled frame time 0.5
+  // gives the steering velocity (0, 0, 5); the window's value 1 (doubled
+  // to 2) aims at 2 x 48 along the input.
+  const Case cases[] = {
+      {"in the window with input", true, {3, 0, 0, 0}, {0, 0, 5, 0}, {19.2f, 0, 4, 0}},
+      {"in the window without input", true, {}, {0, 0, 5, 0}, {}},
+      {"outside the window it decays", false, {3, 0, 0, 0}, {0, 0, 2.375f, 0}, {0, 0, 2.375f, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MovementCharacter& m = Mover();
+    RunAttack(m, {{kValueWindowPair, c.window ? std::vector<std::vector<int32_t>>{{0, 0, 0, 0, 10, 1}}
+                                              : std::vector<std::vector<int32_t>>{}}});
+    m.fMotionFrame = 4.0f;
+    m.fPrevMotionFrame = 3.0f;
+    m.vWorldWanted = {0, 0, 10, 0};
+    m.vSteerVelocity = {0, 0, 2.5f, 0};
+    m.vMoveInput = c.input;
+    m.UpdateMovement();
+    ExpectMove(m.vSteerVelocity, c.steer_after);
+    ExpectMove(m.vWorldWanted, c.wanted_after);
+  }
+}
+
 // A brain that holds the move input forward every step.
 class HoldForward : public CharaBrain {
  public:
