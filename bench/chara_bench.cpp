@@ -111,12 +111,15 @@ constexpr int32_t kUnset = std::bit_cast<int32_t>(-2.0f);
 CCharacter* g_followed = nullptr;
 CCharacter* FollowedFirst(const CameraManager*) { return g_followed; }
 
-class HoldForward : public CharaBrain {
+// Holds one direction as the move input every step.
+class HoldDirection final : public CharaBrain {
  public:
-  void Update(float) override { owner_->Move({0.0f, 0.0f, 1.0f, 0.0f}); }
+  explicit HoldDirection(const Float4& direction) : direction_(direction) {}
+  void Update(float) override { owner_->Move(direction_); }
   void SetOwner(CCharacter* owner) override { owner_ = owner; }
 
  private:
+  Float4 direction_;
   CCharacter* owner_ = nullptr;
 };
 
@@ -134,12 +137,14 @@ struct SharedData {
   std::unique_ptr<AttackData> attacks = std::make_unique<AttackData>();
 
   bool Build() {
+    // Bone "tip" swings along x, keyed every 10 of 30 frames.
+    qv::test::MotionTrackPlan tip;
+    tip.name = HashName("tip");
+    for (uint16_t f = 0; f <= 30; f += 10) tip.channels[0].push_back({f, std::sin(0.2f * f)});
     qv::test::MotionPlan plan;
-    plan.frameCount = 30;
     plan.floatKeys = true;
-    plan.tracks.resize(1);
-    plan.tracks[0].name = HashName("tip");
-    plan.tracks[0].channels[0] = {{0, 0.0f}, {30, 30.0f}};
+    plan.frameCount = 30;
+    plan.tracks = {tip};
     motion_block = qv::test::MotionBytes(plan);
 
     qv::test::MotionSetPlan set;
@@ -176,13 +181,14 @@ struct SharedData {
   }
 
   bool Bind(CCharacter& c) const {
-    const int counts[3] = {0, 0, 1};
-    c.SetupModels(3, nullptr, 0, counts);
-    CastModelParams params;
-    params.Init();
-    params.entry = 2;
-    params.model = const_cast<CRmd*>(&model);
-    c.LoadModel(params);
+    // The body in entry 2 of three.
+    CastModelParams body;
+    body.Init();
+    body.model = const_cast<CRmd*>(&model);
+    body.entry = 2;
+    const int variants[3] = {0, 0, 1};
+    c.SetupModels(3, nullptr, 0, variants);
+    c.LoadModel(body);
     c.BindData();
     DataCursor cursor = MakeDataCursor(set_bytes.data(), static_cast<int64_t>(set_bytes.size()));
     int32_t version = 0;
@@ -222,7 +228,7 @@ void BM_CharacterFrame16(benchmark::State& state) {
   {
     SharedData shared;
     std::vector<std::unique_ptr<CCharacter>> characters;
-    std::vector<std::unique_ptr<HoldForward>> brains;
+    std::vector<std::unique_ptr<HoldDirection>> brains;
     bool ready = shared.Build();
     for (int i = 0; ready && i < kCharacters; ++i) {
       auto c = std::make_unique<CCharacter>();
@@ -237,7 +243,7 @@ void BM_CharacterFrame16(benchmark::State& state) {
       c->SetPosition({300.0f * static_cast<float>(i % 4), 0.0f, 300.0f * static_cast<float>(i / 4), 0.0f});
       c->Appear();
       if (i % 3 == 0) {
-        brains.push_back(std::make_unique<HoldForward>());
+        brains.push_back(std::make_unique<HoldDirection>(Float4{0.0f, 0.0f, 1.0f, 0.0f}));
         c->SetBrain(brains.back().get());
       }
       characters.push_back(std::move(c));

@@ -86,11 +86,6 @@ class MovementTest : public ActionTest {
     c.UpdateMovement();
   }
 
-  void RunAttack(CCharacter& c, std::map<int, std::vector<std::vector<int32_t>>> arrays) {
-    attacks_.Run(c, std::move(arrays));
-  }
-
- private:
   RunningAttacks attacks_;
 };
 
@@ -216,7 +211,7 @@ TEST_F(MovementTest, AKind10TimedEventKeepsTheActionsRatesInAnAttack) {
     m.fAccelRate = 0.325f;
     m.fDecelRate = 0.15f;
     m.vPrevStepMove = {0, 0, 24, 0};
-    RunAttack(m, {{kTimedEventPair, {{0, 0, 0, covered ? 10 : 11, 0, -1}}}});
+    attacks_.Run(m, {{kTimedEventPair, {{0, 0, 0, covered ? 10 : 11, 0, -1}}}});
     m.fPrevMotionFrame = 3.0f;
     m.fMotionFrame = 4.0f;
     m.UpdateMovement();
@@ -278,7 +273,7 @@ TEST_F(MovementTest, AttackSpeedEntriesAndModifierEvents) {
     SCOPED_TRACE(c.what);
     MovementCharacter& m = WithTimeline(kSpeedArray, {});
     // Speed 3 over frames 2 to 8 of the attack.
-    RunAttack(m, {{kSpeedPair, {{0, 0, 0, Bits(3.0f), 1, 4}}}, {kModifierPair, c.modifiers}});
+    attacks_.Run(m, {{kSpeedPair, {{0, 0, 0, Bits(3.0f), 1, 4}}}, {kModifierPair, c.modifiers}});
     m.vPrevStepMove = {};
     m.vRootPrev = m.vBodyPosition = {};
     Moves(m, 3.0f, 5.0f);
@@ -445,8 +440,8 @@ TEST_F(MovementTest, AttackSteeringInItsWindowAndItsDecayOutside) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MovementCharacter& m = Mover();
-    RunAttack(m, {{kValueWindowPair, c.window ? std::vector<std::vector<int32_t>>{{0, 0, 0, 0, 10, 1}}
-                                              : std::vector<std::vector<int32_t>>{}}});
+    attacks_.Run(m, {{kValueWindowPair, c.window ? std::vector<std::vector<int32_t>>{{0, 0, 0, 0, 10, 1}}
+                                                 : std::vector<std::vector<int32_t>>{}}});
     m.fMotionFrame = 4.0f;
     m.fPrevMotionFrame = 3.0f;
     m.vWorldWanted = {0, 0, 10, 0};

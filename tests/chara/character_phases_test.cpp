@@ -50,11 +50,6 @@ class PhasesTest : public ActionTest {
     return c;
   }
 
-  void RunAttack(CCharacter& c, std::map<int, std::vector<std::vector<int32_t>>> arrays) {
-    attacks_.Run(c, std::move(arrays));
-  }
-
- private:
   RunningAttacks attacks_;
 };
 
@@ -122,8 +117,8 @@ TEST_F(PhasesTest, GravityByActionAndStep) {
     SCOPED_TRACE(c.what);
     ActionCharacter& ch = Live();
     if (c.action == 3)
-      RunAttack(ch, {{kHoverPair, c.hovers ? std::vector<std::vector<int32_t>>{{0, 0, 0, 4}}
-                                           : std::vector<std::vector<int32_t>>{}}});
+      attacks_.Run(ch, {{kHoverPair, c.hovers ? std::vector<std::vector<int32_t>>{{0, 0, 0, 4}}
+                                              : std::vector<std::vector<int32_t>>{}}});
     ch.iAction = c.action;
     ch.iActionStep = c.step;
     ch.iMode = c.mode;
@@ -174,7 +169,7 @@ TEST_F(PhasesTest, TurningByTheStepTableAndTheAttacksTurnEntries) {
     if (c.action == 3) {
       std::vector<std::vector<int32_t>> entries;
       if (c.turn_entry != 0.0f) entries = {{0, 0, 0, Bits(0.25f)}, {0, 0, 0, Bits(c.turn_entry)}};
-      RunAttack(ch, {{kTurnPair, entries}});
+      attacks_.Run(ch, {{kTurnPair, entries}});
     }
     ch.iAction = c.action;
     ch.iActionStep = c.step;
