@@ -373,6 +373,8 @@ TEST_F(MovementTest, FacialPatternsAtTheirFrame) {
   ASSERT_NE(facial.pendingEntry, nullptr);
   EXPECT_EQ(facial.pendingEntry->id, 7);
   EXPECT_EQ(facial.pendingBlink, 1);
+  // The controller goes before the character's release reaches it.
+  m.facial = nullptr;
 }
 
 TEST_F(MovementTest, ABlurStartsWhiteWithItsLengthThreePassesCapturedOnce) {
