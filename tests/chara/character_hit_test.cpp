@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "attack_table_fixture.h"
 #include "cast/cast_ctrl.h"
 #include "cast/character_hooks.h"
 #include "game/session_state.h"
@@ -105,6 +106,20 @@ TEST_F(HitTest, RefusedHitsLeaveTheRecordUntouched) {
 }
 
 TEST_F(HitTest, ImmunityCasesAndTheirNeighbours) {
+  // An attack whose timed event of kind 0 covers frames 10..20.
+  qv::test::AttackEntryPlan plan = PlanWithAttacks(1);
+  std::vector<int32_t> event(16, 0);
+  event[4] = 5;
+  event[5] = 10;
+  plan.attacks[0][9].records = {event};
+  const AttackBook book(plan);
+  auto attacking_at = [&](float frame) {
+    return [&book, frame](HitCharacter& t) {
+      t.iAction = 3, t.iActionStep = 1;
+      t.pActionData = &book.data->records[0];
+      t.fMotionFrame = frame;
+    };
+  };
   struct Case {
     const char* name;
     std::function<void(HitCharacter&)> setup;
@@ -113,6 +128,8 @@ TEST_F(HitTest, ImmunityCasesAndTheirNeighbours) {
   };
   const Case cases[] = {
       {"nothing", [](HitCharacter&) {}, 0, false},
+      {"inside an invincible timed event", attacking_at(15.0f), 0, true},
+      {"after the invincible timed event", attacking_at(25.0f), 0, false},
       {"damage step 14", [](HitCharacter& t) { t.iAction = 6, t.iActionStep = 14; }, 0, false},
       {"attack step 3", [](HitCharacter& t) { t.iAction = 3, t.iActionStep = 3; }, 0, false},
       {"deflecting against kind 0", [](HitCharacter& t) { t.cEquipEffect[0] = 1; }, 0, true},
@@ -278,21 +295,23 @@ TEST_F(HitTest, QuestDamageRulesAgainstAnEnemy) {
     int flags;
     int target_kind;
     bool hurts;
+    int mission = 0;  // 3: the current mission has no quest row
   };
   const Case cases[] = {
-      {0, 0, 1, 1, true}, {1, 4, 0, 1, true},  {1, 0, 0, 1, false}, {1, 5, 0, 1, false},
-      {2, 5, 0, 1, true}, {2, 4, 0, 1, false}, {3, 0, 1, 1, false}, {3, 0, 0, 1, true},
-      {3, 6, 1, 1, true}, {4, 0, 1, 1, true},  {1, 0, 0, 0, true},  {3, 2, 1, 0, true},
+      {0, 0, 1, 1, true},    {1, 4, 0, 1, true},  {1, 0, 0, 1, false}, {1, 5, 0, 1, false},
+      {2, 5, 0, 1, true},    {2, 4, 0, 1, false}, {3, 0, 1, 1, false}, {3, 0, 0, 1, true},
+      {3, 6, 1, 1, true},    {4, 0, 1, 1, true},  {1, 0, 0, 0, true},  {3, 2, 1, 0, true},
+      {1, 0, 0, 1, true, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "rule " << c.rule << ", kind " << c.kind << ", flags " << c.flags
-                                      << ", target kind " << c.target_kind);
+                                      << ", target kind " << c.target_kind << ", mission " << c.mission);
     ScenarioPlan scenario;
     scenario.quests.push_back({});
     scenario.quests[0].name = "q1_00";
     scenario.quests[0].rule = c.rule;
     InstalledScenario installed(scenario);
-    SetCurrentMissionId(0);
+    SetCurrentMissionId(c.mission);
     target->damageRecord = {};
     target->damageRecord.iReaction = -1;
     target->SetKind(c.target_kind);
