@@ -119,6 +119,7 @@ void CCharacter::ClearStateMembers() {
   bVisible = bDrawHpBar = bVoiceReady = bPoseRefresh = 0;
   bTimelineHidden_ = 0;
   Zero(bPlacedModelEffect_);
+  iMovedAction_ = -1;
   iMode = iAction = iActionStep = iPrevAction = 0;
   uRequestBits = 0;
   vMoveInput = {};
@@ -311,18 +312,7 @@ const void* CCharacter::GetCommonAttackData() { return nullptr; }        // 106
 bool CCharacter::CanSwitchOut() { return false; }                        // 132
 bool CCharacter::IsFreeToSwitch() { return false; }                      // 133
 void CCharacter::OnActionStep(int, int) {}                               // 137
-void CCharacter::UpdateTimers() {}                                       // 147
-void CCharacter::UpdateStatusEffects() {}                                // 148
-void CCharacter::UpdateGauges() {}                                       // 150
-void CCharacter::UpdateTurn() {}                                         // 151
-void CCharacter::ApplyVelocity() {}                                      // 152
-void CCharacter::UpdateLockOn() {}                                       // 153
 void CCharacter::OnFormAttack() {}                                       // 155
-void CCharacter::UpdateMovement() {}                                     // 158
-void CCharacter::ApplyGravity() {}                                       // 159
-void CCharacter::CheckFallOut() {}                                       // 160
-void CCharacter::StepTimelines() {}                                      // 161
-void CCharacter::UpdateLateEffects() {}                                  // 162
 float CCharacter::GetTurnStep() { return 8.0f * fStepTime; }             // 172
 int CCharacter::GetExtraPartCapacity() { return kAccessoryRecords; }     // 190
 int CCharacter::GetCharaAccCount() { return iCharaAccCount; }            // 191

@@ -992,6 +992,26 @@ class CCharacter : public CCast {
   // The placed-effect places that hold a model effect's id rather than a
   // particle effect's handle.
   uint8_t bPlacedModelEffect_[kPlacedEffects] = {};
+  // The action of the last movement phase: leaving a walk changes the
+  // blend rates for the first movement of the next action only.
+  int32_t iMovedAction_ = -1;
+
+  // Word 11 of the current motion entry, the motion's own speed; 1.0
+  // without a current motion.
+  float CurrentEntrySpeed() const;
+  // The movement phase's timeline speed windows (steps 9), the running
+  // attack's speed entries and modifier events (10), and the camera,
+  // facial, blur and fade events (11 to 15).
+  void RunMotionSpeedEvents();
+  void RunAttackSpeedEntries();
+  void RunTimelineViewEvents();
+  // A status effect at the body's bone (its root and half the height up
+  // when the body has no such bone), scaled by the cast's scale and size;
+  // the handle or -1.
+  int PlayStatusEffect(int effect_id, const char* bone_name);
+  // The held target forgotten and, while the camera follows this
+  // character, its marker stopped.
+  void DropLockOn();
 
   // The timeline's placed effect j stopped (at once with now, else let
   // finish; a model effect only forgotten) and its place freed.

@@ -265,6 +265,7 @@ void CCharacter::SetupState() {  // 51
   vVelocity = vSteerVelocity = {};
   vTurnTarget = vRootPrev = vRootOffset = vStepMove = vPrevStepMove = vStepExtra = vStepPush =
       vPushVelocity = {};
+  iMovedAction_ = -1;
   fPushDamping = 0.0f;
   fStepMoveScale = 0.0f;
   fActionTime = fActionStepTime = fPrevActionTime = fPrevActionStepTime = 0.0f;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -63,9 +64,11 @@ class ActionTest : public CharaModelTest {
   }
 
   // An appeared character (so idle, on the ground, 100 hit points) whose
-  // own motion set holds the motions.
-  ActionCharacter& Ready(std::initializer_list<Motion> motions) {
-    ActionCharacter& c = Make<ActionCharacter>();
+  // own motion set holds the motions and the timelines (by motion id).
+  template <class T = ActionCharacter>
+  T& Ready(std::initializer_list<Motion> motions,
+           const std::map<int, qv::test::TimelinePlan>& timelines = {}) {
+    T& c = Make<T>();
     GiveBody(c, box_);
     c.BindData();
     qv::test::MotionSetPlan plan;
@@ -80,6 +83,7 @@ class ActionTest : public CharaModelTest {
       c.pModelMotions[0][0][index] = BuildTipRamp(m.frames);
       ++index;
     }
+    plan.timelines = timelines;
     sets_.push_back(std::make_unique<std::vector<uint8_t>>(qv::test::BuildMotionSetEntry(plan)));
     const std::vector<uint8_t>& bytes = *sets_.back();
     DataCursor cursor = MakeDataCursor(bytes.data(), static_cast<int64_t>(bytes.size()));

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "chara/chara_data.h"
@@ -62,6 +63,25 @@ inline qv::test::AttackEntryPlan PlanWithAttacks(size_t attacks) {
   plan.attacks.resize(attacks);
   return plan;
 }
+
+// Books kept for characters that run a single attack.
+class RunningAttacks {
+ public:
+  // One attack whose arrays (by pair) hold the records becomes the
+  // character's running attack, in action 3.
+  void Run(CCharacter& c, std::map<int, std::vector<std::vector<int32_t>>> arrays) {
+    qv::test::AttackEntryPlan plan = PlanWithAttacks(1);
+    for (auto& [pair, records] : arrays)
+      plan.attacks[0][static_cast<size_t>(pair)].records = std::move(records);
+    books_.push_back(std::make_unique<AttackBook>(plan));
+    c.pAttackData = books_.back()->data.get();
+    c.pActionData = &c.pAttackData->records[0];
+    c.iAction = 3;
+  }
+
+ private:
+  std::vector<std::unique_ptr<AttackBook>> books_;
+};
 
 class AttackCharacter : public RecordingCharacter {
  public:
