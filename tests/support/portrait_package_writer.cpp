@@ -1,6 +1,8 @@
 #include "support/portrait_package_writer.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "support/cat_writer.h"
 #include "support/image_files.h"
@@ -57,6 +59,21 @@ std::string PortraitKey2(int pose) {
 
 std::string PortraitPath(int character, int pose) {
   return "adv/" + PortraitKey1(character) + "_" + PortraitKey2(pose) + ".cat";
+}
+
+bool WritePortraitPackage(const std::string& data, int character, int pose, const PortraitPackagePlan& plan,
+                          FnmTable* table) {
+  const std::string path = PortraitPath(character, pose);
+  std::error_code error;
+  std::filesystem::create_directories(data + "/adv", error);
+  const std::vector<uint8_t> bytes = BuildPortraitPackage(plan);
+  std::ofstream out(data + "/" + path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) return false;
+  if (table->name.empty()) table->name = "ADV";
+  table->entries.push_back(
+      FnmEntry{PortraitKey1(character), PortraitKey2(pose), "", PortraitKey1(character), path, 0, {}});
+  return true;
 }
 
 }  // namespace qv::test

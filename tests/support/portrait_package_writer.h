@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/face_model_writer.h"
+#include "support/fnm_writer.h"
 
 namespace qv::test {
 
@@ -28,5 +29,9 @@ std::vector<uint8_t> BuildPortraitPackage(const PortraitPackagePlan& plan);
 std::string PortraitKey1(int character);
 std::string PortraitKey2(int pose);
 std::string PortraitPath(int character, int pose);
+// Writes the package under `data` and lists it in `table` (named "ADV"
+// when it has no name yet). False when the file cannot be written.
+bool WritePortraitPackage(const std::string& data, int character, int pose, const PortraitPackagePlan& plan,
+                          FnmTable* table);
 
 }  // namespace qv::test
