@@ -15,6 +15,11 @@
 
 namespace {
 
+// Without a registered table no face is made, so no other entry is called.
+AdvFace* NoFace(const void*, size_t, const void*, uint32_t) { return nullptr; }
+constexpr AdvFaceHooks kNoFaces{&NoFace};
+const AdvFaceHooks* g_face_hooks = &kNoFaces;
+
 // Frame-timed progress of a fade or move: adds dt, stops at the duration
 // (the state then goes back to none) and gives elapsed / duration.
 float Advance(float* elapsed, int16_t duration, int16_t* state) {
@@ -32,6 +37,9 @@ int16_t Lerp(int16_t a, int16_t b, float t) {
 
 }  // namespace
 
+void SetAdvFaceHooks(const AdvFaceHooks* hooks) { g_face_hooks = hooks != nullptr ? hooks : &kNoFaces; }
+const AdvFaceHooks& GetAdvFaceHooks() { return *g_face_hooks; }
+
 // ------------------------------------------------------------ lifecycle
 
 void AdvPortrait::Init() {
@@ -39,7 +47,7 @@ void AdvPortrait::Init() {
   package_.Release();
   package_.Init();
   package_.MakeBuff(1);
-  Anim2DPortraitInit(&face_);
+  face_ = nullptr;
   visible_ = layer_waves_started_ = read_clips_ = false;
   index_ = character_ = pose_ = -1;
   param_count_ = clip_count_ = expression_count_ = 0;
@@ -77,19 +85,22 @@ void AdvPortrait::Build() {
     int32_t model_size = 0, tex_size = 0;
     const uint8_t* model = GetCatData(slot, "MODEL", 0, &model_size);
     const uint8_t* tex = GetCatData(slot, "TEX", 0, &tex_size);
+    const AdvFaceHooks& hooks = GetAdvFaceHooks();
     if (model != nullptr && model_size > 0) {
-      Anim2DPortraitLoad(&face_, model, static_cast<size_t>(model_size), tex,
-                         static_cast<uint32_t>(tex_size > 0 ? tex_size : 0));
+      face_ = hooks.create(model, static_cast<size_t>(model_size), tex,
+                           static_cast<uint32_t>(tex_size > 0 ? tex_size : 0));
     }
-    param_count_ = static_cast<int16_t>(Anim2DPortraitParamCount(&face_));
-    const int32_t clips = read_clips_ && HasFace() ? CountCatEntries(slot, kCatData, "ANIM") : 0;
-    Anim2DAllocClips(&face_, clips);
-    for (int32_t i = 0; i < clips; ++i) {
-      int32_t size = 0;
-      const uint8_t* entry = GetCatData(slot, "ANIM", i, &size);
-      Anim2DSetClip(&face_, entry, static_cast<size_t>(size > 0 ? size : 0), i);
+    if (face_ != nullptr) {
+      param_count_ = static_cast<int16_t>(hooks.param_count(face_));
+      const int32_t clips = read_clips_ ? CountCatEntries(slot, kCatData, "ANIM") : 0;
+      hooks.alloc_clips(face_, clips);
+      for (int32_t i = 0; i < clips; ++i) {
+        int32_t size = 0;
+        const uint8_t* entry = GetCatData(slot, "ANIM", i, &size);
+        hooks.set_clip(face_, entry, static_cast<size_t>(size > 0 ? size : 0), i);
+      }
+      clip_count_ = static_cast<int16_t>(clips);
     }
-    clip_count_ = static_cast<int16_t>(clips);
   }
   // The face keeps its own copies: the area is free for the next portrait.
   package_.Release();
@@ -98,8 +109,8 @@ void AdvPortrait::Build() {
 }
 
 void AdvPortrait::Release() {
-  Anim2DPortraitRelease(&face_);
-  Anim2DPortraitInit(&face_);
+  if (face_ != nullptr) GetAdvFaceHooks().release(face_);
+  face_ = nullptr;
   package_.Release();
   GetGameMem()->ReleaseArea(kAreaName);
   attached_ = nullptr;
@@ -140,11 +151,11 @@ void AdvPortrait::Update(AdvScreenZoom* zoom) {
     RestoreExpression();
     expression_pending_ = false;
   }
-  Anim2DPortraitFrame(&face_, &x, &y, &w, &h);
+  if (face_ != nullptr) GetAdvFaceHooks().frame(face_, &x, &y, &w, &h);
   drawn_ = {static_cast<int16_t>(static_cast<float>(x) + draw_offset_), static_cast<int16_t>(y),
             static_cast<int16_t>(w), static_cast<int16_t>(h)};
   if (!layer_waves_started_) {
-    Anim2DPortraitStartLayerWaves(&face_);
+    if (face_ != nullptr) GetAdvFaceHooks().start_layer_waves(face_);
     layer_waves_started_ = true;
   }
   if (attached_ != nullptr && attached_->IsAnimEndWrap()) attached_ = nullptr;
@@ -171,9 +182,10 @@ void AdvPortrait::Draw() {
   const float x = drawn_.x, y = drawn_.y, w = drawn_.w, h = drawn_.h;
   const int half_w = GetScreenWidth() / 2, half_h = GetScreenHeight() / 2;
   if (!(x < half_w && x + w > 0.0f && y < half_h && y + h > 0.0f)) return;
-  Anim2DBeginDraw();
-  Anim2DPortraitDraw(&face_, drawn_.x, drawn_.y, drawn_.w, drawn_.h);
-  Anim2DEndDraw();
+  const AdvFaceHooks& hooks = GetAdvFaceHooks();
+  hooks.begin_draw();
+  hooks.draw(face_, drawn_.x, drawn_.y, drawn_.w, drawn_.h);
+  hooks.end_draw();
 }
 
 void AdvPortrait::DrawAttachment(const Matrix44& view, const Matrix44& projection) {
@@ -235,7 +247,7 @@ void AdvPortrait::PlayExpression(int32_t clip) {
   if (clip < 0 || clip >= clip_count_) return;
   const PortraitClipExpression* entry = GetPortraitClipExpression(character_, pose_, clip);
   if (entry != nullptr) ApplyExpression(entry->expression, true);
-  Anim2DPortraitPlayClip(&face_, clip, kClipTransitionMs, 0);
+  if (face_ != nullptr) GetAdvFaceHooks().play_clip(face_, clip, kClipTransitionMs, 0);
   clip_ = static_cast<int16_t>(clip);
   expression_pending_ = true;
 }
@@ -245,18 +257,20 @@ void AdvPortrait::ApplyExpression(int32_t expression, bool forced) {
   if (!forced && !IsIdle()) return;
   PortraitExpressionChange change;
   if (!ResolvePortraitExpression(character_, expression, &change)) return;
-  for (int32_t key = 0; key < kPortraitKeyCount; ++key) {
-    if (change.keys_off[key]) Anim2DPortraitShowLayer(&face_, key, 0);
+  if (face_ != nullptr) {
+    const AdvFaceHooks& hooks = GetAdvFaceHooks();
+    for (int32_t key = 0; key < kPortraitKeyCount; ++key) {
+      if (change.keys_off[key]) hooks.show_layer(face_, key, 0);
+    }
+    for (int32_t key = 0; key < kPortraitKeyCount; ++key) {
+      if (!change.keys_on[key]) continue;
+      hooks.show_layer(face_, key, 1);
+      hooks.set_layer_float(face_, key, 1.0f);
+    }
+    hooks.select_variant(face_, 8, change.variant);
+    hooks.select_variant(face_, 9, change.variant);
+    hooks.set_mouth_layers(face_, change.mouth_layers[0], change.mouth_layers[1], change.mouth_layers[2]);
   }
-  for (int32_t key = 0; key < kPortraitKeyCount; ++key) {
-    if (!change.keys_on[key]) continue;
-    Anim2DPortraitShowLayer(&face_, key, 1);
-    Anim2DPortraitSetLayerFloat(&face_, key, 1.0f);
-  }
-  Anim2DPortraitSelectVariant(&face_, 8, change.variant);
-  Anim2DPortraitSelectVariant(&face_, 9, change.variant);
-  Anim2DPortraitSetMouthLayers(&face_, change.mouth_layers[0], change.mouth_layers[1],
-                               change.mouth_layers[2]);
   expression_ = static_cast<int16_t>(expression);
   part_set_ = change.part_set;
 }
@@ -264,13 +278,21 @@ void AdvPortrait::ApplyExpression(int32_t expression, bool forced) {
 // ------------------------------------------------------------- lip-sync
 
 void AdvPortrait::StartLipSync(const LipSyncEntry& entry) {
-  if (part_set_ == 0) return;
-  Anim2DPortraitLipSync(&face_, entry.data, entry.size, kLipSyncLeadInMs, kLipSyncLeadOutMs);
+  if (part_set_ == 0 || face_ == nullptr) return;
+  GetAdvFaceHooks().lip_sync(face_, entry.data, entry.size, kLipSyncLeadInMs, kLipSyncLeadOutMs);
 }
 
-void AdvPortrait::StopLipSync() { Anim2DPortraitStopLipSync(&face_); }
-void AdvPortrait::PauseLipSync() { Anim2DPortraitPauseLipSync(&face_); }
-void AdvPortrait::ResumeLipSync() { Anim2DPortraitResumeLipSync(&face_); }
+void AdvPortrait::StopLipSync() {
+  if (face_ != nullptr) GetAdvFaceHooks().stop_lip_sync(face_);
+}
+void AdvPortrait::PauseLipSync() {
+  if (face_ != nullptr) GetAdvFaceHooks().pause_lip_sync(face_);
+}
+void AdvPortrait::ResumeLipSync() {
+  if (face_ != nullptr) GetAdvFaceHooks().resume_lip_sync(face_);
+}
+
+bool AdvPortrait::IsIdle() const { return face_ == nullptr || GetAdvFaceHooks().is_idle(face_); }
 
 // --------------------------------------------------------------- effect
 

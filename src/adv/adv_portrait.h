@@ -16,10 +16,10 @@
 // and draw pass (Draw, DrawAttachment), kept apart by the render lock.
 #include <cstdint>
 
+#include "adv/adv_face_hooks.h"
 #include "adv/adv_lipsync.h"
 #include "adv/adv_portrait_slot.h"
 #include "assets/cat_asset.h"
-#include "face2d/anim2d.h"
 
 class AdvScreenZoom;
 class CMenuBaseUi;
@@ -84,7 +84,7 @@ class AdvPortrait {
   // while a clip runs.
   void ApplyExpression(int32_t expression, bool forced);
   void RestoreExpression() { ApplyExpression(expression_, false); }
-  bool IsIdle() const { return Anim2DPortraitIsIdle(&face_); }
+  bool IsIdle() const;
 
   // Lip-sync with the voice's entry; nothing while the expression's part
   // set is 0 (a face that does not speak).
@@ -118,7 +118,7 @@ class AdvPortrait {
   int32_t GetExpressionCount() const { return expression_count_; }
   int32_t GetClip() const { return clip_; }
   int32_t GetPartSet() const { return part_set_; }
-  bool HasFace() const { return face_.face != nullptr; }
+  bool HasFace() const { return face_ != nullptr; }
   bool IsExpressionPending() const { return expression_pending_; }
   int16_t GetFadeState() const { return fade_state_; }
   int16_t GetMoveState() const { return move_state_; }
@@ -126,13 +126,13 @@ class AdvPortrait {
   float GetDrawOffset() const { return draw_offset_; }
   const PortraitSlotRect& GetRect() const { return rect_; }
   const PortraitSlotRect& GetDrawnRect() const { return drawn_; }
-  const Anim2DPortrait& GetFace() const { return face_; }
+  const AdvFace* GetFace() const { return face_; }
 
  private:
   // Starts a slide from and to the current rectangle.
   void StartMove(int32_t frames);
 
-  Anim2DPortrait face_{};
+  AdvFace* face_ = nullptr;  // owned; null: no face
   CCatAsset package_;
   bool visible_ = false;
   bool layer_waves_started_ = false;

@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "support/adv_ui_writer.h"
-#include "support/portrait_package_writer.h"
 #include "support/cat_writer.h"
 #include "support/chara_package_writer.h"
 #include "support/chara_table_writer.h"
@@ -21,6 +20,7 @@
 #include "support/loading_screen_writer.h"
 #include "support/message_win_writer.h"
 #include "support/name_key.h"
+#include "support/portrait_package_writer.h"
 #include "support/rect_table_writer.h"
 #include "support/rmo_writer.h"
 #include "support/save_block_writer.h"
@@ -472,8 +472,8 @@ ScenarioPackPlan TestStoryPackPlan() {
   for (int i = 0; i < 9; ++i) slots.push_back({"s" + std::to_string(i)});
   slots.push_back({"中"});
   const std::vector<std::vector<std::vector<std::string>>> tables = {
-      {{"hana", "0"}}, {{"t4"}}, {{"t5"}}, {{"t6"}}, {{"t7"}}, {{"t8"}}, {{"t9"}}, {{"t10"}}, {{"t11"}},
-      slots, {{"フェード"}}, {{"t14"}}, {{"t15"}}, {{"e0", "p0"}}};
+      {{"hana", "0"}}, {{"t4"}},  {{"t5"}}, {{"t6"}},       {{"t7"}},  {{"t8"}},  {{"t9"}},
+      {{"t10"}},       {{"t11"}}, slots,    {{"フェード"}}, {{"t14"}}, {{"t15"}}, {{"e0", "p0"}}};
   for (const auto& rows : tables) plan.csv.push_back(WriteCsvRows(rows));
   plan.lipsync = {{"v000.env", BuildLipSyncEntry(8000, {0, 64, 128, 255})}};
   return plan;

@@ -15,6 +15,7 @@
 #include "adv/adv_portrait_tables.h"
 #include "adv/adv_widgets_rig.h"
 #include "adv/adv_zoom.h"
+#include "app/adv_face_bridge.h"
 #include "face2d/anim2d.h"
 #include "face2d/runtime/face_context.h"
 #include "face2d/runtime/face_system.h"
@@ -49,10 +50,12 @@ class AdvPortraitTest : public qv::test::AdvWidgetsTest {
     g_ticks = 1000;
     Anim2DSetTickSource(&TestTicks);
     Anim2DInit();
+    SetAdvFaceHooks(&AdvFaceBridge());
   }
   void TearDown() override {
     for (AdvPortrait& p : portraits_) p.Release();
     rig_.Stop();
+    SetAdvFaceHooks(nullptr);
     Anim2DShutdown();
     FaceSetAllocator(nullptr, nullptr);
     Anim2DSetTickSource(nullptr);
@@ -85,7 +88,9 @@ class AdvPortraitTest : public qv::test::AdvWidgetsTest {
   static void Updates(AdvPortrait* p, int n) {
     for (int i = 0; i < n; ++i) p->Update(nullptr);
   }
-  static const int32_t* MouthLayers(const AdvPortrait& p) { return p.GetFace().face->idle.mouth.layers; }
+  static const int32_t* MouthLayers(const AdvPortrait& p) {
+    return GetAdvFacePortrait(p.GetFace())->face->idle.mouth.layers;
+  }
 
   qv::test::AdvPicturesRig rig_;
   AdvPortrait portraits_[2];
@@ -151,7 +156,7 @@ TEST_F(AdvPortraitTest, AnExpressionClipForcesItsExpressionAndReappliesItWhenItE
   EXPECT_TRUE(p.IsExpressionPending());
   // The clip leaves the face with other mouth layers; its end restores the
   // expression's in the first update after it.
-  Anim2DPortraitSetMouthLayers(const_cast<Anim2DPortrait*>(&p.GetFace()), 5, 6, 7);
+  Anim2DPortraitSetMouthLayers(const_cast<Anim2DPortrait*>(GetAdvFacePortrait(p.GetFace())), 5, 6, 7);
   At(60000);
   p.Update(nullptr);
   ASSERT_TRUE(p.IsIdle());
@@ -306,14 +311,14 @@ TEST_F(AdvPortraitTest, LipSyncFollowsThePartSetOfTheExpression) {
   p.ApplyExpression(29, false);
   ASSERT_EQ(p.GetPartSet(), 0);
   p.StartLipSync(entry);
-  EXPECT_EQ(p.GetFace().envelope.samples, nullptr);
+  EXPECT_EQ(GetAdvFacePortrait(p.GetFace())->envelope.samples, nullptr);
   // Expression 7 has part set 2: mouth layers 10, 11, 12 and the line.
   p.ApplyExpression(7, false);
   const int32_t expected[3] = {10, 11, 12};
   EXPECT_TRUE(std::equal(expected, expected + 3, MouthLayers(p)));
   p.StartLipSync(entry);
-  EXPECT_EQ(p.GetFace().envelope.samples, line.data() + 44);
-  EXPECT_EQ(p.GetFace().envelope.count, 16000);
+  EXPECT_EQ(GetAdvFacePortrait(p.GetFace())->envelope.samples, line.data() + 44);
+  EXPECT_EQ(GetAdvFacePortrait(p.GetFace())->envelope.count, 16000);
   p.StopLipSync();
 }
 

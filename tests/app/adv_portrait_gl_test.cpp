@@ -11,6 +11,7 @@
 
 #include "adv/adv_pictures_rig.h"
 #include "adv/adv_player.h"
+#include "app/adv_face_bridge.h"
 #include "face2d/anim2d.h"
 #include "face2d/runtime/face_system.h"
 #include "support/face_model_writer.h"
@@ -54,6 +55,7 @@ class AdvPortraitGlTest : public qv::test::UiGlTest {
     g_ticks = 5000;
     Anim2DSetTickSource(&TestTicks);
     Anim2DInit();
+    SetAdvFaceHooks(&AdvFaceBridge());
     ASSERT_NO_FATAL_FAILURE(rig_.StartFiles(
         "ADV", {{qv::test::PortraitKey1(0), qv::test::PortraitKey2(0), qv::test::PortraitPath(0, 0),
                  qv::test::BuildPortraitPackage(qv::test::PortraitPackagePlan{})}}));
@@ -75,6 +77,7 @@ class AdvPortraitGlTest : public qv::test::UiGlTest {
     if (player_ != nullptr) player_->Release();
     player_.reset();
     rig_.Stop();
+    SetAdvFaceHooks(nullptr);
     Anim2DShutdown();
     FaceSetAllocator(nullptr, nullptr);
     Anim2DSetTickSource(nullptr);

@@ -14,6 +14,7 @@
 #include "adv/adv_scene_rig.h"
 #include "adv/menu_keys.h"
 #include "adv/story_packs.h"
+#include "app/adv_face_bridge.h"
 #include "cast/cast_rig.h"
 #include "face2d/anim2d.h"
 #include "face2d/runtime/face_system.h"
@@ -99,6 +100,7 @@ class AdvScenePlayTest : public CastRendererTest {
     if (HasFatalFailure()) return;
     qv::test::StartUiCatObjects();
     Anim2DInit();
+    SetAdvFaceHooks(&AdvFaceBridge());
     sound_.Publish(qv::test::BanksWithStory(true));
     ASSERT_NO_FATAL_FAILURE(sound_.Boot());
     ResetSessionState();
@@ -124,6 +126,7 @@ class AdvScenePlayTest : public CastRendererTest {
     SetNextScriptKind(0);
     keys_.Stop();
     ResetSessionState();
+    SetAdvFaceHooks(nullptr);
     Anim2DShutdown();
     FaceSetAllocator(nullptr, nullptr);
     qv::test::StopUiCatObjects();
@@ -206,7 +209,8 @@ TEST_F(AdvScenePlayTest, AScenePlaysItsPagesWaitBranchMusicAndFlag) {
         EXPECT_TRUE(hana.IsVisible());
         EXPECT_EQ(hana.GetSlot(), 1);
         EXPECT_EQ(hana.GetExpression(), 2);
-        EXPECT_NE(hana.GetFace().envelope.samples, nullptr) << "the line plays on the face";
+        EXPECT_NE(GetAdvFacePortrait(hana.GetFace())->envelope.samples, nullptr)
+            << "the line plays on the face";
       }
       Frame(decide);
       if (Ended()) break;
