@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "adv/adv_effect_rig.h"
 #include "adv/adv_effect_ui.h"
 #include "adv/adv_widgets_rig.h"
 #include "assets/file_name_db.h"
@@ -197,11 +198,7 @@ TEST_F(AdvEffectBankTest, LoadIsFalseWithoutTheEffectsFile) {
 TEST_F(AdvEffectBankTest, WidgetSetHandsOutTheBanksCopies) {
   ASSERT_NO_FATAL_FAILURE(Bind());
   AdvEffectBank& bank = set_.GetEffectBank();
-  qv::test::ReserveUiArea(AdvEffectBank::kAreaName);
-  ASSERT_NO_FATAL_FAILURE(
-      qv::test::LoadUiPackage(bank.GetCatSlot(), AdvEffectBank::kAreaName, "ui/adveff.cat",
-                              effect_bytes_ = qv::test::BuildUiPackage(qv::test::AdvEffectUiPlan()).bytes));
-  bank.Bind();
+  ASSERT_NO_FATAL_FAILURE(qv::test::BindEffectPackage(&bank, &effect_bytes_));
   CMenuBaseUi* e = set_.GetFreeEffect(9);
   ASSERT_EQ(e, bank.GetInstance(9, 0));
   EXPECT_TRUE(HasModel(bank.GetInstance(9, 0)));

@@ -118,7 +118,7 @@ TEST(AdvPacksTest, LoadPacksQueuesTheThreePacksOfTheKind) {
       SetVoiceLanguage(language);
       p.Reset();
       ASSERT_TRUE(p.LoadPacks(kind));
-      ASSERT_EQ(PackRig::Queued(), 4);
+      ASSERT_EQ(PackRig::Queued(), 5);
       const std::string files[] = {"scenario/script_" + std::to_string(kind) + ".cat",
                                    language == 0 ? "scenario/lipsync_en.cat" : "scenario/lipsync.cat",
                                    "scenario/csv.cat"};
@@ -133,8 +133,14 @@ TEST(AdvPacksTest, LoadPacksQueuesTheThreePacksOfTheKind) {
       EXPECT_TRUE(EndsWith(static_cast<const FileNameEntry*>(ui->arg0)->path, "ui/adv.cat"));
       EXPECT_EQ(ui->arg1, p.widgets.GetCatSlot());
       EXPECT_EQ(reinterpret_cast<GameMemArea*>(ui->arg2), GetGameMem()->FindArea("adv_ui"));
+      // The effect bank's own package after the widget set's.
+      const LoadRequest* effects = LoadQueueRecord(4);
+      EXPECT_TRUE(EndsWith(static_cast<const FileNameEntry*>(effects->arg0)->path, "ui/adveff.cat"));
+      EXPECT_EQ(effects->arg1, p.widgets.GetEffectBank().GetCatSlot());
+      EXPECT_EQ(reinterpret_cast<GameMemArea*>(effects->arg2), GetGameMem()->FindArea("adveff_ui"));
       ASSERT_GE(qv::test::StepUntilIdle(), 0);
       for (const char* label : kLabels) EXPECT_TRUE(IsCatSlotLoaded(p.packs.FindSlot(label))) << label;
+      EXPECT_TRUE(IsCatSlotLoaded(p.widgets.GetEffectBank().GetCatSlot()));
       EXPECT_EQ(p.scenario_kind, kind);
       EXPECT_EQ(p.news_mode, kind == 2);
       EXPECT_EQ(p.widgets.IsNewsMode(), kind == 2);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "adv/adv_effect_rig.h"
 #include "adv/adv_face_clock.h"
 #include "adv/adv_pictures_rig.h"
 #include "adv/adv_player.h"
@@ -157,12 +158,7 @@ class AdvUpdateTest : public qv::test::AdvWidgetsTest {
   }
   // The effect bank bound to the effect writer's package.
   void BindEffectBank() {
-    AdvEffectBank& bank = player_->widgets.GetEffectBank();
-    qv::test::ReserveUiArea(AdvEffectBank::kAreaName);
-    effect_package_ = qv::test::BuildUiPackage(qv::test::AdvEffectUiPlan()).bytes;
-    ASSERT_NO_FATAL_FAILURE(qv::test::LoadUiPackage(bank.GetCatSlot(), AdvEffectBank::kAreaName,
-                                                    "ui/adveff.cat", effect_package_));
-    bank.Bind();
+    ASSERT_NO_FATAL_FAILURE(qv::test::BindEffectPackage(&player_->widgets.GetEffectBank(), &effect_package_));
   }
   // Lip-sync names for the story voices "cue000".."cue003".
   void MakeLipSync() {
@@ -1244,7 +1240,7 @@ TEST_F(AdvUpdateTest, TheEffectQueueAttachesACopyOfTheBank) {
   AdvPlayer& p = *player_;
   MakePortraits({{0, 0}, {1, 0}});
   AdvEffectBank& bank = p.widgets.GetEffectBank();
-  ASSERT_NO_FATAL_FAILURE(BindEffectBank());
+  ASSERT_NO_FATAL_FAILURE(qv::test::BindEffectPackage(&bank, &effect_package_));
   p.QueueEffect(9, 0, 1, 1);
   Frame();
   EXPECT_EQ(p.portraits[1].GetAttachment(), bank.GetInstance(9, 0));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "adv/adv_effect_rig.h"
 #include "adv/adv_effect_ui.h"
 #include "adv/adv_pictures_rig.h"
 #include "adv/adv_portrait_tables.h"
@@ -330,11 +331,7 @@ class AdvPortraitEffectTest : public AdvPortraitTest {
     AdvPortraitTest::SetUp();
     if (HasFatalFailure()) return;
     bank_.Reset();
-    qv::test::ReserveUiArea(AdvEffectBank::kAreaName);
-    bytes_ = qv::test::BuildUiPackage(qv::test::AdvEffectUiPlan()).bytes;
-    ASSERT_NO_FATAL_FAILURE(
-        qv::test::LoadUiPackage(bank_.GetCatSlot(), AdvEffectBank::kAreaName, "ui/adveff.cat", bytes_));
-    bank_.Bind();
+    ASSERT_NO_FATAL_FAILURE(qv::test::BindEffectPackage(&bank_, &bytes_));
   }
   void TearDown() override {
     bank_.Release();
