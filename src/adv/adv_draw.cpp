@@ -79,6 +79,24 @@ void AdvDrawText(const char* text, float x, float y, float r, float g, float b, 
 
 int16_t GetAdvHintBlinkCounter() { return g_hint_blink; }
 
+int AdvPlayer::CollectPortraitBand(int k, AdvPortrait** band) {
+  if (k < 0 || k >= static_cast<int>(std::size(kBands)) || portraits == nullptr) return 0;
+  int n = 0;
+  for (int32_t i = 0; i < portrait_count && n < kAdvMaxPortraits; ++i) {
+    const int32_t slot = portraits[i].GetSlot();
+    if (portraits[i].IsVisible() && slot >= kBands[k].first && slot < kBands[k].last)
+      band[n++] = &portraits[i];
+  }
+  // Insertion sort: at most 8, and equal ones keep the scene's order.
+  for (int i = 1; i < n; ++i) {
+    AdvPortrait* p = band[i];
+    int j = i;
+    for (; j > 0 && AdvPortraitDrawOrder(*band[j - 1], *p) > 0; --j) band[j] = band[j - 1];
+    band[j] = p;
+  }
+  return n;
+}
+
 void AdvPlayer::DrawBackgroundColour() {
   const SpriteRect whole = {
       0.0f, 0.0f, 1.0f, 1.0f, 1.0f, background_rgba[0], background_rgba[1], background_rgba[2], 1.0f};
@@ -105,19 +123,7 @@ void AdvPlayer::Draw() {
         DrawClearSprite();
         widgets.DrawStillBackground();
       }
-      int n = 0;
-      for (int32_t i = 0; i < portrait_count && n < kAdvMaxPortraits; ++i) {
-        const int32_t slot = portraits[i].GetSlot();
-        if (portraits[i].IsVisible() && slot >= kBands[k].first && slot < kBands[k].last)
-          band[n++] = &portraits[i];
-      }
-      // Insertion sort: at most 8, and equal ones keep the scene's order.
-      for (int i = 1; i < n; ++i) {
-        AdvPortrait* p = band[i];
-        int j = i;
-        for (; j > 0 && AdvPortraitDrawOrder(*band[j - 1], *p) > 0; --j) band[j] = band[j - 1];
-        band[j] = p;
-      }
+      const int n = CollectPortraitBand(k, band);
       for (int i = 0; i < n; ++i) {
         band[i]->Draw();
         band[i]->DrawAttachment(view, projection);

@@ -412,16 +412,20 @@ int32_t AdvPlayer::CountMobs() {
   return mob_count;
 }
 
-// The portraits' packages are not loaded yet: their loads set the records
-// up and queue nothing, the finishing step builds nothing.
+// Each portrait loads through the one area "mp_model" and gives it back in
+// its build, so the next one can load. A portrait whose file is missing is
+// still built: it holds no face and draws nothing.
 void AdvPlayer::LoadPortrait(int32_t i) {
   if (i < 0 || i >= portrait_count) return;
   const AdvPortraitSeek& seek = portrait_seeks[i];
-  portraits[i].Init(i, seek.character_id, seek.character, seek.pose);
-  portraits[i].SetUseClips(PortraitsUseClips());
+  portraits[i].Init();
+  portraits[i].SetLoadClips(PortraitsUseClips());
+  portraits[i].Load(seek.character, seek.pose, i);
 }
 
-void AdvPlayer::FinishPortrait(int32_t) {}
+void AdvPlayer::FinishPortrait(int32_t i) {
+  if (i >= 0 && i < portrait_count) portraits[i].Build();
+}
 
 void AdvPlayer::LoadBackground(int32_t i) {
   if (i < 0 || i >= background_count || i >= kAdvBackgroundSeeks) return;

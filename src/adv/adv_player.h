@@ -336,6 +336,10 @@ class AdvPlayer : public CGameScript {
   // cross-fade, the widgets, the hidden window's hint, the fades and the
   // open backlog. Nothing at all on the blank frame (mode 3).
   void Draw();
+  // The visible portraits of depth band k (0..6, in drawing order) in the
+  // order they are drawn: smaller first, equal sizes by slot, then the
+  // scene's order. Their number; out holds up to kAdvMaxPortraits.
+  int CollectPortraitBand(int k, AdvPortrait** out);
   // The background colour over the whole screen, opaque.
   void DrawBackgroundColour();
 

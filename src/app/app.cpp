@@ -8,6 +8,7 @@
 
 #include "adv/adv_face_clock.h"
 #include "adv/adv_scene.h"
+#include "app/adv_face_bridge.h"
 #include "assets/cat_asset.h"
 #include "assets/load_queue.h"
 #include "assets/loading_screen_hooks.h"
@@ -176,6 +177,7 @@ void RegisterGameHooks() {
   SetCatDataEntryQuery(&GetCatDataEntry);
   SetScaleMatrixHook(&ScaleMatrixUniform);
   SetAdvFaceClock(&Anim2DUpdateTime);
+  SetAdvFaceHooks(&AdvFaceBridge());
   static constexpr MessageWinHooks kMessageWin{
       &SetMessageWinText,      &SetMessageWinPages,  &SetMessageWinDefault,
       &SetMessageWinLeadVoice, &OpenMessageWin,      &CloseWaitMessage,

@@ -99,6 +99,8 @@ class CMenuBaseUi : public CCast {
   bool PlayAnim(int part, int clip, float speed, int mode);
   void PlayLoop() { PlayAnim(0, 1, 1.0f, -1); }
   bool IsAnimEnd();
+  // The same answer, for callers that hold a widget of another screen.
+  bool IsAnimEndWrap() { return IsAnimEnd(); }
   int GetCurrentClip() const { return current_clip_; }
   int GetFollowUpClip() const { return follow_up_clip_; }
   bool IsAnimPlaying() const { return current_clip_ >= 0; }

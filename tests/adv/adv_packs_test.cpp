@@ -375,7 +375,7 @@ TEST(AdvPacksTest, PortraitsUseClipsButInSevenScenes) {
     p.portrait_seeks[0] = {0, 1, 1, 0, true};
     ASSERT_EQ(p.CountPortraits(), 1);
     p.LoadPortrait(0);
-    EXPECT_EQ(p.portraits[0].UsesClips(), c.clips);
+    EXPECT_EQ(p.portraits[0].GetLoadClips(), c.clips);
   }
   p.Release();
   SetSceneDrawsCrossFade(false);

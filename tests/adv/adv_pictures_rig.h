@@ -28,19 +28,31 @@ struct AdvPictureEntry {
   std::vector<uint8_t> bytes;
 };
 
+// A file listed in the database: table / key1 / key2, at path.
+struct AdvRigFile {
+  std::string key1, key2, path;
+  std::vector<uint8_t> bytes;
+};
+
 class AdvPicturesRig {
  public:
   void Start(const std::vector<AdvPictureEntry>& files) {
+    std::vector<AdvRigFile> listed;
+    for (const AdvPictureEntry& f : files)
+      listed.push_back({f.key, f.name, "ui/" + f.key + f.name + ".tex", f.bytes});
+    StartFiles("UI", listed);
+  }
+  // Any table's files (the portrait packages are under "ADV").
+  void StartFiles(const std::string& table_name, const std::vector<AdvRigFile>& files) {
     const std::string data = folder_ / "data";
     const std::string ini = folder_ / "ApplicationConfig.ini";
     std::ofstream(ini) << "[database]\npath=" << data << "\n";
-    std::filesystem::create_directories(data + "/ui");
     ASSERT_EQ(ReadSettingsFrom(ini.c_str(), nullptr), SettingsResult::kRead);
-    FnmTable table{"UI", {}};
-    for (const AdvPictureEntry& f : files) {
-      const std::string path = "ui/" + f.key + f.name + ".tex";
-      ASSERT_TRUE(WriteBytes(data + "/" + path, f.bytes));
-      table.entries.push_back(FnmEntry{f.key, f.name, "", f.key + f.name, path, 0, {}});
+    FnmTable table{table_name, {}};
+    for (const AdvRigFile& f : files) {
+      std::filesystem::create_directories(std::filesystem::path(data + "/" + f.path).parent_path());
+      ASSERT_TRUE(WriteBytes(data + "/" + f.path, f.bytes));
+      table.entries.push_back(FnmEntry{f.key1, f.key2, "", f.key1 + f.key2, f.path, 0, {}});
     }
     FnmPlan plan;
     plan.tables = {table};

@@ -138,8 +138,9 @@ TEST_F(AdvSceneTest, StepFiveBranchesByTheAssetCounts) {
     EXPECT_EQ(AdvSceneRig::Word(1), 0u) << "the counter is back at 0";
     ASSERT_EQ(p.portrait_count, c.portraits);
     for (int i = 0; i < c.portraits; ++i) {
-      EXPECT_EQ(p.portraits[i].GetEntry(), i);
-      EXPECT_EQ(p.portraits[i].GetCharacterId(), i + 3);
+      // Packages the database lacks: nothing queued, no face built.
+      EXPECT_EQ(p.portraits[i].GetIndex(), -1);
+      EXPECT_FALSE(p.portraits[i].HasFace());
     }
     // Pictures the database lacks: looked up, nothing queued.
     for (int i = 0; i < c.backgrounds; ++i) EXPECT_EQ(p.backgrounds[i].GetNumber(), -1);
@@ -198,9 +199,8 @@ TEST(AdvScenePacksTest, TheScenesPicturesDriveTheAssetSteps) {
     EXPECT_EQ(AdvSceneRig::Word(6), static_cast<uintptr_t>(c.mobs));
     ASSERT_EQ(p.portrait_count, c.portraits);
     for (int i = 0; i < c.portraits; ++i) {
-      EXPECT_EQ(p.portraits[i].GetEntry(), i);
-      EXPECT_EQ(p.portraits[i].GetPose(), p.portrait_seeks[i].pose);
-      EXPECT_EQ(p.portraits[i].UsesClips(), c.clips);
+      EXPECT_FALSE(p.portraits[i].HasFace()) << "the packs list no portrait package";
+      EXPECT_EQ(p.portraits[i].GetLoadClips(), c.clips);
     }
     // The scene's script runs: it has not ended at its start.
     ASSERT_TRUE(AdvSceneRig::RunToStep(14));

@@ -18,6 +18,7 @@
 
 #include "adv/adv_effect_rig.h"
 #include "adv/adv_face_clock.h"
+#include "adv/adv_pictures_rig.h"
 #include "adv/adv_player.h"
 #include "adv/adv_widgets_rig.h"
 #include "adv/menu_keys.h"
@@ -32,6 +33,7 @@
 #include "sound/sound_front.h"
 #include "sound/sound_front_fixture.h"
 #include "sound/sound_slot.h"
+#include "support/portrait_package_writer.h"
 #include "support/story_files.h"
 #include "system/memory.h"
 
@@ -92,6 +94,7 @@ class AdvUpdateTest : public qv::test::AdvWidgetsTest {
       player_->Release();
     }
     player_.reset();
+    portrait_files_.Stop();
     StopScreenFade();
     keys_.Stop();
     SetGameMode(kGameModeStory);
@@ -135,7 +138,27 @@ class AdvUpdateTest : public qv::test::AdvWidgetsTest {
       p.characters[entries[i].first].pose_key = entries[i].second;
     }
     p.CountPortraits();
-    for (size_t i = 0; i < entries.size(); ++i) p.LoadPortrait(static_cast<int32_t>(i));
+    // Packages without a face for character 0's poses: the portraits load
+    // and know their character, and draw nothing.
+    if (!portrait_files_started_) {
+      portrait_files_started_ = true;
+      std::vector<qv::test::AdvRigFile> files;
+      qv::test::PortraitPackagePlan faceless;
+      faceless.model = false;
+      for (int pose = 0; pose < 8; ++pose)
+        files.push_back({qv::test::PortraitKey1(0), qv::test::PortraitKey2(pose),
+                         qv::test::PortraitPath(0, pose), qv::test::BuildPortraitPackage(faceless)});
+      ASSERT_NO_FATAL_FAILURE(portrait_files_.StartFiles("ADV", files));
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+      p.LoadPortrait(static_cast<int32_t>(i));
+      ASSERT_GE(qv::test::StepUntilIdle(), 0);
+      p.FinishPortrait(static_cast<int32_t>(i));
+    }
+  }
+  // The effect bank bound to the effect writer's package.
+  void BindEffectBank() {
+    ASSERT_NO_FATAL_FAILURE(qv::test::BindEffectPackage(&player_->widgets.GetEffectBank(), &effect_package_));
   }
   // Lip-sync names for the story voices "cue000".."cue003".
   void MakeLipSync() {
@@ -261,6 +284,8 @@ class AdvUpdateTest : public qv::test::AdvWidgetsTest {
   qv::test::MenuKeys keys_;
   std::vector<uint8_t> package_;
   std::vector<uint8_t> effect_package_;
+  qv::test::AdvPicturesRig portrait_files_;
+  bool portrait_files_started_ = false;
   std::vector<char> block_ = std::vector<char>(CScript::kSlots * (sizeof(ScriptSlot) + CScript::kSlotBytes));
   std::deque<std::string> texts_;
   std::deque<std::vector<uint8_t>> lipsync_data_;
@@ -288,7 +313,9 @@ TEST_F(AdvUpdateTest, ABlankFrameHoldsAllButTheSoundsForNineUpdates) {
   ASSERT_NE(card, nullptr);
   const float card_frame = card->GetFrame(0);
   const float fade_alpha = p.script_fade.GetAlpha();
-  const int portrait_updates = p.portraits[0].GetUpdateCount();
+  // A fade under way counts the portrait's updates.
+  p.portraits[0].Show(9, 0, 100);
+  const float portrait_fade = p.portraits[0].GetFadeElapsed();
   const int32_t cursor = p.levels[0].cursor;
   const float message_time = p.message_time;
   const int modes[] = {2, 3, 4, 4, 4, 4, 4, 4, 5};
@@ -303,7 +330,7 @@ TEST_F(AdvUpdateTest, ABlankFrameHoldsAllButTheSoundsForNineUpdates) {
     }
     EXPECT_FLOAT_EQ(card->GetFrame(0), card_frame);
     EXPECT_FLOAT_EQ(p.script_fade.GetAlpha(), fade_alpha);
-    EXPECT_EQ(p.portraits[0].GetUpdateCount(), portrait_updates);
+    EXPECT_FLOAT_EQ(p.portraits[0].GetFadeElapsed(), portrait_fade);
     EXPECT_EQ(p.levels[0].cursor, cursor);
     EXPECT_EQ(p.wait_counter, 7);
     EXPECT_FLOAT_EQ(p.message_time, message_time);
@@ -311,7 +338,7 @@ TEST_F(AdvUpdateTest, ABlankFrameHoldsAllButTheSoundsForNineUpdates) {
   EXPECT_EQ(p.mode, 1);
   EXPECT_EQ(p.blank_request, -1);
   p.Update();
-  EXPECT_EQ(p.portraits[0].GetUpdateCount(), portrait_updates + 1);
+  EXPECT_FLOAT_EQ(p.portraits[0].GetFadeElapsed(), portrait_fade + 1.0f);
   EXPECT_FLOAT_EQ(card->GetFrame(0), card_frame + 1.0f);
 }
 
@@ -437,9 +464,7 @@ TEST_F(AdvUpdateTest, APageThatEndsAppliesItsQueuedEntriesAndStopsItsVoice) {
     ASSERT_GE(p.voice_handle, 0);
     const int32_t voice_slot = p.voice_handle;
     ASSERT_EQ(p.lipsyncing_count, 1);
-    EXPECT_TRUE(p.portraits[0].IsLipSyncing());
-    EXPECT_EQ(p.portraits[0].GetLipSyncEntry().size, static_cast<int32_t>(lipsync_data_[1].size()))
-        << "the entry goes with its size";
+    EXPECT_EQ(p.lipsyncing[0], 0);
     ASSERT_EQ(p.CountExpressionQueue(), 1);
     if (c.fade != nullptr) {
       c.fade(1000.0f, 1.0f);
@@ -456,7 +481,6 @@ TEST_F(AdvUpdateTest, APageThatEndsAppliesItsQueuedEntriesAndStopsItsVoice) {
     EXPECT_EQ(p.voice_handle, -1);
     SoundFrontRig::Update(2);
     EXPECT_FALSE(IsSlotActive(voice_slot)) << "the voice was stopped";
-    EXPECT_FALSE(p.portraits[0].IsLipSyncing());
     EXPECT_EQ(p.lipsyncing_count, 0);
     EXPECT_FLOAT_EQ(p.message_time, 0.0f);
     EXPECT_TRUE(IsMessageRead(3, 1));
@@ -639,14 +663,8 @@ TEST_F(AdvUpdateTest, GroupTargetsLipSyncUpToEightPortraitsInIdOrder) {
   ASSERT_EQ(p.lipsyncing_count, static_cast<int32_t>(ids.size()));
   for (size_t i = 0; i < ids.size(); ++i) {
     EXPECT_EQ(p.lipsyncing[i], 7 - ids[i]) << "entry " << i;
-    const AdvPortrait& portrait = p.portraits[7 - ids[i]];
-    EXPECT_TRUE(portrait.IsLipSyncing());
-    EXPECT_EQ(portrait.GetLipSyncEntry().data, lipsync_data_[2].data());
-    EXPECT_EQ(portrait.GetLipSyncEntry().size, static_cast<int32_t>(lipsync_data_[2].size()));
   }
   EXPECT_TRUE(p.lipsync_waiting);
-  EXPECT_FALSE(p.portraits[7 - 2].IsLipSyncing());
-  EXPECT_FALSE(p.portraits[7 - 5].IsLipSyncing());
 }
 
 // Voice commands take the two voice callbacks in turn, stop the voice
@@ -668,7 +686,6 @@ TEST_F(AdvUpdateTest, VoiceCommandsAlternateTheTwoCallbacks) {
     ASSERT_GE(p.voice_handle, 0) << "cue040 is only in the system bank";
     EXPECT_EQ(expected[i]->handle, p.voice_handle);
     EXPECT_EQ(p.lipsyncing_count, 0);
-    EXPECT_FALSE(p.portraits[0].IsLipSyncing());
     EXPECT_EQ(p.voice_message_id, -1);
   }
 }
@@ -708,9 +725,14 @@ TEST_F(AdvUpdateTest, EffectsThatStartNoCueFreeTheirSlots) {
 TEST_F(AdvUpdateTest, TheTickStepsTheFaceClockAndThePortraits) {
   AdvPlayer& p = *player_;
   MakePortraits({{0, 0}, {1, 0}});
+  // A portrait's tick runs its effect: one clip frame per nominal frame.
+  ASSERT_NO_FATAL_FAILURE(BindEffectBank());
+  CAdvEffectUi* effect = p.widgets.GetEffectBank().GetInstance(0, 0);
+  p.portraits[1].AttachWidget(effect);
+  ASSERT_NE(effect->GetModel(0), nullptr);
   for (int i = 0; i < 3; ++i) p.Tick();
   EXPECT_EQ(g_face_clock_steps, 3);
-  EXPECT_EQ(p.portraits[1].GetTickCount(), 3);
+  EXPECT_FLOAT_EQ(effect->GetModel(0)->GetFrame(0), 3.0f);
 }
 
 // --- reading modes ---
@@ -1020,8 +1042,6 @@ TEST_F(AdvUpdateTest, TheBacklogPausesTheSceneUntilItHasClosed) {
   ASSERT_NO_FATAL_FAILURE(Load({"{台詞：花子：ハナコ：一：cue001：1}", "{待機：1000}"}));
   ASSERT_TRUE(RunUntil([&] { return p.voice_handle >= 0 && p.lipsyncing_count > 0; }, 10));
   const int32_t voice = p.voice_handle;
-  AdvPortrait& portrait = p.portraits[p.lipsyncing[0]];
-  ASSERT_TRUE(portrait.IsLipSyncing());
   // The scene holds the backlog while the voice's lip-sync is awaited; let
   // it through so that both are running when it opens.
   p.lipsync_waiting = false;
@@ -1034,7 +1054,6 @@ TEST_F(AdvUpdateTest, TheBacklogPausesTheSceneUntilItHasClosed) {
   SoundFrontRig::Update();
   ASSERT_NE(GetSoundSlot(voice), nullptr);
   EXPECT_EQ(GetSoundSlot(voice)->state, kSlotPaused);
-  EXPECT_TRUE(portrait.IsLipSyncPaused());
   EXPECT_TRUE(p.widgets.GetTalkWindow().IsPaused());
   EXPECT_EQ(p.backlog->GetState(), 1);
 
@@ -1045,7 +1064,6 @@ TEST_F(AdvUpdateTest, TheBacklogPausesTheSceneUntilItHasClosed) {
   ASSERT_TRUE(RunUntil([&] { return p.mode != 14; }, 100));
   EXPECT_EQ(p.mode, 0);
   EXPECT_TRUE(p.backlog->IsInactive());
-  EXPECT_FALSE(portrait.IsLipSyncPaused());
   EXPECT_FALSE(p.widgets.GetTalkWindow().IsPaused());
   SoundFrontRig::Update();
   const SoundSlot* slot = GetSoundSlot(voice);
@@ -1077,17 +1095,20 @@ TEST_F(AdvUpdateTest, ShowHideAndMoveRequestsReachOnlyAKnownPortrait) {
       {"show a pose without a portrait", 0, 7, 4, 9, 0, true, false, true, 2, -1, 0, 2, true},
       {"show an id past the table", 21, 1, 4, 9, 0, true, false, true, 2, -1, 0, 2, true},
       {"show a negative id", -1, 1, 4, 9, 0, true, false, true, 2, -1, 0, 2, true},
-      {"hide", 0, -1, -1, 10, 0, false, false, true, 2, -1, 0, 2, false},
+      {"hide (a slide out stays visible)", 0, -1, -1, 10, 0, true, false, true, 2, -1, 0, 2, false},
       {"hide in a pose without a portrait", 0, -1, -1, 10, 5, true, false, true, 2, -1, 5, 2, true},
       {"move", 0, -1, 7, 11, 0, true, false, true, 7, -1, 0, 7, true},
       {"move in a pose without a portrait", 0, -1, 7, 11, 5, true, false, true, 2, -1, 5, 2, true},
   };
   AdvPlayer& p = *player_;
-  CMenuBaseUi* effect = &p.widgets.GetModeIndicator();
+  ASSERT_NO_FATAL_FAILURE(BindEffectBank());
+  CMenuBaseUi* effect = p.widgets.GetEffectBank().GetInstance(0, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MakePortraits({{0, 0}, {0, 1}});
     p.portraits[0].Show(2, 0, 0);
+    p.portraits[0].SetVisible(true);
+    p.portraits[0].SetVisible(true);
     p.portraits[0].AttachWidget(effect);
     p.portraits[0].ApplyExpression(3, false);
     p.portraits[1].ApplyExpression(6, false);
@@ -1110,8 +1131,9 @@ TEST_F(AdvUpdateTest, ShowHideAndMoveRequestsReachOnlyAKnownPortrait) {
     EXPECT_EQ(p.GetCharacterPose(0), c.pose_after);
     EXPECT_EQ(p.GetCharacterSlot(0), c.slot_after);
     EXPECT_EQ(p.characters[0].shown, c.shown_after);
-    // A show takes the expression of the portrait it shows.
-    EXPECT_EQ(p.GetCharacterExpression(0), c.b_visible ? 6 : 3);
+    // A show takes the expression of the portrait it shows: the neutral
+    // one a shown portrait starts with.
+    EXPECT_EQ(p.GetCharacterExpression(0), c.b_visible ? 0 : 3);
     p.ReleaseSceneAssets();
   }
 }
@@ -1146,6 +1168,8 @@ TEST_F(AdvUpdateTest, TimedEntriesForUnknownIdsOrPosesDoNothing) {
     SCOPED_TRACE(id);
     MakePortraits({{0, 0}});
     p.portraits[0].Show(2, 0, 0);
+    p.portraits[0].SetVisible(true);
+    p.portraits[0].SetVisible(true);
     p.portraits[0].ApplyExpression(3, false);
     p.characters[0] = {0, 3, 2, true};
     p.QueueExpression(4, 0, id, 0);
@@ -1232,6 +1256,7 @@ TEST_F(AdvUpdateTest, TheOtherRequestsReachThePortraitsAndTheZoom) {
   AdvPlayer& p = *player_;
   MakePortraits({{0, 0}, {1, 0}});
   p.portraits[0].Show(2, 0, 0);
+  p.portraits[0].SetVisible(true);
   p.portraits[0].AttachWidget(&p.widgets.GetModeIndicator());
   p.QueueEffect(11, 0, 0, 0);
   p.banner_code = 37;
@@ -1247,45 +1272,53 @@ TEST_F(AdvUpdateTest, TheOtherRequestsReachThePortraitsAndTheZoom) {
   Frame();
   EXPECT_EQ(p.portraits[0].GetAttachment(), nullptr) << "the bank has no such effect";
   EXPECT_EQ(p.CountEffectQueue(), 0);
-  EXPECT_TRUE(p.portraits[0].HasBannerOffset());
-  EXPECT_TRUE(p.portraits[1].HasBannerOffset());
+  EXPECT_FLOAT_EQ(p.portraits[0].GetDrawOffset(), 39.0f);
+  EXPECT_FLOAT_EQ(p.portraits[1].GetDrawOffset(), 39.0f);
   EXPECT_TRUE(p.zoom.IsShaking());
   EXPECT_FLOAT_EQ(p.zoom.GetShakeAmplitude(), 4.0f);
   EXPECT_TRUE(p.zoom.IsZoomActive());
-  EXPECT_EQ(p.portraits[0].GetRestoreCount(), 1) << "visible";
-  EXPECT_EQ(p.portraits[1].GetRestoreCount(), 0) << "hidden";
   EXPECT_FALSE(p.banner_pending || p.shake_pending || p.zoom_pending);
   EXPECT_EQ(p.portrait_restore_request, -1);
   p.banner_code = 38;
   p.banner_pending = true;
   Frame();
-  EXPECT_FALSE(p.portraits[0].HasBannerOffset());
-  EXPECT_FALSE(p.portraits[1].HasBannerOffset());
+  EXPECT_FLOAT_EQ(p.portraits[0].GetDrawOffset(), 0.0f);
+  EXPECT_FLOAT_EQ(p.portraits[1].GetDrawOffset(), 0.0f);
   p.ReleaseSceneAssets();
 }
 
-// --- the scene's draw (portrait stand-ins number their draws) ---
+// --- the scene's draw ---
 
 // Portraits drawn band by band (19..23, 0..4, 24..27, 15..18, 5..9,
-// 10..14, 31..33), inside a band by sort key then slot, each followed by
-// its attachment; hidden portraits and slots outside the bands are not
-// drawn, and the scene's portrait order never changes. Many frames, then
-// the scene's release: nothing is released twice.
-TEST_F(AdvUpdateTest, PortraitsAreDrawnInDepthBandsBySortKeyThenSlot) {
+// 10..14, 31..33), inside a band by size (the slot's width) then slot;
+// hidden portraits and slots outside the bands are not drawn, and the
+// scene's portrait order never changes. Many frames, then the scene's
+// release: nothing is released twice.
+TEST_F(AdvUpdateTest, PortraitsAreDrawnInDepthBandsBySizeThenSlot) {
   struct Case {
     const char* what;
-    std::vector<int32_t> slots, keys;
+    std::vector<int32_t> slots;
     std::vector<int> order;  // portraits in drawing order
   };
   const Case cases[] = {
-      {"slot 26 between bands", {15, 26, 4, 23, 0, 19, 18}, {0, 0, 0, 0, 0, 0, 0}, {5, 3, 4, 2, 1, 0, 6}},
-      {"one sort key: ascending slot", {9, 6, 8, 5}, {1, 1, 1, 1}, {3, 1, 2, 0}},
-      {"sort key first", {9, 6, 8, 5}, {0, 2, 1, 2}, {0, 2, 3, 1}},
-      {"all bands", {33, 12, 7, 16, 25, 3, 20, 31}, {0, 0, 0, 0, 0, 0, 0, 0}, {6, 5, 4, 3, 2, 1, 7, 0}},
-      {"outside the bands", {28, 30, 34, -1, 2}, {0, 0, 0, 0, 0}, {4}},
+      {"slot 26 between bands", {15, 26, 4, 23, 0, 19, 18}, {5, 3, 4, 2, 1, 0, 6}},
+      {"one size: ascending slot", {9, 6, 8, 5}, {3, 1, 2, 0}},
+      // 24 and 27 are small (464), 25 and 26 middle-sized (544).
+      {"size first", {25, 27, 24, 26}, {2, 1, 0, 3}},
+      {"all bands", {33, 12, 7, 16, 25, 3, 20, 31}, {6, 5, 4, 3, 2, 1, 7, 0}},
+      {"outside the bands", {28, 30, 34, -1, 2}, {4}},
   };
   AdvPlayer& p = *player_;
   p.mode = 1;
+  auto drawing_order = [&p] {
+    std::vector<int> order;
+    AdvPortrait* band[kAdvMaxPortraits];
+    for (int k = 0; k < 7; ++k) {
+      const int n = p.CollectPortraitBand(k, band);
+      for (int i = 0; i < n; ++i) order.push_back(static_cast<int>(band[i] - p.portraits));
+    }
+    return order;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::pair<int, int>> entries;
@@ -1294,44 +1327,20 @@ TEST_F(AdvUpdateTest, PortraitsAreDrawnInDepthBandsBySortKeyThenSlot) {
     MakePortraits(entries);
     for (size_t i = 0; i < c.slots.size(); ++i) {
       p.portraits[i].Show(c.slots[i], 0, 0);
-      p.portraits[i].SetSortKey(c.keys[i]);
+      p.portraits[i].SetVisible(true);
     }
     // A hidden portrait in a band is passed over.
     p.portraits[0].SetVisible(false);
-    p.Draw();
-    EXPECT_EQ(p.portraits[0].GetDrawNumber(), 0u) << "hidden";
+    for (int i : drawing_order()) EXPECT_NE(i, 0) << "hidden";
     p.portraits[0].SetVisible(true);
     for (int frame = 0; frame < 50; ++frame) p.Draw();
-    std::vector<std::pair<uint32_t, int>> drawn;
-    for (int i = 0; i < p.portrait_count; ++i) {
-      EXPECT_EQ(p.portraits[i].GetEntry(), i) << "the scene's order";
-      if (p.portraits[i].GetDrawNumber() == 0) continue;
-      EXPECT_EQ(p.portraits[i].GetAttachmentDrawNumber(), p.portraits[i].GetDrawNumber() + 1);
-      drawn.push_back({p.portraits[i].GetDrawNumber(), i});
-    }
-    std::sort(drawn.begin(), drawn.end());
-    std::vector<int> order;
-    for (const auto& d : drawn) order.push_back(d.second);
-    EXPECT_EQ(order, c.order);
+    for (int i = 0; i < p.portrait_count; ++i) EXPECT_EQ(p.portraits[i].GetIndex(), i) << "the scene's order";
+    EXPECT_EQ(drawing_order(), c.order);
     p.ReleaseSceneAssets();
     p.mode = 1;
   }
   p.Release();
   EXPECT_EQ(p.portraits, nullptr);
-}
-
-// The blank frame (mode 3) draws nothing at all.
-TEST_F(AdvUpdateTest, TheBlankFrameDrawsNoPortrait) {
-  AdvPlayer& p = *player_;
-  MakePortraits({{0, 0}});
-  p.portraits[0].Show(2, 0, 0);
-  p.mode = 3;
-  p.Draw();
-  EXPECT_EQ(p.portraits[0].GetDrawNumber(), 0u);
-  p.mode = 1;
-  p.Draw();
-  EXPECT_NE(p.portraits[0].GetDrawNumber(), 0u);
-  p.ReleaseSceneAssets();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "support/face_model_writer.h"
 #include "support/headless_engine.h"
 #include "support/image_files.h"
+#include "support/portrait_package_writer.h"
 #include "support/story_files.h"
 #include "system/block_pool.h"
 
@@ -46,19 +47,9 @@ class Anim2DGlTest : public qv::test::GlReadBackTest {
     g_ticks = 5000;
     Anim2DSetTickSource(&TestTicks);
     Anim2DInit();
-    // The sample face drawn whole from the base image: the base face (part
-    // 0) takes the whole image as its texture rectangle, every base vertex
-    // is listed and no mask hides a part of it.
-    qv::test::FaceModelPlan plan = qv::test::SampleFacePlan();
-    qv::test::FacePartPlan base_part;
-    base_part.tex_a = {0, 0, 1, 1};
-    plan.parts.push_back(base_part);
-    plan.masks.clear();
-    for (size_t i = 0; i < plan.meshes[0].vertices.size(); ++i)
-      plan.meshes[0].ids.push_back(static_cast<uint16_t>(i));
-    // Mouth layer 5 pushes the whole band down by 0.05 at full value.
-    plan.params[0].softness = 0.95f;
-    plan.layers[5].points[0].radius_x = plan.layers[5].points[0].radius_y = 1.0f;
+    // The sample face drawn whole from the base image; mouth layer 5
+    // pushes the whole band down by 0.05 at full value.
+    const qv::test::FaceModelPlan plan = qv::test::PortraitPackagePlan::PortraitFacePlan();
     model_ = qv::test::BuildFaceModel(plan);
     const int n = qv::test::kSampleFacePictureSize;
     tex_ = qv::test::MakeTexturePack({qv::test::MakePng(n, n, qv::test::SampleFacePicture())});

@@ -20,6 +20,7 @@
 #include "support/loading_screen_writer.h"
 #include "support/message_win_writer.h"
 #include "support/name_key.h"
+#include "support/portrait_package_writer.h"
 #include "support/rect_table_writer.h"
 #include "support/rmo_writer.h"
 #include "support/save_block_writer.h"
@@ -229,6 +230,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"ui/tutorial_base.cat", BuildTutorialBasePackage()},
       {"ui/adv.cat", BuildUiPackage(AdvUiPlan()).bytes},
       {"ui/adveff.cat", BuildUiPackage(AdvEffectUiPlan()).bytes},
+      {PortraitPath(0, 0), BuildPortraitPackage(PortraitPackagePlan{})},
   };
   for (ScenarioPackFile& f : BuildScenarioPacks(TestStoryPackPlan()).files)
     files.push_back({f.path, std::move(f.bytes)});
@@ -313,6 +315,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"UI", "TUTORIAL", "base", "ui/tutorial_base.cat"},
         {"UI", "ADV", "", "ui/adv.cat"},
         {"UI", "ADVEFF", "", "ui/adveff.cat"},
+        {"ADV", PortraitKey1(0), PortraitKey2(0), PortraitPath(0, 0)},
         {"SCENARIO", "SCRIPT", "MAIN", "scenario/script_0.cat"},
         {"SCENARIO", "CSV", "", "scenario/csv.cat"},
         {"LIPSYNC", "MP", "", "scenario/lipsync.cat"},
@@ -454,9 +457,24 @@ const std::vector<TestPointerRect>& TestPointerRects() {
 ScenarioPackPlan TestStoryPackPlan() {
   ScenarioPackPlan plan;
   plan.kind = 0;
-  plan.scripts = {{"adv000", StoryScript().Begin().Say("花子", "笑顔", "テスト").End().Cp932()}};
+  // hana (character 0, pose p0) fades in at the centre (slot 9) and speaks.
+  plan.scripts = {{"adv000", StoryScript()
+                                 .Begin()
+                                 .Raw("{登場：hana：p0：中：10：フェード}\n")
+                                 .Say("花子", "笑顔", "テスト")
+                                 .End()
+                                 .Cp932()}};
   plan.csv = {WriteCommandTable(SampleCommandPlan()), WriteCsvRows(SampleSpeakerRows()),
               WriteCsvRows(SampleTestRows())};
+  // The portrait tables: characters (3), slots (12), entrance kinds (13)
+  // and character 0's expressions and poses (16).
+  std::vector<std::vector<std::string>> slots;
+  for (int i = 0; i < 9; ++i) slots.push_back({"s" + std::to_string(i)});
+  slots.push_back({"中"});
+  const std::vector<std::vector<std::vector<std::string>>> tables = {
+      {{"hana", "0"}}, {{"t4"}},  {{"t5"}}, {{"t6"}},       {{"t7"}},  {{"t8"}},  {{"t9"}},
+      {{"t10"}},       {{"t11"}}, slots,    {{"フェード"}}, {{"t14"}}, {{"t15"}}, {{"e0", "p0"}}};
+  for (const auto& rows : tables) plan.csv.push_back(WriteCsvRows(rows));
   plan.lipsync = {{"v000.env", BuildLipSyncEntry(8000, {0, 64, 128, 255})}};
   return plan;
 }

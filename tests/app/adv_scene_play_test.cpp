@@ -14,7 +14,10 @@
 #include "adv/adv_scene_rig.h"
 #include "adv/menu_keys.h"
 #include "adv/story_packs.h"
+#include "app/adv_face_bridge.h"
 #include "cast/cast_rig.h"
+#include "face2d/anim2d.h"
+#include "face2d/runtime/face_system.h"
 #include "game/flag_store.h"
 #include "game/progress.h"
 #include "game/scenario_tables.h"
@@ -26,11 +29,14 @@
 #include "support/adv_ui_writer.h"
 #include "support/audio_driver.h"
 #include "support/fnm_writer.h"
+#include "support/portrait_package_writer.h"
 #include "support/save_file_writer.h"
 #include "support/scenario_rig.h"
 #include "support/stereo_mix.h"
 #include "support/story_files.h"
 #include "support/temp_folder.h"
+#include "system/block_pool.h"
+#include "system/game_mem.h"
 #include "system/task.h"
 #include "system/vector_math.h"
 #include "ui/ui_cat_fixture.h"
@@ -65,6 +71,8 @@ qv::test::ScenarioPackPlan ScenePacks() {
   plan.kind = 0;
   const std::string script =
       "{開始}\n"
+      "{登場：hana：p0：左：0：前}\n"
+      "{表情：hana：e2：0}\n"
       "{台詞：花子：ハナコ：最初の頁です：cue001：0}\n"
       "{待機：10}\n"
       "{選択：}\n"
@@ -91,6 +99,8 @@ class AdvScenePlayTest : public CastRendererTest {
     CastRendererTest::SetUp();
     if (HasFatalFailure()) return;
     qv::test::StartUiCatObjects();
+    Anim2DInit();
+    SetAdvFaceHooks(&AdvFaceBridge());
     sound_.Publish(qv::test::BanksWithStory(true));
     ASSERT_NO_FATAL_FAILURE(sound_.Boot());
     ResetSessionState();
@@ -103,6 +113,10 @@ class AdvScenePlayTest : public CastRendererTest {
     fnm.tables = packs.tables;
     fnm.tables.emplace_back();
     ASSERT_TRUE(qv::test::WriteAdvUiPackages(sound_.data(), &fnm.tables.back()));
+    // hana (character 0) in pose p0 with a face.
+    fnm.tables.emplace_back();
+    ASSERT_TRUE(qv::test::WritePortraitPackage(sound_.data(), 0, 0, qv::test::PortraitPackagePlan{},
+                                               &fnm.tables.back()));
     const std::vector<uint8_t> bytes = qv::test::BuildFnm(fnm);
     ASSERT_TRUE(FileDbParse(bytes.data(), bytes.size(), nullptr));
   }
@@ -112,6 +126,9 @@ class AdvScenePlayTest : public CastRendererTest {
     SetNextScriptKind(0);
     keys_.Stop();
     ResetSessionState();
+    SetAdvFaceHooks(nullptr);
+    Anim2DShutdown();
+    FaceSetAllocator(nullptr, nullptr);
     qv::test::StopUiCatObjects();
     CastRendererTest::TearDown();
   }
@@ -162,10 +179,16 @@ TEST_F(AdvScenePlayTest, AScenePlaysItsPagesWaitBranchMusicAndFlag) {
     SetFlagValue("FLAG_B", 0);
     // No music named before the scene plays its own.
     StopCurrentBgm(0);
+    const int32_t face_pool_free = GetMemoryMapPool(12)->FreeSpace();
     Begin();
     ASSERT_TRUE(AdvSceneRig::RunUntil([] { return AdvSceneRig::Step() == 14; }));
     AdvPlayer& p = AdvSceneRig::Player();
     CAdvTalkUi& talk = p.widgets.GetTalkWindow();
+    ASSERT_EQ(p.portrait_count, 1);
+    const AdvPortrait& hana = p.portraits[0];
+    EXPECT_TRUE(hana.HasFace()) << "built from the listed package";
+    EXPECT_LT(GetMemoryMapPool(12)->FreeSpace(), face_pool_free);
+    bool spoke = false;
 
     std::vector<std::string> pages;
     std::vector<int32_t> numbers;
@@ -178,6 +201,16 @@ TEST_F(AdvScenePlayTest, AScenePlaysItsPagesWaitBranchMusicAndFlag) {
       if (decide) {
         pages.push_back(talk.GetShownText());
         numbers.push_back(p.shown_message);
+      }
+      // The voiced first page lip-syncs the shown portrait, which wears
+      // expression 2 (part set 1).
+      if (!spoke && p.lipsyncing_count > 0) {
+        spoke = true;
+        EXPECT_TRUE(hana.IsVisible());
+        EXPECT_EQ(hana.GetSlot(), 1);
+        EXPECT_EQ(hana.GetExpression(), 2);
+        EXPECT_NE(GetAdvFacePortrait(hana.GetFace())->envelope.samples, nullptr)
+            << "the line plays on the face";
       }
       Frame(decide);
       if (Ended()) break;
@@ -196,6 +229,11 @@ TEST_F(AdvScenePlayTest, AScenePlaysItsPagesWaitBranchMusicAndFlag) {
     }
     ASSERT_TRUE(Ended());
     EXPECT_EQ(g_scene_parent.signal, kAdvSceneEnded);
+    EXPECT_TRUE(spoke);
+    EXPECT_EQ(p.portraits, nullptr);
+    EXPECT_EQ(GetMemoryMapPool(12)->FreeSpace(), face_pool_free) << "every face was given back";
+    GameMemArea* area = GetGameMem()->FindArea(AdvPortrait::kAreaName);
+    for (uint32_t kind : {1u, 2u, 5u}) EXPECT_EQ(GameMemArea::KindBuffer(area, kind)->info.block, nullptr);
 
     const std::vector<std::string> expected = {
         Utf8ToCp932("最初の頁です"), Utf8ToCp932(flag ? "旗が立った" : "旗はない"), Utf8ToCp932("終わり")};
