@@ -191,7 +191,10 @@ CharaPackagePlan CompleteCharaPackagePlan() {
   BreakPlan breaks;
   breaks.stage_count = 3;
   breaks.effect_texture = 3;
-  breaks.stages = {{{0}, {0, 1}}, {{0, 1}, {1, 2}}, {{1}, {2, 3}}};
+  const auto stage = [](std::vector<uint8_t> meshes, std::vector<uint8_t> textures) {
+    return BreakStagePlan{std::move(meshes), std::move(textures), std::nullopt, std::nullopt};
+  };
+  breaks.stages = {stage({0}, {0, 1}), stage({0, 1}, {1, 2}), stage({1}, {2, 3})};
   costume.raw_entries.push_back(CatEntry::Bytes("BREAK", BuildBreakEntry(breaks)));
 
   CharaLabelPlan& motions = plan.labels["MOTION_0"];
@@ -218,6 +221,101 @@ CharaPackagePlan CompleteCharaPackagePlan() {
   sword.part_key = NameKey(kSampleWeaponModel);
   weapon.part_entries.push_back({"WEAPON_PARAM", {sword}, std::nullopt});
   return plan;
+}
+
+namespace {
+
+// The complete character with every label's entries under "MODEL".
+CharaLabelPlan OneLabelCharacter() {
+  CharaPackagePlan plan = CompleteCharaPackagePlan();
+  CharaLabelPlan one = plan.labels["MODEL"];
+  for (const char* label : {"COS", "MOTION_0", "WEAPON_0"}) {
+    const CharaLabelPlan& other = plan.labels[label];
+    for (const CharaModelEntryPlan& m : other.models) {
+      if (m.name != "BODY") one.models.push_back(m);
+    }
+    one.motions.insert(one.motions.end(), other.motions.begin(), other.motions.end());
+    one.part_entries.insert(one.part_entries.end(), other.part_entries.begin(), other.part_entries.end());
+    one.raw_entries.insert(one.raw_entries.end(), other.raw_entries.begin(), other.raw_entries.end());
+  }
+  return one;
+}
+
+void ReplaceRaw(CharaLabelPlan& label, const std::string& name, std::vector<uint8_t> bytes) {
+  std::erase_if(label.raw_entries, [&](const CatEntry& e) { return e.name == name; });
+  label.raw_entries.push_back(CatEntry::Bytes(name, std::move(bytes)));
+}
+
+}  // namespace
+
+std::vector<CraftedCharaEntry> CraftedCharaPackages() {
+  std::vector<CraftedCharaEntry> files;
+  auto add = [&](const std::string& name, const CharaLabelPlan& label) {
+    files.push_back({name, BuildCharaLabelCat(label)});
+  };
+  const CharaLabelPlan good = OneLabelCharacter();
+  add("good_character", good);
+
+  auto with_break = [&](const std::string& name, const BreakPlan& plan, size_t cut = 0) {
+    CharaLabelPlan label = good;
+    std::vector<uint8_t> bytes = BuildBreakEntry(plan);
+    if (cut != 0 && cut < bytes.size()) bytes.resize(cut);
+    ReplaceRaw(label, "BREAK", bytes);
+    add(name, label);
+  };
+  const BreakStagePlan stage = {{0, 1}, {0, 1}, std::nullopt, std::nullopt};
+  with_break("break_two_stages", {2, 1, {stage, stage}});
+  with_break("break_one_stage", {1, 0, {stage}});
+  with_break("break_nine_stages", {9, 0, {stage, stage, stage}});
+  with_break("break_negative_stages", {-3, 0, {stage}});
+  with_break("break_cut_stages", {3, 0, {stage, stage, stage}}, 40);
+  with_break("break_head_cut", {3, 0, {}}, 6);
+  with_break("break_mesh_count_255", {2, 0, {stage, {{1}, {0}, uint8_t{255}, std::nullopt}}});
+  with_break("break_texture_count_255", {2, 0, {stage, {{1}, {0}, std::nullopt, uint8_t{255}}}});
+  with_break("break_mesh_number_200", {2, 0, {stage, {{200}, {0}, std::nullopt, std::nullopt}}});
+  with_break("break_texture_index_200", {2, 0, {stage, {{0}, {200}, std::nullopt, std::nullopt}}});
+  with_break("break_effect_index_huge", {2, 0x7FFFFFFF, {stage, stage}});
+
+  CharaLabelPlan hairs = good;
+  for (int i = 0; i < 15; ++i) hairs.models.push_back({"HAIR", TexturedQuadPlan(), 1});
+  add("sixteen_hair_variants", hairs);
+  CharaLabelPlan bones = good;
+  RmdPlan big = TexturedQuadPlan();
+  for (int b = 0; b < 400; ++b) big.bones.push_back({"b" + std::to_string(b), {0, 0, 0}, b - 1});
+  bones.models.push_back({"BODY", big, 1});
+  add("body_of_400_bones", bones);
+  CharaLabelPlan no_textures = good;
+  for (CharaModelEntryPlan& m : no_textures.models) m.textures = 0;
+  add("no_textures", no_textures);
+
+  auto with_parts = [&](const std::string& name, const std::string& entry,
+                        std::vector<CharaPartRecordPlan> records, std::optional<int32_t> declared) {
+    CharaLabelPlan label = good;
+    std::erase_if(label.part_entries, [&](const CharaPartEntryPlan& e) { return e.name == entry; });
+    label.part_entries.push_back({entry, std::move(records), declared});
+    add(name, label);
+  };
+  CharaPartRecordPlan wild;
+  wild.part_slot = 300;
+  wild.model_key = NameKey(kSampleAccessoryModel);
+  CharaPartRecordPlan negative = wild;
+  negative.part_slot = -7;
+  CharaPartRecordPlan weapon;
+  weapon.model_key = NameKey(kSampleWeaponModel);
+  with_parts("accessory_slot_300", "CHARA_ACC", {wild, negative}, std::nullopt);
+  with_parts("accessory_count_huge", "CHARA_ACC", {wild}, 0x7FFFFFFF);
+  with_parts("weapon_count_negative", "WEAPON_PARAM", {weapon}, -1);
+  with_parts("weapons_in_accessory_slots", "WEAPON_PARAM", {weapon, weapon, weapon, weapon, weapon, weapon},
+             std::nullopt);
+
+  for (const char* record : {"ANIME", "ATTACK", "AI", "CHARA_PARAM", "CHARA_SCALE", "DEMO_PARAM", "FACIAL"}) {
+    CharaLabelPlan label = good;
+    for (CatEntry& e : label.raw_entries) {
+      if (e.name == record && e.data.size() > 8) e.data.resize(e.data.size() / 2);
+    }
+    add(std::string("cut_") + record, label);
+  }
+  return files;
 }
 
 }  // namespace qv::test

@@ -268,4 +268,10 @@ struct CraftedCharaEntry {
 };
 std::vector<CraftedCharaEntry> CraftedCharaPartEntries();
 
+// Single "MODEL" cat files of whole characters (every label's entries
+// under the one label), good and broken: bad "BREAK" tables, more model
+// variants than the work area holds, broken part records, cut records;
+// for the package loader's fuzz corpus and the tool's tests.
+std::vector<CraftedCharaEntry> CraftedCharaPackages();
+
 }  // namespace qv::test
