@@ -11,7 +11,7 @@
 #include "chara/facial_controller.h"
 #include "game/session_state.h"
 #include "sound/sound_front.h"
-#include "sound/sound_slot.h"
+#include "sound/stage_sound.h"
 #include "system/vector_math.h"
 
 namespace {
@@ -187,7 +187,7 @@ void CPlayableCharacter::Restart(int break_index, int, int, bool stop_sounds, bo
   ResumeAllSounds();
   if (stop_sounds) {
     for (TimedSound& s : timedSounds) {
-      if (s.iCue >= 0 && (full || s.iOwner == 0)) StopCueSlot(s.iCue);
+      if (s.iCue >= 0 && (full || s.iOwner == 0)) StopCueSlotNow(s.iCue);
       s.iCue = -1;
       s.iOwner = 0;
     }

@@ -136,6 +136,8 @@ TEST_F(PlayableTest, FormBytesFacialAndLinkedForm) {
   a.SetFacialController(&facial);
   EXPECT_EQ(base.GetFacialController(), &facial);
   EXPECT_FALSE(base.HasFacialPatterns());
+  // The controller is the owner's and goes before the character's release.
+  a.SetFacialController(nullptr);
   a.fMaxHp = 0.0f;
   EXPECT_EQ(GetHpRatio(&a), 0.0f);
   a.fMaxHp = 200.0f;
