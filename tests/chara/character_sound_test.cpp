@@ -9,6 +9,7 @@
 
 #include "chara/chara_data.h"
 #include "chara/character.h"
+#include "chara/playable_character.h"
 #include "sound/sound_front_fixture.h"
 #include "sound/voice.h"
 #include "support/chara_package_writer.h"
@@ -54,6 +55,40 @@ TEST_F(CharaSoundTest, HeldTimedSoundsStopWithTheCharacter) {
     EXPECT_EQ(c.iTimedSound[3], -1);
     StopCueSlotFade(beyond, 0);
     qv::test::SoundFrontRig::Update(3);
+  }
+}
+
+// Restart with stopSounds stops the timed sounds the character does not
+// own (all of them when full) and forgets every one; the owned ones play
+// on.
+TEST_F(CharaSoundTest, RestartStopsTheTimedSoundsItDoesNotOwn) {
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full" : "not full");
+    auto c = std::make_unique<CPlayableCharacter>();
+    c->Reset();
+    // A body entry with its instance: Restart runs whole.
+    const int counts[3] = {0, 0, 1};
+    // In a buffer of our own: no pools here.
+    std::vector<uint8_t> entries(static_cast<size_t>(c->GetWorkSize(3, counts)) + 16);
+    c->SetupModels(3, entries.data(), static_cast<int>(entries.size()), counts);
+    ASSERT_NE(c->GetModel(2), nullptr);
+    const int owned = PlayingSlot("CURSOR");
+    const int loose = PlayingSlot("EQUIP");
+    ASSERT_GE(owned, 0);
+    ASSERT_GE(loose, 0);
+    c->timedSounds[0] = {owned, 1, 0.0f};
+    c->timedSounds[5] = {loose, 0, 0.0f};
+    c->Restart(-1, 0, 0, true, full);
+    qv::test::SoundFrontRig::Update(3);
+    EXPECT_EQ(IsCueSlotActive(owned), !full);
+    EXPECT_FALSE(IsCueSlotActive(loose));
+    for (const auto& s : c->timedSounds) {
+      EXPECT_EQ(s.iCue, -1);
+      EXPECT_EQ(s.iOwner, 0);
+    }
+    StopCueSlotFade(owned, 0);
+    qv::test::SoundFrontRig::Update(3);
+    c->Release();
   }
 }
 

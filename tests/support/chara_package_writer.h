@@ -16,6 +16,7 @@
 
 #include "support/cat_writer.h"
 #include "support/rmd_writer.h"
+#include "support/rmo_writer.h"
 
 namespace qv::test {
 
@@ -43,11 +44,21 @@ struct CharaPartEntryPlan {
 struct CharaModelEntryPlan {
   std::string name;  // "HAIR", "HEAD", "BODY", "BODYUP", "BODYDOWN"...
   RmdPlan model = TexturedQuadPlan();
+  // Images of the texture entry of the same name written beside the model
+  // (a texture group, type 1); 0: no texture entry.
+  int textures = 1;
+};
+
+// A motion entry (type 2) of a label.
+struct CharaMotionEntryPlan {
+  std::string name;
+  MotionPlan motion;
 };
 
 // The cat file of one label.
 struct CharaLabelPlan {
   std::vector<CharaModelEntryPlan> models;
+  std::vector<CharaMotionEntryPlan> motions;
   std::vector<CharaPartEntryPlan> part_entries;
   std::vector<CatEntry> raw_entries;  // any other raw-data entries
 };
@@ -201,6 +212,37 @@ struct FacialPlan {
 };
 std::vector<uint8_t> BuildFacialEntry(const FacialPlan& plan);
 
+// "BREAK": the stage count and the effect texture index, then the stage
+// entries as written (a stage's meshes and textures, each at most 7 kept
+// by the layout; the counts are written as declared when set).
+struct BreakStagePlan {
+  std::vector<uint8_t> meshes;
+  std::vector<uint8_t> textures;
+  std::optional<uint8_t> declared_meshes, declared_textures;
+};
+struct BreakPlan {
+  int32_t stage_count = 0;  // written as is
+  int32_t effect_texture = 0;
+  std::vector<BreakStagePlan> stages;
+};
+std::vector<uint8_t> BuildBreakEntry(const BreakPlan& plan);
+
+// A motion of `joints` tracks named joint0.., over `frames` frames.
+MotionPlan JointMotionPlan(int joints, int frames = 4);
+
+// A complete character: "MODEL" with hair, head, a body of bone "ido",
+// "CHARA_ACC" and its model, "FACIAL", "CHARA_SCALE", "DEMO_PARAM"; "COS"
+// with two bodies of 4 textures each, "COS_ACC" and "BREAK" (3 stages of
+// 2 textures); "MOTION_0" with "ANIME" (body, hair and part motions bound
+// by name), "ATTACK", "AI", "CHARA_PARAM" and the motions; "WEAPON_0" with
+// "WEAPON_PARAM" and its model.
+CharaPackagePlan CompleteCharaPackagePlan();
+// The names the complete plan uses.
+inline constexpr const char* kSampleAccessoryModel = "ACC_RIBBON";
+inline constexpr const char* kSampleCostumeAccessoryModel = "ACC_CAPE";
+inline constexpr const char* kSampleWeaponModel = "WPN_SWORD";
+inline constexpr uint32_t kSamplePartKey = 0x5A11;
+
 // Good plans with something in every part, for fixtures and corpora.
 MotionSetPlan SampleMotionSetPlan(int32_t version = 114);
 AttackEntryPlan SampleAttackPlan(int32_t version = 103);
@@ -225,5 +267,11 @@ struct CraftedCharaEntry {
   std::vector<uint8_t> bytes;
 };
 std::vector<CraftedCharaEntry> CraftedCharaPartEntries();
+
+// Single "MODEL" cat files of whole characters (every label's entries
+// under the one label), good and broken: bad "BREAK" tables, more model
+// variants than the work area holds, broken part records, cut records;
+// for the package loader's fuzz corpus and the tool's tests.
+std::vector<CraftedCharaEntry> CraftedCharaPackages();
 
 }  // namespace qv::test

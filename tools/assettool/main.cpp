@@ -17,6 +17,7 @@
 
 #include "adv/adv_script.h"
 #include "assets/cat_asset.h"
+#include "assets/cat_object_hooks.h"
 #include "assets/csv_table.h"
 #include "assets/file_name_db.h"
 #include "assets/text_table.h"
@@ -24,6 +25,7 @@
 #include "chara/chara_tables.h"
 #include "chara/character.h"
 #include "chara/facial_controller.h"
+#include "chara/playable_character.h"
 #include "face2d/runtime/face_clip_file.h"
 #include "face2d/runtime/face_context.h"
 #include "face2d/runtime/face_create.h"
@@ -33,15 +35,20 @@
 #include "game/flag_store.h"
 #include "game/progress.h"
 #include "game/scenario_tables.h"
+#include "graphics/cat_objects.h"
+#include "graphics/device/device.h"
+#include "graphics/game_shader.h"
 #include "graphics/rcm.h"
 #include "graphics/rmd_format.h"
 #include "graphics/rmo.h"
 #include "graphics/texture.h"
 #include "platform/byte_read.h"
 #include "platform/file_system.h"
+#include "platform/null_device.h"
 #include "platform/text_encoding.h"
 #include "platform/user_paths.h"
 #include "system/app_paths.h"
+#include "system/block_pool.h"
 #include "system/game_mem.h"
 #include "system/memory.h"
 #include "system/name_hash.h"
@@ -79,6 +86,9 @@ const char kUsage[] =
     "                           tables\n"
     "  chara info FILE...       print the character entries of cat files as the\n"
     "                           game's readers take them\n"
+    "  chara load LABEL=FILE... load a character from its labelled cat files into\n"
+    "                           a playable character's work area and print what\n"
+    "                           each part used\n"
     "  script list SCRIPT COMMANDS.csv [SPEAKERS.csv [TESTS.csv]]\n"
     "                           parse a story script with its command tables and\n"
     "                           print its error, units, lines and commands\n"
@@ -301,12 +311,12 @@ int Hash(int argc, char** argv) {
 // A cat loaded into the one slot of a CCatAsset, in an area of its own.
 class LoadedCat {
  public:
-  LoadedCat() {
+  explicit LoadedCat(int slots = 1) {
     ready_ = InitMemoryArena();
     if (!ready_) return;
     GetGameMem()->Init();
     cat_.Init();
-    ready_ = cat_.MakeBuff(1);
+    ready_ = cat_.MakeBuff(slots);
   }
   ~LoadedCat() {
     if (!ready_) return;
@@ -319,7 +329,7 @@ class LoadedCat {
   // against the file's size, then each group into the area. Only the head
   // and the groups are read, so bytes the head does not point at cost
   // nothing.
-  bool Load(const std::string& path, std::string* error) {
+  bool Load(const std::string& path, std::string* error, const char* label = "ASSETTOOL") {
     if (!ready_) {
       *error = "cannot reserve memory";
       return false;
@@ -342,7 +352,7 @@ class LoadedCat {
       *error = "'" + path + "' is not a valid cat file: " + fault;
       return false;
     }
-    slot_ = cat_.FindSlot("ASSETTOOL");
+    slot_ = cat_.FindSlot(label);
     if (slot_ == nullptr) {
       *error = "no slot to load into";
       return false;
@@ -374,6 +384,7 @@ class LoadedCat {
     return true;
   }
   const CatAssetInfo* slot() const { return slot_; }
+  CCatAsset& cat() { return cat_; }
 
  private:
   bool ready_ = false;
@@ -1746,7 +1757,9 @@ const char kCharaInfoUsage[] =
     "\"CHARA_PARAM\" as a character's parameter block (character number,\n"
     "levels), \"CHARA_SCALE\" (items, class, marker kind, gauge height),\n"
     "\"DEMO_PARAM\" (rules, filled link slots), \"FACIAL\" (pattern and entry\n"
-    "counts, each pattern's frames as loaded, entry ids), the part entries\n"
+    "counts, each pattern's frames as loaded, entry ids), \"BREAK\" (stage\n"
+    "count, effect texture, each stage's shown meshes and textures, and the\n"
+    "fault for which the loader would refuse it), the part entries\n"
     "\"CHARA_ACC\" and \"COS_ACC\" (records) and \"WEAPON_PARAM\" as a character's\n"
     "weapon table (each record kept: part slot, model, bone and part keys,\n"
     "offset, rotation in radians, scale, shown or hidden). Counts that do not\n"
@@ -1916,6 +1929,29 @@ bool FacialInfo(const uint8_t* entry, int32_t size, std::string* why) {
   return true;
 }
 
+// The costume break table; the texture indices are checked against the
+// body's textures only when a character loads.
+bool BreakInfo(const uint8_t* entry, int32_t size, std::string* why) {
+  std::printf("    stages: %d, effect texture %d\n", DeclaredAt(entry, size, 0), DeclaredAt(entry, size, 4));
+  const int32_t room = size > kBreakHeadBytes ? (size - kBreakHeadBytes) / kBreakStageEntryBytes : 0;
+  const int32_t shown = std::clamp(DeclaredAt(entry, size, 0), 0, std::min(room, kBreakStages));
+  for (int32_t s = 0; s < shown; ++s) {
+    const uint8_t* stage = entry + kBreakHeadBytes + s * kBreakStageEntryBytes;
+    std::printf("    stage %d: %d meshes:", s, stage[0]);
+    for (int i = 0; i < std::min<int>(stage[0], kBreakListMax); ++i) std::printf(" %d", stage[1 + i]);
+    std::printf(", %d textures:", stage[8]);
+    for (int i = 0; i < std::min<int>(stage[8], kBreakListMax); ++i) std::printf(" %d", stage[9 + i]);
+    std::printf("\n");
+  }
+  const char* fault = BreakTableError(entry, size, 0, INT32_MAX);
+  if (fault != nullptr && DeclaredAt(entry, size, 0) >= 2) {
+    *why = fault;
+    return false;
+  }
+  if (fault != nullptr) std::printf("    not used: %s\n", fault);
+  return true;
+}
+
 bool PartInfo(const uint8_t* entry, int32_t size) {
   std::printf("    records: %d (declared %d)\n", CountPartRecords(entry, size), DeclaredAt(entry, size, 0));
   return true;
@@ -1947,11 +1983,11 @@ int CharaInfoFile(const std::string& path, std::vector<std::string>* faults) {
     return 0;
   }
   std::printf("%s:\n", path.c_str());
-  enum Kind { kAnime, kAttack, kAi, kParam, kScale, kDemo, kFacial, kPart, kWeapon };
+  enum Kind { kAnime, kAttack, kAi, kParam, kScale, kDemo, kFacial, kPart, kWeapon, kBreak };
   static constexpr std::pair<const char*, Kind> kEntries[] = {
       {"ANIME", kAnime},       {"ATTACK", kAttack},       {"COMMON_ATK", kAttack}, {"AI", kAi},
       {"CHARA_PARAM", kParam}, {"CHARA_SCALE", kScale},   {"DEMO_PARAM", kDemo},   {"CHARA_ACC", kPart},
-      {"COS_ACC", kPart},      {"WEAPON_PARAM", kWeapon}, {"FACIAL", kFacial},
+      {"COS_ACC", kPart},      {"WEAPON_PARAM", kWeapon}, {"FACIAL", kFacial},     {"BREAK", kBreak},
   };
   int found = 0;
   for (const auto& [name, kind] : kEntries) {
@@ -1993,6 +2029,9 @@ int CharaInfoFile(const std::string& path, std::vector<std::string>* faults) {
         case kWeapon:
           taken = WeaponInfo(character.get(), entry, size);
           break;
+        case kBreak:
+          taken = BreakInfo(entry, size, &why);
+          break;
       }
       if (!taken) {
         std::printf("    refused: %s\n", why.c_str());
@@ -2015,8 +2054,105 @@ int CharaInfo(const std::vector<std::string>& paths) {
   return 0;
 }
 
+// ------------------------------------------------------------- chara load
+
+const char kCharaLoadUsage[] =
+    "usage: assettool chara load LABEL=FILE...\n"
+    "Binds each FILE, a cat file, to its LABEL (\"MODEL\", \"MOTION_0\", \"COS\"\n"
+    "or \"WEAPON_0\") as the character store does, builds its models, motions\n"
+    "and textures on the null device, and loads the character as the game\n"
+    "does into a work area of a playable character's size (470016 bytes).\n"
+    "Prints the bytes each model part used against its budget, the records\n"
+    "read and the break stages. Exit status 1 when a file does not load or\n"
+    "the character does not, with the reason.\n";
+
+constexpr const char* kCharaPartNames[CCharacter::kPartSlots] = {
+    "hair",   "head",      "body",      "upper body", "lower body", "weapon",
+    "weapon", "accessory", "accessory", "accessory",  "accessory",  "gauge bar"};
+
+constexpr int32_t kCharaLoadAreaBytes = 32 << 20;
+
+// The graphics device on the null adapter, the memory-map pools and the
+// renderer's cat object builders, for loading models without a window.
+bool StartNullRenderer() {
+  static qv::gfx::NullAdapter adapter;
+  SetGfxAdapter(&adapter);
+  SetScreenSize(64, 36);
+  SetDefaultShaderParams();
+  if (!CreateD3DDevice(64, 36) || !SetupMemoryMap()) return false;
+  SetCatObjectHooks(RendererCatObjectHooks());
+  return true;
+}
+
+int CharaLoad(const std::vector<std::string>& args) {
+  static constexpr const char* kLabels[] = {"MODEL", "MOTION_0", "COS", "WEAPON_0"};
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& a : args) {
+    const size_t eq = a.find('=');
+    const std::string label = eq == std::string::npos ? "" : a.substr(0, eq);
+    if (std::none_of(std::begin(kLabels), std::end(kLabels), [&](const char* l) { return label == l; })) {
+      return Fail("'" + a + "' names no label: give MODEL=, MOTION_0=, COS= or WEAPON_0= before each file");
+    }
+    files.emplace_back(label, a.substr(eq + 1));
+  }
+  LoadedCat loaded(4);
+  if (!StartNullRenderer()) return Fail("cannot start the null renderer");
+  // Room for the four labels' files in the loader's area.
+  for (uint32_t kind : {uint32_t{kMemKindGeneral}, uint32_t{kMemKindModel}, uint32_t{kMemKindTexture}}) {
+    GetGameMem()->ReserveArea("ASSETTOOL_MEM", kind, kCharaLoadAreaBytes, 16);
+  }
+  for (const auto& [label, path] : files) {
+    std::string error;
+    if (!loaded.Load(path, &error, label.c_str())) return Fail(error);
+    BuildCatObjects(const_cast<CatAssetInfo*>(loaded.slot()));
+  }
+  CCatAsset& cat = loaded.cat();
+  std::vector<uint8_t> buffer(static_cast<size_t>(GetPlayableCharacterMemorySize()));
+  auto character = std::make_unique<CPlayableCharacter>();
+  character->Reset();
+  character->pCatAsset = &cat;
+  character->LoadCharacterModelParts();
+  CharacterWorkBuffer work{buffer.data(), static_cast<int32_t>(buffer.size())};
+  const bool ok = character->LoadResources(1, 1, nullptr, &work, nullptr);
+  std::printf("work area: %d of %d bytes\n", work.used, work.size);
+  for (int e = 0; e < CCharacter::kPartSlots; ++e) {
+    const int variants = character->GetVariantCount(e);
+    std::printf("  part %2d %-10s %2d variants: %6d bytes, budget %d per variant\n", e, kCharaPartNames[e],
+                variants, work.partBytes[e], *GetCharacterPartBudget(e));
+  }
+  std::printf("records:");
+  for (const char* name : {"ANIME", "ATTACK", "AI", "CHARA_PARAM"}) {
+    const bool present = cat.GetDataEntryByLabel("MOTION_0", name, 0, nullptr) != nullptr ||
+                         (std::strcmp(name, "CHARA_PARAM") == 0 &&
+                          cat.GetDataEntryByLabel("MODEL", name, 0, nullptr) != nullptr);
+    std::printf(" %s %s,", name, present ? "read" : "absent");
+  }
+  for (const char* name : {"CHARA_SCALE", "DEMO_PARAM", "FACIAL"}) {
+    std::printf(" %s %s%s", name,
+                cat.GetDataEntryByLabel("MODEL", name, 0, nullptr) != nullptr ? "read" : "absent",
+                std::strcmp(name, "FACIAL") == 0 ? "\n" : ",");
+  }
+  std::printf("accessories: %d character, %d costume; weapons: %d\n", character->iCharaAccCount,
+              character->iCosAccCount, character->GetPartCount());
+  const int stages = character->BreakStageCount();
+  std::printf("break stages: %d\n", stages);
+  for (int s = 0; s < stages; ++s) {
+    std::printf("  stage %d: %d textures\n", s, character->breakTextures[s].GetCount());
+  }
+  character->Release();
+  character.reset();
+  cat.ReleaseSlots();
+  if (!ok) return Fail(std::string("the character does not load: ") + work.error);
+  return 0;
+}
+
 int Chara(int argc, char** argv) {
   const std::string sub = argc > 2 ? argv[2] : "";
+  if (sub == "load") {
+    if (WantsHelp(argc, argv, 3)) return std::fputs(kCharaLoadUsage, stdout), 0;
+    if (argc < 4) return Usage(kCharaLoadUsage);
+    return CharaLoad(std::vector<std::string>(argv + 3, argv + argc));
+  }
   if (sub == "info") {
     if (WantsHelp(argc, argv, 3)) return std::fputs(kCharaInfoUsage, stdout), 0;
     if (argc < 4) return Usage(kCharaInfoUsage);

@@ -1,0 +1,313 @@
+// CPlayableCharacter: construction, the life-cycle overrides and the small
+// operations. Loading and the budgets are in playable_character_load.cpp.
+#include "chara/playable_character.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cast/model_instance.h"
+#include "chara/camera_services.h"
+#include "chara/chara_tables.h"
+#include "chara/facial_controller.h"
+#include "game/session_state.h"
+#include "sound/sound_front.h"
+#include "sound/stage_sound.h"
+#include "system/vector_math.h"
+
+namespace {
+
+constexpr int kHairEntry = 0;
+constexpr int kHeadEntry = 1;
+constexpr int kBodyEntry = 2;
+constexpr int kBreakRequestFirst = 2;  // request flags 2 and 3
+constexpr int kAbilityFullFormGauge = 4;
+constexpr float kFullFormGauge = 100.0f;
+
+}  // namespace
+
+CPlayableCharacter::CPlayableCharacter() {
+  ClearOwnMembers();
+  iBreakStage = 0;
+  iShownStage = -1;
+  for (CTexture& t : breakTextures) t.Init();
+}
+
+CPlayableCharacter::~CPlayableCharacter() {
+  ClearOwnMembers();
+  ReleaseBreakTextures();
+}
+
+void CPlayableCharacter::ClearOwnMembers() {
+  iCostumeId = 0;
+  pContext = nullptr;
+  iGroundKind = 0;
+  std::memset(timedSounds, 0, sizeof timedSounds);
+  mHead = Matrix44{};
+  vScriptedMoveDir = Float4{};
+  vRimDirection = Float4{};
+  std::memset(cFormByte, 0, sizeof cFormByte);
+  uFlags = 0;
+  pFacial = nullptr;
+  pLinkedForm = nullptr;
+  std::memset(savedRimBlock, 0, sizeof savedRimBlock);
+  bDrawParts = 0;
+  effectRequest = EffectPlayRequest{};
+  iBreakStage = 0;
+  iShownStage = 0;
+  bDefeatedMark = 0;
+  pBreakTable = nullptr;
+  std::memset(breakTableCopy, 0, sizeof breakTableCopy);
+  pEffectTexture = nullptr;
+}
+
+void CPlayableCharacter::ReleaseBreakTextures() {
+  for (CTexture& t : breakTextures) t.Release();
+}
+
+int CPlayableCharacter::BreakStageCount() const {
+  if (pBreakTable == nullptr) return 0;
+  int32_t count = 0;
+  std::memcpy(&count, pBreakTable, sizeof count);
+  return std::clamp(count, 0, kBreakStages);
+}
+
+// --------------------------------------------------------------- life cycle
+
+void CPlayableCharacter::Reset() {  // 1
+  ClearOwnMembers();
+  CCharacter::Reset();
+  SetRadius(kRadius);
+  pEffectTexture = nullptr;
+  bDrawParts = 1;
+  for (TimedSound& s : timedSounds) s = TimedSound{-1, 0, -1.0f};
+  uFlags = 0;
+  vRimDirection = Float4{0.0f, 0.0f, 1.0f, 0.0f};
+  physics.Init();
+  ClearFlag(kCastActive);
+  iBreakStage = 0;
+  iShownStage = -1;
+}
+
+void CPlayableCharacter::Release() {  // 2
+  physics.Init();
+  CCharacter::Release();
+  ReleaseBreakTextures();
+  pBreakTable = nullptr;
+  pEffectTexture = nullptr;
+}
+
+void CPlayableCharacter::Update(float dt) { CCharacter::Update(dt); }  // 3; the physics step follows here
+
+void CPlayableCharacter::PostUpdate() {  // 8
+  if (iBoneSwitchModel != iBodyModel) {
+    if (ModelInstance* old = GetModel(iBoneSwitchModel)) {
+      old->ResetMotions();
+      old->ResetBuffers();
+    }
+    if (ModelInstance* now = GetModel(iBodyModel)) {
+      now->UpdateSkeleton(GetBoneFlags(iBodyModel));
+      now->EndFrame();
+    }
+    iBoneSwitchModel = iBodyModel;
+  }
+  if (bDrawHpBar != 0) UpdateGaugeBar();
+  CCharacter::PostUpdate();
+}
+
+void CPlayableCharacter::UpdateWorldMatrix() {  // 22
+  if (bIgnoreSlowMotion != 0) {
+    MakeWorldMatrix(&world_, &scale_, &vStoredCameraRot, &vStoredCameraPos);
+  } else {
+    CCharacter::UpdateWorldMatrix();
+  }
+  const float lift = GetDrawLift();
+  if (lift > 1.0f && GetGameMode() != 3) world_.r[3].y += lift;
+}
+
+void CPlayableCharacter::OnModelAnimated(int entry, float dt) {  // 23
+  if (ModelInstance* m = GetModel(entry)) {
+    const float last = m->GetMatAnim().GetEndFrame(0);
+    m->SetMatAnimFrame(std::min(GetCurrentMotionFrame(), last));
+  }
+  CCharacter::OnModelAnimated(entry, dt);
+}
+
+void CPlayableCharacter::Appear() {  // 48
+  CCharacter::Appear();
+  OnSetup();
+  SetIdentityMatrix(&world_);
+}
+
+void CPlayableCharacter::SetupState() {  // 51
+  if (bIgnoreSlowMotion != 0) Restart(GetPendingBreakAction(), 0, 0, true, true);
+  CCharacter::SetupState();
+  bAppeared = 1;
+  SetIgnoresSlowMotion(0);
+  bSwitchedOut = 0;
+  fBrainPauseTime = 0.0f;
+  fHideTime = 0.0f;
+  fInvincibleTime = 0.0f;
+  StartAction(0, 0, nullptr, -1, false);
+  OnSetup();
+  fDeadTime = 0.0f;
+}
+
+void CPlayableCharacter::ResetGauges() {  // 52
+  CCharacter::ResetGauges();
+  const int stages = BreakStageCount();
+  if (stages > 0 && iCostumeId != 0 && FindCostumeRow(static_cast<uint32_t>(iCostumeId)).iDurability == 0) {
+    SelectBreakStage(stages - 1);
+  } else {
+    iBreakStage = 0;
+  }
+  iShownStage = -1;
+  bDefeatedMark = 0;
+  if (HasAbility(kAbilityFullFormGauge)) fFormGauge = kFullFormGauge;
+}
+
+void CPlayableCharacter::SelectBreakStage(int stage) {  // 32
+  const int stages = BreakStageCount();
+  if (stages <= 0) return;
+  iBreakStage = std::clamp(stage, 0, stages - 1);
+}
+
+void CPlayableCharacter::Restart(int break_index, int, int, bool stop_sounds, bool full) {  // 20
+  if (break_index >= 0 && break_index + kBreakRequestFirst < 32) {
+    uRequestFlags &= ~(1u << (break_index + kBreakRequestFirst));
+  }
+  if (GetModel(kBodyEntry) == nullptr) return;
+  ResetMotions(kBodyEntry);
+  ResetMotions(kHairEntry);
+  ResetMotions(kHeadEntry);
+  if (ModelInstance* head = GetModel(kHeadEntry)) {
+    head->GetMatAnim().Reset();
+    head->AttachMatAnim();
+  }
+  SetIgnoresSlowMotion(0);
+  ResumeAllSounds();
+  if (stop_sounds) {
+    for (TimedSound& s : timedSounds) {
+      if (s.iCue >= 0 && (full || s.iOwner == 0)) StopCueSlotNow(s.iCue);
+      s.iCue = -1;
+      s.iOwner = 0;
+    }
+  }
+  if (full && pVoiceSet != nullptr) pVoiceSet->Stop();
+  const CharaCameraServices& cameras = GetCharaCameraServices();
+  if (pCamera != nullptr) {
+    cameras.clear_stream(pCamera);
+    cameras.choose_mode(pCamera, false);
+  }
+  const CharaEffectServices& effects = GetCharaEffectServices();
+  effects.show_type_one();
+  effects.resume_all();
+  if (pCamera != nullptr && IsCameraFocus()) cameras.stop_current(pCamera);
+}
+
+void CPlayableCharacter::PrepareForScene() {  // 16
+  StopEffectsAndSounds(true);
+  Setup();
+  SetIgnoresSlowMotion(1);
+  ReturnToIdle();
+}
+
+void CPlayableCharacter::Disappear(bool unused) {  // 73
+  CCharacter::Disappear(unused);
+  bDefeatedMark = 1;
+}
+
+// ------------------------------------------------------- own slots
+
+void CPlayableCharacter::EnterIdle() { StartAction(0, 0, nullptr, -1, false); }  // 0
+void CPlayableCharacter::EnterIdleAlt() { EnterIdle(); }                         // 1
+
+// ------------------------------------------ forwarding and neutral overrides
+// The draws, the physics pose, the status rules and the break stages are
+// built on top of these; until then each keeps the character's behaviour.
+
+void CPlayableCharacter::Draw(const Matrix44& view, const Matrix44& projection) {  // 12
+  if (!TestFlag(kCastActive)) return;
+  CCharacter::Draw(view, projection);
+}
+void CPlayableCharacter::DrawPassB(const Matrix44& view, const Matrix44& projection) {  // 14
+  if (!TestFlag(kCastActive)) return;
+  CCharacter::DrawPassB(view, projection);
+}
+void CPlayableCharacter::DrawPassC(const Matrix44& view, const Matrix44& projection) {  // 15
+  if (!TestFlag(kCastActive)) return;
+  CCharacter::DrawPassC(view, projection);
+}
+void CPlayableCharacter::DrawSecondPass(const Matrix44& view, const Matrix44& projection) {  // 16
+  CCharacter::DrawSecondPass(view, projection);
+}
+void CPlayableCharacter::GetBoneWorldMatrix(Matrix44* out, int entry, int bone) {  // 40
+  CCharacter::GetBoneWorldMatrix(out, entry, bone);
+}
+void CPlayableCharacter::DrawModels(const Matrix44& view, const Matrix44& projection) {  // 46
+  CCharacter::DrawModels(view, projection);
+}
+void CPlayableCharacter::BeginScriptedMove() { CCharacter::BeginScriptedMove(); }  // 55
+void CPlayableCharacter::EndScriptedMove() { CCharacter::EndScriptedMove(); }      // 56
+bool CPlayableCharacter::OnAttackLanded(CCast* hit, CAtkObj* attack) {             // 62
+  return CCharacter::OnAttackLanded(hit, attack);
+}
+int CPlayableCharacter::GetPartModelIndex(int record) { return CCharacter::GetPartModelIndex(record); }  // 70
+int CPlayableCharacter::ReservedA() { return CCharacter::ReservedA(); }                                  // 71
+float CPlayableCharacter::GetSkillValue(int skill) { return CCharacter::GetSkillValue(skill); }          // 77
+float CPlayableCharacter::GetSkillValueRaw(int skill) { return CCharacter::GetSkillValueRaw(skill); }    // 78
+void CPlayableCharacter::AddHp(float amount) { CCharacter::AddHp(amount); }                              // 79
+void CPlayableCharacter::UpdateBrain() { CCharacter::UpdateBrain(); }                  // 101
+void CPlayableCharacter::InitStatus(int special) { CCharacter::InitStatus(special); }  // 103
+void CPlayableCharacter::ShowSwitchedBones() { CCharacter::ShowSwitchedBones(); }      // 104
+CCharacter* CPlayableCharacter::GetOtherForm() {                                       // 105
+  return pLinkedForm != nullptr ? static_cast<CCharacter*>(pLinkedForm) : nullptr;
+}
+bool CPlayableCharacter::CanSwitchOut() { return CCharacter::CanSwitchOut(); }      // 132
+bool CPlayableCharacter::IsFreeToSwitch() { return CCharacter::IsFreeToSwitch(); }  // 133
+void CPlayableCharacter::OnActionStep(int action, int step) {
+  CCharacter::OnActionStep(action, step);
+}  // 137
+void CPlayableCharacter::ApplyDamage() { CCharacter::ApplyDamage(); }      // 149
+void CPlayableCharacter::StepTimelines() { CCharacter::StepTimelines(); }  // 161
+void CPlayableCharacter::UpdateLateEffects() {                             // 162
+  CCharacter::UpdateLateEffects();
+  OnLateUpdate();
+}
+bool CPlayableCharacter::IsImmuneTo(int attack_kind) { return CCharacter::IsImmuneTo(attack_kind); }  // 167
+float CPlayableCharacter::GetAttackPower(int kind) { return CCharacter::GetAttackPower(kind); }       // 170
+float CPlayableCharacter::GetDefence() { return CCharacter::GetDefence(); }                           // 171
+bool CPlayableCharacter::HasFacialPatterns() { return pFacial != nullptr && pFacial->IsLoaded(); }    // 207
+float CPlayableCharacter::GetCritRate() { return CCharacter::GetCritRate(); }                         // 211
+
+// ------------------------------------------------------ plain operations
+
+void CPlayableCharacter::SelectFacial(int n) {
+  if (pFacial != nullptr) pFacial->SelectByIndex(n, true);
+}
+
+int CPlayableCharacter::GetSwitchRequest() const {
+  if ((uRequestFlags & 1u) != 0) return 0;
+  if ((uRequestFlags & 2u) != 0) return 1;
+  return -1;
+}
+
+void CPlayableCharacter::ClearSwitchRequests() { uRequestFlags &= ~3u; }
+
+int CPlayableCharacter::GetPendingBreakAction() const {
+  if ((uRequestFlags & (1u << kBreakRequestFirst)) != 0) return 0;
+  if ((uRequestFlags & (1u << (kBreakRequestFirst + 1))) != 0) return 1;
+  return -1;
+}
+
+void CPlayableCharacter::CopyPoseFrom(CPlayableCharacter& other) {
+  Matrix44 world;
+  other.GetWorldMatrix(&world);
+  SetWorldMatrix(world);
+  SetSceneMatrix(other.mHead);
+  std::copy(std::begin(other.mPartMatrixA), std::end(other.mPartMatrixA), std::begin(mPartMatrixA));
+}
+
+float GetHpRatio(const CCharacter* character) {
+  if (character == nullptr || character->fMaxHp == 0.0f) return 0.0f;
+  return character->fHp / character->fMaxHp;
+}
