@@ -17,6 +17,7 @@
 #include "fake_effect_services.h"
 #include "fake_stage_services.h"
 #include "recording_character.h"
+#include "support/chara_package_loader.h"
 #include "support/chara_package_writer.h"
 #include "system/block_pool.h"
 #include "system/game_mem.h"
@@ -66,16 +67,11 @@ class CharaLifeTest : public ::testing::Test {
 
   // Loads every label of the plan into `cat`, one slot per label.
   void LoadPackage(const qv::test::CharaPackagePlan& plan) {
-    cat.Release();
-    cat.Init();
-    ASSERT_TRUE(cat.MakeBuff(4));
-    for (const auto& [label, bytes] : qv::test::BuildCharaPackage(plan)) {
-      const char* error = nullptr;
-      const std::string path = label + ".cat";
-      ASSERT_TRUE(CatLoadFromMemory(cat.FindSlot(label.c_str()), GetGameMem()->FindArea(kArea), path.c_str(),
-                                    bytes.data(), bytes.size(), &error))
-          << label << ": " << (error != nullptr ? error : "");
-    }
+    std::string error;
+    ASSERT_TRUE(qv::test::LoadCharaPackageFiles(&cat, GetGameMem()->FindArea(kArea),
+                                                qv::test::BuildCharaPackage(plan), &error, 4,
+                                                /*build_objects=*/false))
+        << error;
   }
 
   // Starts an effect in the fake and answers its handle.

@@ -14,10 +14,12 @@
 namespace qv::test {
 
 // Every label into `cat` (made anew with room for `slots` labels). False
-// with the label and reason in *error when a file does not load.
+// with the label and reason in *error when a file does not load. Without
+// `build_objects` the files are only laid out and bound, for tests that
+// read records and no renderer objects.
 inline bool LoadCharaPackageFiles(CCatAsset* cat, GameMemArea* area,
                                   const std::map<std::string, std::vector<uint8_t>>& files,
-                                  std::string* error, int slots = 6) {
+                                  std::string* error, int slots = 6, bool build_objects = true) {
   cat->Release();
   cat->Init();
   if (!cat->MakeBuff(slots)) {
@@ -32,7 +34,7 @@ inline bool LoadCharaPackageFiles(CCatAsset* cat, GameMemArea* area,
       if (error != nullptr) *error = label + ": " + (why != nullptr ? why : "no free slot");
       return false;
     }
-    BuildCatObjects(slot);
+    if (build_objects) BuildCatObjects(slot);
   }
   return true;
 }
