@@ -1004,6 +1004,9 @@ class CCharacter : public CCast {
   // facial, blur and fade events (11 to 15).
   void RunMotionSpeedEvents();
   void RunAttackSpeedEntries();
+  // One speed window of either list: its speed while the frame lies in
+  // [start, end], the motion's own speed again once end is passed.
+  void ApplySpeedWindow(float start, float end, float speed);
   void RunTimelineViewEvents();
   // A status effect at the body's bone (its root and half the height up
   // when the body has no such bone), scaled by the cast's scale and size;

@@ -200,19 +200,22 @@ void CCharacter::UpdateMovement() {  // 158
   vStepMove = Scaled(vStepMove, GetSpeedRate());
 }
 
+void CCharacter::ApplySpeedWindow(float start, float end, float speed) {
+  if (IsFramePassed(fPrevMotionFrame, fMotionFrame, end + 1.0f)) {
+    fMotionSpeed = CurrentEntrySpeed();
+  } else if (IsFramePassed(start, end, fMotionFrame)) {
+    fMotionSpeed = speed;
+  }
+}
+
 void CCharacter::RunMotionSpeedEvents() {
   if (pCurTimeline == nullptr || pCurTimeline->iPresent == 0) return;
   const CountedRef& changes = pCurTimeline->arrays[kSpeedChanges];
   for (int32_t i = 0; i < changes.count; ++i) {
     const void* entry = GetArrayRecord(changes, kTimelineRecordBytes[kSpeedChanges], i);
     if (entry == nullptr) break;
-    const float start = TimelineFrame(RecordWord(entry, 2));
-    const float end = TimelineFrame(RecordWord(entry, 3));
-    if (IsFramePassed(fPrevMotionFrame, fMotionFrame, end + 1.0f)) {
-      fMotionSpeed = CurrentEntrySpeed();
-    } else if (IsFramePassed(start, end, fMotionFrame)) {
-      fMotionSpeed = RecordFloat(entry, 1);
-    }
+    ApplySpeedWindow(TimelineFrame(RecordWord(entry, 2)), TimelineFrame(RecordWord(entry, 3)),
+                     RecordFloat(entry, 1));
   }
 }
 
@@ -222,13 +225,8 @@ void CCharacter::RunAttackSpeedEntries() {
     const void* entry = GetArrayRecord(speeds, kAttackPairBytes[kSpeedEntryPair], i);
     if (entry == nullptr) break;
     if (!AttackEntryHolds(entry)) continue;
-    const float start = TimelineFrame(RecordWord(entry, 4));
-    const float end = TimelineFrame(RecordWord(entry, 5));
-    if (IsFramePassed(fPrevMotionFrame, fMotionFrame, end + 1.0f)) {
-      fMotionSpeed = CurrentEntrySpeed();
-    } else if (IsFramePassed(start, end, fMotionFrame)) {
-      fMotionSpeed = RecordFloat(entry, 3);
-    }
+    ApplySpeedWindow(TimelineFrame(RecordWord(entry, 4)), TimelineFrame(RecordWord(entry, 5)),
+                     RecordFloat(entry, 3));
   }
   const CountedRef& events = pActionData->arrays[kModifierEventPair];
   for (int32_t i = 0; i < events.count; ++i) {
