@@ -218,6 +218,10 @@ bool CPlayableCharacter::ShouldRevertForm() {
   return IsSecondForm() && fFormGauge <= 0.0f && IsFreeToSwitchCore();
 }
 
+// The waiting break action (request flag 2 or 3) as action 9 of that
+// step; the camera goes on to StartAction. The view points are the ones
+// given (a missing one is zero), else the character's own pose. False when
+// none waits or the action may not start now.
 bool CPlayableCharacter::StartSwitchAction(CameraManager* camera, const Float4* point_a,
                                            const Float4* point_b) {  // 25
   const int pending = GetPendingBreakAction();
