@@ -2,8 +2,9 @@
 // (hair, head, body, accessories, weapons, records, "BREAK" and "FACIAL"
 // all under the one label) through the cat loader into a work buffer of a
 // playable character's size on the null device: whatever the file, the
-// loader stays inside the buffer, reports no more than it holds, and a
-// kept "BREAK" table has at most three stages.
+// loader stays inside the buffer, reports no more than it holds, a kept
+// "BREAK" table has at most three stages, and the level entry grants each
+// equipment effect at most once.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -60,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (buffer[i] != kGuard) __builtin_trap();
     }
     if (c->BreakStageCount() > kBreakStages) __builtin_trap();
+    // The level's status grants each equipment effect at most once.
+    for (int8_t n : c->cEquipEffect) {
+      if (n < 0 || n > 1) __builtin_trap();
+    }
     c->Release();
     delete c;
   }

@@ -276,6 +276,20 @@ std::vector<CraftedCharaEntry> CraftedCharaPackages() {
   with_break("break_texture_index_200", {2, 0, {stage, {{0}, {200}, std::nullopt, std::nullopt}}});
   with_break("break_effect_index_huge", {2, 0x7FFFFFFF, {stage, stage}});
 
+  // Level entries whose equipment-effect index lies outside the counters.
+  auto with_level = [&](const std::string& name, int32_t equip_effect) {
+    CharaLabelPlan label = good;
+    CharaParamPlan param;
+    CharaLevelEntryPlan entry;
+    entry.equip_effect = equip_effect;
+    param.entries = {entry};
+    ReplaceRaw(label, "CHARA_PARAM", BuildCharaParamEntry(param));
+    add(name, label);
+  };
+  with_level("level_equip_effect_16", 16);
+  with_level("level_equip_effect_huge", 0x7FFFFFFF);
+  with_level("level_equip_effect_negative", -0x7FFFFFFF - 1);
+
   CharaLabelPlan hairs = good;
   for (int i = 0; i < 15; ++i) hairs.models.push_back({"HAIR", TexturedQuadPlan(), 1});
   add("sixteen_hair_variants", hairs);
