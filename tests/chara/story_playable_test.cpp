@@ -519,6 +519,18 @@ TEST_F(StoryLinkTest, ASecondFormUsesAndPosesTheMemberBeforeIt) {
   EXPECT_EQ(normal.mHead.r[3].z, 6.0f);
 }
 
+TEST_F(StoryLinkTest, AppearingStartsTheLevelsExperienceAndTheFace) {
+  CStoryPlayable& m = Loaded("n00", nullptr, buffer.data(), static_cast<int32_t>(buffer.size()));
+  m.SetLevel(3);
+  m.iExpGained = 50;
+  m.facial.pendingBlink = 0;
+  m.Appear();
+  EXPECT_EQ(m.iExpGained, 0);
+  EXPECT_EQ(m.iExpNext, 300);
+  EXPECT_EQ(m.facial.pendingBlink, 1);
+  EXPECT_EQ(m.facial.pendingEntry, m.facial.IsLoaded() ? &m.facial.entries[0] : nullptr);
+}
+
 TEST_F(StoryLinkTest, AMemberOverItsBudgetFailsWithoutWritingPastIt) {
   const int32_t full = GetPlayableCharacterMemorySize();
   const int32_t hair_and_head = *GetCharacterPartBudget(0) + *GetCharacterPartBudget(1);
@@ -582,9 +594,17 @@ TEST_F(StoryPlayableTest, VoiceRowsThatAlwaysPlayPassTheStageEndMute) {
   EXPECT_FALSE(m.PlayVoice(3, 5));
   EXPECT_EQ(m.iCurVoice, -1);
 
-  // Spoken voices stop at the mute; busy and stop go to the voice set.
+  // Spoken voices stop at the mute and move the mouth while they play;
+  // busy and stop go to the voice set.
+  m.SetFacialController(&m.facial);
   voices.answer = 8;
   EXPECT_TRUE(m.PlaySpokenVoice(500, 3));
+  EXPECT_EQ(m.facial.pendingSpeaking, 1);
+  voices.answer = -1;
+  EXPECT_FALSE(m.PlaySpokenVoice(502, 3));
+  EXPECT_EQ(m.facial.pendingSpeaking, 0);
+  voices.spoken.pop_back();
+  voices.answer = 8;
   SetStageEndVoiceMute(true);
   EXPECT_FALSE(m.PlaySpokenVoice(501, 3));
   SetStageEndVoiceMute(false);
