@@ -349,6 +349,36 @@ TEST_F(StoryPlayableTest, TheBattleRecordClearsAndCountsDefeats) {
   EXPECT_EQ(m.atkCtrl.GetComboHits(), 0u);
 }
 
+TEST_F(StoryPlayableTest, ResetClearsTheMembersOwnStateAndTheVoiceSetStays) {
+  RecordingVoiceSet voices;
+  CStoryPlayable& m = Member(10);
+  CStoryPlayable& other = Member(10);
+  const int tables = 0;
+  m.SetCommonAttackData(&tables);
+  EXPECT_EQ(m.GetCommonAttackData(), &tables);
+  m.SetPartyVoiceSet(&voices);
+  m.bVoiceReady = 0;
+  m.SetupVoice();  // the party's set stays
+  EXPECT_EQ(m.pVoiceSet, &voices);
+  EXPECT_EQ(m.bVoiceReady, 1);
+  m.iExpNext = m.iExpProgress = m.iExpGained = 5;
+  m.iPartyCounter = m.iHitsTaken = m.iComboRecord = m.iDisappearCount = 6;
+  m.fDamageTaken = m.fDamageDealt = 7.0f;
+  m.pLinkedMember = &other;
+  m.pLinkedPackage = &cat;
+  m.bLinked = 1;
+  m.Reset();
+  for (int32_t word : {m.iExpNext, m.iExpProgress, m.iExpGained, m.iPartyCounter, m.iHitsTaken,
+                       m.iComboRecord, m.iDisappearCount}) {
+    EXPECT_EQ(word, 0);
+  }
+  EXPECT_EQ(m.fDamageTaken + m.fDamageDealt, 0.0f);
+  EXPECT_EQ(m.pLinkedMember, nullptr);
+  EXPECT_EQ(m.pLinkedPackage, nullptr);
+  EXPECT_EQ(m.bLinked, 0);
+  EXPECT_EQ(m.GetCommonAttackData(), nullptr);
+}
+
 TEST_F(StoryPlayableTest, ExperienceRatesAndFactorsFollowTheEquipEffects) {
   struct Case {
     const char* what;
@@ -475,6 +505,15 @@ TEST_F(StoryLinkTest, ASecondFormUsesAndPosesTheMemberBeforeIt) {
   for (int entry : {normal.GetBodyModelIndex(), normal.GetHairModelIndex()}) {
     EXPECT_EQ(normal.GetModel(entry)->GetShareSource(), nullptr) << entry;
   }
+
+  // A scene's preparation pairs them again and readies both.
+  normal.bIgnoreSlowMotion = 0;
+  second.PrepareForScene();
+  EXPECT_EQ(normal.GetModel(normal.GetBodyModelIndex())->GetShareSource(),
+            second.GetModel(second.GetBodyModelIndex()));
+  EXPECT_EQ(normal.bIgnoreSlowMotion, 1);
+  EXPECT_EQ(second.bIgnoreSlowMotion, 1);
+  normal.PairSharedModels();
 
   // View points, fades and slow motion pass on to the linked member.
   const Float4 eye{1, 2, 3, 1}, rot{0.5f, 0, 0, 0};
