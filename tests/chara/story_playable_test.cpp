@@ -558,6 +558,42 @@ TEST_F(StoryLinkTest, ASecondFormUsesAndPosesTheMemberBeforeIt) {
   EXPECT_EQ(normal.mHead.r[3].z, 6.0f);
 }
 
+// A normal form whose break stage follows its durability: stage 1 below
+// 50, stage 2 at 0.
+class StagedStory : public CStoryPlayable {
+ public:
+  int ComputeBreakStage() override { return fDurability <= 0.0f ? 2 : fDurability < 50.0f ? 1 : 0; }
+};
+
+TEST_F(StoryLinkTest, DurabilityTheSecondFormTakesBreaksTheLinkedMembersCostume) {
+  CStoryPlayable& normal = Bound<StagedStory>();
+  normal.SetMemberId(HashName("n08"), nullptr);
+  ASSERT_GT(normal.LoadMember(HashName("n08"), nullptr, nullptr, 0), -1);
+  ASSERT_GE(normal.BreakStageCount(), 3);
+  CStoryPlayable& second = Bound<CStoryPlayable>();
+  second.SetMemberId(HashName("g08"), &normal);
+  normal.fMaxDurability = normal.fDurability = 100.0f;
+  second.fMaxDurability = second.fDurability = 100.0f;
+  struct Step {
+    float amount;
+    float durability;
+    int stage;
+  } steps[] = {{-30, 70, 0}, {-30, 40, 1}, {-10, 30, 1}, {-40, 0, 2}, {60, 60, 2}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.durability);
+    second.AddDurability(s.amount);
+    EXPECT_EQ(second.fDurability, s.durability);
+    EXPECT_EQ(normal.fDurability, s.durability);
+    EXPECT_EQ(normal.iBreakStage, s.stage);
+  }
+  // Without a link only the member itself wears.
+  CStoryPlayable& own = Bound<CStoryPlayable>();
+  own.fMaxDurability = own.fDurability = 100.0f;
+  own.AddDurability(-20.0f);
+  EXPECT_EQ(own.fDurability, 80.0f);
+  EXPECT_EQ(normal.fDurability, 60.0f);
+}
+
 TEST_F(StoryLinkTest, AppearingStartsTheLevelsExperienceAndTheFace) {
   CStoryPlayable& m = Loaded("n00", nullptr, buffer.data(), static_cast<int32_t>(buffer.size()));
   m.SetLevel(3);
