@@ -271,6 +271,7 @@ void CStoryPlayable::AddDurability(float amount) {  // 83
   const int reached = pLinkedMember->ComputeBreakStage();
   if (pLinkedMember->iBreakStage < reached) {
     pLinkedMember->SetBreakStage(reached);
+    PlayBreakEffect();
   }
 }
 

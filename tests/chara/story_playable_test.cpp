@@ -572,16 +572,22 @@ TEST_F(StoryLinkTest, DurabilityTheSecondFormTakesBreaksTheLinkedMembersCostume)
   ASSERT_GE(normal.BreakStageCount(), 3);
   CStoryPlayable& second = Bound<CStoryPlayable>();
   second.SetMemberId(HashName("g08"), &normal);
+  ASSERT_GT(second.LoadMember(HashName("g08"), nullptr, nullptr, 0), -1);
+  ASSERT_NE(second.pEffectTexture, nullptr);
   normal.fMaxDurability = normal.fDurability = 100.0f;
   second.fMaxDurability = second.fDurability = 100.0f;
   struct Step {
     float amount;
     float durability;
     int stage;
-  } steps[] = {{-30, 70, 0}, {-30, 40, 1}, {-10, 30, 1}, {-40, 0, 2}, {60, 60, 2}};
+    bool effect;  // the second form shows the break effect
+  } steps[] = {
+      {-30, 70, 0, false}, {-30, 40, 1, true}, {-10, 30, 1, false}, {-40, 0, 2, true}, {60, 60, 2, false}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.durability);
+    const size_t plays = fx->plays.size();
     second.AddDurability(s.amount);
+    EXPECT_EQ(fx->plays.size(), plays + (s.effect ? 1u : 0u));
     EXPECT_EQ(second.fDurability, s.durability);
     EXPECT_EQ(normal.fDurability, s.durability);
     EXPECT_EQ(normal.iBreakStage, s.stage);
