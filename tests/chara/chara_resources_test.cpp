@@ -41,26 +41,26 @@ qv::test::FnmPlan StorePlan() {
   plan.tables = {
       {"CHARA",
        {
-           {"n00", "n00_hair00", "", "m", "n00_h1.cat"},
-           {"n00", "n00_hair01", "", "m", "n00_h2.cat"},
-           {"n00", "h0", "", "m", "n00_h0.cat"},
-           {"n00", "MOTION", "cmn", "m", "n00_mot.cat"},
-           {"n01", "h0", "", "m", "n01_h0.cat"},
-           {"n01", "MOTION", "act", "m", "n01_act.cat"},
-           {"e01", "MODEL", "", "m", "e01.cat"},
-           {"e01", "MOTION", "act", "m", "e01_mot.cat"},
-           {"e02", "MODEL", "", "m", "e01.cat"},
+           {"n00", "n00_hair00", "", "m", "n00_h1.cat", 0, {}},
+           {"n00", "n00_hair01", "", "m", "n00_h2.cat", 0, {}},
+           {"n00", "h0", "", "m", "n00_h0.cat", 0, {}},
+           {"n00", "MOTION", "cmn", "m", "n00_mot.cat", 0, {}},
+           {"n01", "h0", "", "m", "n01_h0.cat", 0, {}},
+           {"n01", "MOTION", "act", "m", "n01_act.cat", 0, {}},
+           {"e01", "MODEL", "", "m", "e01.cat", 0, {}},
+           {"e01", "MOTION", "act", "m", "e01_mot.cat", 0, {}},
+           {"e02", "MODEL", "", "m", "e01.cat", 0, {}},
        }},
       {"CHARACOS",
        {
-           {"n00", "n00_cos_a", "", "c", "n00_cos_a.cat"},
-           {"n00", "c0", "", "c", "n00_c0.cat"},
-           {"e01", "c0", "", "c", "e01_c0.cat"},
+           {"n00", "n00_cos_a", "", "c", "n00_cos_a.cat", 0, {}},
+           {"n00", "c0", "", "c", "n00_c0.cat", 0, {}},
+           {"e01", "c0", "", "c", "e01_c0.cat", 0, {}},
        }},
       {"WEAPON",
        {
-           {"n00", "w_n00_a", "", "w", "n00_w_a.cat"},
-           {"e01", "w_e01", "", "w", "e01_w.cat"},
+           {"n00", "w_n00_a", "", "w", "n00_w_a.cat", 0, {}},
+           {"e01", "w_e01", "", "w", "e01_w.cat", 0, {}},
        }},
   };
   return plan;
@@ -287,6 +287,13 @@ TEST_F(CharaResourceStoreTest, ASecondHairRebindsOnlyTheModelOfTheSameSlot) {
   EXPECT_EQ(store_.SlotAt(1)->charaId, 0u);
   EXPECT_EQ(LabelFiles(0),
             (std::vector<std::string>{"n00_h2.cat", "n00_mot.cat", "n00_cos_a.cat", "n00_w_a.cat"}));
+
+  // Once loaded, every label's objects are built.
+  store_.BuildAll();
+  for (const char* label : kLabels) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(store_.SlotAt(0)->cat.FindLabelledSlot(label)->built, 1);
+  }
 }
 
 TEST_F(CharaResourceStoreTest, AFileAnotherSlotHoldsIsSharedWithoutALoad) {
