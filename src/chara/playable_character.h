@@ -63,6 +63,13 @@ int32_t GetEnemyCharacterMemory();
 // fHp / fMaxHp of a character; 0 for null or a maximum of 0.
 float GetHpRatio(const CCharacter* character);
 
+// Where the blob shadow texture comes from (the act package's "SHADOW"
+// texture object); the package's owner registers it at start-up. Until
+// then, and after SetShadowTextureSource(nullptr), there is none and no
+// character draws a ground shadow. A character takes it when it loads.
+void SetShadowTextureSource(CTexture* (*source)());
+CTexture* GetCharaShadowTexture();
+
 class CPlayableCharacter : public virtual CCharacter {
  public:
   static constexpr float kRadius = 70.0f;
@@ -81,20 +88,25 @@ class CPlayableCharacter : public virtual CCharacter {
   ~CPlayableCharacter() override;  // 0
 
   // ------------------------------------------------ own slots 0..32
-  virtual void EnterIdle();                                                     // 0
-  virtual void EnterIdleAlt();                                                  // 1
-  virtual void OnSetup() {}                                                     // 2
-  virtual void ReservedHook(int) {}                                             // 3
-  virtual void ApplyPhysicsPose() {}                                            // 4
-  virtual void BeginDraw() {}                                                   // 5
-  virtual void EndDraw() {}                                                     // 6
-  virtual void DrawPart(int, const Matrix44&, const Matrix44&) {}               // 7
-  virtual void DrawCostume(const Matrix44&, const Matrix44&) {}                 // 8
-  virtual void DrawHeadAndHair(const Matrix44&, const Matrix44&) {}             // 9
-  virtual void DrawParts(const Matrix44&, const Matrix44&) {}                   // 10
-  virtual void DrawExtraParts(const Matrix44&, const Matrix44&) {}              // 11
+  virtual void EnterIdle();           // 0
+  virtual void EnterIdleAlt();        // 1
+  virtual void OnSetup() {}           // 2
+  virtual void ReservedHook(int) {}   // 3
+  virtual void ApplyPhysicsPose() {}  // 4
+  virtual void BeginDraw();           // 5
+  virtual void EndDraw();             // 6
+  virtual bool DrawPart(int entry, const Matrix44& view, const Matrix44& projection, const Matrix44& world,
+                        uint8_t flag, bool cull, bool outline);  // 7
+  virtual void DrawCostume(const Matrix44& view, const Matrix44& projection, const Matrix44& world,
+                           uint8_t flag, bool cull, bool outline);  // 8
+  virtual void DrawHeadAndHair(const Matrix44& view, const Matrix44& projection, const Matrix44& world,
+                               uint8_t flag, bool cull, bool outline);  // 9
+  virtual void DrawParts(const Matrix44& view, const Matrix44& projection, uint8_t flag, bool cull,
+                         bool outline);  // 10
+  virtual void DrawExtraParts(const Matrix44& view, const Matrix44& projection, uint8_t flag, bool cull,
+                              bool outline);                                    // 11
   virtual void SetContext(void* context) { pContext = context; }                // 12
-  virtual void UpdateGaugeBar() {}                                              // 13
+  virtual void UpdateGaugeBar();                                                // 13
   virtual CPlayableCharacter* GetLinkedForm() { return pLinkedForm; }           // 14
   virtual void SetLinkedForm(CPlayableCharacter* form) { pLinkedForm = form; }  // 15
   virtual void PrepareForScene();                                               // 16
@@ -102,20 +114,21 @@ class CPlayableCharacter : public virtual CCharacter {
   virtual void UpdateBreakStage();                                              // 18
   virtual float GetBreakStep();                                                 // 19
   virtual void Restart(int break_index, int unused_a, int unused_b, bool stop_sounds,
-                       bool full);                                            // 20
-  virtual float GetDrawLift() { return 0.0f; }                                // 21
-  virtual Matrix44* GetPartSlots() { return mPartMatrixA; }                   // 22
-  virtual bool GetBoneMatrixByName(const char*, Matrix44*) { return false; }  // 23
-  virtual void OnLoaded() {}                                                  // 24
+                       bool full);                                     // 20
+  virtual float GetDrawLift() { return 0.0f; }                         // 21
+  virtual Matrix44* GetPartSlots() { return mPartMatrixA; }            // 22
+  virtual Matrix44* GetBoneMatrixByName(int entry, const char* name);  // 23
+  virtual void OnLoaded() {}                                           // 24
   virtual bool StartSwitchAction(CameraManager* camera, const Float4* point_a,
-                                 const Float4* point_b);           // 25
-  virtual void ComputePartMatrix(const PartRecord*, Matrix44*) {}  // 26
-  virtual void UpdateRimDirection() {}                             // 27
-  virtual void StopSoundsInWindow(float from, float to);           // 28
-  virtual int ProbeGround();                                       // 29
-  virtual void OnLateUpdate() {}                                   // 30
-  virtual void SetSceneMatrix(const Matrix44& m) { mHead = m; }    // 31
-  virtual void SelectBreakStage(int stage);                        // 32
+                                 const Float4* point_b);  // 25
+  virtual void ComputePartMatrix(const PartRecord* record, Matrix44* out, const Matrix44& world,
+                                 const Matrix44* bone_matrix);   // 26
+  virtual void UpdateRimDirection();                             // 27
+  virtual void StopSoundsInWindow(float from, float to);         // 28
+  virtual int ProbeGround();                                     // 29
+  virtual void OnLateUpdate() {}                                 // 30
+  virtual void SetSceneMatrix(const Matrix44& m) { mHead = m; }  // 31
+  virtual void SelectBreakStage(int stage);                      // 32
 
   // ------------------------------------------- CCharacter overrides
   void Reset() override;                                                           // 1
@@ -123,9 +136,9 @@ class CPlayableCharacter : public virtual CCharacter {
   void Update(float dt) override;                                                  // 3 Step
   void OnSkeletonUpdated() override {}                                             // 7
   void PostUpdate() override;                                                      // 8
-  void LateUpdateEnd() override {}                                                 // 11 UpdatePartMatrices
+  void LateUpdateEnd() override;                                                   // 11 UpdatePartMatrices
   void Draw(const Matrix44& view, const Matrix44& projection) override;            // 12
-  void DrawPassA(const Matrix44&, const Matrix44&) override {}                     // 13 DrawGroundShadow
+  void DrawPassA(const Matrix44& view, const Matrix44& projection) override;       // 13 DrawGroundShadow
   void DrawPassB(const Matrix44& view, const Matrix44& projection) override;       // 14
   void DrawPassC(const Matrix44& view, const Matrix44& projection) override;       // 15
   void DrawSecondPass(const Matrix44& view, const Matrix44& projection) override;  // 16
@@ -133,7 +146,7 @@ class CPlayableCharacter : public virtual CCharacter {
   void OnModelAnimated(int entry, float dt) override;                              // 23
   void GetBoneWorldMatrix(Matrix44* out, int entry, int bone) override;            // 40
   void DrawModels(const Matrix44& view, const Matrix44& projection) override;      // 46
-  void DrawHpBar(const Matrix44&, const Matrix44&) override {}                     // 47
+  void DrawHpBar(const Matrix44& view, const Matrix44& projection) override;       // 47
   void Appear() override;                                                          // 48
   void SetupState() override;                                                      // 51
   void ResetGauges() override;                                                     // 52
@@ -173,6 +186,9 @@ class CPlayableCharacter : public virtual CCharacter {
 
   // ------------------------------------------------ plain operations
   void Step(float dt) { Update(dt); }
+  // The character's names of the replaced cast slots 11 and 13.
+  void UpdatePartMatrices() { LateUpdateEnd(); }
+  void DrawGroundShadow(const Matrix44& view, const Matrix44& projection) { DrawPassA(view, projection); }
   // FacialController::SelectByIndex(n, blink) when a controller is set.
   void SelectFacial(int n);
   // The owner's controller; called before loading.

@@ -393,6 +393,7 @@ bool CPlayableCharacter::LoadResources(uint32_t id, int32_t level, const Charact
   BindData();
   BindPartTable();
   physics.pResources = pCatAsset;
+  pShadowTexture = GetCharaShadowTexture();
 
   // 21.
   if (options != nullptr) {

@@ -3,8 +3,8 @@
 // all under the one label) through the cat loader into a work buffer of a
 // playable character's size on the null device: whatever the file, the
 // loader stays inside the buffer, reports no more than it holds, a kept
-// "BREAK" table has at most three stages, and the level entry grants each
-// equipment effect at most once.
+// "BREAK" table has at most three stages, the level entry grants each
+// equipment effect at most once, and the character draws at every stage.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -64,6 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The level's status grants each equipment effect at most once.
     for (int8_t n : c->cEquipEffect) {
       if (n < 0 || n > 1) __builtin_trap();
+    }
+    // Drawn at every stage with the outline pass: the costume's mesh map
+    // stays inside its entries whatever the table and the body hold.
+    Matrix44 identity;
+    SetIdentityMatrix(&identity);
+    c->SetFlag(kCastSecondPass);
+    c->UpdatePartMatrices();
+    for (int stage = 0; stage <= kBreakStages; ++stage) {
+      c->SelectBreakStage(stage);
+      c->Draw(identity, identity);
     }
     c->Release();
     delete c;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/cat_asset.h"
+#include "chara/chara_resources.h"
 #include "game/flag_store.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/system_task.h"
@@ -258,6 +259,16 @@ TEST_F(RootTaskTest, TheGameSystemsStartAndEndInTheirOrders) {
   };
   EXPECT_EQ(g_system_steps, start);
   g_system_steps.clear();
+  // The character store holds its area from the start to the end.
+  CharaResourceStore* store = GetCharaResourceStore();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->SlotCount(), 12);
+  const int area = GetGameMem()->FindAreaIndex("CHARA_RESORCE");
+  ASSERT_GE(area, 0);
+  EXPECT_EQ(GetGameMem()->AreaAt(area), store->Area());
+  EXPECT_EQ(GameMemArea::KindBuffer(store->Area(), kMemKindGeneral)->reserved, 0x1780000);
+  EXPECT_EQ(GameMemArea::KindBuffer(store->Area(), kMemKindModel)->reserved, 0x400000);
+  EXPECT_EQ(GameMemArea::KindBuffer(store->Area(), kMemKindTexture)->reserved, 0x1800000);
 
   // The quit flag ends the root in its next update; the end releases.
   SetQuitRequested(true);
@@ -269,6 +280,7 @@ TEST_F(RootTaskTest, TheGameSystemsStartAndEndInTheirOrders) {
       "ReleaseBootstrapCat",
   };
   EXPECT_EQ(g_system_steps, end);
+  EXPECT_EQ(GetCharaResourceStore(), nullptr);
   EXPECT_EQ(GetRootTask(), nullptr);
   EXPECT_EQ(TaskGetRoot(), nullptr);
   // Nothing runs twice.
