@@ -360,6 +360,12 @@ void ModelInstance::AdvanceTrack(int t, float step) {
   }
 }
 
+void ModelInstance::SetPoseSource(ModelInstance* source) {
+  const bool fits = source != nullptr && source != this && model_ != nullptr && source->model_ != nullptr &&
+                    source->model_->GetBoneCount() == model_->GetBoneCount();
+  share_source_ = fits ? source : nullptr;
+}
+
 void ModelInstance::UpdateMotion(float dt) {
   if (share_source_ != nullptr) {
     if (follow_source_ != 0) share_source_->UpdateMotion(dt);

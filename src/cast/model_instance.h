@@ -104,6 +104,10 @@ class ModelInstance {
   // end-of-frame operations act on the source.
   void SetFollowSource(uint8_t follow) { follow_source_ = follow; }
   ModelInstance* GetShareSource() const { return share_source_; }
+  // The instance whose pose this one takes (it draws with the source's
+  // bone matrices); null for its own. A source of another bone count is
+  // refused (its matrices would be read past their end) and clears it.
+  void SetPoseSource(ModelInstance* source);
   int GetInstanceId() const { return instance_id_; }
   int GetSampleCapacity() const { return sample_capacity_; }
   bool OwnsArrays() const { return owns_arrays_ != 0; }

@@ -41,6 +41,7 @@ int NoActive(EnemyManager*, const Float4&, float, bool* boss) {
 CCharacter* NoLead() { return nullptr; }
 int PadMode0(const CBrainPad*) { return 0; }
 void NoLowHealth(bool) {}
+void NoAchievement(int) {}
 
 constexpr CharaStageServices kStageDefaults{
     &NoGround,     &NoHeight,    &NoHeightWithObjects,
@@ -50,7 +51,7 @@ constexpr CharaStageServices kStageDefaults{
     &NoPopup,      &Nothing,     &Nothing,
     &NoEnemies,    &NoActive,    &NoLead,
     &PadMode0,     &Nothing,     &Nothing,
-    &Nothing,      &NoLowHealth,
+    &Nothing,      &NoLowHealth, &NoAchievement,
 };
 CharaStageServices g_stage = kStageDefaults;
 
@@ -129,6 +130,7 @@ void SetCharaStageServices(const CharaStageServices* services) {
   KeepDefault(s.request_party_remark, d.request_party_remark);
   KeepDefault(s.play_break_announcement, d.play_break_announcement);
   KeepDefault(s.play_low_health_announcement, d.play_low_health_announcement);
+  KeepDefault(s.grant_achievement, d.grant_achievement);
 }
 
 const CharaStageServices& GetCharaStageServices() { return g_stage; }

@@ -8,7 +8,8 @@
 // null entry) there is no field (no ground: kNoGround; every sweep misses),
 // no event flag is set, no result screen runs, there is no enemy manager
 // or lead, the pad brain is in mode 0, and the popups, statistics,
-// announcements and party flags take the call and do nothing.
+// announcements, party flags and achievements take the call and do
+// nothing.
 //
 // The field queries take the field controller's lock of their query kind;
 // nothing else locks. Called on the stage's update thread.
@@ -85,6 +86,8 @@ struct CharaStageServices {
   void (*request_party_remark)();
   void (*play_break_announcement)();
   void (*play_low_health_announcement)(bool flag);
+  // Unlocks achievement i through the achievement store.
+  void (*grant_achievement)(int i);
 };
 
 // Null restores the defaults; a null entry keeps its default. Register

@@ -4,6 +4,7 @@
 #include "stage/action_scene.h"
 #include "stage/player_manager.h"
 #include "stage/stage_field.h"
+#include "system/achievements.h"
 
 bool CEventCtrl::IsFlagSet(int) { return false; }
 
@@ -97,6 +98,7 @@ const CharaStageServices* StageCharaServices() {
       &RequestPartyRemark,
       &PlayBreakAnnouncement,
       &PlayLowHealthAnnouncement,
+      &GrantAchievement,
   };
   return &kServices;
 }

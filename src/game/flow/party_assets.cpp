@@ -1,8 +1,10 @@
 #include "game/flow/party_assets.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "chara/chara_resources.h"
+#include "chara/chara_tables.h"
 #include "game/session_state.h"
 #include "sound/sound_front.h"
 #include "sound/voice.h"
@@ -11,9 +13,14 @@ namespace {
 
 void LoadForm(CharaResourceStore* store, const uint8_t* build, uint32_t id_name) {
   if (store == nullptr || id_name == 0) return;
+  // A member's build starts with its normal form's loadout, whose files
+  // both forms take.
+  CharacterBuild normal;
+  std::memcpy(&normal, build, sizeof normal);
   CharaResourceRequest request{};
-  request.id_name = id_name;
-  MakeCharaResourceRequest(build, &request);
+  request.charaId = id_name;
+  request.kind = 1;
+  MakeCharaResourceRequest(normal, &request);
   store->LoadRequest(request);
 }
 

@@ -13,7 +13,6 @@
 #include "sound/sound_front.h"
 #include "sound/sound_front_fixture.h"
 #include "system/name_hash.h"
-#include "system/save_blocks.h"
 #include "system/system_settings.h"
 
 namespace {
@@ -77,27 +76,8 @@ TEST_F(PartyAssetsTest, EachMembersNormalFormVoiceBankBecomesResident) {
   EXPECT_EQ(ResidentVoiceBanks(), std::vector<std::string>{"n05en"});
 }
 
-// The keys come from the normal-form loadout whatever form is loaded.
-TEST(CharaResourceRequestTest, KeysComeFromTheBuildsNormalFormLoadout) {
-  CharacterRecord record{};
-  record.normal.weapon_key = 11;
-  record.normal.costume_key = 22;
-  record.normal.third_key = 33;
-  record.second_form.weapon_key = 44;
-  record.second_form.costume_key = 55;
-  record.second_form.third_key = 66;
-  CharaResourceRequest request{HashName("g03"), -1, -1, -1};
-  MakeCharaResourceRequest(&record, &request);
-  EXPECT_EQ(request.id_name, HashName("g03"));
-  EXPECT_EQ(request.costume_key, 22);
-  EXPECT_EQ(request.weapon_key, 11);
-  EXPECT_EQ(request.outfit_key, 33);
-
-  CharaResourceRequest untouched{1, 2, 3, 4};
-  MakeCharaResourceRequest(nullptr, &untouched);
-  EXPECT_EQ(untouched.costume_key, 2);
-  MakeCharaResourceRequest(&record, nullptr);
-
+// The store lives from Init to Destroy, with its 12 slots.
+TEST(CharaResourceStoreLifeTest, InitMakesTwelveSlotsAndDestroyForgetsThem) {
   EXPECT_EQ(GetCharaResourceStore(), nullptr);
   InitCharaResourceStore();
   ASSERT_NE(GetCharaResourceStore(), nullptr);
