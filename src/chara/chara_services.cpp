@@ -42,16 +42,40 @@ CCharacter* NoLead() { return nullptr; }
 int PadMode0(const CBrainPad*) { return 0; }
 void NoLowHealth(bool) {}
 void NoAchievement(int) {}
+uint8_t* NoPartyBuffer(int32_t* size) {
+  if (size != nullptr) *size = 0;
+  return nullptr;
+}
+void ForgetPartyBuffer(uint8_t*, int32_t) {}
 
 constexpr CharaStageServices kStageDefaults{
-    &NoGround,     &NoHeight,    &NoHeightWithObjects,
-    &MissField,    &MissObjects, &NoGroundPoint,
-    &NoBlur,       &NoBlurEnd,   &NoFade,
-    &NoNormalFade, &NoFlag,      &NoResult,
-    &NoPopup,      &Nothing,     &Nothing,
-    &NoEnemies,    &NoActive,    &NoLead,
-    &PadMode0,     &Nothing,     &Nothing,
-    &Nothing,      &NoLowHealth, &NoAchievement,
+    &NoGround,
+    &NoHeight,
+    &NoHeightWithObjects,
+    &MissField,
+    &MissObjects,
+    &NoGroundPoint,
+    &NoBlur,
+    &NoBlurEnd,
+    &NoFade,
+    &NoNormalFade,
+    &NoFlag,
+    &NoResult,
+    &NoPopup,
+    &Nothing,
+    &Nothing,
+    &NoEnemies,
+    &NoActive,
+    &NoLead,
+    &PadMode0,
+    &Nothing,
+    &Nothing,
+    &Nothing,
+    &NoLowHealth,
+    &NoAchievement,
+    &NoPartyBuffer,
+    &ForgetPartyBuffer,
+    &Nothing,
 };
 CharaStageServices g_stage = kStageDefaults;
 
@@ -131,6 +155,9 @@ void SetCharaStageServices(const CharaStageServices* services) {
   KeepDefault(s.play_break_announcement, d.play_break_announcement);
   KeepDefault(s.play_low_health_announcement, d.play_low_health_announcement);
   KeepDefault(s.grant_achievement, d.grant_achievement);
+  KeepDefault(s.party_work_buffer, d.party_work_buffer);
+  KeepDefault(s.set_party_work_buffer, d.set_party_work_buffer);
+  KeepDefault(s.clear_party_members, d.clear_party_members);
 }
 
 const CharaStageServices& GetCharaStageServices() { return g_stage; }
