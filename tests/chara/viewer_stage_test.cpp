@@ -10,7 +10,9 @@
 #include <numbers>
 
 #include "graphics/camera.h"
+#include "graphics/device/device.h"
 #include "graphics/shader_constants.h"
+#include "graphics/viewport.h"
 #include "playable_rig.h"
 #include "support/chara_table_writer.h"
 #include "system/block_pool.h"
@@ -463,6 +465,50 @@ TEST_F(ViewerTest, StartActionReachesThePartnerOnlyWhilePaired) {
     ViewerStage::Stop();
     ViewerStage::Teardown();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewerTest, DrawLightsTheFigureWithItsOwnSceneConstants) {
+  OpenAndRequest(5, false);
+  ASSERT_TRUE(Provide(Viewer().normalRequest, CompleteCharaPackagePlan()));
+  StepUntilRunning();
+  ASSERT_TRUE(ViewerStage::IsRunning());
+  SceneParams& scene = GetSceneParams();
+  const Float4 lit{0.7f, 0.6f, 0.5f, 1.0f};
+  for (Float4& c : scene.light_colours) c = lit;
+  ViewerStage::SetAngle(std::numbers::pi_v<float> / 2);
+  ViewerStage::SetHeight(80.0f);
+  ViewerStage::Draw();
+
+  struct Case {
+    const char* what;
+    Float4 got, want;
+  };
+  const Case cases[] = {
+      {"eye", scene.eye_position, {500, 80, 0, 1}},
+      {"eye direction", scene.eye_direction, {0, -1, 0, 1}},
+      {"light 0 position", scene.light_positions[0], {0, 100, 0, 1}},
+      {"light 0 direction", scene.light_directions[0], {0, 0, -1, 0}},
+      {"light 0 colour", scene.light_colours[0], {1, 1, 1, 1}},
+      {"light 1 colour", scene.light_colours[1], {0, 0, 0, 0}},
+      {"light 2 colour", scene.light_colours[2], {0, 0, 0, 0}},
+      {"scene colour", scene.ambient, {1, 1, 1, 1}},
+      {"toon direction", scene.highlight_direction, {1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NEAR(c.got.x, c.want.x, 1e-3f);
+    EXPECT_NEAR(c.got.y, c.want.y, 1e-3f);
+    EXPECT_NEAR(c.got.z, c.want.z, 1e-3f);
+    EXPECT_NEAR(c.got.w, c.want.w, 1e-3f);
+  }
+  float x, y, w, h;
+  GetViewport(&x, &y, &w, &h);
+  EXPECT_EQ(x, 0.0f) << "the full screen again after the view";
+  EXPECT_EQ(w, static_cast<float>(GetScreenWidth()));
 }
 
 }  // namespace
