@@ -42,40 +42,22 @@ CCharacter* NoLead() { return nullptr; }
 int PadMode0(const CBrainPad*) { return 0; }
 void NoLowHealth(bool) {}
 void NoAchievement(int) {}
-uint8_t* NoPartyBuffer(int32_t* size) {
+uint8_t* NoBuffer(int32_t* size) {
   if (size != nullptr) *size = 0;
   return nullptr;
 }
-void ForgetPartyBuffer(uint8_t*, int32_t) {}
+void DropBuffer(uint8_t*, int32_t) {}
 
 constexpr CharaStageServices kStageDefaults{
-    &NoGround,
-    &NoHeight,
-    &NoHeightWithObjects,
-    &MissField,
-    &MissObjects,
-    &NoGroundPoint,
-    &NoBlur,
-    &NoBlurEnd,
-    &NoFade,
-    &NoNormalFade,
-    &NoFlag,
-    &NoResult,
-    &NoPopup,
-    &Nothing,
-    &Nothing,
-    &NoEnemies,
-    &NoActive,
-    &NoLead,
-    &PadMode0,
-    &Nothing,
-    &Nothing,
-    &Nothing,
-    &NoLowHealth,
-    &NoAchievement,
-    &NoPartyBuffer,
-    &ForgetPartyBuffer,
-    &Nothing,
+    &NoGround,     &NoHeight,    &NoHeightWithObjects,
+    &MissField,    &MissObjects, &NoGroundPoint,
+    &NoBlur,       &NoBlurEnd,   &NoFade,
+    &NoNormalFade, &NoFlag,      &NoResult,
+    &NoPopup,      &Nothing,     &Nothing,
+    &NoEnemies,    &NoActive,    &NoLead,
+    &PadMode0,     &Nothing,     &Nothing,
+    &Nothing,      &NoLowHealth, &NoAchievement,
+    &NoBuffer,     &DropBuffer,  &Nothing,
 };
 CharaStageServices g_stage = kStageDefaults;
 
