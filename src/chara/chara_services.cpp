@@ -42,6 +42,11 @@ CCharacter* NoLead() { return nullptr; }
 int PadMode0(const CBrainPad*) { return 0; }
 void NoLowHealth(bool) {}
 void NoAchievement(int) {}
+uint8_t* NoBuffer(int32_t* size) {
+  if (size != nullptr) *size = 0;
+  return nullptr;
+}
+void DropBuffer(uint8_t*, int32_t) {}
 
 constexpr CharaStageServices kStageDefaults{
     &NoGround,     &NoHeight,    &NoHeightWithObjects,
@@ -52,6 +57,7 @@ constexpr CharaStageServices kStageDefaults{
     &NoEnemies,    &NoActive,    &NoLead,
     &PadMode0,     &Nothing,     &Nothing,
     &Nothing,      &NoLowHealth, &NoAchievement,
+    &NoBuffer,     &DropBuffer,  &Nothing,
 };
 CharaStageServices g_stage = kStageDefaults;
 
@@ -131,6 +137,9 @@ void SetCharaStageServices(const CharaStageServices* services) {
   KeepDefault(s.play_break_announcement, d.play_break_announcement);
   KeepDefault(s.play_low_health_announcement, d.play_low_health_announcement);
   KeepDefault(s.grant_achievement, d.grant_achievement);
+  KeepDefault(s.party_work_buffer, d.party_work_buffer);
+  KeepDefault(s.set_party_work_buffer, d.set_party_work_buffer);
+  KeepDefault(s.clear_party_members, d.clear_party_members);
 }
 
 const CharaStageServices& GetCharaStageServices() { return g_stage; }

@@ -9,7 +9,8 @@
 // no event flag is set, no result screen runs, there is no enemy manager
 // or lead, the pad brain is in mode 0, and the popups, statistics,
 // announcements, party flags and achievements take the call and do
-// nothing.
+// nothing; the party holds no work buffer, forgets a buffer given to it,
+// and has no members to clear.
 //
 // The field queries take the field controller's lock of their query kind;
 // nothing else locks. Called on the stage's update thread.
@@ -88,6 +89,15 @@ struct CharaStageServices {
   void (*play_low_health_announcement)(bool flag);
   // Unlocks achievement i through the achievement store.
   void (*grant_achievement)(int i);
+
+  // ------------------------------------------------------------ party
+  // The party's character work buffer and its size (null and 0 while it
+  // holds none); the size output may be null.
+  uint8_t* (*party_work_buffer)(int32_t* size);
+  // Records a buffer (null: none) as the party's; the party frees it.
+  void (*set_party_work_buffer)(uint8_t* data, int32_t size);
+  // Forgets the party's current members (whose models live in that buffer).
+  void (*clear_party_members)();
 };
 
 // Null restores the defaults; a null entry keeps its default. Register

@@ -99,6 +99,9 @@ const CharaStageServices* StageCharaServices() {
       &PlayBreakAnnouncement,
       &PlayLowHealthAnnouncement,
       &GrantAchievement,
+      &PlayerManager::GetWorkBuffer,
+      &PlayerManager::SetWorkBuffer,
+      &PlayerManager::ClearMembers,
   };
   return &kServices;
 }

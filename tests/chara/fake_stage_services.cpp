@@ -110,6 +110,15 @@ void GuardBroken() { ++g_stage.guard_broken; }
 void Remark() { ++g_stage.party_remarks; }
 void BreakAnnouncement() { ++g_stage.break_announcements; }
 void LowHealth(bool flag) { g_stage.low_health_announcements.push_back(flag); }
+uint8_t* PartyBuffer(int32_t* size) {
+  if (size != nullptr) *size = g_stage.party_buffer_size;
+  return g_stage.party_buffer;
+}
+void SetPartyBuffer(uint8_t* data, int32_t size) {
+  g_stage.party_buffer = data;
+  g_stage.party_buffer_size = size;
+}
+void ClearMembers() { ++g_stage.party_member_clears; }
 
 constexpr CharaStageServices kFake{
     &HasGround,
@@ -135,6 +144,10 @@ constexpr CharaStageServices kFake{
     &Remark,
     &BreakAnnouncement,
     &LowHealth,
+    nullptr,  // achievements: the stand-in
+    &PartyBuffer,
+    &SetPartyBuffer,
+    &ClearMembers,
 };
 
 }  // namespace

@@ -49,6 +49,9 @@ struct FakeStage {
   CCharacter* blur_character = nullptr;
   bool blur_on = false;
   std::vector<float> normal_colour_fades;  // the time of each fade back
+  uint8_t* party_buffer = nullptr;
+  int32_t party_buffer_size = 0;
+  int party_member_clears = 0;
 };
 
 // Clears the fake and registers it; SetCharaStageServices(nullptr) restores

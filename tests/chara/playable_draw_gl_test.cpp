@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "chara/facial_controller.h"
 #include "chara/playable_character.h"
 #include "fake_camera_services.h"
 #include "fake_effect_services.h"
@@ -137,9 +138,10 @@ class PlayableDrawGlTest : public qv::test::GlReadBackTest {
 
   // The coloured character loaded, at the origin, its body's bones placed
   // as the plan has them and its part matrices up to date.
-  CPlayableCharacter& Loaded(const CharaPackagePlan& plan) {
+  CPlayableCharacter& Loaded(const CharaPackagePlan& plan, FacialController* facial = nullptr) {
     package_.Load(plan);
     CPlayableCharacter& c = package_.Bound();
+    c.SetFacialController(facial);
     EXPECT_TRUE(c.LoadResources(1, 1, nullptr, nullptr, nullptr));
     Matrix44 identity;
     SetIdentityMatrix(&identity);
@@ -294,6 +296,36 @@ TEST_F(PlayableDrawGlTest, TheCostumeShowsTheMeshesAndTexturesOfItsBreakStage) {
 
 // A head of a closed cube whose toon outline is red and thick: cast flag 5
 // rings it; without the flag the ring's place stays empty.
+// A head whose material takes the eye texture: drawn with the facial
+// controller's pattern (texture 2) instead of its own first texture.
+TEST_F(PlayableDrawGlTest, TheHeadIsDrawnWithTheFacialPattern) {
+  CharaPackagePlan plan = ColouredCharacter();
+  RmdPlan head = qv::test::TexturedQuadPlan();
+  head.materials[0].name = "RIM0_eye";
+  plan.labels["MODEL"].models[1] = {"HEAD", head, 4, {kRed, kGreen, kBlue, kWhite}};
+  qv::test::FacialPlan facial_plan;
+  facial_plan.eyes = {{1, {2, 0, 0}}};
+  facial_plan.mouths = {{1, {3, 0, 0}}};
+  facial_plan.entries = {{1, 0, 0}};
+  auto& raw = plan.labels["MODEL"].raw_entries;
+  std::erase_if(raw, [](const qv::test::CatEntry& e) { return e.name == "FACIAL"; });
+  raw.push_back(qv::test::CatEntry::Bytes("FACIAL", qv::test::BuildFacialEntry(facial_plan)));
+
+  CPlayableCharacter& own = Loaded(plan);
+  const std::vector<uint32_t> plain = Render([&] { own.Draw(view_, projection_); });
+  EXPECT_TRUE(Near(AtWorld(plain, kHead.x, kHead.y), kRed));
+  own.Release();
+
+  FacialController facial;
+  CPlayableCharacter& c = Loaded(plan, &facial);
+  facial.SelectByIndex(0, false);
+  facial.Apply();
+  const std::vector<uint32_t> pixels = Render([&] { c.Draw(view_, projection_); });
+  EXPECT_TRUE(Near(AtWorld(pixels, kHead.x, kHead.y), kBlue));
+  EXPECT_TRUE(Near(AtWorld(pixels, kHair.x, kHair.y), kHair.colour));
+  c.Release();
+}
+
 // The bar model (a quad two wide from its bone "j_bar") 45 above the head
 // bone: at 500 from the eye it has its model size, at 1000 twice that; the
 // bone's scale is the share of hit points left.
