@@ -1,8 +1,9 @@
 // A playable character drawn on the GL device (headless) and read back:
 // a character from the package writer whose parts are solid-coloured
 // quads, each at its own attachment bone, through the part switches and
-// the costume's break stages; the hit-point bar model growing with the
-// eye distance; and the blob shadow on the fake field.
+// the costume's break stages and the facial pattern; the outline pass; the
+// hit-point bar model growing with the eye distance; and the blob shadow
+// on the fake field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -323,6 +324,52 @@ TEST_F(PlayableDrawGlTest, TheHeadIsDrawnWithTheFacialPattern) {
   const std::vector<uint32_t> pixels = Render([&] { c.Draw(view_, projection_); });
   EXPECT_TRUE(Near(AtWorld(pixels, kHead.x, kHead.y), kBlue));
   EXPECT_TRUE(Near(AtWorld(pixels, kHair.x, kHair.y), kHair.colour));
+  c.Release();
+}
+
+// A head of a closed cube with a red outline 0.3 wide along its normals:
+// cast flag 5 rings it; without the flag the ring's place stays empty.
+TEST_F(PlayableDrawGlTest, CastFlagFiveAddsTheOutline) {
+  CPlayableCharacter& c = package_.Make();
+  GiveModels(c, {{1, SolidModel(qv::test::OutlinedCubePlan(), kWhite)}});
+  c.SetFlag(kCastActive);
+  c.SetWorldMatrix(Translation(0, 0, 0));
+  c.UpdatePartMatrices();
+  auto* head = dynamic_cast<CRmd_Toon*>(c.GetModel(1)->GetModel());
+  ASSERT_NE(head, nullptr);
+  // The cube at the origin; x and y halved onto the screen and z -2..2 at
+  // depth 0..1.
+  SetIdentityMatrix(&view_);
+  SetIdentityMatrix(&projection_);
+  projection_.r[0].x = projection_.r[1].y = 0.5f;
+  projection_.r[2].z = 0.25f;
+  projection_.r[3].z = 0.5f;
+  const auto at = [&](const std::vector<uint32_t>& pixels, float x, float y) {
+    return AtClip(pixels, x * 0.5f, y * 0.5f);
+  };
+  // The frame start clears the eye and the outline values: 10 x 0.3
+  // thousandths of the eye distance (100) is 0.3 along the normal.
+  const auto draw = [&] {
+    GetSceneParams().eye_position = {0.0f, 0.0f, -100.0f, 1.0f};
+    const Float4 red{1, 0, 0, 1};
+    head->SetOutlineColour(&red);
+    head->SetOutlineThickness(0.3f);
+    c.Draw(view_, projection_);
+  };
+  c.ClearFlag(kCastSecondPass);
+  const std::vector<uint32_t> plain = Render(draw);
+  c.SetFlag(kCastSecondPass);
+  const std::vector<uint32_t> outlined = Render(draw);
+  for (const float y : {0.0f, 0.3f}) {
+    SCOPED_TRACE(y);
+    EXPECT_TRUE(Near(at(plain, 0, y), kWhite));
+    EXPECT_TRUE(Near(at(outlined, 0, y), kWhite));
+    for (const float x : {-0.6f, 0.6f}) {
+      EXPECT_EQ(at(plain, x, y), kBlack) << x;
+      EXPECT_TRUE(Near(at(outlined, x, y), kRed)) << x;
+      EXPECT_EQ(at(outlined, 1.5f * x, y), kBlack) << x;
+    }
+  }
   c.Release();
 }
 
