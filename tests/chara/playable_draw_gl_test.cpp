@@ -129,7 +129,7 @@ class PlayableDrawGlTest : public qv::test::GlReadBackTest {
   void TearDown() override {
     package_.TearDown();
     for (auto& m : models_) m->Release();
-    for (CTexture* t : textures_) t->Release();
+    for (auto& t : textures_) t->Release();
     SetCharaStageServices(nullptr);
     SetCharaEffectServices(nullptr);
     SetCharaCameraServices(nullptr);
@@ -189,9 +189,9 @@ class PlayableDrawGlTest : public qv::test::GlReadBackTest {
     std::vector<uint8_t> pixels;
     for (int i = 0; i < 4; ++i) pixels.insert(pixels.end(), rgba, rgba + 4);
     const std::vector<uint8_t> pack = qv::test::MakeTexturePack({qv::test::MakePng(2, 2, pixels)});
-    auto* t = new CTexture();
+    textures_.push_back(std::make_unique<CTexture>());
+    CTexture* t = textures_.back().get();
     EXPECT_EQ(t->LoadInMemory(pack.data(), static_cast<uint32_t>(pack.size()), "solid"), 1);
-    textures_.push_back(t);
     return t;
   }
 
@@ -203,7 +203,7 @@ class PlayableDrawGlTest : public qv::test::GlReadBackTest {
  private:
   std::vector<std::unique_ptr<std::vector<uint8_t>>> blocks_;
   std::vector<std::unique_ptr<CRmd_Toon>> models_;
-  std::vector<CTexture*> textures_;
+  std::vector<std::unique_ptr<CTexture>> textures_;
 };
 
 TEST_F(PlayableDrawGlTest, EveryPartShowsInItsColourAtItsBoneAndTheSwitchesHideThem) {
@@ -325,6 +325,8 @@ TEST_F(PlayableDrawGlTest, TheHeadIsDrawnWithTheFacialPattern) {
   EXPECT_TRUE(Near(AtWorld(pixels, kHead.x, kHead.y), kBlue));
   EXPECT_TRUE(Near(AtWorld(pixels, kHair.x, kHair.y), kHair.colour));
   c.Release();
+  // The controller goes before the character.
+  c.SetFacialController(nullptr);
 }
 
 // A head of a closed cube with a red outline 0.3 wide along its normals:
