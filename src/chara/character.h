@@ -346,8 +346,10 @@ class CCharacter : public CCast {
   // out = end at the ground height, else 0 and out untouched.
   uint32_t FindGroundBetween(const SweepQuery& query, Float4* out, bool with_objects) const;
   // The floor-ray form: kHitGround with the stop point and the unit normal
-  // (may be null) of the first floor crossed from start to end.
-  uint32_t FindGroundBetween(const SweepQuery& query, Float4* out, Float4* normal, bool with_objects) const;
+  // (may be null) of the first floor crossed from start to end, and that
+  // floor's attribute word (may be null; untouched without a hit).
+  uint32_t FindGroundBetween(const SweepQuery& query, Float4* out, Float4* normal, bool with_objects,
+                             uint32_t* attribute = nullptr) const;
   // One wall sweep from start to end: kHitWall with the stop point and the
   // normal (may be null), else 0 and the outputs untouched.
   uint32_t SweepWalls(const SweepQuery& query, Float4* out, Float4* normal, bool with_objects) const;

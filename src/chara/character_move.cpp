@@ -55,7 +55,7 @@ struct Field {
   // The objects' pass (when asked for) and then the field's: the last hit
   // gives the stop and its normal (made unit when asked), and `flag`.
   uint32_t Sweep(const SweepQuery& query, int kind, uint32_t flag, Float4* out, Float4* normal,
-                 bool unit_normal) const {
+                 bool unit_normal, uint32_t* attribute = nullptr) const {
     const FieldSweep sweep{query.vStart, query.vEnd, query.fRadius, query.bCoarse};
     CollisionHit hit;
     uint32_t flags = 0;
@@ -64,6 +64,7 @@ struct Field {
       if (!Pass(objects, &hit, sweep, kind)) continue;
       flags = flag;
       *out = hit.vStop;
+      if (attribute != nullptr) *attribute = hit.uAttribute;
       if (normal == nullptr) continue;
       if (unit_normal) {
         NormalizeVector3(normal, &hit.vNormal);
@@ -142,10 +143,10 @@ uint32_t CCharacter::FindGroundBetween(const SweepQuery& query, Float4* out, boo
 }
 
 uint32_t CCharacter::FindGroundBetween(const SweepQuery& query, Float4* out, Float4* normal,
-                                       bool with_objects) const {
+                                       bool with_objects, uint32_t* attribute) const {
   if (pFieldCtrl == nullptr) return 0;
   const Field field{pFieldCtrl, GetCharaStageServices(), with_objects};
-  return field.Sweep(query, kSweepFloor, kHitGround, out, normal, true);
+  return field.Sweep(query, kSweepFloor, kHitGround, out, normal, true, attribute);
 }
 
 uint32_t CCharacter::SweepWalls(const SweepQuery& query, Float4* out, Float4* normal,

@@ -165,12 +165,6 @@ void CPlayableCharacter::ResetGauges() {  // 52
   if (HasAbility(kAbilityFullFormGauge)) fFormGauge = kFullFormGauge;
 }
 
-void CPlayableCharacter::SelectBreakStage(int stage) {  // 32
-  const int stages = BreakStageCount();
-  if (stages <= 0) return;
-  iBreakStage = std::clamp(stage, 0, stages - 1);
-}
-
 void CPlayableCharacter::Restart(int break_index, int, int, bool stop_sounds, bool full) {  // 20
   if (break_index >= 0 && break_index + kBreakRequestFirst < 32) {
     uRequestFlags &= ~(1u << (break_index + kBreakRequestFirst));
@@ -222,41 +216,24 @@ void CPlayableCharacter::EnterIdle() { StartAction(0, 0, nullptr, -1, false); } 
 void CPlayableCharacter::EnterIdleAlt() { EnterIdle(); }                         // 1
 
 // ------------------------------------------ forwarding and neutral overrides
-// The physics pose, the status rules and the break stages are built on top
-// of these; until then each keeps the character's behaviour.
+// The physics pose is built on top of these; until then each keeps the
+// character's behaviour.
 
-void CPlayableCharacter::BeginScriptedMove() { CCharacter::BeginScriptedMove(); }  // 55
-void CPlayableCharacter::EndScriptedMove() { CCharacter::EndScriptedMove(); }      // 56
-bool CPlayableCharacter::OnAttackLanded(CCast* hit, CAtkObj* attack) {             // 62
+bool CPlayableCharacter::OnAttackLanded(CCast* hit, CAtkObj* attack) {  // 62
   return CCharacter::OnAttackLanded(hit, attack);
 }
-int CPlayableCharacter::GetPartModelIndex(int record) { return CCharacter::GetPartModelIndex(record); }  // 70
-int CPlayableCharacter::ReservedA() { return CCharacter::ReservedA(); }                                  // 71
-float CPlayableCharacter::GetSkillValue(int skill) { return CCharacter::GetSkillValue(skill); }          // 77
-float CPlayableCharacter::GetSkillValueRaw(int skill) { return CCharacter::GetSkillValueRaw(skill); }    // 78
-void CPlayableCharacter::AddHp(float amount) { CCharacter::AddHp(amount); }                              // 79
-void CPlayableCharacter::UpdateBrain() { CCharacter::UpdateBrain(); }                  // 101
-void CPlayableCharacter::InitStatus(int special) { CCharacter::InitStatus(special); }  // 103
-void CPlayableCharacter::ShowSwitchedBones() { CCharacter::ShowSwitchedBones(); }      // 104
-CCharacter* CPlayableCharacter::GetOtherForm() {                                       // 105
+int CPlayableCharacter::ReservedA() { return CCharacter::ReservedA(); }            // 71
+void CPlayableCharacter::AddHp(float amount) { CCharacter::AddHp(amount); }        // 79
+void CPlayableCharacter::ShowSwitchedBones() { CCharacter::ShowSwitchedBones(); }  // 104
+CCharacter* CPlayableCharacter::GetOtherForm() {                                   // 105
   return pLinkedForm != nullptr ? static_cast<CCharacter*>(pLinkedForm) : nullptr;
 }
-bool CPlayableCharacter::CanSwitchOut() { return CCharacter::CanSwitchOut(); }      // 132
-bool CPlayableCharacter::IsFreeToSwitch() { return CCharacter::IsFreeToSwitch(); }  // 133
-void CPlayableCharacter::OnActionStep(int action, int step) {
-  CCharacter::OnActionStep(action, step);
-}  // 137
-void CPlayableCharacter::ApplyDamage() { CCharacter::ApplyDamage(); }      // 149
 void CPlayableCharacter::StepTimelines() { CCharacter::StepTimelines(); }  // 161
 void CPlayableCharacter::UpdateLateEffects() {                             // 162
   CCharacter::UpdateLateEffects();
   OnLateUpdate();
 }
-bool CPlayableCharacter::IsImmuneTo(int attack_kind) { return CCharacter::IsImmuneTo(attack_kind); }  // 167
-float CPlayableCharacter::GetAttackPower(int kind) { return CCharacter::GetAttackPower(kind); }       // 170
-float CPlayableCharacter::GetDefence() { return CCharacter::GetDefence(); }                           // 171
-bool CPlayableCharacter::HasFacialPatterns() { return pFacial != nullptr && pFacial->IsLoaded(); }    // 207
-float CPlayableCharacter::GetCritRate() { return CCharacter::GetCritRate(); }                         // 211
+bool CPlayableCharacter::HasFacialPatterns() { return pFacial != nullptr && pFacial->IsLoaded(); }  // 207
 
 // ------------------------------------------------------ plain operations
 

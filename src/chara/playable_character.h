@@ -9,7 +9,9 @@
 //
 // Own virtual operations carry their slot number (0..32); the overrides of
 // CCharacter carry that class's slot. Operations whose behaviour belongs to
-// the break stages, physics, status rules and drawing answer neutrally here.
+// physics and drawing answer neutrally here. The break stages and the
+// damage phase are in playable_character_break.cpp, the status and the
+// other gameplay rules in playable_character_rules.cpp.
 //
 // Ownership: the character owns its three break texture objects (they only
 // share the body textures of the package); it refers to, and never frees,
@@ -108,21 +110,22 @@ class CPlayableCharacter : public virtual CCharacter {
   virtual CPlayableCharacter* GetLinkedForm() { return pLinkedForm; }           // 14
   virtual void SetLinkedForm(CPlayableCharacter* form) { pLinkedForm = form; }  // 15
   virtual void PrepareForScene();                                               // 16
-  virtual int ComputeBreakStage() { return iBreakStage; }                       // 17
-  virtual void UpdateBreakStage() {}                                            // 18
-  virtual float GetBreakStep() { return 0.0f; }                                 // 19
+  virtual int ComputeBreakStage();                                              // 17
+  virtual void UpdateBreakStage();                                              // 18
+  virtual float GetBreakStep();                                                 // 19
   virtual void Restart(int break_index, int unused_a, int unused_b, bool stop_sounds,
                        bool full);                                     // 20
   virtual float GetDrawLift() { return 0.0f; }                         // 21
   virtual Matrix44* GetPartSlots() { return mPartMatrixA; }            // 22
   virtual Matrix44* GetBoneMatrixByName(int entry, const char* name);  // 23
   virtual void OnLoaded() {}                                           // 24
-  virtual void StartSwitchAction() {}                                  // 25
+  virtual bool StartSwitchAction(CameraManager* camera, const Float4* point_a,
+                                 const Float4* point_b);  // 25
   virtual void ComputePartMatrix(const PartRecord* record, Matrix44* out, const Matrix44& world,
                                  const Matrix44* bone_matrix);   // 26
   virtual void UpdateRimDirection();                             // 27
-  virtual void StopSoundsInWindow(float, float) {}               // 28
-  virtual int ProbeGround() { return iGroundKind; }              // 29
+  virtual void StopSoundsInWindow(float from, float to);         // 28
+  virtual int ProbeGround();                                     // 29
   virtual void OnLateUpdate() {}                                 // 30
   virtual void SetSceneMatrix(const Matrix44& m) { mHead = m; }  // 31
   virtual void SelectBreakStage(int stage);                      // 32
@@ -177,9 +180,9 @@ class CPlayableCharacter : public virtual CCharacter {
   FacialController* GetFacialController() override { return pFacial; }             // 206
   bool HasFacialPatterns() override;                                               // 207
   float GetCritRate() override;                                                    // 211
-  void CommitBreakStage() override {}                                              // 212
-  void SetBreakStage(int stage) override { SelectBreakStage(stage); }              // 213
-  void RepairBreakStage() override {}                                              // 214
+  void CommitBreakStage() override;                                                // 212
+  void SetBreakStage(int stage) override;                                          // 213
+  void RepairBreakStage() override;                                                // 214
 
   // ------------------------------------------------ plain operations
   void Step(float dt) { Update(dt); }
@@ -197,6 +200,33 @@ class CPlayableCharacter : public virtual CCharacter {
   int GetPendingBreakAction() const;
   // The other's world matrix, head matrix and four part matrices.
   void CopyPoseFrom(CPlayableCharacter& other);
+
+  // ------------------------------------------------- break effects
+  // The first of effect data 65..68 not running shows pEffectTexture under
+  // "emd_tex_temp00".."emd_tex_temp03" at the lower back; nothing without
+  // the texture or when all four run.
+  void PlayBreakEffect();
+  // "emd_tex_temp04" shows pEffectTexture (a stage event's effect).
+  void BindEffectTextureSlot4();
+
+  // -------------------------------------------- rules and effects
+  // On the ground, the brain not paused, and not in the attack steps 4
+  // and 5, the link special or a jump.
+  bool IsFreeToSwitchCore();
+  // A second form whose form gauge ran out and that is free to switch;
+  // never with ability 0.
+  bool ShouldRevertForm();
+  // An effect of this character turned like it: at its position (bone
+  // below 0), following that bone of iBoneSwitchModel (attach 1), or at
+  // the bone's place now. Effects 34, 35 and 59 stop their running
+  // instances first. The handle, -1 when refused.
+  int PlayEffect(int effect_id, int bone, uint8_t flag, uint8_t attach);
+  int PlayEffectAtBone(int effect_id, uint32_t bone_hash, uint8_t flag, uint8_t attach);
+  // Hit points and skill gauge filled with a voice and two effects;
+  // nothing for a defeated or dead character.
+  void FullRecover();
+  // Hit points to the maximum; no longer marked defeated.
+  void RestoreFullHp();
 
   // ------------------------------------------------------- loading
   // Turns the bound package (pCatAsset) into a ready character; the

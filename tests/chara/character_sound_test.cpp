@@ -130,4 +130,50 @@ TEST_F(CharaSoundTest, ATimelinesHeldSoundPlaysUntilItsEndFrame) {
   EXPECT_FALSE(IsCueSlotActive(slot));
 }
 
+// StopSoundsInWindow stops the timed sounds started inside the window
+// [from, to) (only at exactly `from` when the two are equal, none when
+// from lies above to) and forgets those that ended by themselves.
+TEST_F(CharaSoundTest, TimedSoundsStartedInTheWindowStop) {
+  struct Case {
+    const char* what;
+    float from, to;
+    bool kept_flag;
+    std::vector<bool> stopped;  // the sounds started at 9, 10, 10.5 and 15
+  };
+  const Case cases[] = {
+      {"a point window", 10, 10, false, {false, true, false, false}},
+      {"a reversed window", 20, 10, false, {false, false, false, false}},
+      {"the window 5..15", 5, 15, false, {true, true, true, false}},
+      {"the window 10..11", 10, 11, false, {false, true, true, false}},
+      {"sounds kept", 5, 15, true, {false, false, false, false}},
+  };
+  const float starts[] = {9.0f, 10.0f, 10.5f, 15.0f};
+  const char* cues[] = {"CURSOR", "EQUIP", "CANCEL", "DECIDE"};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto c = std::make_unique<CPlayableCharacter>();
+    c->Reset();
+    if (k.kept_flag) c->uFlags |= 1u << 4;
+    int slots[4];
+    for (int i = 0; i < 4; ++i) {
+      slots[i] = PlayingSlot(cues[i]);
+      ASSERT_GE(slots[i], 0);
+      c->timedSounds[i] = {slots[i], 0, starts[i]};
+    }
+    // A sound that has ended is forgotten wherever it started.
+    c->timedSounds[6] = {slots[0] + 40, 0, 100.0f};
+    ASSERT_FALSE(IsCueSlotActive(slots[0] + 40));
+    c->StopSoundsInWindow(k.from, k.to);
+    qv::test::SoundFrontRig::Update(3);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(IsCueSlotActive(slots[i]), !k.stopped[i]) << starts[i];
+      EXPECT_EQ(c->timedSounds[i].iCue, k.stopped[i] ? -1 : slots[i]) << starts[i];
+    }
+    EXPECT_EQ(c->timedSounds[6].iCue, k.kept_flag ? slots[0] + 40 : -1);
+    for (int slot : slots) StopCueSlotFade(slot, 0);
+    qv::test::SoundFrontRig::Update(3);
+    c->Release();
+  }
+}
+
 }  // namespace

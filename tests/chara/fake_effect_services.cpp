@@ -44,6 +44,8 @@ bool IsDataInUse(int32_t data_id) {
                      [&](int h) { return g_fx.plays[static_cast<size_t>(h)].effect_id == data_id; });
 }
 
+void BindTexture(const char* name, const void* texture) { g_fx.bound_textures.emplace_back(name, texture); }
+
 bool HasModelEffects() { return g_fx.model_effect_controller; }
 
 void SpawnModelEffect(ModelEffectRequest* request, bool keep) {
@@ -53,7 +55,7 @@ void SpawnModelEffect(ModelEffectRequest* request, bool keep) {
 
 constexpr CharaEffectServices kFake{
     &Play,   &IsFinished, &StopLetFinish,   &StopNow,          &Show,
-    &Hide,   &GetData,    &StopByData,      &IsDataInUse,      nullptr,
+    &Hide,   &GetData,    &StopByData,      &IsDataInUse,      &BindTexture,
     nullptr, nullptr,     &HasModelEffects, &SpawnModelEffect,
 };
 

@@ -4,6 +4,8 @@
 // play gets the next handle from 0 (or -1 once `refuse` is set); a handle
 // runs until it is stopped.
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "cast/effect_request.h"
@@ -22,6 +24,8 @@ struct FakeEffects {
   std::vector<int> hidden;
   std::vector<int> running;  // handles not yet stopped
   std::vector<ModelEffectRequest> model_effects;
+  // Effect texture names and the textures bound to them, in call order.
+  std::vector<std::pair<std::string, const void*>> bound_textures;
   bool refuse = false;
   bool model_effect_controller = true;  // false: no model effects exist
 };

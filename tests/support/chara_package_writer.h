@@ -155,13 +155,35 @@ struct AiEntryPlan {
   std::optional<int32_t> declared_entries;
 };
 
+// One whole 48-byte level entry, field by field.
+struct CharaLevelEntryPlan {
+  int32_t max_hp = 1000;
+  int16_t level = 1;
+  int16_t attack = 100;
+  int16_t defence = 100;
+  int16_t push_share_b = 200;
+  int16_t push_share_a = 50;
+  int16_t radius = 70;
+  int16_t height = 180;
+  int16_t resist = 0;
+  int16_t poise_max = 50;
+  float move_speed = 48.0f;
+  int32_t reward = 0;
+  int32_t equip_effect = -1;
+  int16_t drop_a = 0;
+  int16_t drop_b = 0;
+};
+std::vector<uint8_t> BuildCharaLevelEntry(const CharaLevelEntryPlan& plan);
+
 // A character package's "CHARA_PARAM": 16-byte head, 48-byte level entries
-// with the level at offset 4 and the entry's index at offset 8.
+// with the level at offset 4 and the entry's index at offset 8, then the
+// whole entries.
 struct CharaParamPlan {
   int32_t chara_number = 0;
   std::array<int32_t, 2> kept = {};
   std::vector<int16_t> levels;
   std::optional<int32_t> declared_entries;
+  std::vector<CharaLevelEntryPlan> entries;
 };
 
 struct PartScaleItemPlan {

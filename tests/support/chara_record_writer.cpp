@@ -137,10 +137,28 @@ Bytes BuildAiEntry(const AiEntryPlan& plan) {
   return out;
 }
 
+Bytes BuildCharaLevelEntry(const CharaLevelEntryPlan& plan) {
+  Bytes out;
+  Add(&out, plan.max_hp);
+  for (int16_t h : {plan.level, plan.attack, plan.defence, int16_t{0}, plan.push_share_b, plan.push_share_a,
+                    plan.radius, plan.height, plan.resist, plan.poise_max}) {
+    Add(&out, h);
+  }
+  Add(&out, int32_t{0});
+  Add(&out, plan.move_speed);
+  Add(&out, plan.reward);
+  Add(&out, plan.equip_effect);
+  Add(&out, plan.drop_a);
+  Add(&out, plan.drop_b);
+  Add(&out, int32_t{0});
+  return out;
+}
+
 Bytes BuildCharaParamEntry(const CharaParamPlan& plan) {
   Bytes out;
   Add(&out, plan.chara_number);
-  Add(&out, plan.declared_entries.value_or(static_cast<int32_t>(plan.levels.size())));
+  const size_t count = plan.levels.size() + plan.entries.size();
+  Add(&out, plan.declared_entries.value_or(static_cast<int32_t>(count)));
   for (int32_t w : plan.kept) Add(&out, w);
   for (size_t i = 0; i < plan.levels.size(); ++i) {
     Bytes entry(48, 0);
@@ -149,6 +167,7 @@ Bytes BuildCharaParamEntry(const CharaParamPlan& plan) {
     std::memcpy(entry.data() + 8, &index, sizeof index);
     Append(&out, entry);
   }
+  for (const CharaLevelEntryPlan& e : plan.entries) Append(&out, BuildCharaLevelEntry(e));
   return out;
 }
 
