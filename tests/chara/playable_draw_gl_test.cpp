@@ -82,24 +82,30 @@ CharaPackagePlan ColouredCharacter() {
   qv::test::SkinQuadPlan(&body, false);
   const std::vector<uint32_t> body_colours(std::begin(kBodyColours), std::end(kBodyColours));
   auto& model = plan.labels["MODEL"];
-  model.models = {{"HAIR", QuadRowPlan(1, kHair.x - kHead.x, 0), 1, {kGreen}},
-                  {"HEAD", qv::test::TexturedQuadPlan(), 2, {kRed}},
-                  {"BODY", body, 4, body_colours},
-                  {qv::test::kSampleAccessoryModel, qv::test::TexturedQuadPlan(), 1, {kYellow}}};
+  model.models = {{"HAIR", QuadRowPlan(1, kHair.x - kHead.x, 0), 1},
+                  {"HEAD", qv::test::TexturedQuadPlan(), 2},
+                  {"BODY", body, 4},
+                  {qv::test::kSampleAccessoryModel, qv::test::TexturedQuadPlan(), 1}};
+  model.texture_colours = {{"HAIR", {kGreen}},
+                           {"HEAD", {kRed}},
+                           {"BODY", body_colours},
+                           {qv::test::kSampleAccessoryModel, {kYellow}}};
   auto& ribbon = model.part_entries[0].records[0];
   ribbon.bone_key = NameKey("head");
   ribbon.offset[0] = kRibbon.x - kHead.x;
   ribbon.flags = 3;
   auto& costume = plan.labels["COS"];
-  costume.models = {{"BODY", body, 4, body_colours},
-                    {"BODY", body, 4, body_colours},
-                    {qv::test::kSampleCostumeAccessoryModel, qv::test::TexturedQuadPlan(), 1, {kMagenta}}};
+  costume.models = {{"BODY", body, 4},
+                    {"BODY", body, 4},
+                    {qv::test::kSampleCostumeAccessoryModel, qv::test::TexturedQuadPlan(), 1}};
+  costume.texture_colours = {{"BODY", body_colours}, {qv::test::kSampleCostumeAccessoryModel, {kMagenta}}};
   auto& cape = costume.part_entries[0].records[0];
   cape.bone_key = NameKey("ido");
   cape.offset[0] = kCape.x;
   cape.flags = 3;
   auto& weapon = plan.labels["WEAPON_0"];
-  weapon.models = {{qv::test::kSampleWeaponModel, qv::test::TexturedQuadPlan(), 1, {kBlue}}};
+  weapon.models = {{qv::test::kSampleWeaponModel, qv::test::TexturedQuadPlan(), 1}};
+  weapon.texture_colours = {{qv::test::kSampleWeaponModel, {kBlue}}};
   auto& sword = weapon.part_entries[0].records[0];
   sword.bone_key = NameKey("hand");
   sword.flags = 3;
@@ -303,7 +309,8 @@ TEST_F(PlayableDrawGlTest, TheHeadIsDrawnWithTheFacialPattern) {
   CharaPackagePlan plan = ColouredCharacter();
   RmdPlan head = qv::test::TexturedQuadPlan();
   head.materials[0].name = "RIM0_eye";
-  plan.labels["MODEL"].models[1] = {"HEAD", head, 4, {kRed, kGreen, kBlue, kWhite}};
+  plan.labels["MODEL"].models[1] = {"HEAD", head, 4};
+  plan.labels["MODEL"].texture_colours["HEAD"] = {kRed, kGreen, kBlue, kWhite};
   qv::test::FacialPlan facial_plan;
   facial_plan.eyes = {{1, {2, 0, 0}}};
   facial_plan.mouths = {{1, {3, 0, 0}}};
