@@ -1,8 +1,9 @@
 // A playable character drawn on the GL device (headless) and read back:
 // a character from the package writer whose parts are solid-coloured
 // quads, each at its own attachment bone, through the part switches and
-// the costume's break stages; the hit-point bar model growing with the
-// eye distance; and the blob shadow on the fake field.
+// the costume's break stages and the facial pattern; the outline pass; the
+// hit-point bar model growing with the eye distance; and the blob shadow
+// on the fake field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,24 +82,30 @@ CharaPackagePlan ColouredCharacter() {
   qv::test::SkinQuadPlan(&body, false);
   const std::vector<uint32_t> body_colours(std::begin(kBodyColours), std::end(kBodyColours));
   auto& model = plan.labels["MODEL"];
-  model.models = {{"HAIR", QuadRowPlan(1, kHair.x - kHead.x, 0), 1, {kGreen}},
-                  {"HEAD", qv::test::TexturedQuadPlan(), 2, {kRed}},
-                  {"BODY", body, 4, body_colours},
-                  {qv::test::kSampleAccessoryModel, qv::test::TexturedQuadPlan(), 1, {kYellow}}};
+  model.models = {{"HAIR", QuadRowPlan(1, kHair.x - kHead.x, 0), 1},
+                  {"HEAD", qv::test::TexturedQuadPlan(), 2},
+                  {"BODY", body, 4},
+                  {qv::test::kSampleAccessoryModel, qv::test::TexturedQuadPlan(), 1}};
+  model.texture_colours = {{"HAIR", {kGreen}},
+                           {"HEAD", {kRed}},
+                           {"BODY", body_colours},
+                           {qv::test::kSampleAccessoryModel, {kYellow}}};
   auto& ribbon = model.part_entries[0].records[0];
   ribbon.bone_key = NameKey("head");
   ribbon.offset[0] = kRibbon.x - kHead.x;
   ribbon.flags = 3;
   auto& costume = plan.labels["COS"];
-  costume.models = {{"BODY", body, 4, body_colours},
-                    {"BODY", body, 4, body_colours},
-                    {qv::test::kSampleCostumeAccessoryModel, qv::test::TexturedQuadPlan(), 1, {kMagenta}}};
+  costume.models = {{"BODY", body, 4},
+                    {"BODY", body, 4},
+                    {qv::test::kSampleCostumeAccessoryModel, qv::test::TexturedQuadPlan(), 1}};
+  costume.texture_colours = {{"BODY", body_colours}, {qv::test::kSampleCostumeAccessoryModel, {kMagenta}}};
   auto& cape = costume.part_entries[0].records[0];
   cape.bone_key = NameKey("ido");
   cape.offset[0] = kCape.x;
   cape.flags = 3;
   auto& weapon = plan.labels["WEAPON_0"];
-  weapon.models = {{qv::test::kSampleWeaponModel, qv::test::TexturedQuadPlan(), 1, {kBlue}}};
+  weapon.models = {{qv::test::kSampleWeaponModel, qv::test::TexturedQuadPlan(), 1}};
+  weapon.texture_colours = {{qv::test::kSampleWeaponModel, {kBlue}}};
   auto& sword = weapon.part_entries[0].records[0];
   sword.bone_key = NameKey("hand");
   sword.flags = 3;
@@ -128,7 +135,7 @@ class PlayableDrawGlTest : public qv::test::GlReadBackTest {
   void TearDown() override {
     package_.TearDown();
     for (auto& m : models_) m->Release();
-    for (CTexture* t : textures_) t->Release();
+    for (auto& t : textures_) t->Release();
     SetCharaStageServices(nullptr);
     SetCharaEffectServices(nullptr);
     SetCharaCameraServices(nullptr);
@@ -188,9 +195,9 @@ class PlayableDrawGlTest : public qv::test::GlReadBackTest {
     std::vector<uint8_t> pixels;
     for (int i = 0; i < 4; ++i) pixels.insert(pixels.end(), rgba, rgba + 4);
     const std::vector<uint8_t> pack = qv::test::MakeTexturePack({qv::test::MakePng(2, 2, pixels)});
-    auto* t = new CTexture();
+    textures_.push_back(std::make_unique<CTexture>());
+    CTexture* t = textures_.back().get();
     EXPECT_EQ(t->LoadInMemory(pack.data(), static_cast<uint32_t>(pack.size()), "solid"), 1);
-    textures_.push_back(t);
     return t;
   }
 
@@ -202,7 +209,7 @@ class PlayableDrawGlTest : public qv::test::GlReadBackTest {
  private:
   std::vector<std::unique_ptr<std::vector<uint8_t>>> blocks_;
   std::vector<std::unique_ptr<CRmd_Toon>> models_;
-  std::vector<CTexture*> textures_;
+  std::vector<std::unique_ptr<CTexture>> textures_;
 };
 
 TEST_F(PlayableDrawGlTest, EveryPartShowsInItsColourAtItsBoneAndTheSwitchesHideThem) {
@@ -302,7 +309,8 @@ TEST_F(PlayableDrawGlTest, TheHeadIsDrawnWithTheFacialPattern) {
   CharaPackagePlan plan = ColouredCharacter();
   RmdPlan head = qv::test::TexturedQuadPlan();
   head.materials[0].name = "RIM0_eye";
-  plan.labels["MODEL"].models[1] = {"HEAD", head, 4, {kRed, kGreen, kBlue, kWhite}};
+  plan.labels["MODEL"].models[1] = {"HEAD", head, 4};
+  plan.labels["MODEL"].texture_colours["HEAD"] = {kRed, kGreen, kBlue, kWhite};
   qv::test::FacialPlan facial_plan;
   facial_plan.eyes = {{1, {2, 0, 0}}};
   facial_plan.mouths = {{1, {3, 0, 0}}};
@@ -323,6 +331,54 @@ TEST_F(PlayableDrawGlTest, TheHeadIsDrawnWithTheFacialPattern) {
   const std::vector<uint32_t> pixels = Render([&] { c.Draw(view_, projection_); });
   EXPECT_TRUE(Near(AtWorld(pixels, kHead.x, kHead.y), kBlue));
   EXPECT_TRUE(Near(AtWorld(pixels, kHair.x, kHair.y), kHair.colour));
+  c.Release();
+  // The controller goes before the character.
+  c.SetFacialController(nullptr);
+}
+
+// A head of a closed cube with a red outline 0.3 wide along its normals:
+// cast flag 5 rings it; without the flag the ring's place stays empty.
+TEST_F(PlayableDrawGlTest, CastFlagFiveAddsTheOutline) {
+  CPlayableCharacter& c = package_.Make();
+  GiveModels(c, {{1, SolidModel(qv::test::OutlinedCubePlan(), kWhite)}});
+  c.SetFlag(kCastActive);
+  c.SetWorldMatrix(Translation(0, 0, 0));
+  c.UpdatePartMatrices();
+  auto* head = dynamic_cast<CRmd_Toon*>(c.GetModel(1)->GetModel());
+  ASSERT_NE(head, nullptr);
+  // The cube at the origin; x and y halved onto the screen and z -2..2 at
+  // depth 0..1.
+  SetIdentityMatrix(&view_);
+  SetIdentityMatrix(&projection_);
+  projection_.r[0].x = projection_.r[1].y = 0.5f;
+  projection_.r[2].z = 0.25f;
+  projection_.r[3].z = 0.5f;
+  const auto at = [&](const std::vector<uint32_t>& pixels, float x, float y) {
+    return AtClip(pixels, x * 0.5f, y * 0.5f);
+  };
+  // The frame start clears the eye and the outline values: 10 x 0.3
+  // thousandths of the eye distance (100) is 0.3 along the normal.
+  const auto draw = [&] {
+    GetSceneParams().eye_position = {0.0f, 0.0f, -100.0f, 1.0f};
+    const Float4 red{1, 0, 0, 1};
+    head->SetOutlineColour(&red);
+    head->SetOutlineThickness(0.3f);
+    c.Draw(view_, projection_);
+  };
+  c.ClearFlag(kCastSecondPass);
+  const std::vector<uint32_t> plain = Render(draw);
+  c.SetFlag(kCastSecondPass);
+  const std::vector<uint32_t> outlined = Render(draw);
+  for (const float y : {0.0f, 0.3f}) {
+    SCOPED_TRACE(y);
+    EXPECT_TRUE(Near(at(plain, 0, y), kWhite));
+    EXPECT_TRUE(Near(at(outlined, 0, y), kWhite));
+    for (const float x : {-0.6f, 0.6f}) {
+      EXPECT_EQ(at(plain, x, y), kBlack) << x;
+      EXPECT_TRUE(Near(at(outlined, x, y), kRed)) << x;
+      EXPECT_EQ(at(outlined, 1.5f * x, y), kBlack) << x;
+    }
+  }
   c.Release();
 }
 

@@ -351,3 +351,32 @@ TEST_F(PlayableDrawTest, TheCostumeMapNeverReachesPastItsEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+CTexture g_shadow;
+CTexture* ShadowSource() { return &g_shadow; }
+
+// The shadow texture a character takes when it loads comes from the
+// registered source; without one it has none (and casts no shadow).
+TEST_F(PlayableDrawTest, TheShadowTextureComesFromTheRegisteredSource) {
+  LoadPackage(qv::test::CompleteCharaPackagePlan());
+  struct Case {
+    const char* what;
+    CTexture* (*source)();
+    CTexture* expected;
+  };
+  const Case cases[] = {{"registered", &ShadowSource, &g_shadow}, {"none", nullptr, nullptr}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SetShadowTextureSource(k.source);
+    CPlayableCharacter& c = Bound();
+    ASSERT_TRUE(c.LoadResources(1, 1, nullptr, nullptr, nullptr));
+    EXPECT_EQ(c.pShadowTexture, k.expected);
+    EXPECT_EQ(c.bDrawShadow, 1);
+    c.Release();
+  }
+  SetShadowTextureSource(nullptr);
+}
+
+}  // namespace

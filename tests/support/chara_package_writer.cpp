@@ -60,8 +60,9 @@ std::vector<uint8_t> BuildCharaLabelCat(const CharaLabelPlan& label) {
     for (int i = 0; i < m.textures; ++i) {
       const auto v = static_cast<uint8_t>(40 * i);
       std::vector<uint8_t> rgba(16, v);
-      if (static_cast<size_t>(i) < m.colours.size()) {
-        const uint32_t c = m.colours[static_cast<size_t>(i)];
+      const auto colours = label.texture_colours.find(m.name);
+      if (colours != label.texture_colours.end() && static_cast<size_t>(i) < colours->second.size()) {
+        const uint32_t c = colours->second[static_cast<size_t>(i)];
         for (size_t p = 0; p < rgba.size(); p += 4) {
           rgba[p] = static_cast<uint8_t>(c >> 16);
           rgba[p + 1] = static_cast<uint8_t>(c >> 8);

@@ -47,9 +47,6 @@ struct CharaModelEntryPlan {
   // Images of the texture entry of the same name written beside the model
   // (a texture group, type 1); 0: no texture entry.
   int textures = 1;
-  // Solid colours (0xRRGGBB) of the first images, by index; the images
-  // past the list keep the grey ramp.
-  std::vector<uint32_t> colours;
 };
 
 // A motion entry (type 2) of a label.
@@ -64,6 +61,9 @@ struct CharaLabelPlan {
   std::vector<CharaMotionEntryPlan> motions;
   std::vector<CharaPartEntryPlan> part_entries;
   std::vector<CatEntry> raw_entries;  // any other raw-data entries
+  // Solid colours (0xRRGGBB) of the first images of a model's texture
+  // entry, by model name; the images past the list keep the grey ramp.
+  std::map<std::string, std::vector<uint32_t>> texture_colours;
 };
 
 struct CharaPackagePlan {
