@@ -42,3 +42,39 @@ void CPlayPhysics::SetPartEnabled(int part, uint8_t on) {
 bool CPlayPhysics::IsPartEnabled(int part) const {
   return part >= 0 && part < kParts && abPartEnabled[part] != 0;
 }
+
+// Filled in by the following commits.
+void CPlayPhysics::Release() { ClearFields(); }
+int CPlayPhysics::SetOwner(CCharacter* owner) {
+  pOwner = owner;
+  return 1;
+}
+void CPlayPhysics::SetResources(CCatAsset* resources) { pResources = resources; }
+void CPlayPhysics::LoadCostumeParams() {}
+void CPlayPhysics::LoadParams() {}
+void CPlayPhysics::RestoreJointRests() {}
+void CPlayPhysics::ResetPose(int) {}
+void CPlayPhysics::Step(int, int, int, const Matrix44&, const Float4&) {}
+void CPlayPhysics::SwapBuffers() { iFrontHalf = 1 - iFrontHalf; }
+void CPlayPhysics::Apply(int) {}
+void CPlayPhysics::BuildSkirtChains() {}
+void CPlayPhysics::ResetBust(int) {}
+void CPlayPhysics::CountHairChains() {}
+void CPlayPhysics::BuildHairChains() {}
+void CPlayPhysics::BuildCostumeChains() {}
+void CPlayPhysics::BuildCostumeSheet() {}
+int CPlayPhysics::AddNode(int, int, int, const Float3&) { return -1; }
+int CPlayPhysics::AddLink(int, int, int, float) { return -1; }
+const PhysicsCostumeEntry* CPlayPhysics::FindCostumeEntry(int) const { return nullptr; }
+const PhysicsHairEntry* CPlayPhysics::FindHairEntry(const ModelInstance*, int) const { return nullptr; }
+int32_t CPlayPhysics::CostumeBlockInt(int) const { return 0; }
+float CPlayPhysics::CostumeBlockFloat(int) const { return 0; }
+bool CPlayPhysics::GetSphereRecord(int, PhysicsSphereRecord*) const { return false; }
+ModelInstance* CPlayPhysics::GetModelOf(int) const { return nullptr; }
+int CPlayPhysics::CurrentBodyModel() const { return -1; }
+int CPlayPhysics::CurrentHairModel() const { return -1; }
+void CPlayPhysics::FreeWorkBuffers() {}
+void CPlayPhysics::LookUpBoneTables(const ModelInstance&) {}
+void CPlayPhysics::CountSpheres() {}
+void CPlayPhysics::ReadHairRecord(bool) {}
+void CPlayPhysics::ReadBustRecord() {}
