@@ -233,6 +233,8 @@ class CPlayPhysics {
   // Draw thread: the write-back of each switched-on part from the front
   // half; nothing while the front half's indices are -1.
   void Apply(int ignoresSlowMotion);
+  // The debug view of the chains; draws nothing.
+  void DebugDraw(const Matrix44& view, const Matrix44& projection);
 
   // ----------------------------------------------- chain and bust routines
   // Each runs only for its switched-on part; defined with the routines.
@@ -309,7 +311,30 @@ class CPlayPhysics {
   // header and entries, allocating the entry buffers when allowed.
   void ReadHairRecord(bool allocate);
   void ReadBustRecord();
+  // The costume chains (sheet false) or the costume sheet (true).
+  void BuildCostumeGrid(bool sheet);
 };
+
+// The calls the character's life cycle makes on its physics object, as an
+// observer sees them (tests follow the order of the binding through it).
+enum class PhysicsCall {
+  kInit,
+  kRelease,
+  kSetOwner,
+  kSetResources,
+  kLoadCostumeParams,
+  kLoadParams,
+  kRestoreJointRests,
+  kResetPose,
+  kStep,
+  kSwapBuffers,
+  kApply,
+  kDebugDraw,
+};
+// Called at the start of each of those operations with its first argument
+// (0 when it has none). No observer by default; the last one set wins.
+using PhysicsCallObserver = void (*)(const CPlayPhysics* physics, PhysicsCall call, int arg);
+void SetPhysicsCallObserver(PhysicsCallObserver observer);
 
 static_assert(sizeof(PhysicsNode) * CPlayPhysics::kMaxNodes <= CPlayPhysics::kNodePoolBytes);
 static_assert(sizeof(PhysicsLink) * CPlayPhysics::kMaxLinks <= CPlayPhysics::kLinkPoolBytes);

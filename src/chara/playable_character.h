@@ -83,7 +83,7 @@ class CPlayableCharacter : public virtual CCharacter {
   virtual void EnterIdleAlt();                                                  // 1
   virtual void OnSetup() {}                                                     // 2
   virtual void ReservedHook(int) {}                                             // 3
-  virtual void ApplyPhysicsPose() {}                                            // 4
+  virtual void ApplyPhysicsPose();                                              // 4
   virtual void BeginDraw() {}                                                   // 5
   virtual void EndDraw() {}                                                     // 6
   virtual void DrawPart(int, const Matrix44&, const Matrix44&) {}               // 7
@@ -181,6 +181,17 @@ class CPlayableCharacter : public virtual CCharacter {
   int GetPendingBreakAction() const;
   // The other's world matrix, head matrix and four part matrices.
   void CopyPoseFrom(CPlayableCharacter& other);
+
+  // ------------------------------------------------------- physics
+  // Spawn set-up of the physics object: owner, costume parameters, joint
+  // rests. The spawner then calls ResetPhysicsPose(0).
+  void SetupPhysics();
+  // The skeleton rebuilt first, so the chains start from the current pose.
+  void ResetPhysicsPose(int keepBustRest);
+  // Rereads the "MODEL" parameter records (at a restart).
+  void LoadPhysicsParams();
+  // Update thread, after the character's own step; dt is not used.
+  void StepPhysics(float dt);
 
   // ------------------------------------------------------- loading
   // Turns the bound package (pCatAsset) into a ready character; the
