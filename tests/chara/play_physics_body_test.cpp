@@ -76,8 +76,9 @@ TEST_F(PhysicsBodyTest, CollisionSphereRecords) {
   }
 }
 
-TEST_F(PhysicsBodyTest, BuiltSpheresLeaveOutBadRecordsAndPushNodes) {
+TEST_F(PhysicsBodyTest, BuiltSpheresLeaveOutBadRecordsAndStopAtTheLastRecord) {
   const int hips = Bone("hips");
+  for (int i = 0; i < CPlayPhysics::kSphereRecords; ++i) SetBlockRecord(i, {-1, -1, 0, 50, -1, 0, 0, 0});
   SetBlockRecord(0, {body->GetBoneCount() + 1, -1, 0, 50, -1, 0, 0, 0});
   SetBlockRecord(1, {hips, -1, 0, 5, -1, 0, 0, 0});
   SetBlockRecord(2, {hips, 99999, 0, 50, -1, 0, 0, 0});

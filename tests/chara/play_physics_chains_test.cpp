@@ -97,9 +97,11 @@ TEST_F(PhysicsChainsTest, SkirtStoresTheRotationBeforeTheCostumeRoutineComparesI
     const Float3 away{top.x + 3, top.y - 15, top.z};
     const int n = AddNode(1, "cape_01", root, away);
     physics().vPrevRotation = {0, 0, 0, 0};
-    physics().vRotation = {0, 1.0f, 0, 0};  // a turn of about 57 degrees
-    if (skirt) physics().StepSkirtChains();
-    physics().StepCostumeChains();
+    physics().SetPartEnabled(CPlayPhysics::kSkirtPart, skirt ? 1 : 0);
+    physics().SetPartEnabled(CPlayPhysics::kCostumePart, 1);
+    Matrix44 world;
+    SetIdentityMatrix(&world);
+    physics().Step(0, 0, 0, world, {0, 1.0f, 0, 0});  // a turn of about 57 degrees
     if (skirt) {
       ExpectNear3(node(n).vPos, away, 1e-4f, "skirt ran first: no turn seen");
     } else {
@@ -333,3 +335,77 @@ TEST_F(PhysicsWriteBackTest, NothingIsWrittenAfterABodyModelChangeUntilTheNextRe
 }
 
 }  // namespace
+
+// ------------------------------------------------- every part, many frames
+
+TEST_F(PhysicsWriteBackTest, FramesWithEveryPartSwitchedOnStayFiniteAndWriteTheNodes) {
+  SetBlockFloat(CPlayPhysics::kHeadRadiusOffset, 8.0f);
+  SetBlockFloat(CPlayPhysics::kBustDiameterOffset, 6.0f);
+  for (int offset = 0x018; offset <= 0x048; offset += 4) SetBlockFloat(offset, 4.0f);
+  SetBlockRecord(0, {Bone("hips"), Bone("thorax"), 0.5f, 6.0f, -1, 0, 0, 0});
+  for (int i = 1; i < CPlayPhysics::kSphereRecords; ++i) SetBlockRecord(i, {-1, -1, 0, 0, -1, 0, 0, 0});
+  physics().chainSet.iSphereCount = 1;
+  const struct {
+    int kind;
+    const char* bones[3];
+  } chains[] = {{0, {"skirtA_00", "skirtA_01", "skirtA_02"}},
+                {0, {"skirtB_00", "skirtB_01", "skirtB_02"}},
+                {5, {"cape_00", "cape_01", "cape_02"}},
+                {kHair, {"hair_00", "hair_01", "hair_02"}}};
+  int tips[4];
+  int c = 0;
+  for (const auto& chain : chains) {
+    int prev = AddNode(chain.kind, chain.bones[0], -1, BonePos(chain.bones[0]), true);
+    for (int i = 1; i < 3; ++i) {
+      const int n = AddNode(chain.kind, chain.bones[i], prev, BonePos(chain.bones[i]));
+      node(n).fGravityScale = 1.0f;
+      node(n).fDamping = 0.9f;
+      node(n).fLift = 2.0f;
+      node(n).iRootBone = chain.kind == kHair ? Bone(chain.bones[i - 1]) : Bone(chain.bones[0]);
+      const Float3 offset = Sub(BonePos(chain.bones[i]), BonePos(chain.bones[0]));
+      node(n).mRest.r[3] = {offset.x, offset.y, offset.z, 1};
+      AddLink(1, prev, n, Length(Sub(node(n).vPos, node(prev).vPos)), 0.5f);
+      prev = n;
+    }
+    tips[c++] = prev;
+  }
+  AddLink(0, tips[0], tips[1], Length(Sub(node(tips[0]).vPos, node(tips[1]).vPos)), 0.5f);
+  PhysicsChainSet& set = physics().chainSet;
+  const char* bust[2] = {"bust_R", "bust_L"};
+  for (int side = 0; side < 2; ++side) {
+    set.bust[side].iBone = Bone(bust[side]);
+    body->GetJointRest(&set.avBustRest[side], set.bust[side].iBone, nullptr);
+    const Float3 p = BonePos(bust[side]);
+    set.bust[side].vPos = {p.x, p.y, p.z, 1};
+    set.bust[side].vVel = {0, 0, 0, 1};
+  }
+  set.fBustSpring = 0.2f;
+  set.fBustDamping = 0.8f;
+  for (int a = 0; a < 3; ++a) set.vBustMin[a] = -2, set.vBustMax[a] = 2;
+  set.bMotionPush = 1;
+  for (int part = 0; part < CPlayPhysics::kParts; ++part) physics().SetPartEnabled(part, 1);
+
+  for (int frame = 0; frame < 60; ++frame) {
+    // The body walks and sways: the hips turn and the world moves.
+    Matrix44 hips;
+    MakeRotationYMatrix(&hips, 0.3f * std::sin(0.2f * static_cast<float>(frame)));
+    hips.r[3] = {0, 100 + 2 * std::sin(0.5f * static_cast<float>(frame)), 0, 1};
+    body->UpdateSkeleton(nullptr);
+    body->SetBoneMatrix(Bone("hips"), hips);
+    Matrix44 world;
+    SetTranslationMatrix(&world, static_cast<float>(frame) * 3.0f, 0, 0);
+    physics().Step(0, 0, 0, world, {0, 0.05f * static_cast<float>(frame), 0, 0});
+    physics().SwapBuffers();
+    physics().Apply(0);
+    for (int i = 0; i < set.iNodeCount; ++i) {
+      const Float3& p = node(i).vPos;
+      ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << "frame " << frame;
+    }
+    for (int tip : {tips[0], tips[2]}) {
+      const Float4 drawn = DrawnModelSpace(body, node(tip).iBone).r[3];
+      ExpectNear3({drawn.x, drawn.y, drawn.z}, node(tip).vPos, 1e-3f, "frame " + std::to_string(frame));
+    }
+  }
+  // The skirt tip hangs near its rest below the hips, not flung away.
+  EXPECT_LT(Length(Sub(node(tips[0]).vPos, BonePos("skirtA_02"))), 30.0f);
+}
