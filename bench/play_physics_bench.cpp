@@ -17,6 +17,7 @@
 #include "chara/play_physics.h"
 #include "graphics/rmd.h"
 #include "support/physics_skeleton.h"
+#include "support/physics_skeleton_body.h"
 #include "system/block_pool.h"
 #include "system/memory.h"
 
@@ -61,32 +62,13 @@ void BM_PhysicsFrame(benchmark::State& state) {
     CCharacter c;
     std::vector<PhysicsNode> nodes(CPlayPhysics::kMaxNodes);
     std::vector<PhysicsLink> links(CPlayPhysics::kMaxLinks);
-    if (model.MakeFromMemory(block.data(), block.size(), 0, 1) != 0) {
+    ModelInstance* made = GivePhysicsSkeletonBody(c, model, block, nodes.data(), links.data());
+    if (made == nullptr) {
       state.SkipWithError("fixture not built");
     } else {
-      c.Reset();
-      const int variants[3] = {0, 0, 1};
-      c.SetupModels(3, nullptr, 0, variants);
-      CastModelParams params;
-      params.Init();
-      params.entry = 2;
-      params.model = &model;
-      c.LoadModel(params);
-      ModelInstance& body = *c.GetModel(2);
-      body.UpdateSkeleton(nullptr);
-
+      ModelInstance& body = *made;
       CPlayPhysics& p = c.physics;
-      p.Init();
-      p.SetOwner(&c);
       PhysicsChainSet& set = p.chainSet;
-      set.pNodes = nodes.data();
-      set.pLinks = links.data();
-      const char* trunk[4] = {"neck", "thorax", "hips", "head"};
-      const char* arms[6] = {"shoulder_R", "elbow_R", "hand_R", "shoulder_L", "elbow_L", "hand_L"};
-      const char* legs[6] = {"groin_R", "knee_R", "ankle_R", "groin_L", "knee_L", "ankle_L"};
-      for (int i = 0; i < 4; ++i) set.aiTrunkBone[i] = body.FindBone(trunk[i]);
-      for (int i = 0; i < 6; ++i)
-        set.aiArmBone[i] = body.FindBone(arms[i]), set.aiLegBone[i] = body.FindBone(legs[i]);
       for (int offset = 0x014; offset <= 0x048; offset += 4) PutFloat(set, offset, 4.0f);
       for (int i = 0; i < CPlayPhysics::kSphereRecords; ++i) {
         const PhysicsSphereRecord r{i < 4 ? body.FindBone("hips") : -1, -1, 0, 6.0f, -1, 0, 0, 0};
@@ -126,10 +108,7 @@ void BM_PhysicsFrame(benchmark::State& state) {
         ++frame;
       }
       state.SetItemsProcessed(state.iterations() * set.iNodeCount);
-      set.pNodes = nullptr;
-      set.pLinks = nullptr;
-      set.iNodeCount = set.iLinkCount = 0;
-      c.Release();
+      ReleasePhysicsSkeletonBody(c);
     }
     model.Release();
   }

@@ -2,7 +2,7 @@
 // The rig of the physics routine tests: a character whose body (entry 2,
 // also its hair model) is the physics skeleton in its rest pose, its
 // physics object started with that owner, pools of the test's own, the
-// body bone tables looked up and both halves recording the current models
+// body bone tables looked up by the spawn load and both halves recording the current models
 // (as a Step and SwapBuffers would). Nodes and links are placed here
 // directly; parts are switched on by the tests.
 #include <gtest/gtest.h>
@@ -41,14 +41,9 @@ class PhysicsRigTest : public CharaModelTest {
     PhysicsChainSet& set = physics().chainSet;
     set.pNodes = nodes_.data();
     set.pLinks = links_.data();
-    const char* trunk[4] = {"neck", "thorax", "hips", "head"};
-    const char* arms[6] = {"shoulder_R", "elbow_R", "hand_R", "shoulder_L", "elbow_L", "hand_L"};
-    const char* legs[6] = {"groin_R", "knee_R", "ankle_R", "groin_L", "knee_L", "ankle_L"};
-    for (int i = 0; i < 4; ++i) set.aiTrunkBone[i] = Bone(trunk[i]);
-    for (int i = 0; i < 6; ++i) {
-      set.aiArmBone[i] = Bone(arms[i]);
-      set.aiLegBone[i] = Bone(legs[i]);
-    }
+    // Without packages it only looks the body bone tables up (and takes
+    // its entry buffers); every part stays off.
+    physics().LoadCostumeParams();
     SetIdentityMatrix(&physics().mWorld);
     Record();
   }
@@ -58,6 +53,7 @@ class PhysicsRigTest : public CharaModelTest {
     physics().chainSet.pNodes = nullptr;
     physics().chainSet.pLinks = nullptr;
     physics().chainSet.iNodeCount = physics().chainSet.iLinkCount = 0;
+    physics().Release();
     CharaModelTest::TearDown();
   }
 
