@@ -124,6 +124,33 @@ TEST_F(PhysicsChainsTest, HairTurnJumpsEveryNonRootNodeToItsBone) {
   EXPECT_EQ(physics().vPrevRotation.x, 0.2f);
 }
 
+TEST_F(PhysicsChainsTest, HairShapeGroupsTakeTheBackOrTheHeadPlane) {
+  // Head plane: through (0, 185, 0), the head sphere centre, with the
+  // normal of the head frame's point (0, 0, 12) taken as a position.
+  const float len = std::sqrt(170.0f * 170.0f + 12.0f * 12.0f);
+  const Float3 headNormal{0, 170 / len, 12 / len};
+  struct Case {
+    const char* name;
+    int group;
+    uint8_t useRotation;
+    Float3 start, want;
+  } cases[] = {
+      {"back plane", 2, 1, {0, 150, -20.5f}, {0, 150, -21}},
+      {"back plane, far enough behind", 2, 1, {0, 150, -30}, {0, 150, -30}},
+      {"head plane", 1, 1, {0, 185, 0}, {headNormal.x, 185 + headNormal.y, headNormal.z}},
+      {"no group", -1, 1, {0, 185, 0}, {0, 185, 0}},
+      {"planes only while the world rotation is kept", 2, 0, {0, 150, -20.5f}, {0, 150, -20.5f}},
+  };
+  for (const Case& c : cases) {
+    physics().chainSet.iNodeCount = 0;
+    physics().bUseWorldRotation = c.useRotation;
+    const int n = AddNode(kHair, "hair_01", -1, c.start);
+    node(n).iShapeGroup = c.group;
+    physics().StepHairChains();
+    ExpectNear3(node(n).vPos, c.want, 1e-4f, c.name);
+  }
+}
+
 TEST_F(PhysicsChainsTest, SheetNodeTakesTheHipRingPlaneOfItsSlot) {
   struct Case {
     int slot;
