@@ -69,6 +69,10 @@ std::vector<uint8_t> BuildCharaLabelCat(const CharaLabelPlan& label) {
   for (const CharaMotionEntryPlan& m : label.motions) {
     motions.entries.push_back(CatEntry::Bytes(m.name, MotionBytes(m.motion)));
   }
+  CatGroup physics;
+  physics.type = 8;
+  physics.entryNames = true;
+  physics.entries = label.physics_entries;
   CatGroup data;
   data.type = 9;
   data.entryNames = true;
@@ -79,6 +83,7 @@ std::vector<uint8_t> BuildCharaLabelCat(const CharaLabelPlan& label) {
   if (!models.entries.empty()) plan.groups.push_back(models);
   if (!textures.entries.empty()) plan.groups.push_back(textures);
   if (!motions.entries.empty()) plan.groups.push_back(motions);
+  if (!physics.entries.empty()) plan.groups.push_back(physics);
   if (!data.entries.empty()) plan.groups.push_back(data);
   // Entries are found by name through the names group.
   plan.names.present = true;
