@@ -296,7 +296,7 @@ std::vector<uint8_t> BuildPhysicsCosEntry(const PhysicsCosPlan& plan);
 std::vector<uint8_t> BuildPhysicsHairEntry(const PhysicsHairPlan& plan);
 std::vector<uint8_t> BuildPhysicsBustEntry(const PhysicsBustPlan& plan);
 
-// A skeleton for the physics: bone 0 "root", the trunk ("hips", "thorax",
+// A skeleton for the physics: bone 0 "root" (rest 0, 0.5, 0), the trunk ("hips", "thorax",
 // "neck", "head", "lback"), the limbs ("shoulder_R".."hand_L",
 // "groin_R".."ankle_L"), the bust bones "bust_R" and "bust_L", skirt rows
 // "skirtA_00".."skirtX_02" round the hips (rows of three, each bone 2

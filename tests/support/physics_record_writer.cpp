@@ -102,7 +102,7 @@ Bytes BuildPhysicsBustEntry(const PhysicsBustPlan& plan) {
 RmdPlan PhysicsSkeletonRmdPlan(const PhysicsSkeletonPlan& plan) {
   RmdPlan p = TexturedQuadPlan();
   const auto& out = plan.left_out;
-  AddBone(&p, out, "root", 0, 0, 0, "");
+  AddBone(&p, out, "root", 0, 0.5f, 0, "");
   AddBone(&p, out, "hips", 0, 10, 0, "root");
   AddBone(&p, out, "thorax", 0, 5, 0, "hips");
   AddBone(&p, out, "neck", 0, 5, 0, "thorax");
