@@ -16,7 +16,6 @@
 #include "chara/character.h"
 #include "chara/play_physics.h"
 #include "graphics/rmd.h"
-#include "support/physics_skeleton.h"
 #include "support/physics_skeleton_body.h"
 #include "system/block_pool.h"
 #include "system/memory.h"
@@ -57,7 +56,7 @@ void BM_PhysicsFrame(benchmark::State& state) {
     return;
   }
   {
-    std::vector<uint8_t> block = qv::test::BuildRmd(qv::test::PhysicsSkeletonPlan());
+    std::vector<uint8_t> block = qv::test::BuildRmd(qv::test::RoutineSkeletonRmdPlan());
     CRmd model;
     CCharacter c;
     std::vector<PhysicsNode> nodes(CPlayPhysics::kMaxNodes);

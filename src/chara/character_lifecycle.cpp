@@ -82,6 +82,7 @@ void CCharacter::Reset() {
   CCast::SetScale(Float4{1.0f, 1.0f, 1.0f, 1.0f});
   fStepTime = fFrameTime = 1.0f;
   bVisible = 1;
+  bDrawShadow = 1;
   fPoiseScale = 1.0f;
 
   atkCtrl.Create(kAttackPoolCapacity);

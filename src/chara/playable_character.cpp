@@ -228,30 +228,9 @@ void CPlayableCharacter::EnterIdle() { StartAction(0, 0, nullptr, -1, false); } 
 void CPlayableCharacter::EnterIdleAlt() { EnterIdle(); }                         // 1
 
 // ------------------------------------------ forwarding and neutral overrides
-// The draws, the physics pose, the status rules and the break stages are
-// built on top of these; until then each keeps the character's behaviour.
+// The physics pose, the status rules and the break stages are built on top
+// of these; until then each keeps the character's behaviour.
 
-void CPlayableCharacter::Draw(const Matrix44& view, const Matrix44& projection) {  // 12
-  if (!TestFlag(kCastActive)) return;
-  CCharacter::Draw(view, projection);
-}
-void CPlayableCharacter::DrawPassB(const Matrix44& view, const Matrix44& projection) {  // 14
-  if (!TestFlag(kCastActive)) return;
-  CCharacter::DrawPassB(view, projection);
-}
-void CPlayableCharacter::DrawPassC(const Matrix44& view, const Matrix44& projection) {  // 15
-  if (!TestFlag(kCastActive)) return;
-  CCharacter::DrawPassC(view, projection);
-}
-void CPlayableCharacter::DrawSecondPass(const Matrix44& view, const Matrix44& projection) {  // 16
-  CCharacter::DrawSecondPass(view, projection);
-}
-void CPlayableCharacter::GetBoneWorldMatrix(Matrix44* out, int entry, int bone) {  // 40
-  CCharacter::GetBoneWorldMatrix(out, entry, bone);
-}
-void CPlayableCharacter::DrawModels(const Matrix44& view, const Matrix44& projection) {  // 46
-  CCharacter::DrawModels(view, projection);
-}
 void CPlayableCharacter::BeginScriptedMove() { CCharacter::BeginScriptedMove(); }  // 55
 void CPlayableCharacter::EndScriptedMove() { CCharacter::EndScriptedMove(); }      // 56
 bool CPlayableCharacter::OnAttackLanded(CCast* hit, CAtkObj* attack) {             // 62

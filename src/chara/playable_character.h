@@ -79,20 +79,25 @@ class CPlayableCharacter : public virtual CCharacter {
   ~CPlayableCharacter() override;  // 0
 
   // ------------------------------------------------ own slots 0..32
-  virtual void EnterIdle();                                                     // 0
-  virtual void EnterIdleAlt();                                                  // 1
-  virtual void OnSetup() {}                                                     // 2
-  virtual void ReservedHook(int) {}                                             // 3
-  virtual void ApplyPhysicsPose();                                              // 4
-  virtual void BeginDraw() {}                                                   // 5
-  virtual void EndDraw() {}                                                     // 6
-  virtual void DrawPart(int, const Matrix44&, const Matrix44&) {}               // 7
-  virtual void DrawCostume(const Matrix44&, const Matrix44&) {}                 // 8
-  virtual void DrawHeadAndHair(const Matrix44&, const Matrix44&) {}             // 9
-  virtual void DrawParts(const Matrix44&, const Matrix44&) {}                   // 10
-  virtual void DrawExtraParts(const Matrix44&, const Matrix44&) {}              // 11
+  virtual void EnterIdle();          // 0
+  virtual void EnterIdleAlt();       // 1
+  virtual void OnSetup() {}          // 2
+  virtual void ReservedHook(int) {}  // 3
+  virtual void ApplyPhysicsPose();   // 4
+  virtual void BeginDraw();          // 5
+  virtual void EndDraw();            // 6
+  virtual bool DrawPart(int entry, const Matrix44& view, const Matrix44& projection, const Matrix44& world,
+                        uint8_t flag, bool cull, bool outline);  // 7
+  virtual void DrawCostume(const Matrix44& view, const Matrix44& projection, const Matrix44& world,
+                           uint8_t flag, bool cull, bool outline);  // 8
+  virtual void DrawHeadAndHair(const Matrix44& view, const Matrix44& projection, const Matrix44& world,
+                               uint8_t flag, bool cull, bool outline);  // 9
+  virtual void DrawParts(const Matrix44& view, const Matrix44& projection, uint8_t flag, bool cull,
+                         bool outline);  // 10
+  virtual void DrawExtraParts(const Matrix44& view, const Matrix44& projection, uint8_t flag, bool cull,
+                              bool outline);                                    // 11
   virtual void SetContext(void* context) { pContext = context; }                // 12
-  virtual void UpdateGaugeBar() {}                                              // 13
+  virtual void UpdateGaugeBar();                                                // 13
   virtual CPlayableCharacter* GetLinkedForm() { return pLinkedForm; }           // 14
   virtual void SetLinkedForm(CPlayableCharacter* form) { pLinkedForm = form; }  // 15
   virtual void PrepareForScene();                                               // 16
@@ -100,19 +105,20 @@ class CPlayableCharacter : public virtual CCharacter {
   virtual void UpdateBreakStage() {}                                            // 18
   virtual float GetBreakStep() { return 0.0f; }                                 // 19
   virtual void Restart(int break_index, int unused_a, int unused_b, bool stop_sounds,
-                       bool full);                                            // 20
-  virtual float GetDrawLift() { return 0.0f; }                                // 21
-  virtual Matrix44* GetPartSlots() { return mPartMatrixA; }                   // 22
-  virtual bool GetBoneMatrixByName(const char*, Matrix44*) { return false; }  // 23
-  virtual void OnLoaded() {}                                                  // 24
-  virtual void StartSwitchAction() {}                                         // 25
-  virtual void ComputePartMatrix(const PartRecord*, Matrix44*) {}             // 26
-  virtual void UpdateRimDirection() {}                                        // 27
-  virtual void StopSoundsInWindow(float, float) {}                            // 28
-  virtual int ProbeGround() { return iGroundKind; }                           // 29
-  virtual void OnLateUpdate() {}                                              // 30
-  virtual void SetSceneMatrix(const Matrix44& m) { mHead = m; }               // 31
-  virtual void SelectBreakStage(int stage);                                   // 32
+                       bool full);                                     // 20
+  virtual float GetDrawLift() { return 0.0f; }                         // 21
+  virtual Matrix44* GetPartSlots() { return mPartMatrixA; }            // 22
+  virtual Matrix44* GetBoneMatrixByName(int entry, const char* name);  // 23
+  virtual void OnLoaded() {}                                           // 24
+  virtual void StartSwitchAction() {}                                  // 25
+  virtual void ComputePartMatrix(const PartRecord* record, Matrix44* out, const Matrix44& world,
+                                 const Matrix44* bone_matrix);   // 26
+  virtual void UpdateRimDirection();                             // 27
+  virtual void StopSoundsInWindow(float, float) {}               // 28
+  virtual int ProbeGround() { return iGroundKind; }              // 29
+  virtual void OnLateUpdate() {}                                 // 30
+  virtual void SetSceneMatrix(const Matrix44& m) { mHead = m; }  // 31
+  virtual void SelectBreakStage(int stage);                      // 32
 
   // ------------------------------------------- CCharacter overrides
   void Reset() override;                                                           // 1
@@ -120,9 +126,9 @@ class CPlayableCharacter : public virtual CCharacter {
   void Update(float dt) override;                                                  // 3 Step
   void OnSkeletonUpdated() override {}                                             // 7
   void PostUpdate() override;                                                      // 8
-  void LateUpdateEnd() override {}                                                 // 11 UpdatePartMatrices
+  void LateUpdateEnd() override;                                                   // 11 UpdatePartMatrices
   void Draw(const Matrix44& view, const Matrix44& projection) override;            // 12
-  void DrawPassA(const Matrix44&, const Matrix44&) override {}                     // 13 DrawGroundShadow
+  void DrawPassA(const Matrix44& view, const Matrix44& projection) override;       // 13 DrawGroundShadow
   void DrawPassB(const Matrix44& view, const Matrix44& projection) override;       // 14
   void DrawPassC(const Matrix44& view, const Matrix44& projection) override;       // 15
   void DrawSecondPass(const Matrix44& view, const Matrix44& projection) override;  // 16
@@ -130,7 +136,7 @@ class CPlayableCharacter : public virtual CCharacter {
   void OnModelAnimated(int entry, float dt) override;                              // 23
   void GetBoneWorldMatrix(Matrix44* out, int entry, int bone) override;            // 40
   void DrawModels(const Matrix44& view, const Matrix44& projection) override;      // 46
-  void DrawHpBar(const Matrix44&, const Matrix44&) override {}                     // 47
+  void DrawHpBar(const Matrix44& view, const Matrix44& projection) override;       // 47
   void Appear() override;                                                          // 48
   void SetupState() override;                                                      // 51
   void ResetGauges() override;                                                     // 52
@@ -170,6 +176,9 @@ class CPlayableCharacter : public virtual CCharacter {
 
   // ------------------------------------------------ plain operations
   void Step(float dt) { Update(dt); }
+  // The character's names of the replaced cast slots 11 and 13.
+  void UpdatePartMatrices() { LateUpdateEnd(); }
+  void DrawGroundShadow(const Matrix44& view, const Matrix44& projection) { DrawPassA(view, projection); }
   // FacialController::SelectByIndex(n, blink) when a controller is set.
   void SelectFacial(int n);
   // The owner's controller; called before loading.

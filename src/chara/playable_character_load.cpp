@@ -9,6 +9,7 @@
 #include "chara/chara_tables.h"
 #include "chara/facial_controller.h"
 #include "chara/playable_character.h"
+#include "game/flow/act_cat.h"
 #include "graphics/cat_objects.h"
 #include "graphics/rmd.h"
 
@@ -393,6 +394,7 @@ bool CPlayableCharacter::LoadResources(uint32_t id, int32_t level, const Charact
   BindData();
   BindPartTable();
   physics.SetResources(pCatAsset);
+  pShadowTexture = GetShadowTexture();
 
   // 21.
   if (options != nullptr) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "chara/chara_records.h"
-#include "physics_rig.h"
+#include "physics_routine_rig.h"
 #include "support/math_checks.h"
 
 namespace {
@@ -36,13 +36,15 @@ TEST_F(PhysicsBodyTest, TwelveCapsulesWithTheirRadii) {
 }
 
 TEST_F(PhysicsBodyTest, BodyPointsCarryTheWorldTranslationOnlyWhileKept) {
+  const Float3 head = BonePos("head"), ankle = BonePos("ankle_R");
   physics().mWorld = qv::test::Translation(5, 6, 7);
   UpdateBodyPoints(physics(), body);
-  ExpectNear3(physics().chainSet.avTrunkPoint[3], {5, 176, 7}, 1e-4f, "head, kept");
-  ExpectNear3(physics().chainSet.avLegPoint[2], {-5, 11, 7}, 1e-4f, "ankle_R, kept");
+  ExpectNear3(physics().chainSet.avTrunkPoint[3], {head.x + 5, head.y + 6, head.z + 7}, 1e-4f, "head, kept");
+  ExpectNear3(physics().chainSet.avLegPoint[2], {ankle.x + 5, ankle.y + 6, ankle.z + 7}, 1e-4f,
+              "ankle_R, kept");
   physics().bUseWorldTranslation = 0;
   UpdateBodyPoints(physics(), body);
-  ExpectNear3(physics().chainSet.avTrunkPoint[3], {0, 170, 0}, 1e-4f, "head, model space");
+  ExpectNear3(physics().chainSet.avTrunkPoint[3], head, 1e-4f, "head, model space");
   physics().chainSet.aiArmBone[0] = -1;
   physics().chainSet.aiArmBone[1] = body->GetBoneCount();
   UpdateBodyPoints(physics(), body);
@@ -52,15 +54,22 @@ TEST_F(PhysicsBodyTest, BodyPointsCarryTheWorldTranslationOnlyWhileKept) {
 
 TEST_F(PhysicsBodyTest, CollisionSphereRecords) {
   const int hips = Bone("hips"), thorax = Bone("thorax"), count = body->GetBoneCount();
+  const Float3 h = BonePos("hips"), t = BonePos("thorax");
   struct Case {
     const char* name;
     PhysicsSphereRecord record;
     bool used;
     Float3 centre;
   } cases[] = {
-      {"bone A alone", {hips, -1, 0.5f, 4, -1, 0, 0, 0}, true, {0, 100, 0}},
-      {"half way to bone B", {hips, thorax, 0.5f, 4, -1, 0, 0, 0}, true, {0, 115, 0}},
-      {"offsets along the offset bone's axes", {hips, -1, 0, 4, thorax, 2, 0, -1}, true, {-1, 100, 2}},
+      {"bone A alone", {hips, -1, 0.5f, 4, -1, 0, 0, 0}, true, h},
+      {"a quarter of the way to bone B",
+       {hips, thorax, 0.25f, 4, -1, 0, 0, 0},
+       true,
+       {h.x, h.y + 0.25f * (t.y - h.y), h.z}},
+      {"offsets along the offset bone's axes",
+       {hips, -1, 0, 4, thorax, 2, 0, -1},
+       true,
+       {h.x - 1, h.y, h.z + 2}},
       {"unused record", {-1, thorax, 0.5f, 4, -1, 0, 0, 0}, false, {}},
       {"bone A outside the body", {count, -1, 0, 4, -1, 0, 0, 0}, false, {}},
       {"bone B outside the body", {hips, count + 5, 0.5f, 4, -1, 0, 0, 0}, false, {}},
@@ -102,6 +111,8 @@ TEST_F(PhysicsBodyTest, HeadFrameHeightScaleAndWorldParts) {
   Matrix44 turnedScaled;
   MultiplyMatrices(&turnedScaled, &turned, &scaled);
   turnedScaled.r[3] = {10, 20, 30, 1};
+  // The head bone sits at (0, y, 0) with no turn of its own.
+  const float y = BonePos("head").y;
   struct Case {
     const char* name;
     bool bodyScaled, item;
@@ -109,12 +120,18 @@ TEST_F(PhysicsBodyTest, HeadFrameHeightScaleAndWorldParts) {
     Matrix44 world;
     Float3 want;
   } cases[] = {
-      {"rest pose", false, false, 1, 1, qv::test::Translation(0, 0, 0), {0, 170, 0}},
-      {"scaled body: height times 2 - 1.5", true, true, 1, 1, qv::test::Translation(0, 0, 0), {0, 85, 0}},
-      {"item without the body scaled", false, true, 1, 1, qv::test::Translation(0, 0, 0), {0, 170, 0}},
-      {"turned, scaled and moved", false, false, 1, 1, turnedScaled, {-330, 20, 30}},
-      {"rotation replaced by its scale", false, false, 0, 1, turnedScaled, {10, 360, 30}},
-      {"translation left out", false, false, 1, 0, turnedScaled, {-340, 0, 0}},
+      {"rest pose", false, false, 1, 1, qv::test::Translation(0, 0, 0), {0, y, 0}},
+      {"scaled body: height times 2 - 1.5",
+       true,
+       true,
+       1,
+       1,
+       qv::test::Translation(0, 0, 0),
+       {0, y * 0.5f, 0}},
+      {"item without the body scaled", false, true, 1, 1, qv::test::Translation(0, 0, 0), {0, y, 0}},
+      {"turned, scaled and moved", false, false, 1, 1, turnedScaled, {10 - 2 * y, 20, 30}},
+      {"rotation replaced by its scale", false, false, 0, 1, turnedScaled, {10, 20 + 2 * y, 30}},
+      {"translation left out", false, false, 1, 0, turnedScaled, {-2 * y, 0, 0}},
   };
   for (const Case& c : cases) {
     owner->bBodyScaled = c.bodyScaled ? 1 : 0;
@@ -133,11 +150,13 @@ TEST_F(PhysicsBodyTest, HeadFrameHeightScaleAndWorldParts) {
 TEST_F(PhysicsBodyTest, BackFrameAndHipRings) {
   physics().mWorld = qv::test::Translation(5, 0, 0);
   const PhysicsBackFrame back = GetBackFrame(physics(), body);
-  ExpectNear3(back.point, {5, 140, -20}, 1e-4f, "back point");
+  const Float3 lback = BonePos("lback"), hips = BonePos("hips");
+  ExpectNear3(back.point, {lback.x + 5, lback.y, lback.z - 10}, 1e-4f, "back point");
   ExpectNear3(back.dir, {0, 0, -1}, 1e-5f, "back direction");
   const PhysicsHipRings rings = GetHipRings(body);
   for (int i = 0; i < PhysicsHipRings::kCount; ++i) {
-    ExpectNear3(rings.point[i], {0, 100, 3 + 0.5f * static_cast<float>(i)}, 1e-4f, "ring point");
+    ExpectNear3(rings.point[i], {hips.x, hips.y, hips.z + 3 + 0.5f * static_cast<float>(i)}, 1e-4f,
+                "ring point");
     ExpectNear3(rings.normal[i], {0, 0, 1}, 1e-5f, "ring normal");
   }
 }

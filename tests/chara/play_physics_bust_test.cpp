@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "physics_rig.h"
+#include "physics_routine_rig.h"
 #include "support/math_checks.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "chara/play_physics_body.h"
 #include "chara/play_physics_primitives.h"
-#include "physics_rig.h"
+#include "physics_routine_rig.h"
 #include "support/math_checks.h"
 
 using physics_math::Length;
@@ -125,21 +125,33 @@ TEST_F(PhysicsChainsTest, HairTurnJumpsEveryNonRootNodeToItsBone) {
 }
 
 TEST_F(PhysicsChainsTest, HairShapeGroupsTakeTheBackOrTheHeadPlane) {
-  // Head plane: through (0, 185, 0), the head sphere centre, with the
-  // normal of the head frame's point (0, 0, 12) taken as a position.
-  const float len = std::sqrt(170.0f * 170.0f + 12.0f * 12.0f);
-  const Float3 headNormal{0, 170 / len, 12 / len};
+  // Head plane: through the head sphere centre, 15 above the head bone,
+  // with the normal of the head frame's point (0, 0, 12) taken as a
+  // position. Back plane: through the point 10 behind "lback", facing back.
+  const Float3 head = BonePos("head"), back = BonePos("lback");
+  const Float3 centre{head.x, head.y + 15, head.z};
+  const float len = std::sqrt(head.x * head.x + head.y * head.y + (head.z + 12) * (head.z + 12));
+  const Float3 n{head.x / len, head.y / len, (head.z + 12) / len};
+  const Float3 plane{back.x, back.y, back.z - 10};
   struct Case {
     const char* name;
     int group;
     uint8_t useRotation;
     Float3 start, want;
   } cases[] = {
-      {"back plane", 2, 1, {0, 150, -20.5f}, {0, 150, -21}},
-      {"back plane, far enough behind", 2, 1, {0, 150, -30}, {0, 150, -30}},
-      {"head plane", 1, 1, {0, 185, 0}, {headNormal.x, 185 + headNormal.y, headNormal.z}},
-      {"no group", -1, 1, {0, 185, 0}, {0, 185, 0}},
-      {"planes only while the world rotation is kept", 2, 0, {0, 150, -20.5f}, {0, 150, -20.5f}},
+      {"back plane", 2, 1, {plane.x, plane.y, plane.z - 0.5f}, {plane.x, plane.y, plane.z - 1}},
+      {"back plane, far enough behind",
+       2,
+       1,
+       {plane.x, plane.y, plane.z - 5},
+       {plane.x, plane.y, plane.z - 5}},
+      {"head plane", 1, 1, centre, {centre.x + n.x, centre.y + n.y, centre.z + n.z}},
+      {"no group", -1, 1, centre, centre},
+      {"planes only while the world rotation is kept",
+       2,
+       0,
+       {plane.x, plane.y, plane.z - 0.5f},
+       {plane.x, plane.y, plane.z - 0.5f}},
   };
   for (const Case& c : cases) {
     physics().chainSet.iNodeCount = 0;
@@ -366,10 +378,10 @@ TEST_F(PhysicsWriteBackTest, NothingIsWrittenAfterABodyModelChangeUntilTheNextRe
 // ------------------------------------------------- every part, many frames
 
 TEST_F(PhysicsWriteBackTest, FramesWithEveryPartSwitchedOnStayFiniteAndWriteTheNodes) {
-  SetBlockFloat(CPlayPhysics::kHeadRadiusOffset, 8.0f);
-  SetBlockFloat(CPlayPhysics::kBustDiameterOffset, 6.0f);
-  for (int offset = 0x018; offset <= 0x048; offset += 4) SetBlockFloat(offset, 4.0f);
-  SetBlockRecord(0, {Bone("hips"), Bone("thorax"), 0.5f, 6.0f, -1, 0, 0, 0});
+  SetBlockFloat(CPlayPhysics::kHeadRadiusOffset, 2.0f);
+  SetBlockFloat(CPlayPhysics::kBustDiameterOffset, 2.0f);
+  for (int offset = 0x018; offset <= 0x048; offset += 4) SetBlockFloat(offset, 1.0f);
+  SetBlockRecord(0, {Bone("hips"), Bone("thorax"), 0.5f, 1.5f, -1, 0, 0, 0});
   for (int i = 1; i < CPlayPhysics::kSphereRecords; ++i) SetBlockRecord(i, {-1, -1, 0, 0, -1, 0, 0, 0});
   physics().chainSet.iSphereCount = 1;
   const struct {
@@ -434,5 +446,5 @@ TEST_F(PhysicsWriteBackTest, FramesWithEveryPartSwitchedOnStayFiniteAndWriteTheN
     }
   }
   // The skirt tip hangs near its rest below the hips, not flung away.
-  EXPECT_LT(Length(Sub(node(tips[0]).vPos, BonePos("skirtA_02"))), 30.0f);
+  EXPECT_LT(Length(Sub(node(tips[0]).vPos, BonePos("skirtA_02"))), 5.0f);
 }

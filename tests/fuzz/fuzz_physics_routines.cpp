@@ -36,7 +36,7 @@ struct Reader {
 };
 
 struct Rig {
-  std::vector<uint8_t> block = qv::test::BuildRmd(qv::test::PhysicsSkeletonPlan());
+  std::vector<uint8_t> block = qv::test::BuildRmd(qv::test::RoutineSkeletonRmdPlan());
   std::vector<PhysicsNode> nodes = std::vector<PhysicsNode>(CPlayPhysics::kMaxNodes);
   std::vector<PhysicsLink> links = std::vector<PhysicsLink>(CPlayPhysics::kMaxLinks);
 };

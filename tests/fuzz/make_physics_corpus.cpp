@@ -12,11 +12,15 @@
 
 #include "chara/play_physics.h"
 #include "fuzz/corpus_folder.h"
-#include "support/physics_skeleton.h"
+#include "support/chara_package_writer.h"
+#include "support/physics_skeleton_body.h"
 
 namespace {
 
-using qv::test::PhysicsSkeletonBone;
+int PhysicsSkeletonBone(const char* name) {
+  static const qv::test::RmdPlan plan = qv::test::RoutineSkeletonRmdPlan();
+  return qv::test::PlanBone(plan, name);
+}
 
 struct Input {
   std::vector<uint8_t> block = std::vector<uint8_t>(PhysicsChainSet::kCostumeBlockBytes);

@@ -1,16 +1,38 @@
 #pragma once
-// A character whose body (entry 2 of three) is the physics skeleton in its
-// rest pose, its physics object started with that owner over the caller's
-// pools and its body bone tables looked up; for the benchmark and the fuzz
-// target, which run without the renderer rig.
+// The physics skeleton of the package writer with a costume chain
+// "cape_00".."cape_02" on the thorax and a hair chain "hair_00".."hair_02"
+// on the head, and a character whose body (entry 2 of three, also its hair
+// model) is that skeleton in its rest pose, its physics object started with
+// that owner over the caller's pools and its body bone tables looked up.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "cast/model_instance.h"
 #include "chara/character.h"
 #include "chara/play_physics.h"
 #include "graphics/rmd.h"
-#include "support/physics_skeleton.h"
+#include "support/chara_package_writer.h"
+
+namespace qv::test {
+
+inline PhysicsSkeletonPlan RoutineSkeletonPlan() {
+  PhysicsSkeletonPlan plan;
+  plan.chains = {{"cape", "thorax", 3}, {"hair", "head", 3}};
+  return plan;
+}
+
+inline RmdPlan RoutineSkeletonRmdPlan() { return PhysicsSkeletonRmdPlan(RoutineSkeletonPlan()); }
+
+// The index of a named bone of the plan; -1 when absent.
+inline int PlanBone(const RmdPlan& plan, const std::string& name) {
+  for (size_t i = 0; i < plan.bones.size(); ++i) {
+    if (plan.bones[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace qv::test
 
 // Null when the model cannot be made. The model is made in place in
 // `block`, which must outlive it.
