@@ -127,72 +127,13 @@ TEST_F(ToonGlTest, AMotionPosesTheSkinnedBoxAtEachFrame) {
   EXPECT_EQ(At(turned, -1.5f, 0.0f), kBackground);
 }
 
-namespace {
-
-// A closed cube of half size 0.5 whose corner normals point out along the
-// diagonals, culled clockwise: its near face is counter-clockwise on the
-// screen, its far face clockwise. One material, binding 0 on texture slot
-// 0, of the plain-colour shader "PRC0", whose set-up leaves the outline
-// values as set.
-qv::test::RmdPlan OutlinedCube() {
-  qv::test::RmdPlan p;
-  p.flags = 0x01 | 0x02 | 0x04 | 0x40 | 0x80;  // position, normal, uv 0, compact, compact normal
-  for (int i = 0; i < 8; ++i) {
-    qv::test::RmdVertexPlan v;
-    const float c[3] = {i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f};
-    for (int k = 0; k < 3; ++k) {
-      v.position[k] = c[k];
-      v.normal[k] = c[k] * 2.0f / std::sqrt(3.0f);
-    }
-    p.vertices.push_back(v);
-  }
-  // Each face's corners in order around it; triangles are wound so that
-  // (b - a) x (c - a) points into the cube.
-  const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                           {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
-  auto pos = [&](int i) { return p.vertices[static_cast<size_t>(i)].position; };
-  for (const auto& f : faces) {
-    for (const auto& t : {std::array<int, 3>{f[0], f[1], f[2]}, std::array<int, 3>{f[0], f[2], f[3]}}) {
-      const float* a = pos(t[0]);
-      const float* b = pos(t[1]);
-      const float* c = pos(t[2]);
-      const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-      const float w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-      const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-      const float centre[3] = {a[0] + b[0] + c[0], a[1] + b[1] + c[1], a[2] + b[2] + c[2]};
-      const bool outward = n[0] * centre[0] + n[1] * centre[1] + n[2] * centre[2] > 0.0f;
-      p.indices.push_back(static_cast<uint32_t>(t[0]));
-      p.indices.push_back(static_cast<uint32_t>(outward ? t[2] : t[1]));
-      p.indices.push_back(static_cast<uint32_t>(outward ? t[1] : t[2]));
-    }
-  }
-  p.ranges = {{12, 0}};
-  qv::test::RmdMaterialPlan m;
-  m.name = "cube";
-  m.shader_key = qv::test::RmdShaderKey("PRC0");
-  m.bindings = {qv::test::RmdBindingPlan{0, 0, 1.0f, 1.0f}};
-  p.materials = {m};
-  qv::test::RmdMeshPlan mesh;
-  mesh.box_min[0] = mesh.box_min[1] = mesh.box_min[2] = -0.5f;
-  mesh.box_max[0] = mesh.box_max[1] = mesh.box_max[2] = 0.5f;
-  mesh.words = {0x2000, 0x3000};
-  mesh.flags = 1;
-  p.meshes = {mesh};
-  p.box_min[0] = p.box_min[1] = p.box_min[2] = -0.5f;
-  p.box_max[0] = p.box_max[1] = p.box_max[2] = 0.5f;
-  p.texture_slots = {0};
-  return p;
-}
-
-}  // namespace
-
 TEST_F(ToonGlTest, TheOutlineRingsTheSilhouetteAndTheModelStaysOnTopInside) {
   StartEngine(128, 72);
   const std::vector<uint8_t> rgba(4 * 4, 255);
   const std::vector<uint8_t> pack = qv::test::MakeTexturePack({qv::test::MakePng(2, 2, rgba)});
   CTexture texture;
   ASSERT_EQ(texture.LoadInMemory(pack.data(), static_cast<uint32_t>(pack.size()), "white"), 1);
-  std::vector<uint8_t> block = qv::test::BuildRmd(OutlinedCube());
+  std::vector<uint8_t> block = qv::test::BuildRmd(qv::test::OutlinedCubePlan());
   CRmd_Toon model;
   ASSERT_EQ(model.MakeFromMemory(block.data(), block.size(), 0, 1), 0);
   ASSERT_EQ(model.GetOutlineCull(0), 2);

@@ -1,5 +1,6 @@
 #include "support/rmd_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -305,7 +306,12 @@ void SkinQuadPlan(RmdPlan* p, bool by_edges) {
   palette.count = by_edges ? 2 : 1;
   palette.bones = by_edges ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0};
   p->palettes = {palette};
-  p->meshes[0].words = {0x2000, 0x4000, 0x3000};
+  // Each mesh takes the palette before its range.
+  for (RmdMeshPlan& mesh : p->meshes) {
+    if (std::find(mesh.words.begin(), mesh.words.end(), 0x4000) == mesh.words.end()) {
+      mesh.words.insert(mesh.words.begin() + 1, 0x4000);
+    }
+  }
   for (RmdVertexPlan& v : p->vertices) v.bones[0] = by_edges && v.position[1] <= 0 ? 1 : 0;
 }
 
@@ -359,6 +365,83 @@ RmdPlan SkinnedBoxPlan() {
   p.bones = {root, tip};
   p.box_min[1] = p.box_min[2] = -0.5f;
   p.box_max[1] = p.box_max[2] = 0.5f;
+  return p;
+}
+
+RmdPlan QuadRowPlan(int count, float first_x, float spacing) {
+  RmdPlan p = TexturedQuadPlan();
+  const RmdPlan one = p;
+  p.vertices.clear();
+  p.indices.clear();
+  p.ranges.clear();
+  p.meshes.clear();
+  for (int i = 0; i < count; ++i) {
+    const float x = first_x + spacing * static_cast<float>(i);
+    const auto base = static_cast<uint32_t>(p.vertices.size());
+    for (RmdVertexPlan v : one.vertices) {
+      v.position[0] += x;
+      p.vertices.push_back(v);
+    }
+    for (uint32_t index : one.indices) p.indices.push_back(base + index);
+    p.ranges.push_back({2, static_cast<uint32_t>(2 * i)});
+    RmdMeshPlan mesh = one.meshes[0];
+    mesh.box_min[0] = x - 1.0f;
+    mesh.box_max[0] = x + 1.0f;
+    mesh.words = {0x2000, static_cast<uint16_t>(0x3000 + i)};
+    p.meshes.push_back(mesh);
+  }
+  p.box_min[0] = first_x - 1.0f;
+  p.box_max[0] = first_x + spacing * static_cast<float>(count - 1) + 1.0f;
+  return p;
+}
+
+RmdPlan OutlinedCubePlan() {
+  RmdPlan p;
+  p.flags = 0x01 | 0x02 | 0x04 | 0x40 | 0x80;  // position, normal, uv 0, compact, compact normal
+  for (int i = 0; i < 8; ++i) {
+    RmdVertexPlan v;
+    const float c[3] = {i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f};
+    for (int k = 0; k < 3; ++k) {
+      v.position[k] = c[k];
+      v.normal[k] = c[k] * 2.0f / std::sqrt(3.0f);
+    }
+    p.vertices.push_back(v);
+  }
+  // Each face's corners in order around it; triangles are wound so that
+  // (b - a) x (c - a) points into the cube.
+  const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                           {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+  auto pos = [&](int i) { return p.vertices[static_cast<size_t>(i)].position; };
+  for (const auto& f : faces) {
+    for (const auto& t : {std::array<int, 3>{f[0], f[1], f[2]}, std::array<int, 3>{f[0], f[2], f[3]}}) {
+      const float* a = pos(t[0]);
+      const float* b = pos(t[1]);
+      const float* c = pos(t[2]);
+      const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+      const float w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+      const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+      const float centre[3] = {a[0] + b[0] + c[0], a[1] + b[1] + c[1], a[2] + b[2] + c[2]};
+      const bool outward = n[0] * centre[0] + n[1] * centre[1] + n[2] * centre[2] > 0.0f;
+      p.indices.push_back(static_cast<uint32_t>(t[0]));
+      p.indices.push_back(static_cast<uint32_t>(outward ? t[2] : t[1]));
+      p.indices.push_back(static_cast<uint32_t>(outward ? t[1] : t[2]));
+    }
+  }
+  p.ranges = {{12, 0}};
+  RmdMaterialPlan m;
+  m.name = "cube";
+  m.shader_key = RmdShaderKey("PRC0");
+  m.bindings = {RmdBindingPlan{0, 0, 1.0f, 1.0f}};
+  p.materials = {m};
+  RmdMeshPlan mesh;
+  mesh.box_min[0] = mesh.box_min[1] = mesh.box_min[2] = -0.5f;
+  mesh.box_max[0] = mesh.box_max[1] = mesh.box_max[2] = 0.5f;
+  mesh.words = {0x2000, 0x3000};
+  mesh.flags = 1;
+  p.meshes = {mesh};
+  p.box_min[0] = p.box_min[1] = p.box_min[2] = -0.5f;
+  p.box_max[0] = p.box_max[1] = p.box_max[2] = 0.5f;
+  p.texture_slots = {0};
   return p;
 }
 

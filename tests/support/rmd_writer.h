@@ -94,8 +94,17 @@ RmdPlan ScaledQuadPlan(float half_x, float half_y);
 // whose joint is at the origin. Material of shader key "PRC0" (plain
 // colour), both meshes two-sided.
 RmdPlan SkinnedBoxPlan();
-// Skins a quad plan's single mesh so that its bones have matrices: whole to
-// palette bone 0, or by its edges (the top vertices to bone 0, the bottom
+// `count` quads like TexturedQuadPlan's, each its own mesh drawing its own
+// range, centred at x = first_x + i x spacing on the x axis.
+RmdPlan QuadRowPlan(int count, float first_x, float spacing);
+// A closed cube of half size 0.5 whose corner normals point out along the
+// diagonals, culled clockwise: its near face is counter-clockwise on the
+// screen, its far face clockwise. One material, binding 0 on texture slot
+// 0, of the plain-colour shader "PRC0", whose set-up leaves the outline
+// values as set.
+RmdPlan OutlinedCubePlan();
+// Skins a quad plan's meshes so that its bones have matrices: whole to
+// palette bone 0, or by the edges (the top vertices to bone 0, the bottom
 // ones to bone 1). The bones themselves are the caller's.
 void SkinQuadPlan(RmdPlan* p, bool by_edges);
 
