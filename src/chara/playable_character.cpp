@@ -89,14 +89,17 @@ void CPlayableCharacter::Reset() {  // 1
 }
 
 void CPlayableCharacter::Release() {  // 2
-  physics.Init();
+  physics.Release();
   CCharacter::Release();
   ReleaseBreakTextures();
   pBreakTable = nullptr;
   pEffectTexture = nullptr;
 }
 
-void CPlayableCharacter::Update(float dt) { CCharacter::Update(dt); }  // 3; the physics step follows here
+void CPlayableCharacter::Update(float dt) {  // 3
+  CCharacter::Update(dt);
+  StepPhysics(dt);
+}
 
 void CPlayableCharacter::PostUpdate() {  // 8
   if (iBoneSwitchModel != iBodyModel) {
@@ -112,6 +115,7 @@ void CPlayableCharacter::PostUpdate() {  // 8
   }
   if (bDrawHpBar != 0) UpdateGaugeBar();
   CCharacter::PostUpdate();
+  physics.SwapBuffers();
 }
 
 void CPlayableCharacter::UpdateWorldMatrix() {  // 22
@@ -196,6 +200,8 @@ void CPlayableCharacter::Restart(int break_index, int, int, bool stop_sounds, bo
   effects.show_type_one();
   effects.resume_all();
   if (pCamera != nullptr && IsCameraFocus()) cameras.stop_current(pCamera);
+  LoadPhysicsParams();
+  ResetPhysicsPose(1);
 }
 
 void CPlayableCharacter::PrepareForScene() {  // 16

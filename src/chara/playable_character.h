@@ -88,13 +88,13 @@ class CPlayableCharacter : public virtual CCharacter {
   ~CPlayableCharacter() override;  // 0
 
   // ------------------------------------------------ own slots 0..32
-  virtual void EnterIdle();           // 0
-  virtual void EnterIdleAlt();        // 1
-  virtual void OnSetup() {}           // 2
-  virtual void ReservedHook(int) {}   // 3
-  virtual void ApplyPhysicsPose() {}  // 4
-  virtual void BeginDraw();           // 5
-  virtual void EndDraw();             // 6
+  virtual void EnterIdle();          // 0
+  virtual void EnterIdleAlt();       // 1
+  virtual void OnSetup() {}          // 2
+  virtual void ReservedHook(int) {}  // 3
+  virtual void ApplyPhysicsPose();   // 4
+  virtual void BeginDraw();          // 5
+  virtual void EndDraw();            // 6
   virtual bool DrawPart(int entry, const Matrix44& view, const Matrix44& projection, const Matrix44& world,
                         uint8_t flag, bool cull, bool outline);  // 7
   virtual void DrawCostume(const Matrix44& view, const Matrix44& projection, const Matrix44& world,
@@ -227,6 +227,17 @@ class CPlayableCharacter : public virtual CCharacter {
   void FullRecover();
   // Hit points to the maximum; no longer marked defeated.
   void RestoreFullHp();
+
+  // ------------------------------------------------------- physics
+  // Spawn set-up of the physics object: owner, costume parameters, joint
+  // rests. The spawner then calls ResetPhysicsPose(0).
+  void SetupPhysics();
+  // The skeleton rebuilt first, so the chains start from the current pose.
+  void ResetPhysicsPose(int keepBustRest);
+  // Rereads the "MODEL" parameter records (at a restart).
+  void LoadPhysicsParams();
+  // Update thread, after the character's own step; dt is not used.
+  void StepPhysics(float dt);
 
   // ------------------------------------------------------- loading
   // Turns the bound package (pCatAsset) into a ready character; the

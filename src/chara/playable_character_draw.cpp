@@ -94,6 +94,7 @@ void CPlayableCharacter::Draw(const Matrix44& view, const Matrix44& projection) 
   DrawModels(view, projection);
   if (bAppeared != 0 && !IsDefeated() && bDrawHpBar != 0 && bIgnoreSlowMotion == 0)
     DrawHpBar(view, projection);
+  physics.DebugDraw(view, projection);
 }
 
 void CPlayableCharacter::DrawPassB(const Matrix44& view, const Matrix44& projection) {  // 14

@@ -392,7 +392,7 @@ bool CPlayableCharacter::LoadResources(uint32_t id, int32_t level, const Charact
   SetupAndResetGauges();
   BindData();
   BindPartTable();
-  physics.pResources = pCatAsset;
+  physics.SetResources(pCatAsset);
   pShadowTexture = GetCharaShadowTexture();
 
   // 21.

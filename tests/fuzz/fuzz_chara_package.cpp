@@ -9,13 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "assets/cat_asset.h"
-#include "assets/cat_object_hooks.h"
 #include "chara/playable_character.h"
-#include "fuzz/null_device_rig.h"
-#include "graphics/cat_objects.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
+#include "fuzz/chara_fuzz_rig.h"
 
 namespace {
 
@@ -24,29 +19,13 @@ constexpr int32_t kAreaBytes = 4 << 20;
 constexpr size_t kGuardBytes = 4096;
 constexpr uint8_t kGuard = 0xA5;
 
-bool Setup() {
-  static NullDeviceRig rig;
-  if (!SetupMemoryMap()) return false;
-  SetCatObjectHooks(RendererCatObjectHooks());
-  GetGameMem()->Init();
-  for (uint32_t kind : {uint32_t{kMemKindGeneral}, uint32_t{kMemKindModel}, uint32_t{kMemKindTexture}}) {
-    GetGameMem()->ReserveArea(kArea, kind, kAreaBytes, 16);
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = Setup();
+  static const bool ready = SetupCharaFuzz(kArea, kAreaBytes);
   if (!ready || size > kAreaBytes / 4) return 0;
-  ClearCatShareTable();
   CCatAsset cat;
-  cat.Init();
-  CatAssetInfo* slot = cat.MakeBuff(1) ? cat.FindSlot("MODEL") : nullptr;
-  if (slot != nullptr &&
-      CatLoadFromMemory(slot, GetGameMem()->FindArea(kArea), "MODEL", data, size, nullptr)) {
-    BuildCatObjects(slot);
+  if (LoadFuzzCat(&cat, kArea, data, size, {"MODEL"})) {
     const auto room = static_cast<size_t>(GetPlayableCharacterMemorySize());
     std::vector<uint8_t> buffer(room + kGuardBytes, kGuard);
     auto* c = new CPlayableCharacter;

@@ -1,7 +1,9 @@
 #include "support/chara_package_writer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 
 #include "support/image_files.h"
 #include "support/name_key.h"
@@ -80,6 +82,10 @@ std::vector<uint8_t> BuildCharaLabelCat(const CharaLabelPlan& label) {
   for (const CharaMotionEntryPlan& m : label.motions) {
     motions.entries.push_back(CatEntry::Bytes(m.name, MotionBytes(m.motion)));
   }
+  CatGroup physics;
+  physics.type = 8;
+  physics.entryNames = true;
+  physics.entries = label.physics_entries;
   CatGroup data;
   data.type = 9;
   data.entryNames = true;
@@ -90,6 +96,7 @@ std::vector<uint8_t> BuildCharaLabelCat(const CharaLabelPlan& label) {
   if (!models.entries.empty()) plan.groups.push_back(models);
   if (!textures.entries.empty()) plan.groups.push_back(textures);
   if (!motions.entries.empty()) plan.groups.push_back(motions);
+  if (!physics.entries.empty()) plan.groups.push_back(physics);
   if (!data.entries.empty()) plan.groups.push_back(data);
   // Entries are found by name through the names group.
   plan.names.present = true;
@@ -340,6 +347,121 @@ std::vector<CraftedCharaEntry> CraftedCharaPackages() {
     }
     add(std::string("cut_") + record, label);
   }
+  return files;
+}
+
+namespace {
+
+int32_t BoneIndex(const RmdPlan& plan, const std::string& name) {
+  for (size_t i = 0; i < plan.bones.size(); ++i) {
+    if (plan.bones[i].name == name) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::vector<CraftedCharaEntry> CraftedPhysicsPackages() {
+  std::vector<CraftedCharaEntry> files;
+  PhysicsSkeletonPlan skeleton;
+  skeleton.chains = {{"cape", "thorax", 4}, {"sheetA", "hips", 3}, {"sheetB", "hips", 3}};
+  const RmdPlan body = PhysicsSkeletonRmdPlan(skeleton);
+  CharaLabelPlan base = OneLabelCharacter();
+  for (CharaModelEntryPlan& m : base.models) {
+    if (m.name == "BODY") m.model = body;
+    if (m.name == "HAIR") m.model = PhysicsHairRmdPlan({3, 2});
+  }
+  PhysicsCosPlan cos;
+  cos.spheres = {
+      {BoneIndex(body, "thorax"), BoneIndex(body, "neck"), 0.5f, 2.0f, BoneIndex(body, "head"), 1, 1, 1}};
+  for (int i = 0; i < 4; ++i) cos.entries.push_back({1, 0, i, BoneIndex(body, "cape_0" + std::to_string(i))});
+  for (int c = 0; c < 2; ++c) {
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = std::string(c == 0 ? "sheetA" : "sheetB") + "_0" + std::to_string(i);
+      cos.entries.push_back({7, c, i, BoneIndex(body, name)});
+    }
+  }
+  cos.entries.push_back({0, 0, 0, BoneIndex(body, "skirtA_01"), 0.5f});
+  PhysicsHairPlan hair;
+  for (int c = 0; c < 2; ++c) {
+    for (int i = 0; i < (c == 0 ? 3 : 2); ++i) {
+      hair.entries.push_back({c, i, "hair" + std::to_string(c) + "_" + std::to_string(i), 1 + c});
+    }
+  }
+  const PhysicsBustPlan bust;
+
+  auto add = [&](const std::string& name, const PhysicsCosPlan* c, const PhysicsHairPlan* h,
+                 const PhysicsBustPlan* b) {
+    CharaLabelPlan label = base;
+    if (c != nullptr)
+      label.physics_entries.push_back(CatEntry::Bytes("physics_cos", BuildPhysicsCosEntry(*c)));
+    if (h != nullptr)
+      label.physics_entries.push_back(CatEntry::Bytes("physics_here", BuildPhysicsHairEntry(*h)));
+    if (b != nullptr)
+      label.physics_entries.push_back(CatEntry::Bytes("physics_bust", BuildPhysicsBustEntry(*b)));
+    files.push_back({name, BuildCharaLabelCat(label)});
+  };
+  add("physics_good", &cos, &hair, &bust);
+  add("physics_no_records", nullptr, nullptr, nullptr);
+
+  auto with_cos = [&](const std::string& name, const std::function<void(PhysicsCosPlan&)>& edit) {
+    PhysicsCosPlan c = cos;
+    edit(c);
+    add(name, &c, &hair, &bust);
+  };
+  with_cos("cos_cut_head", [](PhysicsCosPlan& c) { c.cut_to = 100; });
+  with_cos("cos_short_entries", [](PhysicsCosPlan& c) { c.cut_to = kPhysicsCosHeadBytes + 40; });
+  with_cos("cos_bytes_huge", [](PhysicsCosPlan& c) { c.declared_bytes = 0x7FFFFFFF; });
+  with_cos("cos_bytes_negative", [](PhysicsCosPlan& c) { c.declared_bytes = -64; });
+  with_cos("cos_130_entries", [&](PhysicsCosPlan& c) {
+    for (int i = 0; i < 130; ++i) c.entries.push_back({1 + i % 8, i % 5, i / 5, i});
+  });
+  with_cos("cos_bones_outside", [](PhysicsCosPlan& c) {
+    c.entries.push_back({1, 1, 0, 10000});
+    c.entries.push_back({1, 1, 1, -5});
+    c.entries.push_back({7, 2, 0, 0x7FFFFFFF});
+  });
+  with_cos("cos_grid_outside", [](PhysicsCosPlan& c) {
+    c.entries.push_back({1, 100, 0, 3});
+    c.entries.push_back({1, 0, 20, 3});
+    c.entries.push_back({7, -1, 1, 3});
+    c.entries.push_back({3, 0x7FFFFFFF, 0x7FFFFFFF, 3});
+  });
+  with_cos("cos_sphere_bones_outside", [](PhysicsCosPlan& c) {
+    c.spheres.assign(32, {9999, -7, 0.5f, 1.0f, 12345});
+  });
+  with_cos("cos_skirt_mode_4", [](PhysicsCosPlan& c) { c.skirt_mode = 4; });
+
+  auto with_hair = [&](const std::string& name, const std::function<void(PhysicsHairPlan&)>& edit) {
+    PhysicsHairPlan h = hair;
+    edit(h);
+    add(name, &cos, &h, &bust);
+  };
+  with_hair("here_word4_zero", [](PhysicsHairPlan& h) { h.declared_bytes = 0; });
+  with_hair("here_word4_huge", [](PhysicsHairPlan& h) { h.declared_bytes = 0x7FFFFFFF; });
+  with_hair("here_word4_negative", [](PhysicsHairPlan& h) { h.declared_bytes = -32; });
+  with_hair("here_cut_head", [](PhysicsHairPlan& h) { h.cut_to = 10; });
+  with_hair("here_unsorted", [](PhysicsHairPlan& h) { std::reverse(h.entries.begin(), h.entries.end()); });
+  with_hair("here_chain_gaps", [](PhysicsHairPlan& h) {
+    h.entries[1].chain = 39;
+    h.entries[3].chain = 7;
+  });
+  with_hair("here_indices_huge", [](PhysicsHairPlan& h) {
+    h.entries[0].chain = 0x7FFFFFFF;
+    h.entries[1].index = 0x7FFFFFFF;
+    h.entries[2].chain = -3;
+  });
+  with_hair("here_130_entries", [](PhysicsHairPlan& h) {
+    for (int i = 0; i < 130; ++i) h.entries.push_back({i / 20, i % 20, "hair0_0"});
+  });
+
+  PhysicsBustPlan cut_bust = bust;
+  cut_bust.cut_to = 40;
+  add("bust_cut", &cos, &hair, &cut_bust);
+  PhysicsBustPlan unknown = bust;
+  unknown.side0_bone = "none_R";
+  unknown.side1_bone = "none_L";
+  add("bust_unknown_bones", &cos, &hair, &unknown);
   return files;
 }
 

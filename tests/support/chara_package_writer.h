@@ -60,7 +60,8 @@ struct CharaLabelPlan {
   std::vector<CharaModelEntryPlan> models;
   std::vector<CharaMotionEntryPlan> motions;
   std::vector<CharaPartEntryPlan> part_entries;
-  std::vector<CatEntry> raw_entries;  // any other raw-data entries
+  std::vector<CatEntry> raw_entries;      // any other raw-data entries
+  std::vector<CatEntry> physics_entries;  // type 8: "physics_cos", "physics_here", "physics_bust"
   // Solid colours (0xRRGGBB) of the first images of a model's texture
   // entry, by model name; the images past the list keep the grey ramp.
   std::map<std::string, std::vector<uint32_t>> texture_colours;
@@ -252,6 +253,96 @@ struct BreakPlan {
 };
 std::vector<uint8_t> BuildBreakEntry(const BreakPlan& plan);
 
+// ------------------------------------------------------ physics records
+// A costume chain entry of "physics_cos" (32 bytes).
+struct PhysicsCostumeEntryPlan {
+  int32_t kind = 1;  // 0 ignored, 7 sheet node, other: chain node
+  int32_t chain = 0;
+  int32_t index = 0;
+  int32_t bone = -1;  // body model bone
+  float damping = 0.9f;
+  float stiffness = 0.5f;
+  float lift = 0.0f;
+  int32_t simulate = 1;
+};
+// A collision sphere record of the costume block (32 bytes).
+struct PhysicsSpherePlan {
+  int32_t bone_a = -1;
+  int32_t bone_b = -1;
+  float fraction = 0, radius = 1;
+  int32_t offset_bone = -1;
+  float offset_z = 0, offset_y = 0, offset_x = 0;
+};
+// "physics_cos": the 2132-byte costume block (skirt mode, the fourteen
+// radii from 0x014, 32 sphere records at 0x44c, the entries' byte size at
+// 0x84c), then the entries. declared_bytes replaces the byte size written;
+// cut_to shortens the record.
+struct PhysicsCosPlan {
+  int32_t skirt_mode = 0;
+  std::array<float, 14> radii = {};
+  std::vector<PhysicsSpherePlan> spheres;  // at most 32 are written
+  std::vector<PhysicsCostumeEntryPlan> entries;
+  std::optional<int32_t> declared_bytes;
+  std::optional<size_t> cut_to;
+};
+// A hair chain entry of "physics_here" (32 bytes); the bone by name in the
+// hair model.
+struct PhysicsHairEntryPlan {
+  int32_t chain = 0;
+  int32_t index = 0;
+  std::string bone;
+  int32_t shape_group = 0;
+  float damping = 0.9f;
+  float stiffness = 0.5f;
+  int32_t simulate = 1;
+};
+// "physics_here": six header words (word 4 the entries' byte size unless
+// declared), then the entries.
+struct PhysicsHairPlan {
+  std::array<int32_t, 6> header = {};
+  std::vector<PhysicsHairEntryPlan> entries;
+  std::optional<int32_t> declared_bytes;
+  std::optional<size_t> cut_to;
+};
+// "physics_bust": 16 unread bytes, spring, damping, the box, the bone
+// hashes of side 1 and side 0 (by name).
+struct PhysicsBustPlan {
+  float spring = 0.1f, damping = 0.8f;
+  std::array<float, 3> min = {-1, -1, -1};
+  std::array<float, 3> max = {1, 1, 1};
+  std::string side1_bone = "bust_L";
+  std::string side0_bone = "bust_R";
+  std::optional<size_t> cut_to;
+};
+inline constexpr size_t kPhysicsCosHeadBytes = 2132;
+inline constexpr size_t kPhysicsHairHeadBytes = 24;
+inline constexpr size_t kPhysicsBustBytes = 56;
+std::vector<uint8_t> BuildPhysicsCosEntry(const PhysicsCosPlan& plan);
+std::vector<uint8_t> BuildPhysicsHairEntry(const PhysicsHairPlan& plan);
+std::vector<uint8_t> BuildPhysicsBustEntry(const PhysicsBustPlan& plan);
+
+// A skeleton for the physics: bone 0 "root" (rest 0, 0.5, 0), the trunk ("hips", "thorax",
+// "neck", "head", "lback"), the limbs ("shoulder_R".."hand_L",
+// "groin_R".."ankle_L"), the bust bones "bust_R" and "bust_L", skirt rows
+// "skirtA_00".."skirtX_02" round the hips (rows of three, each bone 2
+// below the one before) and the extra chains asked for: "<prefix>_00" on
+// `parent`, then each 2 below the one before. Skinned so every bone has a
+// matrix.
+struct PhysicsChainBonesPlan {
+  std::string prefix;
+  std::string parent;
+  int length = 3;
+};
+struct PhysicsSkeletonPlan {
+  int skirt_rows = 10;
+  std::vector<std::string> left_out;  // bone names not written
+  std::vector<PhysicsChainBonesPlan> chains;
+};
+RmdPlan PhysicsSkeletonRmdPlan(const PhysicsSkeletonPlan& plan);
+// A hair model: bone 0 "hair_root", then per chain c of `lengths` the
+// bones "hair<c>_<i>" below it.
+RmdPlan PhysicsHairRmdPlan(const std::vector<int>& lengths);
+
 // A motion of `joints` tracks named joint0.., over `frames` frames.
 MotionPlan JointMotionPlan(int joints, int frames = 4);
 
@@ -298,5 +389,12 @@ std::vector<CraftedCharaEntry> CraftedCharaPartEntries();
 // variants than the work area holds, broken part records, cut records;
 // for the package loader's fuzz corpus and the tool's tests.
 std::vector<CraftedCharaEntry> CraftedCharaPackages();
+
+// Single "MODEL" cat files of the complete character with the physics
+// records under that label too, good and broken (records shorter than
+// they state, byte sizes past the buffers, unsorted and gapped hair
+// entries, bone indices outside the skeleton); for the physics fuzz
+// target's corpus.
+std::vector<CraftedCharaEntry> CraftedPhysicsPackages();
 
 }  // namespace qv::test
