@@ -24,6 +24,7 @@
 #include "chara/character.h"
 #include "chara/character_attacks.h"
 #include "chara/effect_services.h"
+#include "chara/playable_character.h"
 #include "chara/stage_services.h"
 #include "effect/effect_math.h"
 #include "effect/fx3_ctrl.h"
@@ -33,6 +34,7 @@
 #include "front/vs_menu.h"
 #include "game/character_tables.h"
 #include "game/content_packs.h"
+#include "game/flow/act_cat.h"
 #include "game/flow/boot.h"
 #include "game/flow/content_scan.h"
 #include "game/flow/flow_scenes.h"
@@ -226,6 +228,7 @@ void RegisterGameHooks() {
       nullptr,
   };
   SetCharaEffectServices(&kCharaEffects);
+  SetShadowTextureSource(&GetShadowTexture);
 }
 
 // ---------------------------------------------------------------- window

@@ -61,6 +61,13 @@ int32_t GetEnemyCharacterMemory();
 // fHp / fMaxHp of a character; 0 for null or a maximum of 0.
 float GetHpRatio(const CCharacter* character);
 
+// Where the blob shadow texture comes from (the act package's "SHADOW"
+// texture object); the package's owner registers it at start-up. Until
+// then, and after SetShadowTextureSource(nullptr), there is none and no
+// character draws a ground shadow. A character takes it when it loads.
+void SetShadowTextureSource(CTexture* (*source)());
+CTexture* GetCharaShadowTexture();
+
 class CPlayableCharacter : public virtual CCharacter {
  public:
   static constexpr float kRadius = 70.0f;

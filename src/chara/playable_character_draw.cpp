@@ -77,7 +77,13 @@ bool DrawInstance(ModelInstance* m, const Matrix44& view, const Matrix44& projec
                  : m->Draw(view, projection, world, map, visibility, flag, cull);
 }
 
+CTexture* (*g_shadow_source)() = nullptr;
+
 }  // namespace
+
+void SetShadowTextureSource(CTexture* (*source)()) { g_shadow_source = source; }
+
+CTexture* GetCharaShadowTexture() { return g_shadow_source != nullptr ? g_shadow_source() : nullptr; }
 
 // ------------------------------------------------------------ entry points
 

@@ -9,7 +9,6 @@
 #include "chara/chara_tables.h"
 #include "chara/facial_controller.h"
 #include "chara/playable_character.h"
-#include "game/flow/act_cat.h"
 #include "graphics/cat_objects.h"
 #include "graphics/rmd.h"
 
@@ -394,7 +393,7 @@ bool CPlayableCharacter::LoadResources(uint32_t id, int32_t level, const Charact
   BindData();
   BindPartTable();
   physics.SetResources(pCatAsset);
-  pShadowTexture = GetShadowTexture();
+  pShadowTexture = GetCharaShadowTexture();
 
   // 21.
   if (options != nullptr) {

@@ -7,67 +7,38 @@
 // package.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "assets/cat_asset.h"
-#include "assets/cat_object_hooks.h"
-#include "chara/playable_character.h"
 #include "chara_model_rig.h"
-#include "graphics/cat_objects.h"
-#include "support/chara_package_loader.h"
-#include "support/chara_package_writer.h"
-#include "system/game_mem.h"
+#include "playable_package.h"
 
 class PlayableTest : public CharaModelTest {
  protected:
-  static constexpr int32_t kAreaBytes = 1 << 20;
-  static constexpr const char* kArea = "PLAYABLE_TEST_MEM";
+  static constexpr int32_t kAreaBytes = PlayablePackage::kAreaBytes;
+  static constexpr const char* kArea = PlayablePackage::kArea;
 
   void SetUp() override {
     CharaModelTest::SetUp();
-    SetCatObjectHooks(RendererCatObjectHooks());
-    GetGameMem()->Init();
-    ClearCatShareTable();
-    for (uint32_t kind : {uint32_t{kMemKindGeneral}, uint32_t{kMemKindModel}, uint32_t{kMemKindTexture}}) {
-      GetGameMem()->ReserveArea(kArea, kind, kAreaBytes, 16);
-    }
+    package_.SetUp();
   }
 
   void TearDown() override {
-    for (auto& c : made_) c->Release();
-    made_.clear();
-    cat.Release();
-    GetGameMem()->Release();
-    SetCatObjectHooks({});
+    package_.TearDown();
     CharaModelTest::TearDown();
   }
 
   template <class T = CPlayableCharacter>
   T& MakePlayable() {
-    auto c = std::make_unique<T>();
-    T* raw = c.get();
-    raw->Reset();
-    made_.push_back(std::move(c));
-    return *raw;
+    return package_.Make<T>();
   }
 
-  void LoadPackage(const qv::test::CharaPackagePlan& plan) {
-    std::string error;
-    ASSERT_TRUE(qv::test::LoadCharaPackageFiles(&cat, GetGameMem()->FindArea(kArea),
-                                                qv::test::BuildCharaPackage(plan), &error))
-        << error;
-  }
+  void LoadPackage(const qv::test::CharaPackagePlan& plan) { package_.Load(plan); }
 
   // A character bound to the loaded package with its model entries laid
   // out, as the store leaves it for the loader.
   template <class T = CPlayableCharacter>
   T& Bound() {
-    T& c = MakePlayable<T>();
-    c.pCatAsset = &cat;
-    c.LoadCharacterModelParts();
-    return c;
+    return package_.Bound<T>();
   }
 
  public:
@@ -78,10 +49,10 @@ class PlayableTest : public CharaModelTest {
   }
   CatAssetInfo* Slot(const char* label) { return cat.FindLabelledSlot(label); }
 
- protected:
-  CCatAsset cat;
-  std::vector<uint8_t> buffer = std::vector<uint8_t>(static_cast<size_t>(GetPlayableCharacterMemorySize()));
-
  private:
-  std::vector<std::unique_ptr<CPlayableCharacter>> made_;
+  PlayablePackage package_;
+
+ protected:
+  CCatAsset& cat = package_.cat;
+  std::vector<uint8_t> buffer = std::vector<uint8_t>(static_cast<size_t>(GetPlayableCharacterMemorySize()));
 };

@@ -2,8 +2,9 @@
 // (hair, head, body, accessories, weapons, records, "BREAK" and "FACIAL"
 // all under the one label) through the cat loader into a work buffer of a
 // playable character's size on the null device: whatever the file, the
-// loader stays inside the buffer, reports no more than it holds, and a
-// kept "BREAK" table has at most three stages.
+// loader stays inside the buffer, reports no more than it holds, a kept
+// "BREAK" table has at most three stages, and the character draws at
+// every stage.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -39,6 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (buffer[i] != kGuard) __builtin_trap();
     }
     if (c->BreakStageCount() > kBreakStages) __builtin_trap();
+    // Drawn at every stage with the outline pass: the costume's mesh map
+    // stays inside its entries whatever the table and the body hold.
+    Matrix44 identity;
+    SetIdentityMatrix(&identity);
+    c->SetFlag(kCastSecondPass);
+    c->UpdatePartMatrices();
+    for (int stage = 0; stage <= kBreakStages; ++stage) {
+      c->SelectBreakStage(stage);
+      c->Draw(identity, identity);
+    }
     c->Release();
     delete c;
   }

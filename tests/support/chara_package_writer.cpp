@@ -61,7 +61,17 @@ std::vector<uint8_t> BuildCharaLabelCat(const CharaLabelPlan& label) {
     std::vector<std::vector<uint8_t>> files;
     for (int i = 0; i < m.textures; ++i) {
       const auto v = static_cast<uint8_t>(40 * i);
-      files.push_back(MakePng(2, 2, std::vector<uint8_t>(16, v)));
+      std::vector<uint8_t> rgba(16, v);
+      if (static_cast<size_t>(i) < m.colours.size()) {
+        const uint32_t c = m.colours[static_cast<size_t>(i)];
+        for (size_t p = 0; p < rgba.size(); p += 4) {
+          rgba[p] = static_cast<uint8_t>(c >> 16);
+          rgba[p + 1] = static_cast<uint8_t>(c >> 8);
+          rgba[p + 2] = static_cast<uint8_t>(c);
+          rgba[p + 3] = 0xFF;
+        }
+      }
+      files.push_back(MakePng(2, 2, rgba));
     }
     textures.entries.push_back(CatEntry::Bytes(m.name, MakeTexturePack(files)));
   }

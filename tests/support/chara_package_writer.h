@@ -47,6 +47,9 @@ struct CharaModelEntryPlan {
   // Images of the texture entry of the same name written beside the model
   // (a texture group, type 1); 0: no texture entry.
   int textures = 1;
+  // Solid colours (0xRRGGBB) of the first images, by index; the images
+  // past the list keep the grey ramp.
+  std::vector<uint32_t> colours;
 };
 
 // A motion entry (type 2) of a label.

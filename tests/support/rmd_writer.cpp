@@ -1,5 +1,6 @@
 #include "support/rmd_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -305,7 +306,12 @@ void SkinQuadPlan(RmdPlan* p, bool by_edges) {
   palette.count = by_edges ? 2 : 1;
   palette.bones = by_edges ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0};
   p->palettes = {palette};
-  p->meshes[0].words = {0x2000, 0x4000, 0x3000};
+  // Each mesh takes the palette before its range.
+  for (RmdMeshPlan& mesh : p->meshes) {
+    if (std::find(mesh.words.begin(), mesh.words.end(), 0x4000) == mesh.words.end()) {
+      mesh.words.insert(mesh.words.begin() + 1, 0x4000);
+    }
+  }
   for (RmdVertexPlan& v : p->vertices) v.bones[0] = by_edges && v.position[1] <= 0 ? 1 : 0;
 }
 
@@ -359,6 +365,33 @@ RmdPlan SkinnedBoxPlan() {
   p.bones = {root, tip};
   p.box_min[1] = p.box_min[2] = -0.5f;
   p.box_max[1] = p.box_max[2] = 0.5f;
+  return p;
+}
+
+RmdPlan QuadRowPlan(int count, float first_x, float spacing) {
+  RmdPlan p = TexturedQuadPlan();
+  const RmdPlan one = p;
+  p.vertices.clear();
+  p.indices.clear();
+  p.ranges.clear();
+  p.meshes.clear();
+  for (int i = 0; i < count; ++i) {
+    const float x = first_x + spacing * static_cast<float>(i);
+    const auto base = static_cast<uint32_t>(p.vertices.size());
+    for (RmdVertexPlan v : one.vertices) {
+      v.position[0] += x;
+      p.vertices.push_back(v);
+    }
+    for (uint32_t index : one.indices) p.indices.push_back(base + index);
+    p.ranges.push_back({2, static_cast<uint32_t>(2 * i)});
+    RmdMeshPlan mesh = one.meshes[0];
+    mesh.box_min[0] = x - 1.0f;
+    mesh.box_max[0] = x + 1.0f;
+    mesh.words = {0x2000, static_cast<uint16_t>(0x3000 + i)};
+    p.meshes.push_back(mesh);
+  }
+  p.box_min[0] = first_x - 1.0f;
+  p.box_max[0] = first_x + spacing * static_cast<float>(count - 1) + 1.0f;
   return p;
 }
 

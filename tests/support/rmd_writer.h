@@ -94,8 +94,11 @@ RmdPlan ScaledQuadPlan(float half_x, float half_y);
 // whose joint is at the origin. Material of shader key "PRC0" (plain
 // colour), both meshes two-sided.
 RmdPlan SkinnedBoxPlan();
-// Skins a quad plan's single mesh so that its bones have matrices: whole to
-// palette bone 0, or by its edges (the top vertices to bone 0, the bottom
+// `count` quads like TexturedQuadPlan's, each its own mesh drawing its own
+// range, centred at x = first_x + i x spacing on the x axis.
+RmdPlan QuadRowPlan(int count, float first_x, float spacing);
+// Skins a quad plan's meshes so that its bones have matrices: whole to
+// palette bone 0, or by the edges (the top vertices to bone 0, the bottom
 // ones to bone 1). The bones themselves are the caller's.
 void SkinQuadPlan(RmdPlan* p, bool by_edges);
 
