@@ -82,6 +82,33 @@ class Grid {
   std::vector<Cell> cells_;
 };
 
+// A skirt or costume node for the cell at `index` of its chain: below its
+// parent by its rest offset, with the costume parameters of its bone and
+// the along link to its parent. The node, or -1 when the pool is full.
+int AddBoneChainNode(CPlayPhysics& p, int kind, int index, int parent, Cell* cell, const Float3& root_point,
+                     int root_bone, const PhysicsCostumeEntry* params) {
+  PhysicsNode* nodes = p.chainSet.pNodes;
+  const Float3 pos = index > 0 && parent >= 0 ? Add3(nodes[parent].vPos, cell->point) : cell->point;
+  const int n = p.AddNode(kind, index, parent, pos);
+  if (n < 0) return -1;
+  cell->node = n;
+  PhysicsNode& node = nodes[n];
+  node.iBone = cell->bone;
+  node.fDamping = params != nullptr ? params->fDamping : 0.0f;
+  node.fLift = params != nullptr ? params->fLift : 0.0f;
+  node.fSimulate = params != nullptr ? static_cast<float>(params->iSimulate) : 0.0f;
+  node.vBindRest = cell->point;
+  if (index == 0) {
+    node.vRest = cell->point;
+    return n;
+  }
+  node.vRest = Sub3(node.vPos, root_point);
+  node.iRootBone = root_bone;
+  node.mRest = TranslationMatrix(node.vRest);
+  if (parent >= 0) p.AddLink(1, parent, n, params != nullptr ? params->fStiffness : 0.0f);
+  return n;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ pools
@@ -170,26 +197,11 @@ void CPlayPhysics::BuildSkirtChains() {
       Cell& cell = grid.At(r, u);
       if (cell.bone <= 0) continue;
       const PhysicsCostumeEntry* params = FindCostumeEntry(cell.bone);
-      const int parent = grid.PreviousNode(r, u);
-      const Float3 pos = u > 0 && parent >= 0 ? Add3(cs.pNodes[parent].vPos, cell.point) : cell.point;
-      const int n = AddNode(0, u, parent, pos);
+      const int n = AddBoneChainNode(*this, 0, u, grid.PreviousNode(r, u), &cell, grid.At(r, 0).point,
+                                     root_bone, params);
       if (n < 0) return;
-      cell.node = n;
-      PhysicsNode& node = cs.pNodes[n];
-      node.iBone = cell.bone;
-      node.fDamping = params != nullptr ? params->fDamping : 0.0f;
-      node.fLift = params != nullptr ? params->fLift : 0.0f;
-      node.fSimulate = params != nullptr ? static_cast<float>(params->iSimulate) : 0.0f;
-      node.vBindRest = cell.point;
-      if (u == 0) {
-        node.vRest = cell.point;
-        continue;
-      }
-      node.vRest = Sub3(node.vPos, grid.At(r, 0).point);
-      node.iRootBone = root_bone;
-      node.mRest = TranslationMatrix(node.vRest);
+      if (u == 0) continue;
       const float stiffness = params != nullptr ? params->fStiffness : 0.0f;
-      if (parent >= 0) AddLink(1, parent, n, stiffness);
       if (r > 0 && grid.At(r - 1, u).node >= 0) AddLink(0, grid.At(r - 1, u).node, n, stiffness);
     }
   }
@@ -335,26 +347,11 @@ void CPlayPhysics::BuildCostumeGrid(bool sheet) {
       Cell& cell = cg.grid.At(c, k);
       if (!cell.set) continue;
       const PhysicsCostumeEntry* params = FindCostumeEntry(cell.bone);
-      const int parent = cg.grid.PreviousNode(c, k);
-      const Float3 pos = k > 0 && parent >= 0 ? Add3(cs.pNodes[parent].vPos, cell.point) : cell.point;
-      const int n = AddNode(params != nullptr ? params->iKind : 0, k, parent, pos);
+      const int n =
+          AddBoneChainNode(*this, params != nullptr ? params->iKind : 0, k, cg.grid.PreviousNode(c, k), &cell,
+                           root.point, root.set ? root.bone : -1, params);
       if (n < 0) return;
-      cell.node = n;
-      PhysicsNode& node = cs.pNodes[n];
-      node.iBone = cell.bone;
-      node.fDamping = params != nullptr ? params->fDamping : 0.0f;
-      node.fLift = params != nullptr ? params->fLift : 0.0f;
-      node.fSimulate = params != nullptr ? static_cast<float>(params->iSimulate) : 0.0f;
-      node.vBindRest = cell.point;
-      if (sheet) node.iSlot = k - 1;
-      if (k == 0) {
-        node.vRest = cell.point;
-        continue;
-      }
-      node.vRest = Sub3(node.vPos, root.point);
-      node.iRootBone = root.set ? root.bone : -1;
-      node.mRest = TranslationMatrix(node.vRest);
-      if (parent >= 0) AddLink(1, parent, n, params != nullptr ? params->fStiffness : 0.0f);
+      if (sheet) chainSet.pNodes[n].iSlot = k - 1;
     }
   }
   if (!sheet) return;
