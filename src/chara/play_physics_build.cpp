@@ -10,6 +10,7 @@
 // before.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -238,9 +239,11 @@ void CPlayPhysics::CountHairChains() {
   cs.iHairChainLength = 0;
   if (cs.pHairEntries == nullptr) return;
   const int count = std::clamp(cs.iHairEntryCount, 0, kMaxEntries);
+  // The largest index + 1; an index at the top of the range cannot grow.
+  const auto next = [](int32_t i) { return i < INT32_MAX ? i + 1 : i; };
   for (int e = 0; e < count; ++e) {
-    cs.iHairChainCount = std::max(cs.iHairChainCount, cs.pHairEntries[e].iChain + 1);
-    cs.iHairChainLength = std::max(cs.iHairChainLength, cs.pHairEntries[e].iIndex + 1);
+    cs.iHairChainCount = std::max(cs.iHairChainCount, next(cs.pHairEntries[e].iChain));
+    cs.iHairChainLength = std::max(cs.iHairChainLength, next(cs.pHairEntries[e].iIndex));
   }
 }
 
