@@ -10,6 +10,7 @@
 // before.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -81,6 +82,33 @@ class Grid {
   int length_;
   std::vector<Cell> cells_;
 };
+
+// A skirt or costume node for the cell at `index` of its chain: below its
+// parent by its rest offset, with the costume parameters of its bone and
+// the along link to its parent. The node, or -1 when the pool is full.
+int AddBoneChainNode(CPlayPhysics& p, int kind, int index, int parent, Cell* cell, const Float3& root_point,
+                     int root_bone, const PhysicsCostumeEntry* params) {
+  PhysicsNode* nodes = p.chainSet.pNodes;
+  const Float3 pos = index > 0 && parent >= 0 ? Add3(nodes[parent].vPos, cell->point) : cell->point;
+  const int n = p.AddNode(kind, index, parent, pos);
+  if (n < 0) return -1;
+  cell->node = n;
+  PhysicsNode& node = nodes[n];
+  node.iBone = cell->bone;
+  node.fDamping = params != nullptr ? params->fDamping : 0.0f;
+  node.fLift = params != nullptr ? params->fLift : 0.0f;
+  node.fSimulate = params != nullptr ? static_cast<float>(params->iSimulate) : 0.0f;
+  node.vBindRest = cell->point;
+  if (index == 0) {
+    node.vRest = cell->point;
+    return n;
+  }
+  node.vRest = Sub3(node.vPos, root_point);
+  node.iRootBone = root_bone;
+  node.mRest = TranslationMatrix(node.vRest);
+  if (parent >= 0) p.AddLink(1, parent, n, params != nullptr ? params->fStiffness : 0.0f);
+  return n;
+}
 
 }  // namespace
 
@@ -170,26 +198,11 @@ void CPlayPhysics::BuildSkirtChains() {
       Cell& cell = grid.At(r, u);
       if (cell.bone <= 0) continue;
       const PhysicsCostumeEntry* params = FindCostumeEntry(cell.bone);
-      const int parent = grid.PreviousNode(r, u);
-      const Float3 pos = u > 0 && parent >= 0 ? Add3(cs.pNodes[parent].vPos, cell.point) : cell.point;
-      const int n = AddNode(0, u, parent, pos);
+      const int n = AddBoneChainNode(*this, 0, u, grid.PreviousNode(r, u), &cell, grid.At(r, 0).point,
+                                     root_bone, params);
       if (n < 0) return;
-      cell.node = n;
-      PhysicsNode& node = cs.pNodes[n];
-      node.iBone = cell.bone;
-      node.fDamping = params != nullptr ? params->fDamping : 0.0f;
-      node.fLift = params != nullptr ? params->fLift : 0.0f;
-      node.fSimulate = params != nullptr ? static_cast<float>(params->iSimulate) : 0.0f;
-      node.vBindRest = cell.point;
-      if (u == 0) {
-        node.vRest = cell.point;
-        continue;
-      }
-      node.vRest = Sub3(node.vPos, grid.At(r, 0).point);
-      node.iRootBone = root_bone;
-      node.mRest = TranslationMatrix(node.vRest);
+      if (u == 0) continue;
       const float stiffness = params != nullptr ? params->fStiffness : 0.0f;
-      if (parent >= 0) AddLink(1, parent, n, stiffness);
       if (r > 0 && grid.At(r - 1, u).node >= 0) AddLink(0, grid.At(r - 1, u).node, n, stiffness);
     }
   }
@@ -226,9 +239,11 @@ void CPlayPhysics::CountHairChains() {
   cs.iHairChainLength = 0;
   if (cs.pHairEntries == nullptr) return;
   const int count = std::clamp(cs.iHairEntryCount, 0, kMaxEntries);
+  // The largest index + 1; an index at the top of the range cannot grow.
+  const auto next = [](int32_t i) { return i < INT32_MAX ? i + 1 : i; };
   for (int e = 0; e < count; ++e) {
-    cs.iHairChainCount = std::max(cs.iHairChainCount, cs.pHairEntries[e].iChain + 1);
-    cs.iHairChainLength = std::max(cs.iHairChainLength, cs.pHairEntries[e].iIndex + 1);
+    cs.iHairChainCount = std::max(cs.iHairChainCount, next(cs.pHairEntries[e].iChain));
+    cs.iHairChainLength = std::max(cs.iHairChainLength, next(cs.pHairEntries[e].iIndex));
   }
 }
 
@@ -335,26 +350,11 @@ void CPlayPhysics::BuildCostumeGrid(bool sheet) {
       Cell& cell = cg.grid.At(c, k);
       if (!cell.set) continue;
       const PhysicsCostumeEntry* params = FindCostumeEntry(cell.bone);
-      const int parent = cg.grid.PreviousNode(c, k);
-      const Float3 pos = k > 0 && parent >= 0 ? Add3(cs.pNodes[parent].vPos, cell.point) : cell.point;
-      const int n = AddNode(params != nullptr ? params->iKind : 0, k, parent, pos);
+      const int n =
+          AddBoneChainNode(*this, params != nullptr ? params->iKind : 0, k, cg.grid.PreviousNode(c, k), &cell,
+                           root.point, root.set ? root.bone : -1, params);
       if (n < 0) return;
-      cell.node = n;
-      PhysicsNode& node = cs.pNodes[n];
-      node.iBone = cell.bone;
-      node.fDamping = params != nullptr ? params->fDamping : 0.0f;
-      node.fLift = params != nullptr ? params->fLift : 0.0f;
-      node.fSimulate = params != nullptr ? static_cast<float>(params->iSimulate) : 0.0f;
-      node.vBindRest = cell.point;
-      if (sheet) node.iSlot = k - 1;
-      if (k == 0) {
-        node.vRest = cell.point;
-        continue;
-      }
-      node.vRest = Sub3(node.vPos, root.point);
-      node.iRootBone = root.set ? root.bone : -1;
-      node.mRest = TranslationMatrix(node.vRest);
-      if (parent >= 0) AddLink(1, parent, n, params != nullptr ? params->fStiffness : 0.0f);
+      if (sheet) chainSet.pNodes[n].iSlot = k - 1;
     }
   }
   if (!sheet) return;

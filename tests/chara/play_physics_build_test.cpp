@@ -2,6 +2,7 @@
 // and the parameter records, the bust reset, and the pool limits.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 
@@ -306,6 +307,11 @@ TEST_F(PhysicsTest, HairChainsFollowTheWalkOverTheEntries) {
        {1, 1},
        {{0, 0, "hair0_0"}, {2, 0, "hair1_0"}},
        {"hair0_0", "hair1_0"},
+       0},
+      {"a chain index at the top of the range is cut to the grid",
+       {1},
+       {{INT32_MAX, 0, "hair0_0"}},
+       {"hair0_0"},
        0},
       {"a bone the hair model lacks takes no part",
        {2},
