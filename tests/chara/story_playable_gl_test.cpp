@@ -37,7 +37,10 @@ class StoryDrawGlTest : public qv::test::GlReadBackTest {
     // The sample character with a red head.
     qv::test::CharaPackagePlan plan = qv::test::CompleteCharaPackagePlan();
     for (auto& model : plan.labels["MODEL"].models) {
-      if (model.name == "HEAD") model.colours.assign(static_cast<size_t>(model.textures), 0xFF0000u);
+      if (model.name == "HEAD") {
+        plan.labels["MODEL"].texture_colours[model.name].assign(static_cast<size_t>(model.textures),
+                                                                0xFF0000u);
+      }
     }
     package_.Load(plan);
   }

@@ -47,11 +47,11 @@ CharaPackagePlan FigurePlan(uint32_t body_rgb, uint32_t weapon_rgb = kWeaponBlue
   for (qv::test::CharaModelEntryPlan& m : plan.labels["COS"].models) {
     if (m.name != "BODY") continue;
     m.model = body;
-    m.colours.assign(static_cast<size_t>(m.textures), body_rgb);
+    plan.labels["COS"].texture_colours[m.name].assign(static_cast<size_t>(m.textures), body_rgb);
   }
   qv::test::CharaLabelPlan& weapon = plan.labels["WEAPON_0"];
   weapon.models[0].model = qv::test::ScaledQuadPlan(weapon_half, weapon_half);
-  weapon.models[0].colours = {weapon_rgb};
+  weapon.texture_colours[weapon.models[0].name] = {weapon_rgb};
   qv::test::CharaPartRecordPlan& sword = weapon.part_entries[0].records[0];
   sword.flags = 1;  // shown from the start
   sword.offset[0] = kWeaponX;
