@@ -84,7 +84,10 @@ struct Cast {
   }
 };
 
-void BM_PlayablePartMatrices(benchmark::State& state) {
+// Runs one frame's work over the cast for every iteration, on an arena and
+// memory map of its own.
+template <class Frame>
+void RunOverCast(benchmark::State& state, Frame frame) {
   if (!InitMemoryArena() || !SetupMemoryMap()) {
     state.SkipWithError("no arena");
     return;
@@ -94,40 +97,30 @@ void BM_PlayablePartMatrices(benchmark::State& state) {
     if (!cast.Build()) {
       state.SkipWithError("fixture not built");
     } else {
-      for (auto _ : state) {
-        for (auto& c : cast.characters) c->UpdatePartMatrices();
-        benchmark::DoNotOptimize(cast.characters[0]->mPartMatrixB[3]);
-      }
+      for (auto _ : state) frame(cast);
       state.SetItemsProcessed(state.iterations() * kCharacters);
     }
   }
   TermMemoryMap();
   FreeMemoryArena();
 }
+
+void BM_PlayablePartMatrices(benchmark::State& state) {
+  RunOverCast(state, [](Cast& cast) {
+    for (auto& c : cast.characters) c->UpdatePartMatrices();
+    benchmark::DoNotOptimize(cast.characters[0]->mPartMatrixB[3]);
+  });
+}
 BENCHMARK(BM_PlayablePartMatrices);
 
 void BM_PlayableBoneWorldMatrices(benchmark::State& state) {
-  if (!InitMemoryArena() || !SetupMemoryMap()) {
-    state.SkipWithError("no arena");
-    return;
-  }
-  {
-    Cast cast;
-    if (!cast.Build()) {
-      state.SkipWithError("fixture not built");
-    } else {
-      Matrix44 out;
-      for (auto _ : state) {
-        for (auto& c : cast.characters) {
-          for (int entry : {1, 2, 5, 7}) c->GetBoneWorldMatrix(&out, entry, 0);
-          benchmark::DoNotOptimize(out);
-        }
-      }
-      state.SetItemsProcessed(state.iterations() * kCharacters);
+  Matrix44 out;
+  RunOverCast(state, [&out](Cast& cast) {
+    for (auto& c : cast.characters) {
+      for (int entry : {1, 2, 5, 7}) c->GetBoneWorldMatrix(&out, entry, 0);
+      benchmark::DoNotOptimize(out);
     }
-  }
-  TermMemoryMap();
-  FreeMemoryArena();
+  });
 }
 BENCHMARK(BM_PlayableBoneWorldMatrices);
 
