@@ -160,5 +160,4 @@ class AdvPortrait {
   PortraitSlotRect drawn_{};
   CMenuBaseUi* attached_ = nullptr;
   bool expression_pending_ = false;
-  bool package_ready_ = false;
 };

@@ -16,8 +16,14 @@
 
 #include "cast/model_instance.h"
 #include "chara/play_physics.h"
+#include "chara/play_physics_primitives.h"
 
 namespace {
+
+using physics_math::Add;
+using physics_math::FromFloat4;
+using physics_math::Length;
+using physics_math::Sub;
 
 const char* const kSkirtBoneNames[10][3] = {
     {"skirtA_00", "skirtA_01", "skirtA_02"}, {"skirtB_00", "skirtB_01", "skirtB_02"},
@@ -32,30 +38,12 @@ const char* SkirtBoneName(int row, int index) {
   return row >= 0 && row < 10 && index >= 0 && index < 3 ? kSkirtBoneNames[row][index] : nullptr;
 }
 
-Float3 ToFloat3(const Float4& v) { return {v.x, v.y, v.z}; }
-
-Float3 Add3(const Float3& a, const Float3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-
-Float3 Sub3(const Float3& a, const Float3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-
-float Distance(const Float3& a, const Float3& b) {
-  const Float3 d = Sub3(a, b);
-  return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
-
-Matrix44 TranslationMatrix(const Float3& t) {
-  Matrix44 m;
-  SetIdentityMatrix(&m);
-  m.r[3] = {t.x, t.y, t.z, 1.0f};
-  return m;
-}
-
 // The bone's rest translation relative to its parent; zero when absent.
 Float3 JointRest(const ModelInstance& model, int bone) {
   Float4 rest{};
   int link = 0;
   if (!model.GetJointRest(&rest, bone, &link)) return {};
-  return ToFloat3(rest);
+  return FromFloat4(rest);
 }
 
 // One (chain, index) cell of a builder's grid.
@@ -89,7 +77,7 @@ class Grid {
 int AddBoneChainNode(CPlayPhysics& p, int kind, int index, int parent, Cell* cell, const Float3& root_point,
                      int root_bone, const PhysicsCostumeEntry* params) {
   PhysicsNode* nodes = p.chainSet.pNodes;
-  const Float3 pos = index > 0 && parent >= 0 ? Add3(nodes[parent].vPos, cell->point) : cell->point;
+  const Float3 pos = index > 0 && parent >= 0 ? Add(nodes[parent].vPos, cell->point) : cell->point;
   const int n = p.AddNode(kind, index, parent, pos);
   if (n < 0) return -1;
   cell->node = n;
@@ -103,9 +91,9 @@ int AddBoneChainNode(CPlayPhysics& p, int kind, int index, int parent, Cell* cel
     node.vRest = cell->point;
     return n;
   }
-  node.vRest = Sub3(node.vPos, root_point);
+  node.vRest = Sub(node.vPos, root_point);
   node.iRootBone = root_bone;
-  node.mRest = TranslationMatrix(node.vRest);
+  SetTranslationMatrix(&node.mRest, node.vRest.x, node.vRest.y, node.vRest.z);
   if (parent >= 0) p.AddLink(1, parent, n, params != nullptr ? params->fStiffness : 0.0f);
   return n;
 }
@@ -148,7 +136,7 @@ int CPlayPhysics::AddLink(int type, int nodeA, int nodeB, float stiffness) {
   link.iNodeA = nodeA;
   link.iNodeB = nodeB;
   link.fStiffness = stiffness;
-  link.fRestLength = Distance(cs.pNodes[nodeA].vPos, cs.pNodes[nodeB].vPos);
+  link.fRestLength = Length(Sub(cs.pNodes[nodeA].vPos, cs.pNodes[nodeB].vPos));
   return l;
 }
 
@@ -189,7 +177,7 @@ void CPlayPhysics::BuildSkirtChains() {
       const Matrix44* m = cell.bone > 0 ? body->GetBoneMatrix(cell.bone) : nullptr;
       if (m == nullptr) continue;
       cell.set = true;
-      cell.point = u == 0 ? ToFloat3(m->r[3]) : JointRest(*body, cell.bone);
+      cell.point = u == 0 ? FromFloat4(m->r[3]) : JointRest(*body, cell.bone);
     }
   }
   for (int r = 0; r < kSkirtRows; ++r) {
@@ -271,7 +259,7 @@ void CPlayPhysics::BuildHairChains() {
       if (const Matrix44* m = hair->GetBoneMatrix(cell.bone)) {
         Matrix44 world;
         MultiplyMatrices(&world, m, head);
-        cell.point = ToFloat3(world.r[3]);
+        cell.point = FromFloat4(world.r[3]);
       }
       ++e;
       ended = e >= count || cs.pHairEntries[e].iChain != f;
@@ -342,7 +330,7 @@ void CPlayPhysics::BuildCostumeGrid(bool sheet) {
     cell.set = true;
     cell.bone = entry.iBone;
     cell.point = Float3{};
-    if (m != nullptr) cell.point = k != 0 ? JointRest(*body, entry.iBone) : ToFloat3(m->r[3]);
+    if (m != nullptr) cell.point = k != 0 ? JointRest(*body, entry.iBone) : FromFloat4(m->r[3]);
   }
   for (int c = 0; c < cg.chains; ++c) {
     const Cell& root = cg.grid.At(c, 0);

@@ -355,19 +355,22 @@ void CPlayPhysics::StepCostumeChains() {
   vPrevRotation = vRotation;
 }
 
-void CPlayPhysics::ApplySkirtChains(int) {
-  if (pOwner == nullptr) return;
-  const int front = aiBodyModel[iFrontHalf & 1];
-  if (CurrentBodyModel() != front) return;
-  if (ModelInstance* body = GetModelOf(front)) WriteChainBones(chainSet, Chains::kSkirt, body);
+namespace {
+
+// The chains' bones written to the front half's body, only while the
+// owner still draws that body.
+void WriteFrontBodyChains(const CPlayPhysics& physics, Chains chains) {
+  if (physics.pOwner == nullptr) return;
+  const int front = physics.aiBodyModel[physics.iFrontHalf & 1];
+  if (physics.CurrentBodyModel() != front) return;
+  if (ModelInstance* body = physics.GetModelOf(front)) WriteChainBones(physics.chainSet, chains, body);
 }
 
-void CPlayPhysics::ApplyCostumeChains(int) {
-  if (pOwner == nullptr) return;
-  const int front = aiBodyModel[iFrontHalf & 1];
-  if (CurrentBodyModel() != front) return;
-  if (ModelInstance* body = GetModelOf(front)) WriteChainBones(chainSet, Chains::kCostume, body);
-}
+}  // namespace
+
+void CPlayPhysics::ApplySkirtChains(int) { WriteFrontBodyChains(*this, Chains::kSkirt); }
+
+void CPlayPhysics::ApplyCostumeChains(int) { WriteFrontBodyChains(*this, Chains::kCostume); }
 
 void CPlayPhysics::ApplyHairChains(int) {
   if (pOwner == nullptr) return;

@@ -19,7 +19,6 @@ namespace {
 constexpr int kHairEntry = 0;
 constexpr int kHeadEntry = 1;
 constexpr int kBodyEntry = 2;
-constexpr int kBreakRequestFirst = 2;  // request flags 2 and 3
 constexpr int kAbilityFullFormGauge = 4;
 constexpr float kFullFormGauge = 100.0f;
 
@@ -221,9 +220,7 @@ void CPlayableCharacter::Disappear(bool unused) {  // 73
 void CPlayableCharacter::EnterIdle() { StartAction(0, 0, nullptr, -1, false); }  // 0
 void CPlayableCharacter::EnterIdleAlt() { EnterIdle(); }                         // 1
 
-// ------------------------------------------ forwarding and neutral overrides
-// The physics pose is built on top of these; until then each keeps the
-// character's behaviour.
+// ------------------------------------------------------ forwarding overrides
 
 bool CPlayableCharacter::OnAttackLanded(CCast* hit, CAtkObj* attack) {  // 62
   return CCharacter::OnAttackLanded(hit, attack);
@@ -267,6 +264,16 @@ void CPlayableCharacter::CopyPoseFrom(CPlayableCharacter& other) {
   SetWorldMatrix(world);
   SetSceneMatrix(other.mHead);
   std::copy(std::begin(other.mPartMatrixA), std::end(other.mPartMatrixA), std::begin(mPartMatrixA));
+}
+
+void CPlayableCharacter::PoseModelsFrom(CPlayableCharacter* source) {
+  const int own[2] = {GetBodyModelIndex(), GetHairModelIndex()};
+  const int theirs[2] = {source != nullptr ? source->GetBodyModelIndex() : -1,
+                         source != nullptr ? source->GetHairModelIndex() : -1};
+  for (int k = 0; k < 2; ++k) {
+    ModelInstance* model = GetModel(own[k]);
+    if (model != nullptr) model->SetPoseSource(source != nullptr ? source->GetModel(theirs[k]) : nullptr);
+  }
 }
 
 float GetHpRatio(const CCharacter* character) {

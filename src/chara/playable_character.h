@@ -8,10 +8,11 @@
 // their texture objects, the facial controller and the timed sounds.
 //
 // Own virtual operations carry their slot number (0..32); the overrides of
-// CCharacter carry that class's slot. Operations whose behaviour belongs to
-// physics and drawing answer neutrally here. The break stages and the
-// damage phase are in playable_character_break.cpp, the status and the
-// other gameplay rules in playable_character_rules.cpp.
+// CCharacter carry that class's slot. The break stages and the damage
+// phase are in playable_character_break.cpp, the status and the other
+// gameplay rules in playable_character_rules.cpp, the drawing in
+// playable_character_draw.cpp and the physics binding in
+// playable_character_physics.cpp.
 //
 // Ownership: the character owns its three break texture objects (they only
 // share the body textures of the package); it refers to, and never frees,
@@ -74,6 +75,8 @@ class CPlayableCharacter : public virtual CCharacter {
  public:
   static constexpr float kRadius = 70.0f;
   static constexpr int kOwnTimedSounds = 16;
+  // Request flags 2 and 3 ask for the break action of stages 1 and 2.
+  static constexpr int kBreakRequestFirst = 2;
   // The bytes construction, destruction and Reset clear: the members from
   // iCostumeId up to the break texture objects.
   static constexpr int kOwnMemberBytes = 576;
@@ -200,6 +203,9 @@ class CPlayableCharacter : public virtual CCharacter {
   int GetPendingBreakAction() const;
   // The other's world matrix, head matrix and four part matrices.
   void CopyPoseFrom(CPlayableCharacter& other);
+  // The body and hair models take their pose from source's body and hair
+  // models; null: they pose themselves again.
+  void PoseModelsFrom(CPlayableCharacter* source);
 
   // ------------------------------------------------- break effects
   // The first of effect data 65..68 not running shows pEffectTexture under

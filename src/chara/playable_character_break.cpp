@@ -16,8 +16,7 @@
 
 namespace {
 
-constexpr int kBreakRequestFirst = 2;  // request flags 2 and 3: stages 1 and 2
-constexpr int kBreakMotionBase = 32;   // the break action of stage u is motion u + 32
+constexpr int kBreakMotionBase = 32;  // the break action of stage u is motion u + 32
 constexpr float kLastStageFormGauge = 50.0f;
 constexpr float kDurabilityPerDamage = 0.5f;
 constexpr float kLowHealthRatio = 0.4f;

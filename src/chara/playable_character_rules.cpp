@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "chara/action_ids.h"
+#include "chara/chara_helpers.h"
 #include "chara/chara_tables.h"
 #include "chara/effect_services.h"
 #include "chara/playable_character.h"
@@ -90,14 +91,6 @@ uint32_t LowerBack() {
   return hash;
 }
 
-// From equal to to: only a start at exactly from; from above to: nothing.
-bool InWindow(float start, float from, float to) {
-  if (from == to) return start == from;
-  if (from > to) return false;
-  const float t = (start - from) / (to - from);
-  return t >= 0.0f && t < 1.0f;
-}
-
 // The highest kind whose mask the attribute holds whole; kind 0 always does.
 int GroundKindOfAttribute(uint32_t attribute) {
   for (int k = 7; k > 0; --k) {
@@ -152,7 +145,6 @@ void CPlayableCharacter::InitStatus(int special) {  // 103
 
   fMaxDurability = fDurability =
       static_cast<float>(FindCostumeRow(static_cast<uint32_t>(iCostumeId)).iDurability);
-  fDurability = std::min(fDurability, fMaxDurability);
   fHp = std::min(fHp, fMaxHp);
   fSkillGauge = std::min(fSkillGauge, fMaxSkillGauge);
 }
@@ -315,7 +307,7 @@ void CPlayableCharacter::StopSoundsInWindow(float from, float to) {  // 28
     if (s.iCue < 0) continue;
     if (!IsCueSlotActive(s.iCue)) {
       s.iCue = -1;
-    } else if (InWindow(s.fStart, from, to)) {
+    } else if (IsFramePassed(from, to, s.fStart)) {
       StopCueSlotFade(s.iCue, 0);
       s.iCue = -1;
     }

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kBodyEntrySlot = 63;  // the body and hair entries of the
-constexpr int kHairEntrySlot = 64;  // part table, by their CCharacter slots
 constexpr float kNearDistance = 5.0f;
 constexpr float kCollisionHeight = 160.0f;
 constexpr float kShadowInset = 20.0f;
@@ -100,10 +98,9 @@ int32_t CStoryPlayable::LoadMember(uint32_t id, const CharacterLoadOptions* opti
 void CStoryPlayable::ApplyBuild(const CharacterBuild& build) {
   SetLevel(build.iLevel);
   iExpProgress = build.iExp;
-  iCostumeId = build.iCostume;
+  SetEquipment(build);
   std::memcpy(iAccessory, build.iAccessory, sizeof iAccessory);
   std::memcpy(iSpecialAttack, build.iSkill, sizeof build.iSkill);
-  partTable.iWeaponKey = build.iWeapon;
   InitStatus(0);
 }
 
@@ -135,16 +132,9 @@ void CStoryPlayable::ResetBattleRecord() {  // 33
 void CStoryPlayable::PairSharedModels() {
   const bool second = IsIdIndex(uNameHash, 18) || IsIdIndex(uNameHash, 19);
   if (second && bLinked != 0 && pLinkedMember != nullptr) {
-    for (int slot : {kBodyEntrySlot, kHairEntrySlot}) {
-      const int own = slot == kBodyEntrySlot ? GetBodyModelIndex() : GetHairModelIndex();
-      const int other =
-          slot == kBodyEntrySlot ? pLinkedMember->GetBodyModelIndex() : pLinkedMember->GetHairModelIndex();
-      if (ModelInstance* target = pLinkedMember->GetModel(other)) target->SetPoseSource(GetModel(own));
-    }
+    pLinkedMember->PoseModelsFrom(this);
   } else if (IsIdIndex(uNameHash, 8) || IsIdIndex(uNameHash, 9)) {
-    for (int entry : {GetBodyModelIndex(), GetHairModelIndex()}) {
-      if (ModelInstance* instance = GetModel(entry)) instance->SetPoseSource(nullptr);
-    }
+    PoseModelsFrom(nullptr);
   }
 }
 

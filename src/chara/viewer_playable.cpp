@@ -188,21 +188,14 @@ bool CViewerPlayable2::Build(uint8_t* buffer, int32_t size) {
 
   if (bPaired == 0) {
     bDrawParts = 1;
-    for (int entry : {GetBodyModelIndex(), GetHairModelIndex()}) {
-      if (ModelInstance* m = GetModel(entry)) m->SetPoseSource(nullptr);
-    }
+    PoseModelsFrom(nullptr);
   } else if (ok) {
     CharacterWorkBuffer rest;
     rest.data = buffer != nullptr ? buffer + work.used : nullptr;
     rest.size = buffer != nullptr ? work.size - work.used : 0;
     ok = partner.LoadResources(secondRequest.charaId, kViewerLevel, &options, &rest, package);
     ApplyViewerSettings(partner);
-    const int own_entries[2] = {GetBodyModelIndex(), GetHairModelIndex()};
-    const int partner_entries[2] = {partner.GetBodyModelIndex(), partner.GetHairModelIndex()};
-    for (int k = 0; k < 2; ++k) {
-      ModelInstance* theirs = partner.GetModel(partner_entries[k]);
-      if (theirs != nullptr) theirs->SetPoseSource(GetModel(own_entries[k]));
-    }
+    partner.PoseModelsFrom(this);
     partner.bDrawParts = 1;
     bDrawParts = 1;
   }

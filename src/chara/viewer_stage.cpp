@@ -179,10 +179,7 @@ void Step() {
       break;
     case kRunning: {
       if (CCastCtrl* current = GetCastList(0)) current->PostUpdateAll();
-      CCamera& camera = Camera();
-      camera.BuildView();
-      camera.BuildProjection();
-      camera.Update();
+      Camera().Update();
       RotateCastLists();
       break;
     }

@@ -350,17 +350,6 @@ std::vector<CraftedCharaEntry> CraftedCharaPackages() {
   return files;
 }
 
-namespace {
-
-int32_t BoneIndex(const RmdPlan& plan, const std::string& name) {
-  for (size_t i = 0; i < plan.bones.size(); ++i) {
-    if (plan.bones[i].name == name) return static_cast<int32_t>(i);
-  }
-  return -1;
-}
-
-}  // namespace
-
 std::vector<CraftedCharaEntry> CraftedPhysicsPackages() {
   std::vector<CraftedCharaEntry> files;
   PhysicsSkeletonPlan skeleton;
@@ -373,15 +362,15 @@ std::vector<CraftedCharaEntry> CraftedPhysicsPackages() {
   }
   PhysicsCosPlan cos;
   cos.spheres = {
-      {BoneIndex(body, "thorax"), BoneIndex(body, "neck"), 0.5f, 2.0f, BoneIndex(body, "head"), 1, 1, 1}};
-  for (int i = 0; i < 4; ++i) cos.entries.push_back({1, 0, i, BoneIndex(body, "cape_0" + std::to_string(i))});
+      {PlanBone(body, "thorax"), PlanBone(body, "neck"), 0.5f, 2.0f, PlanBone(body, "head"), 1, 1, 1}};
+  for (int i = 0; i < 4; ++i) cos.entries.push_back({1, 0, i, PlanBone(body, "cape_0" + std::to_string(i))});
   for (int c = 0; c < 2; ++c) {
     for (int i = 0; i < 3; ++i) {
       const std::string name = std::string(c == 0 ? "sheetA" : "sheetB") + "_0" + std::to_string(i);
-      cos.entries.push_back({7, c, i, BoneIndex(body, name)});
+      cos.entries.push_back({7, c, i, PlanBone(body, name)});
     }
   }
-  cos.entries.push_back({0, 0, 0, BoneIndex(body, "skirtA_01"), 0.5f});
+  cos.entries.push_back({0, 0, 0, PlanBone(body, "skirtA_01"), 0.5f});
   PhysicsHairPlan hair;
   for (int c = 0; c < 2; ++c) {
     for (int i = 0; i < (c == 0 ? 3 : 2); ++i) {

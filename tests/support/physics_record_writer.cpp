@@ -24,11 +24,7 @@ void CutTo(Bytes* bytes, std::optional<size_t> cut) {
 void AddBone(RmdPlan* p, const std::vector<std::string>& left_out, const std::string& name, float x, float y,
              float z, const std::string& parent) {
   if (std::find(left_out.begin(), left_out.end(), name) != left_out.end()) return;
-  int32_t parent_index = -1;
-  for (size_t i = 0; i < p->bones.size(); ++i) {
-    if (p->bones[i].name == parent) parent_index = static_cast<int32_t>(i);
-  }
-  p->bones.push_back({name, {x, y, z}, parent_index});
+  p->bones.push_back({name, {x, y, z}, PlanBone(*p, parent)});
 }
 
 }  // namespace

@@ -24,14 +24,6 @@ inline PhysicsSkeletonPlan RoutineSkeletonPlan() {
 
 inline RmdPlan RoutineSkeletonRmdPlan() { return PhysicsSkeletonRmdPlan(RoutineSkeletonPlan()); }
 
-// The index of a named bone of the plan; -1 when absent.
-inline int PlanBone(const RmdPlan& plan, const std::string& name) {
-  for (size_t i = 0; i < plan.bones.size(); ++i) {
-    if (plan.bones[i].name == name) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 }  // namespace qv::test
 
 // Null when the model cannot be made. The model is made in place in

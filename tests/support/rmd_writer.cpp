@@ -460,4 +460,11 @@ std::vector<uint8_t> BuildMatAnim(float frames, int16_t entries, int16_t loops,
   return out.data;
 }
 
+int PlanBone(const RmdPlan& plan, const std::string& name) {
+  for (size_t i = 0; i < plan.bones.size(); ++i) {
+    if (plan.bones[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 }  // namespace qv::test

@@ -89,6 +89,9 @@ std::vector<uint8_t> BuildRmd(const RmdPlan& plan, RmdLayout* layout = nullptr);
 RmdPlan TexturedQuadPlan();
 // TexturedQuadPlan stretched to half sizes (half_x, half_y), its boxes too.
 RmdPlan ScaledQuadPlan(float half_x, float half_y);
+
+// The index of the first bone of the plan named so; -1 when absent.
+int PlanBone(const RmdPlan& plan, const std::string& name);
 // A box from x = -1 to 1 (y and z -0.5..0.5) in two halves: x < 0 is
 // skinned to bone "root" (palette slot 0), x > 0 to bone "tip" (slot 1),
 // whose joint is at the origin. Material of shader key "PRC0" (plain
