@@ -62,26 +62,44 @@ function(qv_write_graph)
     "{\n  \"root\": \"${PROJECT_SOURCE_DIR}\",\n  \"targets\": {\n    ${body}\n  }\n}\n")
 endfunction()
 
-# qv_test(NAME SOURCES ... LIBS ... [LABELS ...])
-#   One GoogleTest binary; its cases are registered with ctest one by one.
+# qv_test(NAME SOURCES ... LIBS ... [LABELS ...] [SHARDS N] [TIMEOUT S])
+#   One GoogleTest binary, registered with ctest as one entry that runs all
+#   its cases in one process (a process per case costs more than most cases
+#   do under the sanitizers). A slow binary may be split into SHARDS entries
+#   (NAME.shard0 ...), each running its share of the cases through
+#   GoogleTest's own sharding. TIMEOUT is each entry's limit in seconds.
 function(qv_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # The C++ runtime first, so that the std::string members GoogleTest needs
   # are not taken from whichever project archive member defines them inline.
   target_link_libraries(${name} PRIVATE stdc++ ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  set(props TIMEOUT 120)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 900)
+  endif()
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  # Runs the binary through a wrapper that repeats a run whose leak check
+  # crashed in its thread stopper and names the failed cases at the end.
+  set(runner "${PROJECT_SOURCE_DIR}/scripts/run_test_binary.sh")
+  set(entries "")
+  if(ARG_SHARDS EQUAL 1)
+    add_test(NAME ${name} COMMAND ${runner} $<TARGET_FILE:${name}>)
+    list(APPEND entries ${name})
+  else()
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}.shard${i} COMMAND ${runner} $<TARGET_FILE:${name}>)
+      set_tests_properties(${name}.shard${i} PROPERTIES
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}")
+      list(APPEND entries ${name}.shard${i})
+    endforeach()
+  endif()
+  set_tests_properties(${entries} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
-    list(APPEND props LABELS "${ARG_LABELS}")
+    set_tests_properties(${entries} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
-  if(QV_SANITIZE MATCHES "address")
-    # Runs (and lists) the cases through a wrapper that repeats a run whose
-    # leak check crashed in its thread stopper.
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/run_test_binary.sh")
-  endif()
-  # Listing the tests of a sanitizer build on a busy machine can take far
-  # longer than the default 5 s, which fails the whole run.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
   qv_record_target(${name} test SOURCES ${ARG_SOURCES} DEPS ${ARG_LIBS})
 endfunction()

@@ -1,21 +1,44 @@
 #!/usr/bin/env bash
-# Runs one test binary of a sanitizer build. The leak check at exit can
-# crash in its own thread stopper, now and then on a busy machine, after a
-# run that did nothing wrong (seen with the GL driver's worker threads
-# still alive at exit); such a run is made again, up to three runs in all.
-# A leak report, or any other failure, is kept as it is.
-err=$(mktemp)
-trap 'rm -f "$err"' EXIT
+# Runs one test binary (all its cases in one process) and, when it fails,
+# ends its output with the cases that failed, or the case that was running
+# when the process died.
+#
+# The leak check at exit of a sanitizer build can crash in its own thread
+# stopper, now and then on a busy machine, after a run that did nothing
+# wrong (seen with the GL driver's worker threads still alive at exit);
+# such a run is made again, up to three runs in all. A leak report, or any
+# other failure, is kept as it is.
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
 for attempt in 1 2 3; do
-  "$@" 2>"$err"
+  "$@" >"$out" 2>&1
   rc=$?
-  cat "$err" >&2
-  if [ "$rc" -eq 0 ] || ! grep -q 'Tracer caught signal' "$err" ||
-    ! grep -q 'LeakSanitizer has encountered a fatal error' "$err"; then
+  cat "$out"
+  if [ "$rc" -eq 0 ] || ! grep -q 'Tracer caught signal' "$out" ||
+    ! grep -q 'LeakSanitizer has encountered a fatal error' "$out"; then
     break
   fi
   if [ "$attempt" -lt 3 ]; then
-    echo "note: the leak checker's thread stopper crashed; running once more" >&2
+    echo "note: the leak checker's thread stopper crashed; running once more"
   fi
 done
+if [ "$rc" -ne 0 ]; then
+  name=$(basename "$1")
+  # GoogleTest's closing list: "[  FAILED  ] Suite.Case" (with a parameter
+  # or type after a comma); its count line has "tests?, listed below".
+  failed=$(grep -E '^\[  FAILED  \] [^ ]+' "$out" | grep -v 'listed below' |
+    sed -E 's/^\[  FAILED  \] ([^ ,]+).*/\1/' | sort -u)
+  if [ -n "$failed" ]; then
+    echo "== $name failed (exit $rc); failed cases:"
+    printf '   %s\n' $failed
+  else
+    running=$(awk '/^\[ RUN      \]/ { c = $4 } /^\[       OK \]|^\[  FAILED  \]|^\[  SKIPPED \]/ { c = "" }
+                   END { print c }' "$out")
+    if [ -n "$running" ]; then
+      echo "== $name died (exit $rc) in case $running"
+    else
+      echo "== $name failed (exit $rc) outside any case"
+    fi
+  fi
+fi
 exit "$rc"

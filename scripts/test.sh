@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Set-up, then the whole test suite: a Debug build with AddressSanitizer and
 # UndefinedBehaviorSanitizer of everything, and a ThreadSanitizer build of
-# the engine core's threading tests. Exits non-zero on any failure.
+# the engine core's threading tests. Exits non-zero on any failure; ends
+# with the time of each stage, the slowest test binaries and the compile
+# cache's hit rate.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
+stages=()
+stage_start=$SECONDS
+# stage NAME: records the time since the previous stage ended.
+stage() {
+  stages+=("$(printf '%-28s %5d s' "$1" $((SECONDS - stage_start)))")
+  stage_start=$SECONDS
+}
+
 bash "$root/scripts/setup.sh"
+stage "set-up"
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # What the tests write (saves, achievements) stays inside the build tree.
@@ -15,16 +26,46 @@ mkdir -p "$XDG_DATA_HOME"
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# The software GL driver draws on the calling thread: the tests' targets are
+# small, and a pool of render threads per context only adds start-up cost.
+export LP_NUM_THREADS=0
+
+if command -v ccache >/dev/null; then ccache --zero-stats >/dev/null; fi
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 # The benchmarks are built (not run) so that a change that breaks them fails.
 cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCHMARKS=ON >/dev/null
+stage "configure (asan)"
 cmake --build "$root/build/asan" -j "$jobs"
-(cd "$root/build/asan" && ctest --output-on-failure -j "$jobs")
+stage "build (asan)"
+(cd "$root/build/asan" && ctest --output-on-failure --test-output-size-failed 4000000 -j "$jobs") |
+  tee "$log" || status=1
+stage "tests (asan)"
 
-echo "== ThreadSanitizer build of the engine core's threading tests"
-cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DQV_SANITIZE=thread -DQV_CORE_ONLY=ON >/dev/null
-cmake --build "$root/build/tsan" -j "$jobs"
-(cd "$root/build/tsan" && ctest -L threads --output-on-failure -j "$jobs")
+if [ "$status" -eq 0 ]; then
+  echo "== ThreadSanitizer build of the engine core's threading tests"
+  cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DQV_SANITIZE=thread -DQV_CORE_ONLY=ON >/dev/null
+  cmake --build "$root/build/tsan" -j "$jobs"
+  (cd "$root/build/tsan" && ctest -L threads --output-on-failure --test-output-size-failed 4000000 -j "$jobs") ||
+    status=1
+  stage "ThreadSanitizer part"
+fi
+
+echo "== Times"
+printf '   %s\n' "${stages[@]}"
+echo "== The ten slowest test entries of the sanitizer build"
+# ctest's lines: "  5/150 Test  #12: name ......   Passed   34.56 sec"
+grep -E 'Test +#[0-9]+: ' "$log" |
+  sed -E 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec.*/\2 \1/' |
+  sort -rn | head -10 | awk '{ printf "   %8.1f s  %s\n", $1, $2 }'
+if command -v ccache >/dev/null; then
+  echo "== Compile cache"
+  ccache --show-stats | grep -E '^ *(Hits|Misses|Cacheable calls)' | sed 's/^ */   /'
+fi
+exit "$status"

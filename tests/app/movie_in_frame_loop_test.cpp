@@ -30,6 +30,7 @@
 #include "platform/key_codes.h"
 #include "platform/scripted_input.h"
 #include "platform/window.h"
+#include "support/build_tree.h"
 #include "support/fnm_writer.h"
 #include "support/movie_files.h"
 #include "support/temp_folder.h"

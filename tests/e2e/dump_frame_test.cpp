@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/build_tree.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "support/test_data_folder.h"
@@ -23,8 +24,8 @@ void ExpectSavedFrame(const std::string& arguments, uint32_t rgb, int tolerance)
   ASSERT_FALSE(folder.path().empty());
   std::string error;
   ASSERT_TRUE(qv::test::WriteTestRunFolder(folder.path(), {}, &error)) << error;
-  const std::string command = "cd '" + folder.path() + "' && XDG_DATA_HOME='" + (folder / "home") +
-                              "' '" QV_BINARY "' --headless " + arguments;
+  const std::string command = "cd '" + folder.path() + "' && XDG_DATA_HOME='" + (folder / "home") + "' '" +
+                              QV_BINARY + "' --headless " + arguments;
   const ProgramRun run = RunProgram(command, folder / "err.txt");
   ASSERT_EQ(run.exit_code, 0) << run.err;
   int w = 0, h = 0, n = 0;
@@ -67,8 +68,7 @@ TEST(DumpFrameTest, WhatTheFrameDrawsReachesTheSavedFile) {
 TEST(DumpFrameTest, UnwritableFileFailsTheRun) {
   const qv::test::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
-  const std::string command = "cd '" + folder.path() +
-                              "' && '" QV_BINARY
+  const std::string command = "cd '" + folder.path() + "' && '" + QV_BINARY +
                               "' --headless --frames 2 --dump-frame 1 no/such/folder/out.png";
   const ProgramRun run = RunProgram(command, folder / "err.txt");
   EXPECT_EQ(run.exit_code, 1) << run.err;

@@ -9,6 +9,7 @@
 
 #include "game/progress.h"
 #include "platform/file_system.h"
+#include "support/build_tree.h"
 #include "support/run_program.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
@@ -32,8 +33,8 @@ void ExpectFrameSize(const std::vector<uint8_t>& system_file, int width, int hei
     ASSERT_TRUE(qv::platform::MakeFolders((folder / "home/quorvale/savedata").c_str()));
     ASSERT_TRUE(qv::test::WriteBytes(folder / "home/quorvale/savedata/zov_sys01.dat", system_file));
   }
-  const std::string command = "cd '" + folder.path() + "' && XDG_DATA_HOME='" + (folder / "home") +
-                              "' '" QV_BINARY "' --headless --frames 120 --dump-frame 2 out.png";
+  const std::string command = "cd '" + folder.path() + "' && XDG_DATA_HOME='" + (folder / "home") + "' '" +
+                              QV_BINARY + "' --headless --frames 120 --dump-frame 2 out.png";
   const ProgramRun run = RunProgram(command, folder / "err.txt");
   ASSERT_EQ(run.exit_code, 0) << run.err;
   int w = 0, h = 0, n = 0;

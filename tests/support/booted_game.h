@@ -29,6 +29,7 @@
 #include "game/flow/game_flow.h"
 #include "platform/achievement_store.h"
 #include "platform/options.h"
+#include "support/build_tree.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 #include "support/test_content_pack.h"

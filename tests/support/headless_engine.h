@@ -21,6 +21,7 @@
 #include "graphics/shader_bank.h"
 #include "platform/gl_device.h"
 #include "platform/window.h"
+#include "support/build_tree.h"
 #include "system/memory.h"
 
 namespace qv::test {
