@@ -12,13 +12,18 @@ CMake writes at configure time:
 Names in "deps" that are not targets of the file (imported targets, linker
 flags) are ignored.
 
-With --max-test-libraries N, a test target also fails when it links (directly
-or not) more than N of the project's libraries (the library targets with a
-folder under src/), unless all its sources are under tests/app/ or
-tests/e2e/, whose tests run the whole program: a unit test that drags in
-most of the game is a sign that a call reaches up without a hook.
+A test target also has to stay within its subject: a test whose sources are
+under tests/<folder>/ links only the library owning src/<folder> and what
+that library uses, directly or through others. Support and fake libraries
+(targets whose sources live under tests/) count through what they link, so
+they cannot bring in a higher library either. A test with sources in
+several test folders may use what any of their subjects uses. Tests whose
+sources are all under tests/app/, tests/e2e/ or tests/fuzz/ run the whole
+program (or feed one reader from a corpus) and are not held to a subject;
+sources under tests/support/ name no subject. A test folder with no matching
+src folder fails: its tests have nothing to be held to until they move.
 
-Usage: check_layering.py [--max-test-libraries N] GRAPH_JSON
+Usage: check_layering.py GRAPH_JSON
 """
 import json
 import os
@@ -94,7 +99,10 @@ class Owners:
 
     def by_dir(self, path):
         """The target of the deepest folder holding path, or None."""
-        folder = os.path.dirname(path)
+        return self.of_folder(os.path.dirname(path))
+
+    def of_folder(self, folder):
+        """The target of folder or of the deepest folder holding it."""
         while True:
             if folder in self.dirs:
                 return self.dirs[folder]
@@ -131,50 +139,109 @@ def resolve(root, includer, text):
     return None
 
 
-WHOLE_PROGRAM_TESTS = ("tests/app/", "tests/e2e/")
+# Whole-program and corpus tests have no subject; support code names none.
+UNBOUND_TESTS = ("tests/app/", "tests/e2e/", "tests/fuzz/")
+SUPPORT_TESTS = ("tests/support/",)
 
 
-def wide_tests(root, targets, deps, memo, limit):
-    """(test, [project libraries]) for each unit test linking over limit."""
-    project = {name for name, t in targets.items()
-               if t.get("kind") == "library"
-               and any(d.startswith("src/") for d in t.get("dirs", []))}
-    found = []
+def project_libraries(targets):
+    """The library targets with a folder under src/."""
+    return {name for name, t in targets.items()
+            if t.get("kind") == "library"
+            and any(d.startswith("src/") for d in t.get("dirs", []))}
+
+
+def test_folders(root, sources):
+    """The tests/<folder> holding each source that should name a subject, or
+    None when every source is under a folder with no subject."""
+    shown = [os.path.relpath(os.path.normpath(os.path.join(root, s)), root)
+             .replace(os.sep, "/") for s in sources]
+    if not shown or all(s.startswith(UNBOUND_TESTS) for s in shown):
+        return None
+    return sorted({os.path.dirname(s) for s in shown
+                   if s.startswith("tests/")
+                   and not s.startswith(UNBOUND_TESTS + SUPPORT_TESTS)})
+
+
+def subject_of(root, owners, project, folder):
+    """(library owning src/ under the test folder's name, None) or
+    (None, why there is none)."""
+    src = "src" + folder[len("tests"):]
+    path = os.path.join(root, src)
+    if not os.path.isdir(path):
+        return None, f"{folder} has no matching {src}"
+    owner = owners.of_folder(os.path.normpath(path))
+    if owner not in project:
+        return None, f"no project library owns {src}, the match of {folder}"
+    return owner, None
+
+
+def through(deps, memo, test, library):
+    """The direct dependency of test by which it reaches library."""
+    if library in deps[test]:
+        return library
+    return next(d for d in deps[test] if library in closure(deps, d, memo))
+
+
+def tests_above_subject(root, targets, deps, owners, memo):
+    """(checked tests, messages) for every test linking a project library
+    its subjects do not use, or lacking a subject."""
+    project = project_libraries(targets)
+    messages = []
+    checked = 0
     for name, t in sorted(targets.items()):
         if t.get("kind") != "test":
             continue
-        sources = [os.path.relpath(os.path.join(root, s), root)
-                   for s in t.get("sources", [])]
-        if sources and all(s.startswith(WHOLE_PROGRAM_TESTS) for s in sources):
+        folders = test_folders(root, t.get("sources", []))
+        if folders is None:
             continue
-        linked = sorted(closure(deps, name, memo) & project)
-        if len(linked) > limit:
-            found.append((name, linked))
-    return found
+        checked += 1
+        if not folders:
+            messages.append(f"{name} has no source in a test folder to take "
+                            f"its subject from")
+            continue
+        subjects = {}
+        missing = []
+        for folder in folders:
+            owner, why = subject_of(root, owners, project, folder)
+            if owner:
+                subjects.setdefault(owner, []).append(folder)
+            else:
+                missing.append(why)
+        if missing:
+            messages.extend(f"{name}: {why}, so its tests have no subject "
+                            f"library; move them or give the folder one"
+                            for why in missing)
+            continue
+        allowed = set()
+        for subject in subjects:
+            allowed |= closure(deps, subject, memo)
+        described = ", ".join(f"{s} ({', '.join(f)})"
+                              for s, f in sorted(subjects.items()))
+        whose = ("its subject " + described + " does not use"
+                 if len(subjects) == 1
+                 else "none of its subjects " + described + " uses")
+        for library in sorted((closure(deps, name, memo) & project) - allowed):
+            via = through(deps, memo, name, library)
+            by = "" if via == library else f" through {via}"
+            messages.append(f"{name} links {library}{by}, which {whose}")
+    return checked, messages
 
 
 def parse_args(argv):
-    """(graph path, test library limit or None), or None when misused."""
+    """The graph path, or None when misused."""
     args = argv[1:]
-    limit = None
-    if len(args) == 3 and args[0] == "--max-test-libraries":
-        try:
-            limit = int(args[1])
-        except ValueError:
-            return None
-        args = args[2:]
-    if len(args) != 1 or (limit is not None and limit < 0):
+    if len(args) != 1 or args[0].startswith("-"):
         return None
-    return args[0], limit
+    return args[0]
 
 
 def main(argv):
     parsed = parse_args(argv)
     if parsed is None:
-        print("usage: check_layering.py [--max-test-libraries N] GRAPH_JSON",
-              file=sys.stderr)
+        print("usage: check_layering.py GRAPH_JSON", file=sys.stderr)
         return 2
-    graph_path, limit = parsed
+    graph_path = parsed
     try:
         root, targets, deps = load_graph(graph_path)
     except (OSError, ValueError, KeyError, TypeError, AttributeError) as e:
@@ -208,14 +275,16 @@ def main(argv):
                     print(f"{shown}:{number}: includes {match.group(1)} of "
                           f"{' or '.join(wanted)}, which {user} does not "
                           f"depend on")
-    wide = wide_tests(root, targets, deps, memo, limit) if limit is not None else []
-    for name, linked in wide:
-        print(f"{name} links {len(linked)} of the project's libraries "
-              f"({', '.join(linked)}); a unit test links at most {limit}")
+    tests, above = tests_above_subject(root, targets, deps, owners, memo)
+    for message in above:
+        print(message)
     if offences:
         print(f"layering: {offences} include(s) against the link graph")
-    if offences or wide:
+    if above:
+        print(f"layering: {len(above)} link(s) of tests outside their subject")
+    if offences or above:
         return 1
+    print(f"layering: {tests} tests held to their subject")
     print(f"layering: {len(files)} files, {checked} includes checked, clean")
     return 0
 

@@ -21,7 +21,6 @@
 #include "cast/damage_ctrl.h"
 #include "cast/fake_attack_hooks.h"
 #include "cast/game_speed.h"
-#include "effect/effect_math.h"
 #include "graphics/blur.h"
 #include "sound/stage_sound.h"
 #include "system/block_pool.h"
@@ -100,6 +99,16 @@ AttackDesc SphereAt(float x, float z, float lifetime, uint32_t hits, int hit_mod
 
 MemoryMapPool* Pool() { return GetMemoryMapPool(2); }
 
+// The program registers the effect library's direction transform (tested
+// in tests/effect); this one keeps its contract, (v.x, v.y, v.z, 0) x m.
+Float4* TurnByRows(Float4* out, const Matrix44* m, const Float4* v) {
+  const float x = v->x, y = v->y, z = v->z;
+  const Float4 &r0 = m->r[0], &r1 = m->r[1], &r2 = m->r[2];
+  *out = {x * r0.x + y * r1.x + z * r2.x, x * r0.y + y * r1.y + z * r2.y, x * r0.z + y * r1.z + z * r2.z,
+          x * r0.w + y * r1.w + z * r2.w};
+  return out;
+}
+
 class AttackTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,7 +124,7 @@ class AttackTest : public ::testing::Test {
     const CharacterHooks characters{&FightersAreCharacters, nullptr, nullptr};
     SetCharacterHooks(&characters);
     fakes_ = &InstallFakeAttackHooks();
-    SetDirectionTransform(&TransformDirection);
+    SetDirectionTransform(&TurnByRows);
     for (Fighter* f : fighters_) f->damage().Create(64, nullptr, 0);
     atk_.Create(20);
     ASSERT_EQ(atk_.GetCapacity(), 20);

@@ -2,17 +2,17 @@
 // Input tests run the real frame poll over a scripted input source.
 #include <gtest/gtest.h>
 
-#include "graphics/device/frame.h"
 #include "input/input.h"
 #include "input/input_pad.h"
 #include "platform/key_codes.h"
 #include "platform/scripted_input.h"
+#include "system/frame_time.h"
 
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     qv::platform::SetInputSourceForTesting(&source_);
-    InitPacingState();  // frame factor 1
+    GetPacingState().factor = 1.0f;  // the repeat counts one frame a poll
     InitKeyboardAndPads();
     InitDirectInput();
     SetInputBlocked(0);

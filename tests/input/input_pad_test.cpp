@@ -25,9 +25,6 @@ class PadTest : public InputTest {
   }
 };
 
-uint64_t g_clock = 0;
-uint64_t TwoFramePeriods() { return g_clock += 33334; }
-
 }  // namespace
 
 TEST_F(PadTest, DefaultKeyTableAndStartUpFixedKeys) {
@@ -104,27 +101,6 @@ TEST_F(PadTest, HeldKeyRepeatsAndFastRepeatsOnSchedule) {
   EXPECT_EQ(GetPadHoldFrames(kButtonDecide), 40);
   Frame();
   EXPECT_EQ(GetPadHoldFrames(kButtonDecide), 0);
-}
-
-TEST_F(PadTest, FrameFactorTwoAdvancesTheRepeatTwiceAsFast) {
-  g_clock = 1000000;
-  SetFrameClockForTesting(&TwoFramePeriods);
-  InitPacingState();
-  // The poll uses the factor of the frame before: two frames to settle it.
-  WaitFrame();
-  WaitFrame();
-  ASSERT_NEAR(GetFrameFactor(), 2.0f, 0.01f);
-
-  std::vector<PadButtons> repeat, fast;
-  source_.PressKey(kKeyK);
-  for (int frame = 1; frame <= 8; ++frame) {
-    WaitFrame();
-    repeat.push_back(GetPadRepeat());
-    fast.push_back(GetPadRepeatFast());
-    EXPECT_EQ(GetPadHoldFrames(kButtonDecide), 2 * frame);
-  }
-  EXPECT_EQ(Frames(repeat, kButtonDecide), (std::set<int>{1, 7}));
-  EXPECT_EQ(Frames(fast, kButtonDecide), (std::set<int>{1, 5, 7}));
 }
 
 TEST_F(PadTest, HoldFramesAreTheLeastAmongTheRepeatedBitsAsked) {

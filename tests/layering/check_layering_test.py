@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Runs scripts/check_layering.py over a small tree built in a temp folder.
 
-The base tree is clean: lib_high links lib_low, and unit_tests links
-lib_high (plus a foreign name the checker must skip). Each case plants
-includes or changes the graph and says what the checker must answer.
+The base tree is clean: lib_high links lib_low, and unit_tests (in
+tests/high, whose subject is lib_high) links lib_high plus a foreign name
+the checker must skip. Each case plants includes or changes the graph and
+says what the checker must answer. The cases of a test's subject plant a
+tree of the same shape as the program's: qv_ui uses qv_sound, which uses
+lib_low.
 """
 import json
 import os
@@ -21,7 +24,7 @@ BASE_FILES = {
     "src/high/high.h": '#pragma once\n#include "low/low.h"\n',
     # The version header is generated in the build folder: not in the tree.
     "src/high/high.cpp": '#include "high.h"\n#include "generated/version.h"\n',
-    "tests/unit/high_test.cpp": '#include "high/high.h"\n',
+    "tests/high/high_test.cpp": '#include "high/high.h"\n',
 }
 
 BASE_TARGETS = {
@@ -30,62 +33,138 @@ BASE_TARGETS = {
     "lib_high": {"kind": "library", "dirs": ["src/high"], "sources": [],
                  "deps": ["lib_low", "-Wl,--start-group"]},
     "unit_tests": {"kind": "test", "dirs": [],
-                   "sources": ["tests/unit/high_test.cpp"],
+                   "sources": ["tests/high/high_test.cpp"],
                    "deps": ["lib_high", "GTest::gtest"]},
 }
 
-# name, lines appended to files, targets replaced or added, options, exit
-# code, lines the output must hold.
+SOUND_UI_FILES = {
+    "src/sound/sound.h": ["#pragma once", '#include "low/low.h"'],
+    "src/ui/ui.h": ["#pragma once", '#include "sound/sound.h"'],
+    "tests/sound/sound_test.cpp": ['#include "sound/sound.h"'],
+}
+
+
+def library(folder, *deps):
+    return {"kind": "library", "dirs": [folder], "sources": [],
+            "deps": list(deps)}
+
+
+def helper(source, *deps):
+    """A support or fake library: its sources live under tests/."""
+    return {"kind": "library", "dirs": [], "sources": [source],
+            "deps": list(deps)}
+
+
+def binary(sources, *deps):
+    return {"kind": "test", "dirs": [], "sources": sources,
+            "deps": list(deps)}
+
+
+SOUND_UI_TARGETS = {
+    "qv_sound": library("src/sound", "lib_low"),
+    "qv_ui": library("src/ui", "qv_sound"),
+}
+
+
+def sound_ui(**targets):
+    return {**SOUND_UI_TARGETS, **targets}
+
+
+SOUND_SUBJECT = "its subject qv_sound (tests/sound) does not use"
+
+# name, lines appended to files (new files are planted), targets replaced or
+# added, exit code, lines the output must hold.
 CASES = [
-    ("clean tree passes", {}, {}, [], 0,
+    ("clean tree passes", {}, {}, 0,
      ["layering: 5 files, 4 includes checked, clean"]),
     ("low library including a higher header fails, every offence named",
      {"src/low/low.cpp": ['#include "high/high.h"', '#include "../high/high.h"']},
-     {}, [], 1,
+     {}, 1,
      ["src/low/low.cpp:3: includes high/high.h of lib_high, "
       "which lib_low does not depend on",
       "src/low/low.cpp:4: includes ../high/high.h of lib_high, "
       "which lib_low does not depend on"]),
     ("library reached only through a transitive dependency passes",
-     {"tests/unit/high_test.cpp": ['#include "low/low.h"']}, {}, [], 0, []),
+     {"tests/high/high_test.cpp": ['#include "low/low.h"']}, {}, 0, []),
     ("test source including a library it does not link fails",
      {},
-     {"unit_tests": {"kind": "test", "dirs": [],
-                     "sources": ["tests/unit/high_test.cpp"],
-                     "deps": ["lib_low"]}}, [], 1,
-     ["tests/unit/high_test.cpp:1: includes high/high.h of lib_high, "
+     {"unit_tests": binary(["tests/high/high_test.cpp"], "lib_low")}, 1,
+     ["tests/high/high_test.cpp:1: includes high/high.h of lib_high, "
       "which unit_tests does not depend on"]),
     ("source shared by two tests must suit both",
      {},
-     {"low_tests": {"kind": "test", "dirs": [],
-                    "sources": ["tests/unit/high_test.cpp"],
-                    "deps": ["lib_low"]}}, [], 1,
-     ["tests/unit/high_test.cpp:1: includes high/high.h of lib_high, "
+     {"low_tests": binary(["tests/high/high_test.cpp"], "lib_low")}, 1,
+     ["tests/high/high_test.cpp:1: includes high/high.h of lib_high, "
       "which low_tests does not depend on"]),
     ("nested folder belongs to its own target, however deep the file",
      {"src/high/boot/x/deep.h": ["#pragma once"],
       "src/high/high.cpp": ['#include "boot/x/deep.h"']},
-     {"lib_boot": {"kind": "library", "dirs": ["src/high/boot"],
-                   "sources": [], "deps": ["lib_high"]}}, [], 1,
+     {"lib_boot": library("src/high/boot", "lib_high")}, 1,
      ["src/high/high.cpp:3: includes boot/x/deep.h of lib_boot, "
       "which lib_high does not depend on"]),
-    ("unit test linking more project libraries than allowed fails",
-     {}, {}, ["--max-test-libraries", "1"], 1,
-     ["unit_tests links 2 of the project's libraries (lib_high, lib_low); "
-      "a unit test links at most 1"]),
-    ("tests of the whole program are not limited",
-     {"tests/e2e/run_test.cpp": ['#include "high/high.h"']},
-     {"unit_tests": {"kind": "test", "dirs": [],
-                     "sources": ["tests/e2e/run_test.cpp"],
-                     "deps": ["lib_high"]}}, ["--max-test-libraries", "1"], 0,
-     []),
-    ("a test within the limit passes", {}, {}, ["--max-test-libraries", "2"],
-     0, []),
     ("cycle in the deps fails",
      {},
-     {"lib_low": {"kind": "library", "dirs": ["src/low"], "sources": [],
-                  "deps": ["lib_high"]}}, [], 1,
+     {"lib_low": library("src/low", "lib_high")}, 1,
      ["cycle: lib_low -> lib_high -> lib_low"]),
+    # A test's subject.
+    ("test of sound linking the ui above it fails, naming both",
+     SOUND_UI_FILES,
+     sound_ui(sound_tests=binary(["tests/sound/sound_test.cpp"], "qv_ui")), 1,
+     ["sound_tests links qv_ui, which " + SOUND_SUBJECT,
+      "layering: 1 link(s) of tests outside their subject"]),
+    ("fake dragging in a library above the subject fails",
+     SOUND_UI_FILES,
+     sound_ui(qv_sound_fakes=helper("tests/sound/fake_mixer.cpp", "qv_ui"),
+              sound_tests=binary(["tests/sound/sound_test.cpp"],
+                               "qv_sound", "qv_sound_fakes")), 1,
+     ["sound_tests links qv_ui through qv_sound_fakes, which "
+      + SOUND_SUBJECT]),
+    ("support library dragging in a library above the subject fails",
+     SOUND_UI_FILES,
+     sound_ui(qv_test_support=helper("tests/support/files.cpp", "qv_ui"),
+              sound_tests=binary(["tests/sound/sound_test.cpp"],
+                               "qv_test_support", "qv_sound")), 1,
+     ["sound_tests links qv_ui through qv_test_support, which "
+      + SOUND_SUBJECT]),
+    ("test linking its subject, what it uses, support and fakes passes",
+     SOUND_UI_FILES,
+     sound_ui(qv_sound_fakes=helper("tests/sound/fake_mixer.cpp", "qv_sound"),
+              qv_test_support=helper("tests/support/files.cpp"),
+              sound_tests=binary(["tests/sound/sound_test.cpp",
+                                "tests/support/files.cpp"],
+                               "qv_sound_fakes", "qv_test_support",
+                               "lib_low")), 0,
+     ["layering: 2 tests held to their subject"]),
+    ("test with sources in two folders may use both subjects' libraries",
+     SOUND_UI_FILES,
+     sound_ui(sound_tests=binary(["tests/sound/sound_test.cpp",
+                                "tests/high/high_test.cpp"],
+                               "qv_sound", "lib_high")), 0, []),
+    ("nested test folder takes the library owning the matching src folder",
+     {"src/high/boot/boot.h": ["#pragma once"],
+      "tests/high/boot/boot_test.cpp": ['#include "high/boot/boot.h"']},
+     {"lib_boot": library("src/high/boot", "lib_high"),
+      "boot_tests": binary(["tests/high/boot/boot_test.cpp"], "lib_boot"),
+      "unit_tests": binary(["tests/high/high_test.cpp"], "lib_boot")}, 1,
+     ["unit_tests links lib_boot, which its subject lib_high (tests/high) "
+      "does not use"]),
+    ("test folder with no matching src folder fails",
+     {"tests/misc/misc_test.cpp": ['#include "low/low.h"']},
+     {"misc_tests": binary(["tests/misc/misc_test.cpp"], "lib_low")}, 1,
+     ["misc_tests: tests/misc has no matching src/misc, so its tests have "
+      "no subject library; move them or give the folder one"]),
+    ("test folder whose src folder no library owns fails",
+     {"src/loose/loose.h": ["#pragma once"],
+      "tests/loose/loose_test.cpp": ['#include "low/low.h"']},
+     {"loose_tests": binary(["tests/loose/loose_test.cpp"], "lib_low")}, 1,
+     ["loose_tests: no project library owns src/loose, the match of "
+      "tests/loose, so its tests have no subject library; move them or "
+      "give the folder one"]),
+] + [
+    (f"tests only under {folder} are not held to a subject",
+     {**SOUND_UI_FILES, f"{folder}/run_test.cpp": ['#include "ui/ui.h"']},
+     sound_ui(whole_tests=binary([f"{folder}/run_test.cpp"], "qv_ui")), 0, [])
+    for folder in ("tests/app", "tests/e2e", "tests/fuzz")
 ]
 
 
@@ -113,14 +192,14 @@ def run_checker(*args):
 
 class CheckLayeringTest(unittest.TestCase):
     def test_cases(self):
-        for name, appended, targets, options, code, expected in CASES:
+        for name, appended, targets, code, expected in CASES:
             with self.subTest(name), tempfile.TemporaryDirectory() as root:
                 build_tree(root, appended)
                 graph = os.path.join(root, "layering.json")
                 with open(graph, "w", encoding="utf-8") as f:
                     json.dump({"root": root,
                                "targets": {**BASE_TARGETS, **targets}}, f)
-                got, out = run_checker(*options, graph)
+                got, out = run_checker(graph)
                 self.assertEqual(got, code, out)
                 for line in expected:
                     self.assertIn(line, out.splitlines(), out)
@@ -129,9 +208,10 @@ class CheckLayeringTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as root:
             bad = os.path.join(root, "bad.json")
             write(root, "bad.json", '{"root": "/x", "targets": ')
+            good = os.path.join(root, "good.json")
+            write(root, "good.json", json.dumps({"root": root, "targets": {}}))
             for args in ([bad], [os.path.join(root, "missing.json")], [],
-                         ["--max-test-libraries", "x", bad],
-                         ["--max-test-libraries", "-1", bad]):
+                         [good, good], ["--max-test-libraries", "11", good]):
                 with self.subTest(args=args):
                     got, out = run_checker(*args)
                     self.assertEqual(got, 2, out)

@@ -1,0 +1,52 @@
+// The pad repeat under the device's frame pacing: WaitFrame polls input and
+// then paces, so the repeat counts the frame factor the pacing measured.
+#include <set>
+#include <vector>
+
+#include "graphics/device/frame.h"
+#include "input/input_fixture.h"
+
+using namespace qv::platform;
+
+namespace {
+
+class PadTest : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    SetPacingMode(0);  // 60 Hz, whatever an earlier case left
+  }
+  static std::set<int> Frames(const std::vector<PadButtons>& masks, PadButtons bit) {
+    std::set<int> frames;
+    for (size_t i = 0; i < masks.size(); ++i) {
+      if ((masks[i] & bit) != 0) frames.insert(static_cast<int>(i) + 1);
+    }
+    return frames;
+  }
+};
+
+uint64_t g_clock = 0;
+uint64_t TwoFramePeriods() { return g_clock += 33334; }
+
+}  // namespace
+
+TEST_F(PadTest, FrameFactorTwoAdvancesTheRepeatTwiceAsFast) {
+  g_clock = 1000000;
+  SetFrameClockForTesting(&TwoFramePeriods);
+  InitPacingState();
+  // The poll uses the factor of the frame before: two frames to settle it.
+  WaitFrame();
+  WaitFrame();
+  ASSERT_NEAR(GetFrameFactor(), 2.0f, 0.01f);
+
+  std::vector<PadButtons> repeat, fast;
+  source_.PressKey(kKeyK);
+  for (int frame = 1; frame <= 8; ++frame) {
+    WaitFrame();
+    repeat.push_back(GetPadRepeat());
+    fast.push_back(GetPadRepeatFast());
+    EXPECT_EQ(GetPadHoldFrames(kButtonDecide), 2 * frame);
+  }
+  EXPECT_EQ(Frames(repeat, kButtonDecide), (std::set<int>{1, 7}));
+  EXPECT_EQ(Frames(fast, kButtonDecide), (std::set<int>{1, 5, 7}));
+}
