@@ -98,6 +98,12 @@ function(qv_test name)
     endforeach()
   endif()
   set_tests_properties(${entries} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  # Each entry leaves GoogleTest's report of its cases, which the test
+  # command counts.
+  foreach(entry IN LISTS entries)
+    set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT
+      "GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${entry}.xml")
+  endforeach()
   if(ARG_LABELS)
     set_tests_properties(${entries} PROPERTIES LABELS "${ARG_LABELS}")
   endif()

@@ -43,6 +43,7 @@ cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 stage "configure (asan)"
 cmake --build "$root/build/asan" -j "$jobs"
 stage "build (asan)"
+rm -rf "$root/build/asan/test-results"
 (cd "$root/build/asan" && ctest --output-on-failure --test-output-size-failed 4000000 -j "$jobs") |
   tee "$log" || status=1
 stage "tests (asan)"
@@ -56,6 +57,9 @@ if [ "$status" -eq 0 ]; then
     status=1
   stage "ThreadSanitizer part"
 fi
+
+echo "== Cases of the sanitizer build's test binaries"
+python3 "$root/scripts/count_test_cases.py" "$root/build/asan/test-results" || status=1
 
 echo "== Times"
 printf '   %s\n' "${stages[@]}"

@@ -32,6 +32,7 @@
 #include "sound/sound_bank_file.h"
 #include "sound/sound_engine.h"
 #include "support/audio_driver.h"
+#include "support/build_tree.h"
 #include "support/loading_screen_writer.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
