@@ -1,6 +1,9 @@
 #include "app/fake_shell_services.h"
 
 #include "app/app.h"
+#include "graphics/device/device.h"
+#include "graphics/renderer.h"
+#include "system/frame_time.h"
 #include "system/task.h"
 
 namespace {
@@ -75,6 +78,16 @@ void FakeServices::Reset() {
   GetShellServices() = FakeShellServices();
   SetPauseAllowedQuery([] { return g_fakes.pause_allowed.load(); });
   ResetDisplayState();
+  // What a case's display-mode requests, close and error box leave behind
+  // (the current mode, the close flag, full screen, a posted error) would
+  // steer the next case's requests and questions.
+  GetShellWindowState() = ShellWindowState{};
+  ClearCloseRequested();
+  SetFullScreenMode(false);
+  ClearRenderErrorFlags();
+  GetSystemErrorMessageBox().Clear();
+  SetPresentEnabled(true);
+  SetDrawEnabled(false);
 }
 
 FakeServices& Fakes() { return g_fakes; }

@@ -26,7 +26,8 @@ struct FakeServices {
   const char* close_text = nullptr;
 
   // Clears the knobs and puts the fakes in place of the shell's services
-  // (and of the stage's pause query); the display state starts afresh.
+  // (and of the stage's pause query); the display, window, close and
+  // error-box state starts afresh.
   void Reset();
 };
 

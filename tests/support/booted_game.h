@@ -26,7 +26,11 @@
 
 #include "app/app.h"
 #include "game/flow/boot.h"
+#include "game/flow/content_scan.h"
 #include "game/flow/game_flow.h"
+#include "game/game_state.h"
+#include "graphics/primitive.h"
+#include "graphics/sprite.h"
 #include "platform/achievement_store.h"
 #include "platform/options.h"
 #include "support/build_tree.h"
@@ -35,6 +39,7 @@
 #include "support/test_content_pack.h"
 #include "support/test_data_folder.h"
 #include "system/achievements.h"
+#include "system/game_mem.h"
 
 namespace qv::test {
 
@@ -116,6 +121,7 @@ class BootedGame {
     started_ = false;
     SetModeStartObserver(nullptr);
     StopApplication();
+    ForgetWhatTheProgramLeavesToItsExit();
     qv::platform::AchievementStoreWithholdStats(false);
     disk_delay_.reset();
     disk_file_.reset();
@@ -128,6 +134,27 @@ class BootedGame {
   const TempFolder& folder() const { return folder_; }
 
  private:
+  // A program boots once and leaves some state to the end of its process;
+  // the next boot in the same test process would trip on it.
+  static void ForgetWhatTheProgramLeavesToItsExit() {
+    // A game that ended by its quit question leaves the quit flag set: the
+    // next boot would quit at its first frame.
+    SetQuitRequested(false);
+    // The sprite and primitive drawers keep their variants of the shader
+    // bank the shut-down released; the next boot's first frames would draw
+    // with them before its own bank is built. Looking them up again in the
+    // now empty bank forgets them.
+    LoadSpriteShaderBank();
+    LoadPrimitiveShaderBank();
+    // The named memory areas are never released: the next boot's Init
+    // would drop the list and leak its nodes. Their arena is gone by now,
+    // so this only gives the nodes (and any heap buffers) back.
+    GetGameMem()->Release();
+    // The content scan counts the pack costume rows it handed on per
+    // process; the next boot's scan would count on from there.
+    ResetPackCostumeRows();
+  }
+
   static void OnModeStart(int mode) {
     if (mode == kModeLogo) logo_started_ = true;
   }

@@ -92,6 +92,7 @@ void ScanEnd(CTask*) { FileDbFreeReadBuffer(); }
 }  // namespace
 
 PackCostumeRows GetPackCostumeRows() { return g_costume_rows; }
+void ResetPackCostumeRows() { g_costume_rows = PackCostumeRows{}; }
 
 void ScanContentPacks(CTask* task) {
   ScanState* s = State(task);

@@ -22,3 +22,6 @@ struct PackCostumeRows {
   int appended;
 };
 PackCostumeRows GetPackCostumeRows();
+// Forgets them, as a fresh process starts: the record outlives the game's
+// shut-down, and a test process boots the game more than once.
+void ResetPackCostumeRows();
