@@ -26,9 +26,6 @@ mkdir -p "$XDG_DATA_HOME"
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-# The software GL driver draws on the calling thread: the tests' targets are
-# small, and a pool of render threads per context only adds start-up cost.
-export LP_NUM_THREADS=0
 
 if command -v ccache >/dev/null; then ccache --zero-stats >/dev/null; fi
 
