@@ -35,8 +35,7 @@ inline constexpr int64_t kMixWindowFrames = 12000;
 // the minute after which this gives up. The file's size then.
 inline int64_t WaitForMix(const std::string& path, int64_t from, int64_t frames,
                           std::chrono::milliseconds at_least) {
-  const auto start = std::chrono::steady_clock::now();
-  const auto give_up = start + std::chrono::seconds(60);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::this_thread::sleep_for(at_least);
   int64_t size = MixFileSize(path);
   while (size - from < frames * kMixFrameBytes && std::chrono::steady_clock::now() < give_up) {
@@ -46,23 +45,23 @@ inline int64_t WaitForMix(const std::string& path, int64_t from, int64_t frames,
   return size;
 }
 
-// RMS of each channel over what the mix writes next: after 30 ms and some
-// mix more for a change to reach it, at least 60 ms and a whole window.
+// RMS of each channel over the next window of the mix. A change first gets
+// 30 ms and a sixteenth of a second of mix to reach it; the window then
+// takes at least 60 ms and a whole quarter second of mix.
 inline StereoLevels ReadMixWindow(const std::string& path) {
-  constexpr int64_t kFrameBytes = kMixFrameBytes;
   const int64_t from =
       WaitForMix(path, MixFileSize(path), kMixWindowFrames / 4, std::chrono::milliseconds(30));
   const int64_t to = WaitForMix(path, from, kMixWindowFrames, std::chrono::milliseconds(60));
-  const int64_t frames = std::min<int64_t>((to - from) / kFrameBytes, kMixWindowFrames);
+  const int64_t frames = std::min<int64_t>((to - from) / kMixFrameBytes, kMixWindowFrames);
   StereoLevels levels;
   if (frames <= 0) return levels;
   std::vector<float> samples(static_cast<size_t>(frames) * 2);
   FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return levels;
   // Whole frames only: the file may end inside one.
-  const int64_t end = to / kFrameBytes * kFrameBytes;
-  std::fseek(f, static_cast<long>(end - frames * kFrameBytes), SEEK_SET);
-  const size_t got = std::fread(samples.data(), kFrameBytes, static_cast<size_t>(frames), f);
+  const int64_t end = to / kMixFrameBytes * kMixFrameBytes;
+  std::fseek(f, static_cast<long>(end - frames * kMixFrameBytes), SEEK_SET);
+  const size_t got = std::fread(samples.data(), kMixFrameBytes, static_cast<size_t>(frames), f);
   std::fclose(f);
   if (got == 0) return levels;
   levels.frames = static_cast<int64_t>(got);
