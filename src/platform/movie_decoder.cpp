@@ -18,6 +18,9 @@ void InitMovieDecoding() { av_log_set_level(AV_LOG_QUIET); }
 
 namespace {
 
+// Read from the decoding thread as well as the caller's.
+std::atomic<MovieClock> g_movie_clock{nullptr};
+
 constexpr double kDefaultFrameSeconds = 1.0 / 25.0;
 
 // The containers movies come in. Any other demuxer stays shut: playlists
@@ -37,7 +40,7 @@ struct ReadGuard {
 int InterruptRequested(void* opaque) {
   const auto* guard = static_cast<const ReadGuard*>(opaque);
   if (guard->cancel != nullptr && guard->cancel->load(std::memory_order_relaxed)) return 1;
-  return Clock::now() > guard->deadline ? 1 : 0;
+  return MovieClockNow() > guard->deadline ? 1 : 0;
 }
 
 // One stream's decoder.
@@ -68,6 +71,13 @@ struct StreamDecoder {
 };
 
 }  // namespace
+
+std::chrono::steady_clock::time_point MovieClockNow() {
+  const MovieClock clock = g_movie_clock.load(std::memory_order_acquire);
+  return clock != nullptr ? clock() : std::chrono::steady_clock::now();
+}
+
+void SetMovieClockForTesting(MovieClock clock) { g_movie_clock.store(clock, std::memory_order_release); }
 
 struct MovieDecoder::Impl {
   ReadGuard guard;
@@ -208,7 +218,7 @@ bool MovieDecoder::Open(const char* path, const std::atomic<bool>* cancel,
   if (m.format == nullptr) return false;
   m.guard.cancel = cancel;
   m.guard.limit = time_limit;
-  m.guard.deadline = Clock::now() + m.guard.limit;
+  m.guard.deadline = MovieClockNow() + m.guard.limit;
   m.format->interrupt_callback.callback = &InterruptRequested;
   m.format->interrupt_callback.opaque = &m.guard;
   // A movie is one local file in one of the movie containers; the probe
@@ -253,7 +263,7 @@ MovieDecoder::Next MovieDecoder::Decode(MoviePicture* picture, MovieSound* sound
     // After the flush neither decoder has anything more to give.
     if (m.input_ended) return Next::kEnd;
     // Each read has its own time: a movie may wait paused for minutes.
-    m.guard.deadline = Clock::now() + m.guard.limit;
+    m.guard.deadline = MovieClockNow() + m.guard.limit;
     if (av_read_frame(m.format, m.packet) < 0) {
       m.Flush();
       continue;

@@ -31,6 +31,14 @@ struct MovieSound {
 // the game must not wait on that.
 inline constexpr std::chrono::milliseconds kMovieReadTimeLimit{5000};
 
+// The clock movies play by and time their reads against: the steady clock.
+// A test stands in a clock of its own to move a movie's time in known steps,
+// so that a slow machine delays playback but never skips through it; null
+// brings the steady clock back. Changed only while no movie is open.
+using MovieClock = std::chrono::steady_clock::time_point (*)();
+std::chrono::steady_clock::time_point MovieClockNow();
+void SetMovieClockForTesting(MovieClock clock);
+
 // Once per process before movies are opened: keeps FFmpeg's own log quiet
 // (a broken movie file is handled, not reported).
 void InitMovieDecoding();

@@ -66,7 +66,7 @@ void MoviePlayer::Run() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!opened_ || ended_ || state_ == State::kRunning) return;
     state_ = State::kRunning;
-    run_since_ = Clock::now();
+    run_since_ = MovieClockNow();
     start_thread = !started_;
     started_ = true;
   }
@@ -79,7 +79,7 @@ void MoviePlayer::Pause() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!opened_ || ended_ || state_ == State::kPaused) return;
-    if (state_ == State::kRunning) played_ = PlayTimeLocked(Clock::now());
+    if (state_ == State::kRunning) played_ = PlayTimeLocked(MovieClockNow());
     state_ = State::kPaused;
   }
   if (audio_device_ != 0) SDL_PauseAudioDevice(audio_device_, 1);
@@ -96,7 +96,7 @@ void MoviePlayer::Stop() {
 void MoviePlayer::EndDecoding() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (state_ == State::kRunning) played_ = PlayTimeLocked(Clock::now());
+    if (state_ == State::kRunning) played_ = PlayTimeLocked(MovieClockNow());
     state_ = State::kStopped;
     ended_ = true;
   }
@@ -136,15 +136,16 @@ bool MoviePlayer::CompletedLocked(Clock::time_point now) {
 
 bool MoviePlayer::GetEvent(int32_t* code, int timeout_ms) {
   std::unique_lock<std::mutex> lock(mutex_);
+  // The wait is the caller's, on the steady clock; the movie's own clock
+  // only says whether it has ended.
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
   for (;;) {
-    const auto now = Clock::now();
-    if (CompletedLocked(now)) {
+    if (CompletedLocked(MovieClockNow())) {
       completion_sent_ = true;
       if (code != nullptr) *code = kMovieEventComplete;
       return true;
     }
-    if (now >= deadline) return false;
+    if (Clock::now() >= deadline) return false;
     wake_.wait_until(lock, deadline);
   }
 }
@@ -191,9 +192,17 @@ bool MoviePlayer::IsVisible() const {
 
 std::shared_ptr<const MoviePicture> MoviePlayer::CurrentPicture(uint64_t* serial) {
   std::lock_guard<std::mutex> lock(mutex_);
-  AdvanceLocked(Clock::now());
+  AdvanceLocked(MovieClockNow());
   if (serial != nullptr) *serial = serial_;
   return current_;
+}
+
+bool MoviePlayer::IsBehindClock() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (state_ != State::kRunning || input_done_) return false;
+  // Whatever is still queued after the due pictures are taken is ahead.
+  AdvanceLocked(MovieClockNow());
+  return pictures_.empty();
 }
 
 void MoviePlayer::DecodeMain(MoviePlayer* self) { self->DecodeLoop(); }
@@ -229,7 +238,7 @@ void MoviePlayer::DecodeLoop() {
       // Pictures whose time has come leave the queue whether or not anyone
       // presents them, so decoding never waits on the presenter.
       for (;;) {
-        AdvanceLocked(Clock::now());
+        AdvanceLocked(MovieClockNow());
         if (stop_) return;
         if (pictures_.size() < kPicturesAhead) break;
         wake_.wait_for(lock, kDecoderNap);

@@ -6,6 +6,7 @@
 // to an SDL audio device; pictures are handed to whoever presents them.
 // The player never draws: the owner's presenting code takes the picture
 // due now (CurrentPicture) and draws it into the owner window's rectangle.
+// The movie's time runs on MovieClockNow.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -75,6 +76,11 @@ class MoviePlayer {
   // The picture due now (null before the first), and a number that
   // changes whenever a newer picture becomes due.
   std::shared_ptr<const MoviePicture> CurrentPicture(uint64_t* serial);
+  // True while the movie runs and the picture due now may still be on its
+  // way: none is decoded ahead of the clock and the decoder has more to
+  // give. Whoever moves the movie clock in steps (MovieClock) waits for
+  // this to clear, so that a slow decoder delays pictures but drops none.
+  bool IsBehindClock();
 
  private:
   using Clock = std::chrono::steady_clock;

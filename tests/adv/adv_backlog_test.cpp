@@ -287,7 +287,10 @@ TEST_F(AdvBacklogTest, DecideReplaysVoicesOnAlternateCallbacksAndCancelStopsThem
   Press(kMenuDecide);
   ASSERT_GE(Log().GetVoiceHandle(), 0);
   EXPECT_TRUE(Sounds(GetSystemVoiceBankName(), "cue010"));
-  for (int n = 0; n < 400 && Log().GetVoiceHandle() >= 0; ++n) {
+  // The voice ends at the mixer's pace, slower on a busy machine; only a
+  // voice that never ends takes the minute.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Log().GetVoiceHandle() >= 0 && std::chrono::steady_clock::now() < give_up) {
     Step();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

@@ -245,9 +245,12 @@ class AdvUpdateTest : public qv::test::AdvWidgetsTest {
     SetBacklogCount(n);
   }
 
-  // Real time for a one-shot cue to end, updating the engine.
+  // Real time for a one-shot cue to end, updating the engine. The mixer
+  // plays it at its own pace, slower on a busy machine; only a cue that
+  // never ends takes the minute after which this gives up.
   static bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 400; ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < give_up) {
       if (done()) return true;
       SoundFrontRig::Update();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -4,12 +4,14 @@
 // game's own presenting is off.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -40,6 +42,7 @@
 #include "system/task.h"
 
 using qv::test::MoviePlan;
+using MovieTime = std::chrono::steady_clock::time_point;
 
 namespace {
 
@@ -51,6 +54,12 @@ constexpr uint32_t kBlack = 0xFF000000;
 // names UTF-8.
 const char kCp932Name[] = "movie/\x83\x80\x81\x5b\x83\x72\x81\x5b.mkv";
 const char kUtf8Name[] = "movie/\xe3\x83\xa0\xe3\x83\xbc\xe3\x83\x93\xe3\x83\xbc.mkv";
+
+// The movies' clock: one 60 Hz frame's worth each frame the test runs, so
+// that a movie lasts the same number of frames however slow the machine.
+constexpr auto kMovieStep = std::chrono::microseconds(16667);
+std::atomic<MovieTime> g_movie_now{MovieTime(std::chrono::seconds(1000))};
+MovieTime MovieNow() { return g_movie_now.load(); }
 
 // Tasks are made inside a task frame: the root's update starts the movie
 // task the test asks for.
@@ -86,6 +95,7 @@ class MovieTaskTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitMovieSystem();
+    qv::platform::SetMovieClockForTesting(&MovieNow);
     const std::string settings = folder_ / "ApplicationConfig.ini";
     std::ofstream(settings) << "[database]\npath=" << folder_.path() << "\n";
     ASSERT_EQ(ReadSettingsFrom(settings.c_str(), nullptr), SettingsResult::kRead);
@@ -160,6 +170,7 @@ class MovieTaskTest : public ::testing::Test {
 
   void TearDown() override {
     GetMovie().Release();
+    qv::platform::SetMovieClockForTesting(nullptr);
     SetPauseCallbacks(nullptr, nullptr, nullptr);
     SetWindowMessageHook(nullptr);
     FileDbTerm();
@@ -200,10 +211,24 @@ class MovieTaskTest : public ::testing::Test {
   }
 
   // One frame of the loop; the menu input is taken afterwards, as the
-  // system task does, so the next task frame sees the buttons.
+  // system task does, so the next task frame sees the buttons. The movie
+  // clock moves first, and the frame waits for the decoder to bring the
+  // picture due: a busy machine slows the frames but shows every picture.
   void Frame() {
+    g_movie_now.store(g_movie_now.load() + kMovieStep);
+    WaitForDecoder();
     RunFrameLoopOnce();
     UpdateMenuInput();
+  }
+
+  // Gives up only after a minute, which no decoder needs; the movie then
+  // shows whatever it has and the test's own checks decide.
+  static void WaitForDecoder() {
+    qv::platform::MoviePlayer* player = GetMovieVideoWindow();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (player != nullptr && player->IsBehindClock() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
   // Starts a movie task in the next frame.
@@ -286,7 +311,7 @@ class MovieTaskTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(MovieTaskTest, MoviePlaysOnTheWindowToItsEnd) {
-  const auto start = std::chrono::steady_clock::now();
+  const MovieTime start = MovieNow();
   CTask* task = StartMovie(ByText("OPENING", "OPENING", 0));
   ASSERT_NE(task, nullptr);
   std::vector<uint32_t> seen;  // the window's colours while presenting is off
@@ -300,7 +325,7 @@ TEST_F(MovieTaskTest, MoviePlaysOnTheWindowToItsEnd) {
   if (!seen.empty() && seen.front() == (kBlack & 0xFFFFFF)) seen.erase(seen.begin());
   EXPECT_EQ(seen, (std::vector<uint32_t>{kRed, kGreen, kBlue}));
   // Ended by its completion: it played for its length.
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+  EXPECT_GE(MovieNow() - start, std::chrono::milliseconds(1400));
   EXPECT_TRUE(IsPresentEnabled());
   EXPECT_TRUE(MovieIsGone());
   EXPECT_EQ(TaskGetChild(root_), nullptr);
@@ -335,13 +360,13 @@ TEST_F(MovieTaskTest, SkipWaitsForTheSkipDelay) {
 TEST_F(MovieTaskTest, MovieWithoutSkipEndsOnlyAtItsCompletion) {
   CTask* task = StartMovie(ByKey("LOGO", "LOGO01", 1, 30));
   ASSERT_TRUE(RunToStep(task, 4, 20));
-  const auto start = std::chrono::steady_clock::now();
+  const MovieTime start = MovieNow();
   const int frames = RunUntilSignalled(600, [&](int frame) {
     source_.SetKey(qv::platform::kKeyK, frame % 2 == 0);  // decide, again and again
   });
   ASSERT_GT(frames, 0);
   // It ran its 0.48 s.
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(450));
+  EXPECT_GE(MovieNow() - start, std::chrono::milliseconds(450));
   EXPECT_TRUE(MovieIsGone());
 }
 

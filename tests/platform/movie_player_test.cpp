@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -32,12 +33,41 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
 
+// The movie clock of these tests, in microseconds: it moves when a test
+// moves it, and each reading may move it on by a set tick, which stands in
+// for the time a read takes. A busy machine then slows a test down but
+// never changes what the player sees.
+std::atomic<int64_t> g_now_us{1000000000};
+std::atomic<int64_t> g_tick_us{0};
+
+Clock::time_point TestClock() {
+  return Clock::time_point(std::chrono::microseconds(g_now_us.fetch_add(g_tick_us)));
+}
+Clock::time_point Now() { return Clock::time_point(std::chrono::microseconds(g_now_us.load())); }
+void Advance(Clock::duration by) {
+  g_now_us += std::chrono::duration_cast<std::chrono::microseconds>(by).count();
+}
+
+// Waits for what nothing but a stuck player takes a minute to do.
+constexpr auto kGiveUp = std::chrono::seconds(60);
+
+// Until the decoder has brought the picture due on the movie clock.
+void WaitForDecoder(MoviePlayer* player) {
+  const auto give_up = Clock::now() + kGiveUp;
+  while (player->IsBehindClock() && Clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 class MoviePlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     qv::platform::InitMovieDecoding();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    g_tick_us = 0;
+    qv::platform::SetMovieClockForTesting(&TestClock);
   }
+  void TearDown() override { qv::platform::SetMovieClockForTesting(nullptr); }
 
   std::string Make(const std::string& name, const MoviePlan& plan) {
     const std::string path = folder_ / name;
@@ -63,12 +93,16 @@ uint32_t Centre(const MoviePicture& p) {
 }
 
 // Plays until the completion event, recording the centre colour of every
-// new picture; false when no completion came within the limit.
+// new picture. The movie clock moves 10 ms at a time, once the decoder has
+// the picture due, until it is `clock_limit` past where it started; there
+// it stays. False when no completion came within a minute.
 bool PlayToCompletion(MoviePlayer* player, std::vector<uint32_t>* colours, int* completions,
-                      std::chrono::milliseconds limit) {
+                      Clock::duration clock_limit = std::chrono::seconds(10)) {
   uint64_t last = 0;
-  const auto end = Clock::now() + limit;
-  while (Clock::now() < end) {
+  const auto clock_end = Now() + clock_limit;
+  const auto give_up = Clock::now() + kGiveUp;
+  while (Clock::now() < give_up) {
+    WaitForDecoder(player);
     uint64_t serial = 0;
     auto picture = player->CurrentPicture(&serial);
     if (picture != nullptr && serial != last) {
@@ -81,6 +115,7 @@ bool PlayToCompletion(MoviePlayer* player, std::vector<uint32_t>* colours, int* 
       ++*completions;
       return true;
     }
+    if (Now() < clock_end) Advance(std::chrono::milliseconds(10));
   }
   return false;
 }
@@ -203,7 +238,10 @@ TEST_F(MoviePlayerTest, FilesThatAreNoMoviesAreRefused) {
 
 TEST_F(MoviePlayerTest, PlaylistsAndScriptsAreRefusedAtOnce) {
   // Each names other files; the live playlist would reload itself for
-  // minutes waiting for its missing piece.
+  // minutes waiting for its missing piece. Timed on the steady clock, which
+  // the reloading runs on; the bound only has to tell a refusal from those
+  // minutes, however busy the machine.
+  qv::platform::SetMovieClockForTesting(nullptr);
   const std::string other = Make("other.mkv", MoviePlan{});
   struct Case {
     const char* name;
@@ -220,7 +258,7 @@ TEST_F(MoviePlayerTest, PlaylistsAndScriptsAreRefusedAtOnce) {
     const auto start = Clock::now();
     MoviePlayer player;
     EXPECT_FALSE(player.RenderFile(path.c_str())) << c.name;
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << c.name;
+    EXPECT_LT(Clock::now() - start, kGiveUp) << c.name;
   }
 }
 
@@ -241,15 +279,18 @@ TEST_F(MoviePlayerTest, ReadsThatTakeTooLongGiveUp) {
   constexpr off_t kSize = off_t{1} << 38;
   constexpr auto kLimit = std::chrono::milliseconds(500);
   constexpr auto kWellWithin = std::chrono::seconds(5);
+  // Each look at the clock while reading stands for a millisecond of it:
+  // the limit is then a count of reads, the same on any machine.
+  g_tick_us = 1000;
 
   // Opening: nothing but the file's head before the zeros.
   const std::string head_only = folder_ / "head_only.mkv";
   ASSERT_TRUE(WriteWithZeros(head_only, whole.substr(0, segment + 12), kSize));
   {
     MovieDecoder decoder;
-    const auto start = Clock::now();
+    const auto start = Now();
     EXPECT_FALSE(decoder.Open(head_only.c_str(), nullptr, kLimit));
-    EXPECT_LT(Clock::now() - start, kWellWithin);
+    EXPECT_LT(Now() - start, kWellWithin);
   }
 
   // Playing: the whole movie, then the zeros. It waits longer than the
@@ -259,8 +300,8 @@ TEST_F(MoviePlayerTest, ReadsThatTakeTooLongGiveUp) {
   ASSERT_TRUE(WriteWithZeros(trailing, whole, kSize));
   MovieDecoder decoder;
   ASSERT_TRUE(decoder.Open(trailing.c_str(), nullptr, kLimit));
-  std::this_thread::sleep_for(kLimit + std::chrono::milliseconds(200));
-  const auto start = Clock::now();
+  Advance(kLimit + std::chrono::milliseconds(200));
+  const auto start = Now();
   size_t pictures = 0;
   for (;;) {
     MoviePicture picture;
@@ -270,7 +311,7 @@ TEST_F(MoviePlayerTest, ReadsThatTakeTooLongGiveUp) {
     if (next == MovieDecoder::Next::kPicture) ++pictures;
   }
   EXPECT_EQ(pictures, plan.colours.size());
-  EXPECT_LT(Clock::now() - start, kWellWithin);
+  EXPECT_LT(Now() - start, kWellWithin);
 }
 
 TEST_F(MoviePlayerTest, PicturesArriveInOrderAndCompletionComesOnce) {
@@ -280,13 +321,13 @@ TEST_F(MoviePlayerTest, PicturesArriveInOrderAndCompletionComesOnce) {
   ASSERT_TRUE(player.RenderFile(Make("order.mkv", plan).c_str()));
   uint64_t serial = 0;
   EXPECT_EQ(player.CurrentPicture(&serial), nullptr);  // nothing before it runs
-  const auto start = Clock::now();
+  const auto start = Now();
   player.Run();
   std::vector<uint32_t> colours;
   int completions = 0;
-  ASSERT_TRUE(PlayToCompletion(&player, &colours, &completions, std::chrono::seconds(10)));
+  ASSERT_TRUE(PlayToCompletion(&player, &colours, &completions));
   // It plays in time, not as fast as it decodes.
-  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_GE(Now() - start, std::chrono::milliseconds(200));
   ASSERT_FALSE(colours.empty());
   EXPECT_EQ(colours.front(), kRed);
   EXPECT_EQ(colours.back(), kBlue);
@@ -304,34 +345,24 @@ TEST_F(MoviePlayerTest, PauseHoldsThePictureAndTheEnd) {
   MoviePlayer player;
   ASSERT_TRUE(player.RenderFile(Make("pause.mkv", plan).c_str()));
   player.Run();
-  uint64_t serial = 0;
-  for (int i = 0; i < 2000 && player.CurrentPicture(&serial) == nullptr; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // Into the second picture; a picture due before the pause may still be on
+  // its way from the decoder, and is shown once it arrives.
+  Advance(std::chrono::milliseconds(50));
+  WaitForDecoder(&player);
   player.Pause();
   EXPECT_EQ(player.GetState(), MoviePlayer::State::kPaused);
-  // A picture due before the pause may still be on its way from the decoder
-  // (slow under the sanitizers and a busy machine): it is shown once it
-  // arrives. Take the picture once it has settled.
   uint64_t held = 0;
-  auto picture = player.CurrentPicture(&held);
-  for (int i = 0; i < 20; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    uint64_t now = 0;
-    const auto latest = player.CurrentPicture(&now);
-    if (now == held) break;
-    picture = latest;
-    held = now;
-  }
+  const auto picture = player.CurrentPicture(&held);
   ASSERT_NE(picture, nullptr);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // longer than the movie
+  Advance(std::chrono::milliseconds(300));  // longer than the movie
+  uint64_t serial = 0;
   int32_t code = 0;
   EXPECT_FALSE(player.GetEvent(&code, 1));
   EXPECT_EQ(player.CurrentPicture(&serial), picture);
   EXPECT_EQ(serial, held);
   player.Run();
   int completions = 0;
-  EXPECT_TRUE(PlayToCompletion(&player, nullptr, &completions, std::chrono::seconds(10)));
+  EXPECT_TRUE(PlayToCompletion(&player, nullptr, &completions));
 }
 
 TEST_F(MoviePlayerTest, StopIsFinal) {
@@ -371,7 +402,7 @@ TEST_F(MoviePlayerTest, DamagedMovieStillEnds) {
   ASSERT_TRUE(player.RenderFile(path.c_str()));
   player.Run();
   int completions = 0;
-  EXPECT_TRUE(PlayToCompletion(&player, nullptr, &completions, std::chrono::seconds(10)));
+  EXPECT_TRUE(PlayToCompletion(&player, nullptr, &completions));
 }
 
 TEST_F(MoviePlayerTest, VolumeScalesTheSoundOnTheDevice) {
@@ -397,7 +428,10 @@ TEST_F(MoviePlayerTest, VolumeScalesTheSoundOnTheDevice) {
       EXPECT_EQ(player.GetVolume(), c.volume);
       player.Run();
       int completions = 0;
-      ASSERT_TRUE(PlayToCompletion(&player, nullptr, &completions, std::chrono::seconds(10)));
+      // The clock stops past the tone, short of the time the player gives
+      // a device that stopped taking sound: the movie completes once the
+      // device has taken all of it.
+      ASSERT_TRUE(PlayToCompletion(&player, nullptr, &completions, std::chrono::milliseconds(500)));
     }  // the device closes with the player
     std::ifstream in(out, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "sound/sound_engine.h"
 #include "sound_fixture.h"
+#include "support/stereo_mix.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -57,13 +57,13 @@ class SoundOutputTest : public ::testing::Test {
     return last;
   }
 
-  // What is written over the next stretch of wall time (at most the last
-  // quarter second of it).
+  // What the mix writes next (its last quarter second), once a change has
+  // had 30 ms and some mix to reach it; the wait is on the mix being
+  // written, however long a busy machine keeps its thread.
   Level Window() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const int64_t from = FileSize();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    const int64_t to = FileSize();
+    const int64_t from =
+        qv::test::WaitForMix(output_, FileSize(), kOutputRate / 16, std::chrono::milliseconds(30));
+    const int64_t to = qv::test::WaitForMix(output_, from, kOutputRate / 4, std::chrono::milliseconds(60));
     const int64_t frames = (to - from) / static_cast<int64_t>(kFrameBytes);
     EXPECT_GT(frames, kOutputRate / 100) << "the mix keeps being written";
     const int64_t take = std::min<int64_t>(frames, kOutputRate / 4);

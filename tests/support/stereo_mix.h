@@ -25,23 +25,43 @@ inline int64_t MixFileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
-// RMS of each channel over what the mix writes in the next 60 ms.
+inline constexpr int64_t kMixFrameBytes = 2 * sizeof(float);
+// The most a window measures: a quarter second at 48 kHz.
+inline constexpr int64_t kMixWindowFrames = 12000;
+
+// Waits at least `at_least`, and until the mix has written `frames` more
+// frames than the file held at `from` bytes: on a busy machine the mixer's
+// thread may go a long while unscheduled. Only a mixer that stopped takes
+// the minute after which this gives up. The file's size then.
+inline int64_t WaitForMix(const std::string& path, int64_t from, int64_t frames,
+                          std::chrono::milliseconds at_least) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::this_thread::sleep_for(at_least);
+  int64_t size = MixFileSize(path);
+  while (size - from < frames * kMixFrameBytes && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    size = MixFileSize(path);
+  }
+  return size;
+}
+
+// RMS of each channel over the next window of the mix. A change first gets
+// 30 ms and a sixteenth of a second of mix to reach it; the window then
+// takes at least 60 ms and a whole quarter second of mix.
 inline StereoLevels ReadMixWindow(const std::string& path) {
-  constexpr int64_t kFrameBytes = 2 * sizeof(float);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  const int64_t from = MixFileSize(path);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  const int64_t to = MixFileSize(path);
-  const int64_t frames = std::min<int64_t>((to - from) / kFrameBytes, 12000);
+  const int64_t from =
+      WaitForMix(path, MixFileSize(path), kMixWindowFrames / 4, std::chrono::milliseconds(30));
+  const int64_t to = WaitForMix(path, from, kMixWindowFrames, std::chrono::milliseconds(60));
+  const int64_t frames = std::min<int64_t>((to - from) / kMixFrameBytes, kMixWindowFrames);
   StereoLevels levels;
   if (frames <= 0) return levels;
   std::vector<float> samples(static_cast<size_t>(frames) * 2);
   FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return levels;
   // Whole frames only: the file may end inside one.
-  const int64_t end = to / kFrameBytes * kFrameBytes;
-  std::fseek(f, static_cast<long>(end - frames * kFrameBytes), SEEK_SET);
-  const size_t got = std::fread(samples.data(), kFrameBytes, static_cast<size_t>(frames), f);
+  const int64_t end = to / kMixFrameBytes * kMixFrameBytes;
+  std::fseek(f, static_cast<long>(end - frames * kMixFrameBytes), SEEK_SET);
+  const size_t got = std::fread(samples.data(), kMixFrameBytes, static_cast<size_t>(frames), f);
   std::fclose(f);
   if (got == 0) return levels;
   levels.frames = static_cast<int64_t>(got);
@@ -57,8 +77,8 @@ inline StereoLevels ReadMixWindow(const std::string& path) {
 
 // Runs three of the game's frames (a cue's first wave may start after the
 // first of them), then reads windows until two in a row agree. A window in
-// which the mixer wrote nothing (its thread not scheduled on a busy machine)
-// is no reading, so it neither agrees nor counts as silence.
+// which the mixer wrote nothing (it stopped) is no reading, so it neither
+// agrees nor counts as silence.
 inline StereoLevels ListenSettled(const std::string& path, const std::function<void()>& frame) {
   for (int i = 0; i < 3; ++i) {
     frame();

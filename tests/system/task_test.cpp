@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "system/fake_draw_hooks.h"
@@ -220,8 +221,11 @@ std::atomic<int> g_arrived{0};
 
 void MakeTasksOnceBothArrive(int side) {
   ++g_arrived;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  // A busy machine may keep the other thread away for a long while; the
+  // limit only keeps a frame whose passes never meet from hanging the test.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (g_arrived.load() < 2 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
   }
   for (CTask*& t : g_made[side]) t = TaskCreate(nullptr, nullptr, nullptr);
 }
