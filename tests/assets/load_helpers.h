@@ -2,11 +2,16 @@
 // Driving the loader from tests: the job pool and the asynchronous file
 // for the queue, both frame threads for child loads, and a root task whose
 // update runs a test's code.
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "assets/load_queue.h"
 #include "platform/clock.h"
+#include "support/wait_until.h"
 #include "system/async_file.h"
 #include "system/task.h"
 #include "system/threads.h"
@@ -14,14 +19,18 @@
 namespace qv::test {
 
 // Waits until no job of the pool is queued or running, so that the next
-// step of a procedure finds its file operation done.
+// step of a procedure finds its file operation done. A starved worker only
+// delays this; a pool still busy after the patient limit fails the test.
 inline void WaitJobsIdle() {
-  for (int spins = 0; spins < 100000; ++spins) {
-    bool busy = false;
-    for (int i = 0; i < kJobQueueSize; ++i) busy = busy || JobQueueEntryState(i) != 0;
-    if (!busy) return;
-    qv::platform::SleepMillis(0);
-  }
+  const bool idle = WaitUntil(
+      [] {
+        for (int i = 0; i < kJobQueueSize; ++i) {
+          if (JobQueueEntryState(i) != 0) return false;
+        }
+        return true;
+      },
+      kPatientWait, std::chrono::milliseconds(0));
+  if (!idle) ADD_FAILURE() << "the job pool was still busy after " << kPatientWait.count() << " s";
 }
 
 // Steps the queue until its head record is free; the number of steps, or
@@ -78,15 +87,17 @@ class FrameRig : public QueueRig {
   CTask* root() const { return root_; }
 
   // Runs frames until done() holds (checked between frames); false when
-  // it never does.
-  bool RunUntil(const std::function<bool()>& done, int limit = 3000) {
-    for (int frame = 0; frame < limit; ++frame) {
-      if (done()) return true;
+  // it still does not after `limit` of real time. The loads run on other
+  // threads, so the number of frames they take depends on the machine.
+  bool RunUntil(const std::function<bool()>& done, std::chrono::steady_clock::duration limit = kPatientWait) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= give_up) return false;
       TaskRunFrame();
       ++frames_;
-      qv::platform::SleepMillis(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return done();
+    return true;
   }
   int frames() const { return frames_; }
 

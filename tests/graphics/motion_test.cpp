@@ -15,6 +15,7 @@
 #include "support/math_checks.h"
 #include "support/rmo_writer.h"
 #include "support/temp_folder.h"
+#include "support/wait_until.h"
 #include "system/file_io.h"
 #include "system/memory.h"
 #include "system/threads.h"
@@ -522,14 +523,13 @@ class MotionLoadTest : public MotionTest {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
-  // Calls Load once a frame until it answers -1 or the motion is built.
+  // Calls Load once a frame until it answers -1 or the motion is built;
+  // -2 when neither happens within the patient limit.
   static int Poll(CRmo* motion, const std::string& path) {
-    for (int i = 0; i < 5000; ++i) {
-      const int r = motion->Load(path.c_str());
-      if (r != 0 || motion->GetLoadState() == CRmo::kStateBuilt) return r;
-      qv::platform::SleepMillis(1);
-    }
-    return -2;
+    int r = 0;
+    const bool ended = qv::test::WaitUntil(
+        [&] { return (r = motion->Load(path.c_str())) != 0 || motion->GetLoadState() == CRmo::kStateBuilt; });
+    return ended ? r : -2;
   }
   qv::test::TempFolder folder;
 };

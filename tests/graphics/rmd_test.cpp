@@ -21,6 +21,7 @@
 #include "support/rmd_writer.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
+#include "support/wait_until.h"
 #include "system/file_io.h"
 
 using qv::gfx::DeviceOp;
@@ -565,11 +566,8 @@ TEST_F(RmdTest, LoadStepsAFileAndRefusesASecondLoad) {
   ASSERT_TRUE(qv::test::WriteBytes(path, qv::test::BuildRmd(qv::test::TexturedQuadPlan())));
   CRmd model;
   int r = 0;
-  for (int i = 0; i < 5000 && !model.IsLoaded(); ++i) {
-    r = model.Load(path.c_str(), 1);
-    if (r != 0) break;
-    qv::platform::SleepMillis(1);
-  }
+  // The read runs on the job pool: polled once a frame until built.
+  qv::test::WaitUntil([&] { return (r = model.Load(path.c_str(), 1)) != 0 || model.IsLoaded(); });
   ASSERT_EQ(r, 0);
   ASSERT_TRUE(model.IsLoaded());
   EXPECT_EQ(model.GetLoadState(), CRmd::kLoadBuilt);
@@ -586,10 +584,7 @@ TEST_F(RmdTest, LoadStepsAFileAndRefusesASecondLoad) {
   ASSERT_TRUE(qv::test::WriteBytes(bad, bytes));
   CRmd refused;
   r = 0;
-  for (int i = 0; i < 5000 && r == 0; ++i) {
-    r = refused.Load(bad.c_str(), 1);
-    qv::platform::SleepMillis(1);
-  }
+  qv::test::WaitUntil([&] { return (r = refused.Load(bad.c_str(), 1)) != 0; });
   EXPECT_EQ(r, -1);
   EXPECT_FALSE(refused.IsLoaded());
 }

@@ -12,6 +12,7 @@
 #include "support/file_faults.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
+#include "support/wait_until.h"
 #include "system/threads.h"
 
 namespace {
@@ -36,16 +37,16 @@ class AsyncFileTest : public ::testing::Test {
     DestroyJobThreads();
   }
 
-  // Calls step once per "frame" until it answers non-zero (five seconds at
-  // most); the query answers -1 whatever the state.
+  // Calls step once per "frame" until it answers non-zero (0 only when it
+  // has not within the patient limit, however slow the job pool); the
+  // query answers -1 whatever the state.
   int Drive(const std::function<int()>& step) {
-    for (int i = 0; i < 5000; ++i) {
+    int r = 0;
+    qv::test::WaitUntil([&] {
       EXPECT_EQ(AsyncFileQuery(), -1);
-      int r = step();
-      if (r != 0) return r;
-      qv::platform::SleepMillis(1);
-    }
-    return 0;
+      return (r = step()) != 0;
+    });
+    return r;
   }
 
   AsyncFileRequest Request(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -148,10 +149,11 @@ TEST_F(AsyncFileTest, CloseDuringAReadLetsTheReadFinishFirst) {
     EXPECT_EQ(AsyncFileQuery(), -1);
   }
   FileFaults::OpenGate();
-  while (GetAsyncDataFile().state == kAsyncFileReading) {
+  qv::test::WaitUntil([&] {
+    if (GetAsyncDataFile().state != kAsyncFileReading) return true;
     EXPECT_EQ(AsyncFileClose(&request), 0);
-    qv::platform::SleepMillis(1);
-  }
+    return false;
+  });
   EXPECT_EQ(GetAsyncDataFile().state, kAsyncFileReady);
   EXPECT_EQ(got, bytes);
   EXPECT_EQ(AsyncFileClose(&request), 0);

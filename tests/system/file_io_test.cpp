@@ -13,6 +13,7 @@
 #include "support/file_faults.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
+#include "support/wait_until.h"
 #include "system/threads.h"
 
 namespace {
@@ -41,14 +42,12 @@ class FileIOTest : public ::testing::Test {
   TempFolder folder;
 };
 
-// Polls a ReadEx as a frame loop would, for at most five seconds.
+// Polls a ReadEx as a frame loop would until it answers; 0 only when the
+// read has not ended within the patient limit.
 int PollReadEx(int slot, void* buffer) {
-  for (int i = 0; i < 5000; ++i) {
-    int r = CFileIO::ReadEx(slot, buffer);
-    if (r != 0) return r;
-    qv::platform::SleepMillis(1);
-  }
-  return 0;
+  int r = 0;
+  qv::test::WaitUntil([&] { return (r = CFileIO::ReadEx(slot, buffer)) != 0; });
+  return r;
 }
 
 TEST_F(FileIOTest, SynchronousReadsFollowThePositionOrTheOffset) {
@@ -175,7 +174,7 @@ TEST_F(FileIOTest, TheNinthOpenFailsAndLeavesTheLockFree) {
   // test instead of hanging it).
   auto done = std::make_shared<std::atomic<int32_t>>(-2);
   std::thread([done] { done->store(CFileIO::GetSize(3)); }).detach();
-  for (int i = 0; i < 5000 && done->load() == -2; ++i) qv::platform::SleepMillis(1);
+  qv::test::WaitUntil([&] { return done->load() != -2; });
   ASSERT_EQ(done->load(), 4);
 
   // A freed slot is the next one taken.
@@ -281,7 +280,7 @@ TEST_F(ReadExTest, ClosingDuringAReadWaitsForTheReadBeforeClosingTheFile) {
   FileFaults faults(plan);
   std::vector<uint8_t> got(bytes.size(), 0);
   ASSERT_EQ(CFileIO::ReadEx(slot, got.data()), 0);
-  for (int i = 0; i < 5000 && FileFaults::ReadsWaiting() == 0; ++i) qv::platform::SleepMillis(1);
+  qv::test::WaitUntil([] { return FileFaults::ReadsWaiting() != 0; });
   ASSERT_EQ(FileFaults::ReadsWaiting(), 1);
 
   std::atomic<int> closed{-2};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -22,13 +23,12 @@ int32_t BlockingJob(void* value) {
 
 int32_t ReturnArgument(void* value) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(value)); }
 
+// Polls until the job has ended; 0 only when it has not within the patient
+// limit, however long a starved worker takes to run it.
 int PollUntilDone(int handle, int32_t* result) {
-  for (int i = 0; i < 5000; ++i) {
-    int r = JobPoll(handle, result, 0);
-    if (r != 0) return r;
-    qv::platform::SleepMillis(1);
-  }
-  return 0;
+  int r = 0;
+  qv::test::WaitUntil([&] { return (r = JobPoll(handle, result, 0)) != 0; });
+  return r;
 }
 
 class JobPoolTest : public ::testing::Test {
@@ -97,7 +97,7 @@ TEST(EventTest, ManualResetStaysSignalledUntilReset) {
 TEST_F(JobPoolTest, RunningJobPollsPendingThenDoneOnceThenBadHandle) {
   int handle = JobSubmit(1, &BlockingJob, reinterpret_cast<void*>(7), "FileRead");
   ASSERT_GE(handle, 0);
-  while (g_started.load() == 0) qv::platform::SleepMillis(1);
+  ASSERT_TRUE(qv::test::WaitUntil([] { return g_started.load() != 0; })) << "the job never started";
   int32_t result = 0;
   EXPECT_EQ(JobPoll(handle, &result, 0), 0);
   EXPECT_EQ(JobPoll(handle, &result, 0), 0);  // the handle stays valid
@@ -192,10 +192,7 @@ TEST(OsThreadTest, WaitOnFinishedThreadReturnsDoneAndClosesIt) {
   int handle = JobStart(0, &ReturnArgument, nullptr, 0, 0, 0x80000, "T");
   ASSERT_GE(handle, 0);
   int r = 0;
-  for (int i = 0; i < 5000 && r == 0; ++i) {
-    r = JobPoll(handle, nullptr, 0);
-    if (r == 0) qv::platform::SleepMillis(1);
-  }
+  qv::test::WaitUntil([&] { return (r = JobPoll(handle, nullptr, 0)) != 0; });
   EXPECT_EQ(r, 1);
   EXPECT_EQ(JobPoll(handle, nullptr, 0), -1);
 

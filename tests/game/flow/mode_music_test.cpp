@@ -51,7 +51,7 @@ TEST_F(ModeMusicTest, VersusHasTheStoryBanksWhileItsMenuRunsAndUnloadsThemAfter)
   g_mode_script = {{{FlowVsMenu::kResultStory, 0, false, 12}, {1}}, {{1}}};
   int menu_frames = 0, prepared_frames = 0;
   const int32_t words[16] = {};
-  ASSERT_TRUE(qv::test::StoryRig::RunMode(&VersusModeStep, words, 5000, [&] {
+  ASSERT_TRUE(qv::test::StoryRig::RunModePatiently(&VersusModeStep, words, [&] {
     if (GetFlowVsMenu()->IsRunning()) {
       ++menu_frames;
       prepared_frames += StoryBanksPrepared() ? 1 : 0;
@@ -80,7 +80,7 @@ TEST_F(ModeMusicTest, LeavingEitherModeFadesTheMusicOutOver30Updates) {
     ASSERT_GE(slot, 0);
     qv::test::SoundFrontRig::Update();
     const int32_t words[16] = {};
-    ASSERT_TRUE(qv::test::StoryRig::RunMode(c.step, words, 5000, [] { qv::platform::SleepMillis(1); }));
+    ASSERT_TRUE(qv::test::StoryRig::RunModePatiently(c.step, words, [] { qv::platform::SleepMillis(1); }));
     EXPECT_FALSE(IsBgmSet());
     qv::test::SoundFrontRig::Update(15);
     EXPECT_NEAR(callback.GetVolume(), 0.5f, 0.04f) << "half way down after 15 of 30 updates";

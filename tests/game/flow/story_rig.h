@@ -5,6 +5,7 @@
 // they were started with goes into one log, in order.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -25,6 +26,7 @@
 #include "support/scenario_rig.h"
 #include "support/temp_folder.h"
 #include "support/text_table_writer.h"
+#include "support/wait_until.h"
 #include "system/name_hash.h"
 #include "system/task.h"
 
@@ -192,11 +194,31 @@ class StoryRig {
   // each frame, as the system task does, then `after_frame` runs.
   static bool RunMode(TaskCallback step, const int32_t (&words)[16], int limit,
                       const std::function<void()>& after_frame = nullptr) {
+    int frame = 0;
+    return RunModeWhile(
+        step, words, [&] { return frame++ < limit; }, after_frame);
+  }
+
+  // RunMode for a mode that waits on other threads (loads on the job pool,
+  // the mixer), whose frame count depends on the machine: false only when
+  // it has not ended within `limit` of real time.
+  static bool RunModePatiently(TaskCallback step, const int32_t (&words)[16],
+                               const std::function<void()>& after_frame = nullptr,
+                               std::chrono::steady_clock::duration limit = kPatientWait) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    return RunModeWhile(
+        step, words, [&] { return std::chrono::steady_clock::now() < give_up; }, after_frame);
+  }
+
+ private:
+  // Runs frames while more() holds and the mode has not signalled its end.
+  static bool RunModeWhile(TaskCallback step, const int32_t (&words)[16], const std::function<bool()>& more,
+                           const std::function<void()>& after_frame) {
     CTask* root = TaskCreateRoot(&StoryIdle);
     TaskCreateWithData(root, step, nullptr, words);
     TaskApplyPendingTree(root);
     bool ended = false;
-    for (int frame = 0; frame < limit && !ended; ++frame) {
+    while (!ended && more()) {
       TaskRunFrame();
       GetSaveRequest()->Update();
       GetSysSaveRequest()->Update();
@@ -210,7 +232,6 @@ class StoryRig {
     return ended;
   }
 
- private:
   ScopedUserDataHome home_;
   std::vector<uint8_t> texts_;
 };
