@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <vector>
 
 #include "platform/clock.h"
+#include "support/wait_until.h"
 #include "system/frame_time.h"
 #include "voice_fixture.h"
 
@@ -33,35 +35,69 @@ class VoiceSequenceTest : public qv::test::VoiceTest {
   }
 };
 
+// The fixture's voices sound once, 2205 samples at 22050 Hz.
+constexpr uint64_t kLineMicros = 100000;
+
 struct Step {
   int state;
   int lineCounter;
   CueId cue;
+  int before = kVoicePlayerIdle;  // the state the frame's update began in
+  uint64_t began = 0;             // real time around the frame's updates
+  uint64_t ended = 0;
 };
 
-// Frames until the player is idle (at most limit), with what each left.
-std::vector<Step> RunA(int limit = 3000) {
+Step ReadA() {
+  const VoiceSequencePlayer& a = GetVoiceSequencePlayer();
+  return {a.state, a.lineCounter, a.cueId};
+}
+
+Step ReadB() {
+  const VoiceScriptPlayer& b = GetVoiceScriptPlayer();
+  return {b.state, b.lineCounter, GetCurrentVoiceCueId()};
+}
+
+// Frames until the player is idle, with what each left. The lines sound at
+// the mixer's pace, so only a player still busy after the patient limit of
+// real time gives up.
+std::vector<Step> RunUntilIdle(void (*update)(), Step (*read)()) {
   std::vector<Step> steps;
-  for (int i = 0; i < limit && (steps.empty() || steps.back().state != kVoicePlayerIdle); ++i) {
-    UpdateVoiceSequence();
+  const auto give_up = std::chrono::steady_clock::now() + qv::test::kPatientWait;
+  while ((steps.empty() || steps.back().state != kVoicePlayerIdle) &&
+         std::chrono::steady_clock::now() < give_up) {
+    const int before = read().state;
+    const uint64_t began = qv::platform::NowMicros();
+    update();
     SoundFrontRig::Update();
+    const uint64_t ended = qv::platform::NowMicros();
     qv::platform::SleepMillis(2);
-    const VoiceSequencePlayer& a = GetVoiceSequencePlayer();
-    steps.push_back({a.state, a.lineCounter, a.cueId});
+    Step step = read();
+    step.before = before;
+    step.began = began;
+    step.ended = ended;
+    steps.push_back(step);
   }
   return steps;
 }
 
-std::vector<Step> RunB(int limit = 3000) {
-  std::vector<Step> steps;
-  for (int i = 0; i < limit && (steps.empty() || steps.back().state != kVoicePlayerIdle); ++i) {
-    UpdateVoiceSequenceB();
-    SoundFrontRig::Update();
-    qv::platform::SleepMillis(2);
-    const VoiceScriptPlayer& b = GetVoiceScriptPlayer();
-    steps.push_back({b.state, b.lineCounter, GetCurrentVoiceCueId()});
+std::vector<Step> RunA() { return RunUntilIdle(&UpdateVoiceSequence, &ReadA); }
+std::vector<Step> RunB() { return RunUntilIdle(&UpdateVoiceSequenceB, &ReadB); }
+
+// The real time each line was waited for: from the start of the frame that
+// began playing it (the last to start in a state before WaitEnd) to the end
+// of the frame that saw it end. A slow machine only lengthens it.
+std::vector<uint64_t> LineWaits(const std::vector<Step>& steps) {
+  std::vector<uint64_t> waits;
+  int counter = 0;
+  size_t play = 0;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (steps[i].before != kVoicePlayerWaitEnd) play = i;
+    if (steps[i].lineCounter != counter) {
+      waits.push_back(steps[i].ended - steps[play].began);
+      counter = steps[i].lineCounter;
+    }
   }
-  return steps;
+  return waits;
 }
 
 int CountState(const std::vector<Step>& steps, int state) {
@@ -90,13 +126,15 @@ TEST_F(VoiceSequenceTest, TheCurrentSequenceIsNotRestartedWithoutForce) {
   EXPECT_EQ(GetVoiceSequencePlayer().entry, &tables_.sequences[0]);
 
   ASSERT_TRUE(StartVoiceSequence(3, false));
-  std::vector<Step> steps;
-  while (GetVoiceSequencePlayer().lineCounter == 0 && steps.size() < 3000) {
-    UpdateVoiceSequence();
-    SoundFrontRig::Update();
-    qv::platform::SleepMillis(2);
-    steps.push_back({GetVoiceSequencePlayer().state, 0, 0});
-  }
+  // The first line ends at the mixer's pace.
+  qv::test::WaitUntil(
+      [] {
+        if (GetVoiceSequencePlayer().lineCounter != 0) return true;
+        UpdateVoiceSequence();
+        SoundFrontRig::Update();
+        return false;
+      },
+      qv::test::kPatientWait, std::chrono::milliseconds(2));
   ASSERT_EQ(GetVoiceSequencePlayer().lineCounter, 1);
   const VoiceSequencePlayer before = GetVoiceSequencePlayer();
   EXPECT_FALSE(StartVoiceSequence(3, false));
@@ -116,7 +154,12 @@ TEST_F(VoiceSequenceTest, BothLinesAreSpokenInTurnTwoUnitsApart) {
   // A gap of 2 units at 0.5 a frame: the frame the first line ends and
   // three more end in it; the fourth starts the next line.
   EXPECT_EQ(CountState(steps, kVoicePlayerGap), 4);
-  EXPECT_GT(CountState(steps, kVoicePlayerWaitEnd), 5) << "each line was heard to its end";
+  // Each line was heard to its end: waited for at least half its length
+  // (the mixer never plays faster than real time; its buffering may take
+  // a little off), where a player that did not wait takes one frame.
+  const std::vector<uint64_t> waits = LineWaits(steps);
+  ASSERT_EQ(waits.size(), 2u);
+  for (uint64_t wait : waits) EXPECT_GE(wait, kLineMicros / 2) << "each line was heard to its end";
   EXPECT_FALSE(IsVoiceSequencePlaying());
   // Ended: further updates do nothing.
   UpdateVoiceSequence();
