@@ -75,6 +75,12 @@ function(qv_test name)
   # are not taken from whichever project archive member defines them inline.
   target_link_libraries(${name} PRIVATE stdc++ ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(QV_SANITIZE MATCHES "undefined")
+    # The cases' own sources skip the undefined-behaviour checks, which cost
+    # a third of their compile time; the code they test, the support
+    # writers, the fakes and the fuzz targets keep them.
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 900)
   endif()
