@@ -24,21 +24,24 @@ for attempt in 1 2 3; do
 done
 if [ "$rc" -ne 0 ]; then
   name=$(basename "$1")
-  # GoogleTest's closing list: "[  FAILED  ] Suite.Case" (with a parameter
-  # or type after a comma); its count line has "tests?, listed below".
+  # GoogleTest's lines "[  FAILED  ] Suite.Case (N ms)" and its closing list
+  # (a parameter or type may follow after a comma); its count line says
+  # "listed below".
   failed=$(grep -E '^\[  FAILED  \] [^ ]+' "$out" | grep -v 'listed below' |
     sed -E 's/^\[  FAILED  \] ([^ ,]+).*/\1/' | sort -u)
+  # A case that started and neither passed, failed nor skipped took the
+  # process down.
+  running=$(awk '/^\[ RUN      \]/ { c = $4 } /^\[       OK \]|^\[  FAILED  \]|^\[  SKIPPED \]/ { c = "" }
+                 END { print c }' "$out")
+  echo "== $name failed (exit $rc)"
   if [ -n "$failed" ]; then
-    echo "== $name failed (exit $rc); failed cases:"
-    printf '   %s\n' $failed
-  else
-    running=$(awk '/^\[ RUN      \]/ { c = $4 } /^\[       OK \]|^\[  FAILED  \]|^\[  SKIPPED \]/ { c = "" }
-                   END { print c }' "$out")
-    if [ -n "$running" ]; then
-      echo "== $name died (exit $rc) in case $running"
-    else
-      echo "== $name failed (exit $rc) outside any case"
-    fi
+    echo "   failed cases:"
+    printf '     %s\n' $failed
+  fi
+  if [ -n "$running" ]; then
+    echo "   the process died in case $running"
+  elif [ -z "$failed" ]; then
+    echo "   outside any case"
   fi
 fi
 exit "$rc"
