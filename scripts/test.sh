@@ -50,6 +50,7 @@ if [ "$status" -eq 0 ]; then
   cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DQV_SANITIZE=thread -DQV_CORE_ONLY=ON >/dev/null
   cmake --build "$root/build/tsan" -j "$jobs"
+  rm -rf "$root/build/tsan/test-results"
   (cd "$root/build/tsan" && ctest -L threads --output-on-failure --test-output-size-failed 4000000 -j "$jobs") ||
     status=1
   stage "ThreadSanitizer part"
@@ -57,6 +58,10 @@ fi
 
 echo "== Cases of the sanitizer build's test binaries"
 python3 "$root/scripts/count_test_cases.py" "$root/build/asan/test-results" || status=1
+if [ -d "$root/build/tsan/test-results" ]; then
+  echo "== Cases of the ThreadSanitizer build's test binaries"
+  python3 "$root/scripts/count_test_cases.py" "$root/build/tsan/test-results" || status=1
+fi
 
 echo "== Times"
 printf '   %s\n' "${stages[@]}"
