@@ -40,7 +40,7 @@ cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 stage "configure (asan)"
 cmake --build "$root/build/asan" -j "$jobs"
 stage "build (asan)"
-rm -rf "$root/build/asan/test-results"
+rm -rf "$root/build/asan/test-results" "$root/build/tsan/test-results"
 (cd "$root/build/asan" && ctest --output-on-failure --test-output-size-failed 4000000 -j "$jobs") |
   tee "$log" || status=1
 stage "tests (asan)"
