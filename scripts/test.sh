@@ -67,11 +67,13 @@ echo "== Times"
 printf '   %s\n' "${stages[@]}"
 echo "== The ten slowest test entries of the sanitizer build"
 # ctest's lines: "  5/150 Test  #12: name ......   Passed   34.56 sec"
-grep -E 'Test +#[0-9]+: ' "$log" |
+# awk, not head, takes the first ten: it reads to the end, so that sort never
+# writes into a closed pipe (pipefail would end the script on that).
+{ grep -E 'Test +#[0-9]+: ' "$log" || true; } |
   sed -E 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec.*/\2 \1/' |
-  sort -rn | head -10 | awk '{ printf "   %8.1f s  %s\n", $1, $2 }'
+  sort -rn | awk 'NR <= 10 { printf "   %8.1f s  %s\n", $1, $2 }'
 if command -v ccache >/dev/null; then
   echo "== Compile cache"
-  ccache --show-stats | grep -E '^ *(Hits|Misses|Cacheable calls)' | sed 's/^ */   /'
+  { ccache --show-stats | grep -E '^ *(Hits|Misses|Cacheable calls)' || true; } | sed 's/^ */   /'
 fi
 exit "$status"
