@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache clang clang-format
+  build-essential cmake ninja-build pkg-config ccache mold clang clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libepoxy-dev libfaudio-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
