@@ -21,6 +21,7 @@
 #include "sound/sound_front_fixture.h"
 #include "sound/sound_slot.h"
 #include "support/story_files.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -289,11 +290,13 @@ TEST_F(AdvBacklogTest, DecideReplaysVoicesOnAlternateCallbacksAndCancelStopsThem
   EXPECT_TRUE(Sounds(GetSystemVoiceBankName(), "cue010"));
   // The voice ends at the mixer's pace, slower on a busy machine; only a
   // voice that never ends takes the minute.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (Log().GetVoiceHandle() >= 0 && std::chrono::steady_clock::now() < give_up) {
-    Step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  qv::test::WaitUntil(
+      [&] {
+        if (Log().GetVoiceHandle() < 0) return true;
+        Step();
+        return false;
+      },
+      qv::test::kPatientWait, std::chrono::milliseconds(2));
   EXPECT_LT(Log().GetVoiceHandle(), 0);
   EXPECT_FALSE(Log().GetSpeakerIcon().IsShown());
 

@@ -35,6 +35,7 @@
 #include "sound/sound_slot.h"
 #include "support/portrait_package_writer.h"
 #include "support/story_files.h"
+#include "support/wait_until.h"
 #include "system/memory.h"
 
 namespace {
@@ -249,13 +250,13 @@ class AdvUpdateTest : public qv::test::AdvWidgetsTest {
   // plays it at its own pace, slower on a busy machine; only a cue that
   // never ends takes the minute after which this gives up.
   static bool WaitFor(const std::function<bool()>& done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < give_up) {
-      if (done()) return true;
-      SoundFrontRig::Update();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
+    return qv::test::WaitUntil(
+        [&] {
+          if (done()) return true;
+          SoundFrontRig::Update();
+          return false;
+        },
+        qv::test::kPatientWait, std::chrono::milliseconds(5));
   }
   // A new scene on the same player, as the next scene task would start it.
   void Restart() {

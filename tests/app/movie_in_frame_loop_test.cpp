@@ -36,6 +36,7 @@
 #include "support/fnm_writer.h"
 #include "support/movie_files.h"
 #include "support/temp_folder.h"
+#include "support/wait_until.h"
 #include "system/memory.h"
 #include "system/name_hash.h"
 #include "system/system_settings.h"
@@ -225,10 +226,7 @@ class MovieTaskTest : public ::testing::Test {
   // shows whatever it has and the test's own checks decide.
   static void WaitForDecoder() {
     qv::platform::MoviePlayer* player = GetMovieVideoWindow();
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (player != nullptr && player->IsBehindClock() && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    qv::test::WaitUntil([&] { return player == nullptr || !player->IsBehindClock(); });
   }
 
   // Starts a movie task in the next frame.

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/wait_until.h"
+
 namespace qv::test {
 
 struct StereoLevels {
@@ -35,13 +37,14 @@ inline constexpr int64_t kMixWindowFrames = 12000;
 // the minute after which this gives up. The file's size then.
 inline int64_t WaitForMix(const std::string& path, int64_t from, int64_t frames,
                           std::chrono::milliseconds at_least) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::this_thread::sleep_for(at_least);
-  int64_t size = MixFileSize(path);
-  while (size - from < frames * kMixFrameBytes && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    size = MixFileSize(path);
-  }
+  int64_t size = 0;
+  WaitUntil(
+      [&] {
+        size = MixFileSize(path);
+        return size - from >= frames * kMixFrameBytes;
+      },
+      kPatientWait, std::chrono::milliseconds(5));
   return size;
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/wait_until.h"
 #include "system/fake_draw_hooks.h"
 
 namespace {
@@ -223,10 +224,8 @@ void MakeTasksOnceBothArrive(int side) {
   ++g_arrived;
   // A busy machine may keep the other thread away for a long while; the
   // limit only keeps a frame whose passes never meet from hanging the test.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (g_arrived.load() < 2 && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::yield();
-  }
+  qv::test::WaitUntil([] { return g_arrived.load() >= 2; }, qv::test::kPatientWait,
+                      std::chrono::milliseconds(0));
   for (CTask*& t : g_made[side]) t = TaskCreate(nullptr, nullptr, nullptr);
 }
 }  // namespace
