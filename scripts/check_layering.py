@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""Checks that the quoted includes of every source file follow the link graph.
+"""Checks that the includes of every source file follow the link graph.
 
 A file may include headers of its own target, or of a target its target
-links directly or through other targets. The graph comes from the JSON file
+links directly or through other targets. Both forms are checked: a quoted
+include is looked up beside the including file, then under src/, tests/
+and the root; one in angle brackets only under src/ and tests/ (the
+project's include folders), so a system header such as <vector> or
+<SDL2/SDL.h> is never taken for a project one. The graph comes from the JSON file
 CMake writes at configure time:
 
   {"root": "/abs/source/root",
@@ -31,7 +35,7 @@ import re
 import sys
 
 EXTENSIONS = (".h", ".hpp", ".cpp", ".cc")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 
 
 def load_graph(path):
@@ -130,9 +134,13 @@ class Owners:
         return sorted(found)
 
 
-def resolve(root, includer, text):
-    for base in (os.path.dirname(includer), os.path.join(root, "src"),
-                 os.path.join(root, "tests"), root):
+def resolve(root, includer, text, angled):
+    """The file an include names, or None when it is not in the tree."""
+    bases = ((os.path.join(root, "src"), os.path.join(root, "tests"))
+             if angled else
+             (os.path.dirname(includer), os.path.join(root, "src"),
+              os.path.join(root, "tests"), root))
+    for base in bases:
         path = os.path.normpath(os.path.join(base, text))
         if os.path.isfile(path):
             return path
@@ -264,15 +272,19 @@ def main(argv):
             lines = f.readlines()
         for number, line in enumerate(lines, 1):
             match = INCLUDE.match(line)
-            header = match and resolve(root, path, match.group(1))
+            if not match:
+                continue
+            quoted, angled = match.groups()
+            header = resolve(root, path, quoted or angled, angled is not None)
             wanted = owners.of_header(header) if header else []
             if not wanted:
                 continue  # generated, system or nobody's
+            named = quoted or f"<{angled}>"
             checked += 1
             for user in users:
                 if not set(wanted) & closure(deps, user, memo):
                     offences += 1
-                    print(f"{shown}:{number}: includes {match.group(1)} of "
+                    print(f"{shown}:{number}: includes {named} of "
                           f"{' or '.join(wanted)}, which {user} does not "
                           f"depend on")
     tests, above = tests_above_subject(root, targets, deps, owners, memo)

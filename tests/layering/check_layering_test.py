@@ -84,6 +84,13 @@ CASES = [
       "which lib_low does not depend on",
       "src/low/low.cpp:4: includes ../high/high.h of lib_high, "
       "which lib_low does not depend on"]),
+    ("angle-bracket include of a higher header fails like a quoted one, "
+     "system headers stay unchecked",
+     {"src/low/low.cpp": ['#include <high/high.h>', '#include <SDL2/SDL.h>']},
+     {}, 1,
+     ["src/low/low.cpp:3: includes <high/high.h> of lib_high, "
+      "which lib_low does not depend on",
+      "layering: 1 include(s) against the link graph"]),
     ("library reached only through a transitive dependency passes",
      {"tests/high/high_test.cpp": ['#include "low/low.h"']}, {}, 0, []),
     ("test source including a library it does not link fails",
