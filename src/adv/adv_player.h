@@ -1,4 +1,16 @@
 #pragma once
+// The adv library plays the story scenes. The scene task (adv_scene.h)
+// runs one scene, or a chain of them, with the player below. The script
+// parser (adv_script.h) reads a script into one of ten slots; the
+// interpreter runs its commands, which hand their requests to the player
+// through mailboxes and queues, and the player serves them every frame:
+// the widget set (adv_widgets.h: talk window, name plate, news, indicators,
+// backgrounds, crowd picture, backlog window), the scene pictures
+// (adv_picture.h), the portraits with their faces and expression tables
+// (adv_portrait.h, adv_portrait_tables.h), the screen zoom and shake
+// (adv_zoom.h), the sounds, voices and lip-sync, the reading modes and the
+// backlog.
+//
 // The story-scene player: one record, owned by the scene task's start
 // record (adv/adv_scene.h), that holds everything a running scene needs.
 // CGameScript is its script-running base: the parsed script, the

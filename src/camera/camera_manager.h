@@ -1,4 +1,13 @@
 #pragma once
+// The camera library: this manager and the cameras it owns, built on the
+// game camera (game_camera.h: goal, easing, zoom pulse, widening for
+// nearby enemies, field collision): the back camera under the camera
+// stick, the lock-on camera between two characters, the fixed shot, the
+// recorded camera motion, the rail camera on camera path blocks and the
+// first-person view. Also the owner of the common UI camera
+// (common_camera.h), the pad the cameras read (camera_pad.h) and the
+// characters' camera services (CameraCharaServices below).
+//
 // The action stage's camera manager. It owns one camera of each kind,
 // chooses the current one every frame (back, lock-on or rail on its own;
 // fixed, recorded and first-person when asked), switches with or without

@@ -1,4 +1,13 @@
 #pragma once
+// The cast library is the game objects' framework: this base, model
+// instances (model_instance.h), collision and push-back (collision.h), the
+// controllers that step casts and the frame's cast lists (cast_ctrl.h),
+// game speed, the attack objects with the attack controller's combos and
+// the damage records (attack.h, atk_ctrl.h, damage_ctrl.h), the projectile
+// pool (projectile.h), the effect play request, and the sweep record and
+// collision hit that characters, cameras and the stage share
+// (sweep_query.h).
+//
 // CCast: the base of every object in the game world and on the interface
 // layers. A cast owns a transform and its world matrix, a stored copy of
 // position and rotation taken at the start of a move, a collision body

@@ -1,4 +1,19 @@
 #pragma once
+// The chara library holds the characters. CCharacter is here; its
+// operations are spread over the character_*.cpp files by concern (life,
+// gauges, step phases, actions and their rules, attacks, damage, movement
+// against the field, timed events, voices, parts). On it build the
+// playable character (playable_character.h: models, costume break stages,
+// rules, drawing), the story party member (story_playable.h) and the
+// set-up menu's character view (viewer_playable.h, viewer_stage.h), with
+// the secondary-motion physics (play_physics.h) and the facial controller.
+// The readers of a character's data entries and the records they fill are
+// in chara_data.h and chara_records.h, the equipment, level and common
+// attack tables installed at boot in chara_tables.h, the store of the
+// party's files in chara_resources.h. What a character asks of the stage,
+// the effects and the cameras above it goes through stage_services.h,
+// effect_services.h and camera_services.h.
+//
 // CCharacter: the cast of every figure that acts on a stage (party members,
 // enemies, story figures, the set-up viewer's figure). The cast controllers
 // hold, update and draw it like any cast; it adds the action state, clocks,

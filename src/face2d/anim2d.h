@@ -1,4 +1,10 @@
 #pragma once
+// The face2d library is the game's side of the face runtime: this header,
+// the model loader (anim2d_loader.h: a face from a "MODEL" entry and its
+// "TEX" images, or from a model kept as a folder) and the drawing port on
+// the graphics device (anim2d_port.h), which Anim2DInit registers with the
+// runtime.
+//
 // The game's side of the face runtime: the process-wide drawing port, the
 // face clock, one face per story portrait with its textures and clips, the
 // per-frame step that moves the portrait's rectangle, the drawing brackets

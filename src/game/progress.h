@@ -1,4 +1,14 @@
 #pragma once
+// The game library holds the game's data and the rules over it, below
+// everything that acts: this progress record and the save sequencer that
+// reads and writes it (save_system.h, save_requests.h), the progress flags
+// and the condition language over them (flag_store.h, condition.h), the
+// running game's unsaved values (session_state.h, stage_state.h), the
+// scenario tables of events and quests (scenario_tables.h), what the
+// player owns and the rules that unlock it (unlocks.h, unlock_tables.h),
+// the content-pack registry (content_packs.h) and what the flows hand to
+// the scenes they start (scene_requests.h).
+//
 // The game progress record: the operations on the fields of the two save
 // blocks (system/save_blocks.h) outside the flags and settings: the resets,
 // the play time, the ten character records with their loadouts, the pair

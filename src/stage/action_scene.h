@@ -1,4 +1,13 @@
 #pragma once
+// The stage library is the action stage; so far mostly its stand-ins: the
+// stage task ends cleared on its next frame, the party has no lead
+// (player_manager.h), a field has no ground and touches nothing
+// (stage_field.h), and the event flags, result screen, popups, statistics,
+// enemy manager, pad brain and announcements take their calls and do
+// nothing (stage_services.h), which also hands all of these to the
+// characters as their stage services. Achievements are granted through the
+// engine's store.
+//
 // The action-stage scene as the engine core and the play flows see it.
 //
 // Threads: Enter runs in a task's update pass on MainThread; the pause

@@ -1,4 +1,13 @@
 #pragma once
+// The ui library holds what screens are built from: the layout widget base
+// (menu_base_ui.h) and multi-model widgets (general_ui.h), this holder of
+// the common package and camera, the 2D and 3D interface layers
+// (ui_layers.h), the common widgets and windows (common_widgets.h,
+// common_windows.h), the message window, the loading screen, the pointer
+// and the menus' rectangles (pointer.h), the menus' package sets
+// (menu_assets.h), the small loaders (ui_loaders.h) and the tutorials
+// (tutorial_manager.h, tutorial_list.h).
+//
 // CCommonUi: the holder of the common UI package "UI"/"COMMON" (loaded
 // once at boot into the memory area "COMMON_UI_MEM") and of the camera with
 // which every common widget is drawn. It binds the resident widgets and

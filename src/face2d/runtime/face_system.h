@@ -1,4 +1,15 @@
 #pragma once
+// The face2d_runtime library animates and draws a 2D face, apart from the
+// game. A host reads a model (face_model.h), creates a face from it
+// (face_create.h), gives it its pictures and prepares its meshes
+// (face_setup.h, face_prepare.h); then every frame the idle motion
+// (face_idle.h, steered through face_controls.h and face_mouth.h) or a
+// clip (face_clip.h, read by face_clip_file.h) sets the pose, and the
+// render (face_render.h) deforms the meshes and draws them through the
+// drawing port the host registers (face_port.h). Shape overlays, grid
+// overlays and glasses (face_shape_overlay.h, face_grid_overlay.h,
+// face_glasses.h) are attachments for other hosts; the game uses none.
+//
 // The face-animation runtime's lowest layer: the host's memory hooks, the
 // process-wide last-error word, the two easing curves and the state every
 // face shares (the deformation grid's line stops and lookups, the three

@@ -1,4 +1,12 @@
 #pragma once
+// The flow library runs the game from boot to quit: this root with its
+// mode switcher, the boot and its resident packages (boot.h, act_cat.h),
+// the story, tower and versus flows (story_mode.h, tower_mode.h,
+// versus_mode.h), the loader and system tasks, the content-pack scan, the
+// party's assets and applying the settings record. What it starts above
+// itself (scenes, menus, stages, movies, the front end's scenes, the
+// effect controller) goes through FlowTasks (flow_scenes.h).
+//
 // The root of the game flow: the root task with its four children (the
 // mode task that runs one mode at a time and picks the next, the loader
 // task, the system task and the system dialog task), the mode requests,
