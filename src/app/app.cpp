@@ -14,7 +14,6 @@
 #include "assets/loading_screen_hooks.h"
 #include "assets/text_table.h"
 #include "camera/camera_manager.h"
-#include "camera/camera_math.h"
 #include "camera/common_camera.h"
 #include "cast/attack_hooks.h"
 #include "cast/character_hooks.h"
@@ -26,7 +25,6 @@
 #include "chara/effect_services.h"
 #include "chara/playable_character.h"
 #include "chara/stage_services.h"
-#include "effect/effect_math.h"
 #include "effect/fx3_ctrl.h"
 #include "face2d/anim2d.h"
 #include "front/boot_scene.h"
@@ -56,7 +54,6 @@
 #include "input/input_pad.h"
 #include "input/input_settings.h"
 #include "menu/char_sel_menu.h"
-#include "menu/menu_matrix.h"
 #include "menu/save_load_win.h"
 #include "menu/setup_menu.h"
 #include "menu/tower_menu.h"
@@ -85,7 +82,6 @@
 #include "ui/loading_screen.h"
 #include "ui/message_window.h"
 #include "ui/pointer.h"
-#include "ui/scale_matrix_hook.h"
 #include "ui/tutorial_manager.h"
 
 namespace {
@@ -171,13 +167,10 @@ void RegisterGameHooks() {
   SetPauseAllowedQuery(&ActionSceneIsPauseAllowed);
   SetCharacterHooks(CharaCharacterHooks());
   SetAttackHooks(CharaAttackHooks());
-  SetDirectionTransform(&TransformDirection);
   SetSaveLoadWinHooks(MenuSaveLoadWinHooks());
   SetCharacterDefaultKeysQuery(&CharaDefaultKeys);
   SetCharaEquipmentHooks(CharaEquipmentTable());
   SetCommonCameraQuery(&GetCommonCameraRecord);
-  SetCatDataEntryQuery(&GetCatDataEntry);
-  SetScaleMatrixHook(&ScaleMatrixUniform);
   SetAdvFaceClock(&Anim2DUpdateTime);
   SetAdvFaceHooks(&AdvFaceBridge());
   static constexpr MessageWinHooks kMessageWin{
@@ -195,10 +188,19 @@ void RegisterGameHooks() {
   SetRewardNoticeHooks(&kRewardNotice);
   SetContentPackScanTask(&ScanContentPacks);
   static constexpr ProjectileHooks kProjectiles{
-      &ConvertRankCode,       &ConvertSpeedCode, &CharaCountUpTimer,      &CharaIsCameraFocus,
-      &CharaAsCast,           &CharaSoundRecord, &CharaSoundTable,        &MakeRotationAxisMatrix,
-      &CameraManagerShake,    &GetLeadCharacter, &ResolveProjectileSweep, &ProjectileWallNormal,
-      &ProjectileFloorNormal, &Fx3CtrlPlayAt,    &Fx3CtrlStopNow,         &Fx3CtrlIsFinished,
+      .count_up_timer = &CharaCountUpTimer,
+      .is_camera_focus = &CharaIsCameraFocus,
+      .character_cast = &CharaAsCast,
+      .sound_record = &CharaSoundRecord,
+      .sound_table = &CharaSoundTable,
+      .camera_shake = &CameraManagerShake,
+      .lead_character = &GetLeadCharacter,
+      .resolve_character_collision = &ResolveProjectileSweep,
+      .wall_normal = &ProjectileWallNormal,
+      .floor_normal = &ProjectileFloorNormal,
+      .play_effect = &Fx3CtrlPlayAt,
+      .stop_effect_now = &Fx3CtrlStopNow,
+      .is_effect_finished = &Fx3CtrlIsFinished,
   };
   SetProjectileHooks(&kProjectiles);
   SetCharaStageServices(StageCharaServices());

@@ -105,6 +105,8 @@ class CCharacter : public CCast {
   void TestCameraDistance(CCamera* camera, float near_distance, bool* near, bool* behind,
                           float* distance) override;  // 41
   bool IsShown() override;                            // 44
+  CCharacter* AsCharacter() override;
+  bool IgnoresSlowMotion() const override;
 
   // The character's names of the replaced cast slots.
   void Step(float dt) { Update(dt); }
@@ -1133,9 +1135,6 @@ bool IsCharacterDead(const CCharacter* character);
 // The attack pool's hit callback: the owner's OnAttackLanded when the owner
 // is a character, then the projectile pool's hit count in every case.
 void CharacterHitCallback(CCast* owner, CCharacter* hit, CAtkObj* attack);
-
-// The character's switch that makes it ignore the per-cast slow motion.
-bool IgnoresSlowMotion(const CCharacter* character);
 
 // The table the program registers with SetCharacterHooks.
 const CharacterHooks* CharaCharacterHooks();

@@ -234,6 +234,12 @@ Float4* RotateVectorY(Float4* out, const Float4* v, float a);
 Matrix44* RotationAxisMatrix(Matrix44* out, const Float4* axis, float a);
 // out = the transpose of m; out may be m.
 Matrix44* TransposeMatrix(Matrix44* out, const Matrix44* m);
+// out = m x a uniform scaling matrix of s (every row's x, y and z scaled,
+// w kept). A null out or m does nothing.
+void ScaleMatrixUniform(Matrix44* out, const Matrix44* m, float s);
+// out = (v.x, v.y, v.z, 0) x m: the direction turned (and scaled) by the
+// matrix, its translation left out. Answers out.
+Float4* TransformDirection(Float4* out, const Matrix44* m, const Float4* v);
 // The four-lane dot product of a and b in every lane.
 Float4 DotVectors4Splat(const Float4* a, const Float4* b);
 // Zeroes record[0] and record[1].
