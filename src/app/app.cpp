@@ -174,16 +174,22 @@ void RegisterGameHooks() {
   SetAdvFaceClock(&Anim2DUpdateTime);
   SetAdvFaceHooks(&AdvFaceBridge());
   static constexpr MessageWinHooks kMessageWin{
-      &SetMessageWinText,      &SetMessageWinPages,  &SetMessageWinDefault,
-      &SetMessageWinLeadVoice, &OpenMessageWin,      &CloseWaitMessage,
-      &IsMessageWinClosed,     &GetMessageWinAnswer, &GetMessageWinPage,
+      .set_text = &SetMessageWinText,
+      .set_pages = &SetMessageWinPages,
+      .set_default = &SetMessageWinDefault,
+      .set_lead_voice = &SetMessageWinLeadVoice,
+      .open = &OpenMessageWin,
+      .close_wait = &CloseWaitMessage,
+      .is_closed = &IsMessageWinClosed,
+      .get_answer = &GetMessageWinAnswer,
+      .get_page = &GetMessageWinPage,
   };
   SetMessageWinHooks(&kMessageWin);
   static constexpr RewardNoticeHooks kRewardNotice{
-      &PlayCharaVoiceLine3,
-      &PlayRandomCharaVoiceLine7,
-      [](int n) { GetTutorialManager()->Start(n); },
-      [] { return GetTutorialManager()->IsIdle(); },
+      .play_chara_voice_line3 = &PlayCharaVoiceLine3,
+      .play_random_chara_voice_line7 = &PlayRandomCharaVoiceLine7,
+      .start_tutorial = [](int n) { GetTutorialManager()->Start(n); },
+      .is_tutorial_idle = [] { return GetTutorialManager()->IsIdle(); },
   };
   SetRewardNoticeHooks(&kRewardNotice);
   SetContentPackScanTask(&ScanContentPacks);
@@ -214,20 +220,20 @@ void RegisterGameHooks() {
   // No model-effect controller exists: those two entries keep their
   // stand-ins.
   static constexpr CharaEffectServices kCharaEffects{
-      &Fx3CtrlPlay,
-      &Fx3CtrlIsFinished,
-      &Fx3CtrlStopLetFinish,
-      &Fx3CtrlStopNow,
-      &Fx3CtrlShow,
-      &Fx3CtrlHide,
-      &Fx3CtrlGetData,
-      &Fx3CtrlStopByData,
-      &Fx3CtrlIsDataInUse,
-      &Fx3CtrlBindTexture,
-      &Fx3CtrlShowTypeOne,
-      &Fx3CtrlResumeAll,
-      nullptr,
-      nullptr,
+      .play = &Fx3CtrlPlay,
+      .is_finished = &Fx3CtrlIsFinished,
+      .stop_let_finish = &Fx3CtrlStopLetFinish,
+      .stop_now = &Fx3CtrlStopNow,
+      .show = &Fx3CtrlShow,
+      .hide = &Fx3CtrlHide,
+      .get_data = &Fx3CtrlGetData,
+      .stop_by_data = &Fx3CtrlStopByData,
+      .is_data_in_use = &Fx3CtrlIsDataInUse,
+      .bind_texture = &Fx3CtrlBindTexture,
+      .show_type_one = &Fx3CtrlShowTypeOne,
+      .resume_all = &Fx3CtrlResumeAll,
+      .has_model_effects = nullptr,
+      .spawn_model_effect = nullptr,
   };
   SetCharaEffectServices(&kCharaEffects);
   SetShadowTextureSource(&GetShadowTexture);
