@@ -17,7 +17,9 @@ namespace {
 
 // Without a registered table no face is made, so no other entry is called.
 AdvFace* NoFace(const void*, size_t, const void*, uint32_t) { return nullptr; }
-constexpr AdvFaceHooks kNoFaces{&NoFace};
+constexpr AdvFaceHooks kNoFaces{
+    .create = &NoFace,
+};
 const AdvFaceHooks* g_face_hooks = &kNoFaces;
 
 // Frame-timed progress of a fade or move: adds dt, stops at the duration

@@ -28,40 +28,37 @@ void Release(AdvFace* face) {
 
 const AdvFaceHooks& AdvFaceBridge() {
   static constexpr AdvFaceHooks kHooks{
-      &Create,
-      &Release,
-      [](AdvFace* f) { return Anim2DPortraitParamCount(&f->portrait); },
-      [](AdvFace* f, int32_t n) { Anim2DAllocClips(&f->portrait, n); },
-      [](AdvFace* f, const void* entry, size_t size, int32_t i) {
-        Anim2DSetClip(&f->portrait, entry, size, i);
-      },
-      [](AdvFace* f, int32_t clip, int32_t transition, int32_t loop) {
-        return Anim2DPortraitPlayClip(&f->portrait, clip, transition, loop);
-      },
-      [](const AdvFace* f) { return Anim2DPortraitIsIdle(&f->portrait); },
-      [](AdvFace* f, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
-        Anim2DPortraitFrame(&f->portrait, x, y, w, h);
-      },
-      [](AdvFace* f, int32_t x, int32_t y, int32_t w, int32_t h) {
-        Anim2DPortraitDraw(&f->portrait, x, y, w, h);
-      },
-      [](AdvFace* f, const uint8_t* entry, int32_t size, int32_t lead_in, int32_t lead_out) {
-        Anim2DPortraitLipSync(&f->portrait, entry, size, lead_in, lead_out);
-      },
-      [](AdvFace* f) { Anim2DPortraitStopLipSync(&f->portrait); },
-      [](AdvFace* f) { Anim2DPortraitPauseLipSync(&f->portrait); },
-      [](AdvFace* f) { Anim2DPortraitResumeLipSync(&f->portrait); },
-      [](AdvFace* f, int32_t key, int32_t on) { Anim2DPortraitShowLayer(&f->portrait, key, on); },
-      [](AdvFace* f, int32_t key, float value) { Anim2DPortraitSetLayerFloat(&f->portrait, key, value); },
-      [](AdvFace* f, int32_t group, int32_t variant) {
-        Anim2DPortraitSelectVariant(&f->portrait, group, variant);
-      },
-      [](AdvFace* f, int32_t a, int32_t b, int32_t c) {
-        return Anim2DPortraitSetMouthLayers(&f->portrait, a, b, c);
-      },
-      [](AdvFace* f) { Anim2DPortraitStartLayerWaves(&f->portrait); },
-      &Anim2DBeginDraw,
-      &Anim2DEndDraw,
+      .create = &Create,
+      .release = &Release,
+      .param_count = [](AdvFace* f) { return Anim2DPortraitParamCount(&f->portrait); },
+      .alloc_clips = [](AdvFace* f, int32_t n) { Anim2DAllocClips(&f->portrait, n); },
+      .set_clip = [](AdvFace* f, const void* entry, size_t size,
+                     int32_t i) { Anim2DSetClip(&f->portrait, entry, size, i); },
+      .play_clip = [](AdvFace* f, int32_t clip, int32_t transition,
+                      int32_t loop) { return Anim2DPortraitPlayClip(&f->portrait, clip, transition, loop); },
+      .is_idle = [](const AdvFace* f) { return Anim2DPortraitIsIdle(&f->portrait); },
+      .frame = [](AdvFace* f, int32_t* x, int32_t* y, int32_t* w,
+                  int32_t* h) { Anim2DPortraitFrame(&f->portrait, x, y, w, h); },
+      .draw = [](AdvFace* f, int32_t x, int32_t y, int32_t w,
+                 int32_t h) { Anim2DPortraitDraw(&f->portrait, x, y, w, h); },
+      .lip_sync =
+          [](AdvFace* f, const uint8_t* entry, int32_t size, int32_t lead_in, int32_t lead_out) {
+            Anim2DPortraitLipSync(&f->portrait, entry, size, lead_in, lead_out);
+          },
+      .stop_lip_sync = [](AdvFace* f) { Anim2DPortraitStopLipSync(&f->portrait); },
+      .pause_lip_sync = [](AdvFace* f) { Anim2DPortraitPauseLipSync(&f->portrait); },
+      .resume_lip_sync = [](AdvFace* f) { Anim2DPortraitResumeLipSync(&f->portrait); },
+      .show_layer = [](AdvFace* f, int32_t key,
+                       int32_t on) { Anim2DPortraitShowLayer(&f->portrait, key, on); },
+      .set_layer_float = [](AdvFace* f, int32_t key,
+                            float value) { Anim2DPortraitSetLayerFloat(&f->portrait, key, value); },
+      .select_variant = [](AdvFace* f, int32_t group,
+                           int32_t variant) { Anim2DPortraitSelectVariant(&f->portrait, group, variant); },
+      .set_mouth_layers = [](AdvFace* f, int32_t a, int32_t b,
+                             int32_t c) { return Anim2DPortraitSetMouthLayers(&f->portrait, a, b, c); },
+      .start_layer_waves = [](AdvFace* f) { Anim2DPortraitStartLayerWaves(&f->portrait); },
+      .begin_draw = &Anim2DBeginDraw,
+      .end_draw = &Anim2DEndDraw,
   };
   return kHooks;
 }

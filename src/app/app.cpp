@@ -14,7 +14,6 @@
 #include "assets/loading_screen_hooks.h"
 #include "assets/text_table.h"
 #include "camera/camera_manager.h"
-#include "camera/camera_math.h"
 #include "camera/common_camera.h"
 #include "cast/attack_hooks.h"
 #include "cast/character_hooks.h"
@@ -26,7 +25,6 @@
 #include "chara/effect_services.h"
 #include "chara/playable_character.h"
 #include "chara/stage_services.h"
-#include "effect/effect_math.h"
 #include "effect/fx3_ctrl.h"
 #include "face2d/anim2d.h"
 #include "front/boot_scene.h"
@@ -56,7 +54,6 @@
 #include "input/input_pad.h"
 #include "input/input_settings.h"
 #include "menu/char_sel_menu.h"
-#include "menu/menu_matrix.h"
 #include "menu/save_load_win.h"
 #include "menu/setup_menu.h"
 #include "menu/tower_menu.h"
@@ -85,7 +82,6 @@
 #include "ui/loading_screen.h"
 #include "ui/message_window.h"
 #include "ui/pointer.h"
-#include "ui/scale_matrix_hook.h"
 #include "ui/tutorial_manager.h"
 
 namespace {
@@ -171,34 +167,46 @@ void RegisterGameHooks() {
   SetPauseAllowedQuery(&ActionSceneIsPauseAllowed);
   SetCharacterHooks(CharaCharacterHooks());
   SetAttackHooks(CharaAttackHooks());
-  SetDirectionTransform(&TransformDirection);
   SetSaveLoadWinHooks(MenuSaveLoadWinHooks());
   SetCharacterDefaultKeysQuery(&CharaDefaultKeys);
   SetCharaEquipmentHooks(CharaEquipmentTable());
   SetCommonCameraQuery(&GetCommonCameraRecord);
-  SetCatDataEntryQuery(&GetCatDataEntry);
-  SetScaleMatrixHook(&ScaleMatrixUniform);
   SetAdvFaceClock(&Anim2DUpdateTime);
   SetAdvFaceHooks(&AdvFaceBridge());
   static constexpr MessageWinHooks kMessageWin{
-      &SetMessageWinText,      &SetMessageWinPages,  &SetMessageWinDefault,
-      &SetMessageWinLeadVoice, &OpenMessageWin,      &CloseWaitMessage,
-      &IsMessageWinClosed,     &GetMessageWinAnswer, &GetMessageWinPage,
+      .set_text = &SetMessageWinText,
+      .set_pages = &SetMessageWinPages,
+      .set_default = &SetMessageWinDefault,
+      .set_lead_voice = &SetMessageWinLeadVoice,
+      .open = &OpenMessageWin,
+      .close_wait = &CloseWaitMessage,
+      .is_closed = &IsMessageWinClosed,
+      .get_answer = &GetMessageWinAnswer,
+      .get_page = &GetMessageWinPage,
   };
   SetMessageWinHooks(&kMessageWin);
   static constexpr RewardNoticeHooks kRewardNotice{
-      &PlayCharaVoiceLine3,
-      &PlayRandomCharaVoiceLine7,
-      [](int n) { GetTutorialManager()->Start(n); },
-      [] { return GetTutorialManager()->IsIdle(); },
+      .play_chara_voice_line3 = &PlayCharaVoiceLine3,
+      .play_random_chara_voice_line7 = &PlayRandomCharaVoiceLine7,
+      .start_tutorial = [](int n) { GetTutorialManager()->Start(n); },
+      .is_tutorial_idle = [] { return GetTutorialManager()->IsIdle(); },
   };
   SetRewardNoticeHooks(&kRewardNotice);
   SetContentPackScanTask(&ScanContentPacks);
   static constexpr ProjectileHooks kProjectiles{
-      &ConvertRankCode,       &ConvertSpeedCode, &CharaCountUpTimer,      &CharaIsCameraFocus,
-      &CharaAsCast,           &CharaSoundRecord, &CharaSoundTable,        &MakeRotationAxisMatrix,
-      &CameraManagerShake,    &GetLeadCharacter, &ResolveProjectileSweep, &ProjectileWallNormal,
-      &ProjectileFloorNormal, &Fx3CtrlPlayAt,    &Fx3CtrlStopNow,         &Fx3CtrlIsFinished,
+      .count_up_timer = &CharaCountUpTimer,
+      .is_camera_focus = &CharaIsCameraFocus,
+      .character_cast = &CharaAsCast,
+      .sound_record = &CharaSoundRecord,
+      .sound_table = &CharaSoundTable,
+      .camera_shake = &CameraManagerShake,
+      .lead_character = &GetLeadCharacter,
+      .resolve_character_collision = &ResolveProjectileSweep,
+      .wall_normal = &ProjectileWallNormal,
+      .floor_normal = &ProjectileFloorNormal,
+      .play_effect = &Fx3CtrlPlayAt,
+      .stop_effect_now = &Fx3CtrlStopNow,
+      .is_effect_finished = &Fx3CtrlIsFinished,
   };
   SetProjectileHooks(&kProjectiles);
   SetCharaStageServices(StageCharaServices());
@@ -212,20 +220,20 @@ void RegisterGameHooks() {
   // No model-effect controller exists: those two entries keep their
   // stand-ins.
   static constexpr CharaEffectServices kCharaEffects{
-      &Fx3CtrlPlay,
-      &Fx3CtrlIsFinished,
-      &Fx3CtrlStopLetFinish,
-      &Fx3CtrlStopNow,
-      &Fx3CtrlShow,
-      &Fx3CtrlHide,
-      &Fx3CtrlGetData,
-      &Fx3CtrlStopByData,
-      &Fx3CtrlIsDataInUse,
-      &Fx3CtrlBindTexture,
-      &Fx3CtrlShowTypeOne,
-      &Fx3CtrlResumeAll,
-      nullptr,
-      nullptr,
+      .play = &Fx3CtrlPlay,
+      .is_finished = &Fx3CtrlIsFinished,
+      .stop_let_finish = &Fx3CtrlStopLetFinish,
+      .stop_now = &Fx3CtrlStopNow,
+      .show = &Fx3CtrlShow,
+      .hide = &Fx3CtrlHide,
+      .get_data = &Fx3CtrlGetData,
+      .stop_by_data = &Fx3CtrlStopByData,
+      .is_data_in_use = &Fx3CtrlIsDataInUse,
+      .bind_texture = &Fx3CtrlBindTexture,
+      .show_type_one = &Fx3CtrlShowTypeOne,
+      .resume_all = &Fx3CtrlResumeAll,
+      .has_model_effects = nullptr,
+      .spawn_model_effect = nullptr,
   };
   SetCharaEffectServices(&kCharaEffects);
   SetShadowTextureSource(&GetShadowTexture);

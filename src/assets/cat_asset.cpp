@@ -648,6 +648,13 @@ uint8_t* GetCatData(const CatAssetInfo* slot, const char* name, int32_t n, int32
   return FindCatEntryData(slot, name, n, kCatData, size_out, nullptr);
 }
 
+uint8_t* GetCatDataEntry(const CatAssetInfo* slot, int32_t i, int32_t* size_out) {
+  if (size_out != nullptr) *size_out = 0;
+  // The entry lookup trusts its index: keep it inside the slot's raw data.
+  if (slot == nullptr || i < 0 || i >= CountCatEntries(slot, kCatData, nullptr)) return nullptr;
+  return GetCatEntry(slot, i, kCatData, size_out, nullptr);
+}
+
 const char* GetCatEntryAltPtr1(const CatAssetInfo* slot, int32_t i) {
   if (slot == nullptr || slot->nameTable == nullptr || i < 0 || i >= slot->total) return nullptr;
   return slot->nameTable[i];

@@ -217,6 +217,11 @@ uint8_t* FindCatEntryData(const CatAssetInfo* slot, const char* name, int32_t n,
                           int32_t* size_out, const char** name_out);
 uint8_t* GetCatMatAnim(const CatAssetInfo* slot, const char* name, int32_t n, int32_t* size_out);
 uint8_t* GetCatData(const CatAssetInfo* slot, const char* name, int32_t n, int32_t* size_out);
+// The bytes of the i-th raw-data entry of a loaded package slot, counted
+// in package order whatever its name, and its size through size_out when
+// given (0 when there is none). Null for a null slot, a slot without raw
+// data, or i outside its raw-data entries.
+uint8_t* GetCatDataEntry(const CatAssetInfo* slot, int32_t i, int32_t* size_out);
 
 // The name and the extra record of global entry i from the names group;
 // null without one or for i outside 0..total-1.

@@ -668,9 +668,21 @@ bool StreamMode(const CameraManager* m) { return m != nullptr && m->IsStreamMode
 
 const CharaCameraServices* CameraCharaServices() {
   static constexpr CharaCameraServices kServices{
-      &Followed,     &Current, &CameraManagerShake, &ZoomPulse, &EyeOffset, &EyeFreeze, &TargetOffset,
-      &TargetFreeze, &Stream,  &StreamClear,        &Choose,    &Stop,      &LockOn,    &SubTarget,
-      &StreamMode,
+      .followed_character = &Followed,
+      .current_camera = &Current,
+      .shake = &CameraManagerShake,
+      .start_zoom_pulse = &ZoomPulse,
+      .override_eye = &EyeOffset,
+      .freeze_eye = &EyeFreeze,
+      .override_target = &TargetOffset,
+      .freeze_target = &TargetFreeze,
+      .start_stream = &Stream,
+      .clear_stream = &StreamClear,
+      .choose_mode = &Choose,
+      .stop_current = &Stop,
+      .find_lock_on_target = &LockOn,
+      .set_sub_target = &SubTarget,
+      .is_stream_mode = &StreamMode,
   };
   return &kServices;
 }

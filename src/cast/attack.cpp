@@ -3,7 +3,6 @@
 #include "cast/atk_ctrl.h"
 #include "cast/attack_hooks.h"
 #include "cast/cast_ctrl.h"
-#include "cast/character_hooks.h"
 #include "graphics/blur.h"
 #include "sound/stage_sound.h"
 #include "system/frame_time.h"
@@ -91,7 +90,7 @@ void CAtkObj::PlaceSegment() {
   MakeRotationMatrix(&rotation, &rotation_);
   for (int i = 0; i < 2; ++i) {
     Float4 d;
-    TransformAttackDirection(&d, &rotation, &local_segment_[i]);
+    TransformDirection(&d, &rotation, &local_segment_[i]);
     world_segment_[i] = {d.x + position_.x, d.y + position_.y, d.z + position_.z, 0.0f};
   }
 }
@@ -143,7 +142,7 @@ void CAtkObj::AddDamageToOwner(float damage) {
 void CAtkObj::OnHit(CCast* target) {
   if (remaining_hits_ == 0 || target == nullptr) return;
   if (!target->ReceiveAttack(this)) return;
-  CCharacter* target_character = GetCharacterHooks().from_cast(target);
+  CCharacter* target_character = target->AsCharacter();
   if (controller_ != nullptr) controller_->AddHits(1);
   if (hit_mode_ == kCountedHits && --remaining_hits_ == 0) active_ = 0;
   // The blur zooms about the screen centre: there is no other centre to

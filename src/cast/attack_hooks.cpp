@@ -4,14 +4,12 @@ namespace {
 
 void NoReaction(CCharacter*, CCharacter*) {}
 int NoSound(const GroundSoundTable*, const Float4*) { return -1; }
-Float4* Unturned(Float4* out, const Matrix44*, const Float4* v) {
-  *out = {v->x, v->y, v->z, 0.0f};
-  return out;
-}
 
-constexpr AttackHooks kDefaults{&NoReaction, &NoSound};
+constexpr AttackHooks kDefaults{
+    .on_attack_connected = &NoReaction,
+    .sound_by_ground_material = &NoSound,
+};
 AttackHooks g_hooks = kDefaults;
-DirectionTransform g_transform = &Unturned;
 
 }  // namespace
 
@@ -24,11 +22,3 @@ void SetAttackHooks(const AttackHooks* hooks) {
 }
 
 const AttackHooks& GetAttackHooks() { return g_hooks; }
-
-void SetDirectionTransform(DirectionTransform transform) {
-  g_transform = transform != nullptr ? transform : &Unturned;
-}
-
-Float4* TransformAttackDirection(Float4* out, const Matrix44* m, const Float4* v) {
-  return g_transform(out, m, v);
-}

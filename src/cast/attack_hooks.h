@@ -1,10 +1,8 @@
 #pragma once
-// What the attack objects ask of the subsystems above the casts: the
-// characters' reaction to a landed hit and their ground-material sound
-// lookup, and the effects core's direction transform. The owners register
-// theirs at start-up; until then a landed hit starts no reaction, a sound
-// table gives no sound and directions stay as they are (an attack capsule
-// keeps its own frame's orientation).
+// What the attack objects ask of the characters above the casts: their
+// reaction to a landed hit and their ground-material sound lookup. The
+// characters register theirs at start-up; until then a landed hit starts no
+// reaction and a sound table gives no sound.
 #include "system/vector_math.h"
 
 class CCharacter;
@@ -22,9 +20,3 @@ struct AttackHooks {
 // before the update thread runs.
 void SetAttackHooks(const AttackHooks* hooks);
 const AttackHooks& GetAttackHooks();
-
-// out = (v.x, v.y, v.z, 0) x m; answers out.
-using DirectionTransform = Float4* (*)(Float4* out, const Matrix44* m, const Float4* v);
-// Null restores the default, which copies the direction unturned.
-void SetDirectionTransform(DirectionTransform transform);
-Float4* TransformAttackDirection(Float4* out, const Matrix44* m, const Float4* v);

@@ -20,7 +20,7 @@
 // once a frame in a fixed order (StoreTransform, Update, the owner's
 // motion and skeleton steps, push-back, RestorePosition, PostUpdate; Draw
 // and the extra passes on the drawing thread). Derived classes override
-// by slot: the 45 virtual operations below keep their order, and later
+// by slot: the 47 virtual operations below keep their order, and later
 // classes add theirs after them.
 //
 // Threads: casts take no locks. Everything but Draw, DrawSecondPass and
@@ -36,6 +36,7 @@
 #include "system/vector_math.h"
 
 class CCamera;
+class CCharacter;
 class CRmd;
 class CRmo;
 class CTexture;
@@ -108,7 +109,7 @@ class CCast {
   static constexpr int kMaxExemptCasts = 8;
 
   CCast();
-  // ------------------------------------------------- virtual slots 0..44
+  // ------------------------------------------------- virtual slots 0..46
   virtual ~CCast();                                                               // 0
   virtual void Reset();                                                           // 1
   virtual void Release();                                                         // 2
@@ -162,6 +163,10 @@ class CCast {
   virtual void SetToonParams(int a, int b);             // 42
   virtual void GetToonParams(int* a, int* b);           // 43
   virtual bool IsShown() { return hide_counter_ < 1; }  // 44
+  // The cast as a character: null unless a character answers for itself.
+  virtual CCharacter* AsCharacter() { return nullptr; }  // 45
+  // Whether the per-cast slow motion passes this cast by.
+  virtual bool IgnoresSlowMotion() const { return false; }  // 46
 
   // ---------------------------------------------------------------- flags
   // Bit numbers outside 0..31 do nothing (TestFlag: false).

@@ -358,7 +358,7 @@ void CCastCtrl::CheckAttacks() {
       if (owner != nullptr && target->GetKind() == owner->GetKind()) continue;
       if (target->GetKind() >= kAttackKind) continue;
       if (owner_character != nullptr && record != nullptr && frame >= 0 &&
-          !characters.run_action_timeline(owner_character, record, frame, characters.from_cast(target))) {
+          !characters.run_action_timeline(owner_character, record, frame, target->AsCharacter())) {
         continue;
       }
       if (!BoundsOverlap(attack, target)) continue;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "cast/character_hooks.h"
+#include "cast/cast.h"
 #include "system/frame_time.h"
 
 namespace {
@@ -98,10 +98,7 @@ float GetCastTimeScale(const CCast* cast) {
   const float s = g_slow_down.current_scale;
   if (!g_cast_slow.on) return s;
   if (cast == nullptr) return g_cast_slow.factor * s;
-  const CharacterHooks& hooks = GetCharacterHooks();
-  if (const CCharacter* character = hooks.from_cast(cast)) {
-    if (hooks.ignores_slow_motion(character)) return 1.0f;
-  }
+  if (cast->IgnoresSlowMotion()) return 1.0f;
   if (IsSlowMotionExempt(cast)) return s;
   return g_cast_slow.factor * s;
 }

@@ -6,6 +6,7 @@
 
 #include "cast/atk_ctrl.h"
 #include "cast/attack.h"
+#include "cast/attack_codes.h"
 #include "cast/attack_hooks.h"
 #include "cast/cast.h"
 #include "cast/game_speed.h"
@@ -286,7 +287,7 @@ void Projectile::Home() {
   CrossVectors3(&axis, &up, &n);
   axis.w = 0.0f;
   Matrix44 m;
-  hooks.make_rotation_axis(&m, &axis, turn_x);
+  RotationAxisMatrix(&m, &axis, turn_x);
   Float4 pitched;
   TransformDirection3(&pitched, &m, &velocity);
   MakeRotationYMatrix(&m, turn_y);
@@ -436,8 +437,8 @@ bool Projectile::SpawnAttack() {
   desc.lifetime = remaining_time;
   const float base = static_cast<float>(attack.base_power);
   desc.attack_floats[0] = 0.0f;
-  desc.attack_floats[1] = hooks.convert_rank_code(attack.rank_code, base);
-  desc.attack_floats[2] = hooks.convert_speed_code(attack.speed_code, base);
+  desc.attack_floats[1] = ConvertRankCode(attack.rank_code, base);
+  desc.attack_floats[2] = ConvertSpeedCode(attack.speed_code, base);
   // A negative limit from the data lands no hit rather than billions.
   desc.hit_count = attack.hit_limit > 0 ? static_cast<uint32_t>(attack.hit_limit) : 0;
   desc.attack_word7 = attack_word7;
@@ -475,7 +476,7 @@ void Projectile::StartSecondStage(const Float4* facing) {
   const SecondStageParams& s = second_stage;
   if (camera_manager != nullptr && owner != nullptr) {
     CCast* own = hooks.character_cast(owner);
-    const float strength = hooks.convert_rank_code(s.shake_rank_code, static_cast<float>(s.base_power));
+    const float strength = ConvertRankCode(s.shake_rank_code, static_cast<float>(s.base_power));
     hooks.camera_shake(camera_manager, strength, 8.0f, hooks.is_camera_focus(owner),
                        own != nullptr ? &own->PositionRef() : nullptr);
   }

@@ -1,16 +1,15 @@
 #pragma once
 // What the projectile pool asks of the subsystems above the casts: of the
-// characters their attack-value conversions, count-up timer, camera focus,
-// their casts and the sound references of their attack data; of the
-// cameras the axis rotation and the shake; of the stage its lead character
-// and the field sweeps; of the effects core playing, stopping and watching
-// effects (placing one by a matrix goes through graphics/effect_hooks.h).
-// The owners register theirs at start-up; until then (and for a null table
-// or a null entry) each answers as if its owner held nothing: conversions
-// give 0, the timer 0, no character is the camera's focus or a cast, no
-// sound reference resolves, axis rotations turn nothing, nothing shakes,
-// there is no lead, a field sweep touches nothing, no effect plays (-1) and
-// every effect counts as finished.
+// characters their count-up timer, camera focus, their casts and the sound
+// references of their attack data; of the cameras the shake; of the stage
+// its lead character and the field sweeps; of the effects core playing,
+// stopping and watching effects (placing one by a matrix goes through
+// graphics/effect_hooks.h). The owners register theirs at start-up; until
+// then (and for a null table or a null entry) each answers as if its owner
+// held nothing: the timer 0, no character is the camera's focus or a cast,
+// no sound reference resolves, nothing shakes, there is no lead, a field
+// sweep touches nothing, no effect plays (-1) and every effect counts as
+// finished.
 //
 // Called on the stage's update thread only.
 #include <cstdint>
@@ -26,8 +25,6 @@ struct SoundEntry;
 
 struct ProjectileHooks {
   // ------------------------------------------------------- characters
-  float (*convert_rank_code)(int32_t code, float value);
-  float (*convert_speed_code)(float code, float value);
   float (*count_up_timer)(const CCharacter* character);
   bool (*is_camera_focus)(const CCharacter* character);
   // The character's cast (position, height, cast kind); null for none.
@@ -38,8 +35,6 @@ struct ProjectileHooks {
   const GroundSoundTable* (*sound_table)(const CCharacter* owner, uint32_t reference);
 
   // ---------------------------------------------------------- cameras
-  // The rotation about the axis (normalised first) by the angle.
-  Matrix44* (*make_rotation_axis)(Matrix44* out, const Float4* axis, float angle);
   void (*camera_shake)(CameraManager* manager, float strength, float time, bool focus, const Float4* origin);
 
   // ------------------------------------------------------------ stage

@@ -33,8 +33,12 @@ CharaKeyList ListWeapons(int id) {
 }  // namespace
 
 const CharaEquipmentHooks* CharaEquipmentTable() {
-  static constexpr CharaEquipmentHooks kTable{&ListCostumes, &ListWeapons, &RestoreCostumeTable,
-                                              &RemoveCostumeRow};
+  static constexpr CharaEquipmentHooks kTable{
+      .list_costumes = &ListCostumes,
+      .list_weapons = &ListWeapons,
+      .restore_costume_table = &RestoreCostumeTable,
+      .remove_costume_row = &RemoveCostumeRow,
+  };
   return &kTable;
 }
 

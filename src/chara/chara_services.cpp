@@ -49,15 +49,33 @@ uint8_t* NoBuffer(int32_t* size) {
 void DropBuffer(uint8_t*, int32_t) {}
 
 constexpr CharaStageServices kStageDefaults{
-    &NoGround,     &NoHeight,    &NoHeightWithObjects,
-    &MissField,    &MissObjects, &NoGroundPoint,
-    &NoBlur,       &NoBlurEnd,   &NoFade,
-    &NoNormalFade, &NoFlag,      &NoResult,
-    &NoPopup,      &Nothing,     &Nothing,
-    &NoEnemies,    &NoActive,    &NoLead,
-    &PadMode0,     &Nothing,     &Nothing,
-    &Nothing,      &NoLowHealth, &NoAchievement,
-    &NoBuffer,     &DropBuffer,  &Nothing,
+    .has_ground = &NoGround,
+    .ground_height = &NoHeight,
+    .ground_height_with_objects = &NoHeightWithObjects,
+    .hit_field = &MissField,
+    .hit_objects = &MissObjects,
+    .find_ground_point = &NoGroundPoint,
+    .start_focus_blur = &NoBlur,
+    .end_focus_blur = &NoBlurEnd,
+    .fade_colour_to = &NoFade,
+    .fade_to_normal_colour = &NoNormalFade,
+    .is_event_flag_set = &NoFlag,
+    .is_result_shown = &NoResult,
+    .show_damage_number = &NoPopup,
+    .count_enemy_defeat = &Nothing,
+    .add_defeat_score = &Nothing,
+    .current_enemy_manager = &NoEnemies,
+    .count_active_enemies = &NoActive,
+    .lead_character = &NoLead,
+    .pad_brain_mode = &PadMode0,
+    .set_guard_broken_flag = &Nothing,
+    .request_party_remark = &Nothing,
+    .play_break_announcement = &Nothing,
+    .play_low_health_announcement = &NoLowHealth,
+    .grant_achievement = &NoAchievement,
+    .party_work_buffer = &NoBuffer,
+    .set_party_work_buffer = &DropBuffer,
+    .clear_party_members = &Nothing,
 };
 CharaStageServices g_stage = kStageDefaults;
 
@@ -77,8 +95,20 @@ void NoModelEffect(ModelEffectRequest* request, bool keep) {
 }
 
 constexpr CharaEffectServices kEffectDefaults{
-    &NoPlay,       &Ended,      &NoStop,    &NoStop,  &NoHandle, &NoHandle,       &NoData,
-    &NoStopByData, &DataUnused, &NoTexture, &Nothing, &Nothing,  &NoModelEffects, &NoModelEffect,
+    .play = &NoPlay,
+    .is_finished = &Ended,
+    .stop_let_finish = &NoStop,
+    .stop_now = &NoStop,
+    .show = &NoHandle,
+    .hide = &NoHandle,
+    .get_data = &NoData,
+    .stop_by_data = &NoStopByData,
+    .is_data_in_use = &DataUnused,
+    .bind_texture = &NoTexture,
+    .show_type_one = &Nothing,
+    .resume_all = &Nothing,
+    .has_model_effects = &NoModelEffects,
+    .spawn_model_effect = &NoModelEffect,
 };
 CharaEffectServices g_effects = kEffectDefaults;
 
@@ -102,8 +132,21 @@ void NoSubTarget(CameraManager*, CCast*) {}
 bool NoStreamMode(const CameraManager*) { return false; }
 
 constexpr CharaCameraServices kCameraDefaults{
-    &NoFollowed, &NoCamera,  &NoShake,  &NoPulse,   &NoOverride, &NoRequest,   &NoOverride,   &NoFreezeTarget,
-    &NoStream,   &NoRequest, &NoChoose, &NoRequest, &NoLockOn,   &NoSubTarget, &NoStreamMode,
+    .followed_character = &NoFollowed,
+    .current_camera = &NoCamera,
+    .shake = &NoShake,
+    .start_zoom_pulse = &NoPulse,
+    .override_eye = &NoOverride,
+    .freeze_eye = &NoRequest,
+    .override_target = &NoOverride,
+    .freeze_target = &NoFreezeTarget,
+    .start_stream = &NoStream,
+    .clear_stream = &NoRequest,
+    .choose_mode = &NoChoose,
+    .stop_current = &NoRequest,
+    .find_lock_on_target = &NoLockOn,
+    .set_sub_target = &NoSubTarget,
+    .is_stream_mode = &NoStreamMode,
 };
 CharaCameraServices g_cameras = kCameraDefaults;
 

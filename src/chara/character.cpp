@@ -331,10 +331,15 @@ void CCharacter::RepairBreakStage() {}                 // 214
 // ----------------------------------------------------------- plain members
 
 CCharacter* CCharacter::FromCast(const CCast* cast) {
-  if (cast == nullptr || !IsCharacterCastKind(cast->GetKind())) return nullptr;
   // Every plain cast starts at kind 0 too: only an object built as a
   // character answers as one.
-  return dynamic_cast<CCharacter*>(const_cast<CCast*>(cast));
+  return cast != nullptr ? const_cast<CCast*>(cast)->AsCharacter() : nullptr;
+}
+
+CCharacter* CCharacter::AsCharacter() { return IsCharacterCastKind(GetKind()) ? this : nullptr; }
+
+bool CCharacter::IgnoresSlowMotion() const {
+  return IsCharacterCastKind(GetKind()) && bIgnoreSlowMotion != 0;
 }
 
 void CCharacter::SetFacing(const Float4& rotation) {
@@ -418,10 +423,6 @@ void CCharacter::SetBrain(CharaBrain* brain) {
 
 // ----------------------------------------------------------- hook queries
 
-bool IgnoresSlowMotion(const CCharacter* character) {
-  return character != nullptr && character->bIgnoreSlowMotion != 0;
-}
-
 namespace {
 
 // An attack object carries its attack's record and the gate id it was
@@ -434,6 +435,6 @@ bool TestAttackGates(CCharacter* owner, const void* attack_record, int gate_id, 
 }  // namespace
 
 const CharacterHooks* CharaCharacterHooks() {
-  static const CharacterHooks hooks{&CCharacter::FromCast, &IgnoresSlowMotion, &TestAttackGates};
+  static const CharacterHooks hooks{.run_action_timeline = &TestAttackGates};
   return &hooks;
 }

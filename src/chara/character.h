@@ -22,13 +22,12 @@
 // data blocks, all inside the object: neither loading nor the step
 // allocates.
 //
-// The virtual operations extend the cast's 45 slots to 216 and keep slot
-// order; each carries its slot number. Slots 0..44 are the cast's, kept,
-// replaced or emptied; where the character replaces a cast slot under its
-// own name (3 Step, 27 MoveAgainstField, 29 OnAttackHit) the override keeps
-// the cast's name and the character's name is a plain alias. Operations
-// whose behaviour is not built yet answer neutrally (empty, false, 0, -1 or
-// null).
+// The virtual operations extend the cast's and keep their order: the
+// cast's first, kept, replaced or emptied, then the character's own. Where
+// the character replaces a cast operation under its own name (Step,
+// MoveAgainstField, OnAttackHit) the override keeps the cast's name and the
+// character's name is a plain alias. Operations whose behaviour is not
+// built yet answer neutrally (empty, false, 0, -1 or null).
 //
 // Ownership: the character owns its embedded objects, blocks and handles;
 // it refers to, and never frees, its brain, camera manager, field
@@ -100,214 +99,441 @@ class CCharacter : public CCast {
   CCharacter(const CCharacter&) = delete;
   CCharacter& operator=(const CCharacter&) = delete;
 
-  // ------------------------------------------------- virtual slots 0..44
-  ~CCharacter() override;                                                     // 0
-  void Reset() override;                                                      // 1
-  void Release() override;                                                    // 2
-  void Update(float dt) override;                                             // 3 Step
-  void UpdateMotion(float dt) override;                                       // 4
-  void UpdateSkeleton() override;                                             // 6
-  void PostUpdate() override;                                                 // 8
-  void LateUpdateBegin() override;                                            // 9
-  void LateUpdate() override;                                                 // 10
-  void Draw(const Matrix44& view, const Matrix44& projection) override;       // 12
-  void DrawPassB(const Matrix44& view, const Matrix44& projection) override;  // 14
-  void DrawPassC(const Matrix44& view, const Matrix44& projection) override;  // 15
-  void MoveTo(Float4& p) override;                                            // 27 MoveAgainstField
-  void MoveToAlt(Float4& p) override;                                         // 28 (empty)
-  bool ReceiveAttack(CAtkObj* attack) override;                               // 29 OnAttackHit
-  void OnPositionRestored() override;                                         // 36
+  // ------------------------------------------------------ cast operations
+  ~CCharacter() override;
+  // Clears the state back to a constructed character's and makes the attack
+  // pool anew; stops the hips effect.
+  void Reset() override;
+  // Leaves the stage and frees the models, the attack pool and the damage
+  // records.
+  void Release() override;
+  // The frame's step (Step): every phase in order once appeared; a
+  // character that ignores slow motion steps only its timelines, one not
+  // yet appeared only the cast.
+  void Update(float dt) override;
+  // Plays the models' motions at the character's own time: frozen, slowed,
+  // hit-stopped or stopped at a held charge's frame.
+  void UpdateMotion(float dt) override;
+  // Also takes the body's position and heading from the body model.
+  void UpdateSkeleton() override;
+  // The late pass around the pose refresh, the facial pose, the attack and
+  // damage records, the colour fade, the vanish and the wobble.
+  void PostUpdate() override;
+  // Hides the character while the camera is too near or its timeline's hide
+  // windows say so, and fades it near the camera.
+  void LateUpdateBegin() override;
+  // The late pass with a pose refresh that swaps the model buffers.
+  void LateUpdate() override;
+  // The models (unless drawn in the second pass), then the hit-point bar.
+  void Draw(const Matrix44& view, const Matrix44& projection) override;
+  // The models of a character drawn in the second pass.
+  void DrawPassB(const Matrix44& view, const Matrix44& projection) override;
+  // Draws nothing.
+  void DrawPassC(const Matrix44& view, const Matrix44& projection) override;
+  // Moves toward p against the field's walls and floor (MoveAgainstField);
+  // without a field, inside the arena's bounds.
+  void MoveTo(Float4& p) override;
+  // Does nothing.
+  void MoveToAlt(Float4& p) override;
+  // Takes the attack's hit (OnAttackHit): deflects it, or records its
+  // damage and reaction for ApplyDamage; false when refused.
+  bool ReceiveAttack(CAtkObj* attack) override;
+  // Changes to the ground state the last move found.
+  void OnPositionRestored() override;
+  // near: outside the camera's cone or nearer to the eye than
+  // near_distance; behind: outside a wider cone; distance: from the eye to
+  // the body's centre.
   void TestCameraDistance(CCamera* camera, float near_distance, bool* near, bool* behind,
-                          float* distance) override;  // 41
-  bool IsShown() override;                            // 44
+                          float* distance) override;
+  // Not while a hide time runs.
+  bool IsShown() override;
+  // Itself, on a character cast kind.
+  CCharacter* AsCharacter() override;
+  // Its own switch, on a character cast kind.
+  bool IgnoresSlowMotion() const override;
 
-  // The character's names of the replaced cast slots.
+  // The character's names of the replaced cast operations.
   void Step(float dt) { Update(dt); }
   void MoveAgainstField(Float4& p) { MoveTo(p); }
   bool OnAttackHit(CAtkObj* attack) { return ReceiveAttack(attack); }
 
-  // ------------------------------------------------ virtual slots 45..215
-  virtual void RefreshPose();                                                                       // 45
-  virtual void DrawModels(const Matrix44& view, const Matrix44& projection);                        // 46
-  virtual void DrawHpBar(const Matrix44& view, const Matrix44& projection);                         // 47
-  virtual void Appear();                                                                            // 48
-  virtual void SetupAndResetGauges();                                                               // 49
-  virtual void Setup();                                                                             // 50
-  virtual void SetupState();                                                                        // 51
-  virtual void ResetGauges();                                                                       // 52
-  virtual void StopEffectsAndSounds(bool now);                                                      // 53
-  virtual void ResetAction(int motion_action, int motion_step);                                     // 54
-  virtual void BeginScriptedMove();                                                                 // 55
-  virtual void EndScriptedMove();                                                                   // 56
-  virtual void PlayTimedEffect(int a, int b, int c, int d, int e, int f);                           // 57
-  virtual void SetupVoice();                                                                        // 58
-  virtual bool PlayVoiceVariant(int voice_id, int priority);                                        // 59
-  virtual bool PlayVoice(int voice_row, int priority);                                              // 60
-  virtual bool PlayVoiceOfKind(int voice_kind, int priority);                                       // 61
-  virtual bool OnAttackLanded(CCast* hit, CAtkObj* attack);                                         // 62
-  virtual int GetBodyModelIndex();                                                                  // 63
-  virtual int GetHairModelIndex();                                                                  // 64
-  virtual int GetHeadModelIndex();                                                                  // 65
-  virtual int FindPartSlot(int ignored);                                                            // 66
-  virtual void SetBoneSwitchModel(int entry);                                                       // 67
-  virtual int GetBoneSwitchModel();                                                                 // 68
-  virtual int GetBoneSwitchModelB();                                                                // 69
-  virtual int GetPartModelIndex(int record);                                                        // 70
-  virtual int ReservedA();                                                                          // 71
-  virtual void ReservedB(int a, int b, int c);                                                      // 72
-  virtual void Disappear(bool unused);                                                              // 73
-  virtual void SetVisible(bool visible);                                                            // 74
-  virtual void ReservedC();                                                                         // 75
-  virtual bool IsDefeated();                                                                        // 76
-  virtual float GetSkillValue(int skill);                                                           // 77
-  virtual float GetSkillValueRaw(int skill);                                                        // 78
-  virtual void AddHp(float amount);                                                                 // 79
-  virtual void AddSkillGauge(float amount);                                                         // 80
-  virtual void AddFormGauge(float amount);                                                          // 81
-  virtual void AddPoise(float amount);                                                              // 82
-  virtual void AddDurability(float amount);                                                         // 83
-  virtual float GetPendingDamage();                                                                 // 84
-  virtual bool IsSecondForm();                                                                      // 85
-  virtual bool GetFormByteB();                                                                      // 86
-  virtual bool GetFormByteC();                                                                      // 87
-  virtual void SetIgnoresSlowMotion(uint8_t value);                                                 // 88
-  virtual int GetBossIndex();                                                                       // 89
-  virtual int PlaySoundAt(int cue, int play_kind, const Float4* position, const Float4* rotation);  // 90
-  virtual int PlayVoiceAt(const char* name, int play_kind, const Float4* position,
-                          const Float4* rotation);  // 91
+  // ------------------------------------------------- character operations
+  // Sets the current motion again at its frame, so that changed models show
+  // the pose.
+  virtual void RefreshPose();
+  // The cast's draw under the fade's shader values.
+  virtual void DrawModels(const Matrix44& view, const Matrix44& projection);
+  // The hit-point bar above the head, facing the camera.
+  virtual void DrawHpBar(const Matrix44& view, const Matrix44& projection);
+  // Enters the stage: full gauges, statuses cleared, the first action or
+  // the one already set.
+  virtual void Appear();
+  virtual void SetupAndResetGauges();
+  // SetupState.
+  virtual void Setup();
+  // Clears the action, movement, target and request state for a new
+  // appearance.
+  virtual void SetupState();
+  // Full hit points, skill gauge and durability; the form gauge and the
+  // build-ups empty.
+  virtual void ResetGauges();
+  // Stops the held and knock effects and undoes the field's dimming and
+  // focus blur.
+  virtual void StopEffectsAndSounds(bool now);
+  // Ends the action and plays the motion of the given action and step with
+  // the action at idle.
+  virtual void ResetAction(int motion_action, int motion_step);
+  // A stage event takes over the moves, and gives them back (the playable
+  // characters; empty here).
+  virtual void BeginScriptedMove();
+  virtual void EndScriptedMove();
+  // Does nothing.
+  virtual void PlayTimedEffect(int a, int b, int c, int d, int e, int f);
+  // Takes the voice player of the character's name and the head bone it
+  // speaks from.
+  virtual void SetupVoice();
+  // A cue of the voice set by index, at the voice position; false when none
+  // plays.
+  virtual bool PlayVoiceVariant(int voice_id, int priority);
+  // The voice set's row of an action.
+  virtual bool PlayVoice(int voice_row, int priority);
+  // The row the voice set gives for a kind of voice.
+  virtual bool PlayVoiceOfKind(int voice_kind, int priority);
+  // Records a hit of the character's attack in the landed-hit record; true
+  // when it defeated the struck character.
+  virtual bool OnAttackLanded(CCast* hit, CAtkObj* attack);
+  // The body entry; -1 without one.
+  virtual int GetBodyModelIndex();
+  // Entry 0 when it has variants, else the head's.
+  virtual int GetHairModelIndex();
+  // Entry 1 when it has variants, else the body's.
+  virtual int GetHeadModelIndex();
+  // Always -1.
+  virtual int FindPartSlot(int ignored);
+  // The model entry whose bones are hidden, all but the "ido" bone, while
+  // the character is hidden.
+  virtual void SetBoneSwitchModel(int entry);
+  virtual int GetBoneSwitchModel();
+  // The same entry.
+  virtual int GetBoneSwitchModelB();
+  // The model entry of a record of the part table; -1 outside it.
+  virtual int GetPartModelIndex(int record);
+  // 0.
+  virtual int ReservedA();
+  // Does nothing.
+  virtual void ReservedB(int a, int b, int c);
+  // Leaves the stage and stops the held and knock effects.
+  virtual void Disappear(bool unused);
+  // Also hides the switch model's bones and the status effects, or shows
+  // them again.
+  virtual void SetVisible(bool visible);
+  // Does nothing.
+  virtual void ReservedC();
+  // No hit points left.
+  virtual bool IsDefeated();
+  // A skill's value from the playable characters' skill table (0 here); Raw
+  // without the equipment's halving.
+  virtual float GetSkillValue(int skill);
+  virtual float GetSkillValueRaw(int skill);
+  // Kept within 0 and the maximum; an immortal character keeps 1.
+  virtual void AddHp(float amount);
+  // Kept within 0 and the maximum; abilities and equipment double or refuse
+  // gains.
+  virtual void AddSkillGauge(float amount);
+  // Kept within 0 and 100; without the form ability a gain empties the
+  // gauge.
+  virtual void AddFormGauge(float amount);
+  // Kept within 0 and the scaled maximum.
+  virtual void AddPoise(float amount);
+  // Kept within 0 and the maximum.
+  virtual void AddDurability(float amount);
+  // The damage recorded for the next ApplyDamage.
+  virtual float GetPendingDamage();
+  // The playable characters' form flags: the second form is out, and two
+  // more (false here).
+  virtual bool IsSecondForm();
+  virtual bool GetFormByteB();
+  virtual bool GetFormByteC();
+  // The switch IgnoresSlowMotion reads.
+  virtual void SetIgnoresSlowMotion(uint8_t value);
+  // The boss number; -1 for an ordinary character.
+  virtual int GetBossIndex();
+  // Plays the cue there; the camera's focus is heard at the listener.
+  virtual int PlaySoundAt(int cue, int play_kind, const Float4* position, const Float4* rotation);
+  // Plays the named action cue there; the answer names the playing sound
+  // slot (to stop it), -1 for none.
+  virtual int PlayVoiceAt(const char* name, int play_kind, const Float4* position, const Float4* rotation);
+  // Plays an effect on the body at the attachment bone, in the effect's
+  // colour; the handle.
   virtual int SpawnEffect(int effect_id, int attachment, const Float4* scale, int colour_channel,
-                          uint8_t flag);  // 92
+                          uint8_t flag);
+  // Plays an effect at a position; the handle.
   virtual int SpawnEffectAt(int effect_id, const Float4& position, const Float4* rotation,
-                            const Float4* scale, int colour_channel, uint8_t flag);  // 93
-  virtual void StopEffect(int handle, bool now);                                     // 94
-  virtual bool SetPosition(const Float4& position);                                  // 95
-  virtual bool GetPosition(Float4* out);                                             // 96
-  virtual bool SetRotation(const Float4& angles);                                    // 97
-  virtual bool GetRotation(Float4* out);                                             // 98
-  virtual bool SetScale(const Float4& scale);                                        // 99
-  virtual bool GetScale(Float4* out);                                                // 100
-  virtual void UpdateBrain();                                                        // 101
-  virtual CCharacter* UpdateTarget(float range, float angle, bool boss_only);        // 102
-  virtual void InitStatus(int unused);                                               // 103
-  virtual void ShowSwitchedBones();                                                  // 104
-  virtual CCharacter* GetOtherForm();                                                // 105
-  virtual const void* GetCommonAttackData();                                         // 106
-  virtual void StopAction();                                                         // 107
-  virtual bool ReturnToIdle();                                                       // 108
-  virtual bool RequestSwitch1();                                                     // 109
-  virtual bool RequestSwitch2();                                                     // 110
-  virtual bool Move(const Float4& direction);                                        // 111
-  virtual bool StartWalk(int direction_kind);                                        // 112
-  virtual bool TurnToward(const Float4& direction);                                  // 113
-  virtual bool SetTarget(CCast* target);                                             // 114
-  virtual bool ClearTarget();                                                        // 115
-  virtual bool StartRun();                                                           // 116
-  virtual bool Jump();                                                               // 117
-  virtual bool HoldAttack(int input);                                                // 118
-  virtual bool Attack(int attack_kind);                                              // 119
-  virtual bool StartScriptedAction(int action, int step);                            // 120
-  virtual bool StartSpecial();                                                       // 121
-  virtual void StepToward(const Float4& direction, float speed);                     // 122
-  virtual void WalkToward(const Float4& direction);                                  // 123
-  virtual bool Struggle();                                                           // 124
-  virtual bool StartDefeat();                                                        // 125
-  virtual bool GetWindowValue(float* out);                                           // 126
-  virtual bool GetHoverValue(int32_t* out);                                          // 127
-  virtual bool CanSteer();                                                           // 128
-  virtual bool CanStartAction(int action, int step);                                 // 129
+                            const Float4* scale, int colour_channel, uint8_t flag);
+  // At once, or letting it finish.
+  virtual void StopEffect(int handle, bool now);
+  // The cast's position, rotation and scale; each answers true.
+  virtual bool SetPosition(const Float4& position);
+  virtual bool GetPosition(Float4* out);
+  virtual bool SetRotation(const Float4& angles);
+  virtual bool GetRotation(Float4* out);
+  virtual bool SetScale(const Float4& scale);
+  virtual bool GetScale(Float4* out);
+  // Lets the brain steer (unless paused or switched out), then tests the
+  // link rules.
+  virtual void UpdateBrain();
+  // The held target while it stands; else the nearest enemy within the
+  // range and the angle about the heading (bosses only when asked).
+  virtual CCharacter* UpdateTarget(float range, float angle, bool boss_only);
+  // The default status: 100 hit points, skill, attack and defence, 50
+  // poise, speed 48.
+  virtual void InitStatus(int unused);
+  // Shows every bone of the switch models.
+  virtual void ShowSwitchedBones();
+  // The linked other form of a playable character; null here.
+  virtual CCharacter* GetOtherForm();
+  // The shared attack data of a story character; null here.
+  virtual const void* GetCommonAttackData();
+  // Ends the action (action -1).
+  virtual void StopAction();
+  // Idle on the ground, falling in the air; stops moving and resets the
+  // face.
+  virtual bool ReturnToIdle();
+  // Asks for the switch to the other form; false when it may not switch
+  // now.
+  virtual bool RequestSwitch1();
+  // Asks for the switch out; false unless free to switch.
+  virtual bool RequestSwitch2();
+  // Steers and walks or runs along the direction; false when it cannot walk
+  // now.
+  virtual bool Move(const Float4& direction);
+  // Walks in one of the four directions (0..3) when walking may start.
+  virtual bool StartWalk(int direction_kind);
+  // Turns the heading's goal toward the direction by at most a turn step.
+  virtual bool TurnToward(const Float4& direction);
+  // Locks onto the target; refused while dead.
+  virtual bool SetTarget(CCast* target);
+  // Drops the target and its marker.
+  virtual bool ClearTarget();
+  // Runs when running may start.
+  virtual bool StartRun();
+  // Jumps (again in the air), or else a quick jump.
+  virtual bool Jump();
+  // Holds charge input 0 or 1; true while a charge of that input runs or
+  // can start.
+  virtual bool HoldAttack(int input);
+  // An attack of the input kind when attacking may start; a charge kind
+  // (12, 13) is buffered and answers false.
+  virtual bool Attack(int attack_kind);
+  // A stage event's action and step, for a character that ignores slow
+  // motion.
+  virtual bool StartScriptedAction(int action, int step);
+  // The link special, when it may start.
+  virtual bool StartSpecial();
+  // Pushes the character along the direction at the speed and turns it that
+  // way.
+  virtual void StepToward(const Float4& direction, float speed);
+  // StepToward at 0.3 of the move speed.
+  virtual void WalkToward(const Float4& direction);
+  // Shortens a hold status.
+  virtual bool Struggle();
+  // The last defeat step; an enemy fades out.
+  virtual bool StartDefeat();
+  // Twice the word of the attack's value window the motion frame is in.
+  virtual bool GetWindowValue(float* out);
+  // The attack's hover word, when it has one.
+  virtual bool GetHoverValue(int32_t* out);
+  // Whether the action step, or an attack's steer window, lets the input
+  // turn the character.
+  virtual bool CanSteer();
+  // Whether the action (at the step; -1 any) may start now, by statuses,
+  // mode and the running action.
+  virtual bool CanStartAction(int action, int step);
   // Whether an attack of the input kind is available now; the outputs (each
   // may be null) name the cell and the attack state it belongs to, and the
   // skill cost (written only for kinds 17..19).
   virtual bool HasAttack(int attack_kind, int32_t* out_group = nullptr, int32_t* out_row = nullptr,
-                         int32_t* out_cell = nullptr, int32_t* out_slot = nullptr,
-                         float* out_cost = nullptr);  // 130
-  virtual bool CanStartSpecial();                     // 131
-  virtual bool CanSwitchOut();                        // 132
-  virtual bool IsFreeToSwitch();                      // 133
-  virtual void StartIdle();                           // 134
-  virtual void StartIdleVariant();                    // 135
-  virtual void StartAction(int action, int step, CameraManager* camera, int attack_kind,
-                           bool keep_frame);                                                         // 136
-  virtual void OnActionStep(int action, int step);                                                   // 137
-  virtual void ChangeMode(int mode);                                                                 // 138
-  virtual void EndAction(int ending_action, int next_action, bool keep_frame);                       // 139
-  virtual void StopTimedEffects(bool clear_marks);                                                   // 140
-  virtual bool HasMotion(int motion_id);                                                             // 141
-  virtual bool HasCameraMotion(int motion_id);                                                       // 142
-  virtual bool HasActionMotion(int action, int step);                                                // 143
-  virtual bool HasActionCameraMotion(int action, int step);                                          // 144
-  virtual void SetMotion(int action, int step, bool keep_frame, CameraManager* camera);              // 145
-  virtual void SetMotionFrame(float frame);                                                          // 146
-  virtual void UpdateTimers();                                                                       // 147
-  virtual void UpdateStatusEffects();                                                                // 148
-  virtual void ApplyDamage();                                                                        // 149
-  virtual void UpdateGauges();                                                                       // 150
-  virtual void UpdateTurn();                                                                         // 151
-  virtual void ApplyVelocity();                                                                      // 152
-  virtual void UpdateLockOn();                                                                       // 153
-  virtual void UpdateAction();                                                                       // 154
-  virtual void OnFormAttack();                                                                       // 155
-  virtual void UpdateTimedEffects();                                                                 // 156
-  virtual void UpdateTimedVoices();                                                                  // 157
-  virtual void UpdateMovement();                                                                     // 158
-  virtual void ApplyGravity();                                                                       // 159
-  virtual void CheckFallOut();                                                                       // 160
-  virtual void StepTimelines();                                                                      // 161
-  virtual void UpdateLateEffects();                                                                  // 162
-  virtual bool StartBufferedAttack(bool run_workers);                                                // 163
-  virtual float GetChargeHoldFrame(float frame_time);                                                // 164
-  virtual bool SpawnAttack(int attack_kind, int window, float life_time, int param, CAtkObj** out);  // 165
-  virtual bool FireProjectile(int event_index, int param);                                           // 166
-  virtual bool IsImmuneTo(int attack_kind);                                                          // 167
-  virtual float GetDamageTakenPercent();                                                             // 168
-  virtual float GetSpeedRate();                                                                      // 169
-  virtual float GetAttackPower(int unused_kind);                                                     // 170
-  virtual float GetDefence();                                                                        // 171
-  virtual float GetTurnStep();                                                                       // 172
-  virtual int32_t GetPartTableValueA();                                                              // 173
-  virtual int32_t GetPartTableValueB();                                                              // 174
-  virtual int GetPartId(int record);                                                                 // 175
-  virtual int FindPartByKey(uint32_t key, Matrix44** out_matrix);                                    // 176
-  virtual int32_t GetOwnPartTableValueA();                                                           // 177
-  virtual int32_t GetOwnPartTableValueB();                                                           // 178
-  virtual bool IsPartShown(int record);                                                              // 179
-  virtual int GetExtraPartId(int accessory);                                                         // 180
-  virtual int FindExtraPartByKey(uint32_t key, Matrix44** out_matrix);                               // 181
-  virtual bool IsExtraPartShown(int accessory);                                                      // 182
-  virtual int GetExtraPartIdB(int accessory);                                                        // 183
-  virtual int GetExtraPartIdC(int accessory);                                                        // 184
-  virtual Matrix44* GetPartMatrix(int record);                                                       // 185
-  virtual Matrix44* GetExtraPartMatrix(int accessory);                                               // 186
-  virtual PartRecord* GetPartRecord(int record);                                                     // 187
-  virtual AccessoryPartRecord* GetExtraPartRecord(int accessory);                                    // 188
-  virtual int GetPartCount();                                                                        // 189
-  virtual int GetExtraPartCapacity();                                                                // 190
-  virtual int GetCharaAccCount();                                                                    // 191
-  virtual int GetCosAccCount();                                                                      // 192
-  virtual const void* FindLevelEntry(int level);                                                     // 193
-  virtual CCharacter* BindData();                                                                    // 194
-  virtual bool LoadAttackData(AttackData* data, AttackTable* table, const uint8_t* entry,
-                              int32_t size);                                             // 195
-  virtual bool LoadCharacterRecord(MotionSet* set, const uint8_t* entry, int32_t size);  // 196
-  virtual bool LoadRecord101(AiRecord* record, const uint8_t* entry, int32_t size);      // 197
-  virtual void LoadParamEntries(const uint8_t* entry, int32_t size);                     // 198
-  virtual void GetLevelRange(int32_t* highest, int32_t* lowest);                         // 199
-  virtual void SetPartScales(const uint8_t* entry, int32_t size);                        // 200
-  virtual void BuildPartMatrices(int32_t key);                                           // 201
-  virtual void SetLinkRules(const uint8_t* entry, int32_t size);                         // 202
-  virtual int32_t GetReadyLinkValue();                                                   // 203
-  virtual void UpdateLinkRules();                                                        // 204
-  virtual void TakeLinkSlot(int slot, int32_t* out_param);                               // 205
-  virtual FacialController* GetFacialController();                                       // 206
-  virtual bool HasFacialPatterns();                                                      // 207
-  virtual void SetViewPoints(const Float4& a, const Float4& b);                          // 208
-  virtual void UpdateColourFade();                                                       // 209
-  virtual void UpdateNearFade(bool visible, bool locked, float eye_distance);            // 210
-  virtual float GetCritRate();                                                           // 211
-  virtual void CommitBreakStage();                                                       // 212
-  virtual void SetBreakStage(int stage);                                                 // 213
-  virtual void RepairBreakStage();                                                       // 214
-  virtual void GetVoicePosition(VoicePlacement* out);                                    // 215
+                         int32_t* out_cell = nullptr, int32_t* out_slot = nullptr, float* out_cost = nullptr);
+  // On the ground and free, with the other form ready and half the form
+  // gauge.
+  virtual bool CanStartSpecial();
+  // Whether a playable character may switch form now, and whether nothing
+  // holds it from switching (false here).
+  virtual bool CanSwitchOut();
+  virtual bool IsFreeToSwitch();
+  // The idle's step 0.
+  virtual void StartIdle();
+  // The idle's step 2.
+  virtual void StartIdleVariant();
+  // Ends the action and starts the given one at the step, with its motion,
+  // velocity, voice and effects; a dead character goes to its defeat
+  // instead.
+  virtual void StartAction(int action, int step, CameraManager* camera, int attack_kind, bool keep_frame);
+  // Told when a step is started by hand (the quick jump); nothing here.
+  virtual void OnActionStep(int action, int step);
+  // Between ground and air, with the step a landing or a fall starts.
+  virtual void ChangeMode(int mode);
+  // Ends the action: its attack objects, air velocity and carrier as the
+  // next action needs.
+  virtual void EndAction(int ending_action, int next_action, bool keep_frame);
+  // Stops the timeline's effects and sounds; with clear_marks also the kept
+  // ones, and forgets what played once.
+  virtual void StopTimedEffects(bool clear_marks);
+  // Whether a motion id has a body motion, and a camera motion; then the
+  // same for an action step's motion.
+  virtual bool HasMotion(int motion_id);
+  virtual bool HasCameraMotion(int motion_id);
+  virtual bool HasActionMotion(int action, int step);
+  virtual bool HasActionCameraMotion(int action, int step);
+  // Plays the motion of the action and step on the body and parts, with its
+  // timeline and camera motion.
+  virtual void SetMotion(int action, int step, bool keep_frame, CameraManager* camera);
+  // On the body and the parts that play the motion.
+  virtual void SetMotionFrame(float frame);
+  // The step's clocks: action, mode, poise, hit chain and status timers.
+  virtual void UpdateTimers();
+  // Ends the build-ups and statuses whose time is out and moves their
+  // effects.
+  virtual void UpdateStatusEffects();
+  // Applies the recorded damage: hit points, reaction, popups, camera
+  // shake.
+  virtual void ApplyDamage();
+  // The abilities' refills and the form gauge's drain in the second form.
+  virtual void UpdateGauges();
+  // Turns the heading toward its goal at the action step's (or the
+  // attack's) rate.
+  virtual void UpdateTurn();
+  // The step's move from the velocity.
+  virtual void ApplyVelocity();
+  // Keeps, replaces or drops the locked target.
+  virtual void UpdateLockOn();
+  // The running action's rules: the next action or step once its motion
+  // ends or the input asks.
+  virtual void UpdateAction();
+  // Told of a form attack; nothing here.
+  virtual void OnFormAttack();
+  // Starts and stops the timeline's effects and sounds that this frame
+  // passed.
+  virtual void UpdateTimedEffects();
+  virtual void UpdateTimedVoices();
+  // The step's move from the action, the root motion and the input, with
+  // acceleration.
+  virtual void UpdateMovement();
+  // The action step's (or the attack's) gravity; none on the ground.
+  virtual void ApplyGravity();
+  // Puts a fallen-out character back at its last ground; an enemy dies.
+  virtual void CheckFallOut();
+  // The face, the timed effects and sounds, the movement and the action.
+  virtual void StepTimelines();
+  // Charge timing, carry time, poise mode and the timeline's ground snap.
+  virtual void UpdateLateEffects();
+  // Starts the buffered attack kinds, unless an attack runs outside its
+  // cancel window.
+  virtual bool StartBufferedAttack(bool run_workers);
+  // The frame a held charge stops the motion at; -1 when none is held.
+  virtual float GetChargeHoldFrame(float frame_time);
+  // An attack object of the action's attack window; false when gated or
+  // without a hit area.
+  virtual bool SpawnAttack(int attack_kind, int window, float life_time, int param, CAtkObj** out);
+  // The projectile of the action's event, from the body or a part.
+  virtual bool FireProjectile(int event_index, int param);
+  // Whether an attack of the kind cannot hurt the character now (statuses,
+  // invincible steps, deflection).
+  virtual bool IsImmuneTo(int attack_kind);
+  // The damage taken per 100 of defence, after modifiers and statuses.
+  virtual float GetDamageTakenPercent();
+  // The speed modifiers' rate.
+  virtual float GetSpeedRate();
+  // After the modifiers and the power status.
+  virtual float GetAttackPower(int unused_kind);
+  // After the modifiers.
+  virtual float GetDefence();
+  // The degrees a step may turn: 8 times the step time.
+  virtual float GetTurnStep();
+  // The weapon key and second word of the part table in use; 0 without one.
+  virtual int32_t GetPartTableValueA();
+  virtual int32_t GetPartTableValueB();
+  // The part slot of a record in use; -1 for none.
+  virtual int GetPartId(int record);
+  // The part slot (and matrix) of the part with the key; -1 for none.
+  virtual int FindPartByKey(uint32_t key, Matrix44** out_matrix);
+  // The weapon key and second word of the character's own part table.
+  virtual int32_t GetOwnPartTableValueA();
+  virtual int32_t GetOwnPartTableValueB();
+  // Whether the record in use is shown now.
+  virtual bool IsPartShown(int record);
+  // The part slot of an accessory record; -1 for none.
+  virtual int GetExtraPartId(int accessory);
+  // The part slot (and matrix) of the accessory with the key; -1 for none.
+  virtual int FindExtraPartByKey(uint32_t key, Matrix44** out_matrix);
+  // True outside the accessory records.
+  virtual bool IsExtraPartShown(int accessory);
+  // Both as GetExtraPartId.
+  virtual int GetExtraPartIdB(int accessory);
+  virtual int GetExtraPartIdC(int accessory);
+  // The matrix of a weapon part; null for any other.
+  virtual Matrix44* GetPartMatrix(int record);
+  // The matrix of an accessory part; null for any other.
+  virtual Matrix44* GetExtraPartMatrix(int accessory);
+  // The record in use; null outside them.
+  virtual PartRecord* GetPartRecord(int record);
+  // Null outside the four accessory records.
+  virtual AccessoryPartRecord* GetExtraPartRecord(int accessory);
+  // The part table's record count.
+  virtual int GetPartCount();
+  // The four accessory records.
+  virtual int GetExtraPartCapacity();
+  // The accessory counts of the character and of its costume.
+  virtual int GetCharaAccCount();
+  virtual int GetCosAccCount();
+  // The level's entry, else the lowest level's; null without entries.
+  virtual const void* FindLevelEntry(int level);
+  // Points the data references at the character's own blocks.
+  virtual CCharacter* BindData();
+  // Reads the attack table and data from an entry; a refused entry leaves
+  // both empty.
+  virtual bool LoadAttackData(AttackData* data, AttackTable* table, const uint8_t* entry, int32_t size);
+  // Reads the motion set; a refused entry leaves it empty.
+  virtual bool LoadCharacterRecord(MotionSet* set, const uint8_t* entry, int32_t size);
+  // Reads the AI record; a refused entry leaves it empty.
+  virtual bool LoadRecord101(AiRecord* record, const uint8_t* entry, int32_t size);
+  // Takes the parameter head, the level entries (in place) and the
+  // character id.
+  virtual void LoadParamEntries(const uint8_t* entry, int32_t size);
+  // The highest and lowest levels of the level entries.
+  virtual void GetLevelRange(int32_t* highest, int32_t* lowest);
+  // Takes the part scale items (in place), the gauge height and the scale
+  // class, and applies them.
+  virtual void SetPartScales(const uint8_t* entry, int32_t size);
+  // Applies the scale items of the key to the body's bones and the body.
+  virtual void BuildPartMatrices(int32_t key);
+  // Takes the link rules (in place) and fills the link slots they name.
+  virtual void SetLinkRules(const uint8_t* entry, int32_t size);
+  // The value of the first ready, untaken link slot; 0 for none.
+  virtual int32_t GetReadyLinkValue();
+  // Tests the rules of the waiting link slots and marks those met ready.
+  virtual void UpdateLinkRules();
+  // Takes a ready link slot and gives its parameter.
+  virtual void TakeLinkSlot(int slot, int32_t* out_param);
+  // A playable character's face; null and false here.
+  virtual FacialController* GetFacialController();
+  virtual bool HasFacialPatterns();
+  // The stored camera position and rotation.
+  virtual void SetViewPoints(const Float4& a, const Float4& b);
+  // Steps the colour fade.
+  virtual void UpdateColourFade();
+  // Fades, then hides, the character while it is out of view or the camera
+  // too near.
+  virtual void UpdateNearFade(bool visible, bool locked, float eye_distance);
+  // The critical-hit rate.
+  virtual float GetCritRate();
+  // The break stages of a playable character's armour; nothing here.
+  virtual void CommitBreakStage();
+  virtual void SetBreakStage(int stage);
+  virtual void RepairBreakStage();
+  // Where the voice comes from: the voice bone, facing the heading; the
+  // camera's focus is not placed.
+  virtual void GetVoicePosition(VoicePlacement* out);
 
   // ---------------------------------------------------- plain members
   // The cast as a character: null for a null cast and for a cast whose kind
@@ -1148,9 +1374,6 @@ bool IsCharacterDead(const CCharacter* character);
 // The attack pool's hit callback: the owner's OnAttackLanded when the owner
 // is a character, then the projectile pool's hit count in every case.
 void CharacterHitCallback(CCast* owner, CCharacter* hit, CAtkObj* attack);
-
-// The character's switch that makes it ignore the per-cast slow motion.
-bool IgnoresSlowMotion(const CCharacter* character);
 
 // The table the program registers with SetCharacterHooks.
 const CharacterHooks* CharaCharacterHooks();

@@ -7,6 +7,7 @@
 
 #include "cast/atk_ctrl.h"
 #include "cast/attack.h"
+#include "cast/attack_codes.h"
 #include "cast/projectile.h"
 #include "chara/chara_data.h"
 #include "chara/character.h"

@@ -440,7 +440,7 @@ void CCharacter::ReactToHit(int mode, bool) {
       default:
         if (vKnockVelocity.y > 16.0f || iMode == 2) {
           StartAction(kDamageAction, 18, nullptr, -1, false);
-        } else if (!dead || IgnoresSlowMotion(this)) {
+        } else if (!dead || bIgnoreSlowMotion != 0) {
           const int step = 2 + iKnockDirection + (r.iReaction == 1 ? 4 : 0);
           if (HasActionMotion(kDamageAction, step)) {
             StartAction(kDamageAction, step, nullptr, -1, false);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cast/attack_codes.h"
 #include "cast/cast_ctrl.h"
 #include "chara/action_ids.h"
 #include "chara/camera_services.h"

@@ -495,11 +495,24 @@ const float* Anim2DProjectionMatrix() { return g_state.projection; }
 
 const FacePortOps& Anim2DPortOps() {
   static const FacePortOps ops = {
-      &Anim2DCreateGrid,      &Anim2DCreateMesh,      &Anim2DFreeMesh,     &Anim2DSetPositions,
-      &Anim2DGetMeshVertices, &Anim2DSetMeshIndices,  &Anim2DSetTexCoords, &Anim2DSetVertexColours,
-      &Anim2DSetMeshColour,   &Anim2DPackMeshColours, &Anim2DDrawGrid,     &Anim2DDrawIfTextured,
-      &Anim2DSetTexture,      &Anim2DSetWorldMatrix,  &Anim2DBeginOutput,  &Anim2DSetBlend,
-      &Anim2DSetStencil,      &Anim2DMaskRegion,
+      .create_grid = &Anim2DCreateGrid,
+      .create_mesh = &Anim2DCreateMesh,
+      .free_mesh = &Anim2DFreeMesh,
+      .set_positions = &Anim2DSetPositions,
+      .get_vertices = &Anim2DGetMeshVertices,
+      .set_indices = &Anim2DSetMeshIndices,
+      .set_tex_coords = &Anim2DSetTexCoords,
+      .set_vertex_colours = &Anim2DSetVertexColours,
+      .set_mesh_colour = &Anim2DSetMeshColour,
+      .pack_colours = &Anim2DPackMeshColours,
+      .draw_grid = &Anim2DDrawGrid,
+      .draw_if_textured = &Anim2DDrawIfTextured,
+      .set_texture = &Anim2DSetTexture,
+      .set_world_matrix = &Anim2DSetWorldMatrix,
+      .begin_output = &Anim2DBeginOutput,
+      .set_blend = &Anim2DSetBlend,
+      .set_stencil = &Anim2DSetStencil,
+      .mask_region = &Anim2DMaskRegion,
   };
   return ops;
 }

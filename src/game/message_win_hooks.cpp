@@ -11,8 +11,17 @@ bool Closed() { return true; }
 int NoAnswer() { return -1; }
 int FirstPage() { return 0; }
 
-constexpr MessageWinHooks kNoMessageWin{&NoText,  &NoPages, &NoDefault, &Nothing,  &NoOpen,
-                                        &Nothing, &Closed,  &NoAnswer,  &FirstPage};
+constexpr MessageWinHooks kNoMessageWin{
+    .set_text = &NoText,
+    .set_pages = &NoPages,
+    .set_default = &NoDefault,
+    .set_lead_voice = &Nothing,
+    .open = &NoOpen,
+    .close_wait = &Nothing,
+    .is_closed = &Closed,
+    .get_answer = &NoAnswer,
+    .get_page = &FirstPage,
+};
 MessageWinHooks g_message_win = kNoMessageWin;
 
 template <class F>

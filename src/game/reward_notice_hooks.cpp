@@ -7,7 +7,12 @@ int NoLine7() { return -1; }
 void NoTutorial(int) {}
 bool Idle() { return true; }
 
-constexpr RewardNoticeHooks kNoHooks{&NoLine3, &NoLine7, &NoTutorial, &Idle};
+constexpr RewardNoticeHooks kNoHooks{
+    .play_chara_voice_line3 = &NoLine3,
+    .play_random_chara_voice_line7 = &NoLine7,
+    .start_tutorial = &NoTutorial,
+    .is_tutorial_idle = &Idle,
+};
 RewardNoticeHooks g_hooks = kNoHooks;
 
 }  // namespace

@@ -12,8 +12,17 @@ bool NoSlotChosen() { return false; }
 int NoSlot() { return -1; }
 
 constexpr SaveLoadWinHooks kNoSaveLoadWin{
-    &Nothing,     &Nothing,   &Nothing, &Nothing,      &Nothing, &OpenNothing,
-    &OpenNothing, &SetNoRows, &Closed,  &NoSlotChosen, &NoSlot,
+    .init = &Nothing,
+    .bind = &Nothing,
+    .move = &Nothing,
+    .release = &Nothing,
+    .draw = &Nothing,
+    .open_save = &OpenNothing,
+    .open_load = &OpenNothing,
+    .set_rows = &SetNoRows,
+    .is_closed = &Closed,
+    .is_slot_chosen = &NoSlotChosen,
+    .get_chosen_slot = &NoSlot,
 };
 SaveLoadWinHooks g_save_load_win = kNoSaveLoadWin;
 

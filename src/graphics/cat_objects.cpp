@@ -168,5 +168,10 @@ CRmo* GetCatMotion(const CatAssetInfo* slot, const char* name, int32_t n) {
 }
 
 CatObjectHooks RendererCatObjectHooks() {
-  return {&RendererCreateCatObjects, &RendererBuildCatObjects, &RendererReleaseCatObjects, &GetCatTexture};
+  return {
+      .create = &RendererCreateCatObjects,
+      .build = &RendererBuildCatObjects,
+      .release = &RendererReleaseCatObjects,
+      .texture = &GetCatTexture,
+  };
 }

@@ -60,17 +60,17 @@ CSaveLoadWin* GetSaveLoadWin() { return &g_save_load_win; }
 
 const SaveLoadWinHooks* MenuSaveLoadWinHooks() {
   static const SaveLoadWinHooks hooks{
-      [] { GetSaveLoadWin()->Init(); },
-      [] { GetSaveLoadWin()->Bind(); },
-      [] { GetSaveLoadWin()->Move(); },
-      [] { GetSaveLoadWin()->Release(); },
-      [] { GetSaveLoadWin()->Draw(); },
-      [](const SaveSlotRow* rows, int count) { GetSaveLoadWin()->OpenSave(rows, count); },
-      [](const SaveSlotRow* rows, int count) { GetSaveLoadWin()->OpenLoad(rows, count); },
-      [](const SaveSlotRow* rows) { GetSaveLoadWin()->SetRows(rows); },
-      [] { return GetSaveLoadWin()->IsClosed(); },
-      [] { return GetSaveLoadWin()->IsSlotChosen(); },
-      [] { return GetSaveLoadWin()->GetChosenSlot(); },
+      .init = [] { GetSaveLoadWin()->Init(); },
+      .bind = [] { GetSaveLoadWin()->Bind(); },
+      .move = [] { GetSaveLoadWin()->Move(); },
+      .release = [] { GetSaveLoadWin()->Release(); },
+      .draw = [] { GetSaveLoadWin()->Draw(); },
+      .open_save = [](const SaveSlotRow* rows, int count) { GetSaveLoadWin()->OpenSave(rows, count); },
+      .open_load = [](const SaveSlotRow* rows, int count) { GetSaveLoadWin()->OpenLoad(rows, count); },
+      .set_rows = [](const SaveSlotRow* rows) { GetSaveLoadWin()->SetRows(rows); },
+      .is_closed = [] { return GetSaveLoadWin()->IsClosed(); },
+      .is_slot_chosen = [] { return GetSaveLoadWin()->IsSlotChosen(); },
+      .get_chosen_slot = [] { return GetSaveLoadWin()->GetChosenSlot(); },
   };
   return &hooks;
 }

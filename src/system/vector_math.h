@@ -110,9 +110,7 @@ float* Float2ComponentRef(Float2* v, int index);
 // Leaves the contents as they are (element constructor of matrix arrays).
 Matrix44* ConstructMatrix(Matrix44* m);
 Matrix44* CopyMatrix(Matrix44* out, const Matrix44* m);
-inline Matrix44* AssignMatrix44(Matrix44* out, const Matrix44* m) { return CopyMatrix(out, m); }
 Matrix44* SetIdentityMatrix(Matrix44* out);
-inline Matrix44* InitIdentityMatrix(Matrix44* out) { return SetIdentityMatrix(out); }
 inline Matrix44* SetIdentityMatrix44(Matrix44* out) { return SetIdentityMatrix(out); }
 Matrix44* ZeroMatrix(Matrix44* out);
 // Row n of m for n in 0..3.
@@ -126,9 +124,9 @@ Float4* GetMatrixScale(Float4* out, const Matrix44* m);
 
 // out = a x b
 Matrix44* MultiplyMatrices(Matrix44* out, const Matrix44* a, const Matrix44* b);
-// out = n x m (n applied first); out is the second argument and is answered.
+// out = m x n (m applied first); out is the second argument and is answered.
 inline Matrix44* MatrixProduct(const Matrix44* m, Matrix44* out, const Matrix44* n) {
-  return MultiplyMatrices(out, n, m);
+  return MultiplyMatrices(out, m, n);
 }
 // out = (p.x, p.y, p.z, 1) x m in x, y and z; out.w = 0. out is the second
 // argument and is answered.
@@ -193,14 +191,6 @@ inline Matrix44* MakeRotationMatrixFromAngles(Matrix44* out, float x, float y, f
   const Float4 angles{x, y, z, 0.0f};
   return MakeRotationMatrix(out, &angles);
 }
-// Copies the sixteen floats; answers the destination.
-inline Matrix44* CopyMatrixTo(Matrix44* destination, const Matrix44* source) {
-  return CopyMatrix(destination, source);
-}
-// out = a x b (a applied first); out is the second argument and is answered.
-inline Matrix44* MultiplyMatricesInto(const Matrix44* a, Matrix44* out, const Matrix44* b) {
-  return MultiplyMatrices(out, a, b);
-}
 // out = (v.x, v.y, v.z, 1) x m on all four lanes, with no division by w.
 Float4* TransformPointByMatrix(Float4* out, const Matrix44* m, const Float4* v);
 // Single lanes, in place.
@@ -234,6 +224,12 @@ Float4* RotateVectorY(Float4* out, const Float4* v, float a);
 Matrix44* RotationAxisMatrix(Matrix44* out, const Float4* axis, float a);
 // out = the transpose of m; out may be m.
 Matrix44* TransposeMatrix(Matrix44* out, const Matrix44* m);
+// out = m x a uniform scaling matrix of s (every row's x, y and z scaled,
+// w kept). A null out or m does nothing.
+void ScaleMatrixUniform(Matrix44* out, const Matrix44* m, float s);
+// out = (v.x, v.y, v.z, 0) x m: the direction turned (and scaled) by the
+// matrix, its translation left out. Answers out.
+Float4* TransformDirection(Float4* out, const Matrix44* m, const Float4* v);
 // The four-lane dot product of a and b in every lane.
 Float4 DotVectors4Splat(const Float4* a, const Float4* b);
 // Zeroes record[0] and record[1].

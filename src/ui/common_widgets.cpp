@@ -10,7 +10,6 @@
 #include "graphics/rmd.h"
 #include "graphics/text_draw.h"
 #include "ui/common_ui.h"
-#include "ui/scale_matrix_hook.h"
 
 namespace {
 
@@ -147,7 +146,7 @@ void CHelpWinUi::OnMotionUpdated(float dt) {
     const Matrix44* local = model->GetLocalMatrix(window_nodes_[line]);
     if (local == nullptr) continue;
     Matrix44 scaled;
-    ScaleUiMatrix(&scaled, local, window_scales_[line]);
+    ScaleMatrixUniform(&scaled, local, window_scales_[line]);
     model->SetLocalMatrix(window_nodes_[line], scaled);
   }
 }

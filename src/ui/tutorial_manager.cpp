@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assets/cat_asset.h"
 #include "assets/load_queue.h"
 #include "assets/text_table.h"
 #include "game/flag_store.h"
@@ -35,12 +36,6 @@ AssetLoader g_base_loader;
 // The manager whose tutorial is loading or running, if any.
 const CTutorialManager* g_busy_manager = nullptr;
 
-uint8_t* NoRawData(const CatAssetInfo*, int32_t, int32_t* size_out) {
-  if (size_out != nullptr) *size_out = 0;
-  return nullptr;
-}
-CatDataEntryQuery g_cat_data = &NoRawData;
-
 int32_t HeaderWord(const uint8_t* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                               static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
@@ -60,8 +55,6 @@ bool ReadTutorialHeader(const uint8_t* data, int32_t size, TutorialHeader* out) 
   out->opening_clip = HeaderWord(data + 12);
   return true;
 }
-
-void SetCatDataEntryQuery(CatDataEntryQuery query) { g_cat_data = query != nullptr ? query : &NoRawData; }
 
 // ------------------------------------------------------------ A: text pages
 
@@ -404,7 +397,7 @@ void CTutorialManager::Move() {
   }
   if (!IsLoaderIdle()) return;
   int32_t size = 0;
-  const uint8_t* data = g_cat_data(g_package_loader.GetPackage(), 0, &size);
+  const uint8_t* data = GetCatDataEntry(g_package_loader.GetPackage(), 0, &size);
   TutorialHeader header{};
   TutorialController* controller =
       ReadTutorialHeader(data, size, &header) ? GetTutorialController(header.kind) : nullptr;

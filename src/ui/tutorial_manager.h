@@ -23,7 +23,6 @@
 
 #include "ui/general_ui.h"
 
-struct CatAssetInfo;
 class CTexture;
 class AssetLoader;
 
@@ -187,14 +186,6 @@ void ReleaseTutorialPictureUi();
 // The loaders of the tutorial package and of the base package.
 AssetLoader* GetTutorialPackageLoader();
 AssetLoader* GetTutorialBaseLoader();
-
-// ------------------------------------------------------------ raw data
-
-// The i-th raw-data entry of a package slot in package order. The effects
-// core owns the answer and registers it at start-up; until then, and for a
-// null query, no package has raw data (so a tutorial ends at once).
-using CatDataEntryQuery = uint8_t* (*)(const CatAssetInfo* slot, int32_t i, int32_t* size_out);
-void SetCatDataEntryQuery(CatDataEntryQuery query);
 
 // ------------------------------------------------------------ the manager
 

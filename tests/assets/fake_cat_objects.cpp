@@ -57,5 +57,9 @@ void FakeRelease(CatAssetInfo* slot) {
 
 void FakeCatObjects::Reset() {
   *this = FakeCatObjects{};
-  SetCatObjectHooks({&FakeCreate, &FakeBuild, &FakeRelease});
+  SetCatObjectHooks({
+      .create = &FakeCreate,
+      .build = &FakeBuild,
+      .release = &FakeRelease,
+  });
 }

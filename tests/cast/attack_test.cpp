@@ -17,7 +17,6 @@
 #include "cast/attack_hooks.h"
 #include "cast/cast.h"
 #include "cast/cast_ctrl.h"
-#include "cast/character_hooks.h"
 #include "cast/damage_ctrl.h"
 #include "cast/fake_attack_hooks.h"
 #include "cast/game_speed.h"
@@ -32,11 +31,8 @@ namespace {
 constexpr float kQuarterTurn = 1.57079633f;
 constexpr float kHalfTurn = 3.14159265f;
 
-// Every fighter (kind 0 or 1) is its own character; other casts are none.
+// Every fighter of kind 0 or 1 is its own character; other casts are none.
 CCharacter* AsCharacter(const CCast* cast) { return reinterpret_cast<CCharacter*>(const_cast<CCast*>(cast)); }
-CCharacter* FightersAreCharacters(const CCast* cast) {
-  return cast != nullptr && (cast->GetKind() == 0 || cast->GetKind() == 1) ? AsCharacter(cast) : nullptr;
-}
 
 // A target as the characters will be: it refuses an attack its damage
 // controller holds (and a party attacker's while that attacker's timer B
@@ -66,6 +62,9 @@ class Fighter : public CCast {
     attack->AddDamageToOwner(damage_per_hit);
     ++hits_;
     return true;
+  }
+  CCharacter* AsCharacter() override {
+    return GetKind() == 0 || GetKind() == 1 ? reinterpret_cast<CCharacter*>(this) : nullptr;
   }
 
   CDamageCtrl& damage() { return damage_; }
@@ -99,16 +98,6 @@ AttackDesc SphereAt(float x, float z, float lifetime, uint32_t hits, int hit_mod
 
 MemoryMapPool* Pool() { return GetMemoryMapPool(2); }
 
-// The program registers the effect library's direction transform (tested
-// in tests/effect); this one keeps its contract, (v.x, v.y, v.z, 0) x m.
-Float4* TurnByRows(Float4* out, const Matrix44* m, const Float4* v) {
-  const float x = v->x, y = v->y, z = v->z;
-  const Float4 &r0 = m->r[0], &r1 = m->r[1], &r2 = m->r[2];
-  *out = {x * r0.x + y * r1.x + z * r2.x, x * r0.y + y * r1.y + z * r2.y, x * r0.z + y * r1.z + z * r2.z,
-          x * r0.w + y * r1.w + z * r2.w};
-  return out;
-}
-
 class AttackTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -121,10 +110,7 @@ class AttackTest : public ::testing::Test {
     ClearCastSlowMotion();
     ResetStageSounds();
     GetBlur()->Stop();
-    const CharacterHooks characters{&FightersAreCharacters, nullptr, nullptr};
-    SetCharacterHooks(&characters);
     fakes_ = &InstallFakeAttackHooks();
-    SetDirectionTransform(&TurnByRows);
     for (Fighter* f : fighters_) f->damage().Create(64, nullptr, 0);
     atk_.Create(20);
     ASSERT_EQ(atk_.GetCapacity(), 20);
@@ -137,8 +123,6 @@ class AttackTest : public ::testing::Test {
     atk_.Release();
     for (Fighter* f : fighters_) f->damage().Release();
     SetAttackHooks(nullptr);
-    SetDirectionTransform(nullptr);
-    SetCharacterHooks(nullptr);
     ClearCastSlowMotion();
     SetGameTimeScale(1.0f);
     GetBlur()->Stop();

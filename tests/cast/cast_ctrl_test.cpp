@@ -71,6 +71,9 @@ class Probe : public CCast {
     Note("hit");
     return true;
   }
+  // Once asked to, the probe answers as its own character.
+  CCharacter* AsCharacter() override { return character_ ? reinterpret_cast<CCharacter*>(this) : nullptr; }
+  void ActAsCharacter() { character_ = true; }
 
   void RunDuring(std::function<void()> action) { during_ = std::move(action); }
   // Places the cast's body at (x, y, z) with bounds for a standing cast.
@@ -87,6 +90,7 @@ class Probe : public CCast {
   std::string name_;
   Log* log_;
   std::function<void()> during_;
+  bool character_ = false;
 };
 
 // A camera whose view has a chosen row 3 (the depth key's weights).
@@ -430,7 +434,7 @@ TEST_F(AttackTest, AnAttackNeverHitsItsOwnerItsOwnersKindOrAttacks) {
   }
 }
 
-// The timeline hook's view of the casts: every cast is its own character.
+// The timeline hook; the casts of its test are each their own character.
 struct TimelineSpy {
   static inline const CCast* refused = nullptr;
   static inline int calls = 0;
@@ -451,8 +455,9 @@ struct TimelineSpy {
 };
 
 TEST_F(AttackTest, ATimelineThatRefusesSkipsItsTarget) {
-  const CharacterHooks hooks{&TimelineSpy::AsCharacter, nullptr, &TimelineSpy::Run};
+  const CharacterHooks hooks{.run_action_timeline = &TimelineSpy::Run};
   SetCharacterHooks(&hooks);
+  for (Probe* p : targets_) p->ActAsCharacter();
   TimelineSpy::refused = &enemy_;
   const int record = 0;
   CCharacter* const owner = TimelineSpy::AsCharacter(&party_);

@@ -21,7 +21,10 @@ int GroundSound(const GroundSoundTable* table, const Float4* position) {
 
 FakeAttackHooks& InstallFakeAttackHooks() {
   g_fakes = FakeAttackHooks{};
-  const AttackHooks hooks{&Landed, &GroundSound};
+  const AttackHooks hooks{
+      .on_attack_connected = &Landed,
+      .sound_by_ground_material = &GroundSound,
+  };
   SetAttackHooks(&hooks);
   return g_fakes;
 }

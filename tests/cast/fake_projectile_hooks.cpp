@@ -1,7 +1,5 @@
 #include "cast/fake_projectile_hooks.h"
 
-#include <cmath>
-
 #include "cast/projectile_hooks.h"
 
 namespace {
@@ -17,16 +15,6 @@ const SoundEntry* Record(const CCharacter*, uint32_t reference) {
 const GroundSoundTable* Table(const CCharacter*, uint32_t reference) {
   const auto it = g_fakes.sound_tables.find(reference);
   return it != g_fakes.sound_tables.end() ? it->second : nullptr;
-}
-
-// Through the unit quaternion of the axis and angle.
-Matrix44* AxisRotation(Matrix44* out, const Float4* axis, float angle) {
-  Float4 n;
-  NormalizeVector3(&n, axis);
-  if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) return SetIdentityMatrix(out);
-  const float s = std::sin(angle * 0.5f);
-  const Float4 q{n.x * s, n.y * s, n.z * s, std::cos(angle * 0.5f)};
-  return MatrixFromQuat(out, &q);
 }
 
 void Shake(CameraManager* manager, float strength, float time, bool focus, const Float4* origin) {
@@ -52,19 +40,27 @@ bool Finished(int handle) { return handle < 0 || g_fakes.effects_finished; }
 
 }  // namespace
 
-float FakeRankCode(int32_t code, float value) { return static_cast<float>(code) * 1000.0f + value; }
-float FakeSpeedCode(float code, float value) { return code * 10000.0f + value; }
-
 CCharacter* AsFakeCharacter(CCast* cast) { return reinterpret_cast<CCharacter*>(cast); }
 CCast* FakeCharacterCast(CCharacter* character) { return reinterpret_cast<CCast*>(character); }
 
 FakeProjectileHooks& InstallFakeProjectileHooks() {
   g_fakes = FakeProjectileHooks{};
   // No field sweeps: the tests run without a field.
-  const ProjectileHooks hooks{&FakeRankCode, &FakeSpeedCode, &Timer,        &Focus, &FakeCharacterCast,
-                              &Record,       &Table,         &AxisRotation, &Shake, &Lead,
-                              nullptr,       nullptr,        nullptr,       &Play,  &Stop,
-                              &Finished};
+  const ProjectileHooks hooks{
+      .count_up_timer = &Timer,
+      .is_camera_focus = &Focus,
+      .character_cast = &FakeCharacterCast,
+      .sound_record = &Record,
+      .sound_table = &Table,
+      .camera_shake = &Shake,
+      .lead_character = &Lead,
+      .resolve_character_collision = nullptr,
+      .wall_normal = nullptr,
+      .floor_normal = nullptr,
+      .play_effect = &Play,
+      .stop_effect_now = &Stop,
+      .is_effect_finished = &Finished,
+  };
   SetProjectileHooks(&hooks);
   return g_fakes;
 }

@@ -1,11 +1,10 @@
 #pragma once
 // Fakes of what the projectile pool asks of the subsystems above the casts
 // (cast/projectile_hooks.h). Characters are casts the test owns, handed to
-// the pool as opaque character pointers (AsFakeCharacter). The conversions
-// answer values that show their arguments; the axis rotation is a real one;
-// the lead, the count-up timer, the camera focus and the sound references
-// are the test's; shakes and effect calls are recorded. There is no field:
-// the tests use the pool's fallback box.
+// the pool as opaque character pointers (AsFakeCharacter). The lead, the
+// count-up timer, the camera focus and the sound references are the
+// test's; shakes and effect calls are recorded. There is no field: the
+// tests use the pool's fallback box.
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -56,8 +55,3 @@ FakeProjectileHooks& InstallFakeProjectileHooks();
 // A cast as the pool's opaque character pointer, and back.
 CCharacter* AsFakeCharacter(CCast* cast);
 CCast* FakeCharacterCast(CCharacter* character);
-
-// The fakes' conversions: rank code x 1000 + value, speed code x 10000 +
-// value.
-float FakeRankCode(int32_t code, float value);
-float FakeSpeedCode(float code, float value);

@@ -8,23 +8,21 @@
 #include <vector>
 
 #include "cast/cast.h"
-#include "cast/character_hooks.h"
 #include "system/frame_time.h"
 
 namespace {
 
-// The casts the fake character hooks treat as characters; `g_ignoring` is
-// one that ignores the per-cast slow motion.
-const CCast* g_ignoring = nullptr;
-const CCast* g_plain_character = nullptr;
+// A cast that answers for itself as the characters do: it is its own
+// character and may ignore the per-cast slow motion.
+class FakeCharacter : public CCast {
+ public:
+  explicit FakeCharacter(bool ignores) : ignores_(ignores) {}
+  CCharacter* AsCharacter() override { return reinterpret_cast<CCharacter*>(this); }
+  bool IgnoresSlowMotion() const override { return ignores_; }
 
-CCharacter* FakeFromCast(const CCast* cast) {
-  if (cast == nullptr || (cast != g_ignoring && cast != g_plain_character)) return nullptr;
-  return reinterpret_cast<CCharacter*>(const_cast<CCast*>(cast));
-}
-bool FakeIgnoresSlowMotion(const CCharacter* character) {
-  return character == reinterpret_cast<const CCharacter*>(g_ignoring);
-}
+ private:
+  bool ignores_;
+};
 
 class GameSpeedTest : public ::testing::Test {
  protected:
@@ -35,19 +33,11 @@ class GameSpeedTest : public ::testing::Test {
     SetGameTimeScale(1.0f);
   }
   void TearDown() override {
-    SetCharacterHooks(nullptr);
-    g_ignoring = g_plain_character = nullptr;
     ResetGameSpeed();
     ClearCastSlowMotion();
     SetGameTimeScale(1.0f);
   }
 
-  void InstallFakeHooks() {
-    g_ignoring = &ignoring_;
-    g_plain_character = &plain_character_;
-    const CharacterHooks hooks{&FakeFromCast, &FakeIgnoresSlowMotion, nullptr};
-    SetCharacterHooks(&hooks);
-  }
   // One global slow-down frame at the given scale.
   static void RunGlobalAt(float scale) {
     StartSlowMotion(30.0f, scale);
@@ -55,7 +45,8 @@ class GameSpeedTest : public ::testing::Test {
     ASSERT_FLOAT_EQ(GetSlowMotionScale(), scale);
   }
 
-  CCast exempt_, ignoring_, plain_character_, other_;
+  CCast exempt_, other_;
+  FakeCharacter ignoring_{true}, plain_character_{false};
 };
 
 // ------------------------------------------------------------ global slow-down
@@ -133,7 +124,6 @@ TEST_F(GameSpeedTest, CancelReturnsToFullSpeedAtTheNextUpdate) {
 // ------------------------------------------------------- per-cast slow motion
 
 TEST_F(GameSpeedTest, CastTimeScaleCombinesTheGlobalScaleTheFactorAndExemptions) {
-  InstallFakeHooks();
   struct Case {
     const char* name;
     float global;  // 1: no global slow-down
@@ -167,13 +157,14 @@ TEST_F(GameSpeedTest, CastTimeScaleCombinesTheGlobalScaleTheFactorAndExemptions)
   }
 }
 
-TEST_F(GameSpeedTest, WithoutHooksNoCastIsACharacter) {
+TEST_F(GameSpeedTest, APlainCastIsNoCharacterThatIgnoresTheSlowMotion) {
   StartCastSlowMotion(&exempt_, 0.05f, 100.0f);
-  EXPECT_FLOAT_EQ(GetCastTimeScale(&ignoring_), 0.05f);
-  InstallFakeHooks();
+  CCast plain;
+  for (int kind : {0, 1, 6, 9}) {
+    plain.SetKind(kind);
+    EXPECT_FLOAT_EQ(GetCastTimeScale(&plain), 0.05f) << "kind " << kind;
+  }
   EXPECT_FLOAT_EQ(GetCastTimeScale(&ignoring_), 1.0f);
-  SetCharacterHooks(nullptr);
-  EXPECT_FLOAT_EQ(GetCastTimeScale(&ignoring_), 0.05f);
 }
 
 TEST_F(GameSpeedTest, EightExemptPlacesHeldByDistinctCasts) {

@@ -15,6 +15,7 @@
 
 #include "cast/atk_ctrl.h"
 #include "cast/attack.h"
+#include "cast/attack_codes.h"
 #include "cast/attack_hooks.h"
 #include "cast/cast.h"
 #include "cast/fake_attack_hooks.h"
@@ -743,9 +744,40 @@ TEST_F(ProjectileTest, TheAttackCarriesTheBlocksValues) {
     EXPECT_EQ(a.GetRemainingHits(), 4u);
     EXPECT_EQ(a.GetTimelineFrame(), -1);
     EXPECT_EQ(a.GetAttackFloats()[0], 0.0f);
-    EXPECT_EQ(a.GetAttackFloats()[1], FakeRankCode(2, 250.0f));
-    EXPECT_EQ(a.GetAttackFloats()[2], FakeSpeedCode(3.0f, 250.0f));
+    EXPECT_EQ(a.GetAttackFloats()[1], ConvertRankCode(2, 250.0f));
+    EXPECT_EQ(a.GetAttackFloats()[2], ConvertSpeedCode(3.0f, 250.0f));
     EXPECT_EQ(a.GetOwnerCharacter(), Shooter());
+  }
+}
+
+// The rank and speed codes go through the casts' own tables: with no hook
+// registered at all the attack carries the tables' values.
+TEST_F(ProjectileTest, TheCodesGiveTheTablesValuesWithNothingRegistered) {
+  SetProjectileHooks(nullptr);
+  struct Case {
+    int32_t rank_code;
+    float speed_code;
+    int32_t base_power;
+    float rank_value, speed_value;
+  };
+  const Case cases[] = {
+      {1, 65536.0f, 30, 7.5f, 4.0f},    // both from the base power
+      {1, 65536.0f, 300, 48.0f, 7.0f},  // both at their caps
+      {4, 65539.0f, 30, 12.0f, 2.0f},   // fixed values
+      {9, 12.5f, 30, 0.0f, 12.5f},      // unknown codes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "rank " << c.rank_code << ", speed " << c.speed_code << ", power " << c.base_power);
+    Restart();
+    ProjectileParams params = BaseParams();
+    params.base_power = c.base_power;
+    params.rank_code = c.rank_code;
+    params.speed_code = c.speed_code;
+    Projectile* p = FireProjectile(Shooter(), &atk_, params, nullptr, 1.0f);
+    ASSERT_NE(p->attack_object, nullptr);
+    EXPECT_EQ(p->attack_object->GetAttackFloats()[1], c.rank_value);
+    EXPECT_EQ(p->attack_object->GetAttackFloats()[2], c.speed_value);
   }
 }
 
@@ -803,14 +835,14 @@ TEST_F(ProjectileTest, TheBurstTakesTheSecondStageAndShakesTheCamera) {
   EXPECT_EQ(a.GetLifetime(), 12.0f);
   EXPECT_EQ(a.GetAttackWord2(), 88);
   EXPECT_EQ(a.GetHitSoundRecord(), nullptr);
-  EXPECT_EQ(a.GetAttackFloats()[1], FakeRankCode(4, 40.0f));
-  EXPECT_EQ(a.GetAttackFloats()[2], FakeSpeedCode(6.0f, 40.0f));
+  EXPECT_EQ(a.GetAttackFloats()[1], ConvertRankCode(4, 40.0f));
+  EXPECT_EQ(a.GetAttackFloats()[2], ConvertSpeedCode(6.0f, 40.0f));
   EXPECT_EQ(LiveAttacks(atk_), 1) << "the flight's attack ended";
 
   ASSERT_EQ(fakes_->shakes.size(), 1u);
   const FakeShake& shake = fakes_->shakes[0];
   EXPECT_EQ(shake.manager, manager);
-  EXPECT_EQ(shake.strength, FakeRankCode(3, 40.0f));
+  EXPECT_EQ(shake.strength, ConvertRankCode(3, 40.0f));
   EXPECT_EQ(shake.time, 8.0f);
   EXPECT_TRUE(shake.focus);
   ASSERT_TRUE(shake.has_origin);

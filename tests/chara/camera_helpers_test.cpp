@@ -145,7 +145,7 @@ TEST(SharedHelpersTest, CameraPoseIsTheStoredPairOnlyWhileSlowMotionIsIgnored) {
     character.SetRotation({0, 1.5f, 0, 0});
     character.SetViewPoints({1, 2, 3, 0}, {0, 0.5f, 0, 0});
     character.SetIgnoresSlowMotion(c.ignores);
-    EXPECT_EQ(IgnoresSlowMotion(&character), c.ignores != 0);
+    EXPECT_EQ(character.IgnoresSlowMotion(), c.ignores != 0);
     Float4 position{}, rotation{};
     character.GetCameraPose(&position, &rotation);
     EXPECT_TRUE(VectorNear(position, c.position, 0.0f));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cast/attack.h"
+#include "cast/attack_codes.h"
 #include "chara/chara_data.h"
 #include "chara/character_attacks.h"
 #include "chara_model_rig.h"

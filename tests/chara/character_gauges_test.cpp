@@ -304,9 +304,9 @@ TEST_F(CharaLifeTest, BuildUpAmountsAndBits) {
 TEST_F(CharaLifeTest, SlowMotionSwitchAndPauseTimes) {
   RecordingCharacter& c = Make();
   c.SetIgnoresSlowMotion(1);
-  EXPECT_TRUE(IgnoresSlowMotion(&c));
+  EXPECT_TRUE(c.IgnoresSlowMotion());
   c.SetIgnoresSlowMotion(0);
-  EXPECT_FALSE(IgnoresSlowMotion(&c));
+  EXPECT_FALSE(c.IgnoresSlowMotion());
   c.SetBrainPauseTime(12.5f);
   c.SetHideTime(3.0f);
   EXPECT_EQ(c.fBrainPauseTime, 12.5f);

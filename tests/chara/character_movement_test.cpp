@@ -15,6 +15,7 @@
 
 #include "action_rig.h"
 #include "attack_table_fixture.h"
+#include "cast/attack_codes.h"
 #include "cast/cast_ctrl.h"
 #include "chara/chara_brain.h"
 #include "chara/character_attacks.h"

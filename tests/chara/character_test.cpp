@@ -28,10 +28,29 @@ TEST(CharacterTest, FromCastGivesTheCastOnlyForCharacterKinds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "kind " << c.kind);
     character->SetKind(c.kind);
-    const CCast* as_cast = character.get();
+    CCast* as_cast = character.get();
     EXPECT_EQ(CCharacter::FromCast(as_cast), c.is_character ? character.get() : nullptr);
-    // The casts below ask through the hook the program registers.
-    EXPECT_EQ(CharaCharacterHooks()->from_cast(as_cast), c.is_character ? character.get() : nullptr);
+    // The casts below ask the cast itself.
+    EXPECT_EQ(as_cast->AsCharacter(), c.is_character ? character.get() : nullptr);
+  }
+}
+
+// The casts' slow motion asks the cast: only a character kind with its
+// switch on passes it by.
+TEST(CharacterTest, OnlyACharacterKindWithItsSwitchOnIgnoresSlowMotion) {
+  auto character = MakeCharacter();
+  struct Case {
+    int kind;
+    uint8_t switch_on;
+    bool ignores;
+  };
+  const Case cases[] = {{0, 1, true}, {9, 1, true}, {0, 0, false}, {2, 1, false}, {10, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << ", switch " << static_cast<int>(c.switch_on));
+    character->SetKind(c.kind);
+    character->SetIgnoresSlowMotion(c.switch_on);
+    const CCast* as_cast = character.get();
+    EXPECT_EQ(as_cast->IgnoresSlowMotion(), c.ignores);
   }
 }
 

@@ -39,8 +39,21 @@ void SubTarget(CameraManager*, CCast* cast) { g_cam.sub_target = cast; }
 bool StreamMode(const CameraManager* m) { return m != nullptr && g_cam.kind == 4; }
 
 constexpr CharaCameraServices kFake{
-    &Followed, &Current,     &Shake,  &Pulse, &EyeOffset, &EyeFreeze, &TargetOffset, &TargetFreeze,
-    &Stream,   &StreamClear, &Choose, &Stop,  &LockOn,    &SubTarget, &StreamMode,
+    .followed_character = &Followed,
+    .current_camera = &Current,
+    .shake = &Shake,
+    .start_zoom_pulse = &Pulse,
+    .override_eye = &EyeOffset,
+    .freeze_eye = &EyeFreeze,
+    .override_target = &TargetOffset,
+    .freeze_target = &TargetFreeze,
+    .start_stream = &Stream,
+    .clear_stream = &StreamClear,
+    .choose_mode = &Choose,
+    .stop_current = &Stop,
+    .find_lock_on_target = &LockOn,
+    .set_sub_target = &SubTarget,
+    .is_stream_mode = &StreamMode,
 };
 
 }  // namespace

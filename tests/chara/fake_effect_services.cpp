@@ -54,9 +54,20 @@ void SpawnModelEffect(ModelEffectRequest* request, bool keep) {
 }
 
 constexpr CharaEffectServices kFake{
-    &Play,   &IsFinished, &StopLetFinish,   &StopNow,          &Show,
-    &Hide,   &GetData,    &StopByData,      &IsDataInUse,      &BindTexture,
-    nullptr, nullptr,     &HasModelEffects, &SpawnModelEffect,
+    .play = &Play,
+    .is_finished = &IsFinished,
+    .stop_let_finish = &StopLetFinish,
+    .stop_now = &StopNow,
+    .show = &Show,
+    .hide = &Hide,
+    .get_data = &GetData,
+    .stop_by_data = &StopByData,
+    .is_data_in_use = &IsDataInUse,
+    .bind_texture = &BindTexture,
+    .show_type_one = nullptr,
+    .resume_all = nullptr,
+    .has_model_effects = &HasModelEffects,
+    .spawn_model_effect = &SpawnModelEffect,
 };
 
 }  // namespace

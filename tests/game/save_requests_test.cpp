@@ -46,17 +46,17 @@ using qv::test::TextEntry;
 // cancels.
 bool g_choose_slot = true;
 const SaveLoadWinHooks kFakeSaveWindow{
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    [] { return true; },
-    [] { return g_choose_slot; },
-    [] { return 3; },
+    .init = nullptr,
+    .bind = nullptr,
+    .move = nullptr,
+    .release = nullptr,
+    .draw = nullptr,
+    .open_save = nullptr,
+    .open_load = nullptr,
+    .set_rows = nullptr,
+    .is_closed = [] { return true; },
+    .is_slot_chosen = [] { return g_choose_slot; },
+    .get_chosen_slot = [] { return 3; },
 };
 
 // The message window: records each notice and acknowledges it at once.
@@ -66,15 +66,15 @@ struct Notices {
 };
 Notices g_notices;
 const MessageWinHooks kFakeMessageWin{
-    [](const char* text) { g_notices.texts.push_back(text != nullptr ? text : "(null)"); },
-    nullptr,
-    nullptr,
-    nullptr,
-    [](int kind) { g_notices.kinds.push_back(kind); },
-    nullptr,
-    [] { return true; },
-    nullptr,
-    nullptr,
+    .set_text = [](const char* text) { g_notices.texts.push_back(text != nullptr ? text : "(null)"); },
+    .set_pages = nullptr,
+    .set_default = nullptr,
+    .set_lead_voice = nullptr,
+    .open = [](int kind) { g_notices.kinds.push_back(kind); },
+    .close_wait = nullptr,
+    .is_closed = [] { return true; },
+    .get_answer = nullptr,
+    .get_page = nullptr,
 };
 
 // Voices and tutorials: the calls made.
@@ -85,16 +85,18 @@ struct Calls {
 };
 Calls g_calls;
 const RewardNoticeHooks kFakeRewardHooks{
-    [](int c, bool) {
-      g_calls.line3_characters.push_back(c);
-      return 0;
-    },
-    [] {
-      ++g_calls.line7;
-      return 0;
-    },
-    [](int n) { g_calls.tutorials.push_back(n); },
-    [] { return true; },
+    .play_chara_voice_line3 =
+        [](int c, bool) {
+          g_calls.line3_characters.push_back(c);
+          return 0;
+        },
+    .play_random_chara_voice_line7 =
+        [] {
+          ++g_calls.line7;
+          return 0;
+        },
+    .start_tutorial = [](int n) { g_calls.tutorials.push_back(n); },
+    .is_tutorial_idle = [] { return true; },
 };
 
 class SaveRequestsTest : public ::testing::Test {

@@ -55,28 +55,31 @@ struct FakeWindow {
 FakeWindow g_window;
 
 const SaveLoadWinHooks kFakeWindow{
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    [](const SaveSlotRow* rows, int count) {
-      ++g_window.opened_for_save;
-      g_window.rows = rows;
-      g_window.open_count = count;
-    },
-    [](const SaveSlotRow* rows, int count) {
-      ++g_window.opened_for_load;
-      g_window.rows = rows;
-      g_window.open_count = count;
-    },
-    [](const SaveSlotRow* rows) {
-      ++g_window.rows_given;
-      g_window.rows = rows;
-    },
-    [] { return true; },
-    [] { return g_window.choose; },
-    [] { return g_window.slot; },
+    .init = nullptr,
+    .bind = nullptr,
+    .move = nullptr,
+    .release = nullptr,
+    .draw = nullptr,
+    .open_save =
+        [](const SaveSlotRow* rows, int count) {
+          ++g_window.opened_for_save;
+          g_window.rows = rows;
+          g_window.open_count = count;
+        },
+    .open_load =
+        [](const SaveSlotRow* rows, int count) {
+          ++g_window.opened_for_load;
+          g_window.rows = rows;
+          g_window.open_count = count;
+        },
+    .set_rows =
+        [](const SaveSlotRow* rows) {
+          ++g_window.rows_given;
+          g_window.rows = rows;
+        },
+    .is_closed = [] { return true; },
+    .is_slot_chosen = [] { return g_window.choose; },
+    .get_chosen_slot = [] { return g_window.slot; },
 };
 
 std::vector<uint8_t> BlockBytes(const void* block) {

@@ -368,7 +368,12 @@ struct PackFakes {
   static CharaKeyList NoList(int) { return {nullptr, 0}; }
   static void Restore() { ++restores; }
   static void Remove(uint32_t hash) { removed.push_back(hash); }
-  static constexpr CharaEquipmentHooks kHooks{&NoList, &NoList, &Restore, &Remove};
+  static constexpr CharaEquipmentHooks kHooks{
+      .list_costumes = &NoList,
+      .list_weapons = &NoList,
+      .restore_costume_table = &Restore,
+      .remove_costume_row = &Remove,
+  };
 };
 
 TEST_F(UnlockRulesTest, ContentPacksFollowBeingBothInstalledAndSwitchedOn) {
@@ -439,7 +444,12 @@ struct EquipmentFakes {
     return id < 10 ? CharaKeyList{normal_costumes, 2} : CharaKeyList{second_costumes, 1};
   }
   static CharaKeyList Weapons(int) { return {weapons, 3}; }
-  static constexpr CharaEquipmentHooks kHooks{&Costumes, &Weapons, nullptr, nullptr};
+  static constexpr CharaEquipmentHooks kHooks{
+      .list_costumes = &Costumes,
+      .list_weapons = &Weapons,
+      .restore_costume_table = nullptr,
+      .remove_costume_row = nullptr,
+  };
 };
 
 TEST_F(UnlockRulesTest, EquipmentNoLongerListedOrOwnedFallsBackToTheFirstKey) {

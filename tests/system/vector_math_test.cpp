@@ -246,21 +246,21 @@ TEST(Matrices, ProductsAgainstHandComputedValues) {
   EXPECT_EQ(MultiplyMatrices(&out, &a, &b), &out);
   ExpectMatrix(out, ab);
 
-  // MatrixProduct(m, out, n) is n x m, and out may be either input.
+  // MatrixProduct(m, out, n) is m x n, and out may be either input.
   Matrix44 out2;
-  EXPECT_EQ(MatrixProduct(&b, &out2, &a), &out2);
+  EXPECT_EQ(MatrixProduct(&a, &out2, &b), &out2);
   ExpectMatrix(out2, ab);
   Matrix44 m = b;
-  MatrixProduct(&m, &m, &a);
+  MatrixProduct(&a, &m, &m);
   ExpectMatrix(m, ab);
   Matrix44 n = a;
-  MatrixProduct(&b, &n, &n);
+  MatrixProduct(&n, &n, &b);
   ExpectMatrix(n, ab);
 
   // Scale first, then move.
   const Matrix44 t = Translation(1, 0, 0);
   const Matrix44 s = Scaling(2, 2, 2);
-  MatrixProduct(&t, &out, &s);
+  MatrixProduct(&s, &out, &t);
   ExpectVec(Apply(V(1, 1, 1, 1), out), V(3, 2, 2, 1));
 }
 

@@ -19,7 +19,6 @@
 #include "ui/common_ui.h"
 #include "ui/common_widgets.h"
 #include "ui/common_windows.h"
-#include "ui/scale_matrix_hook.h"
 
 namespace qv::test {
 
@@ -33,22 +32,12 @@ class CommonWinTest : public MessageWinTest {
     for (UiRigLayout& l : MessageWinLayouts()) layouts.push_back(std::move(l));
     common_file_ = BuildUiRigPackage(layouts);
     ASSERT_NO_FATAL_FAILURE(LoadUiPackage(Common(), CCommonUi::kAreaName, "ui/common.cat", common_file_));
-    SetScaleMatrixHook(&ScaleRows);
   }
 
   void TearDown() override {
-    SetScaleMatrixHook(nullptr);
     GetYesNoFrame()->Release();
     GetYesNoFrame()->Init();
     MessageWinTest::TearDown();
-  }
-
-  // The menus' scaling, as the program registers it: m times a uniform
-  // scaling matrix.
-  static void ScaleRows(Matrix44* out, const Matrix44* m, float s) {
-    *out = *m;
-    for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 3; ++c) out->At(r, c) *= s;
   }
 
   static CatAssetInfo* Common() { return FindCommonUiAsset(GetCommonUi()); }

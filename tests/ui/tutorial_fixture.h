@@ -32,7 +32,6 @@
 #include "support/text_table_writer.h"
 #include "support/tutorial_writer.h"
 #include "system/file_io.h"
-#include "ui/fake_cat_data_entry.h"
 #include "ui/tutorial_list.h"
 #include "ui/tutorial_manager.h"
 #include "ui/ui_loaders.h"
@@ -51,7 +50,6 @@ class TutorialTest : public MessageWinTest {
     ResetSystemData();
     ResetGameData(0);
     InitSaveSystem();
-    SetCatDataEntryQuery(&FakeCatDataEntry);
     for (const auto& b : {std::pair{2, kKeyUp}, std::pair{4, kKeyDown}}) {
       const int32_t keys[kKeySlotCount] = {b.second, 0, 0, 0};
       ASSERT_TRUE(SetActionKeys(b.first, keys));
@@ -75,7 +73,6 @@ class TutorialTest : public MessageWinTest {
     // Whatever a test left running ends here, so that the next test starts
     // with idle managers and unbound widgets.
     EndTutorials();
-    SetCatDataEntryQuery(nullptr);
     InitSaveSystem();
     ReleaseTextTables();
     CFileIO::Term();

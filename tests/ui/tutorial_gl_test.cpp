@@ -29,7 +29,6 @@
 #include "support/temp_folder.h"
 #include "support/tutorial_writer.h"
 #include "system/app_paths.h"
-#include "ui/fake_cat_data_entry.h"
 #include "ui/tutorial_manager.h"
 #include "ui/ui_gl_fixture.h"
 #include "ui/ui_loaders.h"
@@ -61,7 +60,6 @@ class TutorialGlTest : public qv::test::UiGlTest {
     FileDbInit();
     rig_.emplace();
     LoaderFakes().Reset();
-    SetCatDataEntryQuery(&FakeCatDataEntry);
     ResetSystemData();
     qv::test::TutorialPackagePlan plan;
     plan.number = 4;
@@ -93,7 +91,6 @@ class TutorialGlTest : public qv::test::UiGlTest {
     }
     ReleaseTutorialPictureUi();
     GetTutorialPackageLoader()->Release();
-    SetCatDataEntryQuery(nullptr);
     ClearPadStates();
     ReleaseDirectInput();
     qv::platform::SetInputSourceForTesting(nullptr);

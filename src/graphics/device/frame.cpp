@@ -230,4 +230,11 @@ void FrameEnd() {
 }
 }  // namespace
 
-TaskDrawHooks RendererTaskDrawHooks() { return {&FrameStart, &BeginDraw, &ShaderControlEndDraw, &FrameEnd}; }
+TaskDrawHooks RendererTaskDrawHooks() {
+  return {
+      .frame_start = &FrameStart,
+      .begin_draw = &BeginDraw,
+      .end_draw = &ShaderControlEndDraw,
+      .frame_end = &FrameEnd,
+  };
+}

@@ -117,38 +117,42 @@ inline const FlowTasks kScriptedFlowTasks{
 // The message window: logs "ask TEXT KIND" when it opens and closes at once
 // with the script's answer.
 inline const MessageWinHooks kScriptedMessageWin{
-    [](const char* text) { g_story_run.text = text != nullptr ? text : "(null)"; },
-    nullptr,
-    nullptr,
-    nullptr,
-    [](int kind) { g_story_run.log.push_back("ask " + g_story_run.text + " " + std::to_string(kind)); },
-    nullptr,
-    [] { return true; },
-    [] {
-      return g_story_run.answer < g_story_script.answers.size() ? g_story_script.answers[g_story_run.answer++]
-                                                                : 0;
-    },
-    nullptr,
+    .set_text = [](const char* text) { g_story_run.text = text != nullptr ? text : "(null)"; },
+    .set_pages = nullptr,
+    .set_default = nullptr,
+    .set_lead_voice = nullptr,
+    .open =
+        [](int kind) { g_story_run.log.push_back("ask " + g_story_run.text + " " + std::to_string(kind)); },
+    .close_wait = nullptr,
+    .is_closed = [] { return true; },
+    .get_answer =
+        [] {
+          return g_story_run.answer < g_story_script.answers.size()
+                     ? g_story_script.answers[g_story_run.answer++]
+                     : 0;
+        },
+    .get_page = nullptr,
 };
 
 // The save window: logs "save" when it opens and closes at once, with slot
 // 4 chosen or none, as the script says.
 inline const SaveLoadWinHooks kScriptedSaveWin{
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    [](const SaveSlotRow*, int) {
-      g_story_run.log.push_back("save");
-      g_story_run.slot_chosen =
-          g_story_run.save < g_story_script.saves.size() && g_story_script.saves[g_story_run.save++];
-    },
-    nullptr,
-    nullptr,
-    [] { return true; },
-    [] { return g_story_run.slot_chosen; },
-    [] { return 4; },
+    .init = nullptr,
+    .bind = nullptr,
+    .move = nullptr,
+    .release = nullptr,
+    .draw = nullptr,
+    .open_save =
+        [](const SaveSlotRow*, int) {
+          g_story_run.log.push_back("save");
+          g_story_run.slot_chosen =
+              g_story_run.save < g_story_script.saves.size() && g_story_script.saves[g_story_run.save++];
+        },
+    .open_load = nullptr,
+    .set_rows = nullptr,
+    .is_closed = [] { return true; },
+    .is_slot_chosen = [] { return g_story_run.slot_chosen; },
+    .get_chosen_slot = [] { return 4; },
 };
 
 inline void StoryIdle(CTask*) {}

@@ -1,8 +1,8 @@
 // The conversions of an attack's rank and speed codes that the projectiles
 // and their bursts use.
-#include <gtest/gtest.h>
+#include "cast/attack_codes.h"
 
-#include "chara/character_attacks.h"
+#include <gtest/gtest.h>
 
 namespace {
 
