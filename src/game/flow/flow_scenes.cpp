@@ -95,22 +95,22 @@ LeavingVsMenu g_leaving_vs_menu;
 
 FlowTasks StandIns() {
   return FlowTasks{
-      &EndAtOnce,
-      &WorldMapToTitle,
-      &EndAtOnce,
-      &MovieEndsAtOnce,
-      &StageCleared,
-      &StageOnTowerFloor,
-      &g_leaving_tower_menu,
-      &g_idle_char_sel,
-      &g_idle_setup_menu,
-      &g_leaving_vs_menu,
-      &EndAtOnce,
-      &EndAtOnce,
-      &Stay,
-      &Nothing,
-      &Nothing,
-      &Nothing,
+      .scene = &EndAtOnce,
+      .world_map = &WorldMapToTitle,
+      .stage = &EndAtOnce,
+      .start_movie = &MovieEndsAtOnce,
+      .stage_outcome = &StageCleared,
+      .stage_floor = &StageOnTowerFloor,
+      .tower_menu = &g_leaving_tower_menu,
+      .char_sel = &g_idle_char_sel,
+      .setup_menu = &g_idle_setup_menu,
+      .vs_menu = &g_leaving_vs_menu,
+      .boot_scene = &EndAtOnce,
+      .logo_scene = &EndAtOnce,
+      .title_scene = &Stay,
+      .init_movies = &Nothing,
+      .init_effects = &Nothing,
+      .release_effects = &Nothing,
   };
 }
 FlowTasks g_tasks = StandIns();

@@ -110,8 +110,22 @@ inline CTask* ScriptedMovie(CTask* parent, const char* name, const char* second)
 // The menus, the stage's floor and the rest stay the flow's stand-ins
 // (null).
 inline const FlowTasks kScriptedFlowTasks{
-    &ScriptedScene, &ScriptedWorldMap, &ScriptedStage, &ScriptedMovie, [] { return g_story_run.outcome; },
-    nullptr,        nullptr,           nullptr,        nullptr,        nullptr,
+    .scene = &ScriptedScene,
+    .world_map = &ScriptedWorldMap,
+    .stage = &ScriptedStage,
+    .start_movie = &ScriptedMovie,
+    .stage_outcome = [] { return g_story_run.outcome; },
+    .stage_floor = nullptr,
+    .tower_menu = nullptr,
+    .char_sel = nullptr,
+    .setup_menu = nullptr,
+    .vs_menu = nullptr,
+    .boot_scene = nullptr,
+    .logo_scene = nullptr,
+    .title_scene = nullptr,
+    .init_movies = nullptr,
+    .init_effects = nullptr,
+    .release_effects = nullptr,
 };
 
 // The message window: logs "ask TEXT KIND" when it opens and closes at once
