@@ -25,7 +25,7 @@ struct CloseQuestionFrame {
 struct ShellServices {
   bool (*is_quit_requested)();
   void (*set_quit_requested)(bool on);
-  // The start-up read of the system save file (see game/flow/game_flow.h).
+  // The start-up read of the system save file (see flow/game_flow.h).
   void (*begin_startup_load)();
   int (*run_save_load_step)();
   void (*end_save_load)();
@@ -59,7 +59,7 @@ void ResetShellServices();
 // effects' placement, the stage's pause query. Start-up calls it first.
 void RegisterGameHooks();
 // The part of it that hands the flows their scenes, menus, stages, movies,
-// front-end scenes and effect controller (game/flow/flow_scenes.h).
+// front-end scenes and effect controller (flow/flow_scenes.h).
 void RegisterFlowTasks();
 
 // The window procedure of the game window.
