@@ -437,6 +437,8 @@ bool InitSystems() {
     FreeMemoryArena();
     return false;
   }
+  InitKeyboardAndPads();
+  InitDirectInput();
   SetMipLodBias(-1.0f);
   AddFixedKeyBindings();
   SetPadThresholds();
@@ -482,6 +484,9 @@ void TermSystems() {
   GetShellServices().anim2d_shutdown();
   TermMemoryMap();
   SystemTerm();
+  // The frame threads, which read the input getters, have stopped.
+  ClearPadStates();
+  ReleaseDirectInput();
   FreeMemoryArena();
 }
 
@@ -491,6 +496,13 @@ void ShutdownGame() {
 }
 
 // -------------------------------------------------------------- frame loop
+
+int WaitFrame() {
+  if (PresentFrame() != 0) return -1;
+  PollInputOnce();
+  PaceFrame();
+  return 0;
+}
 
 bool RunFrameLoopOnce() {
   if (IsCloseRequested()) {

@@ -121,6 +121,10 @@ void TermSystems();
 // Reads the system save file before any window exists and sizes the window
 // from it (clamping a stored resolution row to 0..9); true when it was read.
 bool ApplyStoredSettings();
+// The end of a drawn frame: presents, polls keyboard, mouse and pad once
+// and holds the loop to the target rate. 0, or -1 when the device was lost
+// at present, and then nothing is polled nor paced.
+int WaitFrame();
 // One pass of the frame loop; false once the quit flag is set.
 bool RunFrameLoopOnce();
 // Everything before the frame loop: the settings file and the data
