@@ -268,17 +268,25 @@ void ModeTaskStep(CTask* task) {
 
 void SystemDialogTaskStep(CTask*) {
   CCommonWinTypeC* frame = GetYesNoFrame();
-  // The frame reads the pads itself.
-  if (frame->IsOpen()) SetInputBlocked(0);
+  const bool open = frame->IsOpen();
+  if (open) {
+    // The frame reads this frame's pads through the menu input, taken
+    // afresh: the system task's last one is a frame old, or empty while
+    // the pads were blocked.
+    SetInputBlocked(0);
+    UpdateMenuInput();
+  }
   frame->Move();
   frame->Update(0.5f);
   if (frame->IsClosed()) {
     if (frame->GetAnswer() == 1) SetCloseRequested();
   } else {
-    // No other task sees pad or menu input this frame.
+    // No other task sees pad input this frame.
     SetInputBlocked(1);
-    ClearMenuInput();
   }
+  // What the frame read was its own: the other tasks see no menu input
+  // this frame, as when the system task took it with the pads blocked.
+  if (open) ClearMenuInput();
 }
 
 // ----------------------------------------------------------- game systems

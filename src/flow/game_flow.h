@@ -63,8 +63,9 @@ void RootTaskOnEnd(CTask* task);
 // Starts the requested mode, or picks the next one from the running mode's
 // signal; a requested number outside 1..8 starts the logo a frame later.
 void ModeTaskStep(CTask* task);
-// While the shared yes/no frame is open it alone reads the pads; a yes
-// asks the program to close.
+// While the shared yes/no frame is open it alone reads the pads, through
+// the menu input taken for it before its step; a yes asks the program to
+// close.
 void SystemDialogTaskStep(CTask* task);
 
 // The program-wide game systems, in their fixed orders.
