@@ -294,11 +294,13 @@ TEST_F(RootTaskTest, TheGameSystemsStartAndEndInTheirOrders) {
 struct Seen {
   PadButtons pad_pressed = 0;
   uint32_t menu_pressed = 0;
+  uint32_t menu_held = 0;
 };
 Seen g_seen;
 void ProbeStep(CTask*) {
   g_seen.pad_pressed |= GetPadPressed();
   g_seen.menu_pressed |= GetMenuButtonsPressed();
+  g_seen.menu_held |= GetMenuButtonsHeld();
 }
 
 // The shared yes/no frame bound to the common windows' layouts in the
@@ -397,6 +399,29 @@ TEST_F(ModalFrameTest, WhileTheFrameIsOpenNoOtherTaskSeesInput) {
   EXPECT_FALSE(IsCloseRequested());
   const Seen after = FrameWithDecide();
   EXPECT_EQ(after.pad_pressed, kButtonDecide);
+}
+
+// The frame takes the menu input for itself before its step; in the frame
+// in which it closes the other tasks still see none of it.
+TEST_F(ModalFrameTest, TheMenuInputOfTheFrameInWhichTheFrameClosesIsItsOwn) {
+  ASSERT_TRUE(OpenAndSettle());
+  source_.PressKey(qv::platform::kKeyK);  // decides no, then stays held
+  PollInputOnce();
+  bool closed = false;
+  for (int i = 0; i < 100 && !closed; ++i) {
+    g_seen = Seen{};
+    Frames(1);
+    closed = GetYesNoFrame()->IsClosed();
+    EXPECT_EQ(g_seen.menu_held, 0u) << "frame " << i;
+    PollInputOnce();
+  }
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(GetYesNoFrame()->GetAnswer(), 0);
+  g_seen = Seen{};
+  Frames(1);
+  EXPECT_EQ(g_seen.menu_held, static_cast<uint32_t>(kButtonDecide)) << "the frame after is the menus' again";
+  source_.ReleaseKey(qv::platform::kKeyK);
+  PollInputOnce();
 }
 
 TEST_F(ModalFrameTest, AYesAsksTheProgramToClose) {
