@@ -27,16 +27,16 @@
 #include "chara/stage_services.h"
 #include "effect/fx3_ctrl.h"
 #include "face2d/anim2d.h"
+#include "flow/act_cat.h"
+#include "flow/boot.h"
+#include "flow/content_scan.h"
+#include "flow/flow_scenes.h"
+#include "flow/game_flow.h"
 #include "front/boot_scene.h"
 #include "front/front_scenes.h"
 #include "front/vs_menu.h"
 #include "game/character_tables.h"
 #include "game/content_packs.h"
-#include "game/flow/act_cat.h"
-#include "game/flow/boot.h"
-#include "game/flow/content_scan.h"
-#include "game/flow/flow_scenes.h"
-#include "game/flow/game_flow.h"
 #include "game/game_state.h"
 #include "game/message_win_hooks.h"
 #include "game/reward_notice_hooks.h"
@@ -445,6 +445,8 @@ bool InitSystems() {
     FreeMemoryArena();
     return false;
   }
+  InitKeyboardAndPads();
+  InitDirectInput();
   SetMipLodBias(-1.0f);
   AddFixedKeyBindings();
   SetPadThresholds();
@@ -490,6 +492,9 @@ void TermSystems() {
   GetShellServices().anim2d_shutdown();
   TermMemoryMap();
   SystemTerm();
+  // The frame threads, which read the input getters, have stopped.
+  ClearPadStates();
+  ReleaseDirectInput();
   FreeMemoryArena();
 }
 
@@ -499,6 +504,13 @@ void ShutdownGame() {
 }
 
 // -------------------------------------------------------------- frame loop
+
+int WaitFrame() {
+  if (PresentFrame() != 0) return -1;
+  PollInputOnce();
+  PaceFrame();
+  return 0;
+}
 
 bool RunFrameLoopOnce() {
   if (IsCloseRequested()) {

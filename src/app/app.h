@@ -25,7 +25,7 @@ struct CloseQuestionFrame {
 struct ShellServices {
   bool (*is_quit_requested)();
   void (*set_quit_requested)(bool on);
-  // The start-up read of the system save file (see game/flow/game_flow.h).
+  // The start-up read of the system save file (see flow/game_flow.h).
   void (*begin_startup_load)();
   int (*run_save_load_step)();
   void (*end_save_load)();
@@ -59,7 +59,7 @@ void ResetShellServices();
 // effects' placement, the stage's pause query. Start-up calls it first.
 void RegisterGameHooks();
 // The part of it that hands the flows their scenes, menus, stages, movies,
-// front-end scenes and effect controller (game/flow/flow_scenes.h).
+// front-end scenes and effect controller (flow/flow_scenes.h).
 void RegisterFlowTasks();
 
 // The window procedure of the game window.
@@ -121,6 +121,10 @@ void TermSystems();
 // Reads the system save file before any window exists and sizes the window
 // from it (clamping a stored resolution row to 0..9); true when it was read.
 bool ApplyStoredSettings();
+// The end of a drawn frame: presents, polls keyboard, mouse and pad once
+// and holds the loop to the target rate. 0, or -1 when the device was lost
+// at present, and then nothing is polled nor paced.
+int WaitFrame();
 // One pass of the frame loop; false once the quit flag is set.
 bool RunFrameLoopOnce();
 // Everything before the frame loop: the settings file and the data

@@ -3,7 +3,7 @@
 // shared character select, the set-up menu and the versus menu. The flows
 // sit above the menus' libraries, so what they call is declared here, below
 // both; the menus implement it and the program hands them to the flows at
-// start-up (game/flow/flow_scenes.h). Tests stand scripted menus in their
+// start-up (flow/flow_scenes.h). Tests stand scripted menus in their
 // place.
 //
 // Threads: main thread; Draw on the drawing thread while the menu is open.

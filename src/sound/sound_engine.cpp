@@ -4,11 +4,11 @@
 #include <cstring>
 #include <new>
 
-#include "graphics/device/frame.h"
 #include "platform/faudio_engine.h"
 #include "sound/cue_rules.h"
 #include "sound/sound_internal.h"
 #include "system/block_pool.h"
+#include "system/frame_time.h"
 
 using sound_detail::Engine;
 using sound_detail::State;

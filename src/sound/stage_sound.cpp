@@ -9,8 +9,6 @@
 #include "game/scenario_tables.h"
 #include "game/session_state.h"
 #include "graphics/camera.h"
-#include "graphics/font.h"
-#include "graphics/text_draw.h"
 #include "sound/chara_act_voice.h"
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
@@ -39,7 +37,6 @@ constexpr int kActionSe151 = 151;
 constexpr int kActionCue91 = 91;
 constexpr float kNoteStep = 0.05f;
 constexpr float kNoteHold = 90.0f;
-constexpr float kNoteScale = 0.75f;
 
 struct RequestState {
   SoundRequest requests[kSoundRequestCount] = {};
@@ -485,21 +482,19 @@ void ResetBgmNote() {
   g_music.noteHold = kNoteHold;
 }
 
-void DrawBgmNote() {
+bool StepBgmNote() {
   g_music.alpha += g_music.step;
   if (g_music.alpha < 0.0f) {
     g_music.alpha = 0.0f;
     g_music.note[0] = '\0';
-    return;
+    return false;
   }
   if (g_music.alpha > 1.0f) {
     g_music.noteHold -= GetScaledFrameTime();
     g_music.alpha = 1.0f;
     if (g_music.noteHold < 0.0f) g_music.step = -kNoteStep;
   }
-  SelectFont(0);
-  DrawTextAt(g_music.note, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, g_music.alpha, kNoteScale, kNoteScale, kTextNoShadow,
-             0.0f, kKeepSpacing, kKeepSpacing);
+  return true;
 }
 
 // ---------------------------------------------------------------- state

@@ -14,9 +14,10 @@
 //
 // The stage calls ResetStageSounds, CacheCameraManager,
 // FindActionSoundBank and StartStageMusic when it starts,
-// UpdateSoundRequests and UpdateStageMusic every frame, DrawBgmNote from
-// its display. Runs on the thread of the game's update passes (the note's
-// drawing in the draw pass touches only the note); no locks.
+// UpdateSoundRequests and UpdateStageMusic every frame, DrawBgmNote
+// (ui/bgm_note.h, which steps the note kept here) from its display. Runs on
+// the thread of the game's update passes (the note's step in the draw pass
+// touches only the note); no locks.
 #include <cstdint>
 
 #include "sound/sound_slot.h"
@@ -117,7 +118,10 @@ const char* FindBgmTrackName(uint32_t key);
 // The now-playing note.
 void MakeBgmNote(const char* name);
 void ResetBgmNote();
-void DrawBgmNote();
+// One drawn frame of the note's fade: in by the step, held at full for 90
+// units of scaled frame time, then out. False once it has faded out (the
+// text is emptied): nothing is drawn then.
+bool StepBgmNote();
 
 // State for tools and tests.
 struct StageMusicState {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cast/model_instance.h"
+#include "game/session_state.h"
 #include "graphics/cat_objects.h"
 #include "graphics/font.h"
 #include "graphics/text_draw.h"
@@ -297,7 +298,7 @@ void CCommonWinTypeC::HandleInput() {
   for (const CCmnWinBtn& b : buttons_) {
     if (!b.IsClipCurrent(kButtonSelected) && !b.IsClipCurrent(kButtonOther)) return;
   }
-  const PadButtons pressed = GetPadPressed();
+  const uint32_t pressed = GetMenuButtonsPressed();
   const int32_t over = PointerHitMove(kPointerScreen, kAnswerRects, kButtons, nullptr);
   const int32_t click = PointerHitClick(kPointerScreen, kAnswerRects, kButtons, nullptr);
   if (over >= 0 || click >= 0) {

@@ -18,8 +18,9 @@
 // IsClosed is true. The system dialog task steps the shared frame with
 // Move and Update(0.5) and keeps the input to it while it is open; the
 // system task's post-draw draws it with DrawCommon. The frame reads the
-// pads and the pointer rectangles "sel2_yes" and "sel2_no" of pointer
-// screen 13 in its loop clip only.
+// menu input (which its stepper takes for it first) and the pointer
+// rectangles "sel2_yes" and "sel2_no" of pointer screen 13 in its loop clip
+// only.
 //
 // Lifecycle: Init, SetMemArea(0), SetLayout once the common package is
 // built (the holder's Bind), then open and close any number of times;

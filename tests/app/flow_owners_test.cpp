@@ -6,11 +6,11 @@
 #include <optional>
 
 #include "app/app.h"
-#include "game/flow/flow_scenes.h"
-#include "game/flow/mode_rig.h"
-#include "game/flow/story_rig.h"
-#include "game/flow/story_scenario.h"
-#include "game/flow/versus_mode.h"
+#include "flow/flow_scenes.h"
+#include "flow/mode_rig.h"
+#include "flow/story_rig.h"
+#include "flow/story_scenario.h"
+#include "flow/versus_mode.h"
 #include "game/progress.h"
 #include "game/scene_requests.h"
 #include "game/session_state.h"

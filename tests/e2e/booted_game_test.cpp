@@ -15,12 +15,12 @@
 
 #include "assets/text_table.h"
 #include "chara/chara_tables.h"
+#include "flow/content_scan.h"
 #include "front/front_scenes.h"
 #include "game/chara_equipment_hooks.h"
 #include "game/character_tables.h"
 #include "game/content_packs.h"
 #include "game/flag_store.h"
-#include "game/flow/content_scan.h"
 #include "game/progress.h"
 #include "graphics/device/device.h"
 #include "graphics/device/display.h"

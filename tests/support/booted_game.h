@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "app/app.h"
-#include "game/flow/boot.h"
-#include "game/flow/content_scan.h"
-#include "game/flow/game_flow.h"
+#include "flow/boot.h"
+#include "flow/content_scan.h"
+#include "flow/game_flow.h"
 #include "game/game_state.h"
 #include "graphics/primitive.h"
 #include "graphics/sprite.h"

@@ -5,7 +5,6 @@
 
 #include "graphics/device/frame.h"
 #include "graphics/renderer.h"
-#include "input/input.h"
 #include "platform/null_device.h"
 #include "platform/window.h"
 #include "system/file_io.h"
@@ -283,8 +282,6 @@ int SystemInit() {
   CreateJobThreads();
   CreateFrameThreads();
   CFileIO::Init();
-  InitKeyboardAndPads();
-  InitDirectInput();
   InitRender();
   g_recover.Clear();
   return 0;
@@ -295,8 +292,6 @@ int SystemTerm() {
   DestroyJobThreads();
   StopFrameThreads();
   CFileIO::Term();
-  ClearPadStates();
-  ReleaseDirectInput();
   ReleaseShaders();
   ReleaseDefaultPoolResources();
   ReleaseDeviceBuffers();

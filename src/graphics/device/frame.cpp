@@ -6,7 +6,6 @@
 #include "graphics/device/display.h"
 #include "graphics/renderer.h"
 #include "graphics/sprite.h"
-#include "input/input.h"
 #include "platform/clock.h"
 
 namespace {
@@ -200,18 +199,20 @@ void DrawOpaqueQuad(float left, float top, float right, float bottom) {
   SetShaderKind(0);
 }
 
-int WaitFrame() {
+int PresentFrame() {
   qv::gfx::Device* device = GetDevice();
   if (g_pacing.present_enabled && device != nullptr) {
     GfxResult r = device->Present();
     if (r == GfxResult::kDeviceLost) return -1;
     if (r == GfxResult::kOutOfVideoMemory || r == GfxResult::kDriverInternalError) SetRenderErrorBit(0);
   }
-  PollInputOnce();
+  return 0;
+}
+
+void PaceFrame() {
   RefreshDepthStencilReference();
   SwitchDynamicVertexBuffer();
   Pace();
-  return 0;
 }
 
 namespace {

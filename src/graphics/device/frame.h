@@ -1,7 +1,8 @@
 #pragma once
 // Frame pacing and the frame composite. Every frame is drawn into the main
 // colour target; the window thread composes it onto the back buffer,
-// presents, polls input once and holds the loop to the target rate.
+// presents and holds the loop to the target rate. The program's frame loop
+// polls input between the present and the pacing.
 #include <cstdint>
 
 #include "platform/gfx_device.h"
@@ -21,8 +22,12 @@ void ComposeFrame();
 // Draws the texture bound to stage 0 opaquely over a rectangle of the
 // bound target (fractions, (0, 0) top left), as the composite does.
 void DrawOpaqueQuad(float left, float top, float right, float bottom);
-// 0, or -1 when the device was lost at present.
-int WaitFrame();
+// The end of a frame, in two halves. PresentFrame presents when presenting
+// is on: 0, or -1 when the device was lost, and the frame ends there.
+int PresentFrame();
+// Takes the device's current depth-stencil surface as the reference again,
+// switches the dynamic vertex buffer and holds the loop to the target rate.
+void PaceFrame();
 
 // The main colour and depth surfaces the frame is drawn into (set by the
 // device when it creates them).

@@ -80,7 +80,7 @@ TEST_F(CompositeTest, DesktopThatIsNotSixteenByNineIsLetterboxed) {
 TEST_F(CompositeTest, PresentedFrameIsWhatWasComposed) {
   WindowStyleForMode(0);
   ComposeOneFrame();
-  ASSERT_EQ(WaitFrame(), 0);
+  ASSERT_EQ(PresentFrame(), 0);
   const auto p = ReadBackBuffer();
   EXPECT_EQ(At(p, 10, 10), kRed);
   EXPECT_EQ(At(p, 10, 80), kGreen);
