@@ -5,7 +5,7 @@
 #include <new>
 
 #include "graphics/device/frame.h"
-#include "platform/faudio_engine.h"
+#include "platform/audio/faudio_engine.h"
 #include "sound/cue_rules.h"
 #include "sound/sound_internal.h"
 #include "system/block_pool.h"

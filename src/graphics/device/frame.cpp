@@ -7,7 +7,7 @@
 #include "graphics/renderer.h"
 #include "graphics/sprite.h"
 #include "input/input.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace {
 

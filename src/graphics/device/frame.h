@@ -4,7 +4,7 @@
 // presents, polls input once and holds the loop to the target rate.
 #include <cstdint>
 
-#include "platform/gfx_device.h"
+#include "platform/gfx/gfx_device.h"
 #include "system/frame_time.h"
 #include "system/task.h"
 
