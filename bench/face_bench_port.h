@@ -15,7 +15,7 @@
 #include "face2d/runtime/face_system.h"
 #include "graphics/device/device.h"
 #include "graphics/renderer.h"
-#include "platform/null_device.h"
+#include "platform/gfx/null_device.h"
 #include "support/face_model_writer.h"
 #include "system/memory.h"
 

@@ -1,13 +1,18 @@
 # Helpers that keep every folder's CMakeLists short, and the record of the
 # dependency graph that the layering check reads.
 #
-# qv_subsystem(NAME [DIR folder] [SOURCES ...] [DEPS ...] [PUBLIC_LIBS ...])
+# qv_subsystem(NAME [DIR folder] [SOURCES ...] [DEPS ...] [PUBLIC_LIBS ...]
+#              [PRIVATE_LIBS ...] [BACKEND_OF library])
 #   One library per folder of src/, named qv_<NAME>; DIR defaults to
 #   src/<NAME>. DEPS are the project libraries its files really use (no
-#   more); a lower library never names a higher one. A folder with no
-#   sources yet becomes an INTERFACE library.
+#   more); a lower library never names a higher one. PUBLIC_LIBS are system
+#   libraries its headers expose, PRIVATE_LIBS those only its sources use.
+#   BACKEND_OF names the library whose interface this one realises for the
+#   program to plug in (the GL device beneath the device interface): tests
+#   of anything using that library may run on it. A folder with no sources
+#   yet becomes an INTERFACE library.
 function(qv_subsystem name)
-  cmake_parse_arguments(ARG "" "DIR" "SOURCES;DEPS;PUBLIC_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;BACKEND_OF" "SOURCES;DEPS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   set(target qv_${name})
   if(NOT ARG_DIR)
     set(ARG_DIR src/${name})
@@ -15,21 +20,23 @@ function(qv_subsystem name)
   if(ARG_SOURCES)
     add_library(${target} STATIC ${ARG_SOURCES})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS} ${ARG_PUBLIC_LIBS})
   endif()
   set_property(GLOBAL APPEND PROPERTY QV_PROJECT_LIBRARIES ${target})
-  qv_record_target(${target} library DIRS ${ARG_DIR} DEPS ${ARG_DEPS})
+  qv_record_target(${target} library DIRS ${ARG_DIR} DEPS ${ARG_DEPS} BACKEND_OF ${ARG_BACKEND_OF})
 endfunction()
 
-# qv_record_target(TARGET KIND [DIRS ...] [SOURCES ...] [DEPS ...])
+# qv_record_target(TARGET KIND [DIRS ...] [SOURCES ...] [DEPS ...]
+#                  [BACKEND_OF library])
 #   Adds a target to the graph the layering check reads: the folders and
-#   files it owns and the targets it links.
+#   files it owns, the targets it links and the library whose interface it
+#   realises, if any.
 function(qv_record_target target kind)
-  cmake_parse_arguments(ARG "" "" "DIRS;SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "BACKEND_OF" "DIRS;SOURCES;DEPS" ${ARGN})
   set(dirs "")
   foreach(d IN LISTS ARG_DIRS)
     list(APPEND dirs "\"${d}\"")
@@ -50,8 +57,12 @@ function(qv_record_target target kind)
   list(JOIN dirs ", " dirs)
   list(JOIN sources ", " sources)
   list(JOIN deps ", " deps)
+  set(backend "")
+  if(ARG_BACKEND_OF)
+    set(backend ", \"backend_of\": \"${ARG_BACKEND_OF}\"")
+  endif()
   set_property(GLOBAL APPEND PROPERTY QV_GRAPH_ENTRIES
-    "\"${target}\": {\"kind\": \"${kind}\", \"dirs\": [${dirs}], \"sources\": [${sources}], \"deps\": [${deps}]}")
+    "\"${target}\": {\"kind\": \"${kind}\", \"dirs\": [${dirs}], \"sources\": [${sources}], \"deps\": [${deps}]${backend}}")
 endfunction()
 
 # Writes ${CMAKE_BINARY_DIR}/layering.json from the recorded targets.

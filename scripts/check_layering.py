@@ -27,6 +27,12 @@ program (or feed one reader from a corpus) and are not held to a subject;
 sources under tests/support/ name no subject. A test folder with no matching
 src folder fails: its tests have nothing to be held to until they move.
 
+A test may also link a back end of a library its subjects use: a library
+whose "backend_of" names the library whose interface it realises (the GL
+device realises the device interface), so that tests of what draws through
+the interface can draw through the real device. Whatever else the back end
+links is held to the subjects like any other link.
+
 Usage: check_layering.py GRAPH_JSON
 """
 import json
@@ -224,6 +230,8 @@ def tests_above_subject(root, targets, deps, owners, memo):
         allowed = set()
         for subject in subjects:
             allowed |= closure(deps, subject, memo)
+        allowed |= {b for b, bt in targets.items()
+                    if bt.get("backend_of") in allowed}
         described = ", ".join(f"{s} ({', '.join(f)})"
                               for s, f in sorted(subjects.items()))
         whose = ("its subject " + described + " does not use"

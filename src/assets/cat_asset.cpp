@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "assets/cat_object_hooks.h"
-#include "platform/byte_read.h"
+#include "platform/core/byte_read.h"
 #include "system/memory.h"
 #include "system/name_hash.h"
 

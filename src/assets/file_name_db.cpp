@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/byte_read.h"
-#include "platform/user_paths.h"
+#include "platform/core/byte_read.h"
+#include "platform/core/user_paths.h"
 #include "system/app_paths.h"
 #include "system/block_pool.h"
 #include "system/file_io.h"

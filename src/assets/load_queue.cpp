@@ -7,7 +7,7 @@
 #include "assets/cat_asset.h"
 #include "assets/file_name_db.h"
 #include "assets/loading_screen_hooks.h"
-#include "platform/byte_read.h"
+#include "platform/core/byte_read.h"
 #include "system/async_file.h"
 #include "system/block_pool.h"
 #include "system/task.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "assets/cat_asset.h"
-#include "platform/byte_read.h"
+#include "platform/core/byte_read.h"
 #include "system/game_mem.h"
 #include "system/name_hash.h"
 #include "system/pooled_list.h"

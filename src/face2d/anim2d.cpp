@@ -18,7 +18,7 @@
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
 #include "graphics/viewport.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "system/block_pool.h"
 
 namespace {

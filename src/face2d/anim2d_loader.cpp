@@ -13,8 +13,8 @@
 #include "face2d/runtime/face_params.h"
 #include "face2d/runtime/face_setup.h"
 #include "graphics/texture_pack.h"
-#include "platform/file_system.h"
-#include "platform/image_loader.h"
+#include "platform/core/file_system.h"
+#include "platform/gfx/image_loader.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "face2d/runtime/face_port.h"
-#include "platform/gfx_device.h"
+#include "platform/gfx/gfx_device.h"
 
 // The host's drawing record: width, then the 16:9 height of that width
 // ((int)(width / 16.0 x 9.0)), whatever the real screen height.

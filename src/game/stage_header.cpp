@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/byte_read.h"
+#include "platform/core/byte_read.h"
 
 namespace {
 

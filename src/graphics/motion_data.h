@@ -25,7 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/byte_read.h"
+#include "platform/core/byte_read.h"
 #include "system/vector_math.h"
 
 inline constexpr size_t kMotionHeaderBytes = 0x0C;

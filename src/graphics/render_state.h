@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "graphics/renderer.h"
-#include "platform/gfx_device.h"
+#include "platform/gfx/gfx_device.h"
 
 // Depth and stencil function index i is compare function i + 1: 0 never,
 // 1 less, 2 equal, 3 less-equal, 4 greater, 5 not-equal, 6 greater-equal,

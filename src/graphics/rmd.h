@@ -30,7 +30,7 @@
 #include "graphics/device/texture_record.h"
 #include "graphics/rmd_format.h"
 #include "graphics/shader_bank.h"
-#include "platform/gfx_device.h"
+#include "platform/gfx/gfx_device.h"
 #include "system/memory.h"
 #include "system/vector_math.h"
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "graphics/renderer.h"
-#include "platform/gfx_device.h"
+#include "platform/gfx/gfx_device.h"
 #include "system/vector_math.h"
 
 class CCamera;

@@ -1,6 +1,6 @@
 #include "graphics/texture_pack.h"
 
-#include "platform/byte_read.h"
+#include "platform/core/byte_read.h"
 
 namespace {
 

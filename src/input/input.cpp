@@ -2,8 +2,8 @@
 
 #include "input/input_internal.h"
 #include "input/input_pad.h"
-#include "platform/input_devices.h"
-#include "platform/window.h"
+#include "platform/window/input_devices.h"
+#include "platform/window/window.h"
 
 namespace {
 

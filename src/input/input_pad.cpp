@@ -6,8 +6,8 @@
 
 #include "input/input.h"
 #include "input/input_internal.h"
-#include "platform/input_devices.h"
-#include "platform/key_codes.h"
+#include "platform/window/input_devices.h"
+#include "platform/window/key_codes.h"
 #include "system/frame_time.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "input/input_settings.h"
 
 #include "input/input_pad.h"
-#include "platform/key_codes.h"
+#include "platform/window/key_codes.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "graphics/device/display.h"
 #include "graphics/device/frame.h"
 #include "graphics/renderer.h"
-#include "platform/movie_decoder.h"
+#include "platform/movie/movie_decoder.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/movie_player.h"
-#include "platform/window.h"
+#include "platform/movie/movie_player.h"
+#include "platform/window/window.h"
 
 class CTask;
 

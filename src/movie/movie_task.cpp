@@ -7,7 +7,7 @@
 #include "graphics/device/display.h"
 #include "graphics/device/frame.h"
 #include "movie/movie.h"
-#include "platform/text_encoding.h"
+#include "platform/core/text_encoding.h"
 #include "system/name_hash.h"
 #include "system/task.h"
 

@@ -9,7 +9,7 @@
 // and falls linearly to silence at 3000 units. Runs on the thread of the
 // game's update passes; the stage sets the listener from its draw pass,
 // which the render lock keeps apart from the update.
-#include "platform/audio_engine.h"
+#include "platform/audio/audio_engine.h"
 #include "sound/sound_slot.h"
 
 // position, front and velocity point at three floats or are null (the

@@ -1,6 +1,6 @@
 #include "sound/sound_bank_file.h"
 
-#include "platform/byte_read.h"
+#include "platform/core/byte_read.h"
 
 uint32_t SoundFileWord(const uint8_t* file, int word) { return ReadLe32(file + 4 * word); }
 

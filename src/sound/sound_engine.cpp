@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/faudio_engine.h"
+#include "platform/audio/faudio_engine.h"
 #include "sound/cue_rules.h"
 #include "sound/sound_internal.h"
 #include "system/block_pool.h"

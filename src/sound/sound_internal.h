@@ -1,6 +1,6 @@
 #pragma once
 // The module records the engine and the slot operations share.
-#include "platform/audio_engine.h"
+#include "platform/audio/audio_engine.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_slot.h"
 

@@ -8,7 +8,7 @@
 // runs SoundEngineUpdate; no locks.
 #include <cstdint>
 
-#include "platform/audio_engine.h"
+#include "platform/audio/audio_engine.h"
 
 // Bank index (12 bits) << 16 | cue index (16 bits); -1 is no cue.
 using CueId = int32_t;

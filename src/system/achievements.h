@@ -8,7 +8,7 @@
 // operations from task updates.
 #include <cstdint>
 
-#include "platform/achievement_store.h"
+#include "platform/core/achievement_store.h"
 
 inline constexpr int kAchievementNameChars = 31;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/profile.h"
+#include "platform/core/profile.h"
 
 namespace {
 constexpr const char* kDlcSuffix = "/dlc/";

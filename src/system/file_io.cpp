@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
 #include "system/threads.h"
 
 namespace fs = qv::platform;

@@ -1,6 +1,6 @@
 #include "system/frame_time.h"
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace {
 constexpr int kPacingTable[5] = {60, 30, 20, 15, 60};

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/file_system.h"
-#include "platform/user_paths.h"
+#include "platform/core/file_system.h"
+#include "platform/core/user_paths.h"
 #include "system/file_io.h"
 #include "system/memory.h"
 

@@ -1,6 +1,6 @@
 #include "system/threads.h"
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace {
 

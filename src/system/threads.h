@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/threading.h"
+#include "platform/core/threading.h"
 
 class CWaitObject {
  public:

@@ -16,7 +16,7 @@
 #include "adv/adv_player.h"
 #include "assets/csv_table.h"
 #include "game/flag_store.h"
-#include "platform/achievement_store.h"
+#include "platform/core/achievement_store.h"
 #include "support/scenario_rig.h"
 #include "support/story_files.h"
 #include "support/temp_folder.h"

@@ -14,7 +14,7 @@
 #include "game/flag_store.h"
 #include "game/scenario_tables.h"
 #include "graphics/screen_fade.h"
-#include "platform/achievement_store.h"
+#include "platform/core/achievement_store.h"
 #include "support/scenario_rig.h"
 #include "support/scenario_writer.h"
 #include "system/achievements.h"

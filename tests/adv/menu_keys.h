@@ -9,8 +9,8 @@
 #include "game/session_state.h"
 #include "input/input.h"
 #include "input/input_pad.h"
-#include "platform/key_codes.h"
-#include "platform/scripted_input.h"
+#include "platform/window/key_codes.h"
+#include "platform/window/scripted_input.h"
 
 namespace qv::test {
 

@@ -15,7 +15,7 @@
 #include "graphics/device/frame.h"
 #include "graphics/renderer.h"
 #include "input/input.h"
-#include "platform/null_device.h"
+#include "platform/gfx/null_device.h"
 #include "support/temp_folder.h"
 #include "system/task.h"
 

@@ -9,7 +9,7 @@
 #include "graphics/device/frame.h"
 #include "graphics/renderer.h"
 #include "input/input_fixture.h"
-#include "platform/null_device.h"
+#include "platform/gfx/null_device.h"
 
 using namespace qv::platform;
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "assets/load_queue.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "support/wait_until.h"
 #include "system/async_file.h"
 #include "system/task.h"

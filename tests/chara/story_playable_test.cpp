@@ -16,7 +16,7 @@
 #include "chara/stage_services.h"
 #include "game/flag_store.h"
 #include "game/session_state.h"
-#include "platform/achievement_store.h"
+#include "platform/core/achievement_store.h"
 #include "playable_rig.h"
 #include "sound/chara_act_voice.h"
 #include "support/chara_table_writer.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/progress.h"
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
 #include "support/build_tree.h"
 #include "support/run_program.h"
 #include "support/save_file_writer.h"

@@ -17,7 +17,7 @@
 #include "face2d/runtime/face_setup.h"
 #include "face2d/runtime/face_system.h"
 #include "graphics/null_renderer.h"
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
 #include "support/face_folder_writer.h"
 #include "support/face_model_writer.h"
 #include "support/image_files.h"

@@ -11,7 +11,7 @@
 #include "flow/tower_mode.h"
 #include "flow/versus_mode.h"
 #include "game/flow_menus.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "sound/sound_front.h"
 #include "sound/sound_front_fixture.h"
 #include "support/audio_driver.h"

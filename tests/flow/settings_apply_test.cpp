@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "input/input_settings.h"
-#include "platform/key_codes.h"
+#include "platform/window/key_codes.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_fixture.h"
 #include "sound/sound_front.h"

@@ -10,7 +10,7 @@
 
 #include "game/progress.h"
 #include "game/save_system.h"
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
 #include "support/file_faults.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"

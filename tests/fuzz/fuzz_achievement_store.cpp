@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/achievement_store.h"
+#include "platform/core/achievement_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> flags;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "assets/file_name_db.h"
-#include "platform/user_paths.h"
+#include "platform/core/user_paths.h"
 #include "system/app_paths.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Image files in memory, as texture packs hand them to the device.
 #include <cstdint>
 
-#include "platform/image_loader.h"
-#include "platform/null_device.h"
+#include "platform/gfx/image_loader.h"
+#include "platform/gfx/null_device.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "graphics/rmd.h"
 #include "graphics/scene_setters.h"
 #include "null_device_rig.h"
-#include "platform/null_device.h"
+#include "platform/gfx/null_device.h"
 #include "support/rmd_writer.h"
 #include "system/memory.h"
 

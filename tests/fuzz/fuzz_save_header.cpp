@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
 #include "support/temp_folder.h"
 #include "system/file_io.h"
 #include "system/save_file.h"

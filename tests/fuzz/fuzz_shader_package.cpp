@@ -11,7 +11,7 @@
 #include "graphics/game_shader.h"
 #include "graphics/shader_bank.h"
 #include "null_device_rig.h"
-#include "platform/null_device.h"
+#include "platform/gfx/null_device.h"
 #include "system/memory.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/faudio_engine.h"
-#include "platform/xact_data.h"
+#include "platform/audio/faudio_engine.h"
+#include "platform/audio/xact_data.h"
 #include "sound/sound_bank_file.h"
 #include "support/xact_writer.h"
 

@@ -5,7 +5,7 @@
 
 #include "graphics/device/device.h"
 #include "graphics/game_shader.h"
-#include "platform/null_device.h"
+#include "platform/gfx/null_device.h"
 #include "system/memory.h"
 
 struct NullDeviceRig {

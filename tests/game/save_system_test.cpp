@@ -13,7 +13,7 @@
 #include "game/progress.h"
 #include "game/save_load_win_hooks.h"
 #include "game/save_rig.h"
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
 #include "support/file_faults.h"
 #include "support/save_block_writer.h"
 #include "support/save_file_writer.h"

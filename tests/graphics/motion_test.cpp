@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "graphics/rmo.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "support/math_checks.h"
 #include "support/rmo_writer.h"
 #include "support/temp_folder.h"

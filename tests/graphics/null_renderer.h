@@ -10,7 +10,7 @@
 #include "graphics/device/device.h"
 #include "graphics/game_shader.h"
 #include "graphics/renderer.h"
-#include "platform/null_device.h"
+#include "platform/gfx/null_device.h"
 #include "support/shader_package_writer.h"
 #include "system/memory.h"
 

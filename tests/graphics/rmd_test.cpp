@@ -17,7 +17,7 @@
 #include "graphics/scene_setters.h"
 #include "graphics/shader_constants.h"
 #include "graphics/texture.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "support/rmd_writer.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"

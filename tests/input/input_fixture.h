@@ -4,8 +4,8 @@
 
 #include "input/input.h"
 #include "input/input_pad.h"
-#include "platform/key_codes.h"
-#include "platform/scripted_input.h"
+#include "platform/window/key_codes.h"
+#include "platform/window/scripted_input.h"
 #include "system/frame_time.h"
 
 class InputTest : public ::testing::Test {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "input/input_fixture.h"
-#include "platform/input_devices.h"
+#include "platform/window/input_devices.h"
 
 using namespace qv::platform;
 

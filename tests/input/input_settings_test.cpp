@@ -15,8 +15,8 @@
 
 #include "input/input.h"
 #include "input/input_pad.h"
-#include "platform/key_codes.h"
-#include "platform/scripted_input.h"
+#include "platform/window/key_codes.h"
+#include "platform/window/scripted_input.h"
 
 using namespace qv::platform;
 

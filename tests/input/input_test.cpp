@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "input/input_fixture.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 using qv::platform::MouseRead;
 

@@ -49,6 +49,11 @@ def library(folder, *deps):
             "deps": list(deps)}
 
 
+def backend(folder, interface, *deps):
+    """A library realising the interface of another for the program."""
+    return {**library(folder, *deps), "backend_of": interface}
+
+
 def helper(source, *deps):
     """A support or fake library: its sources live under tests/."""
     return {"kind": "library", "dirs": [], "sources": [source],
@@ -147,6 +152,28 @@ CASES = [
      sound_ui(sound_tests=binary(["tests/sound/sound_test.cpp",
                                 "tests/high/high_test.cpp"],
                                "qv_sound", "lib_high")), 0, []),
+    # A back end of an interface (the GL device of the device interface).
+    ("test running on a back end of a library its subject uses passes",
+     SOUND_UI_FILES,
+     sound_ui(lib_device=backend("src/device", "lib_low", "lib_low"),
+              sound_tests=binary(["tests/sound/sound_test.cpp"],
+                               "qv_sound", "lib_device")), 0,
+     ["layering: 2 tests held to their subject"]),
+    ("back end of a library the subject does not use fails",
+     SOUND_UI_FILES,
+     sound_ui(lib_mixer=backend("src/mixer", "qv_sound", "qv_sound"),
+              unit_tests=binary(["tests/high/high_test.cpp"],
+                                "lib_high", "lib_mixer")), 1,
+     ["unit_tests links lib_mixer, which its subject lib_high (tests/high) "
+      "does not use",
+      "unit_tests links qv_sound through lib_mixer, which its subject "
+      "lib_high (tests/high) does not use"]),
+    ("back end bringing in a library above the subject fails",
+     SOUND_UI_FILES,
+     sound_ui(lib_device=backend("src/device", "lib_low", "lib_low", "qv_ui"),
+              sound_tests=binary(["tests/sound/sound_test.cpp"],
+                               "qv_sound", "lib_device")), 1,
+     ["sound_tests links qv_ui through lib_device, which " + SOUND_SUBJECT]),
     ("nested test folder takes the library owning the matching src folder",
      {"src/high/boot/boot.h": ["#pragma once"],
       "tests/high/boot/boot_test.cpp": ['#include "high/boot/boot.h"']},

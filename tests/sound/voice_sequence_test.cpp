@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "support/wait_until.h"
 #include "system/frame_time.h"
 #include "voice_fixture.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
 
 namespace qv::test {
 

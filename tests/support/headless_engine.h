@@ -19,8 +19,8 @@
 #include "graphics/renderer.h"
 #include "graphics/scene_setters.h"
 #include "graphics/shader_bank.h"
-#include "platform/gl_device.h"
-#include "platform/window.h"
+#include "platform/gl/gl_device.h"
+#include "platform/window/window.h"
 #include "support/build_tree.h"
 #include "system/memory.h"
 

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/file_system.h"
-#include "platform/user_paths.h"
+#include "platform/core/file_system.h"
+#include "platform/core/user_paths.h"
 #include "support/file_faults.h"
 #include "support/temp_folder.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "support/file_faults.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"

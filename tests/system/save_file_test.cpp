@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
 #include "support/file_faults.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "support/wait_until.h"
 
 namespace {

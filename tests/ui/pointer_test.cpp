@@ -10,7 +10,7 @@
 #include "graphics/device/device.h"
 #include "graphics/device/display.h"
 #include "input/input_fixture.h"
-#include "platform/null_device.h"
+#include "platform/gfx/null_device.h"
 #include "support/rect_table_writer.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "game/save_requests.h"
 #include "game/save_system.h"
 #include "message_window_fixture.h"
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
 #include "support/common_win_writer.h"
 #include "support/fnm_writer.h"
 #include "support/name_key.h"

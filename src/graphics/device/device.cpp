@@ -5,8 +5,8 @@
 
 #include "graphics/device/frame.h"
 #include "graphics/renderer.h"
-#include "platform/null_device.h"
-#include "platform/window.h"
+#include "platform/gfx/null_device.h"
+#include "platform/window/window.h"
 #include "system/file_io.h"
 #include "system/task.h"
 #include "system/threads.h"

@@ -7,7 +7,7 @@
 
 #include "graphics/device/display_mode.h"
 #include "graphics/device/texture_record.h"
-#include "platform/gfx_device.h"
+#include "platform/gfx/gfx_device.h"
 
 // Which device backend start-up creates.
 enum class DeviceBackend { kNull, kOpenGL };

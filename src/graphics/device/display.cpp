@@ -5,7 +5,7 @@
 #include "graphics/device/device.h"
 #include "graphics/device/frame.h"
 #include "input/input.h"
-#include "platform/achievement_store.h"
+#include "platform/core/achievement_store.h"
 
 const ResolutionRow kResolutionTable[kResolutionCount] = {
     {640, 360},  {720, 405},  {800, 450},  {1024, 576}, {1152, 648},

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "graphics/device/display_mode.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 inline constexpr const char* kAppTitle = "Omnifoldrealms Action Quorvale U";
 

@@ -6,7 +6,7 @@
 #include "graphics/device/display.h"
 #include "graphics/renderer.h"
 #include "graphics/sprite.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // polls input between the present and the pacing.
 #include <cstdint>
 
-#include "platform/gfx_device.h"
+#include "platform/gfx/gfx_device.h"
 #include "system/frame_time.h"
 #include "system/task.h"
 

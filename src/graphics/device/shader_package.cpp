@@ -4,7 +4,7 @@
 #include <string>
 
 #include "graphics/renderer.h"
-#include "platform/user_paths.h"
+#include "platform/core/user_paths.h"
 #include "system/app_paths.h"
 #include "system/file_io.h"
 #include "system/memory.h"

@@ -1,7 +1,7 @@
 #include "graphics/device/texture_record.h"
 
 #include "graphics/device/device.h"
-#include "platform/image_loader.h"
+#include "platform/gfx/image_loader.h"
 
 using qv::gfx::GfxResult;
 using qv::gfx::PixelFormat;

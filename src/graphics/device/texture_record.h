@@ -5,7 +5,7 @@
 // device's main targets are records too.
 #include <cstdint>
 
-#include "platform/gfx_device.h"
+#include "platform/gfx/gfx_device.h"
 
 enum TextureRecordKind : uint8_t {
   kTextureNotCreated = 0,

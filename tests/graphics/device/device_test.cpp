@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/null_device.h"
+#include "platform/gfx/null_device.h"
 
 namespace {
 

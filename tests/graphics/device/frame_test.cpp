@@ -4,7 +4,7 @@
 
 #include "graphics/device/device.h"
 #include "graphics/renderer.h"
-#include "platform/null_device.h"
+#include "platform/gfx/null_device.h"
 
 namespace {
 

@@ -1,0 +1,178 @@
+#pragma once
+// A device that draws nothing. It keeps what it was told (states, bound
+// objects, buffer contents, constants) and counts every call, so unit tests
+// can check what reached the device without a GPU, and results can be
+// injected to drive the recovery paths. Like the GL device it refuses
+// empty programs.
+#include <array>
+#include <vector>
+
+#include "platform/gfx/gfx_device.h"
+
+namespace qv::gfx {
+
+enum class DeviceOp : uint32_t {
+  kTestCooperativeLevel,
+  kReset,
+  kBeginScene,
+  kEndScene,
+  kClear,
+  kPresent,
+  kGetBackBuffer,
+  kGetRenderTarget,
+  kGetDepthStencilSurface,
+  kSetRenderTarget,
+  kSetDepthStencilSurface,
+  kCreateTexture,
+  kCreateVertexBuffer,
+  kCreateIndexBuffer,
+  kCreateVertexShader,
+  kCreatePixelShader,
+  kCreateVertexDeclaration,
+  kSetRenderState,
+  kSetSamplerState,
+  kSetTexture,
+  kSetViewport,
+  kSetTransform,
+  kSetVertexShader,
+  kSetPixelShader,
+  kSetVertexDeclaration,
+  kSetVertexShaderConstantF,
+  kSetPixelShaderConstantF,
+  kSetStreamSource,
+  kSetIndices,
+  kDrawPrimitive,
+  kDrawIndexedPrimitive,
+  kCount,
+};
+
+class NullDevice final : public Device {
+ public:
+  explicit NullDevice(const PresentParameters& params);
+  ~NullDevice() override;
+
+  // What the device holds.
+  uint64_t CallCount(DeviceOp op) const { return counts_[static_cast<size_t>(op)]; }
+  void ResetCallCounts() { counts_.fill(0); }
+  uint32_t GetRenderStateValue(RenderState state) const;
+  uint32_t GetSamplerStateValue(uint32_t sampler, SamplerState state) const;
+  const Viewport& GetViewport() const { return viewport_; }
+  // How often a render state was set.
+  uint64_t RenderStateSetCount(RenderState state) const;
+  // The register files as set: four floats per register.
+  static constexpr uint32_t kConstantRegisters = 256;
+  const float* VertexConstant(uint32_t reg) const { return &vertex_constants_[4 * size_t{reg}]; }
+  const float* PixelConstant(uint32_t reg) const { return &pixel_constants_[4 * size_t{reg}]; }
+  // What is bound (not referenced: compare only).
+  const VertexShader* BoundVertexShader() const { return vertex_shader_; }
+  const PixelShader* BoundPixelShader() const { return pixel_shader_; }
+  const VertexDeclaration* BoundDeclaration() const { return declaration_; }
+  const IndexBuffer* BoundIndices() const { return indices_; }
+  // The arguments of the last draw.
+  struct DrawCall {
+    bool indexed = false;
+    PrimitiveType type = PrimitiveType::kTriangleList;
+    uint32_t start_vertex = 0;  // DrawPrimitive
+    uint32_t min_index = 0;     // DrawIndexedPrimitive
+    uint32_t vertex_count = 0;
+    uint32_t primitive_count = 0;
+  };
+  const DrawCall& LastDraw() const { return last_draw_; }
+  const PresentParameters& GetPresentParameters() const { return params_; }
+  Texture* BoundTexture(uint32_t number) const {
+    const uint32_t sampler = SamplerUnit(number);
+    return sampler < kSamplerCount ? textures_[sampler] : nullptr;
+  }
+
+  // Results to answer instead of kOk: the next Present, every
+  // TestCooperativeLevel, the next Reset, and every draw.
+  void InjectPresentResult(GfxResult r) { present_result_ = r; }
+  void SetCooperativeLevel(GfxResult r) { cooperative_ = r; }
+  void InjectResetResult(GfxResult r) { reset_result_ = r; }
+  void InjectDrawResult(GfxResult r) { draw_result_ = r; }
+
+  GfxResult TestCooperativeLevel() override;
+  GfxResult Reset(const PresentParameters& params) override;
+  GfxResult BeginScene() override;
+  GfxResult EndScene() override;
+  GfxResult Clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) override;
+  GfxResult Present() override;
+  GfxResult GetBackBuffer(Surface** out) override;
+  GfxResult GetRenderTarget(uint32_t index, Surface** out) override;
+  GfxResult GetDepthStencilSurface(Surface** out) override;
+  GfxResult SetRenderTarget(uint32_t index, Surface* surface) override;
+  GfxResult SetDepthStencilSurface(Surface* surface) override;
+  GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                          PixelFormat format, MemoryPool pool, Texture** out) override;
+  GfxResult CreateVertexBuffer(uint32_t size, uint32_t usage, MemoryPool pool, VertexBuffer** out) override;
+  GfxResult CreateIndexBuffer(uint32_t size, uint32_t usage, IndexFormat format, MemoryPool pool,
+                              IndexBuffer** out) override;
+  GfxResult CreateVertexShader(const void* code, size_t size, VertexShader** out) override;
+  GfxResult CreatePixelShader(const void* code, size_t size, PixelShader** out) override;
+  GfxResult CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) override;
+  GfxResult SetRenderState(RenderState state, uint32_t value) override;
+  GfxResult SetSamplerState(uint32_t sampler, SamplerState state, uint32_t value) override;
+  GfxResult SetTexture(uint32_t sampler, Texture* texture) override;
+  GfxResult SetViewport(const Viewport& viewport) override;
+  GfxResult SetTransform(uint32_t which, const float matrix[16]) override;
+  GfxResult SetVertexShader(VertexShader* shader) override;
+  GfxResult SetPixelShader(PixelShader* shader) override;
+  GfxResult SetVertexDeclaration(VertexDeclaration* declaration) override;
+  GfxResult SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
+  GfxResult SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
+  GfxResult SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) override;
+  GfxResult SetIndices(IndexBuffer* buffer) override;
+  GfxResult DrawPrimitive(PrimitiveType type, uint32_t start_vertex, uint32_t primitive_count) override;
+  GfxResult DrawIndexedPrimitive(PrimitiveType type, int32_t base_vertex, uint32_t min_index,
+                                 uint32_t vertex_count, uint32_t start_index,
+                                 uint32_t primitive_count) override;
+  GfxResult ReadPixels(Surface* surface, std::vector<uint32_t>* argb, uint32_t* width,
+                       uint32_t* height) override;
+
+ private:
+  void Count(DeviceOp op) { ++counts_[static_cast<size_t>(op)]; }
+  void Bind(Surface*& slot, Surface* surface);
+
+  PresentParameters params_;
+  std::array<uint64_t, static_cast<size_t>(DeviceOp::kCount)> counts_{};
+  std::array<uint32_t, kRenderStateCount> render_states_{};
+  std::array<uint64_t, kRenderStateCount> render_state_sets_{};
+  std::vector<float> vertex_constants_ = std::vector<float>(4 * kConstantRegisters, 0.0f);
+  std::vector<float> pixel_constants_ = std::vector<float>(4 * kConstantRegisters, 0.0f);
+  const VertexShader* vertex_shader_ = nullptr;
+  const PixelShader* pixel_shader_ = nullptr;
+  const VertexDeclaration* declaration_ = nullptr;
+  const IndexBuffer* indices_ = nullptr;
+  DrawCall last_draw_;
+  std::array<std::array<uint32_t, kSamplerStateCount>, kSamplerCount> sampler_states_{};
+  std::array<Texture*, kSamplerCount> textures_{};
+  Viewport viewport_;
+  Surface* back_buffer_ = nullptr;
+  Surface* render_target_ = nullptr;
+  Surface* depth_stencil_ = nullptr;
+  GfxResult present_result_ = GfxResult::kOk;
+  GfxResult cooperative_ = GfxResult::kOk;
+  GfxResult reset_result_ = GfxResult::kOk;
+  GfxResult draw_result_ = GfxResult::kOk;
+};
+
+// An adapter whose display modes a test can set; its devices are null
+// devices.
+class NullAdapter final : public Adapter {
+ public:
+  NullAdapter();
+  void SetDesktopMode(const DisplayMode& mode) { desktop_ = mode; }
+  void SetModes(std::vector<DisplayMode> modes) { modes_ = std::move(modes); }
+  void FailDeviceCreation(bool fail) { fail_create_ = fail; }
+
+  GfxResult GetDisplayMode(DisplayMode* out) override;
+  std::vector<DisplayMode> ListModes(PixelFormat format) override;
+  GfxResult CreateDevice(const PresentParameters& params, Device** out) override;
+
+ private:
+  DisplayMode desktop_;
+  std::vector<DisplayMode> modes_;
+  bool fail_create_ = false;
+};
+
+}  // namespace qv::gfx

@@ -1,0 +1,117 @@
+#include "platform/window/options.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace qv::platform {
+
+const char* LaunchUsage() {
+  return "usage: quorvale [--headless] [--frames N] [--help]\n"
+         "  --headless   run without a display or sound device (offscreen video, dummy audio)\n"
+         "  --frames N   end the program after N frames\n"
+         "  --help       show this text\n"
+         "  --inject-key FRAME:KEY:down|up   (tests) push a key event before frame FRAME's\n"
+         "               message pump; KEY is an SDL scancode name such as K or Return\n"
+         "  --trace-input   (tests) print the pressed buttons whenever they change\n"
+         "  --trace-modes   (tests) print each mode the game flow starts\n"
+         "  --dump-frame N FILE   (tests) save the composed frame N (from 0) as a PNG file;\n"
+         "               the exit status is 1 when frame N is not reached or FILE cannot be written\n"
+         "  --test-fade RRGGBB   (tests) fade the screen out to this colour (hex) from the\n"
+         "               first frame, so the composed frames show something known\n"
+         "The data folder is read from ./ApplicationConfig.ini, section [database], key path.\n";
+}
+
+namespace {
+
+// A whole number of 0 or more; false for anything else.
+bool ParseCount(const char* text, long* out) {
+  char* end = nullptr;
+  errno = 0;
+  long n = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || n < 0) return false;
+  *out = n;
+  return true;
+}
+
+}  // namespace
+
+bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* error) {
+  *out = LaunchOptions{};
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--headless") == 0) {
+      out->headless = true;
+    } else if (std::strcmp(arg, "--frames") == 0) {
+      if (i + 1 >= argc) {
+        *error = "--frames needs a number";
+        return false;
+      }
+      const char* text = argv[++i];
+      if (!ParseCount(text, &out->frames)) {
+        *error = std::string("--frames needs a whole number of 0 or more, not '") + text + "'";
+        return false;
+      }
+    } else if (std::strcmp(arg, "--inject-key") == 0) {
+      if (i + 1 >= argc) {
+        *error = "--inject-key needs FRAME:KEY:down|up";
+        return false;
+      }
+      std::string plan = argv[++i];
+      size_t a = plan.find(':');
+      size_t b = plan.rfind(':');
+      if (a == std::string::npos || b == a) {
+        *error = "--inject-key needs FRAME:KEY:down|up, not '" + plan + "'";
+        return false;
+      }
+      LaunchOptions::KeyInjection k;
+      char* end = nullptr;
+      errno = 0;
+      k.frame = std::strtol(plan.c_str(), &end, 10);
+      const std::string key = plan.substr(a + 1, b - a - 1);
+      const std::string dir = plan.substr(b + 1);
+      k.scancode = static_cast<int>(SDL_GetScancodeFromName(key.c_str()));
+      if (errno != 0 || end != plan.c_str() + a || k.frame < 0 || k.scancode == SDL_SCANCODE_UNKNOWN ||
+          (dir != "down" && dir != "up")) {
+        *error = "--inject-key needs FRAME:KEY:down|up, not '" + plan + "'";
+        return false;
+      }
+      k.down = dir == "down";
+      out->key_injections.push_back(k);
+    } else if (std::strcmp(arg, "--dump-frame") == 0) {
+      if (i + 2 >= argc) {
+        *error = "--dump-frame needs a frame number and a file";
+        return false;
+      }
+      const char* text = argv[++i];
+      if (!ParseCount(text, &out->dump_frame)) {
+        *error = std::string("--dump-frame needs a frame number of 0 or more, not '") + text + "'";
+        return false;
+      }
+      out->dump_path = argv[++i];
+    } else if (std::strcmp(arg, "--test-fade") == 0) {
+      const char* text = i + 1 < argc ? argv[++i] : "";
+      char* end = nullptr;
+      const unsigned long rgb = std::strtoul(text, &end, 16);
+      if (std::strlen(text) != 6 || end != text + 6 || std::strspn(text, "0123456789abcdefABCDEF") != 6) {
+        *error = std::string("--test-fade needs a colour RRGGBB in hex, not '") + text + "'";
+        return false;
+      }
+      out->test_fade = static_cast<long>(rgb);
+    } else if (std::strcmp(arg, "--trace-input") == 0) {
+      out->trace_input = true;
+    } else if (std::strcmp(arg, "--trace-modes") == 0) {
+      out->trace_modes = true;
+    } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+      out->show_help = true;
+    } else {
+      *error = std::string("unknown option '") + arg + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace qv::platform

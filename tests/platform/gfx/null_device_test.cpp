@@ -1,0 +1,46 @@
+#include "platform/gfx/null_device.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv::gfx;
+
+TEST(NullDeviceTest, BufferLocksOutsideTheBufferAreRefused) {
+  NullDevice device(PresentParameters{});
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(device.CreateVertexBuffer(0x200000, kUsageDynamic | kUsageWriteOnly, MemoryPool::kDefault, &vb),
+            GfxResult::kOk);
+  void* p = nullptr;
+  EXPECT_EQ(vb->Lock(0x1FFF00, 0x100, &p, kLockNoOverwrite), GfxResult::kOk);
+  EXPECT_EQ(vb->Lock(0x1FFF00, 0x101, &p, kLockNoOverwrite), GfxResult::kInvalidCall);
+  EXPECT_EQ(vb->Lock(0x200001, 0, &p, 0), GfxResult::kInvalidCall);
+  vb->Release();
+}
+
+TEST(NullDeviceTest, CountsCallsAndKeepsStates) {
+  NullDevice device(PresentParameters{});
+  device.SetRenderState(RenderState::kZFunc, kCmpLessEqual);
+  device.SetRenderState(RenderState::kZFunc, kCmpAlways);
+  EXPECT_EQ(device.CallCount(DeviceOp::kSetRenderState), 2u);
+  EXPECT_EQ(device.GetRenderStateValue(RenderState::kZFunc), static_cast<uint32_t>(kCmpAlways));
+  device.InjectPresentResult(GfxResult::kDeviceLost);
+  EXPECT_EQ(device.Present(), GfxResult::kDeviceLost);
+  EXPECT_EQ(device.Present(), GfxResult::kOk);  // injected once
+}
+
+TEST(NullDeviceTest, TextureLevelsAndSurfaces) {
+  NullDevice device(PresentParameters{});
+  Texture* t = nullptr;
+  ASSERT_EQ(device.CreateTexture(256, 64, 0, 0, PixelFormat::kA8R8G8B8, MemoryPool::kManaged, &t),
+            GfxResult::kOk);
+  EXPECT_EQ(t->GetLevelCount(), 9u);  // 256x64 down to 1x1
+  SurfaceDesc d;
+  ASSERT_EQ(t->GetLevelDesc(2, &d), GfxResult::kOk);
+  EXPECT_EQ(d.width, 64u);
+  EXPECT_EQ(d.height, 16u);
+  EXPECT_EQ(t->GetLevelDesc(9, &d), GfxResult::kInvalidCall);
+  Surface* s = nullptr;
+  ASSERT_EQ(t->GetSurfaceLevel(0, &s), GfxResult::kOk);
+  t->Release();
+  EXPECT_EQ(s->GetDesc().width, 256u);  // the surface keeps its own reference
+  s->Release();
+}
