@@ -2,8 +2,9 @@
 // The faces of the story portraits. The face runtime's game-side wrapper
 // (face2d/anim2d.h) sits in a library the scene's unit tests do not link,
 // so the portrait reaches it through this table, which the program
-// registers at start-up (app/adv_face_bridge.h). Until then, and for null,
-// no face is ever made: a portrait without a face skips every face call.
+// registers at start-up (adv_face/adv_face_bridge.h). Until then, and for
+// null, no face is ever made: a portrait without a face skips every face
+// call.
 //
 // Threads: set before the first scene; called from the scene's update and
 // draw passes, which the render lock keeps apart.

@@ -1,6 +1,7 @@
 // The story command interpreter: one run reads the current level's lines
 // and carries out each command until one has to wait.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -134,8 +135,8 @@ void AdvPlayer::CopyCell(int32_t i, char* out, int32_t size) const {
 void AdvPlayer::RunCommands() {
   if (wait_counter >= 0) return;
   // A message or background request stands for the run that made it.
-  message_pending = false;
-  background_pending = false;
+  requests.message.pending = false;
+  requests.background.pending = false;
   int32_t executed = 0;
   while (!IsScriptEnded()) {
     const int32_t n = levels[current_level].cursor;
@@ -148,433 +149,567 @@ void AdvPlayer::RunCommands() {
   }
 }
 
-bool AdvPlayer::RunCommand(int32_t code, int32_t line, bool first) {
-  const bool fade_idle = script_fade.IsIdle();
-  // The screen guard: a command that changes the picture runs first in its
-  // run with the fade at rest, else waits for the frame update.
-  auto screen_guard = [&] {
-    if (first && fade_idle) return true;
-    SetCursor(line);
-    wait_counter = 0;
-    return false;
+// Each handler carries out one command line and answers whether the run
+// goes on with the next line (true) or ends (false). A line that has to
+// wait sets the cursor back before itself, so that a later run reads it
+// again.
+struct AdvPlayer::Commands {
+  // The line as its handler sees it.
+  struct Line {
+    int32_t code;
+    int32_t line;    // the line before it: where a waiting line sets the cursor
+    bool first;      // the run's first command
+    bool fade_idle;  // the script fade at rest when the run reached the line
   };
-  auto turn_guard = [&](bool with_fade) {
-    if (first && (!with_fade || fade_idle)) return true;
-    SetCursor(line);
+  using Handler = bool (*)(AdvPlayer& p, const Line& c);
+  static constexpr int32_t kHandlerCodes = kAdvCodeEnd + 1;
+  using HandlerTable = std::array<Handler, kHandlerCodes>;
+
+  // The line is read again by the next run.
+  static bool ReadAgain(AdvPlayer& p, const Line& c) {
+    p.SetCursor(c.line);
     return false;
-  };
-  int32_t n = 0;
-  switch (code) {
-    case kCmdBackground: {
-      if (!screen_guard()) return false;
-      background_pending = true;
-      const int32_t image = CellToRow(0, kBackgroundTable, 0);
-      const int32_t colour = image < 0 ? CellToRow(0, kColourBackgroundTable, 0) : -1;
-      if (image >= 0) {
-        background_kind = 0;
-        background_row = LookupCsvInt(kBackgroundTable, 1, image);
-      } else if (colour >= 0) {
-        background_kind = 1;
-        background_row = colour;
-        ColourOf(LookupCsvInt(kColourBackgroundTable, 1, colour), background_colour);
-      } else {
-        background_pending = false;
-      }
-      wait_counter = 0;
-      return false;
-    }
-    case kCmdPlaceName: {
-      if (!screen_guard()) return false;
-      if (place_pending) {
-        SetCursor(line);
-        return false;
-      }
-      place_pending = true;
-      CopyCell(1, place_text, kAdvSceneNameBytes);
-      place_icon = std::max(CellToRow(2, kPlaceTable, 0), 0);
-      wait_counter = 0;
-      return false;
-    }
-    case kCmdClosePlaceName:
-      if (turn_guard(false)) close_place_name = true;
-      return false;
-    case kCmdMessage: {
-      message_pending = true;
-      char text[kAdvMessageBytes];
-      CopyCell(2, text, kAdvMessageBytes);
-      ConvertColourTags(text, message);
-      message_length = static_cast<int32_t>(std::strlen(message));
-      CopyCell(1, speaker, kAdvShortNameBytes);
-      const int32_t row = CellToSpeakerRow(0);
-      message_targets[0] = row >= 0 ? LookupCsvInt(kSpeakerTable, 1, row) : -1;
-      message_targets[1] = row >= 0 ? LookupCsvInt(kSpeakerTable, 2, row) : -1;
-      message_row = row >= 0 ? LookupCsvInt(kSpeakerTable, 3, row) : -1;
-      CopyCell(3, voice, kAdvShortNameBytes);
-      GetCellInt(4, &message_number);
-      ColourOf(LookupCsvInt(kTextColourTable, 1, 0), message_colour);
-      return false;
-    }
-    case kCmdCloseTalk:
-      if (turn_guard(false)) close_talk = true;
-      return false;
-    case kCmdCloseAll:
-      if (turn_guard(false)) close_all = true;
-      return false;
-    case kCmdWait:
-      GetCellInt(0, &wait_counter);
-      return false;
-    case kCmdZoom:
-      GetCellInt(0, &n);
-      zoom_code = kCmdZoom;
-      zoom_scale = static_cast<float>(n) / 100.0f;
-      GetCellInt(1, &n);
-      zoom_frames = NonNegative(n);
-      zoom_pending = true;
-      return true;
-    case kCmdZoomBack:
-      GetCellInt(0, &n);
-      zoom_code = kCmdZoomBack;
-      zoom_frames = NonNegative(n);
-      zoom_pending = true;
-      return true;
-    case kCmdPortraitShow:
-    case kCmdPortraitHide:
-    case kCmdPortraitMove:
-      if (RequestPortrait(code)) return true;
-      SetCursor(line);
-      return false;
-    case kCmdPoseClip:
-    case kCmdExpression:
-    case kCmdPose:
-    case kCmdPortraitEffect: {
-      if ((code == kCmdPoseClip && CountPoseClipQueue() >= kAdvQueueEntries) ||
-          (code == kCmdPose && CountPoseQueue() >= kAdvQueueEntries)) {
-        SetCursor(line);
-        return false;
-      }
-      int32_t id = -1;
-      int32_t k = -1;
-      if (!CellToCharacter(&id, &k)) return true;
-      int32_t start = 0;
-      if (code == kCmdPoseClip) {
-        const int32_t pose = std::max(CellToPoseRow(2, k), 0);
-        GetCellInt(3, &start);
-        QueuePoseClip(CellToClipRow(1, k, pose), start, id, k, pose);
-      } else if (code == kCmdExpression) {
-        GetCellInt(2, &start);
-        QueueExpression(CellToExpressionRow(1, k), start, id, k);
-      } else if (code == kCmdPose) {
-        GetCellInt(2, &start);
-        QueuePose(CellToPoseRow(1, k), start, id, k);
-      } else {
-        GetCellInt(2, &start);
-        QueueEffect(CellToEffectNumber(1), start, id, k);
-      }
-      return true;
-    }
-    case kCmdMobShow:
-    case kCmdMobHide:
-    case kCmdMobMove:
-      if (!RequestMob(code)) {
-        SetCursor(line);
-        return false;
-      }
-      return true;
-    case kCmdFadeInWhite:
-    case kCmdFadeOutWhite:
-    case kCmdFadeIn:
-    case kCmdFadeOut: {
-      if (!screen_guard()) return false;
-      GetCellInt(0, &n);
-      const bool out = code == kCmdFadeOutWhite || code == kCmdFadeOut;
-      const float duration = static_cast<float>(n < 0 ? (out ? 30 : 0) : n);
-      if (code == kCmdFadeInWhite) script_fade.FadeInWhite(duration, 1.0f);
-      if (code == kCmdFadeOutWhite) script_fade.FadeOutWhite(duration, 1.0f);
-      if (code == kCmdFadeIn) script_fade.FadeIn(duration, 1.0f);
-      if (code == kCmdFadeOut) script_fade.FadeOut(duration, 1.0f);
-      return false;
-    }
-    case kCmdShake: {
-      GetCellInt(0, &n);
-      shake_frames = NonNegative(n);
-      int32_t length = 0;
-      const char* cell = CellAt(1, &length);
-      shake_kind = length == 2 && std::memcmp(cell, kVertical, 2) == 0     ? 0
-                   : length == 2 && std::memcmp(cell, kHorizontal, 2) == 0 ? 1
-                                                                           : 2;
-      shake_pending = true;
-      return true;
-    }
-    case kCmdCrossFade:
-      if (!screen_guard()) return false;
-      GetCellInt(0, &n);
-      StartCrossFade(static_cast<float>(n < 0 ? 30 : n), 1.0f);
-      portrait_restore_request = 0;
-      return false;
-    case kCmdBackgroundVariant: {
-      if (!screen_guard()) return false;
-      background_pending = true;
-      background_kind = 2;
-      background_row = CellToRow(0, kVariantTable, 0);
-      wait_counter = 0;
-      if (background_row >= 0) return false;
-      background_pending = false;
-      return true;
-    }
-    case kCmdBlockOpen:
-      // Deeper than the five records the block is only counted, so that
-      // its close finds the right record again.
-      ++block_depth;
-      if (block_depth < kAdvBlockRecords) ClearBlock(block_depth);
-      return true;
-    case kCmdBlockClose:
-      if (block_depth < 0) return true;
-      if (block_depth < kAdvBlockRecords) ClearBlock(block_depth);
-      --block_depth;
-      return true;
-    case kCmdBlockCondition: {
-      if (IsOuterBlockSkipped()) return false;
-      AdvBlockRecord* block = CurrentBlock();
-      if (block == nullptr) return true;
-      SetBlockConditions(&block->conditions);
-      block->skip = !TestBlockConditions();
-      return true;
-    }
-    case kCmdSetFlag:
-      SetFlagCommand();
-      return true;
-    case kCmdFlagArithmetic:
-      FlagArithmetic();
-      return true;
-    case kCmdSpeakerNames: {
-      CopyCell(0, scratch, kAdvScratchBytes);
-      if (std::strcmp(scratch, "ON") == 0) name_display_request = 1;
-      if (std::strcmp(scratch, "OFF") == 0) name_display_request = 0;
-      return true;
-    }
-    case kCmdSoundEffect:
-      GetCellInt(4, &n);
-      SoundRequest(effects, kAdvEffectSlots, n < 0 ? 1 : n);
-      return true;
-    case kCmdMusic:
-      SoundRequest(music, kAdvMusicSlots, 0);
-      return true;
-    case kCmdVoice:
-      SoundRequest(voices, kAdvVoiceSlots, 0);
-      return true;
-    case kCmdBlankFrame:
-      if (!turn_guard(true)) return false;
-      GetCellInt(0, &n);
-      if (n < 0) return true;
-      blank_request = n;
-      return false;
-    case kCmdChapterCard:
-      if (!turn_guard(true)) return false;
-      GetCellInt(0, &n);
-      if (n <= 0) return true;
-      chapter = n - 1;
-      chapter_pending = true;
-      return false;
-    case kCmdLiveOn: {
-      if (!turn_guard(true)) return false;
-      const int32_t row = CellToRow(0, kLiveTable, 0);
-      if (row < 0) return true;
-      banner_row = row;
-      banner_code = kCmdLiveOn;
-      banner_pending = true;
-      return false;
-    }
-    case kCmdLiveOff:
-      if (!turn_guard(true)) return false;
-      banner_code = kCmdLiveOff;
-      banner_pending = true;
-      return false;
-    case kCmdClearActionFlag:
-      SetFlagValue("Action_Flag", 0);
-      return true;
-    case kCmdEnding:
-      if (!turn_guard(true)) return false;
-      SetFlagValue("Ending", 1);
-      ending = true;
-      return false;
-    case kCmdAchievement: {
-      int32_t length = 0;
-      CellAt(0, &length);
-      if (length > 0) GrantAchievement(CellToRow(0, kSpeakerTable, kAchievementColumn));
-      return true;
-    }
-    case kCmdNextScene: {
-      if (!turn_guard(true)) return false;
-      int32_t length = 0;
-      CellAt(1, &length);
-      const int32_t pick = length > 0 ? GetGameRandom()->RangeInt(0, 1) : 0;
-      CopyCell(pick == 1 ? 1 : 0, scene_name, kAdvSceneNameBytes);
-      next_scene = true;
-      return false;
-    }
-    case kCmdEndOfStory:
-      if (!turn_guard(false)) return false;
-      while (current_level >= 0) ReturnFromScript();
-      return false;
-    case kAdvCodeEnd:
-      if (!turn_guard(true)) return false;
-      ReturnFromScript();
-      return current_level >= 0;
-    default:  // 40, 45 and codes without a command
-      return true;
   }
-}
+  // A command that changes the picture runs first in its run with the fade
+  // at rest, else waits for the frame update.
+  static bool ScreenGuard(AdvPlayer& p, const Line& c) {
+    if (c.first && c.fade_idle) return true;
+    p.SetCursor(c.line);
+    p.wait_counter = 0;
+    return false;
+  }
+  // A command that ends the page runs first in its run (with the fade at
+  // rest when with_fade), else in the next run.
+  static bool TurnGuard(AdvPlayer& p, const Line& c, bool with_fade) {
+    if (c.first && (!with_fade || c.fade_idle)) return true;
+    return ReadAgain(p, c);
+  }
 
-bool AdvPlayer::CellToCharacter(int32_t* character_id, int32_t* character) {
-  const int32_t id = CellToCharacterRow(0);
-  if (id < 0 || id >= kAdvCharacterIds) return false;
-  const int32_t k = LookupCsvInt(kCharacterTable, 1, id);
-  if (k < 0 || k >= kAdvCharacterIds || tables[kFirstCharacterTable + k] == nullptr) return false;
-  *character_id = id;
-  *character = k;
-  return true;
-}
-
-// False when every request is taken: the line waits for a later run.
-bool AdvPlayer::RequestPortrait(int32_t code) {
-  const int32_t i = FindFreePortraitRequest();
-  if (i < 0) return false;
-  AdvPortraitRequest& r = portrait_requests[i];
-  int32_t id = -1;
-  int32_t k = -1;
-  if (!CellToCharacter(&id, &k)) {
-    r.Clear();
+  // The character id of cell 0 (0..20) and its number k, whose own table
+  // is bound; false when either is missing.
+  static bool CellToCharacter(AdvPlayer& p, int32_t* character_id, int32_t* character) {
+    const int32_t id = p.CellToCharacterRow(0);
+    if (id < 0 || id >= kAdvCharacterIds) return false;
+    const int32_t k = p.LookupCsvInt(kCharacterTable, 1, id);
+    if (k < 0 || k >= kAdvCharacterIds || p.tables[kFirstCharacterTable + k] == nullptr) return false;
+    *character_id = id;
+    *character = k;
     return true;
   }
-  r.character_id = id;
-  r.character = k;
-  int32_t n = 0;
-  if (code == kCmdPortraitShow) {
-    r.pose = std::max(CellToPoseRow(1, k), 0);
-    r.slot = std::max(CellToSlotRow(2), 0);
-    GetCellInt(3, &n);
-    r.duration = NonNegative(n);
-    r.placement = std::max(CellToPlacementRow(4), 0);
-  } else if (code == kCmdPortraitHide) {
-    GetCellInt(1, &n);
-    r.duration = NonNegative(n);
-    r.placement = std::max(CellToPlacementRow(2), 0);
-  } else {
-    r.slot = std::max(CellToSlotRow(1), 0);
-    GetCellInt(2, &n);
-    r.duration = NonNegative(n);
-  }
-  r.code = code;
-  r.zero = 0;
-  r.used = true;
-  wait_counter = 0;
-  return true;
-}
 
-bool AdvPlayer::RequestMob(int32_t code) {
-  const int32_t i = FindFreeMobRequest();
-  if (i < 0) return false;
-  AdvMobRequest& r = mob_requests[i];
-  const int32_t row = CellToMobRow(0);
-  if (row < 0) {
-    r.Clear();
-    return true;
+  static bool Background(AdvPlayer& p, const Line& c) {
+    if (!ScreenGuard(p, c)) return false;
+    AdvBackgroundRequest& r = p.requests.background;
+    r.pending = true;
+    const int32_t image = p.CellToRow(0, kBackgroundTable, 0);
+    const int32_t colour = image < 0 ? p.CellToRow(0, kColourBackgroundTable, 0) : -1;
+    if (image >= 0) {
+      r.kind = 0;
+      r.row = p.LookupCsvInt(kBackgroundTable, 1, image);
+    } else if (colour >= 0) {
+      r.kind = 1;
+      r.row = colour;
+      ColourOf(p.LookupCsvInt(kColourBackgroundTable, 1, colour), r.colour);
+    } else {
+      r.pending = false;
+    }
+    p.wait_counter = 0;
+    return false;
   }
-  r.picture = LookupCsvInt(kMobTable, 1, row);
-  if (code != kCmdMobHide) {
-    r.slot = std::max(CellToSlotRow(1), 0);
+
+  static bool PlaceName(AdvPlayer& p, const Line& c) {
+    if (!ScreenGuard(p, c)) return false;
+    AdvPlaceNameRequest& r = p.requests.place;
+    if (r.pending) return ReadAgain(p, c);
+    r.pending = true;
+    p.CopyCell(1, r.text, kAdvSceneNameBytes);
+    r.icon = std::max(p.CellToRow(2, kPlaceTable, 0), 0);
+    p.wait_counter = 0;
+    return false;
+  }
+
+  static bool ClosePlaceName(AdvPlayer& p, const Line& c) {
+    if (TurnGuard(p, c, false)) p.requests.close_place_name = true;
+    return false;
+  }
+
+  static bool Message(AdvPlayer& p, const Line&) {
+    AdvMessageRequest& r = p.requests.message;
+    r.pending = true;
+    char text[kAdvMessageBytes];
+    p.CopyCell(2, text, kAdvMessageBytes);
+    p.ConvertColourTags(text, r.text);
+    r.length = static_cast<int32_t>(std::strlen(r.text));
+    p.CopyCell(1, r.speaker, kAdvShortNameBytes);
+    const int32_t row = p.CellToSpeakerRow(0);
+    r.targets[0] = row >= 0 ? p.LookupCsvInt(kSpeakerTable, 1, row) : -1;
+    r.targets[1] = row >= 0 ? p.LookupCsvInt(kSpeakerTable, 2, row) : -1;
+    r.row = row >= 0 ? p.LookupCsvInt(kSpeakerTable, 3, row) : -1;
+    p.CopyCell(3, r.voice, kAdvShortNameBytes);
+    p.GetCellInt(4, &r.number);
+    ColourOf(p.LookupCsvInt(kTextColourTable, 1, 0), r.colour);
+    return false;
+  }
+
+  static bool CloseTalk(AdvPlayer& p, const Line& c) {
+    if (TurnGuard(p, c, false)) p.requests.close_talk = true;
+    return false;
+  }
+
+  static bool CloseAll(AdvPlayer& p, const Line& c) {
+    if (TurnGuard(p, c, false)) p.requests.close_all = true;
+    return false;
+  }
+
+  static bool Wait(AdvPlayer& p, const Line&) {
+    p.GetCellInt(0, &p.wait_counter);
+    return false;
+  }
+
+  static bool Zoom(AdvPlayer& p, const Line&) {
+    AdvZoomRequest& r = p.requests.zoom;
     int32_t n = 0;
-    GetCellInt(2, &n);
-    r.value = NonNegative(n);
-    wait_counter = 0;
+    p.GetCellInt(0, &n);
+    r.code = kCmdZoom;
+    r.scale = static_cast<float>(n) / 100.0f;
+    p.GetCellInt(1, &n);
+    r.frames = NonNegative(n);
+    r.pending = true;
+    return true;
   }
-  r.code = code;
-  r.zero = 0;
-  r.used = true;
-  return true;
-}
 
-void AdvPlayer::SetFlagCommand() {
-  char name[kAdvScratchBytes];
-  char text[kAdvScratchBytes];
-  CopyCell(0, name, kAdvScratchBytes);
-  CopyCell(1, text, kAdvScratchBytes);
-  int32_t number = -1;
-  GetCellInt(1, &number);
-  const bool on = std::strcmp(text, "ON") == 0;
-  const bool unlock = std::strcmp(text, "UNLOCK") == 0;
-  const bool off = std::strcmp(text, "OFF") == 0;
-  const bool lock = std::strcmp(text, "LOCK") == 0;
-  int32_t value = number;
-  if (GetFlagKindByName(name) == kFlagTwoBit) {
-    // Bit 0 unlocks, bit 1 is on; on implies unlocked, off keeps the lock
-    // state.
-    const int32_t current = GetFlagValue(name);
-    if (unlock) value = current | 1;
-    if (lock) value = current & ~1;
-    if (on) value = current | 3;
-    if (off) value = current & ~2;
-  } else if (on || unlock) {
-    value = 1;
-  } else if (off || lock) {
-    value = 0;
+  static bool ZoomBack(AdvPlayer& p, const Line&) {
+    AdvZoomRequest& r = p.requests.zoom;
+    int32_t n = 0;
+    p.GetCellInt(0, &n);
+    r.code = kCmdZoomBack;
+    r.frames = NonNegative(n);
+    r.pending = true;
+    return true;
   }
-  SetFlagValue(name, value);
-}
 
-void AdvPlayer::FlagArithmetic() {
-  char name[kAdvScratchBytes];
-  char op[kAdvScratchBytes];
-  char operand_name[kAdvScratchBytes];
-  CopyCell(0, name, kAdvScratchBytes);
-  CopyCell(1, op, kAdvScratchBytes);
-  CopyCell(2, operand_name, kAdvScratchBytes);
-  int32_t operand = -1;
-  GetCellInt(2, &operand);
-  int32_t value = 0;
-  if (IsFlagDefined(name)) {
-    value = GetFlagValue(name);
-    if (IsFlagDefined(operand_name)) operand = GetFlagValue(operand_name);
+  // Show (9), hide (10) and move (11) into a free request; with every
+  // request taken the line waits for a later run.
+  static bool Portrait(AdvPlayer& p, const Line& c) {
+    const int32_t i = p.FindFreePortraitRequest();
+    if (i < 0) return ReadAgain(p, c);
+    AdvPortraitRequest& r = p.portrait_requests[i];
+    int32_t id = -1;
+    int32_t k = -1;
+    if (!CellToCharacter(p, &id, &k)) {
+      r.Clear();
+      return true;
+    }
+    r.character_id = id;
+    r.character = k;
+    int32_t n = 0;
+    if (c.code == kCmdPortraitShow) {
+      r.pose = std::max(p.CellToPoseRow(1, k), 0);
+      r.slot = std::max(p.CellToSlotRow(2), 0);
+      p.GetCellInt(3, &n);
+      r.duration = NonNegative(n);
+      r.placement = std::max(p.CellToPlacementRow(4), 0);
+    } else if (c.code == kCmdPortraitHide) {
+      p.GetCellInt(1, &n);
+      r.duration = NonNegative(n);
+      r.placement = std::max(p.CellToPlacementRow(2), 0);
+    } else {
+      r.slot = std::max(p.CellToSlotRow(1), 0);
+      p.GetCellInt(2, &n);
+      r.duration = NonNegative(n);
+    }
+    r.code = c.code;
+    r.zero = 0;
+    r.used = true;
+    p.wait_counter = 0;
+    return true;
   }
-  const int kind = GetFlagKindByName(name);
-  // 64-bit arithmetic cut back to 32 bits: no overflow, and no trap for the
-  // smallest value divided by -1.
-  const int64_t a = value;
-  const int64_t b = operand;
-  int64_t result = a;
-  if (std::strcmp(op, "=") == 0) {
-    result = b;
-  } else if (kind != kFlagBit && kind != kFlagTwoBit) {
-    if (std::strcmp(op, "+") == 0) result = a + b;
-    if (std::strcmp(op, "-") == 0) result = a - b;
-    if (std::strcmp(op, "*") == 0) result = a * b;
-    if (std::strcmp(op, "/") == 0 && b != 0) result = a / b;
-  }
-  SetFlagValue(name, static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(result))));
-}
 
-void AdvPlayer::SoundRequest(AdvSoundSlot* slots, int32_t count, int32_t repeat) {
-  char cue[kAdvShortNameBytes];
-  CopyCell(0, cue, kAdvShortNameBytes);
-  const int32_t action = GetSoundAction();
-  int32_t fade = 0;
-  int32_t volume = 0;
-  GetCellInt(2, &fade);
-  GetCellInt(3, &volume);
-  AdvSoundSlot* slot = nullptr;
-  for (int32_t i = 0; i < count && slot == nullptr; ++i) {
-    const bool free = slots[i].name[0] == '\0';
-    if (action == 0 ? free : std::strcmp(slots[i].name, cue) == 0) slot = &slots[i];
+  // The timed portrait queues: a full pose-clip or pose queue holds the
+  // line; a character that is not there passes it over.
+  static bool PoseClip(AdvPlayer& p, const Line& c) {
+    if (p.CountPoseClipQueue() >= kAdvQueueEntries) return ReadAgain(p, c);
+    int32_t id = -1;
+    int32_t k = -1;
+    if (!CellToCharacter(p, &id, &k)) return true;
+    const int32_t pose = std::max(p.CellToPoseRow(2, k), 0);
+    int32_t start = 0;
+    p.GetCellInt(3, &start);
+    p.QueuePoseClip(p.CellToClipRow(1, k, pose), start, id, k, pose);
+    return true;
   }
-  if (slot == nullptr) return;
-  std::memcpy(slot->name, cue, sizeof(cue));
-  slot->action = action;
-  slot->volume = volume < 0 ? 100 : volume;
-  slot->fade_frames = NonNegative(fade);
-  slot->count = repeat;
-  slot->reserved = 0.0f;
-  slot->pending = true;
-  if (action == 0) slot->handle = -1;
+
+  static bool Expression(AdvPlayer& p, const Line&) {
+    int32_t id = -1;
+    int32_t k = -1;
+    if (!CellToCharacter(p, &id, &k)) return true;
+    int32_t start = 0;
+    p.GetCellInt(2, &start);
+    p.QueueExpression(p.CellToExpressionRow(1, k), start, id, k);
+    return true;
+  }
+
+  static bool Pose(AdvPlayer& p, const Line& c) {
+    if (p.CountPoseQueue() >= kAdvQueueEntries) return ReadAgain(p, c);
+    int32_t id = -1;
+    int32_t k = -1;
+    if (!CellToCharacter(p, &id, &k)) return true;
+    int32_t start = 0;
+    p.GetCellInt(2, &start);
+    p.QueuePose(p.CellToPoseRow(1, k), start, id, k);
+    return true;
+  }
+
+  static bool PortraitEffect(AdvPlayer& p, const Line&) {
+    int32_t id = -1;
+    int32_t k = -1;
+    if (!CellToCharacter(p, &id, &k)) return true;
+    int32_t start = 0;
+    p.GetCellInt(2, &start);
+    p.QueueEffect(p.CellToEffectNumber(1), start, id, k);
+    return true;
+  }
+
+  // Crowd picture show (15), hide (16) and move (17) into a free request;
+  // with every request taken the line waits for a later run.
+  static bool Mob(AdvPlayer& p, const Line& c) {
+    const int32_t i = p.FindFreeMobRequest();
+    if (i < 0) return ReadAgain(p, c);
+    AdvMobRequest& r = p.mob_requests[i];
+    const int32_t row = p.CellToMobRow(0);
+    if (row < 0) {
+      r.Clear();
+      return true;
+    }
+    r.picture = p.LookupCsvInt(kMobTable, 1, row);
+    if (c.code != kCmdMobHide) {
+      r.slot = std::max(p.CellToSlotRow(1), 0);
+      int32_t n = 0;
+      p.GetCellInt(2, &n);
+      r.value = NonNegative(n);
+      p.wait_counter = 0;
+    }
+    r.code = c.code;
+    r.zero = 0;
+    r.used = true;
+    return true;
+  }
+
+  // Fade in and out, from and to white or black (18..21).
+  static bool Fade(AdvPlayer& p, const Line& c) {
+    if (!ScreenGuard(p, c)) return false;
+    int32_t n = 0;
+    p.GetCellInt(0, &n);
+    const bool out = c.code == kCmdFadeOutWhite || c.code == kCmdFadeOut;
+    const float duration = static_cast<float>(n < 0 ? (out ? 30 : 0) : n);
+    if (c.code == kCmdFadeInWhite) p.script_fade.FadeInWhite(duration, 1.0f);
+    if (c.code == kCmdFadeOutWhite) p.script_fade.FadeOutWhite(duration, 1.0f);
+    if (c.code == kCmdFadeIn) p.script_fade.FadeIn(duration, 1.0f);
+    if (c.code == kCmdFadeOut) p.script_fade.FadeOut(duration, 1.0f);
+    return false;
+  }
+
+  static bool Shake(AdvPlayer& p, const Line&) {
+    AdvShakeRequest& r = p.requests.shake;
+    int32_t n = 0;
+    p.GetCellInt(0, &n);
+    r.frames = NonNegative(n);
+    int32_t length = 0;
+    const char* cell = p.CellAt(1, &length);
+    r.kind = length == 2 && std::memcmp(cell, kVertical, 2) == 0     ? 0
+             : length == 2 && std::memcmp(cell, kHorizontal, 2) == 0 ? 1
+                                                                     : 2;
+    r.pending = true;
+    return true;
+  }
+
+  static bool CrossFade(AdvPlayer& p, const Line& c) {
+    if (!ScreenGuard(p, c)) return false;
+    int32_t n = 0;
+    p.GetCellInt(0, &n);
+    StartCrossFade(static_cast<float>(n < 0 ? 30 : n), 1.0f);
+    p.requests.portrait_restore = 0;
+    return false;
+  }
+
+  static bool BackgroundVariant(AdvPlayer& p, const Line& c) {
+    if (!ScreenGuard(p, c)) return false;
+    AdvBackgroundRequest& r = p.requests.background;
+    r.pending = true;
+    r.kind = 2;
+    r.row = p.CellToRow(0, kVariantTable, 0);
+    p.wait_counter = 0;
+    if (r.row >= 0) return false;
+    r.pending = false;
+    return true;
+  }
+
+  // Deeper than the five records a block is only counted, so that its
+  // close finds the right record again.
+  static bool BlockOpen(AdvPlayer& p, const Line&) {
+    ++p.block_depth;
+    if (p.block_depth < kAdvBlockRecords) p.ClearBlock(p.block_depth);
+    return true;
+  }
+
+  static bool BlockClose(AdvPlayer& p, const Line&) {
+    if (p.block_depth < 0) return true;
+    if (p.block_depth < kAdvBlockRecords) p.ClearBlock(p.block_depth);
+    --p.block_depth;
+    return true;
+  }
+
+  static bool BlockCondition(AdvPlayer& p, const Line&) {
+    if (p.IsOuterBlockSkipped()) return false;
+    AdvBlockRecord* block = p.CurrentBlock();
+    if (block == nullptr) return true;
+    p.SetBlockConditions(&block->conditions);
+    block->skip = !p.TestBlockConditions();
+    return true;
+  }
+
+  static bool SetFlag(AdvPlayer& p, const Line&) {
+    char name[kAdvScratchBytes];
+    char text[kAdvScratchBytes];
+    p.CopyCell(0, name, kAdvScratchBytes);
+    p.CopyCell(1, text, kAdvScratchBytes);
+    int32_t number = -1;
+    p.GetCellInt(1, &number);
+    const bool on = std::strcmp(text, "ON") == 0;
+    const bool unlock = std::strcmp(text, "UNLOCK") == 0;
+    const bool off = std::strcmp(text, "OFF") == 0;
+    const bool lock = std::strcmp(text, "LOCK") == 0;
+    int32_t value = number;
+    if (GetFlagKindByName(name) == kFlagTwoBit) {
+      // Bit 0 unlocks, bit 1 is on; on implies unlocked, off keeps the
+      // lock state.
+      const int32_t current = GetFlagValue(name);
+      if (unlock) value = current | 1;
+      if (lock) value = current & ~1;
+      if (on) value = current | 3;
+      if (off) value = current & ~2;
+    } else if (on || unlock) {
+      value = 1;
+    } else if (off || lock) {
+      value = 0;
+    }
+    SetFlagValue(name, value);
+    return true;
+  }
+
+  static bool FlagArithmetic(AdvPlayer& p, const Line&) {
+    char name[kAdvScratchBytes];
+    char op[kAdvScratchBytes];
+    char operand_name[kAdvScratchBytes];
+    p.CopyCell(0, name, kAdvScratchBytes);
+    p.CopyCell(1, op, kAdvScratchBytes);
+    p.CopyCell(2, operand_name, kAdvScratchBytes);
+    int32_t operand = -1;
+    p.GetCellInt(2, &operand);
+    int32_t value = 0;
+    if (IsFlagDefined(name)) {
+      value = GetFlagValue(name);
+      if (IsFlagDefined(operand_name)) operand = GetFlagValue(operand_name);
+    }
+    const int kind = GetFlagKindByName(name);
+    // 64-bit arithmetic cut back to 32 bits: no overflow, and no trap for
+    // the smallest value divided by -1.
+    const int64_t a = value;
+    const int64_t b = operand;
+    int64_t result = a;
+    if (std::strcmp(op, "=") == 0) {
+      result = b;
+    } else if (kind != kFlagBit && kind != kFlagTwoBit) {
+      if (std::strcmp(op, "+") == 0) result = a + b;
+      if (std::strcmp(op, "-") == 0) result = a - b;
+      if (std::strcmp(op, "*") == 0) result = a * b;
+      if (std::strcmp(op, "/") == 0 && b != 0) result = a / b;
+    }
+    SetFlagValue(name, static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(result))));
+    return true;
+  }
+
+  static bool SpeakerNames(AdvPlayer& p, const Line&) {
+    p.CopyCell(0, p.scratch, kAdvScratchBytes);
+    if (std::strcmp(p.scratch, "ON") == 0) p.requests.name_display = 1;
+    if (std::strcmp(p.scratch, "OFF") == 0) p.requests.name_display = 0;
+    return true;
+  }
+
+  // A play request takes the first free slot, a stop or volume request
+  // the slot of the same cue; nothing when there is none.
+  static void RequestSound(AdvPlayer& p, AdvSoundSlot* slots, int32_t count, int32_t repeat) {
+    char cue[kAdvShortNameBytes];
+    p.CopyCell(0, cue, kAdvShortNameBytes);
+    const int32_t action = p.GetSoundAction();
+    int32_t fade = 0;
+    int32_t volume = 0;
+    p.GetCellInt(2, &fade);
+    p.GetCellInt(3, &volume);
+    AdvSoundSlot* slot = nullptr;
+    for (int32_t i = 0; i < count && slot == nullptr; ++i) {
+      const bool free = slots[i].name[0] == '\0';
+      if (action == 0 ? free : std::strcmp(slots[i].name, cue) == 0) slot = &slots[i];
+    }
+    if (slot == nullptr) return;
+    std::memcpy(slot->name, cue, sizeof(cue));
+    slot->action = action;
+    slot->volume = volume < 0 ? 100 : volume;
+    slot->fade_frames = NonNegative(fade);
+    slot->count = repeat;
+    slot->reserved = 0.0f;
+    slot->pending = true;
+    if (action == 0) slot->handle = -1;
+  }
+
+  static bool SoundEffect(AdvPlayer& p, const Line&) {
+    int32_t n = 0;
+    p.GetCellInt(4, &n);
+    RequestSound(p, p.effects, kAdvEffectSlots, n < 0 ? 1 : n);
+    return true;
+  }
+
+  static bool Music(AdvPlayer& p, const Line&) {
+    RequestSound(p, p.music, kAdvMusicSlots, 0);
+    return true;
+  }
+
+  static bool Voice(AdvPlayer& p, const Line&) {
+    RequestSound(p, p.voices, kAdvVoiceSlots, 0);
+    return true;
+  }
+
+  static bool BlankFrame(AdvPlayer& p, const Line& c) {
+    if (!TurnGuard(p, c, true)) return false;
+    int32_t n = 0;
+    p.GetCellInt(0, &n);
+    if (n < 0) return true;
+    p.requests.blank_frame = n;
+    return false;
+  }
+
+  static bool ChapterCard(AdvPlayer& p, const Line& c) {
+    if (!TurnGuard(p, c, true)) return false;
+    int32_t n = 0;
+    p.GetCellInt(0, &n);
+    if (n <= 0) return true;
+    p.requests.chapter.index = n - 1;
+    p.requests.chapter.pending = true;
+    return false;
+  }
+
+  static bool LiveOn(AdvPlayer& p, const Line& c) {
+    if (!TurnGuard(p, c, true)) return false;
+    const int32_t row = p.CellToRow(0, kLiveTable, 0);
+    if (row < 0) return true;
+    AdvBannerRequest& r = p.requests.banner;
+    r.row = row;
+    r.code = kCmdLiveOn;
+    r.pending = true;
+    return false;
+  }
+
+  static bool LiveOff(AdvPlayer& p, const Line& c) {
+    if (!TurnGuard(p, c, true)) return false;
+    p.requests.banner.code = kCmdLiveOff;
+    p.requests.banner.pending = true;
+    return false;
+  }
+
+  static bool ClearActionFlag(AdvPlayer&, const Line&) {
+    SetFlagValue("Action_Flag", 0);
+    return true;
+  }
+
+  static bool Ending(AdvPlayer& p, const Line& c) {
+    if (!TurnGuard(p, c, true)) return false;
+    SetFlagValue("Ending", 1);
+    p.requests.ending = true;
+    return false;
+  }
+
+  static bool Achievement(AdvPlayer& p, const Line&) {
+    int32_t length = 0;
+    p.CellAt(0, &length);
+    if (length > 0) GrantAchievement(p.CellToRow(0, kSpeakerTable, kAchievementColumn));
+    return true;
+  }
+
+  // With a second name, one of the two by the game's random generator.
+  static bool NextScene(AdvPlayer& p, const Line& c) {
+    if (!TurnGuard(p, c, true)) return false;
+    int32_t length = 0;
+    p.CellAt(1, &length);
+    const int32_t pick = length > 0 ? GetGameRandom()->RangeInt(0, 1) : 0;
+    p.CopyCell(pick == 1 ? 1 : 0, p.scene_name, kAdvSceneNameBytes);
+    p.requests.next_scene = true;
+    return false;
+  }
+
+  static bool EndOfStory(AdvPlayer& p, const Line& c) {
+    if (!TurnGuard(p, c, false)) return false;
+    while (p.current_level >= 0) p.ReturnFromScript();
+    return false;
+  }
+
+  // Past the last line: back to the calling level, whose run goes on.
+  static bool ScriptEnd(AdvPlayer& p, const Line& c) {
+    if (!TurnGuard(p, c, true)) return false;
+    p.ReturnFromScript();
+    return p.current_level >= 0;
+  }
+
+  // Codes without a handler (40, 45 and those without a command) pass.
+  static constexpr HandlerTable Table() {
+    HandlerTable t{};
+    t[kCmdBackground] = &Background;
+    t[kCmdPlaceName] = &PlaceName;
+    t[kCmdClosePlaceName] = &ClosePlaceName;
+    t[kCmdMessage] = &Message;
+    t[kCmdCloseTalk] = &CloseTalk;
+    t[kCmdCloseAll] = &CloseAll;
+    t[kCmdWait] = &Wait;
+    t[kCmdZoom] = &Zoom;
+    t[kCmdZoomBack] = &ZoomBack;
+    t[kCmdPortraitShow] = t[kCmdPortraitHide] = t[kCmdPortraitMove] = &Portrait;
+    t[kCmdPoseClip] = &PoseClip;
+    t[kCmdExpression] = &Expression;
+    t[kCmdPose] = &Pose;
+    t[kCmdMobShow] = t[kCmdMobHide] = t[kCmdMobMove] = &Mob;
+    t[kCmdFadeInWhite] = t[kCmdFadeOutWhite] = t[kCmdFadeIn] = t[kCmdFadeOut] = &Fade;
+    t[kCmdShake] = &Shake;
+    t[kCmdCrossFade] = &CrossFade;
+    t[kCmdBackgroundVariant] = &BackgroundVariant;
+    t[kCmdBlockOpen] = &BlockOpen;
+    t[kCmdBlockClose] = &BlockClose;
+    t[kCmdBlockCondition] = &BlockCondition;
+    t[kCmdSetFlag] = &SetFlag;
+    t[kCmdFlagArithmetic] = &FlagArithmetic;
+    t[kCmdPortraitEffect] = &PortraitEffect;
+    t[kCmdSpeakerNames] = &SpeakerNames;
+    t[kCmdSoundEffect] = &SoundEffect;
+    t[kCmdMusic] = &Music;
+    t[kCmdVoice] = &Voice;
+    t[kCmdBlankFrame] = &BlankFrame;
+    t[kCmdChapterCard] = &ChapterCard;
+    t[kCmdLiveOn] = &LiveOn;
+    t[kCmdLiveOff] = &LiveOff;
+    t[kCmdClearActionFlag] = &ClearActionFlag;
+    t[kCmdEnding] = &Ending;
+    t[kCmdAchievement] = &Achievement;
+    t[kCmdNextScene] = &NextScene;
+    t[kCmdEndOfStory] = &EndOfStory;
+    t[kAdvCodeEnd] = &ScriptEnd;
+    return t;
+  }
+};
+
+bool AdvPlayer::RunCommand(int32_t code, int32_t line, bool first) {
+  static constexpr Commands::HandlerTable kHandlers = Commands::Table();
+  const Commands::Handler handler =
+      code >= 0 && code < Commands::kHandlerCodes ? kHandlers[static_cast<size_t>(code)] : nullptr;
+  if (handler == nullptr) return true;
+  return handler(*this, Commands::Line{code, line, first, script_fade.IsIdle()});
 }
 
 void AdvPlayer::ConvertColourTags(const char* in, char* out) {
@@ -646,8 +781,8 @@ void AdvPlayer::ConvertColourTags(const char* in, char* out) {
 }
 
 const char* AdvPlayer::GetMessageText(int32_t* length) const {
-  if (length != nullptr) *length = message_length;
-  return message;
+  if (length != nullptr) *length = requests.message.length;
+  return requests.message.text;
 }
 
 void AdvPlayer::TickWait() {

@@ -181,7 +181,7 @@ void AdvPlayer::SeekScene(int32_t n) {
   ClearPortraitSeekTable();
   ClearMobSeekTable();
   ClearBackgroundSeekTable();
-  message_pending = false;
+  requests.message.pending = false;
   last_message_number = -1;
   bool saved_mask[kAdvCommandCodes];
   std::copy(std::begin(command_enabled), std::end(command_enabled), saved_mask);
@@ -200,14 +200,15 @@ void AdvPlayer::SeekScene(int32_t n) {
       if (r.used) RememberSeekState(r.character_id, r.character, r.value);
     for (const AdvMobRequest& r : mob_requests)
       if (r.used) RememberSeekMob(r.picture);
-    if (background_pending && background_kind == 0) RememberSeekBackground(background_row);
-    if (message_pending) last_message_number = message_number;
+    if (requests.background.pending && requests.background.kind == 0)
+      RememberSeekBackground(requests.background.row);
+    if (requests.message.pending) last_message_number = requests.message.number;
     ClearPortraitRequests();
     ClearMobRequests();
     ClearPoseClipQueue();
     ClearPoseQueue();
-    background_pending = false;
-    message_pending = false;
+    requests.background.pending = false;
+    requests.message.pending = false;
     wait_counter = -1;
     if (current_level == level && levels[level].cursor == before) break;
   }

@@ -185,12 +185,7 @@ void AdvPlayer::Release() {
 void AdvPlayer::ResetInterpreter() {
   script.Reset();
   std::fill(std::begin(tables), std::end(tables), nullptr);
-  message[0] = '\0';
-  speaker[0] = '\0';
-  voice[0] = '\0';
-  message_length = 0;
-  message_pending = false;
-  message_targets[0] = message_targets[1] = -1;
+  requests = AdvTickRequests{};
   std::fill(std::begin(command_enabled), std::end(command_enabled), true);
   for (int code : kCodesOffAtReset) command_enabled[code] = false;
   last_command = -1;
@@ -213,17 +208,6 @@ void AdvPlayer::ResetInterpreter() {
   ClearExpressionQueue();
   ClearPoseQueue();
   ClearEffectQueue();
-  ClearChapterRequest();
-  ClearEndingRequest();
-  ClearShakeRequest();
-  ClearZoomRequest();
-  close_talk = false;
-  close_place_name = false;
-  close_all = false;
-  next_scene = false;
-  name_display_request = -1;
-  portrait_restore_request = -1;
-  blank_request = -1;
   for (AdvScriptLevel& l : levels) l.slot = -1;
   script_list = nullptr;
   current_level = -1;
@@ -240,9 +224,6 @@ void AdvPlayer::ResetInterpreter() {
   std::fill(std::begin(line_cells), std::end(line_cells), 0);
   scratch[0] = '\0';
   last_message_number = -1;
-  background_pending = false;
-  place_pending = false;
-  banner_pending = false;
 }
 
 void AdvPlayer::ReleaseInterpreter() {

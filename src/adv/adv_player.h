@@ -14,8 +14,8 @@
 // The story-scene player: one record, owned by the scene task's start
 // record (adv/adv_scene.h), that holds everything a running scene needs.
 // CGameScript is its script-running base: the parsed script, the
-// interpreter's registers and the mailboxes and queues through which the
-// interpreter hands requests to the player; AdvPlayer adds the packs, the
+// interpreter's registers and the request record, tables and queues
+// through which the interpreter hands requests to the frame update; AdvPlayer adds the packs, the
 // scene's pictures and portraits, the widget set, the screen zoom and the
 // voice state.
 //
@@ -171,6 +171,71 @@ struct AdvCharacterState {
   bool shown = false;
 };
 
+// What a command of a run hands to the frame update, one record per kind
+// of request. The update consumes each when it serves it (its pending flag
+// down, a number back to -1), so that a wait for idle ends.
+struct AdvMessageRequest {
+  char text[kAdvMessageBytes] = {};  // colour tags already converted
+  int32_t length = 0;
+  float colour[3] = {};
+  int32_t colour_extra = 0;
+  int32_t targets[2] = {-1, -1};  // the speaker's lip-sync portraits
+  int32_t row = -1;               // the speaker's row id
+  char speaker[kAdvShortNameBytes] = {};
+  char voice[kAdvShortNameBytes] = {};
+  int32_t number = 0;
+  bool pending = false;
+};
+struct AdvBackgroundRequest {
+  int32_t row = -1;
+  int32_t kind = 0;  // 0 image, 1 colour, 2 variant
+  float colour[3] = {};
+  int32_t colour_extra = 0;
+  bool pending = false;
+};
+struct AdvPlaceNameRequest {
+  int32_t icon = 0;
+  char text[kAdvSceneNameBytes] = {};
+  bool pending = false;
+};
+struct AdvChapterRequest {
+  int32_t index = 0;  // chapter number minus 1
+  bool pending = false;
+};
+struct AdvBannerRequest {
+  int32_t row = -1;
+  int32_t code = 0;  // 37 on, 38 off
+  bool pending = false;
+};
+struct AdvShakeRequest {
+  int32_t kind = 2;  // 0 vertical, 1 horizontal, 2 random
+  int32_t frames = 0;
+  bool pending = false;
+};
+struct AdvZoomRequest {
+  int32_t code = -1;  // 7 zoom, 8 back
+  int32_t frames = 0;
+  float scale = 1.0f;
+  bool pending = false;
+};
+struct AdvTickRequests {
+  AdvMessageRequest message;
+  AdvBackgroundRequest background;
+  AdvPlaceNameRequest place;
+  AdvChapterRequest chapter;
+  AdvBannerRequest banner;
+  AdvShakeRequest shake;
+  AdvZoomRequest zoom;
+  bool close_talk = false;
+  bool close_place_name = false;
+  bool close_all = false;
+  int32_t blank_frame = -1;       // the blank frame's cell (0 or more); -1 none
+  int32_t name_display = -1;      // 1 names shown, 0 hidden; -1 none
+  int32_t portrait_restore = -1;  // 0 after a cross-fade; -1 none
+  bool ending = false;
+  bool next_scene = false;  // the following scene's name is in scene_name
+};
+
 class CGameScript {
  public:
   CGameScript() = default;
@@ -190,7 +255,6 @@ class CGameScript {
   const AdvScriptList* script_list = nullptr;
   CCsvTable* tables[kAdvBoundTables] = {};
   int32_t script_kind = -1;
-  int32_t blank_request = -1;
   int32_t wait_counter = -1;
   // Script levels and conditional blocks; the interpreter moves them.
   AdvScriptLevel levels[kAdvScriptLevels];
@@ -202,69 +266,29 @@ class CGameScript {
   int32_t line_cell_count = 0;
   int32_t line_cells[kAdvLineCells] = {};
   char scratch[kAdvScratchBytes] = {};
-  // 4. Message mailbox.
-  char message[kAdvMessageBytes] = {};
-  int32_t message_length = 0;
-  float message_colour[3] = {};
-  int32_t message_colour_extra = 0;
-  int32_t message_targets[2] = {-1, -1};
-  int32_t message_row = -1;
-  char speaker[kAdvShortNameBytes] = {};
-  char voice[kAdvShortNameBytes] = {};
-  int32_t message_number = 0;
-  bool message_pending = false;
-  // 5.
-  bool close_talk = false;
+  // 4. What the commands of the last runs hand to the frame update.
+  AdvTickRequests requests;
+  // 5. The seek pass's last message number.
   int32_t last_message_number = -1;
-  // 6. Background mailbox.
-  int32_t background_row = -1;
-  int32_t background_kind = 0;  // 0 image, 1 colour, 2 variant
-  float background_colour[3] = {};
-  int32_t background_colour_extra = 0;
-  bool background_pending = false;
-  // 7. Place-name mailbox.
-  int32_t place_icon = 0;
-  char place_text[kAdvSceneNameBytes] = {};
-  bool place_pending = false;
-  bool close_place_name = false;
-  // 8. Chapter card, live banner, close all.
-  bool chapter_pending = false;
-  int32_t chapter = 0;  // chapter number minus 1
-  bool banner_pending = false;
-  int32_t banner_row = -1;
-  int32_t banner_code = 0;  // 37 on, 38 off
-  bool close_all = false;
-  // 9.
+  // 6. The code of the last line read, and the commands switched on.
   int32_t last_command = -1;
   bool command_enabled[kAdvCommandCodes] = {};
-  // 10. Seek tables.
+  // 7. Seek tables.
   AdvPortraitSeek portrait_seeks[kAdvPortraitSeeks];
   AdvMobSeek mob_seeks[kAdvMobSeeks];
   AdvBackgroundSeek background_seeks[kAdvBackgroundSeeks];
-  // 11. Request tables and timed queues.
+  // 8. Request tables and timed queues.
   AdvPortraitRequest portrait_requests[kAdvQueueEntries];
   AdvMobRequest mob_requests[kAdvQueueEntries];
   AdvPoseClipRequest pose_clip_queue[kAdvQueueEntries];
   AdvTimedRequest expression_queue[kAdvQueueEntries];
   AdvTimedRequest pose_queue[kAdvQueueEntries];
   AdvTimedRequest effect_queue[kAdvQueueEntries];
-  // 12. Sound request slots.
+  // 9. Sound request slots.
   AdvSoundSlot music[kAdvMusicSlots];
   AdvSoundSlot effects[kAdvEffectSlots];
   AdvSoundSlot voices[kAdvVoiceSlots];
-  // 13.
-  bool ending = false;
-  bool shake_pending = false;
-  int32_t shake_kind = 2;  // 0 vertical, 1 horizontal, 2 random
-  int32_t shake_frames = 0;
-  bool zoom_pending = false;
-  int32_t zoom_code = -1;  // 7 zoom, 8 back
-  int32_t zoom_frames = 0;
-  float zoom_scale = 1.0f;
-  bool next_scene = false;
-  int32_t name_display_request = -1;
-  int32_t portrait_restore_request = -1;
-  // 14. The script's screen fade.
+  // 10. The script's screen fade.
   CFadeInst script_fade;
 };
 
@@ -338,7 +362,7 @@ class AdvPlayer : public CGameScript {
 
   // Per frame. Tick advances the widgets, the portraits and the face
   // clock by the frame factor (and the backlog in mode 14). Update serves
-  // the sounds, runs the mode word, tests the page, serves the mailboxes,
+  // the sounds, runs the mode word, tests the page, serves the requests,
   // presents messages and lets the interpreter run while the screen is
   // idle; it answers an AdvUpdateResult.
   void Tick();
@@ -438,9 +462,10 @@ class AdvPlayer : public CGameScript {
   // --- the interpreter ---
   // One run of the current script level: commands line by line until one
   // has to wait for the screen or the next frame. Nothing happens while
-  // the wait counter is 0 or above. The commands only fill mailboxes,
-  // request tables, queues and sound slots, set flags and start the
-  // script fade; the frame update serves the rest.
+  // the wait counter is 0 or above. Each command code has a handler of
+  // its own; the commands only fill the request record, request tables,
+  // queues and sound slots, set flags and start the script fade; the frame
+  // update serves the rest.
   void RunCommands();
   // "<cNAME>" becomes 0x07 'c' and the eight hex digits of NAME's colour
   // in table 11 (row 0 for an unknown name), "</c>" becomes 0x07 'r',
@@ -449,7 +474,7 @@ class AdvPlayer : public CGameScript {
   // or a ">" before the next "<" leaves the rest of the text as written.
   void ConvertColourTags(const char* in, char* out);
   const char* GetMessageText(int32_t* length) const;
-  const char* GetSpeakerName() const { return speaker; }
+  const char* GetSpeakerName() const { return requests.message.speaker; }
   // The frame's whole frames off a counting wait; -1 once it runs out.
   void TickWait();
   void TickScriptFade();
@@ -534,18 +559,18 @@ class AdvPlayer : public CGameScript {
   void ClearPortraitSeekTable();
   void ClearMobSeekTable();
   void ClearBackgroundSeekTable();
-  void ClearBackgroundRequest() { background_pending = false; }
-  void ClearPlaceNameRequest() { place_pending = false; }
-  void ClearChapterRequest() { chapter_pending = false; }
-  void ClearLiveRequest() { banner_pending = false; }
-  void ClearEndingRequest() { ending = false; }
+  void ClearBackgroundRequest() { requests.background.pending = false; }
+  void ClearPlaceNameRequest() { requests.place.pending = false; }
+  void ClearChapterRequest() { requests.chapter.pending = false; }
+  void ClearLiveRequest() { requests.banner.pending = false; }
+  void ClearEndingRequest() { requests.ending = false; }
   void ClearShakeRequest() {
-    shake_pending = false;
-    shake_kind = 2;
+    requests.shake.pending = false;
+    requests.shake.kind = 2;
   }
   void ClearZoomRequest() {
-    zoom_pending = false;
-    zoom_code = -1;
+    requests.zoom.pending = false;
+    requests.zoom.code = -1;
   }
   // An entry unless one with the same character id and pose row is there.
   void RememberSeekState(int32_t character_id, int32_t character, int32_t pose);
@@ -663,22 +688,17 @@ class AdvPlayer : public CGameScript {
   // The main path of the update (modes 0, 1 and 6); the frame's result,
   // and whether the common tail runs.
   int RunMainPath(uint32_t pressed, uint32_t repeat, uint32_t held, bool sound_fading, bool* tail);
-  // The mailboxes and queues before the timed queues, in their order.
+  // The requests and queues before the timed queues, in their order.
   void ServeVisualRequests();
   void ServeTimedQueues(int32_t t);
   void ServeAfterFastForward();
   bool AnyTimedEntry() const;
   void FreePictures();
-  // One command of a run; false when the run ends.
+  // The command handlers, one per command code, and their table
+  // (adv_interpreter.cpp).
+  struct Commands;
+  // One command of a run, by its handler; false when the run ends.
   bool RunCommand(int32_t code, int32_t line, bool first);
-  bool RequestPortrait(int32_t code);
-  bool RequestMob(int32_t code);
-  // The character id of cell 0 (0..20) and its number k, whose own table
-  // is bound; false when either is missing.
-  bool CellToCharacter(int32_t* character_id, int32_t* character);
-  void SetFlagCommand();
-  void FlagArithmetic();
-  void SoundRequest(AdvSoundSlot* slots, int32_t count, int32_t repeat);
   // Cell i into a field of `size` bytes, cut at a character.
   void CopyCell(int32_t i, char* out, int32_t size) const;
   // Cell i of the current line: start and length; an absent cell is empty.

@@ -116,15 +116,15 @@ void AdvPlayer::ClearBannerOffsetAll() {
 
 void AdvPlayer::ServeVisualRequests() {
   // 1.
-  if (banner_pending) {
-    if (banner_code == kBannerOn) {
-      widgets.ShowLive(banner_row);
+  if (requests.banner.pending) {
+    if (requests.banner.code == kBannerOn) {
+      widgets.ShowLive(requests.banner.row);
       SetBannerOffsetAll();
-    } else if (banner_code == kBannerOff) {
+    } else if (requests.banner.code == kBannerOff) {
       widgets.HideLive();
       ClearBannerOffsetAll();
     }
-    banner_pending = false;
+    requests.banner.pending = false;
   }
   // 2.
   for (AdvPortraitRequest& r : portrait_requests) {
@@ -173,10 +173,10 @@ void AdvPlayer::ServeVisualRequests() {
     r.Clear();
   }
   // 4.
-  if (chapter_pending) {
-    if (chapter >= 0) {
+  if (requests.chapter.pending) {
+    if (requests.chapter.index >= 0) {
       EnableWidgetDrawing();
-      widgets.ShowChapterCard(chapter);
+      widgets.ShowChapterCard(requests.chapter.index);
       mode = kChapterMode;
       chapter_frames = 0;
     }
@@ -184,9 +184,9 @@ void AdvPlayer::ServeVisualRequests() {
   }
   // 5. Nothing shows a background variant: its request is withdrawn, or
   // its wait for idle would never end.
-  if (background_pending) {
-    if (background_kind == kBackgroundImage) {
-      const int32_t b = FindBackground(background_row);
+  if (requests.background.pending) {
+    if (requests.background.kind == kBackgroundImage) {
+      const int32_t b = FindBackground(requests.background.row);
       background_shown = b;
       if (b >= 0 && b < background_count) {
         EnableWidgetDrawing();
@@ -194,8 +194,8 @@ void AdvPlayer::ServeVisualRequests() {
       } else {
         widgets.SetBackgroundsVisible(false);
       }
-    } else if (background_kind == kBackgroundColour) {
-      for (int i = 0; i < 3; ++i) background_rgba[i] = background_colour[i];
+    } else if (requests.background.kind == kBackgroundColour) {
+      for (int i = 0; i < 3; ++i) background_rgba[i] = requests.background.colour[i];
       background_rgba[3] = 1.0f;
       background_shown = -1;
       widgets.SetBackgroundsVisible(false);
@@ -203,13 +203,13 @@ void AdvPlayer::ServeVisualRequests() {
     ClearBackgroundRequest();
   }
   // 6.
-  if (place_pending) {
+  if (requests.place.pending) {
     EnableWidgetDrawing();
     if (news_mode) {
-      widgets.SetHeadline(place_text);
+      widgets.SetHeadline(requests.place.text);
       widgets.OpenNewsBar();
     } else {
-      widgets.ShowPlaceName(place_text, place_icon);
+      widgets.ShowPlaceName(requests.place.text, requests.place.icon);
     }
     ClearPlaceNameRequest();
   }
@@ -284,17 +284,19 @@ void AdvPlayer::RunEffectQueue(int32_t t) {
 }
 
 void AdvPlayer::ServeAfterFastForward() {
-  if (shake_pending) {
-    zoom.StartShake(shake_kind, kShakeAmplitude, static_cast<float>(shake_frames), kShakePeriod, kShakeDecay);
+  if (requests.shake.pending) {
+    zoom.StartShake(requests.shake.kind, kShakeAmplitude, static_cast<float>(requests.shake.frames),
+                    kShakePeriod, kShakeDecay);
     ClearShakeRequest();
   }
-  if (zoom_pending) {
-    if (zoom_code == kZoomTo) zoom.ZoomTo(zoom_scale, static_cast<float>(zoom_frames));
-    if (zoom_code == kZoomBack) zoom.ZoomBack(static_cast<float>(zoom_frames));
+  if (requests.zoom.pending) {
+    if (requests.zoom.code == kZoomTo)
+      zoom.ZoomTo(requests.zoom.scale, static_cast<float>(requests.zoom.frames));
+    if (requests.zoom.code == kZoomBack) zoom.ZoomBack(static_cast<float>(requests.zoom.frames));
     ClearZoomRequest();
   }
-  if (portrait_restore_request != -1) {
+  if (requests.portrait_restore != -1) {
     RestoreVisiblePortraits();
-    portrait_restore_request = -1;
+    requests.portrait_restore = -1;
   }
 }

@@ -1,5 +1,6 @@
 #include "adv/adv_script.h"
 
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -485,243 +486,355 @@ bool CScript::PlaceTables(int32_t slot_index, const int32_t counts[kCounts]) {
   return true;
 }
 
-// One pass over the text. Pass 1 (fill false) counts the entries into
-// counts and records the diagnostics; pass 2 writes the entries, bounded
-// by the counts of pass 1. False when error 14 cleared the object.
-bool CScript::Walk(ScriptSlot* slot, bool fill, const CCsvTable* commands, const Vocabulary& vocabulary,
-                   const CCsvTable* table1, const CCsvTable* table2, int32_t counts[kCounts]) {
-  const char* t = slot->text;
-  const int32_t length = slot->length;
-  int32_t cap[kCounts];
-  for (int i = 0; i < kCounts; ++i) cap[i] = fill ? counts[i] : INT32_MAX;
-  int32_t n[kCounts] = {};
+namespace {
 
-  int32_t state = kScriptOutside;
-  int32_t await = kAwaitNone;
-  bool escape = false;
-  bool leading_skip = false;
-  int32_t run = -1;  // start of the open text run, -1 none
-  int32_t line = 0;
-  int32_t speakers = 0;  // table-1 references since the last dialogue
-  bool just_closed = false;
-  int32_t shift = 0;
-  int32_t depth = 0;
-  int32_t command_start = 0;
-  int32_t unit_first_run = 0;
+// One pass over a slot's text. Pass 1 (fill false) counts the entries and
+// records the diagnostics; pass 2 writes the entries, bounded by the
+// counts of pass 1. The text is read a character at a time: outside an
+// await, a "/" may open a comment, a "{" opens a command and anything else
+// is text; an await ends at its line feed or "}", and the command text
+// then acts by its classification.
+class ScriptWalk {
+ public:
+  // The tables a parse classifies against.
+  struct Tables {
+    const CCsvTable* commands;
+    const CScript::Vocabulary* vocabulary;
+    const CCsvTable* table1;
+    const CCsvTable* table2;
+  };
 
-  auto error = [&](int32_t code) {
-    if (!fill) SetError(code, line);
-  };
-  auto add_run = [&](const ScriptRun& r) {
-    if (fill && n[kRuns] < cap[kRuns]) slot->runs[n[kRuns]] = r;
-    ++n[kRuns];
-  };
-  auto end_run = [&](int32_t at) {
-    if (run >= 0 && at > run) add_run(ScriptRun{kRunText, run, at - run});
-    run = -1;
-  };
-  auto add_line = [&](int32_t flags, int32_t value) {
-    if (fill && n[kLines] < cap[kLines]) slot->lines[n[kLines]] = ScriptLine{n[kCommands], flags, value};
-    ++n[kLines];
-  };
-  auto add_command = [&](int32_t code, int32_t args, int32_t args_length) {
-    if (fill && n[kCommands] < cap[kCommands])
-      slot->commands[n[kCommands]] = ScriptCommand{code, args, args_length};
-    ++n[kCommands];
-  };
-  if (fill) slot->unit_starts[0] = 0;
+  ScriptWalk(CScript* script, ScriptSlot* slot, bool fill, const Tables& tables,
+             const int32_t counts[kCounts])
+      : script_(script), slot_(slot), t_(slot->text), length_(slot->length), fill_(fill), tables_(tables) {
+    for (int i = 0; i < kCounts; ++i) cap_[i] = fill ? counts[i] : INT32_MAX;
+  }
 
-  // Acts on the command text [command_start, end); false after error 14.
-  auto act = [&](int32_t end) {
-    const char* text = t + command_start;
-    const int32_t text_length = end - command_start;
-    int32_t code = -1;
-    int32_t partner = -1;
-    const int32_t kind =
-        ParseCommand(&code, &partner, text, text_length, state, commands, vocabulary, table1, table2);
-    if (kind != kClassSpeaker && kind != kClassTest) {
-      if (just_closed && (kind == kClassCommand || kind == kClassBlockOpener || kind == kClassBlockCloser))
-        add_line(kLinePlain, 0);
-      just_closed = false;
+  // False when error 14 cleared the object; else the entries into counts.
+  bool Run(int32_t counts[kCounts]) {
+    if (fill_) slot_->unit_starts[0] = 0;
+    for (int32_t pos = 0, size = 0; pos < length_; pos += size) {
+      const int ch = ScriptCharAt(t_, length_, pos, &size);
+      if (!Step(pos, ch, size)) return false;
+      if (ch == '\n') ++line_;
     }
-    int32_t offsets[kMaxCells];
-    const int32_t cells = SplitCells(offsets, kMaxCells, text, text_length);
-    const int32_t args = command_start + (cells >= 2 ? offsets[1] : text_length);
-    const int32_t args_length = cells >= 2 ? text_length - offsets[1] : 0;
-    switch (kind) {
-      case kClassNone:
-        if (state != kScriptOutside) error(kScriptNoCommand);
-        break;
-      case kClassCommand:
-        add_command(code, args, args_length);
-        break;
-      case kClassBlockOpener:
-        add_command(code, args, args_length);
-        add_line(kLineBlockOpener, partner);
-        break;
-      case kClassBlockCloser:
-        add_command(code, args, args_length);
-        add_line(kLineBlockCloser, partner);
-        break;
-      case kClassSpeaker:
-        add_run(ScriptRun{kRunSpeaker, 1, code});
-        ++speakers;
-        break;
-      case kClassTest:
-        add_run(ScriptRun{kRunTest, 2, code});
-        break;
-      case kClassVoice:
-        if (fill && n[kVoices] < cap[kVoices]) slot->voices[n[kVoices]] = ScriptVoice{args, args_length};
-        ++n[kVoices];
-        break;
-      case kClassShift:
-        add_line(kLinePlain, shift + code);
-        break;
-      case kClassWait:
-        shift += code;
-        add_line(kLinePlain, shift);
-        break;
-      case kClassTestOpener: {
-        ScriptJump jump{0, -1, -1, 0, -1, code};
-        if (!ParseJumpTable(&jump, text, text_length, commands, code, table2)) error(kScriptBadTest);
-        if (jump.value >= 0) jump.value += command_start;
-        if (fill && n[kJumps] < cap[kJumps]) slot->jumps[n[kJumps]] = jump;
-        add_line(kLineTestOpener, n[kJumps]);
-        ++n[kJumps];
-        ++depth;
-        break;
+    Finish(counts);
+    return true;
+  }
+
+ private:
+  // The command text between braces, with its classification.
+  struct Command {
+    const char* text;
+    int32_t length;
+    int32_t code;
+    int32_t partner;
+    int32_t args;  // the argument text after the name cell: offset and length
+    int32_t args_length;
+  };
+  using ClassHandler = bool (ScriptWalk::*)(const Command& c);
+  using ClassHandlers = std::array<ClassHandler, kClassEnd + 1>;
+
+  void Error(int32_t code) {
+    if (!fill_) script_->SetError(code, line_);
+  }
+  // Each Add counts its entry and, in pass 2, writes it while there is room.
+  void AddRun(const ScriptRun& r) {
+    if (fill_ && n_[kRuns] < cap_[kRuns]) slot_->runs[n_[kRuns]] = r;
+    ++n_[kRuns];
+  }
+  void EndRun(int32_t at) {
+    if (run_ >= 0 && at > run_) AddRun(ScriptRun{kRunText, run_, at - run_});
+    run_ = -1;
+  }
+  void AddLine(int32_t flags, int32_t value) {
+    if (fill_ && n_[kLines] < cap_[kLines])
+      slot_->lines[n_[kLines]] = ScriptLine{n_[kCommands], flags, value};
+    ++n_[kLines];
+  }
+  void AddCommand(const Command& c) {
+    if (fill_ && n_[kCommands] < cap_[kCommands])
+      slot_->commands[n_[kCommands]] = ScriptCommand{c.code, c.args, c.args_length};
+    ++n_[kCommands];
+  }
+
+  // One character; false after error 14.
+  bool Step(int32_t pos, int ch, int32_t size) {
+    if (escape_) {
+      escape_ = false;
+      return true;
+    }
+    const bool dialogue = IsDialogue(state_);
+    if (await_ == kAwaitNone) {
+      if (ch == '/')
+        Slash(pos, dialogue);
+      else if (ch == '{')
+        OpenCommand(pos, size, dialogue);
+      else
+        Text(pos, ch, size);
+    } else if ((await_ == kAwaitLineFeed && ch == '\n') || (await_ == kAwaitBrace && ch == '}')) {
+      if (dialogue) run_ = ch == '}' ? pos + 1 : (leading_skip_ ? pos + 1 : pos);
+      await_ = kAwaitNone;
+      if (ch == '}' && !Act(pos)) return false;
+    }
+    if (ch == '\\' || ch == kScriptYen) {
+      escape_ = true;
+      if (IsDialogue(state_)) {
+        EndRun(pos);
+        run_ = pos + size;
       }
-      case kClassTestCloser: {
-        add_line(kLineTestCloser, shift);
-        if (depth <= 0) {
-          // Nothing to match: the depth stays at the outermost level.
-          error(kScriptNoOpener);
-          break;
-        }
-        --depth;
-        if (!fill) break;
-        const int32_t closer = n[kLines] - 1;
-        int32_t opener = -1;
-        for (int32_t i = closer - 1, d = 1; i >= 0 && opener < 0; --i) {
-          if (slot->lines[i].flags == kLineTestOpener) --d;
-          if (slot->lines[i].flags == kLineTestCloser) ++d;
-          if (d == 0) opener = i;
-        }
-        ScriptJump* jump = nullptr;
-        if (opener >= 0 && slot->lines[opener].value >= 0 && slot->lines[opener].value < n[kJumps])
-          jump = &slot->jumps[slot->lines[opener].value];
-        const CsvCell closer_name =
-            jump != nullptr ? CellOf(commands, 2, jump->jump_row) : CsvCell{nullptr, 0};
-        if (closer_name.text == nullptr || !Equal(closer_name.text, closer_name.length, text, text_length)) {
-          Clear();
-          SetError(kScriptMismatch, line);
-          return false;
-        }
-        jump->closer = closer;
-        break;
-      }
-      case kClassBegin:
-        state = kScriptBlock;
-        speakers = 0;
-        add_line(kLinePlain, shift);
-        break;
-      case kClassEnd:
-        state = kScriptOutside;
-        add_line(kLinePlain, shift);
-        break;
-      default:
-        break;
     }
     return true;
-  };
+  }
 
-  for (int32_t pos = 0, size = 0; pos < length; pos += size) {
-    const int ch = ScriptCharAt(t, length, pos, &size);
-    const bool dialogue = IsDialogue(state);
-    if (escape) {
-      escape = false;
-    } else {
-      if (await == kAwaitNone) {
-        if (ch == '/') {
-          if (pos + 1 < length && t[pos + 1] == '/') {
-            await = kAwaitLineFeed;
-            if (dialogue) end_run(pos);
-          } else if (state == kScriptBlock) {
-            error(kScriptSlash);
-          }
-        } else if (ch == '{') {
-          await = kAwaitBrace;
-          command_start = pos + size;
-          if (dialogue) end_run(pos);
-        } else {
-          if (leading_skip) {
-            if (ch < 0x20)
-              run = pos + size;
-            else
-              leading_skip = false;
-          }
-          if (ch > 0x20 && state != kScriptOutside) {
-            const int open = ch == kScriptOpen0 ? 0 : ch == kScriptOpen1 ? 1 : -1;
-            const int close = ch == kScriptClose0 ? 0 : ch == kScriptClose1 ? 1 : -1;
-            if (open >= 0) {
-              if (state == kScriptBlock) {
-                state = kScriptDialogue0 + open;
-                leading_skip = true;
-                run = pos + size;
-                if (speakers == 0) error(kScriptNoSpeaker);
-              } else if (state == kScriptDialogue0 + open) {
-                error(kScriptReopen);
-              }
-            } else if (close >= 0) {
-              if (state == kScriptDialogue0 + close) {
-                end_run(pos);
-                if (fill && n[kUnits] < cap[kUnits]) {
-                  slot->units[n[kUnits]] = ScriptUnit{close, unit_first_run, n[kVoices]};
-                  slot->unit_starts[n[kUnits] + 1] = n[kLines];
-                }
-                ++n[kUnits];
-                unit_first_run = n[kRuns];
-                shift = 0;
-                speakers = 0;
-                just_closed = true;
-                state = kScriptBlock;
-              } else if (state == kScriptBlock) {
-                error(kScriptStrayClose);
-              }
-            } else if (ch != kScriptSpace && state == kScriptBlock) {
-              error(kScriptStray);
-            }
-          }
-        }
-      } else if ((await == kAwaitLineFeed && ch == '\n') || (await == kAwaitBrace && ch == '}')) {
-        if (dialogue) run = ch == '}' ? pos + 1 : (leading_skip ? pos + 1 : pos);
-        await = kAwaitNone;
-        if (ch == '}' && !act(pos)) return false;
-      }
-      if (ch == '\\' || ch == kScriptYen) {
-        escape = true;
-        if (IsDialogue(state)) {
-          end_run(pos);
-          run = pos + size;
-        }
-      }
+  // "//" opens a comment to the line's end; a single "/" is an error in
+  // block state.
+  void Slash(int32_t pos, bool dialogue) {
+    if (pos + 1 < length_ && t_[pos + 1] == '/') {
+      await_ = kAwaitLineFeed;
+      if (dialogue) EndRun(pos);
+    } else if (state_ == kScriptBlock) {
+      Error(kScriptSlash);
     }
-    if (ch == '\n') ++line;
   }
 
-  if (!fill) {
-    if (state != kScriptOutside) SetError(kScriptOpenBlock, -1);
-    if (depth > 0) SetError(kScriptOpenTest, -1);
+  void OpenCommand(int32_t pos, int32_t size, bool dialogue) {
+    await_ = kAwaitBrace;
+    command_start_ = pos + size;
+    if (dialogue) EndRun(pos);
   }
-  if (fill) {
-    // The unit still open after the last closed one.
-    const int32_t last = n[kUnits] < cap[kUnits] ? n[kUnits] : cap[kUnits];
-    slot->units[last] = ScriptUnit{0, unit_first_run, last == 0 ? 0 : -1};
-    slot->unit_starts[last + 1] = n[kLines];
-    for (int i = 0; i < kCounts; ++i) n[i] = n[i] < cap[i] ? n[i] : cap[i];
+
+  // Text: the control characters that start a dialogue are skipped; a
+  // bracket opens or closes a dialogue; in block state nothing else but
+  // spaces may stand.
+  void Text(int32_t pos, int ch, int32_t size) {
+    if (leading_skip_) {
+      if (ch < 0x20)
+        run_ = pos + size;
+      else
+        leading_skip_ = false;
+    }
+    if (ch <= 0x20 || state_ == kScriptOutside) return;
+    const int open = ch == kScriptOpen0 ? 0 : ch == kScriptOpen1 ? 1 : -1;
+    const int close = ch == kScriptClose0 ? 0 : ch == kScriptClose1 ? 1 : -1;
+    if (open >= 0)
+      OpenDialogue(pos, size, open);
+    else if (close >= 0)
+      CloseDialogue(pos, close);
+    else if (ch != kScriptSpace && state_ == kScriptBlock)
+      Error(kScriptStray);
   }
-  for (int i = 0; i < kCounts; ++i) counts[i] = n[i];
-  return true;
+
+  void OpenDialogue(int32_t pos, int32_t size, int kind) {
+    if (state_ == kScriptBlock) {
+      state_ = kScriptDialogue0 + kind;
+      leading_skip_ = true;
+      run_ = pos + size;
+      if (speakers_ == 0) Error(kScriptNoSpeaker);
+    } else if (state_ == kScriptDialogue0 + kind) {
+      Error(kScriptReopen);
+    }
+  }
+
+  // The dialogue's closing bracket ends its unit.
+  void CloseDialogue(int32_t pos, int kind) {
+    if (state_ == kScriptDialogue0 + kind) {
+      EndRun(pos);
+      if (fill_ && n_[kUnits] < cap_[kUnits]) {
+        slot_->units[n_[kUnits]] = ScriptUnit{kind, unit_first_run_, n_[kVoices]};
+        slot_->unit_starts[n_[kUnits] + 1] = n_[kLines];
+      }
+      ++n_[kUnits];
+      unit_first_run_ = n_[kRuns];
+      shift_ = 0;
+      speakers_ = 0;
+      just_closed_ = true;
+      state_ = kScriptBlock;
+    } else if (state_ == kScriptBlock) {
+      Error(kScriptStrayClose);
+    }
+  }
+
+  // The handler of each classification.
+  static constexpr ClassHandlers MakeClassHandlers() {
+    ClassHandlers t{};
+    t[kClassNone] = &ScriptWalk::NotACommand;
+    t[kClassCommand] = &ScriptWalk::PlainCommand;
+    t[kClassBlockOpener] = &ScriptWalk::BlockOpener;
+    t[kClassBlockCloser] = &ScriptWalk::BlockCloser;
+    t[kClassSpeaker] = &ScriptWalk::Speaker;
+    t[kClassTest] = &ScriptWalk::TestRun;
+    t[kClassVoice] = &ScriptWalk::Voice;
+    t[kClassShift] = &ScriptWalk::Shift;
+    t[kClassWait] = &ScriptWalk::Wait;
+    t[kClassTestOpener] = &ScriptWalk::TestOpener;
+    t[kClassTestCloser] = &ScriptWalk::TestCloser;
+    t[kClassBegin] = &ScriptWalk::Begin;
+    t[kClassEnd] = &ScriptWalk::End;
+    return t;
+  }
+
+  // Acts on the command text [command_start_, end); false after error 14.
+  bool Act(int32_t end) {
+    Command c{t_ + command_start_, end - command_start_, -1, -1, 0, 0};
+    const int32_t kind =
+        CScript::ParseCommand(&c.code, &c.partner, c.text, c.length, state_, tables_.commands,
+                              *tables_.vocabulary, tables_.table1, tables_.table2);
+    if (kind != kClassSpeaker && kind != kClassTest) {
+      // The first command after a dialogue starts a line of its own.
+      if (just_closed_ && (kind == kClassCommand || kind == kClassBlockOpener || kind == kClassBlockCloser))
+        AddLine(kLinePlain, 0);
+      just_closed_ = false;
+    }
+    int32_t offsets[CScript::kMaxCells];
+    const int32_t cells = CScript::SplitCells(offsets, CScript::kMaxCells, c.text, c.length);
+    c.args = command_start_ + (cells >= 2 ? offsets[1] : c.length);
+    c.args_length = cells >= 2 ? c.length - offsets[1] : 0;
+    static constexpr ClassHandlers kHandlers = MakeClassHandlers();
+    if (kind < 0 || kind > kClassEnd) return true;
+    return (this->*kHandlers[static_cast<size_t>(kind)])(c);
+  }
+
+  // The handlers of the classifications.
+  bool NotACommand(const Command&) {
+    if (state_ != kScriptOutside) Error(kScriptNoCommand);
+    return true;
+  }
+  bool PlainCommand(const Command& c) {
+    AddCommand(c);
+    return true;
+  }
+  bool BlockOpener(const Command& c) {
+    AddCommand(c);
+    AddLine(kLineBlockOpener, c.partner);
+    return true;
+  }
+  bool BlockCloser(const Command& c) {
+    AddCommand(c);
+    AddLine(kLineBlockCloser, c.partner);
+    return true;
+  }
+  bool Speaker(const Command& c) {
+    AddRun(ScriptRun{kRunSpeaker, 1, c.code});
+    ++speakers_;
+    return true;
+  }
+  bool TestRun(const Command& c) {
+    AddRun(ScriptRun{kRunTest, 2, c.code});
+    return true;
+  }
+  bool Voice(const Command& c) {
+    if (fill_ && n_[kVoices] < cap_[kVoices]) slot_->voices[n_[kVoices]] = ScriptVoice{c.args, c.args_length};
+    ++n_[kVoices];
+    return true;
+  }
+  bool Shift(const Command& c) {
+    AddLine(kLinePlain, shift_ + c.code);
+    return true;
+  }
+  bool Wait(const Command& c) {
+    shift_ += c.code;
+    AddLine(kLinePlain, shift_);
+    return true;
+  }
+  bool TestOpener(const Command& c) {
+    ScriptJump jump{0, -1, -1, 0, -1, c.code};
+    if (!CScript::ParseJumpTable(&jump, c.text, c.length, tables_.commands, c.code, tables_.table2))
+      Error(kScriptBadTest);
+    if (jump.value >= 0) jump.value += command_start_;
+    if (fill_ && n_[kJumps] < cap_[kJumps]) slot_->jumps[n_[kJumps]] = jump;
+    AddLine(kLineTestOpener, n_[kJumps]);
+    ++n_[kJumps];
+    ++depth_;
+    return true;
+  }
+  // In pass 2 the closer finds its opener's jump, whose closing name it
+  // must be; a mismatch clears the whole object (error 14).
+  bool TestCloser(const Command& c) {
+    AddLine(kLineTestCloser, shift_);
+    if (depth_ <= 0) {
+      // Nothing to match: the depth stays at the outermost level.
+      Error(kScriptNoOpener);
+      return true;
+    }
+    --depth_;
+    if (!fill_) return true;
+    const int32_t closer = n_[kLines] - 1;
+    int32_t opener = -1;
+    for (int32_t i = closer - 1, d = 1; i >= 0 && opener < 0; --i) {
+      if (slot_->lines[i].flags == kLineTestOpener) --d;
+      if (slot_->lines[i].flags == kLineTestCloser) ++d;
+      if (d == 0) opener = i;
+    }
+    ScriptJump* jump = nullptr;
+    if (opener >= 0 && slot_->lines[opener].value >= 0 && slot_->lines[opener].value < n_[kJumps])
+      jump = &slot_->jumps[slot_->lines[opener].value];
+    const CsvCell closer_name =
+        jump != nullptr ? CellOf(tables_.commands, 2, jump->jump_row) : CsvCell{nullptr, 0};
+    if (closer_name.text == nullptr || !Equal(closer_name.text, closer_name.length, c.text, c.length)) {
+      script_->Clear();
+      script_->SetError(kScriptMismatch, line_);
+      return false;
+    }
+    jump->closer = closer;
+    return true;
+  }
+  bool Begin(const Command&) {
+    state_ = kScriptBlock;
+    speakers_ = 0;
+    AddLine(kLinePlain, shift_);
+    return true;
+  }
+  bool End(const Command&) {
+    state_ = kScriptOutside;
+    AddLine(kLinePlain, shift_);
+    return true;
+  }
+
+  // Pass 1 reports a text that ends inside a block or a test; pass 2
+  // closes the unit still open after the last closed one.
+  void Finish(int32_t counts[kCounts]) {
+    if (!fill_) {
+      if (state_ != kScriptOutside) script_->SetError(kScriptOpenBlock, -1);
+      if (depth_ > 0) script_->SetError(kScriptOpenTest, -1);
+    } else {
+      const int32_t last = n_[kUnits] < cap_[kUnits] ? n_[kUnits] : cap_[kUnits];
+      slot_->units[last] = ScriptUnit{0, unit_first_run_, last == 0 ? 0 : -1};
+      slot_->unit_starts[last + 1] = n_[kLines];
+      for (int i = 0; i < kCounts; ++i) n_[i] = n_[i] < cap_[i] ? n_[i] : cap_[i];
+    }
+    for (int i = 0; i < kCounts; ++i) counts[i] = n_[i];
+  }
+
+  CScript* script_;
+  ScriptSlot* slot_;
+  const char* t_;
+  int32_t length_;
+  bool fill_;
+  Tables tables_;
+  int32_t cap_[kCounts] = {};
+  int32_t n_[kCounts] = {};
+
+  int32_t state_ = kScriptOutside;
+  int32_t await_ = kAwaitNone;
+  bool escape_ = false;
+  bool leading_skip_ = false;
+  int32_t run_ = -1;  // start of the open text run, -1 none
+  int32_t line_ = 0;
+  int32_t speakers_ = 0;  // table-1 references since the last dialogue
+  bool just_closed_ = false;
+  int32_t shift_ = 0;
+  int32_t depth_ = 0;
+  int32_t command_start_ = 0;
+  int32_t unit_first_run_ = 0;
+};
+
+}  // namespace
+
+bool CScript::Walk(ScriptSlot* slot, bool fill, const CCsvTable* commands, const Vocabulary& vocabulary,
+                   const CCsvTable* table1, const CCsvTable* table2, int32_t counts[kCounts]) {
+  ScriptWalk walk(this, slot, fill, ScriptWalk::Tables{commands, &vocabulary, table1, table2}, counts);
+  return walk.Run(counts);
 }
 
 int32_t CScript::Parse(const char* text, int32_t length, const CCsvTable* commands, const CCsvTable* table1,

@@ -86,7 +86,7 @@ int AdvPlayer::Update() {
         --blank_countdown;
         return kAdvRunning;
       }
-      blank_request = -1;
+      requests.blank_frame = -1;
       mode = kModeBlankDone;
       return kAdvRunning;
     case kModeBlankDone:
@@ -138,8 +138,8 @@ int AdvPlayer::Update() {
 
 int AdvPlayer::RunMainPath(uint32_t pressed, uint32_t repeat, uint32_t held, bool sound_fading, bool* tail) {
   // 8.1
-  if (next_scene) {
-    next_scene = false;
+  if (requests.next_scene) {
+    requests.next_scene = false;
     read_skip_hold = false;
     *tail = false;
     return kAdvNextScene;
@@ -160,13 +160,13 @@ int AdvPlayer::RunMainPath(uint32_t pressed, uint32_t repeat, uint32_t held, boo
   ToggleReadSkip(true);
   ServeCancelButton();
   // 8.6
-  if (blank_request >= 0) mode = kModeBlankArm;
+  if (requests.blank_frame >= 0) mode = kModeBlankArm;
   // 8.7
   message_time += GetFrameFactor();
   // 8.8 The page test; no button can end a page while the screen fades.
   if (IsColorFadeActive() || IsScreenFadingOut()) pressed = repeat = held = 0;
   int r = widgets.CheckAdvance(repeat, pressed, held);
-  if (!widgets.HasOpenWindow() && !message_pending) r = -1;
+  if (!widgets.HasOpenWindow() && !requests.message.pending) r = -1;
   const bool shown_before = message_shown;
   bool page_advanced = false;
   bool may_run = false;
@@ -186,25 +186,25 @@ int AdvPlayer::RunMainPath(uint32_t pressed, uint32_t repeat, uint32_t held, boo
   }
   if (!message_shown) may_run = true;
   // 8.9
-  if (close_talk) {
-    close_talk = false;
+  if (requests.close_talk) {
+    requests.close_talk = false;
     widgets.CloseWindow();
   }
-  if (close_place_name) {
-    close_place_name = false;
+  if (requests.close_place_name) {
+    requests.close_place_name = false;
     widgets.ClosePlaceName();
   }
-  if (close_all) {
-    close_all = false;
+  if (requests.close_all) {
+    requests.close_all = false;
     widgets.CloseWindow();
     widgets.ClosePlaceName();
     widgets.HideModeIndicator();
   }
   // 8.10
-  if (name_display_request != -1) {
-    names_shown = name_display_request != 0;
+  if (requests.name_display != -1) {
+    names_shown = requests.name_display != 0;
     widgets.SetNameVisible(names_shown);
-    name_display_request = -1;
+    requests.name_display = -1;
   }
   // 8.11
   ServeVisualRequests();
@@ -212,9 +212,9 @@ int AdvPlayer::RunMainPath(uint32_t pressed, uint32_t repeat, uint32_t held, boo
   // 8.12 A wait for idle ends once nothing on screen or in the queues is
   // still to be served.
   if (wait_counter == 0) {
-    const bool busy = !end_fade.IsIdle() || !script_fade.IsIdle() || message_pending || AnyTimedEntry() ||
-                      CountPortraitRequests() > 0 || background_pending || CountPendingSe() > 0 ||
-                      CountPendingMusic() > 0;
+    const bool busy = !end_fade.IsIdle() || !script_fade.IsIdle() || requests.message.pending ||
+                      AnyTimedEntry() || CountPortraitRequests() > 0 || requests.background.pending ||
+                      CountPendingSe() > 0 || CountPendingMusic() > 0;
     if (!busy) wait_counter = -1;
   }
   // 8.13 The fast-forward: a page that ended (or skipping) applies what
@@ -233,7 +233,7 @@ int AdvPlayer::RunMainPath(uint32_t pressed, uint32_t repeat, uint32_t held, boo
   // 8.14
   ServeAfterFastForward();
   // 8.15
-  if (ending) {
+  if (requests.ending) {
     ClearEndingRequest();
     FadeOutAllSounds(kAdvSoundFadeSteps);
     *tail = false;
@@ -250,7 +250,7 @@ int AdvPlayer::RunMainPath(uint32_t pressed, uint32_t repeat, uint32_t held, boo
     }
   } else if (mode != kModeBlankArm && end_fade.IsIdle() && mode <= kLastPresentingMode &&
              !widgets.IsWindowHiddenByPlayer() && !IsColorFadeActive()) {
-    if (message_pending) {
+    if (requests.message.pending) {
       PresentMessage();
       may_run = false;
     }
@@ -284,8 +284,9 @@ void AdvPlayer::PresentMessage() {
   }
   read_skip_hold = true;
   widgets.SetPage(*this);
-  shown_message = message_number;
-  QueueVoice(voice, message_row, message_targets[0], message_targets[1], false);
-  message_pending = false;
+  shown_message = requests.message.number;
+  QueueVoice(requests.message.voice, requests.message.row, requests.message.targets[0],
+             requests.message.targets[1], false);
+  requests.message.pending = false;
   message_shown = true;
 }

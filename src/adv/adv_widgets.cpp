@@ -175,15 +175,16 @@ void AdvWidgetSet::DrawStillBackground() {
 // ------------------------------------------------------------ the active window
 
 void AdvWidgetSet::SetPage(const AdvPlayer& player) {
-  float colour[4] = {player.message_colour[0], player.message_colour[1], player.message_colour[2], 0.0f};
-  std::memcpy(&colour[3], &player.message_colour_extra, sizeof colour[3]);
+  float colour[4] = {player.requests.message.colour[0], player.requests.message.colour[1],
+                     player.requests.message.colour[2], 0.0f};
+  std::memcpy(&colour[3], &player.requests.message.colour_extra, sizeof colour[3]);
   CAdvPageUi& window = Active();
-  window.SetPage(player.message);
+  window.SetPage(player.requests.message.text);
   window.SetNextColour(colour);
-  window.SetNextName(player.message_row, player.speaker);
-  window.SetNextVoiceName(player.voice);
-  window.SetNextPageTag(player.message_row);
-  window.SetLineRead(IsMessageRead(player.read_row, player.message_number));
+  window.SetNextName(player.requests.message.row, player.requests.message.speaker);
+  window.SetNextVoiceName(player.requests.message.voice);
+  window.SetNextPageTag(player.requests.message.row);
+  window.SetLineRead(IsMessageRead(player.read_row, player.requests.message.number));
 }
 
 int AdvWidgetSet::CheckAdvance(uint32_t repeat, uint32_t pressed, uint32_t held) {

@@ -8,7 +8,7 @@
 
 #include "adv/adv_face_clock.h"
 #include "adv/adv_scene.h"
-#include "app/adv_face_bridge.h"
+#include "adv_face/adv_face_bridge.h"
 #include "assets/cat_asset.h"
 #include "assets/load_queue.h"
 #include "assets/loading_screen_hooks.h"

@@ -16,6 +16,7 @@
 #include "adv/adv_player.h"
 #include "assets/csv_table.h"
 #include "game/flag_store.h"
+#include "graphics/screen_fade.h"
 #include "platform/core/achievement_store.h"
 #include "support/scenario_rig.h"
 #include "support/story_files.h"
@@ -150,22 +151,22 @@ TEST_F(InterpreterTest, ASceneRunsLineByLine) {
         "{台詞：太郎：タロウ：二つ目：v002：6}",
     }));
     p.RunCommands();
-    ASSERT_TRUE(p.message_pending);
+    ASSERT_TRUE(p.requests.message.pending);
     const std::string text = Tag("ff0000ff") + Utf8ToCp932("やあ") + kReset + Utf8ToCp932("です");
     int32_t length = -1;
     EXPECT_EQ(std::string(p.GetMessageText(&length)), text);
     EXPECT_EQ(length, static_cast<int32_t>(text.size()));
     EXPECT_EQ(std::string(p.GetSpeakerName()), Utf8ToCp932("ハナコ"));
-    EXPECT_STREQ(p.voice, "v001");
-    EXPECT_EQ(p.message_number, 5);
-    EXPECT_EQ(p.message_targets[0], 0);
-    EXPECT_EQ(p.message_targets[1], 1);
-    EXPECT_EQ(p.message_row, 7);
-    EXPECT_FLOAT_EQ(p.message_colour[0], 1.0f);
+    EXPECT_STREQ(p.requests.message.voice, "v001");
+    EXPECT_EQ(p.requests.message.number, 5);
+    EXPECT_EQ(p.requests.message.targets[0], 0);
+    EXPECT_EQ(p.requests.message.targets[1], 1);
+    EXPECT_EQ(p.requests.message.row, 7);
+    EXPECT_FLOAT_EQ(p.requests.message.colour[0], 1.0f);
     EXPECT_EQ(Cursor(), 0);
 
     p.RunCommands();
-    EXPECT_FALSE(p.message_pending) << "a message stands for the run that made it";
+    EXPECT_FALSE(p.requests.message.pending) << "a message stands for the run that made it";
     ASSERT_EQ(p.wait_counter, 10);
     for (int i = 0; i < 10; ++i) {
       p.RunCommands();
@@ -183,12 +184,12 @@ TEST_F(InterpreterTest, ASceneRunsLineByLine) {
     EXPECT_STREQ(p.music[1].name, "") << "the other branch is passed over";
     EXPECT_EQ(GetFlagValue("FLAG_NUM"), 42);
     EXPECT_EQ(p.block_depth, -1);
-    ASSERT_TRUE(p.message_pending);
-    EXPECT_EQ(std::string(p.message), Utf8ToCp932("二つ目"));
-    EXPECT_EQ(std::string(p.speaker), Utf8ToCp932("タロウ"));
-    EXPECT_EQ(p.message_number, 6);
-    EXPECT_EQ(p.message_targets[0], 2);
-    EXPECT_EQ(p.message_row, 8);
+    ASSERT_TRUE(p.requests.message.pending);
+    EXPECT_EQ(std::string(p.requests.message.text), Utf8ToCp932("二つ目"));
+    EXPECT_EQ(std::string(p.requests.message.speaker), Utf8ToCp932("タロウ"));
+    EXPECT_EQ(p.requests.message.number, 6);
+    EXPECT_EQ(p.requests.message.targets[0], 2);
+    EXPECT_EQ(p.requests.message.row, 8);
 
     EXPECT_FALSE(p.IsScriptEnded());
     p.RunCommands();
@@ -203,7 +204,7 @@ TEST_F(InterpreterTest, RunsEndWhereACommandWaits) {
   // A message, then a wait: the wait is read by the next run.
   ASSERT_NO_FATAL_FAILURE(Load({"{台詞：花子：ハナコ：一：：1}", "{待機：3}"}));
   p.RunCommands();
-  EXPECT_TRUE(p.message_pending);
+  EXPECT_TRUE(p.requests.message.pending);
   EXPECT_EQ(p.wait_counter, -1);
   Run();
   EXPECT_EQ(p.wait_counter, 3);
@@ -211,19 +212,19 @@ TEST_F(InterpreterTest, RunsEndWhereACommandWaits) {
   // Two backgrounds: the second replaces the request in the next run.
   ASSERT_NO_FATAL_FAILURE(Load({"{背景：教室}", "{背景：廊下}"}));
   Run();
-  EXPECT_TRUE(p.background_pending);
-  EXPECT_EQ(p.background_kind, 0);
-  EXPECT_EQ(p.background_row, 12);
+  EXPECT_TRUE(p.requests.background.pending);
+  EXPECT_EQ(p.requests.background.kind, 0);
+  EXPECT_EQ(p.requests.background.row, 12);
   EXPECT_EQ(p.wait_counter, 0);
   Run();
-  EXPECT_TRUE(p.background_pending);
-  EXPECT_EQ(p.background_row, 13);
+  EXPECT_TRUE(p.requests.background.pending);
+  EXPECT_EQ(p.requests.background.row, 13);
 
   // A fade second in a run waits for the frame update and runs first in
   // the next.
   ASSERT_NO_FATAL_FAILURE(Load({"{揺れ：10：横}", "{暗転：20}"}));
   Run();
-  EXPECT_TRUE(p.shake_pending);
+  EXPECT_TRUE(p.requests.shake.pending);
   EXPECT_EQ(p.wait_counter, 0);
   EXPECT_EQ(Cursor(), 0) << "rewound to the line before the fade";
   EXPECT_TRUE(p.script_fade.IsIdle());
@@ -232,7 +233,7 @@ TEST_F(InterpreterTest, RunsEndWhereACommandWaits) {
   // While the fade runs, a screen command waits even when first.
   ASSERT_NO_FATAL_FAILURE(Load({"{背景：教室}"}));
   Run();
-  EXPECT_FALSE(p.background_pending);
+  EXPECT_FALSE(p.requests.background.pending);
   EXPECT_EQ(Cursor(), -1);
   EXPECT_EQ(p.wait_counter, 0);
   p.script_fade.Reset();
@@ -258,33 +259,43 @@ struct CommandCase {
   std::function<void(AdvPlayer&)> check;
 };
 
+// The three close requests: place name, talk window, all.
+void ExpectCloses(const AdvPlayer& p, bool place, bool talk, bool all) {
+  EXPECT_EQ(p.requests.close_place_name, place);
+  EXPECT_EQ(p.requests.close_talk, talk);
+  EXPECT_EQ(p.requests.close_all, all);
+}
+
 TEST_F(InterpreterTest, CommandsFillTheirMailboxes) {
   const CommandCase cases[] = {
       {"zoom with an empty scale",
        {"{拡大：：30}"},
        nullptr,
        [](AdvPlayer& p) {
-         EXPECT_TRUE(p.zoom_pending);
-         EXPECT_EQ(p.zoom_code, 7);
-         EXPECT_FLOAT_EQ(p.zoom_scale, -0.01f);
-         EXPECT_EQ(p.zoom_frames, 30);
+         EXPECT_TRUE(p.requests.zoom.pending);
+         EXPECT_EQ(p.requests.zoom.code, 7);
+         EXPECT_FLOAT_EQ(p.requests.zoom.scale, -0.01f);
+         EXPECT_EQ(p.requests.zoom.frames, 30);
        }},
       {"zoom back, negative duration",
        {"{縮小：-4}"},
        nullptr,
        [](AdvPlayer& p) {
-         EXPECT_EQ(p.zoom_code, 8);
-         EXPECT_EQ(p.zoom_frames, 0);
+         EXPECT_EQ(p.requests.zoom.code, 8);
+         EXPECT_EQ(p.requests.zoom.frames, 0);
        }},
       {"shake horizontal",
        {"{揺れ：9：横}"},
        nullptr,
        [](AdvPlayer& p) {
-         EXPECT_EQ(p.shake_kind, 1);
-         EXPECT_EQ(p.shake_frames, 9);
+         EXPECT_EQ(p.requests.shake.kind, 1);
+         EXPECT_EQ(p.requests.shake.frames, 9);
        }},
-      {"shake vertical", {"{揺れ：9：縦}"}, nullptr, [](AdvPlayer& p) { EXPECT_EQ(p.shake_kind, 0); }},
-      {"shake random", {"{揺れ：9}"}, nullptr, [](AdvPlayer& p) { EXPECT_EQ(p.shake_kind, 2); }},
+      {"shake vertical",
+       {"{揺れ：9：縦}"},
+       nullptr,
+       [](AdvPlayer& p) { EXPECT_EQ(p.requests.shake.kind, 0); }},
+      {"shake random", {"{揺れ：9}"}, nullptr, [](AdvPlayer& p) { EXPECT_EQ(p.requests.shake.kind, 2); }},
       {"divide by 0",
        {"{旗計算：FLAG_NUM：/：0}"},
        [](AdvPlayer&) { SetFlagValue("FLAG_NUM", 10); },
@@ -341,15 +352,15 @@ TEST_F(InterpreterTest, CommandsFillTheirMailboxes) {
        {"{結末}"},
        nullptr,
        [](AdvPlayer& p) {
-         EXPECT_TRUE(p.ending);
+         EXPECT_TRUE(p.requests.ending);
          EXPECT_EQ(GetFlagValue("Ending"), 1);
        }},
       {"ending second waits",
        {"{名前：OFF}", "{結末}"},
        nullptr,
        [](AdvPlayer& p) {
-         EXPECT_FALSE(p.ending);
-         EXPECT_EQ(p.name_display_request, 0);
+         EXPECT_FALSE(p.requests.ending);
+         EXPECT_EQ(p.requests.name_display, 0);
          EXPECT_EQ(p.levels[0].cursor, 0);
          EXPECT_EQ(p.wait_counter, -1) << "a turn guard sets no wait";
        }},
@@ -357,61 +368,61 @@ TEST_F(InterpreterTest, CommandsFillTheirMailboxes) {
        {"{場所：：北の駅：学校}"},
        nullptr,
        [](AdvPlayer& p) {
-         EXPECT_TRUE(p.place_pending);
-         EXPECT_EQ(std::string(p.place_text), Utf8ToCp932("北の駅"));
-         EXPECT_EQ(p.place_icon, 1);
+         EXPECT_TRUE(p.requests.place.pending);
+         EXPECT_EQ(std::string(p.requests.place.text), Utf8ToCp932("北の駅"));
+         EXPECT_EQ(p.requests.place.icon, 1);
        }},
       {"colour background",
        {"{背景：空}"},
        nullptr,
        [](AdvPlayer& p) {
-         EXPECT_TRUE(p.background_pending);
-         EXPECT_EQ(p.background_kind, 1);
-         EXPECT_EQ(p.background_row, 1);
-         EXPECT_FLOAT_EQ(p.background_colour[0], 128.0f / 255.0f);
-         EXPECT_FLOAT_EQ(p.background_colour[2], 1.0f);
+         EXPECT_TRUE(p.requests.background.pending);
+         EXPECT_EQ(p.requests.background.kind, 1);
+         EXPECT_EQ(p.requests.background.row, 1);
+         EXPECT_FLOAT_EQ(p.requests.background.colour[0], 128.0f / 255.0f);
+         EXPECT_FLOAT_EQ(p.requests.background.colour[2], 1.0f);
        }},
       {"unknown background",
        {"{背景：海}"},
        nullptr,
        [](AdvPlayer& p) {
-         EXPECT_FALSE(p.background_pending);
+         EXPECT_FALSE(p.requests.background.pending);
          EXPECT_EQ(p.wait_counter, 0);
        }},
       {"unknown variant goes on",
        {"{背景変：朝}", "{揺れ：1}"},
        nullptr,
        [](AdvPlayer& p) {
-         EXPECT_FALSE(p.background_pending);
-         EXPECT_TRUE(p.shake_pending);
+         EXPECT_FALSE(p.requests.background.pending);
+         EXPECT_TRUE(p.requests.shake.pending);
        }},
       {"chapter card",
        {"{章：3}"},
        nullptr,
        [](AdvPlayer& p) {
-         EXPECT_TRUE(p.chapter_pending);
-         EXPECT_EQ(p.chapter, 2);
+         EXPECT_TRUE(p.requests.chapter.pending);
+         EXPECT_EQ(p.requests.chapter.index, 2);
        }},
       {"live banner",
        {"{速報：生放送}"},
        nullptr,
        [](AdvPlayer& p) {
-         EXPECT_TRUE(p.banner_pending);
-         EXPECT_EQ(p.banner_code, 37);
-         EXPECT_EQ(p.banner_row, 0);
+         EXPECT_TRUE(p.requests.banner.pending);
+         EXPECT_EQ(p.requests.banner.code, 37);
+         EXPECT_EQ(p.requests.banner.row, 0);
        }},
       {"unknown live banner goes on",
        {"{速報：無い}", "{揺れ：1}"},
        nullptr,
        [](AdvPlayer& p) {
-         EXPECT_FALSE(p.banner_pending);
-         EXPECT_TRUE(p.shake_pending);
+         EXPECT_FALSE(p.requests.banner.pending);
+         EXPECT_TRUE(p.requests.shake.pending);
        }},
       {"next scene with one name",
        {"{次場面：adv009}"},
        nullptr,
        [](AdvPlayer& p) {
-         EXPECT_TRUE(p.next_scene);
+         EXPECT_TRUE(p.requests.next_scene);
          EXPECT_STREQ(p.scene_name, "adv009");
        }},
       {"a ninth effect finds no slot",
@@ -448,11 +459,60 @@ TEST_F(InterpreterTest, CommandsFillTheirMailboxes) {
        {"{台詞：：" + std::string(40, 'a') + "：bb：" + std::string(40, 'v') + "：1}"},
        nullptr,
        [](AdvPlayer& p) {
-         EXPECT_EQ(std::string(p.speaker), std::string(31, 'a'));
-         EXPECT_EQ(std::string(p.voice), std::string(31, 'v'));
-         EXPECT_STREQ(p.message, "bb");
-         EXPECT_EQ(p.message_targets[0], -1);
-         EXPECT_EQ(p.message_row, -1);
+         EXPECT_EQ(std::string(p.requests.message.speaker), std::string(31, 'a'));
+         EXPECT_EQ(std::string(p.requests.message.voice), std::string(31, 'v'));
+         EXPECT_STREQ(p.requests.message.text, "bb");
+         EXPECT_EQ(p.requests.message.targets[0], -1);
+         EXPECT_EQ(p.requests.message.row, -1);
+       }},
+      // Each code reaches its own handler: the closes, the crowd move, the
+      // fades and the banner's end, and codes without a command pass.
+      {"close place name", {"{場所消}"}, nullptr, [](AdvPlayer& p) { ExpectCloses(p, true, false, false); }},
+      {"close talk", {"{消去}"}, nullptr, [](AdvPlayer& p) { ExpectCloses(p, false, true, false); }},
+      {"close all", {"{全消去}"}, nullptr, [](AdvPlayer& p) { ExpectCloses(p, false, false, true); }},
+      {"crowd move",
+       {"{群衆移：群B：中：7}"},
+       nullptr,
+       [](AdvPlayer& p) {
+         EXPECT_EQ(p.mob_requests[0].code, 17);
+         EXPECT_EQ(p.mob_requests[0].picture, 9);
+         EXPECT_EQ(p.mob_requests[0].slot, 1);
+         EXPECT_EQ(p.mob_requests[0].value, 7);
+         EXPECT_EQ(p.wait_counter, 0);
+       }},
+      {"fade in from white",
+       {"{白明転：12}"},
+       nullptr,
+       [](AdvPlayer& p) { EXPECT_TRUE(p.script_fade.IsFadingIn()); }},
+      {"fade out to white",
+       {"{白暗転：12}"},
+       nullptr,
+       [](AdvPlayer& p) { EXPECT_TRUE(p.script_fade.IsFadingOut()); }},
+      {"fade in", {"{明転：12}"}, nullptr, [](AdvPlayer& p) { EXPECT_TRUE(p.script_fade.IsFadingIn()); }},
+      {"cross-fade",
+       {"{交差：}"},
+       nullptr,
+       [](AdvPlayer& p) {
+         EXPECT_EQ(GetScreenFadeState().cross_fade_mode, 1);
+         EXPECT_FLOAT_EQ(GetScreenFadeState().duration, 30.0f);
+         EXPECT_EQ(p.requests.portrait_restore, 0);
+         // The program-wide fade back to a plain one at rest.
+         StartScreenFadeIn(0.0f, 1.0f);
+         StopScreenFade();
+       }},
+      {"live banner off",
+       {"{速報消}"},
+       nullptr,
+       [](AdvPlayer& p) {
+         EXPECT_TRUE(p.requests.banner.pending);
+         EXPECT_EQ(p.requests.banner.code, 38);
+       }},
+      {"reserved and no-op codes pass",
+       {"{予約}", "{何もせず}", "{揺れ：2}"},
+       nullptr,
+       [](AdvPlayer& p) {
+         EXPECT_TRUE(p.requests.shake.pending);
+         EXPECT_EQ(p.requests.shake.frames, 2);
        }},
   };
   for (const CommandCase& c : cases) {
@@ -474,9 +534,9 @@ TEST_F(InterpreterTest, LongPlaceNamesAreCutAtACharacter) {
   for (int i = 0; i < 40; ++i) name += "駅";
   ASSERT_NO_FATAL_FAILURE(Load({"{場所：：" + name + "}"}));
   player_->RunCommands();
-  ASSERT_TRUE(player_->place_pending);
-  EXPECT_EQ(std::strlen(player_->place_text), 62u);
-  EXPECT_EQ(std::string(player_->place_text), Utf8ToCp932(name).substr(0, 62));
+  ASSERT_TRUE(player_->requests.place.pending);
+  EXPECT_EQ(std::strlen(player_->requests.place.text), 62u);
+  EXPECT_EQ(std::string(player_->requests.place.text), Utf8ToCp932(name).substr(0, 62));
 }
 
 // Two names: the program-wide generator picks; with one it never does.
@@ -738,7 +798,7 @@ TEST_F(BlockTest, LinesOfSkippedBlocksArePassedOver) {
     std::vector<int32_t> shown;
     for (int i = 0; i < 20 && !p.IsScriptEnded(); ++i) {
       Run();
-      if (p.message_pending) shown.push_back(p.message_number);
+      if (p.requests.message.pending) shown.push_back(p.requests.message.number);
     }
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(p.block_depth, c.depth_after);
@@ -827,14 +887,14 @@ TEST_F(SeekTest, TheSeekPassFindsThePicturesOfTheScene) {
   EXPECT_EQ(p.CountPendingMusic(), 0);
   EXPECT_EQ(p.CountPortraitRequests() + p.CountMobRequests() + p.CountPoseClipQueue() + p.CountPoseQueue(),
             0);
-  EXPECT_FALSE(p.message_pending);
-  EXPECT_FALSE(p.background_pending);
+  EXPECT_FALSE(p.requests.message.pending);
+  EXPECT_FALSE(p.requests.background.pending);
   EXPECT_EQ(p.wait_counter, -1);
 
   // The real run starts at the first line.
   p.RunCommands();
-  EXPECT_TRUE(p.background_pending);
-  EXPECT_EQ(p.background_row, 12);
+  EXPECT_TRUE(p.requests.background.pending);
+  EXPECT_EQ(p.requests.background.row, 12);
 }
 
 TEST_F(SeekTest, LevelsOpenAndClose) {
@@ -861,7 +921,7 @@ TEST_F(SeekTest, LevelsOpenAndClose) {
   p.CallScript(0);
   ASSERT_EQ(p.current_level, 1);
   Run();
-  EXPECT_TRUE(p.shake_pending);
+  EXPECT_TRUE(p.requests.shake.pending);
   EXPECT_EQ(p.current_level, 1);
   Run();
   EXPECT_EQ(p.current_level, 0);
@@ -937,7 +997,7 @@ TEST_F(InterpreterTest, ResetClearsTheInterpreter) {
       Load({"{効果音：扉：PLAY}", "{揺れ：3}", "{選択：}", "{台詞：花子：ハナコ：一：v：1}", "{選択終}"}));
   p.RunCommands();
   ASSERT_EQ(p.block_depth, 0);
-  ASSERT_TRUE(p.message_pending);
+  ASSERT_TRUE(p.requests.message.pending);
   p.effects[0].handle = 4;
   p.effects[0].callback.handle = 4;
   p.RememberSeekBackground(3);
@@ -952,13 +1012,13 @@ TEST_F(InterpreterTest, ResetClearsTheInterpreter) {
   EXPECT_EQ(p.effects[0].callback.handle, -1);
   EXPECT_EQ(p.effects[0].count, 1);
   EXPECT_EQ(p.effects[0].action, -1);
-  EXPECT_FALSE(p.shake_pending);
-  EXPECT_EQ(p.shake_kind, 2);
-  EXPECT_EQ(p.zoom_code, -1);
+  EXPECT_FALSE(p.requests.shake.pending);
+  EXPECT_EQ(p.requests.shake.kind, 2);
+  EXPECT_EQ(p.requests.zoom.code, -1);
   EXPECT_EQ(p.block_depth, -1);
-  EXPECT_FALSE(p.message_pending);
-  EXPECT_EQ(p.message[0], '\0');
-  EXPECT_EQ(p.message_targets[0], -1);
+  EXPECT_FALSE(p.requests.message.pending);
+  EXPECT_EQ(p.requests.message.text[0], '\0');
+  EXPECT_EQ(p.requests.message.targets[0], -1);
   EXPECT_EQ(p.CountSeekBackgrounds() + p.CountExpressionQueue(), 0);
   EXPECT_TRUE(p.script_fade.IsIdle());
   EXPECT_EQ(p.script_kind, -1);

@@ -195,14 +195,14 @@ TEST_F(AdvPlayerTest, UpdateReportsTheNextSceneTheEndingAndTheScriptsEnd) {
     SCOPED_TRACE(c.what);
     AdvPlayer& p = *player_;
     p.Reset();
-    p.next_scene = c.next_scene;
-    p.ending = c.ending;
+    p.requests.next_scene = c.next_scene;
+    p.requests.ending = c.ending;
     qv::test::RunningScript script;
     if (c.script_open) script.Open(&p);
     p.fade_at_end = c.fade_at_end;
     EXPECT_EQ(p.Update(), c.result);
-    if (c.result == kAdvNextScene) EXPECT_FALSE(p.next_scene);
-    if (c.result == kAdvEndingAsked) EXPECT_FALSE(p.ending);
+    if (c.result == kAdvNextScene) EXPECT_FALSE(p.requests.next_scene);
+    if (c.result == kAdvEndingAsked) EXPECT_FALSE(p.requests.ending);
     p.Release();
   }
   // With fade at end, the script's end waits for the 30-frame fade to

@@ -230,13 +230,13 @@ TEST_F(AdvSceneTest, UpdateResultsBecomeTheParentsSignal) {
     for (int i = 0; i < 5; ++i) AdvSceneRig::Frame();
     ASSERT_EQ(AdvSceneRig::Step(), 14) << "the scene runs while its script does";
     if (c.ending) {
-      p.ending = true;
+      p.requests.ending = true;
     } else {
       qv::test::RunningScript::Close(&p);
     }
     ASSERT_TRUE(AdvSceneRig::RunToEnd(10));
     EXPECT_EQ(g_scene_parent.signal, c.signal);
-    EXPECT_FALSE(p.ending);
+    EXPECT_FALSE(p.requests.ending);
   }
 }
 
@@ -290,7 +290,7 @@ TEST_F(AdvSceneTest, AFollowingSceneRestartsAtStepFive) {
   EXPECT_TRUE(LoaderFakes().finished);
 
   std::strcpy(p.scene_name, "adv002");
-  p.next_scene = true;
+  p.requests.next_scene = true;
   struct Seen {
     int step;
     int wait;
@@ -396,7 +396,7 @@ TEST_F(AdvSceneTest, AchievementTwoAtFullStoryCompletion) {
 
     rig_.Begin(SceneParent{});
     ASSERT_TRUE(AdvSceneRig::RunToStep(12));
-    AdvSceneRig::Player().ending = c.ending;
+    AdvSceneRig::Player().requests.ending = c.ending;
     testing::internal::CaptureStderr();
     const bool ended = AdvSceneRig::RunToEnd();
     testing::internal::GetCapturedStderr();

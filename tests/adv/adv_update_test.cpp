@@ -308,7 +308,7 @@ TEST_F(AdvUpdateTest, ABlankFrameHoldsAllButTheSoundsForNineUpdates) {
   ASSERT_NO_FATAL_FAILURE(Load({"{空白：1}", "{台詞：花子：ハナコ：後：：1}"}));
   p.widgets.ShowChapterCard(0);
   Frame();
-  ASSERT_EQ(p.blank_request, 1);
+  ASSERT_EQ(p.requests.blank_frame, 1);
   ASSERT_EQ(Frame(), kAdvRunning);
   ASSERT_EQ(p.mode, 2);
   p.script_fade.FadeIn(100.0f, 1.0f);
@@ -340,7 +340,7 @@ TEST_F(AdvUpdateTest, ABlankFrameHoldsAllButTheSoundsForNineUpdates) {
     EXPECT_FLOAT_EQ(p.message_time, message_time);
   }
   EXPECT_EQ(p.mode, 1);
-  EXPECT_EQ(p.blank_request, -1);
+  EXPECT_EQ(p.requests.blank_frame, -1);
   p.Update();
   EXPECT_FLOAT_EQ(p.portraits[0].GetFadeElapsed(), portrait_fade + 1.0f);
   EXPECT_FLOAT_EQ(card->GetFrame(0), card_frame + 1.0f);
@@ -368,7 +368,7 @@ TEST_F(AdvUpdateTest, TheChapterCardCountsThenWaitsForTheVoiceThenForItsClip) {
     lines.push_back("{待機：1000}");
     ASSERT_NO_FATAL_FAILURE(Load(lines));
     ASSERT_TRUE(RunUntil([&] { return p.mode == 11; }, 5));
-    EXPECT_EQ(p.chapter, 1);
+    EXPECT_EQ(p.requests.chapter.index, 1);
     EXPECT_TRUE(p.widgets.IsDrawEnabled());
     int counting = 0;
     while (p.mode == 11 && counting < 300) {
@@ -405,16 +405,16 @@ TEST_F(AdvUpdateTest, TheFirstMessageOpensDrawingAndItsPageComesAFrameLater) {
   p.widgets.SetAutoMode(true);
   ASSERT_NO_FATAL_FAILURE(Load({"{台詞：花子：ハナコ：一：：1}"}));
   Frame();
-  ASSERT_TRUE(p.message_pending);
+  ASSERT_TRUE(p.requests.message.pending);
   EXPECT_FALSE(p.widgets.IsDrawEnabled());
   Frame();
   EXPECT_EQ(p.mode, 1);
   EXPECT_TRUE(p.widgets.IsDrawEnabled());
   EXPECT_TRUE(p.widgets.IsModeIndicatorShown());
-  EXPECT_TRUE(p.message_pending) << "still pending";
+  EXPECT_TRUE(p.requests.message.pending) << "still pending";
   EXPECT_FALSE(p.message_shown);
   Frame();
-  EXPECT_FALSE(p.message_pending);
+  EXPECT_FALSE(p.requests.message.pending);
   EXPECT_TRUE(p.message_shown);
   EXPECT_EQ(p.shown_message, 1);
   ASSERT_TRUE(RunUntil([&] { return p.widgets.IsWindowOpen(); }, 40));
@@ -437,8 +437,8 @@ TEST_F(AdvUpdateTest, ANewsScenesHeadlineAndPagesGoToTheNewsWindow) {
   EXPECT_FALSE(p.widgets.GetPlaceName().IsOpen());
   ASSERT_TRUE(RunUntil([&] { return news.IsClipCurrent(1); }, 40));
   EXPECT_EQ(std::string(p.widgets.GetShownText()), Utf8ToCp932("一"));
-  ASSERT_STRNE(p.speaker, "");
-  EXPECT_EQ(std::string(p.widgets.GetSpeakerName()), std::string(p.speaker));
+  ASSERT_STRNE(p.requests.message.speaker, "");
+  EXPECT_EQ(std::string(p.widgets.GetSpeakerName()), std::string(p.requests.message.speaker));
   EXPECT_FALSE(p.widgets.GetTalkWindow().IsOpen());
   ASSERT_TRUE(EndPage());
   EXPECT_FALSE(p.widgets.GetTalkWindow().IsOpen());
@@ -541,7 +541,7 @@ TEST_F(AdvUpdateTest, ABackgroundVariantDoesNotHoldTheScene) {
   AdvPlayer& p = *player_;
   ASSERT_NO_FATAL_FAILURE(Load({"{背景変：夜}", "{台詞：花子：ハナコ：後：：1}"}));
   ASSERT_TRUE(RunUntil([&] { return p.message_shown; }, 20));
-  EXPECT_FALSE(p.background_pending);
+  EXPECT_FALSE(p.requests.background.pending);
   EXPECT_EQ(p.mode, 1);
 }
 
@@ -1220,13 +1220,13 @@ TEST_F(AdvUpdateTest, AColourBackgroundHidesBothLayers) {
   AdvPlayer& p = *player_;
   p.widgets.SetBackgroundsVisible(true);
   p.background_shown = 0;
-  p.background_kind = 1;
-  p.background_colour[0] = 0.25f;
-  p.background_colour[1] = 0.5f;
-  p.background_colour[2] = 0.75f;
-  p.background_pending = true;
+  p.requests.background.kind = 1;
+  p.requests.background.colour[0] = 0.25f;
+  p.requests.background.colour[1] = 0.5f;
+  p.requests.background.colour[2] = 0.75f;
+  p.requests.background.pending = true;
   Frame();
-  EXPECT_FALSE(p.background_pending);
+  EXPECT_FALSE(p.requests.background.pending);
   EXPECT_EQ(p.background_shown, -1);
   EXPECT_EQ(p.background_rgba[0], 0.25f);
   EXPECT_EQ(p.background_rgba[1], 0.5f);
@@ -1263,16 +1263,16 @@ TEST_F(AdvUpdateTest, TheOtherRequestsReachThePortraitsAndTheZoom) {
   p.portraits[0].SetVisible(true);
   p.portraits[0].AttachWidget(&p.widgets.GetModeIndicator());
   p.QueueEffect(11, 0, 0, 0);
-  p.banner_code = 37;
-  p.banner_pending = true;
-  p.shake_kind = 1;
-  p.shake_frames = 12;
-  p.shake_pending = true;
-  p.zoom_code = 7;
-  p.zoom_scale = 2.0f;
-  p.zoom_frames = 0;
-  p.zoom_pending = true;
-  p.portrait_restore_request = 1;
+  p.requests.banner.code = 37;
+  p.requests.banner.pending = true;
+  p.requests.shake.kind = 1;
+  p.requests.shake.frames = 12;
+  p.requests.shake.pending = true;
+  p.requests.zoom.code = 7;
+  p.requests.zoom.scale = 2.0f;
+  p.requests.zoom.frames = 0;
+  p.requests.zoom.pending = true;
+  p.requests.portrait_restore = 1;
   Frame();
   EXPECT_EQ(p.portraits[0].GetAttachment(), nullptr) << "the bank has no such effect";
   EXPECT_EQ(p.CountEffectQueue(), 0);
@@ -1281,10 +1281,10 @@ TEST_F(AdvUpdateTest, TheOtherRequestsReachThePortraitsAndTheZoom) {
   EXPECT_TRUE(p.zoom.IsShaking());
   EXPECT_FLOAT_EQ(p.zoom.GetShakeAmplitude(), 4.0f);
   EXPECT_TRUE(p.zoom.IsZoomActive());
-  EXPECT_FALSE(p.banner_pending || p.shake_pending || p.zoom_pending);
-  EXPECT_EQ(p.portrait_restore_request, -1);
-  p.banner_code = 38;
-  p.banner_pending = true;
+  EXPECT_FALSE(p.requests.banner.pending || p.requests.shake.pending || p.requests.zoom.pending);
+  EXPECT_EQ(p.requests.portrait_restore, -1);
+  p.requests.banner.code = 38;
+  p.requests.banner.pending = true;
   Frame();
   EXPECT_FLOAT_EQ(p.portraits[0].GetDrawOffset(), 0.0f);
   EXPECT_FLOAT_EQ(p.portraits[1].GetDrawOffset(), 0.0f);

@@ -63,12 +63,13 @@ bool Terminated(const char* field, size_t size) { return std::memchr(field, '\0'
 void CheckPlayer(const AdvPlayer& p) {
   if (p.current_level < -1 || p.current_level >= kAdvScriptLevels) __builtin_trap();
   if (p.block_depth < -1) __builtin_trap();
-  if (!Terminated(p.message, sizeof p.message) ||
-      p.message_length != static_cast<int32_t>(std::strlen(p.message)))
+  if (!Terminated(p.requests.message.text, sizeof p.requests.message.text) ||
+      p.requests.message.length != static_cast<int32_t>(std::strlen(p.requests.message.text)))
     __builtin_trap();
-  for (const auto* field : {p.speaker, p.voice})
+  for (const auto* field : {p.requests.message.speaker, p.requests.message.voice})
     if (!Terminated(field, kAdvShortNameBytes)) __builtin_trap();
-  if (!Terminated(p.place_text, sizeof p.place_text) || !Terminated(p.scene_name, sizeof p.scene_name))
+  if (!Terminated(p.requests.place.text, sizeof p.requests.place.text) ||
+      !Terminated(p.scene_name, sizeof p.scene_name))
     __builtin_trap();
   for (const auto* slots : {p.music, p.voices})
     for (int i = 0; i < kAdvMusicSlots; ++i)

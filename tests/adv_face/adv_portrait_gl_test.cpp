@@ -11,7 +11,7 @@
 
 #include "adv/adv_pictures_rig.h"
 #include "adv/adv_player.h"
-#include "app/adv_face_bridge.h"
+#include "adv_face/adv_face_bridge.h"
 #include "face2d/anim2d.h"
 #include "face2d/runtime/face_system.h"
 #include "support/face_model_writer.h"

@@ -1,4 +1,4 @@
-#include "app/adv_face_bridge.h"
+#include "adv_face/adv_face_bridge.h"
 
 struct AdvFace {
   Anim2DPortrait portrait;

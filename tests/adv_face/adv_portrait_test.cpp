@@ -16,7 +16,7 @@
 #include "adv/adv_portrait_tables.h"
 #include "adv/adv_widgets_rig.h"
 #include "adv/adv_zoom.h"
-#include "app/adv_face_bridge.h"
+#include "adv_face/adv_face_bridge.h"
 #include "face2d/anim2d.h"
 #include "face2d/runtime/face_context.h"
 #include "face2d/runtime/face_system.h"

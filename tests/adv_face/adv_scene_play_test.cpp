@@ -14,7 +14,7 @@
 #include "adv/adv_scene_rig.h"
 #include "adv/menu_keys.h"
 #include "adv/story_packs.h"
-#include "app/adv_face_bridge.h"
+#include "adv_face/adv_face_bridge.h"
 #include "cast/cast_rig.h"
 #include "face2d/anim2d.h"
 #include "face2d/runtime/face_system.h"
