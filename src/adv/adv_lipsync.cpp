@@ -9,6 +9,7 @@ void CLipSyncTable::Clear() {
   data_.clear();
   sizes_.clear();
   names_.clear();
+  index_.clear();
   std::fill(std::begin(slots_), std::end(slots_), nullptr);
   first_slot_ = 0;
   loaded_ = false;
@@ -40,6 +41,13 @@ void CLipSyncTable::SetNames(const uint8_t* const* data, const int32_t* sizes, i
     sizes_.assign(static_cast<size_t>(count), 0);
   }
   names_.assign(names, names + count);
+  index_.clear();
+  index_.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    if (names_[i] == nullptr) continue;
+    const size_t length = strnlen(names_[i], kKeyBytes);
+    if (length < kKeyBytes) index_.emplace(std::string_view(names_[i], length), i);
+  }
   first_slot_ = first_slot;
   for (int32_t i = 0; i < count; ++i) {
     const int64_t slot = int64_t{first_slot} + i;
@@ -59,19 +67,19 @@ LipSyncEntry CLipSyncTable::Find(const char* voice) const {
   char key[kKeyBytes];
   std::memcpy(key, voice, voice_bytes);
   std::memcpy(key + voice_bytes, suffix_, suffix_bytes + 1);
-  for (size_t i = 0; i < names_.size(); ++i) {
-    if (names_[i] == nullptr || std::strcmp(names_[i], key) != 0) continue;
-    const int64_t slot = int64_t{first_slot_} + static_cast<int64_t>(i);
-    if (slot < 0 || slot >= kSlots) return {};
-    return {slots_[slot], sizes_[i]};
-  }
-  return {};
+  const auto found = index_.find(std::string_view(key, voice_bytes + suffix_bytes));
+  if (found == index_.end()) return {};
+  const int32_t i = found->second;
+  const int64_t slot = int64_t{first_slot_} + i;
+  if (slot < 0 || slot >= kSlots) return {};
+  return {slots_[slot], sizes_[static_cast<size_t>(i)]};
 }
 
 void CLipSyncTable::Release() {
   data_ = {};
   sizes_ = {};
   names_ = {};
+  index_ = {};
   std::fill(std::begin(slots_), std::end(slots_), nullptr);
   loaded_ = false;
 }

@@ -9,6 +9,8 @@
 //
 // Threads: the scene's update passes (main frame thread).
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct CatAssetInfo;
@@ -41,7 +43,8 @@ class CLipSyncTable {
   // The entry whose file name is the voice name followed by the suffix,
   // compared byte for byte (case matters); the first such entry. None for
   // a null name, an empty table, a name whose key would not fit 31 bytes,
-  // or an entry whose slot lies past the last.
+  // or an entry whose slot lies past the last. Found through an index of
+  // the names, as every voice line asks.
   LipSyncEntry Find(const char* voice) const;
   // Gives back what the table holds; every search then finds nothing. A
   // second call finds nothing to free.
@@ -55,6 +58,8 @@ class CLipSyncTable {
   std::vector<const uint8_t*> data_;
   std::vector<int32_t> sizes_;
   std::vector<const char*> names_;
+  // Each name that a key can spell (at most 31 bytes) to its first entry.
+  std::unordered_map<std::string_view, int32_t> index_;
   const uint8_t* slots_[kSlots] = {};
   int32_t first_slot_ = 0;
   char suffix_[8] = ".env";

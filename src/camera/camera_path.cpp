@@ -40,6 +40,21 @@ float Fraction(const Float4& p, const Float4& n, const Float4& q) {
   return t < 0.0f ? 0.0f : t;
 }
 
+// Whether every point record that a path could name has coordinates that
+// are finite and small enough to square and sum in float: one point beyond
+// that turns every distance and fraction on its path into infinity or NaN.
+bool PointsUsable(const uint8_t* block, size_t size, size_t points) {
+  const size_t records = (size - points) / kCameraPathPointBytes;
+  for (size_t k = 0; k < records; ++k) {
+    const uint8_t* at = block + points + kCameraPathPointBytes * k;
+    for (size_t c = 0; c < 3; ++c) {
+      const float v = ReadF32(at + 4 * c);
+      if (!(std::fabs(v) <= kCameraPathMaxCoordinate)) return false;
+    }
+  }
+  return true;
+}
+
 // (x, y, z, 1) x m, all four lanes.
 Float4 Transformed(const Matrix44& m, const Float4& p) {
   return {p.x * m.r[0].x + p.y * m.r[1].x + p.z * m.r[2].x + m.r[3].x,
@@ -62,6 +77,7 @@ bool CameraPath::SetBlock(const uint8_t* block, size_t size) {
   const int32_t table = ReadI32(block + 4);
   const int32_t points = ReadI32(block + 12);
   if (table < 0 || points < 0 || size_t(table) > size || size_t(points) > size) return false;
+  if (!PointsUsable(block, size, size_t(points))) return false;
   pBlock = block;
   uBlockSize = size;
   return true;

@@ -10,7 +10,8 @@
 // 48 k): floats x, y, z at 0, 4, 8. The block comes from data: the header
 // offsets and every path's first point and count are checked against its
 // size before a point is read, and a path that fails the check has no
-// points.
+// points. A block with a point record whose coordinates are not finite or
+// lie beyond kCameraPathMaxCoordinate is refused when it is bound.
 //
 // The block is not copied: it must outlive the path. No state beyond the
 // two matrices and the block; no locks.
@@ -22,6 +23,9 @@
 inline constexpr size_t kCameraPathHeaderBytes = 16;
 inline constexpr size_t kCameraPathEntryBytes = 16;
 inline constexpr size_t kCameraPathPointBytes = 48;
+// The largest coordinate a point may have: the squared distance between two
+// such points, and to a position near them, still fits a float.
+inline constexpr float kCameraPathMaxCoordinate = 1e18f;
 
 // A place on a path: segment k joins point k to point k + 1, t runs 0..1
 // along it.
@@ -45,7 +49,8 @@ class CameraPath {
   CameraPath();
 
   // Binds the block of `size` bytes; false (the path then has no points at
-  // all) when null or when the header's offsets do not lie inside it.
+  // all) when null, when the header's offsets do not lie inside it or when
+  // a point record's coordinates are not finite or too large.
   bool SetBlock(const uint8_t* block, size_t size);
   // The local-to-world matrix; the world-to-local one is kept beside it.
   void SetMatrices(const Matrix44& local_to_world, const Matrix44& world_to_local);

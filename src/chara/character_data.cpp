@@ -230,7 +230,9 @@ void CCharacter::SetLinkRules(const uint8_t* entry, int32_t size) {  // 202
     if (s < 0 || s >= kLinkSlots || linkSlots[s].iValue != 0) continue;
     linkSlots[s].iValue = rule.words[1];
     linkSlots[s].iParam = rule.words[3] < 0 ? 0 : rule.words[3];
-    ++iLinkSlotCount;
+    // A rule of value 0 leaves its slot empty, so later rules may count the
+    // same slot again: the count stops at the slot table's end.
+    if (iLinkSlotCount < kLinkSlots) ++iLinkSlotCount;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "game/progress.h"
 #include "system/name_hash.h"
@@ -19,7 +20,32 @@ constexpr KindArea kAreas[5] = {{0, 2048}, {256, 1024}, {512, 1024}, {4608, 1024
 struct FlagStore {
   FlagDefinition* rows = nullptr;
   int count = 0;
+  // Scripts and menus ask for flags by name all the time: an open-address
+  // table from a name hash to the first usable row with it (-1 empty).
+  std::vector<int32_t> index;
 } g_store;
+
+size_t IndexStart(uint32_t hash) {
+  return static_cast<size_t>((hash * 0x9E3779B1u) >> 7) & (g_store.index.size() - 1);
+}
+
+void BuildIndex() {
+  size_t size = 16;
+  while (size < 2 * static_cast<size_t>(g_store.count)) size *= 2;
+  g_store.index.assign(size, -1);
+  for (int i = 0; i < g_store.count; ++i) {
+    const FlagDefinition& row = g_store.rows[i];
+    if (row.slot < 0) continue;
+    for (size_t at = IndexStart(row.name_hash);; at = (at + 1) & (size - 1)) {
+      const int32_t held = g_store.index[at];
+      if (held < 0) {
+        g_store.index[at] = i;
+        break;
+      }
+      if (g_store.rows[held].name_hash == row.name_hash) break;  // the first row keeps the name
+    }
+  }
+}
 
 // Banks 1 and 2 and the records live in the save blocks, banks 0 and 3 in
 // the run-time data.
@@ -58,6 +84,7 @@ void ResetBank(int bank, uint8_t keep) {
 void LoadFlagTable(void* entry, int32_t size) {
   g_store.rows = nullptr;
   g_store.count = 0;
+  g_store.index.clear();
   if (entry == nullptr || size < 4 || reinterpret_cast<uintptr_t>(entry) % alignof(FlagDefinition) != 0)
     return;
   uint32_t count;
@@ -80,6 +107,7 @@ void LoadFlagTable(void* entry, int32_t size) {
   }
   g_store.rows = rows;
   g_store.count = static_cast<int>(count);
+  BuildIndex();
 }
 
 void ResetFlagBank0(uint8_t keep) { ResetBank(0, keep); }
@@ -118,10 +146,13 @@ int CountFlagDefinitions(int bank) {
 }
 
 FlagDefinition* FindFlagByHash(uint32_t hash) {
-  for (int i = 0; i < g_store.count; ++i) {
-    if (g_store.rows[i].name_hash == hash && Usable(g_store.rows[i])) return &g_store.rows[i];
+  if (g_store.index.empty()) return nullptr;
+  const size_t mask = g_store.index.size() - 1;
+  for (size_t at = IndexStart(hash);; at = (at + 1) & mask) {
+    const int32_t i = g_store.index[at];
+    if (i < 0) return nullptr;
+    if (g_store.rows[i].name_hash == hash) return &g_store.rows[i];
   }
-  return nullptr;
 }
 
 FlagDefinition* FindFlagByName(const char* name) {
@@ -269,6 +300,7 @@ uint8_t* GetTutorialSeenRecord() { return TutorialRecord(); }
 void ResetFlagStore() {
   g_store.rows = nullptr;
   g_store.count = 0;
+  g_store.index.clear();
   for (int bank = 0; bank < kFlagBankCount; ++bank) std::memset(GetFlagBank(bank), 0, kFlagBankBytes);
   std::memset(MessageRecord(), 0, sizeof(SystemDataBlock::message_read));
   std::memset(TutorialRecord(), 0, sizeof(SystemDataBlock::tutorial_seen));

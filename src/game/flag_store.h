@@ -53,8 +53,8 @@ uint8_t* GetFlagBank(int bank);
 FlagDefinition* GetFlagDefinition(int n, int bank);
 int CountFlagDefinitions(int bank);
 
-// Lookups scan the table from the first row; the first row with the hash
-// wins.
+// Lookups answer with the first usable row of the name's hash, through an
+// index the load builds.
 FlagDefinition* FindFlagByName(const char* name);
 FlagDefinition* FindFlagByHash(uint32_t hash);
 bool IsFlagDefined(const char* name);

@@ -131,6 +131,25 @@ TEST_F(LipSyncTableTest, EntriesPastTheLastSlotAreNotFound) {
   }
 }
 
+// Of entries with equal names the first answers, also when its slot lies
+// past the last and a later one's would not; installing new names forgets
+// the old ones.
+TEST_F(LipSyncTableTest, TheFirstOfEqualNamesAnswers) {
+  const uint8_t a[] = {1}, b[] = {2}, c[] = {3};
+  const uint8_t* data[] = {a, b, c};
+  const int32_t sizes[] = {1, 2, 3};
+  const char* names[] = {"y.env", "x.env", "x.env"};
+  table_.SetNames(data, sizes, 3, names, true, 0);
+  EXPECT_EQ(table_.Find("x").data, b);
+  EXPECT_EQ(table_.Find("x").size, 2);
+  const char* shifted[] = {"x.env", "y.env", "x.env"};
+  table_.SetNames(data, sizes, 3, shifted, true, -1);
+  EXPECT_EQ(table_.Find("x").data, nullptr) << "the first lies before slot 0";
+  EXPECT_EQ(table_.Find("y").data, b);
+  table_.Clear();
+  EXPECT_EQ(table_.Find("y").data, nullptr);
+}
+
 // A pack without raw data, or none at all, leaves the table empty.
 TEST_F(LipSyncTableTest, AnEmptyPackFindsNothing) {
   table_.Load(nullptr, true, 0);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "camera/camera_path.h"
@@ -149,6 +150,43 @@ TEST(CameraPathTest, ABrokenBlockOrPathHasNoPointsAndIsNeverReadPastItsEnd) {
   EXPECT_FALSE(path.ProjectNear(&at, V(0, 0, 0), 0, 2));
   EXPECT_FALSE(path.ProjectNear(&at, V(0, 0, 0), 0, -1));
   ExpectVec(path.PointAt(CameraPathPosition{0, 5, 0.5f, {}}), V(0, 0, 0));
+}
+
+TEST(CameraPathTest, APointNotFiniteOrTooLargeToSquareRefusesTheBlock) {
+  const float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    int coordinate;  // of the second point
+    float value;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"z far beyond squaring", 2, 1.6e29f, false},
+      {"x just past the limit", 0, 1.01e18f, false},
+      {"y negative past the limit", 1, -2e18f, false},
+      {"z infinite", 2, kInf, false},
+      {"x minus infinity", 0, -kInf, false},
+      {"y NaN", 1, std::numeric_limits<float>::quiet_NaN(), false},
+      {"z at the limit", 2, kCameraPathMaxCoordinate, true},
+      {"x at minus the limit", 0, -kCameraPathMaxCoordinate, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qv::test::PathPoint far{0, 0, 0};
+    far[size_t(c.coordinate)] = c.value;
+    CameraPathPlan plan;
+    plan.paths = {{{0, 0, 0}, far}};
+    const CameraPathFile file = BuildCameraPath(plan);
+    CameraPath path;
+    EXPECT_EQ(path.SetBlock(file.bytes.data(), file.bytes.size()), c.taken);
+    EXPECT_EQ(path.PointCount(0), c.taken ? 2 : 0);
+    CameraPathPosition at{7, 8, 0.25f, {}};
+    EXPECT_EQ(path.Locate(&at, V(0, 0, 0), 0), c.taken);
+    EXPECT_GE(at.fT, 0.0f);
+    EXPECT_LE(at.fT, 1.0f);
+    const Float4 point = path.PointAt(at);
+    EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z));
+  }
 }
 
 // ------------------------------------------------------------ the camera

@@ -366,6 +366,34 @@ TEST_F(LinkRuleTest, AReadySlotWaitsUntilTakenAndTakingNeedsReady) {
   EXPECT_EQ(c.linkSlots[1].iValue, 8);
 }
 
+TEST_F(LinkRuleTest, EmptyRulesCountedAgainNeverTakeTheCountPastTheSlots) {
+  struct Case {
+    const char* what;
+    std::vector<Rule> rules;
+    std::array<int32_t, kLinkSlots> values;  // each slot's value, and the order they become ready
+  };
+  const Case cases[] = {
+      {"five empty rules of slot 0", std::vector<Rule>(5, AnyRule(0, 0)), {0, 0, 0, 0}},
+      {"an empty rule, then every slot filled",
+       {AnyRule(0, 0), AnyRule(0, 7), AnyRule(1, 8), AnyRule(2, 9), AnyRule(3, 10)},
+       {7, 8, 9, 10}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Bytes rules = Rules(k.rules);
+    CCharacter& c = MakeWith(rules);
+    EXPECT_EQ(c.iLinkRuleCount, static_cast<int32_t>(k.rules.size()));
+    EXPECT_EQ(c.iLinkSlotCount, kLinkSlots);
+    for (int s = 0; s < kLinkSlots; ++s) {
+      SCOPED_TRACE(s);
+      EXPECT_EQ(c.linkSlots[s].iValue, k.values[s]);
+      c.UpdateLinkRules();
+      EXPECT_EQ(c.GetReadyLinkValue(), k.values[s]);
+      c.TakeLinkSlot(s, nullptr);
+    }
+  }
+}
+
 TEST_F(LinkRuleTest, RuleCountsAreCutToTheEntry) {
   struct Case {
     int32_t declared;

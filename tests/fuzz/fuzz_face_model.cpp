@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -234,7 +235,13 @@ void Render(FaceContext* face) {
           reinterpret_cast<uintptr_t>(FaceGetSlotImage(face, slot)) +
           static_cast<uintptr_t>(FaceGetSlotDrawn(face, slot));
     const float* m = FaceGetSlotMatrix(face, slot);
-    if (m != nullptr) sum = sum + static_cast<uintptr_t>(m[15]);
+    if (m != nullptr) {
+      // The bits, not the value: a float outside the integers' range has no
+      // defined conversion.
+      uint32_t bits;
+      std::memcpy(&bits, &m[15], sizeof bits);
+      sum = sum + bits;
+    }
     int32_t x, y, w, h;
     FaceGetSlotMaskPass(face, slot, &x, &y, &w, &h);
   }

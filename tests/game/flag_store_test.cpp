@@ -374,6 +374,35 @@ TEST_F(FlagStoreTest, TheFirstRowOfADuplicateNameWins) {
   EXPECT_EQ(GetFlagDefinition(0, 1), second);
 }
 
+// Thousands of rows, every name twice (the twin in another bank and kind,
+// after all the firsts): each name finds its first row, names outside the
+// table find none, and a later table forgets the earlier one's names.
+TEST_F(FlagStoreTest, EveryNameOfALargeTableFindsItsFirstRow) {
+  constexpr int kNames = 3000;
+  std::vector<FlagRowPlan> rows;
+  char name[16];
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < kNames; ++i) {
+      std::snprintf(name, sizeof name, "n%05d", i);
+      rows.push_back(
+          {static_cast<int16_t>(pass == 0 ? kFlagInt16 : kFlagByte), static_cast<int16_t>(i % 4), name});
+    }
+  }
+  std::vector<uint8_t> table = BuildFlagTable(rows);
+  LoadFlagTable(table.data(), static_cast<int32_t>(table.size()));
+  for (int i = 0; i < kNames; ++i) {
+    std::snprintf(name, sizeof name, "n%05d", i);
+    ASSERT_EQ(FindFlagByName(name), GetFlagDefinition(i, -1)) << name;
+    ASSERT_EQ(FindFlagByHash(HashName(name)), GetFlagDefinition(i, -1)) << name;
+  }
+  for (const char* absent : {"n03000", "n0000", "", "N00001"})
+    EXPECT_EQ(FindFlagByName(absent), nullptr) << absent;
+
+  InstalledFlagTable later({{kFlagInt32, 0, "later"}});
+  EXPECT_NE(FindFlagByName("later"), nullptr);
+  EXPECT_EQ(FindFlagByName("n00001"), nullptr);
+}
+
 struct BankReset {
   int bank;
   void (*reset)(uint8_t keep);

@@ -145,6 +145,41 @@ FaceIdleSettings ReadSettings(const uint8_t* at, int32_t version, bool swapped) 
   return s;
 }
 
+float WordFloat(const uint8_t* at, bool swapped) {
+  uint32_t w;
+  std::memcpy(&w, at, 4);
+  if (swapped) w = FaceSwapValue32(w);
+  float v;
+  std::memcpy(&v, &w, 4);
+  return v;
+}
+
+// Whether every float the clip gives the face (the settings, the host
+// values and the float tracks) is a number: the keyframes feed angles,
+// offsets, scales and layer values straight into the face's matrices. The
+// keep weights are clamped to 0..1 as they are read, not a number to 0.
+bool FloatsFinite(const uint8_t* bytes, const Header& h) {
+  if (h.version >= 2 && h.settings_flag != 0 &&
+      !FaceIdleSettingsFinite(ReadSettings(bytes + h.settings_at, h.version, h.swapped))) {
+    return false;
+  }
+  if (h.version >= 5) {
+    for (size_t i = 0; i < 4; ++i) {
+      if (!std::isfinite(WordFloat(bytes + h.host_at + 4 * i, h.swapped))) return false;
+    }
+  }
+  // From version 2 the last fourteen tracks are the variants and the keeps.
+  const int32_t checked = h.version >= 2 ? h.tracks - kVariantTracks - kKeepTracks : h.tracks;
+  const size_t track_bytes = static_cast<size_t>(h.keys) * 4;
+  for (int32_t t = 0; t < checked; ++t) {
+    const uint8_t* track = bytes + h.tracks_at + static_cast<size_t>(t) * track_bytes;
+    for (int32_t k = 0; k < h.keys; ++k) {
+      if (!std::isfinite(WordFloat(track + 4 * static_cast<size_t>(k), h.swapped))) return false;
+    }
+  }
+  return true;
+}
+
 float Unit(float v) {
   if (!(v >= 0.0f)) return 0.0f;
   return v > 1.0f ? 1.0f : v;
@@ -229,7 +264,8 @@ void FillKeys(const Header& h, const Work& w, FaceClip* clip) {
 int FaceMeasureClip(const void* image, size_t size, int32_t* record_bytes, int32_t* work_bytes) {
   Header h;
   int32_t record = 0, work = 0;
-  if (!ReadHeader(image, size, &h) || !Measure(h, &record, &work)) {
+  if (!ReadHeader(image, size, &h) || !Measure(h, &record, &work) ||
+      !FloatsFinite(static_cast<const uint8_t*>(image), h)) {
     FaceSetLastError(kFaceErrorBadFile);
     return 0;
   }

@@ -9,7 +9,8 @@
 // size before it is read. A clip is refused with error 2 when its header or
 // tracks do not fit, the version is not 0..5, the frame rate is not a
 // finite positive number, A, B or T is negative, B is above 131, K is below
-// 1, or T is not the track count the version and the counts give.
+// 1, T is not the track count the version and the counts give, or a float
+// of the settings, the host values or the float tracks is not finite.
 //
 // Memory comes through the runtime's hooks (face_system.h); the record's
 // bytes are reported to the usage hook while the clip lives, the loader's

@@ -1,5 +1,6 @@
 #include "face2d/runtime/face_model.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "face2d/runtime/face_context.h"
@@ -75,6 +76,89 @@ class Cursor {
 
 FaceEyeOutline* Eyes(FaceContext* face) { return face->block.eyes; }
 
+bool Finite(const float* values, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    if (!std::isfinite(values[i])) return false;
+  }
+  return true;
+}
+bool Finite(float value) { return std::isfinite(value); }
+bool Finite(const float (*points)[2], int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (!Finite(points[i], 2)) return false;
+  }
+  return true;
+}
+
+bool PartFinite(const FacePart& part) {
+  return Finite(part.model_rect, 4) && Finite(part.tex_a, 4) && Finite(part.tex_b, 4);
+}
+
+// Whether every float of the model that the runtime reads (positions,
+// sizes, angles, scales, weights, colours) is a number: one NaN or
+// infinity spreads through the meshes into every slot matrix. The values
+// whose meaning is open are stored as read and not asked.
+bool ModelFinite(const FaceContext& f) {
+  for (const FacePointList& list : f.block.lists) {
+    if (!Finite(list.points, list.count)) return false;
+  }
+  for (const FaceEyeOutline& eye : f.block.eyes) {
+    if (!Finite(eye.points, eye.count) || !Finite(eye.band_a) || !Finite(eye.band_b) ||
+        !Finite(eye.iris, 3) || !Finite(eye.second_colour, 4)) {
+      return false;
+    }
+  }
+  if (!Finite(f.block.tail, kFaceTailWords) || !Finite(f.deform_frame, 8)) return false;
+  for (int32_t i = 0; i < f.layer_count; ++i) {
+    const FaceDeformLayer& layer = f.layers[i];
+    if (!Finite(layer.weight)) return false;
+    for (const FaceControlPoint& point : layer.points) {
+      const float values[] = {point.centre_x, point.centre_y, point.move_x,  point.move_y,
+                              point.radius_x, point.radius_y, point.rotation};
+      if (!Finite(values, 7)) return false;
+    }
+    for (const FaceMotionChannel& c : f.layer_motions[i].channels) {
+      const float values[] = {c.pivot_x, c.pivot_y, c.move_x, c.move_y};
+      if (!Finite(values, 4) || !Finite(c.rotation, 3) || !Finite(c.scale, 2)) return false;
+    }
+  }
+  for (int32_t i = 0; i < f.param_count; ++i) {
+    const FaceKeyedParam& p = f.params[i];
+    if (!Finite(p.value) || !Finite(p.softness) || !Finite(p.follow) || !Finite(p.centre_x) ||
+        !Finite(p.centre_y) || !Finite(p.width) || !Finite(p.height)) {
+      return false;
+    }
+  }
+  for (int32_t i = 0; i < f.key_count + 31; ++i) {
+    if (!PartFinite(f.parts[i])) return false;
+  }
+  for (int32_t i = 0; i < f.variant_count; ++i) {
+    if (!PartFinite(f.variants[i])) return false;
+  }
+  if (!FaceIdleSettingsFinite(f.idle_settings)) return false;
+  for (const FaceLayerWave& wave : f.wave_table.entries) {
+    if (!Finite(wave.speed) || !Finite(wave.amplitude)) return false;
+  }
+  if (!Finite(f.file_depth_scale) || !Finite(f.file_pivot_depth) || !Finite(f.mouth_depth) ||
+      !Finite(f.file_eye_depth) || !Finite(f.look_limits, 4)) {
+    return false;
+  }
+  for (int32_t i = 0; i < f.mouth_row_count; ++i) {
+    const FaceMouthRow& row = f.mouth_rows[i];
+    for (const FaceMouthFade& fade : row.fades) {
+      if (!Finite(fade.wave_scale)) return false;
+    }
+    if (row.layer_count > 0 &&
+        (!Finite(row.edge_weights, row.layer_count) || !Finite(row.speaking_weights, row.layer_count))) {
+      return false;
+    }
+  }
+  for (int32_t i = 0; i < f.mesh_count; ++i) {
+    if (!Finite(f.meshes[i].vertices, 2 * int64_t{f.meshes[i].vertex_count})) return false;
+  }
+  return true;
+}
+
 class BodyReader {
  public:
   BodyReader(const uint8_t* base, size_t size, const FaceHeaderInfo& info, FaceContext* face)
@@ -125,7 +209,7 @@ class BodyReader {
   bool ReadAll(const uint8_t** precomputed) {
     return ReadFlags() && ReadBlock() && ReadLayers() && ReadParams() && ReadParts() && ReadSettings() &&
            ReadMouthRows() && ReadSizePair() && ReadMeshes() && ReadMasks() &&
-           ReadPrecomputedFlag(precomputed);
+           (ModelFinite(*face_) || Bad()) && ReadPrecomputedFlag(precomputed);
   }
 
   bool ReadFlags() {
@@ -599,7 +683,19 @@ bool BodyReader::ReadPrecomputedFlag(const uint8_t** precomputed) {
   PrecomputedSizes sizes(face_);
   const int32_t targets = sizes.targets();
   const uint64_t layers = static_cast<uint64_t>(face_->layer_count);
-  auto floats = [this](uint64_t count) { return count <= cursor_.left() / 4 && cursor_.Skip(count * 4); };
+  // The tables are copied into the face at creation: each of their floats
+  // must be a number, as the model's own.
+  auto floats = [this](uint64_t count) {
+    if (count > cursor_.left() / 4) return false;
+    for (uint64_t i = 0; i < count; ++i) {
+      uint32_t word = 0;
+      float value;
+      cursor_.Word(&word);
+      std::memcpy(&value, &word, 4);
+      if (!std::isfinite(value)) return false;
+    }
+    return true;
+  };
   if (!cursor_.Skip(8) || !floats(static_cast<uint64_t>(sizes.KeyVertices(0))) ||
       !floats(static_cast<uint64_t>(sizes.KeyVertices(2)))) {
     return Bad();
@@ -695,6 +791,12 @@ FaceIdleSettings FaceDefaultIdleSettings() {
   s.oscillator_scale_a = 1.0f;
   s.oscillator_scale_b = 1.0f;
   return s;
+}
+
+bool FaceIdleSettingsFinite(const FaceIdleSettings& s) {
+  return Finite(s.sway_speed, 3) && Finite(s.sway_amplitude, 3) && Finite(s.blink_interval_scale) &&
+         Finite(s.gaze_time_scale) && Finite(s.gaze_limit_x) && Finite(s.gaze_limit_y) &&
+         Finite(s.oscillator_scale_a) && Finite(s.oscillator_scale_b);
 }
 
 int FaceReadHeader(const void* image, size_t size, FaceHeaderInfo* info) {

@@ -19,7 +19,8 @@
 // are below mesh 0's vertex count and their triangle indices below their
 // id count. Values that mean "none" pass: a depth-map or torso-map index
 // outside its range, a mask bit outside 0..31, a mesh index beyond the
-// mesh count (mesh 0).
+// mesh count (mesh 0). Every float the runtime reads, the precomputed
+// tables' included, must be finite.
 #include <cstddef>
 #include <cstdint>
 
@@ -161,6 +162,8 @@ struct FaceIdleSettings {
 static_assert(sizeof(FaceIdleSettings) == 88);
 // The settings of a model that carries none.
 FaceIdleSettings FaceDefaultIdleSettings();
+// Whether the settings' speeds, amplitudes, scales and limits are finite.
+bool FaceIdleSettingsFinite(const FaceIdleSettings& settings);
 
 struct FaceLayerWave {
   int32_t layer;   // 0 and -1: unused

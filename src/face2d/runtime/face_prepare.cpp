@@ -209,6 +209,11 @@ bool Build(FaceContext* face, uint32_t flags) {
   } else {
     FaceStoredFrame(&face->block, face->model_frame);
   }
+  // An eye contour without points has no mean: every piece placed by the
+  // frame would sit at no number, so the model is refused.
+  for (const float v : face->model_frame) {
+    if (!std::isfinite(v)) return Fail(kFaceErrorBadFile);
+  }
 
   // 3. Parameter, feature and eye meshes.
   if (!FaceBuildParamMeshes(face) || !FaceBuildPart1SubMesh(face) || !FaceBuildEyeGrid(face, 0) ||

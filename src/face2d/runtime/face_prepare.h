@@ -21,7 +21,8 @@
 inline constexpr uint32_t kFaceFlagDetailedEyes = 1u;
 
 // 1 when every mesh and table exists; 0 with the last error set (3 for
-// memory, 2 when the parameters would overflow a draw-order list).
+// memory, 2 when the parameters would overflow a draw-order list or the
+// model's landmark frame is not finite, as from an empty eye contour).
 int FaceBuildMeshes(FaceContext* face, uint32_t flags);
 // Every displacement slot's pushes from the face's layers over its rest
 // vertices (preparation's step; the face's model frame must be set).

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "face2d/runtime/counting_hooks.h"
@@ -295,6 +296,51 @@ TEST_F(ClipFileTest, BadClipsAreRefusedWithError2) {
   wide.params = 131;
   EXPECT_NE(Load(BuildFaceClip(wide)), nullptr);
   EXPECT_EQ(FaceLoadClip(nullptr, 100), nullptr);
+}
+
+// A float that is not a number anywhere the face reads it refuses the clip
+// in either byte order; the integer variant tracks may hold any bits and
+// the keep weights are clamped.
+TEST_F(ClipFileTest, NonFiniteFloatsAreRefusedWithError2) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  using Edit = std::function<void(FaceClipPlan&)>;
+  struct Case {
+    const char* name;
+    Edit edit;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"head angle", [&](FaceClipPlan& p) { p.keys[3].head_angles[1] = nan; }, true},
+      {"head offset", [&](FaceClipPlan& p) { p.keys[0].head_offset[2] = inf; }, true},
+      {"gaze", [&](FaceClipPlan& p) { p.keys[9].gaze[3] = -inf; }, true},
+      {"layer value", [&](FaceClipPlan& p) { p.keys[5].layers = {0, 0, 0, 0, 0, 0, 0, nan}; }, true},
+      {"parameter", [&](FaceClipPlan& p) { p.keys[2].params = std::vector<float>(2, inf); }, true},
+      {"scale", [&](FaceClipPlan& p) { p.keys[1].scale = inf; }, true},
+      {"keep weight, clamped as read", [&](FaceClipPlan& p) { p.keys[4].keep_layers = inf; }, false},
+      {"host value", [&](FaceClipPlan& p) { p.host[2] = nan; }, true},
+      {"sway amplitude", [&](FaceClipPlan& p) { p.settings.sway_amplitude[1] = inf; }, true},
+      {"gaze limit", [&](FaceClipPlan& p) { p.settings.gaze_limit_y = nan; }, true},
+      {"settings not stored",
+       [&](FaceClipPlan& p) {
+         p.settings_flag = 0;
+         p.settings.sway_speed[0] = nan;
+       },
+       false},
+      {"variant bits of a NaN", [](FaceClipPlan& p) { p.keys[6].variants[2] = 0x7FC00000; }, false},
+  };
+  for (const Case& c : cases) {
+    for (bool swapped : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (swapped ? ", swapped" : ""));
+      FaceClipPlan plan = SampleClipPlan(10);
+      c.edit(plan);
+      const std::vector<uint8_t> bytes = BuildFaceClip(plan, swapped);
+      FaceGetLastError();
+      EXPECT_EQ(FaceMeasureClip(bytes.data(), bytes.size(), nullptr, nullptr), c.refused ? 0 : 1);
+      EXPECT_EQ(Load(bytes) == nullptr, c.refused);
+      EXPECT_EQ(FaceGetLastError(), c.refused ? kFaceErrorBadFile : kFaceErrorNone);
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -694,6 +695,58 @@ TEST_F(FaceModelTest, ValuesAtTheLimitsAreRead) {
     Read r(bytes);
     EXPECT_EQ(r.result, 1) << r.error;
   }
+}
+
+// A float that is not a number anywhere the runtime reads it (positions,
+// sizes, angles, scales, weights, colours, the precomputed tables) refuses
+// the file in either byte order; the values of open meaning and points past
+// a list's count may hold anything.
+TEST_F(FaceModelTest, NonFiniteFloatsAreRefusedAsBadFiles) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  using Edit = std::function<void(FaceModelPlan&)>;
+  const struct {
+    const char* name;
+    Edit edit;
+    bool refused;
+  } cases[] = {
+      {"point of a list", [&](auto& p) { p.lists[1].points[p.lists[1].count - 1][1] = nan; }, true},
+      {"eye outline point", [&](auto& p) { p.eyes[0].points[0][0] = inf; }, true},
+      {"iris colour", [&](auto& p) { p.eyes[1].iris[2] = nan; }, true},
+      {"tail grid scale", [&](auto& p) { p.tail[15] = inf; }, true},
+      {"deformation frame", [&](auto& p) { p.deform_frame[3] = nan; }, true},
+      {"layer weight", [&](auto& p) { p.layers[0].weight = nan; }, true},
+      {"control point radius", [&](auto& p) { p.layers[5].points[0].radius_y = inf; }, true},
+      {"motion channel rotation", [&](auto& p) { p.motions[2][3][5] = FloatBits(nan); }, true},
+      {"parameter width", [&](auto& p) { p.params[1].width = -inf; }, true},
+      {"part rectangle", [&](auto& p) { p.parts[0].model_rect[2] = nan; }, true},
+      {"idle sway amplitude", [&](auto& p) { p.idle[6] = FloatBits(inf); }, true},
+      {"wave speed", [&](auto& p) { p.waves[0].speed = nan; }, true},
+      {"depth scale", [&](auto& p) { p.depth_scale = inf; }, true},
+      {"eye depth", [&](auto& p) { p.eye_depth = nan; }, true},
+      {"look limit", [&](auto& p) { p.look_limits[2] = -inf; }, true},
+      {"mouth fade scale", [&](auto& p) { p.mouth_rows[0].words[3] = FloatBits(nan); }, true},
+      {"mouth speaking weight", [&](auto& p) { p.mouth_rows[0].speaking_weights[1] = nan; }, true},
+      {"mesh vertex", [&](auto& p) { p.meshes[0].vertices[40][1] = nan; }, true},
+      {"precomputed depth", [&](auto& p) { p.precomputed[2] = FloatBits(nan); }, true},
+      {"precomputed displacement", [&](auto& p) { p.precomputed[2 + 81 + 5] = FloatBits(inf); }, true},
+      {"precomputed counted depth", [&](auto& p) { p.precomputed.back() = FloatBits(nan); }, true},
+      {"open eye values", [&](auto& p) { p.eyes[0].value_204 = p.eyes[1].value_220 = nan; }, false},
+      {"open parameter values", [&](auto& p) { p.params[0].values_24[1] = p.params[1].values_64[2] = inf; },
+       false},
+      {"a point past the list's count", [&](auto& p) { p.lists[1].points[31][0] = nan; }, false},
+  };
+  for (const auto& c : cases) {
+    for (bool swapped : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (swapped ? ", swapped" : ""));
+      FaceModelPlan plan = FullPlan();
+      c.edit(plan);
+      Read r(BuildFaceModel(plan, swapped));
+      EXPECT_EQ(r.result, c.refused ? 0 : 1);
+      EXPECT_EQ(r.error, c.refused ? kFaceErrorBadFile : kFaceErrorNone);
+    }
+  }
+  EXPECT_EQ(hooks.live.size(), held);
 }
 
 TEST_F(FaceModelTest, NoneValuesOfParametersAreNotRefused) {

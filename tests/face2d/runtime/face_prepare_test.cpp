@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "face2d/runtime/prepared_face.h"
@@ -141,6 +144,60 @@ TEST_F(PrepareTest, PivotIsTheCanonicalPointInTheModelFrame) {
   EXPECT_NEAR(face->pivot[0], 4 * x - 2, 1e-5f);
   EXPECT_EQ(face->stencil_masking, 1);
   EXPECT_EQ(face->flags, 0u);
+}
+
+// The frame that places every piece must be numbers: an empty eye contour
+// of a detailed-eye model (no mean) or a frame point that is not a number
+// past its list's count refuses the model as a bad file; the frame the
+// flags do not use may be anything.
+TEST_F(PrepareTest, AFrameThatIsNotANumberIsRefused) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  using Edit = std::function<void(FaceModelPlan&)>;
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    Edit edit;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"detailed, eye 0 contour empty", 1, [](FaceModelPlan& p) { p.lists[1].count = 0; }, true},
+      {"detailed, eye 1 contour empty", 1, [](FaceModelPlan& p) { p.lists[2].count = 0; }, true},
+      {"detailed, mouth empty over a NaN corner", 1,
+       [&](FaceModelPlan& p) {
+         p.lists[3].count = 0;
+         p.lists[3].points[0] = {nan, 0.3f};
+       },
+       true},
+      {"stored, a NaN frame point past the count", 0,
+       [&](FaceModelPlan& p) {
+         p.lists[10].count = 2;
+         p.lists[10].points[4] = {0.42f, nan};
+       },
+       true},
+      {"stored, eye contours empty", 0, [](FaceModelPlan& p) { p.lists[1].count = p.lists[2].count = 0; },
+       false},
+      {"detailed, the stored frame past the count NaN", 1,
+       [&](FaceModelPlan& p) {
+         p.lists[10].count = 0;
+         p.lists[10].points[1] = {nan, nan};
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaceModelPlan plan = qv::test::SampleFacePlan();
+    c.edit(plan);
+    FaceContext* face = Create(plan);
+    ASSERT_NE(face, nullptr);
+    FaceGetLastError();
+    EXPECT_EQ(FaceBuildMeshes(face, c.flags), c.refused ? 0 : 1);
+    EXPECT_EQ(FaceGetLastError(), c.refused ? kFaceErrorBadFile : kFaceErrorNone);
+    bool finite = true;
+    for (const float v : face->model_frame) finite = finite && std::isfinite(v);
+    EXPECT_EQ(finite, !c.refused);
+    Release(face);
+  }
+  EXPECT_TRUE(port.live.empty());
 }
 
 TEST_F(PrepareTest, ModeZeroMarksHoldTheLargestArrays) {
