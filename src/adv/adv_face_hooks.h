@@ -16,30 +16,31 @@ struct AdvFace;
 struct AdvFaceHooks {
   // The face from the model image and the "TEX" entry; null when it
   // cannot be made.
-  AdvFace* (*create)(const void* model, size_t model_size, const void* tex, uint32_t tex_size);
+  AdvFace* (*create)(const void* model, size_t model_size, const void* tex, uint32_t tex_size) = nullptr;
   // Frees the face with its textures, clips and line.
-  void (*release)(AdvFace* face);
-  int32_t (*param_count)(AdvFace* face);
+  void (*release)(AdvFace* face) = nullptr;
+  int32_t (*param_count)(AdvFace* face) = nullptr;
   // Room for n clips, then clip i from an "ANIM" entry.
-  void (*alloc_clips)(AdvFace* face, int32_t n);
-  void (*set_clip)(AdvFace* face, const void* entry, size_t size, int32_t i);
-  int (*play_clip)(AdvFace* face, int32_t clip, int32_t transition_ms, int32_t loop);
-  bool (*is_idle)(const AdvFace* face);
+  void (*alloc_clips)(AdvFace* face, int32_t n) = nullptr;
+  void (*set_clip)(AdvFace* face, const void* entry, size_t size, int32_t i) = nullptr;
+  int (*play_clip)(AdvFace* face, int32_t clip, int32_t transition_ms, int32_t loop) = nullptr;
+  bool (*is_idle)(const AdvFace* face) = nullptr;
   // The face's step for this frame, moving and scaling the rectangle.
-  void (*frame)(AdvFace* face, int32_t* x, int32_t* y, int32_t* w, int32_t* h);
-  void (*draw)(AdvFace* face, int32_t x, int32_t y, int32_t w, int32_t h);
-  void (*lip_sync)(AdvFace* face, const uint8_t* entry, int32_t size, int32_t lead_in, int32_t lead_out);
-  void (*stop_lip_sync)(AdvFace* face);
-  void (*pause_lip_sync)(AdvFace* face);
-  void (*resume_lip_sync)(AdvFace* face);
-  void (*show_layer)(AdvFace* face, int32_t key, int32_t on);
-  void (*set_layer_float)(AdvFace* face, int32_t key, float value);
-  void (*select_variant)(AdvFace* face, int32_t group, int32_t variant);
-  int (*set_mouth_layers)(AdvFace* face, int32_t a, int32_t b, int32_t c);
-  void (*start_layer_waves)(AdvFace* face);
+  void (*frame)(AdvFace* face, int32_t* x, int32_t* y, int32_t* w, int32_t* h) = nullptr;
+  void (*draw)(AdvFace* face, int32_t x, int32_t y, int32_t w, int32_t h) = nullptr;
+  void (*lip_sync)(AdvFace* face, const uint8_t* entry, int32_t size, int32_t lead_in,
+                   int32_t lead_out) = nullptr;
+  void (*stop_lip_sync)(AdvFace* face) = nullptr;
+  void (*pause_lip_sync)(AdvFace* face) = nullptr;
+  void (*resume_lip_sync)(AdvFace* face) = nullptr;
+  void (*show_layer)(AdvFace* face, int32_t key, int32_t on) = nullptr;
+  void (*set_layer_float)(AdvFace* face, int32_t key, float value) = nullptr;
+  void (*select_variant)(AdvFace* face, int32_t group, int32_t variant) = nullptr;
+  int (*set_mouth_layers)(AdvFace* face, int32_t a, int32_t b, int32_t c) = nullptr;
+  void (*start_layer_waves)(AdvFace* face) = nullptr;
   // The bracket around the faces' drawing.
-  void (*begin_draw)();
-  void (*end_draw)();
+  void (*begin_draw)() = nullptr;
+  void (*end_draw)() = nullptr;
 };
 
 // Null restores the table that makes no face.
