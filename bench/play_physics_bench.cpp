@@ -77,11 +77,11 @@ void BM_PhysicsFrame(benchmark::State& state) {
       const char* const skirt[3] = {"skirtA_00", "skirtA_01", "skirtA_02"};
       const char* const cape[3] = {"cape_00", "cape_01", "cape_02"};
       const char* const hair[3] = {"hair_00", "hair_01", "hair_02"};
-      int previousTip = -1;
+      int previous_tip = -1;
       for (int i = 0; i < kChainsPerPart; ++i) {
         const int tip = AddChain(p, body, 0, skirt);
-        if (previousTip >= 0) p.AddLink(0, previousTip, tip, 0.5f);
-        previousTip = tip;
+        if (previous_tip >= 0) p.AddLink(0, previous_tip, tip, 0.5f);
+        previous_tip = tip;
         AddChain(p, body, 1, cape);
         AddChain(p, body, 2, hair);
       }

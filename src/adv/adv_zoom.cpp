@@ -134,6 +134,7 @@ void AdvScreenZoom::Draw() {
   SetBlendMode(kSpriteTextured);
   BindTexture(&screen_copy_, 0, 0);
   const float corner = -(scale_ - 1.0f) * 0.5f;
-  const SpriteParams copy = {corner, corner, 1.0f, scale_, scale_, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  const SpriteParams copy = {corner, corner, 1.0f, scale_, scale_, 0.0f, 1.0f,
+                             0.0f,   1.0f,   1.0f, 1.0f,   1.0f,   1.0f};
   DrawSpriteEx(&copy, 0.0f);
 }

@@ -116,11 +116,11 @@ bool CharaResourceStore::IsLoaded(const CharaResourceRequest& request) {
   return slot != nullptr && slot->cat.AnyLoaded();
 }
 
-CharaResourceSlot* CharaResourceStore::FindByCharaId(uint32_t charaId) {
-  if (charaId == 0) return nullptr;
+CharaResourceSlot* CharaResourceStore::FindByCharaId(uint32_t chara_id) {
+  if (chara_id == 0) return nullptr;
   for (int i = 0; i < count_; ++i) {
     CharaResourceSlot& slot = slots_[static_cast<size_t>(i)];
-    if (slot.charaId == charaId && slot.kind == 0) return &slot;
+    if (slot.charaId == chara_id && slot.kind == 0) return &slot;
   }
   return nullptr;
 }
@@ -211,10 +211,10 @@ void CharaResourceStore::UnloadSlot(CharaResourceSlot& slot) {
   slot.weaponFileKey = 0;
 }
 
-void CharaResourceStore::UnloadCharacter(uint32_t charaId) {
+void CharaResourceStore::UnloadCharacter(uint32_t chara_id) {
   for (int i = 0; i < count_; ++i) {
     CharaResourceSlot& slot = slots_[static_cast<size_t>(i)];
-    if (slot.charaId == charaId) UnloadSlot(slot);
+    if (slot.charaId == chara_id) UnloadSlot(slot);
   }
 }
 
@@ -235,8 +235,8 @@ void DestroyCharaResourceStore() {
 
 CharaResourceStore* GetCharaResourceStore() { return g_store.get(); }
 
-CharaResourceSlot* FindCharaResource(uint32_t charaId) {
-  return g_store != nullptr ? g_store->FindByCharaId(charaId) : nullptr;
+CharaResourceSlot* FindCharaResource(uint32_t chara_id) {
+  return g_store != nullptr ? g_store->FindByCharaId(chara_id) : nullptr;
 }
 
 void BuildCharaResources() {

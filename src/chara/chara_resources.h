@@ -89,13 +89,13 @@ class CharaResourceStore {
   // The request has a slot and one of its labels holds loaded entries.
   bool IsLoaded(const CharaResourceRequest& request);
   // The first slot in use with the id and kind 0; null for id 0 or none.
-  CharaResourceSlot* FindByCharaId(uint32_t charaId);
+  CharaResourceSlot* FindByCharaId(uint32_t chara_id);
 
   // Builds the models, motions and textures of every slot's loaded files.
   void BuildAll();
   // Every slot with that id unloaded (its labels emptied, its keys
   // cleared; the cat and area stay).
-  void UnloadCharacter(uint32_t charaId);
+  void UnloadCharacter(uint32_t chara_id);
   void UnloadAll();
 
   int SlotCount() const { return count_; }
@@ -117,6 +117,6 @@ void InitCharaResourceStore();
 void DestroyCharaResourceStore();
 CharaResourceStore* GetCharaResourceStore();
 // The store's FindByCharaId; null without a store.
-CharaResourceSlot* FindCharaResource(uint32_t charaId);
+CharaResourceSlot* FindCharaResource(uint32_t chara_id);
 // The store's BuildAll; nothing without a store.
 void BuildCharaResources();

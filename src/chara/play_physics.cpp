@@ -292,10 +292,10 @@ void CPlayPhysics::RestoreJointRests() {
   }
 }
 
-void CPlayPhysics::ResetPose(int keepBustRest) {
-  Observe(this, PhysicsCall::kResetPose, keepBustRest);
+void CPlayPhysics::ResetPose(int keep_bust_rest) {
+  Observe(this, PhysicsCall::kResetPose, keep_bust_rest);
   BuildSkirtChains();
-  ResetBust(keepBustRest);
+  ResetBust(keep_bust_rest);
   CountHairChains();
   BuildHairChains();
   BuildCostumeChains();
@@ -304,16 +304,16 @@ void CPlayPhysics::ResetPose(int keepBustRest) {
 
 // --------------------------------------------------------------- per frame
 
-void CPlayPhysics::Step(int ignoresSlowMotion, int, int, const Matrix44& world, const Float4& rotation) {
-  Observe(this, PhysicsCall::kStep, ignoresSlowMotion);
+void CPlayPhysics::Step(int ignores_slow_motion, int, int, const Matrix44& world, const Float4& rotation) {
+  Observe(this, PhysicsCall::kStep, ignores_slow_motion);
   const int back = BackHalf() & 1;
   mWorld = world;
   vRotation = rotation;
   aiBodyModel[back] = CurrentBodyModel();
   aiHairModel[back] = CurrentHairModel();
   if (pOwner == nullptr) return;
-  if (IsPartEnabled(kBustPart)) StepBust(ignoresSlowMotion);
-  if (IsPartEnabled(kHairPart) && ignoresSlowMotion == 0) StepHairChains();
+  if (IsPartEnabled(kBustPart)) StepBust(ignores_slow_motion);
+  if (IsPartEnabled(kHairPart) && ignores_slow_motion == 0) StepHairChains();
   if (IsPartEnabled(kSkirtPart)) StepSkirtChains();
   if (IsPartEnabled(kCostumePart)) StepCostumeChains();
 }
@@ -324,15 +324,15 @@ void CPlayPhysics::SwapBuffers() {
   iFrontHalf = 1 - (iFrontHalf & 1);
 }
 
-void CPlayPhysics::Apply(int ignoresSlowMotion) {
-  Observe(this, PhysicsCall::kApply, ignoresSlowMotion);
+void CPlayPhysics::Apply(int ignores_slow_motion) {
+  Observe(this, PhysicsCall::kApply, ignores_slow_motion);
   if (pOwner == nullptr) return;
   const int front = iFrontHalf & 1;
   if (aiBodyModel[front] < 0 || aiHairModel[front] < 0) return;
-  if (IsPartEnabled(kHairPart) && ignoresSlowMotion == 0) ApplyHairChains(ignoresSlowMotion);
-  if (IsPartEnabled(kSkirtPart)) ApplySkirtChains(ignoresSlowMotion);
-  if (IsPartEnabled(kCostumePart)) ApplyCostumeChains(ignoresSlowMotion);
-  if (IsPartEnabled(kBustPart)) ApplyBust(ignoresSlowMotion);
+  if (IsPartEnabled(kHairPart) && ignores_slow_motion == 0) ApplyHairChains(ignores_slow_motion);
+  if (IsPartEnabled(kSkirtPart)) ApplySkirtChains(ignores_slow_motion);
+  if (IsPartEnabled(kCostumePart)) ApplyCostumeChains(ignores_slow_motion);
+  if (IsPartEnabled(kBustPart)) ApplyBust(ignores_slow_motion);
 }
 
 void CPlayPhysics::DebugDraw(const Matrix44&, const Matrix44&) { Observe(this, PhysicsCall::kDebugDraw); }

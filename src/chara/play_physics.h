@@ -221,18 +221,19 @@ class CPlayPhysics {
   void RestoreJointRests();
   // Builds the chains from the current pose and resets the bust, appending
   // to the pools (see the builders below).
-  void ResetPose(int keepBustRest);
+  void ResetPose(int keep_bust_rest);
 
   // ---------------------------------------------------------- per frame
   // Update thread: records the world matrix, the rotation and the back
   // half's model indices, then runs the switched-on parts (bust, hair,
-  // skirt, costume; hair left out while ignoresSlowMotion is set).
-  void Step(int ignoresSlowMotion, int unusedA, int unusedB, const Matrix44& world, const Float4& rotation);
+  // skirt, costume; hair left out while ignores_slow_motion is set).
+  void Step(int ignores_slow_motion, int unused_a, int unused_b, const Matrix44& world,
+            const Float4& rotation);
   // Post-update: the back half becomes the front half.
   void SwapBuffers();
   // Draw thread: the write-back of each switched-on part from the front
   // half; nothing while the front half's indices are -1.
-  void Apply(int ignoresSlowMotion);
+  void Apply(int ignores_slow_motion);
   // The debug view of the chains; draws nothing.
   void DebugDraw(const Matrix44& view, const Matrix44& projection);
 
@@ -241,35 +242,35 @@ class CPlayPhysics {
   void StepHairChains();
   void StepSkirtChains();
   void StepCostumeChains();
-  void StepBust(int ignoresSlowMotion);
-  void ApplyHairChains(int ignoresSlowMotion);
-  void ApplySkirtChains(int ignoresSlowMotion);
-  void ApplyCostumeChains(int ignoresSlowMotion);
-  void ApplyBust(int ignoresSlowMotion);
+  void StepBust(int ignores_slow_motion);
+  void ApplyHairChains(int ignores_slow_motion);
+  void ApplySkirtChains(int ignores_slow_motion);
+  void ApplyCostumeChains(int ignores_slow_motion);
+  void ApplyBust(int ignores_slow_motion);
 
   // ------------------------------------------------------------ builders
   // In ResetPose's order; each does nothing without owner or body model.
   void BuildSkirtChains();
-  void ResetBust(int keepBustRest);
+  void ResetBust(int keep_bust_rest);
   void CountHairChains();
   void BuildHairChains();
   void BuildCostumeChains();
   void BuildCostumeSheet();
 
   // Node creation: the next pool node with the common defaults (a root when
-  // chainIndex is 0, else parent = `parent`); -1 when the pool is full or
+  // chain_index is 0, else parent = `parent`); -1 when the pool is full or
   // absent.
-  int AddNode(int kind, int chainIndex, int parent, const Float3& pos);
+  int AddNode(int kind, int chain_index, int parent, const Float3& pos);
   // Link creation with the rest length of the two nodes' distance now; -1
   // when the pool is full or absent, or a node index is not in use.
-  int AddLink(int type, int nodeA, int nodeB, float stiffness);
+  int AddLink(int type, int node_a, int node_b, float stiffness);
 
   // --------------------------------------------------- parameter lookups
   // The first costume entry of that body bone, or null.
   const PhysicsCostumeEntry* FindCostumeEntry(int bone) const;
   // The first hair entry whose hash names that bone in the hair model, or
   // null.
-  const PhysicsHairEntry* FindHairEntry(const ModelInstance* hairModel, int bone) const;
+  const PhysicsHairEntry* FindHairEntry(const ModelInstance* hair_model, int bone) const;
   // Costume block reads (0 outside the block).
   int32_t CostumeBlockInt(int offset) const;
   float CostumeBlockFloat(int offset) const;

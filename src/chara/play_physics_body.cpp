@@ -197,19 +197,19 @@ bool GetHeadFrame(const CPlayPhysics& physics, const ModelInstance* body, Matrix
   return true;
 }
 
-Float3 HeadSphereCentre(const Matrix44& headFrame) {
-  return TransformPoint3(headFrame, {0.0f, kHeadCentreHeight, 0.0f});
+Float3 HeadSphereCentre(const Matrix44& head_frame) {
+  return TransformPoint3(head_frame, {0.0f, kHeadCentreHeight, 0.0f});
 }
 
-PhysicsBustSpheres GetBustSpheres(const CPlayPhysics& physics, const Float3& backDir, bool throughWorld) {
+PhysicsBustSpheres GetBustSpheres(const CPlayPhysics& physics, const Float3& back_dir, bool through_world) {
   PhysicsBustSpheres spheres{};
   const float diameter = physics.CostumeBlockFloat(CPlayPhysics::kBustDiameterOffset);
   spheres.present = diameter > 0.0f;
   spheres.radius = diameter / 2.0f;
-  const Float3 t = Scale(backDir, kBustForward);
+  const Float3 t = Scale(back_dir, kBustForward);
   for (int side = 0; side < 2; ++side) {
     Float3 c = Add(FromFloat4(physics.chainSet.bust[side].vPos), t);
-    if (throughWorld) c = TransformPoint3(physics.mWorld, c);
+    if (through_world) c = TransformPoint3(physics.mWorld, c);
     spheres.centre[side] = c;
   }
   return spheres;

@@ -70,7 +70,7 @@ void PushOutOfBodyCapsules(const CPlayPhysics& physics, PhysicsNode& node);
 bool GetHeadFrame(const CPlayPhysics& physics, const ModelInstance* body, Matrix44* out);
 // The point (0, 15, 0) of the head frame: head sphere centre and head plane
 // point.
-Float3 HeadSphereCentre(const Matrix44& headFrame);
+Float3 HeadSphereCentre(const Matrix44& head_frame);
 
 // The two bust spheres, 2.5 in front of the bust points (against the back
 // direction); the radius is half the costume block's diameter, and there
@@ -80,7 +80,7 @@ struct PhysicsBustSpheres {
   float radius;
   Float3 centre[2];
 };
-PhysicsBustSpheres GetBustSpheres(const CPlayPhysics& physics, const Float3& backDir, bool throughWorld);
+PhysicsBustSpheres GetBustSpheres(const CPlayPhysics& physics, const Float3& back_dir, bool through_world);
 // Pushes the node out of both bust spheres when there are any.
 void PushOutOfBustSpheres(const PhysicsBustSpheres& spheres, PhysicsNode& node);
 

@@ -102,7 +102,7 @@ int AddBoneChainNode(CPlayPhysics& p, int kind, int index, int parent, Cell* cel
 
 // ------------------------------------------------------------------ pools
 
-int CPlayPhysics::AddNode(int kind, int chainIndex, int parent, const Float3& pos) {
+int CPlayPhysics::AddNode(int kind, int chain_index, int parent, const Float3& pos) {
   PhysicsChainSet& cs = chainSet;
   if (cs.pNodes == nullptr || cs.iNodeCount < 0 || cs.iNodeCount >= kMaxNodes) return -1;
   const int n = cs.iNodeCount++;
@@ -111,7 +111,7 @@ int CPlayPhysics::AddNode(int kind, int chainIndex, int parent, const Float3& po
   node.iKind = kind;
   node.fGravityScale = 1.0f;
   node.iShapeGroup = -1;
-  if (chainIndex == 0) {
+  if (chain_index == 0) {
     node.fWeight = 0.0f;
     node.iRoot = 1;
     node.iParent = -1;
@@ -125,18 +125,18 @@ int CPlayPhysics::AddNode(int kind, int chainIndex, int parent, const Float3& po
   return n;
 }
 
-int CPlayPhysics::AddLink(int type, int nodeA, int nodeB, float stiffness) {
+int CPlayPhysics::AddLink(int type, int node_a, int node_b, float stiffness) {
   PhysicsChainSet& cs = chainSet;
   if (cs.pLinks == nullptr || cs.pNodes == nullptr || cs.iLinkCount < 0 || cs.iLinkCount >= kMaxLinks)
     return -1;
-  if (nodeA < 0 || nodeB < 0 || nodeA >= cs.iNodeCount || nodeB >= cs.iNodeCount) return -1;
+  if (node_a < 0 || node_b < 0 || node_a >= cs.iNodeCount || node_b >= cs.iNodeCount) return -1;
   const int l = cs.iLinkCount++;
   PhysicsLink& link = cs.pLinks[l];
   link.iType = type;
-  link.iNodeA = nodeA;
-  link.iNodeB = nodeB;
+  link.iNodeA = node_a;
+  link.iNodeB = node_b;
   link.fStiffness = stiffness;
-  link.fRestLength = Length(Sub(cs.pNodes[nodeA].vPos, cs.pNodes[nodeB].vPos));
+  link.fRestLength = Length(Sub(cs.pNodes[node_a].vPos, cs.pNodes[node_b].vPos));
   return l;
 }
 
@@ -150,12 +150,12 @@ const PhysicsCostumeEntry* CPlayPhysics::FindCostumeEntry(int bone) const {
   return nullptr;
 }
 
-const PhysicsHairEntry* CPlayPhysics::FindHairEntry(const ModelInstance* hairModel, int bone) const {
+const PhysicsHairEntry* CPlayPhysics::FindHairEntry(const ModelInstance* hair_model, int bone) const {
   const PhysicsChainSet& cs = chainSet;
-  if (cs.pHairEntries == nullptr || hairModel == nullptr) return nullptr;
+  if (cs.pHairEntries == nullptr || hair_model == nullptr) return nullptr;
   const int count = std::clamp(cs.iHairEntryCount, 0, kMaxEntries);
   for (int i = 0; i < count; ++i) {
-    if (hairModel->FindBoneByHash(cs.pHairEntries[i].uBoneHash) == bone) return &cs.pHairEntries[i];
+    if (hair_model->FindBoneByHash(cs.pHairEntries[i].uBoneHash) == bone) return &cs.pHairEntries[i];
   }
   return nullptr;
 }
@@ -196,7 +196,7 @@ void CPlayPhysics::BuildSkirtChains() {
   }
 }
 
-void CPlayPhysics::ResetBust(int keepBustRest) {
+void CPlayPhysics::ResetBust(int keep_bust_rest) {
   const ModelInstance* body = GetModelOf(CurrentBodyModel());
   if (body == nullptr) return;
   PhysicsChainSet& cs = chainSet;
@@ -213,7 +213,7 @@ void CPlayPhysics::ResetBust(int keepBustRest) {
     if (m == nullptr) continue;
     bust.vPos = m->r[3];
     bust.vVel = {0.0f, 0.0f, 0.0f, 1.0f};
-    if (keepBustRest == 0) {
+    if (keep_bust_rest == 0) {
       int link = 0;
       body->GetJointRest(&cs.avBustRest[side], bust.iBone, &link);
     }

@@ -72,7 +72,7 @@ void CPlayPhysics::StepBust(int) {
   set.vPrevThorax = ToPoint(p);
 }
 
-void CPlayPhysics::ApplyBust(int ignoresSlowMotion) {
+void CPlayPhysics::ApplyBust(int ignores_slow_motion) {
   if (pOwner == nullptr) return;
   const int front = aiBodyModel[iFrontHalf & 1];
   if (CurrentBodyModel() != front) return;
@@ -85,7 +85,7 @@ void CPlayPhysics::ApplyBust(int ignoresSlowMotion) {
     Float3 l = Sub(TransformPoint3(inverse, FromFloat4(b.vPos)), FromFloat4(chainSet.avBustRest[side]));
     LimitToBox(chainSet, &l);
     Float4 offset = ToPoint(l);
-    if (ignoresSlowMotion != 0) offset = {0.0f, 0.0f, 0.0f, 1.0f};
+    if (ignores_slow_motion != 0) offset = {0.0f, 0.0f, 0.0f, 1.0f};
     body->SetOffsetTranslation(b.iBone, offset);
   }
 }

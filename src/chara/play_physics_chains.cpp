@@ -85,11 +85,11 @@ bool BonePoint(const ModelInstance* model, int bone, Float3* out) {
 }
 
 // The hair bone's place in the head frame; false without a matrix.
-bool HairPoint(const ModelInstance* hair, int bone, const Matrix44& headFrame, Float3* out) {
+bool HairPoint(const ModelInstance* hair, int bone, const Matrix44& head_frame, Float3* out) {
   const Matrix44* m = PhysicsBoneMatrix(hair, bone);
   if (m == nullptr) return false;
   Matrix44 placed;
-  MultiplyMatrices(&placed, m, &headFrame);
+  MultiplyMatrices(&placed, m, &head_frame);
   *out = Translation(placed);
   return true;
 }
@@ -102,21 +102,21 @@ float Lift(float distance, float full) {
   return full * distance / kLiftFull;
 }
 
-void PullToward(PhysicsNode& n, const Float3& target, float fullLift, bool steadyLift) {
+void PullToward(PhysicsNode& n, const Float3& target, float full_lift, bool steady_lift) {
   Float3 d = Sub(target, n.vPos);
-  d.y -= steadyLift ? fullLift : Lift(Length(d), fullLift);
+  d.y -= steady_lift ? full_lift : Lift(Length(d), full_lift);
   IntegrateNode(n, Scale(d, n.fGravityScale), kPhysicsStep);
 }
 
 // Skirt and costume pull: toward the rest offset placed on the chain root's
 // bone.
-void PullTowardRest(PhysicsNode& n, const ModelInstance* body, bool steadyLift) {
+void PullTowardRest(PhysicsNode& n, const ModelInstance* body, bool steady_lift) {
   if (n.fWeight == 0.0f || n.iRootBone == -1) return;
   const Matrix44* root = PhysicsBoneMatrix(body, n.iRootBone);
   if (root == nullptr) return;
   Matrix44 placed;
   MultiplyMatrices(&placed, &n.mRest, root);
-  PullToward(n, Translation(placed), n.fLift / 2.0f, steadyLift);
+  PullToward(n, Translation(placed), n.fLift / 2.0f, steady_lift);
 }
 
 // The links of one chain part between two usable simulating nodes, in pool
@@ -188,7 +188,7 @@ void CPlayPhysics::StepHairChains() {
   if (body == nullptr || hair == nullptr || !GetHeadFrame(*this, body, &head)) return;
   PhysicsChainSet& set = chainSet;
   const UsableNodes usable(set, Chains::kHair, body, hair);
-  const Float3 headCentre = HeadSphereCentre(head);
+  const Float3 head_centre = HeadSphereCentre(head);
   const PhysicsBackFrame back = GetBackFrame(*this, body);
 
   // Targets and pinned nodes.
@@ -220,17 +220,17 @@ void CPlayPhysics::StepHairChains() {
 
   UpdateBodyPoints(*this, body);
   const PhysicsBustSpheres bust = GetBustSpheres(*this, back.dir, bUseWorldTranslation == 1);
-  const float headRadius = CostumeBlockFloat(kHeadRadiusOffset);
-  const Float3 headNormal = Unit(TransformPoint3(head, {0.0f, 0.0f, kHeadPlaneReach}));
+  const float head_radius = CostumeBlockFloat(kHeadRadiusOffset);
+  const Float3 head_normal = Unit(TransformPoint3(head, {0.0f, 0.0f, kHeadPlaneReach}));
   for (int i = 0; i < usable.Count(); ++i) {
     PhysicsNode& n = set.pNodes[i];
     if (!usable[i] || !(n.fWeight > 0.0f)) continue;
-    PushOutOfSphere(n, headCentre, headRadius, 1.0f);
+    PushOutOfSphere(n, head_centre, head_radius, 1.0f);
     PushOutOfBustSpheres(bust, n);
     PushOutOfBodyCapsules(*this, n);
     if (bUseWorldRotation != 1) continue;
     if (n.iShapeGroup == 2) PushOutOfPlane(n, back.point, back.dir, kPlaneDistance, 1.0f);
-    if (n.iShapeGroup == 1) PushOutOfPlane(n, headCentre, headNormal, kPlaneDistance, 1.0f);
+    if (n.iShapeGroup == 1) PushOutOfPlane(n, head_centre, head_normal, kPlaneDistance, 1.0f);
   }
 
   for (int i = 0; i < usable.Count(); ++i) {
@@ -252,11 +252,11 @@ void CPlayPhysics::StepSkirtChains() {
   // The hips turned by more than 10 degrees since the last skirt step.
   const Float3 turn = Sub(avHipRing[1], rings.normal[0]);
   const float limit = 0.17453292f;
-  const bool bigTurn = turn.x > limit || turn.x < -limit || turn.y > limit || turn.y < -limit ||
-                       turn.z > limit || turn.z < -limit;
+  const bool big_turn = turn.x > limit || turn.x < -limit || turn.y > limit || turn.y < -limit ||
+                        turn.z > limit || turn.z < -limit;
 
   std::array<ListedRoot, kMaxListedRoots> listed{};
-  int listedCount = 0;
+  int listed_count = 0;
   for (int i = 0; i < usable.Count(); ++i) {
     if (!usable[i]) continue;
     PhysicsNode& n = set.pNodes[i];
@@ -265,15 +265,15 @@ void CPlayPhysics::StepSkirtChains() {
     if (n.iRoot != 0) {
       n.vPos = b;
       const float k = Length(Sub(n.vPos, n.vPrev));
-      if (k > kRootListed && listedCount < kMaxListedRoots) {
-        listed[listedCount++] = {n.iBone, k > kRootFast ? 1.0f : (kRootFast - k) / kRootListed};
+      if (k > kRootListed && listed_count < kMaxListedRoots) {
+        listed[listed_count++] = {n.iBone, k > kRootFast ? 1.0f : (kRootFast - k) / kRootListed};
       }
       continue;
     }
     if (n.fSimulate == 0.0f && n.fWeight != 0.0f) n.vPos = b;
-    float follow = bigTurn ? kTurnFollow : 0.0f;
-    if (!bigTurn) {
-      for (int r = 0; r < listedCount; ++r) {
+    float follow = big_turn ? kTurnFollow : 0.0f;
+    if (!big_turn) {
+      for (int r = 0; r < listed_count; ++r) {
         if (listed[r].bone == n.iRootBone) {
           follow = listed[r].factor;
           break;
@@ -334,13 +334,13 @@ void CPlayPhysics::StepCostumeChains() {
   BuildCollisionSpheres(*this, body, &spheres);
   // The head sphere sits where the hair routine has it.
   Matrix44 head;
-  const bool hasHead = GetHeadFrame(*this, body, &head);
-  const Float3 headCentre = hasHead ? HeadSphereCentre(head) : Float3{0.0f, 0.0f, 0.0f};
-  const float headRadius = CostumeBlockFloat(kHeadRadiusOffset);
+  const bool has_head = GetHeadFrame(*this, body, &head);
+  const Float3 head_centre = has_head ? HeadSphereCentre(head) : Float3{0.0f, 0.0f, 0.0f};
+  const float head_radius = CostumeBlockFloat(kHeadRadiusOffset);
   for (int i = 0; i < usable.Count(); ++i) {
     PhysicsNode& n = set.pNodes[i];
     if (!usable[i] || !(n.fWeight > 0.0f)) continue;
-    if (hasHead) PushOutOfSphere(n, headCentre, headRadius, 1.0f);
+    if (has_head) PushOutOfSphere(n, head_centre, head_radius, 1.0f);
     PushOutOfBustSpheres(bust, n);
     PushOutOfBodyCapsules(*this, n);
     PushOutOfSpheres(spheres, n);

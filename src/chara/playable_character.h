@@ -239,7 +239,7 @@ class CPlayableCharacter : public virtual CCharacter {
   // rests. The spawner then calls ResetPhysicsPose(0).
   void SetupPhysics();
   // The skeleton rebuilt first, so the chains start from the current pose.
-  void ResetPhysicsPose(int keepBustRest);
+  void ResetPhysicsPose(int keep_bust_rest);
   // Rereads the "MODEL" parameter records (at a restart).
   void LoadPhysicsParams();
   // Update thread, after the character's own step; dt is not used.

@@ -9,9 +9,9 @@ void CPlayableCharacter::SetupPhysics() {
   physics.RestoreJointRests();
 }
 
-void CPlayableCharacter::ResetPhysicsPose(int keepBustRest) {
+void CPlayableCharacter::ResetPhysicsPose(int keep_bust_rest) {
   UpdateSkeleton();
-  physics.ResetPose(keepBustRest);
+  physics.ResetPose(keep_bust_rest);
 }
 
 void CPlayableCharacter::LoadPhysicsParams() { physics.LoadParams(); }

@@ -30,42 +30,42 @@ class FlowVsMenu;
 struct FlowTasks {
   // Locked update of a story-scene task (user words 0); plays the next
   // scene (game/scene_requests.h). Stand-in: signals 1 and ends.
-  TaskCallback scene;
+  TaskCallback scene = nullptr;
   // Update callback of the world-map task; its user data is a
   // WorldMapRequest. Stand-in: signals kWorldMapToTitle and ends.
-  TaskCallback world_map;
+  TaskCallback world_map = nullptr;
   // Update callback of an action-stage task. Stand-in: signals 1 and ends.
-  TaskCallback stage;
+  TaskCallback stage = nullptr;
   // Starts a movie task under parent: the database's group `name`, second
   // key `second`, skippable; null when none could start. Stand-in: a task
   // that signals 1 and ends, as for a movie that did not open.
-  CTask* (*start_movie)(CTask* parent, const char* name, const char* second);
+  CTask* (*start_movie)(CTask* parent, const char* name, const char* second) = nullptr;
   // The outcome of the last stage (1 cleared, 2 failed). Stand-in: 1.
-  int (*stage_outcome)();
+  int (*stage_outcome)() = nullptr;
   // The tower floor counter of the last stage. Stand-in: the session's
   // tower floor.
-  int (*stage_floor)();
+  int (*stage_floor)() = nullptr;
   // The menus. Stand-ins: the tower menu closes at once with kResultLeave,
   // the versus menu finishes at once with kResultLeave, the others do
   // nothing.
-  FlowTowerMenu* tower_menu;
-  FlowCharSel* char_sel;
-  FlowSetupMenu* setup_menu;
-  FlowVsMenu* vs_menu;
+  FlowTowerMenu* tower_menu = nullptr;
+  FlowCharSel* char_sel = nullptr;
+  FlowSetupMenu* setup_menu = nullptr;
+  FlowVsMenu* vs_menu = nullptr;
   // The front end's mode and boot scenes: the boot scene (signals its
   // parent 1 once the system file is handled), the logo (mode 8) and the
   // title (mode 2). Stand-ins: boot and logo signal 1 and end, the title
   // stays.
-  TaskCallback boot_scene;
-  TaskCallback logo_scene;
-  TaskCallback title_scene;
+  TaskCallback boot_scene = nullptr;
+  TaskCallback logo_scene = nullptr;
+  TaskCallback title_scene = nullptr;
   // The movie system's start, once the boot has prepared the sound banks.
   // Stand-in: nothing.
-  void (*init_movies)();
+  void (*init_movies)() = nullptr;
   // The effect controller's start and release with the game systems.
   // Stand-ins: nothing.
-  void (*init_effects)();
-  void (*release_effects)();
+  void (*init_effects)() = nullptr;
+  void (*release_effects)() = nullptr;
 };
 void SetFlowTasks(const FlowTasks* tasks);
 

@@ -170,8 +170,9 @@ TEST_F(AdvBacklogTest, TheWindowOpensOnTheNewestEntryAndMovesWithinTheStore) {
       const bool selected = row == c.selected - c.top;
       EXPECT_EQ(Log().GetLine(row).GetStyle(), selected ? 2 : 3);
       EXPECT_EQ(Log().GetLine(row).GetCurrentClip(), selected ? 2 : 3) << "the row's loop";
-      if (row < c.entries)
+      if (row < c.entries) {
         EXPECT_STREQ(Log().GetLine(row).GetText(), ("e" + std::to_string(c.top + row)).c_str());
+      }
     }
     EXPECT_EQ(Log().GetUpCursor().GetCurrentClip(), c.up_clip);
     EXPECT_EQ(Log().GetDownCursor().GetCurrentClip(), c.down_clip);

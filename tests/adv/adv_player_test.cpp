@@ -201,8 +201,12 @@ TEST_F(AdvPlayerTest, UpdateReportsTheNextSceneTheEndingAndTheScriptsEnd) {
     if (c.script_open) script.Open(&p);
     p.fade_at_end = c.fade_at_end;
     EXPECT_EQ(p.Update(), c.result);
-    if (c.result == kAdvNextScene) EXPECT_FALSE(p.requests.next_scene);
-    if (c.result == kAdvEndingAsked) EXPECT_FALSE(p.requests.ending);
+    if (c.result == kAdvNextScene) {
+      EXPECT_FALSE(p.requests.next_scene);
+    }
+    if (c.result == kAdvEndingAsked) {
+      EXPECT_FALSE(p.requests.ending);
+    }
     p.Release();
   }
   // With fade at end, the script's end waits for the 30-frame fade to

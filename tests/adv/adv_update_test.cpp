@@ -956,7 +956,9 @@ TEST_F(AdvUpdateTest, AnEndedPageIsRecordedAndTheOldestDropsWhenFull) {
     EXPECT_EQ(std::string(e.text), Utf8ToCp932("一"));
     for (size_t i = std::strlen(e.text); i < sizeof e.text; ++i) ASSERT_EQ(e.text[i], 0) << "byte " << i;
     EXPECT_EQ(std::string(e.name), c.names ? std::string(p.widgets.GetSpeakerName()) : "");
-    if (c.names) EXPECT_NE(std::string(e.name), "");
+    if (c.names) {
+      EXPECT_NE(std::string(e.name), "");
+    }
     EXPECT_EQ(std::string(e.voice), "cue001");
     EXPECT_EQ(e.value, p.widgets.GetPageTag());
     if (c.before == kBacklogEntries) {
@@ -1013,13 +1015,19 @@ TEST_F(AdvUpdateTest, TheBacklogOpensOnlyWhenTheSceneCanPause) {
     }
     SoundFrontRig::Update();
     p.Tick();
-    if (c.how != 0 && c.hold == 0) ASSERT_EQ(GetMouseWheel(), c.how);
+    if (c.how != 0 && c.hold == 0) {
+      ASSERT_EQ(GetMouseWheel(), c.how);
+    }
     const float time_before = p.message_time;
     p.Update();
     EXPECT_EQ(p.mode == 14, c.opens);
-    if (c.opens) EXPECT_FLOAT_EQ(p.message_time, time_before) << "the frame ended at the opening";
+    if (c.opens) {
+      EXPECT_FLOAT_EQ(p.message_time, time_before) << "the frame ended at the opening";
+    }
     SoundFrontRig::Update();
-    if (c.cue != nullptr) EXPECT_TRUE(Sounds(c.cue)) << c.cue;
+    if (c.cue != nullptr) {
+      EXPECT_TRUE(Sounds(c.cue)) << c.cue;
+    }
     if (c.cue == nullptr) {
       EXPECT_FALSE(Sounds("DECIDE"));
       EXPECT_FALSE(Sounds("CANCEL"));

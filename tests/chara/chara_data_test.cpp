@@ -74,7 +74,9 @@ TEST(CharaDataTest, MotionSetLayoutFollowsTheVersion) {
     EXPECT_EQ(CursorBytesLeft(e.cursor), 0);
     EXPECT_EQ(set->iVersion, c.version);
     EXPECT_EQ(set->iColourCount, c.colours);
-    if (c.colours > 0) EXPECT_EQ(set->colours[0].iEffectKey, 77);
+    if (c.colours > 0) {
+      EXPECT_EQ(set->colours[0].iEffectKey, 77);
+    }
     EXPECT_EQ(set->parts[4].iPartId, 15);
     EXPECT_EQ(set->parts[4].iModelIndex, -1);
     EXPECT_EQ(set->nameLists[0].count, 3);
@@ -317,7 +319,9 @@ TEST(CharaDataTest, CraftedEntriesAreTakenOrRefusedAndRefusedOnesLeaveClearedRec
     } else if (crafted.reader == "AI") {
       auto record = Dirty<AiRecord>();
       EXPECT_EQ(ReadAiRecord(e.version, &e.cursor, record.get()), crafted.accepted);
-      if (!crafted.accepted) EXPECT_EQ(record->iEntryCount, 0);
+      if (!crafted.accepted) {
+        EXPECT_EQ(record->iEntryCount, 0);
+      }
     } else if (crafted.reader == "FACIAL") {
       auto facial = std::make_unique<FacialController>();
       EXPECT_EQ(facial->Load(crafted.bytes.data(), crafted.bytes.size(), nullptr), crafted.accepted);

@@ -164,7 +164,9 @@ TEST_F(DamageStepTest, ArmourAndHoldsStopTheReaction) {
     EXPECT_EQ(!target->CallsOf("StartAction").empty(), c.reacts);
     EXPECT_EQ(Called("Attack(16)"), !c.reacts);
     // Mode 2 is armour: no poise lost.
-    if (c.name == std::string("poise mode 2")) EXPECT_FLOAT_EQ(target->fPoise, 100.0f);
+    if (c.name == std::string("poise mode 2")) {
+      EXPECT_FLOAT_EQ(target->fPoise, 100.0f);
+    }
   }
 }
 
@@ -385,7 +387,9 @@ TEST_F(DamageStepTest, BuildUpsReachTheirStatusesAndEffect2DropsTheHolds) {
     HitAndApply(plan);
     EXPECT_EQ(target->TestStatus(2), c.stunned);
     EXPECT_EQ(target->TestStatus(4), c.held);
-    if (!c.stunned) EXPECT_FLOAT_EQ(target->fBuildUp[2], 5.0f);
+    if (!c.stunned) {
+      EXPECT_FLOAT_EQ(target->fBuildUp[2], 5.0f);
+    }
   }
 }
 

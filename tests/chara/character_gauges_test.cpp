@@ -159,7 +159,9 @@ TEST_F(CharaLifeTest, StatusKindsHaveTheirTimesRefusalsAndSideEffects) {
     c.ClearFlag(kCastSolid);
     c.SetStatus(k.kind);
     EXPECT_EQ(c.uStatusBits, k.set ? 1u << k.kind : 0u);
-    if (k.kind >= 0 && k.kind < CCharacter::kStatusEffects) EXPECT_EQ(c.fStatusTime[k.kind], k.time);
+    if (k.kind >= 0 && k.kind < CCharacter::kStatusEffects) {
+      EXPECT_EQ(c.fStatusTime[k.kind], k.time);
+    }
     EXPECT_EQ(c.TestFlag(kCastSolid), k.solid);
     EXPECT_TRUE(c.calls.empty());
   }
@@ -209,7 +211,9 @@ TEST_F(CharaLifeTest, ClearStatusStopsItsEffectAndStartsTheCooldowns) {
     ASSERT_EQ(fx->stops.size(), 1u);
     EXPECT_EQ(fx->stops[0].handle, handle);
     EXPECT_TRUE(fx->stops[0].now);
-    if (k.kind < CCharacter::kBuildUps) EXPECT_EQ(c.fStatusCooldown[k.kind], k.cooldown);
+    if (k.kind < CCharacter::kBuildUps) {
+      EXPECT_EQ(c.fStatusCooldown[k.kind], k.cooldown);
+    }
   }
   // Kinds that do not exist change nothing.
   RecordingCharacter& c = Make();

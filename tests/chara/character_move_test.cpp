@@ -168,7 +168,9 @@ TEST_F(FieldMoveTest, HeadOnOrWithAFaultyNormalItStopsAtTheWall) {
     EXPECT_NEAR(end.x, stop.x, 1e-4f);
     EXPECT_NEAR(end.z, stop.z, 1e-4f);
     // Straight on, the centre stops the radius short of the wall.
-    if (c.target.z == 0.0f) EXPECT_NEAR(end.x, 150.0f, 1e-4f);
+    if (c.target.z == 0.0f) {
+      EXPECT_NEAR(end.x, 150.0f, 1e-4f);
+    }
   }
 }
 
@@ -331,7 +333,9 @@ TEST_F(FieldMoveTest, FindGroundBetweenByHeightOrByFloorRays) {
     // The stop point of a floor ray lies the query's radius short of it.
     EXPECT_FLOAT_EQ(out.y, c.y);
     EXPECT_FLOAT_EQ(out.x, c.to.x);
-    if (c.floor_rays) EXPECT_EQ(normal.y, 1.0f);
+    if (c.floor_rays) {
+      EXPECT_EQ(normal.y, 1.0f);
+    }
   }
 }
 

@@ -448,7 +448,9 @@ TEST_F(TimedTest, PlacedEffectsOnABone) {
     c.GetBoneWorldMatrix(&m, kBody, tip);
     EXPECT_EQ(r.model_entry, k.follow != 0 ? kBody : -1);
     EXPECT_EQ(r.bone, k.follow != 0 ? tip : -1);
-    if (k.follow == 0) EXPECT_EQ(r.position.x, m.r[3].x);
+    if (k.follow == 0) {
+      EXPECT_EQ(r.position.x, m.r[3].x);
+    }
     EXPECT_EQ(r.offset.x, 1.0f);
     EXPECT_EQ(r.offset.z, 3.0f);
   }

@@ -105,7 +105,9 @@ TEST_F(CharaVoiceTest, TheFollowedCharacterIsHeardWithoutPosition) {
     const SoundRequest* request = GetSoundRequest(record);
     ASSERT_NE(request, nullptr);
     EXPECT_EQ(request->positional, followed ? 0 : 1);
-    if (!followed) EXPECT_EQ(request->position[2], 3.0f);
+    if (!followed) {
+      EXPECT_EQ(request->position[2], 3.0f);
+    }
   }
   ResetStageSounds();
 }

@@ -108,9 +108,9 @@ TEST_F(PhysicsBodyTest, HeadFrameHeightScaleAndWorldParts) {
   Matrix44 scaled;
   const Float4 two{2, 2, 2, 1};
   MakeScalingMatrix(&scaled, &two);
-  Matrix44 turnedScaled;
-  MultiplyMatrices(&turnedScaled, &turned, &scaled);
-  turnedScaled.r[3] = {10, 20, 30, 1};
+  Matrix44 turned_scaled;
+  MultiplyMatrices(&turned_scaled, &turned, &scaled);
+  turned_scaled.r[3] = {10, 20, 30, 1};
   // The head bone sits at (0, y, 0) with no turn of its own.
   const float y = BonePos("head").y;
   struct Case {
@@ -129,9 +129,9 @@ TEST_F(PhysicsBodyTest, HeadFrameHeightScaleAndWorldParts) {
        qv::test::Translation(0, 0, 0),
        {0, y * 0.5f, 0}},
       {"item without the body scaled", false, true, 1, 1, qv::test::Translation(0, 0, 0), {0, y, 0}},
-      {"turned, scaled and moved", false, false, 1, 1, turnedScaled, {10 - 2 * y, 20, 30}},
-      {"rotation replaced by its scale", false, false, 0, 1, turnedScaled, {10, 20 + 2 * y, 30}},
-      {"translation left out", false, false, 1, 0, turnedScaled, {-2 * y, 0, 0}},
+      {"turned, scaled and moved", false, false, 1, 1, turned_scaled, {10 - 2 * y, 20, 30}},
+      {"rotation replaced by its scale", false, false, 0, 1, turned_scaled, {10, 20 + 2 * y, 30}},
+      {"translation left out", false, false, 1, 0, turned_scaled, {-2 * y, 0, 0}},
   };
   for (const Case& c : cases) {
     owner->bBodyScaled = c.bodyScaled ? 1 : 0;

@@ -249,8 +249,12 @@ TEST_F(PhysicsTest, PoseResetBuildsWhatTheSkeletonAndRecordsHold) {
     ExpectConsistentPools(c.physics);
     PoolSummary s = Summarise(c.physics);
     EXPECT_EQ(s.nodes_by_kind, k.nodes_by_kind);
-    if (k.along >= 0) EXPECT_EQ(s.along, k.along);
-    if (k.across >= 0) EXPECT_EQ(s.across, k.across);
+    if (k.along >= 0) {
+      EXPECT_EQ(s.along, k.along);
+    }
+    if (k.across >= 0) {
+      EXPECT_EQ(s.across, k.across);
+    }
     if (k.check) k.check(c);
     c.Release();
   }
@@ -343,7 +347,9 @@ TEST_F(PhysicsTest, HairChainsFollowTheWalkOverTheEntries) {
       MultiplyMatrices(&world, hair->GetBoneMatrix(bone), head);
       EXPECT_FLOAT_EQ(n.vPos.x, world.r[3].x) << i;
       EXPECT_FLOAT_EQ(n.vPos.y, world.r[3].y) << i;
-      if (n.iParent >= 0) EXPECT_EQ(n.iRootBone, p.chainSet.pNodes[n.iParent].iBone) << i;
+      if (n.iParent >= 0) {
+        EXPECT_EQ(n.iRootBone, p.chainSet.pNodes[n.iParent].iBone) << i;
+      }
     }
     EXPECT_EQ(p.chainSet.pNodes[0].iShapeGroup, 2);
     EXPECT_EQ(Summarise(p).along, k.along);

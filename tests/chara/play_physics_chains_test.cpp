@@ -243,19 +243,19 @@ TEST_F(PhysicsChainsTest, NodesAndLinksNamingMissingNodesOrBonesAreSkipped) {
     const int kind = r == Routine::kHair ? kHair : (r == Routine::kSkirt ? kSkirt : 1);
     physics().chainSet.iNodeCount = physics().chainSet.iLinkCount = 0;
     const Float3 far{500, 500, 500};
-    const int badBone = AddNode(kind, "", -1, far, true);
-    node(badBone).iBone = bones + 7;
-    const int badParent = AddNode(kind, "skirtA_01", 4000, far);
-    const int badRoot = AddNode(kind, "skirtA_01", -1, far);
-    node(badRoot).iRootBone = bones;
-    node(badRoot).fGravityScale = 1.0f;
+    const int bad_bone = AddNode(kind, "", -1, far, true);
+    node(bad_bone).iBone = bones + 7;
+    const int bad_parent = AddNode(kind, "skirtA_01", 4000, far);
+    const int bad_root = AddNode(kind, "skirtA_01", -1, far);
+    node(bad_root).iRootBone = bones;
+    node(bad_root).fGravityScale = 1.0f;
     const int good = AddNode(kind, "skirtA_02", -1, {0, 0, 0});
     AddLink(1, good, 499, 1.0f);
     AddLink(1, -3, good, 1.0f);
     AddLink(0, good, physics().chainSet.iNodeCount, 1.0f);
     physics().vRotation = {1.0f, 0, 0, 0};  // every routine would jump nodes
     Run(r);
-    for (int n : {badBone, badParent, badRoot}) {
+    for (int n : {bad_bone, bad_parent, bad_root}) {
       ExpectNear3(node(n).vPos, far, 0.0f, "node " + std::to_string(n));
     }
     physics().vRotation = physics().vPrevRotation = {};
@@ -351,17 +351,17 @@ TEST_F(PhysicsWriteBackTest, NothingIsWrittenAfterABodyModelChangeUntilTheNextRe
   set.bust[1].iBone = Bone("bust_L");
   set.bust[0].vPos = set.bust[1].vPos = {3, 3, 3, 1};
   for (int a = 0; a < 3; ++a) set.vBustMin[a] = -100, set.vBustMax[a] = 100;
-  const Matrix44 skirtBefore = Skin(body, Bone("skirtA_01"));
-  const Matrix44 capeBefore = Skin(body, Bone("cape_01"));
-  const Float4 bustBefore = body->GetOffsetMatrix(Bone("bust_R"))->r[3];
+  const Matrix44 skirt_before = Skin(body, Bone("skirtA_01"));
+  const Matrix44 cape_before = Skin(body, Bone("cape_01"));
+  const Float4 bust_before = body->GetOffsetMatrix(Bone("bust_R"))->r[3];
 
   owner->body_entry = 3;  // the costume changed; the halves still say 2
   physics().ApplyBust(0);
   physics().ApplySkirtChains(0);
   physics().ApplyCostumeChains(0);
-  qv::test::ExpectMatrix(Skin(body, Bone("skirtA_01")), skirtBefore, 0.0f);
-  qv::test::ExpectMatrix(Skin(body, Bone("cape_01")), capeBefore, 0.0f);
-  qv::test::ExpectVec(body->GetOffsetMatrix(Bone("bust_R"))->r[3], bustBefore, 0.0f);
+  qv::test::ExpectMatrix(Skin(body, Bone("skirtA_01")), skirt_before, 0.0f);
+  qv::test::ExpectMatrix(Skin(body, Bone("cape_01")), cape_before, 0.0f);
+  qv::test::ExpectVec(body->GetOffsetMatrix(Bone("bust_R"))->r[3], bust_before, 0.0f);
 
   // Back on the recorded model, all three write.
   owner->body_entry = kBody;
@@ -370,7 +370,7 @@ TEST_F(PhysicsWriteBackTest, NothingIsWrittenAfterABodyModelChangeUntilTheNextRe
   physics().ApplyCostumeChains(0);
   EXPECT_NEAR(DrawnModelSpace(body, Bone("skirtA_01")).r[3].x, 40.0f, 1e-3f);
   EXPECT_NEAR(DrawnModelSpace(body, Bone("cape_01")).r[3].x, 50.0f, 1e-3f);
-  EXPECT_NE(body->GetOffsetMatrix(Bone("bust_R"))->r[3].y, bustBefore.y);
+  EXPECT_NE(body->GetOffsetMatrix(Bone("bust_R"))->r[3].y, bust_before.y);
 }
 
 }  // namespace

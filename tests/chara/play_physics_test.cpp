@@ -122,8 +122,9 @@ TEST_F(PhysicsRecordsTest, TheSpawnLoadReadsWhatTheRecordsHoldAndIgnoresShortOne
     EXPECT_EQ(p.CostumeBlockInt(CPlayPhysics::kSkirtModeOffset),
               k.cos_read ? k.records.cos->skirt_mode : 0x5A5A5A5A);
     EXPECT_EQ(p.chainSet.iCostumeEntryCount, k.costume_entries);
-    if (k.costume_entries > 0)
+    if (k.costume_entries > 0) {
       EXPECT_EQ(p.chainSet.pCostumeEntries[k.costume_entries - 1].iBone, 99 + k.costume_entries);
+    }
     EXPECT_EQ(p.chainSet.aiHairHeader[0], k.hair_read ? 11 : 9);
     EXPECT_EQ(p.chainSet.iHairEntryCount, k.hair_entries);
     EXPECT_FLOAT_EQ(p.bustParams.fSpring, k.bust_read ? 0.1f : 9.0f);

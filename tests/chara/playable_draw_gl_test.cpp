@@ -454,7 +454,7 @@ TEST_F(PlayableDrawGlTest, TheShadowLiesOnTheGroundUnderTheCharacter) {
     const char* what;
     std::function<void(CPlayableCharacter&)> change;
     bool drawn;
-    float x, y;  // the quad's centre: the shadow point, 1.5 up
+    float x = 0, y = 0;  // the quad's centre: the shadow point, 1.5 up
   };
   const std::vector<Case> cases = {
       {"on the ground", [](CPlayableCharacter&) {}, true, 0, 1.5f},

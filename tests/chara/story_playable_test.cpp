@@ -632,7 +632,9 @@ TEST_F(StoryLinkTest, AMemberOverItsBudgetFailsWithoutWritingPastIt) {
     m.iExpProgress = 77;
     const int32_t used = m.LoadMember(HashName("n00"), nullptr, buffer.data(), c.budget);
     EXPECT_EQ(used > 0, c.fits);
-    if (!c.fits) EXPECT_EQ(used, -1);
+    if (!c.fits) {
+      EXPECT_EQ(used, -1);
+    }
     EXPECT_LE(used, std::max(c.budget, 0));
     EXPECT_EQ(m.iExpProgress, 0);
     EXPECT_EQ(m.GetFacialController(), &m.facial);
@@ -658,7 +660,9 @@ TEST_F(StoryPlayableTest, VoiceRowsThatAlwaysPlayPassTheStageEndMute) {
       const bool plays = !muted || std::find(always.begin(), always.end(), row) != always.end();
       EXPECT_EQ(m.PlayVoice(row, 7), plays);
       ASSERT_EQ(voices.plays.size(), plays ? 1u : 0u);
-      if (plays) EXPECT_EQ(voices.plays[0].priority, row == 0 ? 25 : 7);
+      if (plays) {
+        EXPECT_EQ(voices.plays[0].priority, row == 0 ? 25 : 7);
+      }
     }
   }
   SetStageEndVoiceMute(false);

@@ -217,8 +217,9 @@ TEST_F(ViewerDrawGlTest, OnlyThePartnerDrawsTheWeaponOfThePairedForm) {
     ASSERT_TRUE(Provide(Viewer().normalRequest, FigurePlan(kBodyRed, kWeaponBlue)));
     // The partner's weapon is smaller: a viewer's weapon drawn under it
     // would show round it.
-    if (c.second)
+    if (c.second) {
       ASSERT_TRUE(Provide(Viewer().secondRequest, FigurePlan(kBodyGreen, kWeaponYellow, kSmallWeaponHalf)));
+    }
     StepUntilRunning();
     ASSERT_TRUE(ViewerStage::IsRunning());
     Viewer().SetPartShown(5, true);

@@ -289,10 +289,13 @@ TEST_F(ViewerTest, EachFormBuildsItsFigure) {
     EXPECT_EQ(v.secondRequest.kind, 1);
     EXPECT_EQ(GetCharaResourceStore()->FindSlot(v.normalRequest) != nullptr, c.normal_bound);
     EXPECT_EQ(GetCharaResourceStore()->FindSlot(v.secondRequest) != nullptr, c.second_bound);
-    if (c.normal_bound) ASSERT_TRUE(Provide(v.normalRequest, CompleteCharaPackagePlan()));
+    if (c.normal_bound) {
+      ASSERT_TRUE(Provide(v.normalRequest, CompleteCharaPackagePlan()));
+    }
     // The partner's own package has no motions: it must take the normal form's.
-    if (c.second_bound)
+    if (c.second_bound) {
       ASSERT_TRUE(Provide(v.secondRequest, c.paired ? WithoutMotions() : CompleteCharaPackagePlan()));
+    }
     StepUntilRunning();
     ASSERT_TRUE(ViewerStage::IsRunning());
 
@@ -456,7 +459,9 @@ TEST_F(ViewerTest, StartActionReachesThePartnerOnlyWhilePaired) {
     SCOPED_TRACE(paired ? "paired" : "alone");
     OpenAndRequest(9, paired);
     ASSERT_TRUE(Provide(Viewer().normalRequest, CompleteCharaPackagePlan()));
-    if (paired) ASSERT_TRUE(Provide(Viewer().secondRequest, CompleteCharaPackagePlan()));
+    if (paired) {
+      ASSERT_TRUE(Provide(Viewer().secondRequest, CompleteCharaPackagePlan()));
+    }
     StepUntilRunning();
     Viewer().partner.iAction = -7;
     Viewer().StartAction(0, 0, nullptr, -1, false);

@@ -60,7 +60,9 @@ TEST(BootedGameTest, TheTextsRectanglesFlagsAndBanksComeFromTheFolder) {
   const char* close = GetLabelText(1, "CLOSE_TEXT", 0);
   ASSERT_NE(close, nullptr);
   for (const qv::test::TestText& t : qv::test::TestGameTexts()) {
-    if (std::strcmp(t.label, "CLOSE_TEXT") == 0) EXPECT_STREQ(close, t.text);
+    if (std::strcmp(t.label, "CLOSE_TEXT") == 0) {
+      EXPECT_STREQ(close, t.text);
+    }
   }
 
   // Every rectangle of screen 13 hits at its centre, by its name.
@@ -233,7 +235,9 @@ TEST(BootedGameTest, ANoticeShowsItsFrameWithItsTextCentredOnTheAnchor) {
     }
     // The display thread may present the frame before: the first frame
     // can still show none.
-    if (n > 1) ASSERT_FALSE(frame.empty()) << "no window frame on frame " << n;
+    if (n > 1) {
+      ASSERT_FALSE(frame.empty()) << "no window frame on frame " << n;
+    }
     if (frame.empty()) {
       ink_green.push_back(0);
       continue;

@@ -209,7 +209,9 @@ TEST_F(Anim2DPortTest, BlendModes) {
     EXPECT_EQ(State(RenderState::kSrcBlend), c.src);
     EXPECT_EQ(State(RenderState::kDestBlend), c.dest);
     EXPECT_EQ(State(RenderState::kAlphaRef), c.ref);
-    if (c.test != 0) EXPECT_EQ(State(RenderState::kAlphaFunc), qv::gfx::kCmpGreater);
+    if (c.test != 0) {
+      EXPECT_EQ(State(RenderState::kAlphaFunc), qv::gfx::kCmpGreater);
+    }
   }
 }
 

@@ -14,8 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t file_size = 0;
     if (!GetTexturePackFile(data, pack_size, i, &file, &file_size)) continue;
     if (file < data || file + file_size > data + size) std::abort();
-    // Touch the span's ends so the sanitizer sees a read outside the entry.
-    if (file_size != 0 && (file[0] ^ file[file_size - 1]) == 0x100) std::abort();
+    // Touch the span's ends so the sanitizer sees a read outside the entry;
+    // the volatile store keeps the compiler from dropping the reads.
+    if (file_size != 0) {
+      volatile uint8_t ends = static_cast<uint8_t>(file[0] ^ file[file_size - 1]);
+      (void)ends;
+    }
   }
   return 0;
 }

@@ -54,7 +54,7 @@ struct Input {
   }
 };
 
-PhysicsNode Node(int kind, const char* bone, int parent, int rootBone) {
+PhysicsNode Node(int kind, const char* bone, int parent, int root_bone) {
   PhysicsNode n{};
   n.iKind = kind;
   n.fGravityScale = 1;
@@ -62,7 +62,7 @@ PhysicsNode Node(int kind, const char* bone, int parent, int rootBone) {
   n.fDamping = 0.9f;
   n.iRoot = parent < 0 ? 1 : 0;
   n.iBone = PhysicsSkeletonBone(bone);
-  n.iRootBone = rootBone;
+  n.iRootBone = root_bone;
   n.iParent = parent;
   n.iShapeGroup = kind == 2 ? 1 : -1;
   n.iSlot = 0;

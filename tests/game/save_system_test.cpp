@@ -557,10 +557,14 @@ TEST_F(SaveSystemTest, DeleteSaysWhetherAFileWasRemoved) {
       {"removal fails", 5, true, locked, false},
   };
   for (const Case& c : cases) {
-    if (c.place) ASSERT_NO_FATAL_FAILURE(Place(SlotName(c.slot), SaveFileOf(EmptyBlock())));
+    if (c.place) {
+      ASSERT_NO_FATAL_FAILURE(Place(SlotName(c.slot), SaveFileOf(EmptyBlock())));
+    }
     FileFaults faults(c.plan);
     EXPECT_EQ(DeleteSaveFile(c.slot), c.removed) << c.what;
-    if (c.place) EXPECT_EQ(Exists(SlotName(c.slot)), !c.removed) << c.what;
+    if (c.place) {
+      EXPECT_EQ(Exists(SlotName(c.slot)), !c.removed) << c.what;
+    }
   }
 }
 

@@ -340,7 +340,9 @@ TEST_F(ScenarioTablesTest, MedalCountersStayWithinTheirRange) {
   EXPECT_EQ(GetMedalCount(2), 9);
   AddMedalCountByKey(HashName("nobody"), 2);
   for (int set = 0; set < kMedalSets; ++set) {
-    if (set != 2) EXPECT_EQ(GetMedalCount(set), 0) << set;
+    if (set != 2) {
+      EXPECT_EQ(GetMedalCount(set), 0) << set;
+    }
   }
 }
 

@@ -116,7 +116,9 @@ TEST_F(SoundFrontTest, CancellingALoadFreesTheEntryUnlessHandedOver) {
     } else {
       ASSERT_GE(qv::test::StepUntilIdle(), 0);
     }
-    if (state == kHandedOver) ASSERT_EQ(PrepareSoundBankByName("ACTSE"), index);
+    if (state == kHandedOver) {
+      ASSERT_EQ(PrepareSoundBankByName("ACTSE"), index);
+    }
     CancelSoundBankLoad("ACTSE");
     if (state == kHandedOver) {
       EXPECT_EQ(FindSoundBank("ACTSE"), index);

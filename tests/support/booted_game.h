@@ -126,7 +126,9 @@ class BootedGame {
     disk_delay_.reset();
     disk_file_.reset();
     home_.reset();
-    if (!old_cwd_.empty()) EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
+    if (!old_cwd_.empty()) {
+      EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
+    }
   }
 
   // Frames run so far, the boot's included.

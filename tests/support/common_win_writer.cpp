@@ -149,7 +149,7 @@ UiRigLayout CommonTitleLayout(int extra_bones) {
   layout.name = "TITLE";
   std::vector<Bone> bones = {{"j_title", {0, 0}}, {"j_top", {0, kCommonTitleHalf.y}}};
   for (int n = 0; n < extra_bones; ++n) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "j_extra_%02d", n);
     bones.push_back({name, {static_cast<float>(n), 0}});
   }

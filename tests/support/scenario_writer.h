@@ -32,11 +32,11 @@ struct EventRowPlan {
 };
 
 struct QuestRowPlan {
-  std::string name;  // cut to 20 bytes
-  std::string board_text;
+  std::string name{};  // cut to 20 bytes
+  std::string board_text{};
   int16_t dungeon = 0;
   uint32_t marks_a = 0;
-  std::string board_text2;
+  std::string board_text2{};
   uint32_t marks_b = 0;
   int16_t board_value = 0;
   int16_t kind = 0;
@@ -49,9 +49,9 @@ struct QuestRowPlan {
   std::array<int16_t, 13> goal_indices{};
   int16_t label_count = 0;
   std::array<uint32_t, 16> labels{};
-  std::string detail_text;  // 252, 68 bytes
-  std::string long_text;    // 320, 200 bytes
-  std::string note_text;    // 520, 64 bytes
+  std::string detail_text{};  // 252, 68 bytes
+  std::string long_text{};    // 320, 200 bytes
+  std::string note_text{};    // 520, 64 bytes
 };
 
 struct QuestEventRowPlan {
@@ -71,10 +71,10 @@ std::vector<uint8_t> BuildQuestTable(const std::vector<QuestRowPlan>& rows, int6
 std::vector<uint8_t> BuildQuestEventTable(const std::vector<QuestEventRowPlan>& rows, int64_t count = -1);
 
 struct ScenarioPlan {
-  std::vector<FlagRowPlan> flags;
-  std::vector<EventRowPlan> events;
-  std::vector<QuestRowPlan> quests;
-  std::vector<QuestEventRowPlan> quest_events;
+  std::vector<FlagRowPlan> flags{};
+  std::vector<EventRowPlan> events{};
+  std::vector<QuestRowPlan> quests{};
+  std::vector<QuestEventRowPlan> quest_events{};
 };
 // The four tables' bytes, by entry name.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> BuildScenarioTables(const ScenarioPlan& plan);

@@ -162,7 +162,7 @@ ScenarioPacks BuildScenarioPacks(const ScenarioPackPlan& plan) {
   for (const auto& [name, text] : plan.scripts) scripts.push_back(TextEntry(name + ".TXT", text));
   std::vector<CatEntry> csv;
   for (size_t i = 0; i < plan.csv.size(); ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "table%02zu.csv", i);
     csv.push_back(TextEntry(name, plan.csv[i]));
   }

@@ -52,7 +52,7 @@ struct TutorialPackagePlan {
   int pictures = 0;  // texture set "TUTO" of this many images; 0: none
   // Raw-data entry 0 instead of the header; `no_data` leaves the package
   // without raw data.
-  std::vector<uint8_t> raw_header;
+  std::vector<uint8_t> raw_header{};
   bool use_raw_header = false;
   bool no_data = false;
 };

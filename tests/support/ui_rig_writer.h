@@ -33,11 +33,11 @@ struct UiRigModel {
 };
 
 struct UiRigLayout {
-  std::string name;
-  std::vector<UiRigModel> models;  // entries 0, 1, ... of the name
-  std::vector<UiRigClip> clips;    // motions and material animations 0, 1, ...
+  std::string name{};
+  std::vector<UiRigModel> models{};  // entries 0, 1, ... of the name
+  std::vector<UiRigClip> clips{};    // motions and material animations 0, 1, ...
   // Texture sets of the name without a model, after the models' own.
-  std::vector<std::vector<std::array<uint8_t, 4>>> texture_sets;
+  std::vector<std::vector<std::array<uint8_t, 4>>> texture_sets{};
 };
 
 // The layouts' groups, then the raw-data entries (type 9), when any, in

@@ -388,7 +388,9 @@ TEST_F(CommonWinTest, TheFingersSecondOutClipPlaysOnlyFromItsOwnSet) {
     const float frame = finger.GetModel(0)->GetFrame(0);
     EXPECT_EQ(finger.CloseAlt(), c.result);
     EXPECT_EQ(finger.GetCurrentClip(), c.after);
-    if (!c.result) EXPECT_EQ(finger.GetModel(0)->GetFrame(0), frame) << "nothing plays";
+    if (!c.result) {
+      EXPECT_EQ(finger.GetModel(0)->GetFrame(0), frame) << "nothing plays";
+    }
   }
   // Clip 0 hands over to its loop, 2.
   finger.ResetAnim();

@@ -151,7 +151,9 @@ class TutorialTest : public MessageWinTest {
     GetPointerState().Update();
     UpdateMenuInput();
     // The loader task finishes whatever was queued.
-    if (!IsLoaderIdle()) ASSERT_GE(StepUntilIdle(), 0);
+    if (!IsLoaderIdle()) {
+      ASSERT_GE(StepUntilIdle(), 0);
+    }
   }
 
   static void SystemPass() {

@@ -113,7 +113,9 @@ class TutorialGlTest : public qv::test::UiGlTest {
   std::vector<uint32_t> Step() {
     PollInputOnce();
     UpdateMenuInput();
-    if (!IsLoaderIdle()) EXPECT_GE(qv::test::StepUntilIdle(), 0);
+    if (!IsLoaderIdle()) {
+      EXPECT_GE(qv::test::StepUntilIdle(), 0);
+    }
     GetTutorialManager()->Move();
     BeginModelFrame(kBackground);
     GetTutorialManager()->Draw();

@@ -337,17 +337,17 @@ class LoadedCat {
     InputFile file;
     if (!file.Open(path, kMaxCatBytes, "a cat file's 32-bit offsets reach", error)) return false;
     std::vector<uint8_t> head(kCatHeadStartBytes, 0);
-    uint64_t headBytes = std::min<uint64_t>(file.size(), kCatHeadStartBytes);
-    if (!file.ReadAt(head.data(), headBytes, 0, error)) return false;
-    if (headBytes == kCatHeadStartBytes) {
+    uint64_t head_bytes = std::min<uint64_t>(file.size(), kCatHeadStartBytes);
+    if (!file.ReadAt(head.data(), head_bytes, 0, error)) return false;
+    if (head_bytes == kCatHeadStartBytes) {
       const uint64_t need = kCatHeadStartBytes + uint64_t{kCatHeadBytesPerGroup} * ReadLe32(&head[4]);
       if (need <= file.size()) {
         head.resize(need);
-        if (!file.ReadAt(&head[headBytes], need - headBytes, headBytes, error)) return false;
-        headBytes = need;
+        if (!file.ReadAt(&head[head_bytes], need - head_bytes, head_bytes, error)) return false;
+        head_bytes = need;
       }
     }
-    const char* fault = CatHeadError(head.data(), headBytes, file.size());
+    const char* fault = CatHeadError(head.data(), head_bytes, file.size());
     if (fault != nullptr) {
       *error = "'" + path + "' is not a valid cat file: " + fault;
       return false;
@@ -520,13 +520,13 @@ int WantedFnmEntries(const std::vector<uint8_t>& bytes) {
   const uint32_t width = ReadLe32(b + 8);
   const uint32_t extra = ReadLe32(b + 12);
   if (width == 0) return 0;
-  const size_t entryBytes = 4 * size_t{width} + kFnmEntryFixedBytes + extra;
+  const size_t entry_bytes = 4 * size_t{width} + kFnmEntryFixedBytes + extra;
   size_t at = kFnmHeaderBytes;
   int wanted = 0;
   for (uint32_t t = 0; t < tables; ++t) {
     const uint32_t entries = ReadLe32(b + at + width);
     at += width + 4;
-    for (uint32_t i = 0; i < entries; ++i, at += entryBytes) {
+    for (uint32_t i = 0; i < entries; ++i, at += entry_bytes) {
       const uint32_t flags = ReadLe32(b + at + 4 * size_t{width} + kFileDbPathBytes + extra);
       if ((flags & kFnmFlagSkip) == 0) ++wanted;
     }
@@ -534,7 +534,7 @@ int WantedFnmEntries(const std::vector<uint8_t>& bytes) {
   return wanted;
 }
 
-int FnmDump(const std::string& path, const char* contentId) {
+int FnmDump(const std::string& path, const char* content_id) {
   std::vector<uint8_t> bytes;
   std::string error;
   if (!ReadFile(path, kFileDbReadBufferBytes, "the game reads of a file-name file", &bytes, &error)) {
@@ -544,9 +544,10 @@ int FnmDump(const std::string& path, const char* contentId) {
     return Fail("'" + path + "' is not a valid file-name file: " + fault);
   }
   FileDbInit();
-  FileDbParse(bytes.data(), bytes.size(), contentId);
+  FileDbParse(bytes.data(), bytes.size(), content_id);
   // Paths are shown as the file has them, without the folder the game adds.
-  const size_t prefix = contentId != nullptr ? std::strlen(GetDlcFolder()) : std::strlen(GetDataFolder()) + 1;
+  const size_t prefix =
+      content_id != nullptr ? std::strlen(GetDlcFolder()) : std::strlen(GetDataFolder()) + 1;
   int kept = 0;
   for (int t = 0; t < FileDbTableCount(); ++t) kept += FileDbTableAt(t)->entries.Count();
   std::printf("%s: %d tables, %d of %d entries kept\n", path.c_str(), FileDbTableCount(), kept,
@@ -968,7 +969,7 @@ int MotionInfo(const std::string& path) {
     return Fail(error);
   }
   if (!InitMemoryArena()) return Fail("cannot reserve memory");
-  const bool isMotion = bytes.size() >= 4 && std::memcmp(bytes.data(), "rmo0", 4) == 0;
+  const bool is_motion = bytes.size() >= 4 && std::memcmp(bytes.data(), "rmo0", 4) == 0;
   std::vector<uint8_t> work = bytes;
   MotionBlock block;
   int status = 0;
@@ -977,17 +978,17 @@ int MotionInfo(const std::string& path) {
     CRcm camera;
     if (!RelocateMotionBody(&block, work.data(), work.size())) {
       status = Fail("'" + path + "' is not a valid motion file: an offset, count or index leaves the file");
-    } else if (isMotion && motion.MakeFromMemory(work.data(), work.size()) != 0) {
+    } else if (is_motion && motion.MakeFromMemory(work.data(), work.size()) != 0) {
       status = Fail("'" + path + "' is not a valid motion file: " +
                     (MotionU16(bytes.data() + 0x0A) != 0 ? "marked as already built"
                                                          : "joint names or bind table leave the file"));
-    } else if (!isMotion && !camera.Bind(work.data(), work.size(), nullptr, 0)) {
+    } else if (!is_motion && !camera.Bind(work.data(), work.size(), nullptr, 0)) {
       status = Fail("'" + path + "' is not a valid camera motion file: " +
                     (MotionU16(bytes.data() + 0x0A) == 0 ? "marked as bound (lens offset 0)"
                                                          : "the lens block leaves the file"));
     } else {
       std::printf("%s: %s, %s keys, %u takes, %u channels\n", path.c_str(),
-                  isMotion ? "motion" : "camera motion", block.floatKeys ? "float" : "compact",
+                  is_motion ? "motion" : "camera motion", block.floatKeys ? "float" : "compact",
                   block.takeCount, block.channelCount);
       for (uint32_t t = 0; t < block.takeCount; ++t) {
         const uint8_t* take = block.takes + size_t{t} * kMotionTakeBytes;
@@ -995,19 +996,19 @@ int MotionInfo(const std::string& path) {
                     static_cast<int16_t>(MotionU16(take)), static_cast<int16_t>(MotionU16(take + 2)),
                     ReadLe32(take + 4));
       }
-      const char* const cameraTracks[] = {"eye", "target", "lens"};
+      const char* const camera_tracks[] = {"eye", "target", "lens"};
       for (int j = 0; j < block.trackCount; ++j) {
-        if (isMotion) {
+        if (is_motion) {
           std::printf("  track %-3d 0x%08X  keys", j, motion.GetJointName(j));
         } else {
-          std::printf("  track %-3d %-8s    keys", j, j < 3 ? cameraTracks[j] : "-");
+          std::printf("  track %-3d %-8s    keys", j, j < 3 ? camera_tracks[j] : "-");
         }
         for (int k = 0; k < kMotionChannelsPerTrack; ++k) {
           std::printf("%s%u", k % 3 == 0 ? "  " : " ", ChannelKeyCount(block.TrackChannel(j, k)));
         }
         std::printf("\n");
       }
-      if (isMotion) {
+      if (is_motion) {
         std::printf("built: samples %d translation, %d rotation, %d scale; %s row starts\n",
                     motion.GetSampleCount(0), motion.GetSampleCount(1), motion.GetSampleCount(2),
                     motion.UsesWideRows() ? "32-bit" : "16-bit");

@@ -71,7 +71,9 @@ bool OsThread::Start(Entry entry, void* argument, size_t stack_size) {
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return false;
   if (stack_size != 0) {
-    if (stack_size < PTHREAD_STACK_MIN) stack_size = PTHREAD_STACK_MIN;
+    // glibc 2.34 and later make PTHREAD_STACK_MIN a call returning long.
+    const size_t min_stack = static_cast<size_t>(PTHREAD_STACK_MIN);
+    if (stack_size < min_stack) stack_size = min_stack;
     pthread_attr_setstacksize(&attr, stack_size);
   }
   int rc = pthread_create(&thread_, &attr, &OsThread::Trampoline, this);

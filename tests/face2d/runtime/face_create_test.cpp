@@ -252,7 +252,9 @@ TEST_F(FaceCreateTest, PositionSlotsFollowTheVersionRule) {
       EXPECT_EQ(table->count, c.shared ? 2 : 3);
       EXPECT_NE(table->key_map[131], table->key_map[k0]);  // mask bit 1
     }
-    if (c.no_slot_key >= 0) EXPECT_EQ(FaceKeyDisplacement(face, c.no_slot_key, nullptr), nullptr);
+    if (c.no_slot_key >= 0) {
+      EXPECT_EQ(FaceKeyDisplacement(face, c.no_slot_key, nullptr), nullptr);
+    }
     FaceDestroy(face);
     EXPECT_EQ(hooks.live.size(), held);
   }

@@ -103,8 +103,10 @@ TEST_F(DrawTest, EyeQuadsRecordTheirSlotsAndSitOnTheEyePoint) {
     EXPECT_FLOAT_EQ(port.draws[0].world[12], 4 * face->model_frame[2 * c.eye] - 2);
     EXPECT_FLOAT_EQ(port.draws[0].world[13], 4 * face->model_frame[2 * c.eye + 1] - 2);
     for (const auto& d : port.draws) EXPECT_EQ(d.tint[3], 0.75f);
-    if (c.eye == 1) EXPECT_EQ(port.draws[1].texture, Image(1));  // part 7
-    EXPECT_EQ(Current(), Identity());                            // restored
+    if (c.eye == 1) {
+      EXPECT_EQ(port.draws[1].texture, Image(1));
+    }                                  // part 7
+    EXPECT_EQ(Current(), Identity());  // restored
   }
   // A gaze moves quad 2 only.
   port.draws.clear();

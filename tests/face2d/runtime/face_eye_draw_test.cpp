@@ -233,7 +233,9 @@ TEST_F(EyeDrawTest, NullImageOrMissingMeshDrawsRecordsAndWritesNothing) {
   for (int s = 0; s < kFaceDrawItems; ++s) EXPECT_EQ(face->draw_slots.drawn[s], 0) << s;
   for (const auto& eye : face->eye_meshes) {
     for (Anim2DMesh* mesh : {eye.grids[0], eye.band, eye.line_strip}) {
-      if (mesh != nullptr) EXPECT_TRUE(mesh->xyz.empty());
+      if (mesh != nullptr) {
+        EXPECT_TRUE(mesh->xyz.empty());
+      }
     }
   }
 }

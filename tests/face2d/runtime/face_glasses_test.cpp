@@ -384,7 +384,9 @@ TEST_F(GlassesTest, PassesDrawOnlyWithTheirImageAndValue) {
         EXPECT_EQ(d.tint, (std::array<float, 4>{1, 1, 1, c.shine}));
         EXPECT_TRUE(d.mesh == g->outlines[0] || d.mesh == g->outlines[1]);
       }
-      if (d.texture == Token(4)) EXPECT_EQ(d.tint, (std::array<float, 4>{t[0], t[1], t[2], t[3]}));
+      if (d.texture == Token(4)) {
+        EXPECT_EQ(d.tint, (std::array<float, 4>{t[0], t[1], t[2], t[3]}));
+      }
     }
   }
 }

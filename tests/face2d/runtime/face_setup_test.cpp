@@ -216,7 +216,9 @@ class VariantTest : public SetupTest {
     FaceModelPlan plan = qv::test::EyeFacePlan();
     for (uint16_t id : {201, 221, 222, 241, 301}) plan.parts.push_back(TexPart(id, {0.1f, 0.2f, 0.3f, 0.4f}));
     FaceContext* face = Create(plan);
-    if (face != nullptr) EXPECT_EQ(FacePrepare(face), 1);
+    if (face != nullptr) {
+      EXPECT_EQ(FacePrepare(face), 1);
+    }
     return face;
   }
   static Anim2DMesh* VariantMesh(FaceContext* face, int32_t id) {
