@@ -1,7 +1,8 @@
 #pragma once
-// Keyboard and mouse: the devices, the calls the window procedure, start-up
-// and the frame pacing make, and the mouse as the game reads it. The pads,
-// the key bindings and the button masks are in input/input_pad.h.
+// Keyboard and mouse: the devices, the calls the window procedure and the
+// program's start-up and frame loop make, and the mouse as the game reads
+// it. The pads, the key bindings and the button masks are in
+// input/input_pad.h.
 //
 // All writers run on the window thread between task frames (message
 // handlers and the frame poll); the frame threads read the getters during
@@ -22,8 +23,9 @@ void OnWindowActivate(int activation);
 void OnNonClientMouse(uint32_t message);
 void OnMouseMove(int32_t x, int32_t y);
 
-// The once-a-frame input poll of the frame pacing: cursor snapshot, mouse,
-// block countdown, non-client countdown, pad.
+// The once-a-frame input poll of the frame loop, between the present and
+// the pacing: cursor snapshot, mouse, block countdown, non-client
+// countdown, pad.
 void PollInputOnce();
 
 // One mouse button's frame: the frame's relative motion, the cursor at the
