@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Set-up, then the whole test suite: a Debug build with AddressSanitizer and
 # UndefinedBehaviorSanitizer of everything, and a ThreadSanitizer build of
-# the engine core's threading tests. Exits non-zero on any failure; ends
-# with the time of each stage, the slowest test binaries and the compile
-# cache's hit rate.
+# the engine core's threading tests; both treat a compiler warning as an
+# error. Exits non-zero on any failure; ends with the time of each stage,
+# the slowest test binaries and the compile cache's hit rate.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -36,7 +36,7 @@ status=0
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 # The benchmarks are built (not run) so that a change that breaks them fails.
 cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCHMARKS=ON >/dev/null
+  -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCHMARKS=ON -DQV_WERROR=ON >/dev/null
 stage "configure (asan)"
 cmake --build "$root/build/asan" -j "$jobs"
 stage "build (asan)"
@@ -48,7 +48,7 @@ stage "tests (asan)"
 if [ "$status" -eq 0 ]; then
   echo "== ThreadSanitizer build of the engine core's threading tests"
   cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DQV_SANITIZE=thread -DQV_CORE_ONLY=ON >/dev/null
+    -DQV_SANITIZE=thread -DQV_CORE_ONLY=ON -DQV_WERROR=ON >/dev/null
   cmake --build "$root/build/tsan" -j "$jobs"
   rm -rf "$root/build/tsan/test-results"
   (cd "$root/build/tsan" && ctest -L threads --output-on-failure --test-output-size-failed 4000000 -j "$jobs") ||

@@ -66,10 +66,13 @@ void ListFolder() {
   closedir(dir);
   // In name order, so the files merge the same way on every run.
   std::sort(names.begin(), names.end());
+  // A copy: the compiler cannot tell the folder apart from the paths written
+  // into the same list.
+  const std::string folder = g_list.folder;
   for (const std::string& name : names) {
     if (g_list.count >= kListedFileCapacity) break;
     ListedFile& f = g_list.files[g_list.count];
-    const int n = std::snprintf(f.path, sizeof f.path, "%s%s", g_list.folder, name.c_str());
+    const int n = std::snprintf(f.path, sizeof f.path, "%s%s", folder.c_str(), name.c_str());
     // A path that does not fit would name another file.
     if (n < 0 || n >= static_cast<int>(sizeof f.path)) continue;
     struct stat st {};

@@ -353,8 +353,9 @@ const char* SoundGetCueName(int bank_index, int cue_index) {
       qv::audio::AudioResult::kOk) {
     return nullptr;
   }
-  std::strncpy(s.cueName, props.name, sizeof s.cueName - 1);
-  s.cueName[sizeof s.cueName - 1] = '\0';
+  const size_t length = strnlen(props.name, sizeof s.cueName - 1);
+  std::memcpy(s.cueName, props.name, length);
+  s.cueName[length] = '\0';
   return s.cueName;
 }
 

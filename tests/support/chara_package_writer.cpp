@@ -313,7 +313,8 @@ std::vector<CraftedCharaEntry> CraftedCharaPackages() {
   add("sixteen_hair_variants", hairs);
   CharaLabelPlan bones = good;
   RmdPlan big = TexturedQuadPlan();
-  for (int b = 0; b < 400; ++b) big.bones.push_back({"b" + std::to_string(b), {0, 0, 0}, b - 1});
+  for (int b = 0; b < 400; ++b)
+    big.bones.push_back({std::string("b").append(std::to_string(b)), {0, 0, 0}, b - 1});
   bones.models.push_back({"BODY", big, 1});
   add("body_of_400_bones", bones);
   CharaLabelPlan no_textures = good;

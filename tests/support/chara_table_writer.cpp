@@ -10,8 +10,9 @@ using Bytes = std::vector<uint8_t>;
 
 template <class T>
 void Append(Bytes* out, T value) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&value);
-  out->insert(out->end(), p, p + sizeof value);
+  const size_t at = out->size();
+  out->resize(at + sizeof value);
+  std::memcpy(out->data() + at, &value, sizeof value);
 }
 
 template <class RowPlan, class WriteRow>

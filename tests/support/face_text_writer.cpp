@@ -30,8 +30,10 @@ std::string BuildFaceAnimText(const FaceAnimTextPlan& plan) {
     out += Number(layer.weight) + nl;
     for (const FaceControlPointPlan& p : layer.points) {
       out += std::to_string(p.mask);
-      for (float v : {p.centre_x, p.centre_y, p.move_x, p.move_y, p.radius_x, p.radius_y, p.rotation})
-        out += " " + Number(v);
+      for (float v : {p.centre_x, p.centre_y, p.move_x, p.move_y, p.radius_x, p.radius_y, p.rotation}) {
+        out += ' ';
+        out += Number(v);
+      }
       out += nl;
     }
   }

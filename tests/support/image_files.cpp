@@ -53,6 +53,7 @@ std::vector<uint8_t> MakeGreyTga(int width, int height, const std::vector<uint8_
   out[15] = static_cast<uint8_t>(height >> 8);
   out[16] = 8;
   out[17] = 0x20;  // rows top first
+  out.reserve(out.size() + grey.size());
   out.insert(out.end(), grey.begin(), grey.end());
   return out;
 }
@@ -82,6 +83,7 @@ std::vector<uint8_t> MakeDds(int width, int height, int mip_levels, const char* 
     put(104, bits == 32 ? 0xFF000000u : 0);
   }
   put(108, 0x1000);
+  out.reserve(out.size() + levels.size());
   out.insert(out.end(), levels.begin(), levels.end());
   return out;
 }

@@ -101,6 +101,7 @@ std::vector<uint8_t> LoadingPictureFile(int character) {
   for (int variant = 0; variant < 2; ++variant) {
     const std::array<uint8_t, 4> c = LoadingPictureColour(character, variant);
     std::vector<uint8_t> rgba;
+    rgba.reserve(4 * c.size());
     for (int i = 0; i < 4; ++i) rgba.insert(rgba.end(), c.begin(), c.end());
     images.push_back(MakePng(2, 2, rgba));
   }

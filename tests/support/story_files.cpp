@@ -146,6 +146,7 @@ std::vector<uint8_t> BuildLipSyncEntry(uint32_t samples_per_second, const std::v
   bytes[34] = 8;
   std::memcpy(bytes.data() + 36, "data", 4);
   PutU32(&bytes, 40, count);
+  bytes.reserve(bytes.size() + samples.size());
   bytes.insert(bytes.end(), samples.begin(), samples.end());
   return bytes;
 }

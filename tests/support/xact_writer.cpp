@@ -384,6 +384,7 @@ std::vector<uint8_t> SineWave(float hertz, uint32_t rate, uint32_t samples, floa
 std::vector<uint8_t> GlobalSettingsFile(const std::vector<uint8_t>& xgs, uint32_t categories) {
   std::vector<uint8_t> out(16, 0);
   Put32(&out, 4, categories);
+  out.reserve(out.size() + xgs.size());
   out.insert(out.end(), xgs.begin(), xgs.end());
   return out;
 }
@@ -397,6 +398,7 @@ std::vector<uint8_t> BankFile(const std::vector<uint8_t>& xsb, const std::vector
   std::vector<uint8_t> out(16, 0);
   Put32(&out, 0, 16);
   Put32(&out, 4, static_cast<uint32_t>(xsb.size()));
+  out.reserve(out.size() + xsb.size());
   out.insert(out.end(), xsb.begin(), xsb.end());
   // The wave bank starts on a 16-byte boundary, as bank files place it.
   while (out.size() % 16 != 0) out.push_back(0);

@@ -330,7 +330,7 @@ class PrecomputedCopy {
     if (into == nullptr) room = 0;
     const int64_t kept = n < room ? n : room;
     for (int64_t i = 0; i < kept; ++i) {
-      uint32_t w;
+      uint32_t w = 0;
       Word(&w);
       std::memcpy(&into[i], &w, 4);
     }

@@ -419,7 +419,9 @@ class BodyReader {
         words[21] = file[20];
       }
       cursor_.Skip(96 - (version_ >= 36 ? 88 : 84));
-      std::memcpy(&face_->idle_settings, words, sizeof(words));
+      FaceIdleSettings settings;
+      std::memcpy(&settings, words, sizeof(words));
+      face_->idle_settings = settings;
       if (swapped_) FaceSwapIdleSettings(&face_->idle_settings);
     }
     if (version_ >= 8) {
