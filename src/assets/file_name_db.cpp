@@ -82,9 +82,10 @@ FileNameTable::FileNameTable(const FileNameTable& other) : nameHash(other.nameHa
 }
 
 void FileDbInit() {
-  if (g_db.pool.Base() != nullptr) FileDbTerm();
+  // A database started again keeps its block and is emptied in place.
+  void* block = g_db.pool.Base();
   g_db.pool.Init();
-  void* block = AlignedMalloc(static_cast<size_t>(kPoolBytes), 16);
+  if (block == nullptr) block = AlignedMalloc(static_cast<size_t>(kPoolBytes), 16);
   g_db.tables.Init();
   g_db.used = 0;
   g_db.readBuffer = nullptr;

@@ -53,7 +53,8 @@ struct FileNameTable {
   FileNameTable& operator=(const FileNameTable&) = delete;
 };
 
-// Takes the database's block and empties it; run when the game flow starts.
+// Takes the database's block (or keeps the one it has) and empties it; run
+// when the game flow starts.
 void FileDbInit();
 // Gives the block back and forgets everything.
 void FileDbTerm();

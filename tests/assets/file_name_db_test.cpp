@@ -254,6 +254,34 @@ TEST_F(FileDbTest, StoresDropWhatDoesNotFit) {
   EXPECT_EQ(FileDbNewEntry(), nullptr);
 }
 
+// Started again without a stop, the database keeps its block (the read
+// buffer stays where it was) and is empty: no table, no entry, a zeroed
+// read buffer, and the whole store and table list to fill again.
+TEST_F(FileDbTest, ASecondStartEmptiesTheDatabaseInItsOwnBlock) {
+  auto* buffer = static_cast<uint8_t*>(FileDbReadBuffer(nullptr));
+  ASSERT_NE(buffer, nullptr);
+  buffer[0] = buffer[kFileDbReadBufferBytes - 1] = 0x5A;
+  FnmPlan plan;
+  plan.tables = {FnmTable{"UI", {Entry("A", "", "a.cat"), Entry("B", "", "b.cat")}}};
+  ASSERT_TRUE(Parse(plan));
+
+  FileDbInit();
+  EXPECT_EQ(FileDbTableCount(), 0);
+  EXPECT_EQ(FileDbUsedEntries(), 0);
+  EXPECT_EQ(FindFilePath("UI", "A", nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(FileDbReadBuffer(nullptr), buffer);
+  EXPECT_EQ(buffer[0], 0);
+  EXPECT_EQ(buffer[kFileDbReadBufferBytes - 1], 0);
+
+  FnmPlan many;
+  for (int t = 0; t < kFileDbMaxTables; ++t) {
+    many.tables.push_back(FnmTable{"T" + std::to_string(t), {Entry("K", "", "x.cat")}});
+  }
+  ASSERT_TRUE(Parse(many));
+  EXPECT_EQ(FileDbTableCount(), kFileDbMaxTables);
+  EXPECT_NE(FindFilePath("T106", "K", nullptr, nullptr, 0), nullptr);
+}
+
 TEST_F(FileDbTest, ContentPackFilesAreReadByAPlainId) {
   CFileIO::Init();
   FnmPlan plan;

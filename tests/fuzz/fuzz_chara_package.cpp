@@ -5,8 +5,10 @@
 // loader stays inside the buffer, reports no more than it holds, a kept
 // "BREAK" table has at most three stages, the level entry grants each
 // equipment effect at most once, and the character draws at every stage.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "chara/playable_character.h"
@@ -24,11 +26,16 @@ constexpr uint8_t kGuard = 0xA5;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = SetupCharaFuzz(kArea, kAreaBytes);
   if (!ready || size > kAreaBytes / 4) return 0;
+  // The work buffer and the character's memory are taken once: both are
+  // large, and taking them anew for every input cost more than the load.
+  const auto room = static_cast<size_t>(GetPlayableCharacterMemorySize());
+  static std::vector<uint8_t> buffer(room + kGuardBytes);
+  static void* storage =
+      ::operator new (sizeof(CPlayableCharacter), std::align_val_t{alignof(CPlayableCharacter)});
   CCatAsset cat;
   if (LoadFuzzCat(&cat, kArea, data, size, {"MODEL"})) {
-    const auto room = static_cast<size_t>(GetPlayableCharacterMemorySize());
-    std::vector<uint8_t> buffer(room + kGuardBytes, kGuard);
-    auto* c = new CPlayableCharacter;
+    std::fill(buffer.begin(), buffer.end(), kGuard);
+    auto* c = new (storage) CPlayableCharacter;
     c->Reset();
     c->pCatAsset = &cat;
     c->LoadCharacterModelParts();
@@ -55,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       c->Draw(identity, identity);
     }
     c->Release();
-    delete c;
+    c->~CPlayableCharacter();
   }
   cat.Release();
   return 0;

@@ -5,7 +5,9 @@
 // restarted: whatever the records say, the pools stay within 500 nodes and
 // links, every link joins nodes in use, a parent comes before its child
 // and no entry table holds more than 120 entries.
+#include <algorithm>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "chara/playable_character.h"
@@ -37,10 +39,15 @@ void CheckPools(const CPlayPhysics& p) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = SetupCharaFuzz(kArea, kAreaBytes);
   if (!ready || size > kAreaBytes / 8) return 0;
+  // The work buffer and the character's memory are taken once: both are
+  // large, and taking them anew for every input cost more than the load.
+  static std::vector<uint8_t> buffer(static_cast<size_t>(GetPlayableCharacterMemorySize()));
+  static void* storage =
+      ::operator new (sizeof(CPlayableCharacter), std::align_val_t{alignof(CPlayableCharacter)});
   CCatAsset cat;
   if (LoadFuzzCat(&cat, kArea, data, size, {"MODEL", "COS"})) {
-    std::vector<uint8_t> buffer(static_cast<size_t>(GetPlayableCharacterMemorySize()));
-    auto* c = new CPlayableCharacter;
+    std::fill(buffer.begin(), buffer.end(), uint8_t{0});
+    auto* c = new (storage) CPlayableCharacter;
     c->Reset();
     c->pCatAsset = &cat;
     c->LoadCharacterModelParts();
@@ -59,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c->ResetPhysicsPose(1);
     CheckPools(c->physics);
     c->Release();
-    delete c;
+    c->~CPlayableCharacter();
   }
   cat.Release();
   return 0;

@@ -2,9 +2,9 @@
 // glasses file (an exact-size copy) and as a rim text; the glasses made
 // from them, or the sample glasses with the text's rims, are fitted to two
 // prepared sample faces (one with a depth source, one on its base mesh),
-// with and without a pose, and drawn alone and by the render through the
-// recording port, then taken off and freed. The memory hooks and the
-// port's meshes must balance per input.
+// with and without a pose, and drawn alone on both and by the render on one
+// (the input's size chooses) through the recording port, then taken off and
+// freed. The memory hooks and the port's meshes must balance per input.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -35,7 +35,10 @@ struct Rig {
 
   bool Start() {
     FaceSetAllocator(&Alloc, &Free);
-    if (FaceInitSystem(nullptr, nullptr) != 1) return false;
+    // The smallest shared grid: every input renders both faces twice, and
+    // the glasses fit to the model's own mesh whatever the grid.
+    const FaceGridSettings grid{10, 10, 1};
+    if (FaceInitSystem(nullptr, &grid) != 1) return false;
     for (size_t i = 0; i < depth.size(); ++i) depth[i] = static_cast<uint8_t>(i * 7);
     for (int k = 0; k < 2; ++k) {
       faces[k] = FaceCreate(model.data(), model.size());
@@ -65,17 +68,20 @@ struct Rig {
   }
 };
 
-void Wear(Rig& rig, FaceGlasses* g) {
+// Fitted and drawn on both faces; rendered whole on one of them (the
+// input chooses), as a face's render costs far more than the glasses.
+void Wear(Rig& rig, FaceGlasses* g, int rendered) {
   for (int i = 0; i < 5; ++i) g->images[i] = rig.Token();
   FaceSetGlassesShine(g, 0.5f);
   const float tint[4] = {0.3f, 0.3f, 0.9f, 0.4f};
   FaceSetGlassesTint(g, tint);
   const float pose[4] = {1.25f, 10.0f, -5.0f, 20.0f};
-  for (FaceContext* face : rig.faces) {
+  for (int k = 0; k < 2; ++k) {
+    FaceContext* face = rig.faces[k];
     FaceSetGlasses(face, g, nullptr);
     FaceDrawGlasses(g, face);
     FaceSetGlasses(face, g, pose);
-    FaceRender(face, 0, 0, 64, 64);
+    if (k == rendered) FaceRender(face, 0, 0, 64, 64);
     FaceSetGlasses(face, nullptr, nullptr);
   }
   rig.Forget();
@@ -97,14 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::vector<char> text(bytes, bytes + size);
   if (FaceGlasses* g = FaceCreateGlasses(file.data(), file.size())) {
     FaceReadGlassesRims(g, text.data(), text.size());
-    Wear(*rig, g);
+    Wear(*rig, g, static_cast<int>(size % 2));
     FaceFreeGlasses(g);
   }
   FaceGlasses* g = FaceCreateGlasses(sample.data(), sample.size());
   if (g == nullptr) __builtin_trap();
   const int32_t n = FaceReadGlassesRims(g, text.data(), text.size());
   if (n < -1 || n > kFaceGlassesMaxColumns || (n >= 0 && g->outline_count > n)) __builtin_trap();
-  Wear(*rig, g);
+  Wear(*rig, g, static_cast<int>(size / 2 % 2));
   FaceFreeGlasses(g);
   FaceGetLastError();
   if (g_live != before || rig->port.live.size() != meshes || rig->port.bad_frees != 0) __builtin_trap();

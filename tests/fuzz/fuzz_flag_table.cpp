@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)GetFlagKindByHash(row->name_hash);
   }
   for (int bank = -1; bank < 5; ++bank) {
-    for (int n = 0; n < CountFlagDefinitions(bank) && n < 64; ++n) {
+    // Counted once: each count walks the whole table.
+    const int in_bank = CountFlagDefinitions(bank);
+    for (int n = 0; n < in_bank && n < 64; ++n) {
       if (GetFlagDefinition(n, bank) == nullptr) __builtin_trap();
     }
   }

@@ -47,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  FileDbTerm();
+  // The next input's FileDbInit empties the database in its own block.
   return 0;
 }
