@@ -62,6 +62,25 @@ case "$case_name" in
     expect_modes "1 8 2 "
     cmp -s first.dat "$sys" || fail "the second run changed the system file"
     ;;
+  refused-system-file)
+    # A system file the read refuses is kept aside whole with the check
+    # named, and the defaults are written in its place; the run after that
+    # reads them and says nothing.
+    make_data
+    run "$bin" --headless --frames $frames
+    expect_rc 0
+    printf '\x65\x00\x00\x00' | dd of="$sys" bs=1 seek=32768 conv=notrunc status=none
+    cp "$sys" refused.dat
+    run "$bin" --headless --frames $frames --trace-modes
+    expect_rc 0
+    expect_modes "1 8 2 "
+    expect_err "the system file savedata/zov_sys01.dat was refused (its block version is 101, not 100); kept as savedata/zov_sys01.dat.bad"
+    cmp -s refused.dat "$sys.bad" || fail "the refused file was not kept whole"
+    [ "$(stat -c %s "$sys")" -eq 65536 ] || fail "no new system file"
+    run "$bin" --headless --frames $frames
+    expect_rc 0
+    grep -q "refused" "$work/err" && fail "the new file was refused"
+    ;;
   stops)
     # Each broken folder: WHAT TO BREAK | WHAT STDERR NAMES. The run ends
     # with 1 long before its frames are up, with one error box.
