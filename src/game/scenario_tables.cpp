@@ -244,6 +244,8 @@ void LoadScenarioData() {
 
 void ReleaseScenarioData() {
   ScenarioStore& s = Store();
+  // The flag table points into the asset as the other three do.
+  LoadFlagTable(nullptr, 0);
   if (s.asset_ready) s.asset.Release();
   s.asset_ready = false;
   s.events = s.quests = s.quest_events = Table{};

@@ -408,6 +408,35 @@ TEST_F(ScenarioTablesTest, TextsAndArraysAreReadWithinTheirFields) {
   EXPECT_EQ(QuestEventNoFollow(GetQuestEvent(0)), 0);
 }
 
+TEST_F(ScenarioTablesTest, ReleaseEmptiesAllFourTables) {
+  // Installed by hand: the installed scenario's end would empty the flag
+  // store itself.
+  auto tables = qv::test::BuildScenarioTables(
+      {{{kBit, kBankGame, "ev_a"}}, {Event("ev_a", 1, 0)}, {Quest("q_a", 1)}, {{"q_a", 1, 1}}});
+  for (auto& [name, bytes] : tables) {
+    const auto size = static_cast<int32_t>(bytes.size());
+    if (name == "FLAG") LoadFlagTable(bytes.data(), size);
+    if (name == "EVENT") {
+      ASSERT_TRUE(SetEventTable(bytes.data(), size));
+    }
+    if (name == "QUEST") {
+      ASSERT_TRUE(SetQuestTable(bytes.data(), size));
+    }
+    if (name == "QUEST_EV") {
+      ASSERT_TRUE(SetQuestEventTable(bytes.data(), size));
+    }
+  }
+  ASSERT_TRUE(IsFlagDefined("ev_a"));
+  ASSERT_EQ(GetEventCount() + GetQuestCount() + GetQuestEventCount(), 3);
+
+  ReleaseScenarioData();
+  EXPECT_FALSE(IsFlagDefined("ev_a"));
+  EXPECT_EQ(CountFlagDefinitions(-1), 0);
+  EXPECT_EQ(GetEventCount(), 0);
+  EXPECT_EQ(GetQuestCount(), 0);
+  EXPECT_EQ(GetQuestEventCount(), 0);
+}
+
 TEST_F(ScenarioTablesTest, NothingIsFoundBeforeTheTablesAreLoaded) {
   const std::vector<uint32_t> mask = Mask({0, 1, 2, 3, 4, 5, 6});
   EXPECT_EQ(PickEvent(mask.data(), -1), nullptr);
