@@ -314,6 +314,9 @@ struct FaceContext {
   // the working tables and keeps no pointer into the model image.
   int32_t precomputed;
 
+  // 1 once FacePrepare has begun: a face is prepared once.
+  int32_t prepare_begun;
+
   // Meshes of preparation (the drawing port's).
   Anim2DMesh* base_mesh;
   Anim2DMesh* key2_mesh;
