@@ -111,6 +111,25 @@ TEST_F(ScenarioTablesTest, EqualLeadingEventsAreChosenEvenly) {
   for (int n : {a, b, c}) EXPECT_NEAR(n, 1000, 100);
 }
 
+TEST_F(ScenarioTablesTest, EveryPickDrawsOnceFromTheGenerator) {
+  const InstalledScenario scenario(
+      {{}, {Event("lead", 4, 1), Event("later", 4, 2), Event("x", 5, 0), Event("y", 5, 0)}, {}, {}});
+  const struct {
+    const char* what;
+    int timing;
+  } cases[] = {{"one event leads", 4}, {"two events lead", 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint32_t> mask = Mask({c.timing});
+    GetGameRandom()->SetSeed(777);
+    GetGameRandom()->RangeInt(0, 1000);
+    const int32_t second = GetGameRandom()->RangeInt(0, 1000);
+    GetGameRandom()->SetSeed(777);
+    ASSERT_NE(Picked(mask), "(none)");
+    EXPECT_EQ(GetGameRandom()->RangeInt(0, 1000), second);
+  }
+}
+
 TEST_F(ScenarioTablesTest, OnceAndTheConditionListsDecideEligibility) {
   EventRowPlan pair5 = Event("ev_pair5", 2, 0);
   pair5.conditions[0] = {"gate", "ON"};   // fails
