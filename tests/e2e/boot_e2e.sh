@@ -114,6 +114,9 @@ TABLE
       make_data
       case "$how" in
         no-voice-bank) rm data/sound/SYS_VOICE.acb ;;
+        no-banks)
+          make_data --without SOUND/BGM --without SOUND/SYSTEM --without SOUND/SYS_VOICE \
+            --without SOUND/SYS_VOICEen ;;
         without-*) make_data --without "${how#without-}" ;;
       esac
       run "$bin" --headless --frames $frames --trace-modes
@@ -123,6 +126,7 @@ TABLE
       grep -q GameError "$work/err" && fail "$how: an error box was shown"
     done <<'TABLE'
 no-voice-bank|the sound bank "SYS_VOICE" did not load
+no-banks|the sound bank "BGM" is not in the file-name files
 without-SOUND/SYS_VOICEen|the sound bank "SYS_VOICEen" is not in the file-name files
 without-TEXT/JIMAKU|"TEXT" / "JIMAKU" (not in the file-name files): no subtitles
 without-MENU/RECT|"MENU" / "RECT" (not in the file-name files): no pointer rectangles

@@ -314,6 +314,24 @@ TEST_F(ScenarioTablesTest, QuestsOpenOnTheirListsOrOnPairFiveAlone) {
   EXPECT_FALSE(IsQuestEventCategory3(0));
 }
 
+// Without pair 5 list C is empty: it never opens a quest on its own.
+TEST_F(ScenarioTablesTest, AnEmptyListCOpensNoQuest) {
+  QuestEventRowPlan failing{"q_fail", 1, 1};
+  QuestEventRowPlan holding{"q_hold", 1, 1};
+  for (int p = 0; p < 4; ++p) {
+    failing.conditions[p] = {"gate", "ON"};
+    holding.conditions[p] = {"other", "ON"};
+  }
+  std::vector<FlagRowPlan> flags = {{kBit, kBankGame, "gate"}, {kBit, kBankGame, "other"}};
+  for (const char* q : {"q_fail", "q_hold"}) flags.push_back({kBit, kBankGame, std::string("Op_") + q});
+  const InstalledScenario scenario({flags, {}, {}, {failing, holding}});
+  SetFlagValue("other", 1);
+
+  UpdateQuestOpenFlags();
+  EXPECT_FALSE(IsFlagSet("Op_q_fail"));
+  EXPECT_TRUE(IsFlagSet("Op_q_hold"));
+}
+
 TEST_F(ScenarioTablesTest, NoNoticeIsAddedOnceAHundredArePending) {
   std::vector<FlagRowPlan> flags = {{kBit, kBankGame, "Op_q_x"}, {kBit, kBankGame, "DUNGEON01"}};
   const InstalledScenario scenario({flags, {}, {Quest("q_x", 1)}, {{"q_x", 1, 1}}});
