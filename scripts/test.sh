@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Set-up, then the whole test suite: a Debug build with AddressSanitizer and
 # UndefinedBehaviorSanitizer of everything, and a ThreadSanitizer build of
-# the engine core's threading tests; both treat a compiler warning as an
-# error. Exits non-zero on any failure; ends with the time of each stage,
-# the slowest test binaries and the compile cache's hit rate.
+# the tests labelled threads; both treat a compiler warning as an error.
+# Exits non-zero on any failure; ends with the time of each stage, the
+# slowest test binaries and the compile cache's hit rate.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -46,10 +46,14 @@ rm -rf "$root/build/asan/test-results" "$root/build/tsan/test-results"
 stage "tests (asan)"
 
 if [ "$status" -eq 0 ]; then
-  echo "== ThreadSanitizer build of the engine core's threading tests"
+  echo "== ThreadSanitizer build of the tests labelled threads"
   cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DQV_SANITIZE=thread -DQV_CORE_ONLY=ON -DQV_WERROR=ON >/dev/null
-  cmake --build "$root/build/tsan" -j "$jobs"
+    -DQV_SANITIZE=thread -DQV_CORE_ONLY=OFF -DQV_WERROR=ON >/dev/null
+  # Only those tests' binaries, with every library they link.
+  mapfile -t tsan_targets < <(cd "$root/build/tsan" && ctest -L threads --show-only=json-v1 |
+    python3 -c 'import json, os, sys
+print("\n".join(sorted({os.path.basename(t["command"][1]) for t in json.load(sys.stdin)["tests"]})))')
+  cmake --build "$root/build/tsan" -j "$jobs" --target "${tsan_targets[@]}"
   rm -rf "$root/build/tsan/test-results"
   (cd "$root/build/tsan" && ctest -L threads --output-on-failure --test-output-size-failed 4000000 -j "$jobs") ||
     status=1

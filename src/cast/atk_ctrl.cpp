@@ -5,6 +5,7 @@
 
 #include "cast/attack.h"
 #include "cast/attack_hooks.h"
+#include "cast/damage_ctrl.h"
 #include "cast/game_speed.h"
 #include "cast/projectile.h"
 #include "system/block_pool.h"
@@ -36,6 +37,12 @@ void CAtkCtrl::ClearOwnFields() {
 
 void CAtkCtrl::FreePool() {
   if (pool_ == nullptr) return;
+  // Nothing may point into the pool once it is gone: the projectiles that
+  // carry its attacks (and the owner's others) end, and the targets'
+  // records of its attacks are dropped.
+  EndProjectilesOfController(this);
+  if (owner_character_ != nullptr) EndProjectilesOfOwner(owner_character_);
+  CDamageCtrl::DropRecordsWithin(pool_, pool_ + capacity_);
   for (int i = 0; i < capacity_; ++i) pool_[i].~CAtkObj();
   MemoryMapFree(kCastPool, pool_);
   pool_ = nullptr;

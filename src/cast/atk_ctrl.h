@@ -32,7 +32,10 @@ class CAtkCtrl : public CCasts {
   void Create(int capacity, CCast** ignored, int ignored2) override;
   void Create(int capacity) { Create(capacity, nullptr, 0); }
   // The pool goes back to pool 2 (the attacks are not released one by
-  // one), then the table.
+  // one), then the table. Before the pool goes, the projectiles fired
+  // through this controller and those of its owner character end, and
+  // every damage controller drops its records of the pool's attacks; a
+  // Create over an earlier pool does the same.
   void Release() override;
   // The combo timer (its step scaled by the game speed) and the best
   // combo; attacks that ended leave the table; then each attack's update.

@@ -279,6 +279,15 @@ int32_t* CCast::GetBoneMap(int entry) const { return VariantZero(Entry(entry), &
 
 void CCast::LoadModel(const CastModelParams& params) { LoadModelEx(params, nullptr, 0, nullptr); }
 
+int CCast::GetModelWorkBytes(const CastModelParams& params) {
+  if (params.model == nullptr) return 0;
+  const int bones = params.model->GetBoneCount();
+  const int samples = params.option_flag != 0 ? params.override_capacity : 0;
+  int bytes = ModelInstance::WorkBytes(bones, samples);
+  if (bones > 0) bytes += static_cast<int>(Align16(4 * static_cast<size_t>(bones)) + 2 * Align16(bones));
+  return bytes;
+}
+
 void CCast::LoadModelEx(const CastModelParams& params, int* used, int variant, ModelInstance* share_with) {
   uint8_t* const start = params.work_buffer;
   uint8_t* const limit = start != nullptr ? start + (params.work_size > 0 ? params.work_size : 0) : nullptr;

@@ -190,6 +190,10 @@ class CCast {
   // Fills one variant of params.entry; with a work buffer and `used`,
   // reports the bytes of the buffer consumed so the next model follows.
   void LoadModelEx(const CastModelParams& params, int* used, int variant, ModelInstance* share_with);
+  // The bytes LoadModelEx takes from a 16-aligned work buffer for the
+  // params' model when it shares nothing: the instance's arrays, then the
+  // bone tables. 0 without a model.
+  static int GetModelWorkBytes(const CastModelParams& params);
   void ReleaseModelEntry(int entry);
   void AttachMeshGroupTables(int entry, int map_size, int visibility_size, uint8_t* buffer, int ignored,
                              int* used);

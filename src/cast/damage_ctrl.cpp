@@ -1,6 +1,9 @@
 #include "cast/damage_ctrl.h"
 
+#include <cstdint>
 #include <initializer_list>
+#include <mutex>
+#include <vector>
 
 #include "cast/attack.h"
 #include "system/frame_time.h"
@@ -10,11 +13,48 @@ namespace {
 constexpr int kPartyKind = 0;
 constexpr int kRecordWhileAlive = 2;
 
+// Every damage controller that exists, so that a freed attack pool can take
+// its records out of all of them. Controllers are made and destroyed on
+// several threads (stage and character loads); the list is locked.
+struct Registry {
+  std::mutex mutex;
+  std::vector<CDamageCtrl*> controllers;
+};
+
+// Never destroyed: controllers of static storage outlive any other static.
+Registry& GetRegistry() {
+  static Registry* registry = new Registry;
+  return *registry;
+}
+
 }  // namespace
 
-CDamageCtrl::CDamageCtrl() { StopTimers(); }
+CDamageCtrl::CDamageCtrl() {
+  StopTimers();
+  Registry& r = GetRegistry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.controllers.push_back(this);
+}
 
-CDamageCtrl::~CDamageCtrl() { StopTimers(); }
+CDamageCtrl::~CDamageCtrl() {
+  StopTimers();
+  Registry& r = GetRegistry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  std::erase(r.controllers, this);
+}
+
+void CDamageCtrl::DropRecordsWithin(const CAtkObj* begin, const CAtkObj* end) {
+  const auto first = reinterpret_cast<uintptr_t>(begin);
+  const auto last = reinterpret_cast<uintptr_t>(end);
+  Registry& r = GetRegistry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  for (CDamageCtrl* c : r.controllers) {
+    for (int i = 0; i < c->capacity_; ++i) {
+      const auto at = reinterpret_cast<uintptr_t>(static_cast<const CAtkObj*>(c->table_[i]));
+      if (at != 0 && at >= first && at < last) c->Unregister(i);
+    }
+  }
+}
 
 void CDamageCtrl::StopTimers() {
   for (int i = 0; i < kTimerCount; ++i) timers_a_[i] = timers_b_[i] = 0.0f;

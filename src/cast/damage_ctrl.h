@@ -41,6 +41,10 @@ class CDamageCtrl : public CCasts {
   // Starts the guard timer of an attacker index; nothing outside 0..3.
   void SetTimerB(int index, float time);
 
+  // Drops, from every damage controller that exists, the records of attack
+  // objects in [begin, end): an attack pool about to be freed.
+  static void DropRecordsWithin(const CAtkObj* begin, const CAtkObj* end);
+
  private:
   void StopTimers();
   bool MayStay(const CAtkObj& attack) const;

@@ -539,6 +539,13 @@ void Projectile::EndIfOwner(const CCharacter* character) {
   active = false;
 }
 
+void Projectile::EndIfController(const CAtkCtrl* controller) {
+  if (attack_ctrl != controller) return;
+  StopEffect();
+  EndAttack();
+  active = false;
+}
+
 void Projectile::StopEffect() {
   if (effect_handle >= 0) GetProjectileHooks().stop_effect_now(effect_handle, kEffectStopAtOnce);
   effect_handle = -1;
@@ -711,6 +718,11 @@ void CountProjectileHits(const CAtkObj* attack) {
 void EndProjectilesOfOwner(CCharacter* owner) {
   if (g_block == nullptr || g_count == 0) return;
   WalkActive([owner](Projectile& p) { p.EndIfOwner(owner); });
+}
+
+void EndProjectilesOfController(const CAtkCtrl* controller) {
+  if (g_block == nullptr || g_count == 0 || controller == nullptr) return;
+  WalkActive([controller](Projectile& p) { p.EndIfController(controller); });
 }
 
 Projectile* GetProjectileRecord(int i) {

@@ -206,6 +206,7 @@ struct alignas(16) Projectile {
   void StartSecondStage(const Float4* rotation);
   void UpdateEffect();
   void EndIfOwner(const CCharacter* character);
+  void EndIfController(const CAtkCtrl* controller);
 
  private:
   void StopEffect();
@@ -254,6 +255,9 @@ void FillSecondStageParams(SecondStageParams* second, CCharacter* owner, const v
 void CountProjectileHits(const CAtkObj* attack);
 // Ends every active projectile of the owner at once.
 void EndProjectilesOfOwner(CCharacter* owner);
+// Ends at once every active projectile fired through the controller, whose
+// attacks live in its pool.
+void EndProjectilesOfController(const CAtkCtrl* controller);
 
 // Record i (null outside 0..99 or without a block) and the live count.
 Projectile* GetProjectileRecord(int i);

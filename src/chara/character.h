@@ -972,8 +972,8 @@ class CCharacter : public CCast {
   void FireDueProjectiles();
 
   // ----------------------------------------------------------- members
-  // Public like the record they are: the character Parts and their tests
-  // read and write them by name.
+  // Public like the record they are: the character's routines, its
+  // derived classes and the stage read and write them by name.
 
   // Identity, flags and action state.
   uint8_t bAppeared;

@@ -58,6 +58,9 @@ bool CCharacter::HasAttack(int kind, int32_t* out_group, int32_t* out_row, int32
 
   int32_t group = 0, row = 0, cell = 0, slot = 0;
   bool found = false;
+  // A bit-14 link moves the search to the current state's row only the
+  // first time in the whole search, not once per state.
+  bool current_row_taken = false;
   const auto write = [&] {
     if (out_group != nullptr) *out_group = group;
     if (out_row != nullptr) *out_row = row;
@@ -126,7 +129,6 @@ bool CCharacter::HasAttack(int kind, int32_t* out_group, int32_t* out_row, int32
 
     const int32_t wanted = kind >= 0 && kind <= 22 ? kind + 2 : 4;
     bool retry = false;
-    bool current_row_taken = false;
     for (int moves = 0; moves < kMaxSearchMoves && !found; ++moves) {
       const int32_t mask = link != nullptr ? link->words[4] : kCellBits;
       if (link != nullptr && (mask & kFromCurrentRow) != 0 && !current_row_taken) {

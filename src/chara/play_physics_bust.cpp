@@ -25,14 +25,20 @@ bool ThoraxFrame(const ModelInstance* body, Matrix44* t, Matrix44* inverse) {
 }
 
 // l limited to the box, x, then y, then z; true when any coordinate moved.
-bool LimitToBox(const PhysicsChainSet& set, Float3* l) {
+// A coordinate below the minimum becomes the minimum; the step then tests
+// the maximum whatever the first test did, the write-back only when the
+// minimum held. They differ for a box whose minimum lies above its
+// maximum.
+bool LimitToBox(const PhysicsChainSet& set, Float3* l, bool max_after_min) {
   bool changed = false;
   for (int axis = 0; axis < 3; ++axis) {
     float* v = Float3ComponentRef(l, axis);
+    bool raised = false;
     if (*v < set.vBustMin[axis]) {
       *v = set.vBustMin[axis];
-      changed = true;
-    } else if (*v > set.vBustMax[axis]) {
+      changed = raised = true;
+    }
+    if ((max_after_min || !raised) && *v > set.vBustMax[axis]) {
       *v = set.vBustMax[axis];
       changed = true;
     }
@@ -65,7 +71,7 @@ void CPlayPhysics::StepBust(int) {
     vel = Add(vel, Add(spring, g));
     // The box moves the point back but leaves its velocity.
     Float3 l = Sub(TransformPoint3(inverse, pos), rest);
-    if (LimitToBox(set, &l)) pos = TransformPoint3(t, Add(l, rest));
+    if (LimitToBox(set, &l, true)) pos = TransformPoint3(t, Add(l, rest));
     b.vPos = ToPoint(pos);
     b.vVel = {vel.x, vel.y, vel.z, b.vVel.w};
   }
@@ -83,7 +89,7 @@ void CPlayPhysics::ApplyBust(int ignores_slow_motion) {
     const BustSide& b = chainSet.bust[side];
     if (!PhysicsBoneInModel(body, b.iBone)) continue;
     Float3 l = Sub(TransformPoint3(inverse, FromFloat4(b.vPos)), FromFloat4(chainSet.avBustRest[side]));
-    LimitToBox(chainSet, &l);
+    LimitToBox(chainSet, &l, false);
     Float4 offset = ToPoint(l);
     if (ignores_slow_motion != 0) offset = {0.0f, 0.0f, 0.0f, 1.0f};
     body->SetOffsetTranslation(b.iBone, offset);

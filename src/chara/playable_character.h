@@ -250,9 +250,10 @@ class CPlayableCharacter : public virtual CCharacter {
   // motions and records come from motion_package's "MOTION_0" (null: the
   // own package). work may be null: the instances then allocate their own
   // memory. Every part is placed only when its budget fits what is left
-  // of the buffer; false (with work->error) when one does not or a record
-  // does not read, every part placed before staying valid. Without a
-  // package nothing happens and the answer is true.
+  // of the buffer and its model fits its budget; false (with work->error,
+  // which names the part) when one does not, and false when a record or
+  // the "FACIAL" entry does not read, every part placed before staying
+  // valid. Without a package nothing happens and the answer is true.
   bool LoadResources(uint32_t id, int32_t level, const CharacterLoadOptions* options,
                      CharacterWorkBuffer* work, CCatAsset* motion_package);
   // "ANIME" to the character record, "ATTACK" to the attack blocks; false

@@ -23,6 +23,16 @@ constexpr int32_t kPartBudgets[CCharacter::kPartSlots] = {
     4096,                        // 11 hit-point bar
 };
 constexpr int32_t kEnemyCharacterMemory = 71680;
+// The load's error for a part whose model needs more than the part's
+// budget, by part slot.
+constexpr const char* kOverBudget[CCharacter::kPartSlots] = {
+    "the hair part needs more than its budget",       "the head part needs more than its budget",
+    "the body part needs more than its budget",       "the upper body part needs more than its budget",
+    "the lower body part needs more than its budget", "weapon part 5 needs more than its budget",
+    "weapon part 6 needs more than its budget",       "accessory part 7 needs more than its budget",
+    "accessory part 8 needs more than its budget",    "accessory part 9 needs more than its budget",
+    "accessory part 10 needs more than its budget",   "the hit-point bar part needs more than its budget",
+};
 
 constexpr const char* kModelLabel = "MODEL";
 constexpr const char* kMotionLabel = "MOTION_0";
@@ -206,6 +216,12 @@ struct PartPlacer {
         work->error = "a part's budget does not fit the work buffer";
         return false;
       }
+      // Placed short, the instance would take its arrays from the shared
+      // pool instead: the part is refused whole.
+      if (CCast::GetModelWorkBytes(params) > budget) {
+        work->error = kOverBudget[entry];
+        return false;
+      }
       params.work_buffer = work->data + work->used;
     }
     params.work_size = budget;
@@ -339,7 +355,12 @@ bool CPlayableCharacter::LoadResources(uint32_t id, int32_t level, const Charact
   // 14.
   if (FacialController* facial = GetFacialController()) {
     const uint8_t* data = cat.GetDataEntryByLabel(kModelLabel, "FACIAL", 0, &size);
-    if (data == nullptr || !facial->Load(data, static_cast<size_t>(size), head_textures)) facial->Clear();
+    if (data == nullptr) {
+      facial->Clear();
+    } else if (!facial->Load(data, static_cast<size_t>(size), head_textures)) {
+      facial->Clear();
+      fail("the FACIAL entry does not read");
+    }
   }
 
   // 15. and 16.

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphics/device/device.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
@@ -196,6 +200,29 @@ void Refuse() {
   CountRefusedDraw();
 }
 
+// The largest of the indices (a face's base mesh draws with 13824): four
+// independent vector maxima at a time where SSE2 is there.
+uint16_t LargestIndex(const uint16_t* indices, int32_t count) {
+  uint16_t largest = 0;
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // max(a, b) of unsigned 16-bit lanes is a + (b - a saturated at 0).
+  auto max16 = [](__m128i a, __m128i b) { return _mm_add_epi16(a, _mm_subs_epu16(b, a)); };
+  __m128i m[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+  for (; i + 32 <= count; i += 32) {
+    for (int k = 0; k < 4; ++k) {
+      m[k] = max16(m[k], _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i + 8 * k)));
+    }
+  }
+  const __m128i all = max16(max16(m[0], m[1]), max16(m[2], m[3]));
+  uint16_t lanes[8];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), all);
+  for (uint16_t lane : lanes) largest = lane > largest ? lane : largest;
+#endif
+  for (; i < count; ++i) largest = indices[i] > largest ? indices[i] : largest;
+  return largest;
+}
+
 void Draw(Anim2DDrawPort* port, Anim2DMesh* mesh) {
   if (g_state.texture == nullptr || port == nullptr || port->device == nullptr || mesh == nullptr) return;
   if (mesh->vertices == nullptr || mesh->indices == nullptr || mesh->vertex_count <= 0) return;
@@ -209,11 +236,9 @@ void Draw(Anim2DDrawPort* port, Anim2DMesh* mesh) {
     Refuse();
     return;
   }
-  for (int32_t i = 0; i < triangles * 3; ++i) {
-    if (mesh->indices[i] >= mesh->vertex_count) {
-      Refuse();
-      return;
-    }
+  if (LargestIndex(mesh->indices, triangles * 3) >= mesh->vertex_count) {
+    Refuse();
+    return;
   }
   if (!EnsureObjects(device)) return;
 

@@ -17,6 +17,7 @@
 #include "system/achievements.h"
 #include "system/frame_time.h"
 #include "system/task.h"
+#include "ui/tutorial_manager.h"
 
 namespace {
 
@@ -147,6 +148,9 @@ int PollState(CTask* task) {
     case kEndingMovie:
       return AfterChild(task, false) ? kEndingRewards : 0;
     case kEndingRewards:
+      // A first special-attack reward starts a tutorial that the notices
+      // wait for: nothing else steps it in this mode.
+      GetTutorialManager()->Move();
       return GetRewardNotice()->IsIdle() && GetSysSaveRequest()->IsIdle() ? kSaveQuestion : 0;
     case kSaveQuestion:
       if (!IsFlowQuestionClosed()) return 0;
@@ -169,6 +173,10 @@ void TowerModeInit() {
   g_tower = TowerState{};
   GetFlowCharSel()->Init();
   GetFlowTowerMenu()->Init();
+}
+
+void TowerModeDraw(CTask*) {
+  if (g_tower.state == kEndingRewards) GetTutorialManager()->Draw();
 }
 
 void TowerModeRelease(CTask*) {
@@ -273,6 +281,7 @@ void TowerModeStep(CTask* task) {
       TowerModeInit();
       TaskSetOnEnd(task, &TowerModeRelease);
       TaskSetUpdate(task, &Idle);
+      TaskSetPostDraw(task, &TowerModeDraw);
       StartTowerState(task, kLoadMenus);
       TaskSetParam(task, kModeStepStates);
       break;

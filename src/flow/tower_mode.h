@@ -11,13 +11,14 @@
 //
 // States: 1 first load of the menus, 2 the tower scene (the menu), 3 a
 // stage, 4 the menus loaded again, 5 the failed floor's scene, 6 the
-// first ending's scene, 7 the ending movie, 8 the ending's rewards and
-// system save, 9 the save question, 10 the save, 11 the music stopped and
-// the end.
+// first ending's scene, 7 the ending movie, 8 the ending's rewards (and
+// the tutorial a reward starts, stepped and drawn by this mode) and system
+// save, 9 the save question, 10 the save, 11 the music stopped and the
+// end.
 //
 // Threads: the mode task's second update pass (render lock held), main
-// thread; the tower scene task's update pass and its post-draw on the
-// drawing thread.
+// thread; the tower scene task's update pass; its post-draw and the mode
+// task's on the drawing thread.
 #include <cstdint>
 
 class CTask;
@@ -39,6 +40,8 @@ void TowerModeStep(CTask* task);
 // callback (both menus released).
 void TowerModeInit();
 void TowerModeRelease(CTask* task);
+// The mode task's post-draw: the tutorial of the ending's rewards.
+void TowerModeDraw(CTask* task);
 // Starts the work of a state and makes it the current one.
 void StartTowerState(CTask* task, int state);
 // Polls the current state and starts the next; true once state 11 is

@@ -7,6 +7,7 @@
 #include "game/character_tables.h"
 #include "game/content_packs.h"
 #include "game/flag_store.h"
+#include "game/session_state.h"
 #include "system/frame_time.h"
 
 namespace {
@@ -230,7 +231,10 @@ void InitLoadoutPair(int32_t* record) {
 int GetCharacterBestFloor(int i) { return ValidCharacter(i) ? Game().characters[i].best_floor : 0; }
 
 void RaiseCharacterBestFloor(int i, int floor) {
-  if (ValidCharacter(i) && floor > Game().characters[i].best_floor) Game().characters[i].best_floor = floor;
+  if (!ValidCharacter(i) || floor <= Game().characters[i].best_floor) return;
+  Game().characters[i].best_floor = floor;
+  // The tower menu shows its second notice again for the new best.
+  SetTowerNotice(1, 0);
 }
 
 void ClearCharacterBestFloor(int i) {

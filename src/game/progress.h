@@ -112,7 +112,8 @@ void SetCharacterLevel(int i, int level, int experience, uint8_t second_form);
 void InitLoadout(int32_t* loadout);
 void InitLoadoutPair(int32_t* record);
 int GetCharacterBestFloor(int i);
-// Stores the floor when higher than the best.
+// Stores the floor when higher than the best, and then clears tower
+// notice byte 1 of the session state.
 void RaiseCharacterBestFloor(int i, int floor);
 void ClearCharacterBestFloor(int i);
 int CountCharactersAtFloor50();

@@ -40,6 +40,8 @@ Sequencer g_seq;
 SaveFileHeader g_headers[kFileCount];
 int32_t g_status[kFileCount];
 SaveSlotRow g_rows[kSaveSlotCount];
+// Empty unless the last system-file read refused the file it found.
+char g_system_refusal[96];
 
 // Copies what fits, always terminated.
 void CopyText(char* out, size_t size, const char* text) {
@@ -247,7 +249,23 @@ int LoadSystemDataStep() {
       if (g_seq.work == nullptr) return kSaveFailed;
       auto header = std::make_unique<SaveFileHeader>();
       auto* block = reinterpret_cast<SystemDataBlock*>(g_seq.work);
-      if (!ReadWholeBlock(kSystemFileIndex, block, header.get()) || !CheckSystemBlock(block)) {
+      char path[kFileNameBytes];
+      GetSaveFileName(kSystemFileIndex, path, sizeof path);
+      SaveReadRequest read{path, block, kSaveBlockBytes, header.get(), 0};
+      if (SaveFileRead(&read) != 0) {
+        std::snprintf(g_system_refusal, sizeof g_system_refusal,
+                      "it is not a whole save file: its length disagrees with its header");
+        return kSaveFailed;
+      }
+      if (header->payloadLength != static_cast<uint32_t>(kSaveBlockBytes)) {
+        std::snprintf(g_system_refusal, sizeof g_system_refusal, "its block is %u bytes, not %d",
+                      header->payloadLength, kSaveBlockBytes);
+        return kSaveFailed;
+      }
+      const int32_t version = block->version;
+      if (!CheckSystemBlock(block)) {
+        std::snprintf(g_system_refusal, sizeof g_system_refusal, "its block version is %d, not %d", version,
+                      kSaveBlockVersion);
         return kSaveFailed;
       }
       g_headers[kSystemFileIndex] = *header;
@@ -292,8 +310,11 @@ void BeginSaveSystemData(int) {
 
 void BeginStartupLoad() {
   EnsureWorkBuffer();
+  g_system_refusal[0] = '\0';
   Begin(&LoadSystemDataStep);
 }
+
+const char* GetSystemFileRefusal() { return g_system_refusal[0] != '\0' ? g_system_refusal : nullptr; }
 
 int RunSaveLoadStep() { return g_seq.active != nullptr ? g_seq.active() : kSaveDone; }
 

@@ -51,6 +51,10 @@ void BeginLoadGame();
 void BeginSaveSystemData(int part);
 // Reads the system file; the start-up read and the boot use it.
 void BeginStartupLoad();
+// Why the last read of the system file refused the file it found: the
+// check that failed, as a short text; null when it read the file, found
+// none, or did not get as far as the file.
+const char* GetSystemFileRefusal();
 // One step of the active sequence: kSaveRunning, kSaveDone or kSaveFailed;
 // kSaveDone when none is active.
 int RunSaveLoadStep();

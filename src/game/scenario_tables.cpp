@@ -244,6 +244,8 @@ void LoadScenarioData() {
 
 void ReleaseScenarioData() {
   ScenarioStore& s = Store();
+  // The flag table points into the asset as the other three do.
+  LoadFlagTable(nullptr, 0);
   if (s.asset_ready) s.asset.Release();
   s.asset_ready = false;
   s.events = s.quests = s.quest_events = Table{};
@@ -325,7 +327,9 @@ const uint8_t* PickEvent(const uint32_t* timing_mask, int group) {
   });
   int k = 1;
   while (k < n && entries[k].priority == entries[0].priority && entries[k].value == entries[0].value) ++k;
-  const int r = k > 1 ? GetGameRandom()->RangeInt(0, k - 1) : 0;
+  // Drawn even when one event leads: the shared generator's sequence
+  // must not depend on how many lead.
+  const int r = GetGameRandom()->RangeInt(0, k - 1);
   return GetEvent(entries[std::clamp(r, 0, k - 1)].index);
 }
 

@@ -1,5 +1,6 @@
 #include "system/save_file.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -132,6 +133,25 @@ int SaveFileDelete(const char* path) {
   std::string full;
   if (!ResolvePath(path, false, &full)) return -1;
   return qv::platform::RemoveFile(full.c_str());
+}
+
+int SaveFileKeepAside(const char* path, char* aside, size_t aside_size) {
+  if (aside == nullptr || aside_size == 0) return -1;
+  aside[0] = '\0';
+  std::string full;
+  if (!ResolvePath(path, false, &full) || !qv::platform::PathExists(full.c_str())) return -1;
+  std::string suffix = ".bad";
+  for (int n = 1; qv::platform::PathExists((full + suffix).c_str()); ++n) {
+    if (n > 999) return -1;
+    suffix = ".bad." + std::to_string(n);
+  }
+  const int written = std::snprintf(aside, aside_size, "%s%s", path, suffix.c_str());
+  if (written < 0 || static_cast<size_t>(written) >= aside_size ||
+      qv::platform::RenameFile(full.c_str(), (full + suffix).c_str()) != 0) {
+    aside[0] = '\0';
+    return -1;
+  }
+  return 0;
 }
 
 bool SaveFileExistsAt(const char* path) {

@@ -86,6 +86,11 @@ int SaveFileRead(const SaveReadRequest* request);
 int ReadSaveHeaders(const SaveHeaderListRequest* request);
 // 0 deleted, -1 when there was no such file.
 int SaveFileDelete(const char* path);
+// Moves a save file out of the way before it is written over: to
+// "<path>.bad", or the first free "<path>.bad.<n>" (n up to 999). 0, with
+// the new relative path in `aside`, once moved; -1 when it could not be
+// (the file stays where it was).
+int SaveFileKeepAside(const char* path, char* aside, size_t aside_size);
 bool SaveFileExistsAt(const char* path);
 // Fills the 32 stamp bytes: payload length, flag 1, local date and time now.
 void SaveFileStamp(void* stamp, const SaveWriteRequest* request);

@@ -12,6 +12,7 @@
 
 #include "adv/adv_effect_rig.h"
 #include "adv/adv_effect_ui.h"
+#include "adv/adv_face_hooks.h"
 #include "adv/adv_pictures_rig.h"
 #include "adv/adv_portrait_tables.h"
 #include "adv/adv_widgets_rig.h"
@@ -201,6 +202,39 @@ TEST_F(AdvPortraitTest, APortraitWhosePackageDidNotLoadHasNoFace) {
 }
 
 // ------------------------------------------------- show, hide and move
+
+int g_face_draws = 0;
+
+// A portrait is drawn only while its rectangle overlaps the screen; the
+// face's draws are counted (the null device shows nothing either way).
+TEST_F(AdvPortraitTest, OnlyAPortraitOverlappingTheScreenIsDrawn) {
+  ASSERT_NO_FATAL_FAILURE(List({ThreeClips()}));
+  AdvPortrait& p = portraits_[0];
+  ASSERT_TRUE(Make(&p, 0, 0, true));
+  AdvFaceHooks counting = AdvFaceBridge();
+  counting.draw = [](AdvFace*, int32_t, int32_t, int32_t, int32_t) { ++g_face_draws; };
+  SetAdvFaceHooks(&counting);
+  const struct {
+    const char* what;
+    int hide;  // the exit, -1 none
+    int draws;
+  } cases[] = {{"at slot 9", -1, 1},
+               {"out to the right", AdvPortrait::kFromRight, 0},
+               {"out to the left", AdvPortrait::kFromLeft, 0},
+               {"out below", AdvPortrait::kFromBelow, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    p.SetVisible(true);
+    p.Show(9, AdvPortrait::kFromRight, 0);
+    if (c.hide >= 0) p.Hide(c.hide, 0);
+    Updates(&p, 1);
+    ASSERT_TRUE(p.IsVisible());
+    g_face_draws = 0;
+    p.Draw();
+    EXPECT_EQ(g_face_draws, c.draws);
+  }
+  SetAdvFaceHooks(&AdvFaceBridge());
+}
 
 TEST_F(AdvPortraitTest, FadesRunTheirTimerAndAFadeOutEndsInvisible) {
   AdvPortrait& p = portraits_[0];

@@ -1,171 +1,29 @@
-// A whole story scene played by the scene task on both frame threads,
-// from a data folder made by our writers: the scenario packs of kind
-// "MAIN", the "ADV" and "ADVEFF" UI packages, tone banks of the sound
-// front end over SDL's disk driver, and an event row for the scene. The player reads
-// decide from the menu input snapshot of a scripted keyboard.
+// A whole story scene played by the scene task on both frame threads
+// (tests/app/adv_scene_play_rig.h): its pages, wait, branch, music and
+// flag, and the backlog over it.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "adv/adv_scene.h"
-#include "adv/adv_scene_rig.h"
-#include "adv/menu_keys.h"
-#include "adv/story_packs.h"
-#include "adv_face/adv_face_bridge.h"
-#include "cast/cast_rig.h"
-#include "face2d/anim2d.h"
-#include "face2d/runtime/face_system.h"
+#include "adv_face/adv_scene_play_rig.h"
 #include "game/flag_store.h"
 #include "game/progress.h"
 #include "game/scenario_tables.h"
-#include "game/scene_requests.h"
-#include "game/session_state.h"
-#include "sound/sound_engine.h"
 #include "sound/sound_front.h"
-#include "sound/sound_front_fixture.h"
-#include "support/adv_ui_writer.h"
-#include "support/audio_driver.h"
-#include "support/fnm_writer.h"
-#include "support/portrait_package_writer.h"
-#include "support/save_file_writer.h"
-#include "support/scenario_rig.h"
 #include "support/stereo_mix.h"
-#include "support/story_files.h"
-#include "support/temp_folder.h"
 #include "system/block_pool.h"
 #include "system/game_mem.h"
-#include "system/task.h"
-#include "system/vector_math.h"
-#include "ui/ui_cat_fixture.h"
 
 namespace {
 
+using qv::test::AdvScenePlayTest;
 using qv::test::AdvSceneRig;
 using qv::test::g_scene_parent;
-using qv::test::SceneParent;
 using qv::test::Utf8ToCp932;
 
-constexpr const char* kScene = "adv201";
-// The scene's event row: the second of the table.
-constexpr int kEventRow = 1;
 constexpr size_t kReadRecordBytes = 5000;
-
-qv::test::ScenarioPlan Scenario() {
-  qv::test::ScenarioPlan plan;
-  plan.flags = {{0, 1, "FLAG_A"}, {0, 1, "FLAG_B"}, {0, 1, "adv000"}, {0, 1, kScene}};
-  for (const char* name : {"adv000", kScene}) {
-    qv::test::EventRowPlan event;
-    event.name = name;
-    plan.events.push_back(event);
-  }
-  return plan;
-}
-
-// The scene: a voiced page, a wait of 10, a page of each branch on
-// FLAG_A, music, FLAG_B set, a last page.
-qv::test::ScenarioPackPlan ScenePacks() {
-  qv::test::ScenarioPackPlan plan;
-  plan.kind = 0;
-  const std::string script =
-      "{開始}\n"
-      "{登場：hana：p0：左：0：前}\n"
-      "{表情：hana：e2：0}\n"
-      "{台詞：花子：ハナコ：最初の頁です：cue001：0}\n"
-      "{待機：10}\n"
-      "{選択：}\n"
-      "{場合：FLAG_A：ON}\n"
-      "{台詞：花子：ハナコ：旗が立った：：1}\n"
-      "{場合：}\n"
-      "{台詞：花子：ハナコ：旗はない：：2}\n"
-      "{選択終}\n"
-      "{音楽：001_Title：PLAY}\n"
-      "{旗設定：FLAG_B：ON}\n"
-      "{台詞：花子：ハナコ：終わり：：3}\n"
-      "{終了}\n";
-  plan.scripts = {{kScene, Utf8ToCp932(script)}};
-  plan.csv = qv::test::StoryCsvTables();
-  // Speakers: key, lip-sync targets, row id.
-  plan.csv[1] = qv::test::WriteCsvRows({{"花子", "0", "-1", "7"}});
-  plan.lipsync = {{"cue001.env", qv::test::BuildLipSyncEntry(8000, {1, 2, 3})}};
-  return plan;
-}
-
-class AdvScenePlayTest : public CastRendererTest {
- protected:
-  void SetUp() override {
-    CastRendererTest::SetUp();
-    if (HasFatalFailure()) return;
-    qv::test::StartUiCatObjects();
-    Anim2DInit();
-    SetAdvFaceHooks(&AdvFaceBridge());
-    sound_.Publish(qv::test::BanksWithStory(true));
-    ASSERT_NO_FATAL_FAILURE(sound_.Boot());
-    ResetSessionState();
-    SetRenderMode(2);
-    keys_.Start();
-    // The packs and the scene's UI packages in the data folder, listed.
-    const qv::test::ScenarioPacks packs = qv::test::BuildScenarioPacks(ScenePacks());
-    ASSERT_TRUE(qv::test::WriteScenarioPacks(sound_.data(), packs));
-    qv::test::FnmPlan fnm;
-    fnm.tables = packs.tables;
-    fnm.tables.emplace_back();
-    ASSERT_TRUE(qv::test::WriteAdvUiPackages(sound_.data(), &fnm.tables.back()));
-    // hana (character 0) in pose p0 with a face.
-    fnm.tables.emplace_back();
-    ASSERT_TRUE(qv::test::WritePortraitPackage(sound_.data(), 0, 0, qv::test::PortraitPackagePlan{},
-                                               &fnm.tables.back()));
-    const std::vector<uint8_t> bytes = qv::test::BuildFnm(fnm);
-    ASSERT_TRUE(FileDbParse(bytes.data(), bytes.size(), nullptr));
-  }
-  void TearDown() override {
-    TaskResetAll();
-    SetNextScriptName("");
-    SetNextScriptKind(0);
-    keys_.Stop();
-    ResetSessionState();
-    SetAdvFaceHooks(nullptr);
-    Anim2DShutdown();
-    FaceSetAllocator(nullptr, nullptr);
-    qv::test::StopUiCatObjects();
-    CastRendererTest::TearDown();
-  }
-
-  void Begin() {
-    TaskResetAll();
-    SetNextScriptKind(0);
-    SetNextScriptName(kScene);
-    g_scene_parent = SceneParent{};
-    CTask* root = TaskCreateRoot([](CTask*) {});
-    CTask* parent = TaskCreate(root, &qv::test::SceneParentStep, nullptr);
-    TaskSetPriority(parent, 1);
-    TaskApplyPendingTree(root);
-  }
-  // One frame of the game: the menu snapshot, the task frame, the sound
-  // engine, the loads.
-  void Frame(bool decide = false) {
-    keys_.Poll(decide);
-    AdvSceneRig::Frame();
-    SoundEngineUpdate();
-  }
-  // A frame with the buttons of the mask held.
-  void FrameButtons(uint32_t mask) {
-    keys_.PollButtons(mask);
-    AdvSceneRig::Frame();
-    SoundEngineUpdate();
-  }
-  static bool Ended() { return g_scene_parent.signal != 0; }
-
-  qv::test::TempFolder folder_;
-  std::string mix_ = folder_ / "mix.raw";
-  qv::test::ScopedAudioDriver driver_{"disk", mix_};
-  qv::test::ScopedUserDataHome home_;
-  qv::test::SoundFrontRig sound_;
-  const qv::test::InstalledScenario scenario_{Scenario()};
-  qv::test::MenuKeys keys_;
-};
 
 // Played with FLAG_A set and unset: the pages come in order with exactly
 // their texts, the branch's page following the flag; the interpreter stays

@@ -753,6 +753,40 @@ TEST_F(CameraFieldTest, BothFormsKeepTheEyeOutOfWallsCeilingsAndFloors) {
   }
 }
 
+// A ceiling the field reports at a height of the test's choosing, wherever
+// the probe ends: the stage's sweeps need not stop on the probe's ray.
+float g_ceiling_y = 0.0f;
+bool CeilingAtChosenHeight(CFieldCtrl*, CollisionHit* hit, const FieldSweep& sweep, int kind, uint32_t) {
+  hit->Clear();
+  if (kind != kSweepCeiling) return false;
+  hit->bHit = 1;
+  hit->vContact = hit->vStop = {sweep.to.x, g_ceiling_y, sweep.to.z, 0.0f};
+  hit->vNormal = {0.0f, -1.0f, 0.0f, 0.0f};
+  hit->fDistance = 1.0f;
+  return true;
+}
+
+TEST_F(CameraFieldTest, TheFollowFormPushesTheEyeDownOnlyFromACeilingWithin50AboveIt) {
+  CharaStageServices services = GetCharaStageServices();
+  services.hit_field = &CeilingAtChosenHeight;
+  SetCharaStageServices(&services);
+  camera_.lock_on = false;
+  const Float4 eye{0, 200, -400, 0}, target{0, 100, 0, 0};
+  const struct {
+    float ceiling;
+    float eye_y;
+  } cases[] = {{260.0f, 200.0f}, {250.0f, 200.0f}, {240.0f, 190.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ceiling);
+    g_ceiling_y = c.ceiling;
+    Float4 out_eye{}, out_target{};
+    camera_.CollideWithField(&eye, &target, &out_eye, &out_target);
+    ExpectNear3(out_eye, Xyz(WithY(eye, c.eye_y)));
+    ExpectNear3(out_target, Xyz(target));
+  }
+  SetCharaStageServices(nullptr);
+}
+
 TEST_F(CameraFieldTest, WithoutAFieldEyeAndTargetPassUnchanged) {
   field_->walls = {{2, -300.0f, 1.0f}};
   field_->ground = [](float, float) { return 1000.0f; };

@@ -535,6 +535,41 @@ TEST_F(AttackTest, EveryListedAttackIsCheckedAndAFullAttackListDropsMore) {
   small.Release();
 }
 
+// The list's own operations never empty a counted place; the test does it
+// behind the list's back (explicit instantiation may name a private
+// member), as a place overwritten elsewhere would.
+template <typename Tag, typename Tag::type Member>
+struct PrivateMember {
+  friend typename Tag::type Reach(Tag) { return Member; }
+};
+struct AttackListOf {
+  using type = CAtkObj** CCastCtrl::*;
+  friend type Reach(AttackListOf);
+};
+template struct PrivateMember<AttackListOf, &CCastCtrl::attack_list_>;
+
+TEST_F(AttackTest, AttacksCountedButNotListedAreForgotten) {
+  CAtkObj second, third;
+  for (CAtkObj* a : {&second, &third}) {
+    a->Reset();
+    a->SetKind(10);
+    a->SetRemainingHits(1);
+    Float4 at{0.0f, 0.0f, 0.0f, 0.0f};
+    a->SetPosition(at);
+    a->UpdateBounds();
+  }
+  for (CAtkObj* a : {&attack_, &second, &third}) {
+    a->SetOwner(&party_);
+    List().AddAttack(a);
+  }
+  ASSERT_EQ(List().GetAttackCount(), 3);
+  (List().*Reach(AttackListOf{}))[1] = nullptr;
+
+  List().CheckAttacks();
+  EXPECT_EQ(List().GetAttackCount(), 2);
+  EXPECT_EQ(Calls("enemy.hit").size(), 2u) << "both listed attacks were checked";
+}
+
 TEST_F(CastListTest, RotateMovesListZeroIntoListOneAndEmptiesIt) {
   EXPECT_EQ(GetCastList(2), nullptr);
   EXPECT_EQ(GetCastList(-1), nullptr);

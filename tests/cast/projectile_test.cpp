@@ -18,6 +18,7 @@
 #include "cast/attack_codes.h"
 #include "cast/attack_hooks.h"
 #include "cast/cast.h"
+#include "cast/damage_ctrl.h"
 #include "cast/fake_attack_hooks.h"
 #include "cast/fake_projectile_hooks.h"
 #include "cast/game_speed.h"
@@ -992,6 +993,47 @@ TEST_F(ProjectileTest, ResettingTheOwnersAttackControllerEndsItsProjectilesAtOnc
   ASSERT_NE(theirs->attack_object, nullptr);
   EXPECT_TRUE(theirs->attack_object->IsActive());
   EXPECT_EQ(LiveAttacks(other_atk_), 1);
+}
+
+TEST_F(ProjectileTest, ReleasingAControllerLeavesNothingPointingIntoItsPool) {
+  // A target that recorded the attacks of both controllers.
+  CDamageCtrl target;
+  target.Create(64, nullptr, 0);
+  Projectile* mine = FireProjectile(Shooter(), &atk_, BaseParams(), nullptr, 1.0f);
+  Projectile* ownerless = FireProjectile(nullptr, &atk_, BaseParams(), nullptr, 1.0f);
+  Projectile* theirs = FireProjectile(AsFakeCharacter(&other_), &other_atk_, BaseParams(), nullptr, 1.0f);
+  for (Projectile* p : {mine, ownerless, theirs}) {
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->attack_object, nullptr);
+    ASSERT_GE(target.Add(p->attack_object), 0);
+  }
+  CAtkObj* const old_pool = atk_.GetPoolEntry(0);
+
+  atk_.Release();
+  for (Projectile* p : {mine, ownerless}) {
+    EXPECT_FALSE(p->active);
+    EXPECT_EQ(p->attack_object, nullptr);
+  }
+  EXPECT_TRUE(theirs->active);
+  EXPECT_EQ(target.GetCount(), 1);
+  EXPECT_GE(target.IndexOf(theirs->attack_object), 0);
+
+  // The next pool takes the same memory: an attack spawned in it is the
+  // new controller's alone, whatever the old projectiles would have done.
+  atk_.Create(20);
+  atk_.SetOwner(&shooter_);
+  atk_.SetOwnerCharacter(Shooter());
+  ASSERT_EQ(atk_.GetPoolEntry(0), old_pool);
+  AttackDesc desc;
+  desc.Clear();
+  desc.lifetime = 100.0f;
+  CAtkObj* fresh = nullptr;
+  ASSERT_TRUE(atk_.Spawn(desc, &fresh));
+  EXPECT_EQ(target.IndexOf(fresh), -1);
+  for (int i = 0; i < 40; ++i) UpdateProjectiles(1.0f);
+  target.PostUpdateAll();
+  EXPECT_TRUE(fresh->IsActive());
+  target.Release();
 }
 
 TEST_F(ProjectileTest, ReleasingGivesTheBlockBackAndEveryCallWithoutABlockDoesNothing) {

@@ -328,6 +328,27 @@ TEST_F(ActionTest, EndingAnAttackDropsItsStateAndItsCarrier) {
   EXPECT_EQ(c.bAttackHit, 0);
 }
 
+TEST_F(ActionTest, LeavingAJumpZeroesTheVelocity) {
+  const struct {
+    const char* what;
+    int next;
+    bool cleared;
+  } cases[] = {{"into idle", 0, true}, {"into an attack", 3, true}, {"the jump goes on", 4, false}};
+  const Float4 moving{4.0f, 5.0f, 6.0f, 0.0f};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ActionCharacter& c = Ready({{kIdle0}});
+    c.iAction = 4;
+    c.vVelocity = moving;
+    c.EndAction(4, k.next, false);
+    const Float4 want = k.cleared ? Float4{} : moving;
+    EXPECT_EQ(c.vVelocity.x, want.x);
+    EXPECT_EQ(c.vVelocity.y, want.y);
+    EXPECT_EQ(c.vVelocity.z, want.z);
+    EXPECT_EQ(c.vLastVelocity.y, 5.0f) << "the last velocity is kept first";
+  }
+}
+
 // ------------------------------------------------------------- defeat motion
 
 TEST_F(ActionTest, AMissingDefeatMotionFallsBackToTheKnockDown) {

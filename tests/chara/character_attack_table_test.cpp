@@ -152,6 +152,13 @@ TEST(AttackSearchTest, LinksAndMasksWhileAttacking) {
   const auto same_row = [](AttackEntryPlan& p) {
     p.groups[0].rows = {Row({{0, 2, 0, 0, 0, 0x4020}, {5, 3}}), Row({})};
   };
+  // Both states attack with bit-14 links: state 0 (the current one, row 0)
+  // finds nothing in its row; state 1 (row 1) holds kind 1 in cell 1 of
+  // the row after its own, and another attack in cell 1 of row 0.
+  const auto two_states = [](AttackEntryPlan& p) {
+    p.groups[0].rows = {Row({{0, 2, 0, 0, 0, 0x4020}, {5, 9}}), Row({})};
+    p.groups[2].rows = {Row({{1, 9}}), Row({{0, 2, 0, 0, 0, 0x4002}}), Row({{1, 3}})};
+  };
   RunSearchCases({
       {"bit 13 in the air goes to group 1", back_to_basic, from(1, 2, 0, 2), 1, {true, 1, 0, 9, 0}},
       {"bit 13 on the ground goes to group 0", back_to_basic, from(1, 2, 0, 1), 1, {true, 0, 0, 7, 0}},
@@ -170,6 +177,15 @@ TEST(AttackSearchTest, LinksAndMasksWhileAttacking) {
        1,
        {false}},
       {"bit 14 searches the current row again", same_row, from(0, 0, 0, 1), 1, {true, 0, 0, 5, 0}},
+      {"bit 14 moves the row once a search: the second state goes on from its own next row",
+       two_states,
+       [](AttackCharacter& c) {
+         c.iMode = 1;
+         c.AttackFrom(1, 2, 1, 0);
+         c.AttackFrom(0, 0, 0, 0);
+       },
+       1,
+       {true, 2, 2, 1, 1}},
   });
 }
 

@@ -225,6 +225,23 @@ TEST_F(FieldMoveTest, AWalkOffALedgeSnapsToASlopeWithinSixtyDegrees) {
   }
 }
 
+// The solver places an end less than 10 above the ground on it; a rising
+// move is still not grounded.
+TEST_F(FieldMoveTest, AMoveRisingByLessThanTenIsNotGrounded) {
+  const struct {
+    const char* what;
+    float rise;
+    int state;
+  } cases[] = {{"rising 5", 5.0f, 2}, {"rising 9.9", 9.9f, 2}, {"level", 0.0f, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Place(character_, {0, 0, 0, 0});
+    character_.iGroundState = 0;
+    Move(character_, {30, c.rise, 0, 0});
+    EXPECT_EQ(character_.iGroundState, c.state);
+  }
+}
+
 TEST_F(FieldMoveTest, TheHeadStaysHalfAUnitUnderACeiling) {
   struct Case {
     float scale_y;

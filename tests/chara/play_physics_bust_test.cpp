@@ -140,6 +140,30 @@ TEST_F(PhysicsBustTest, ApplyWritesTheBoxedOffsetOrZeroWhileSlowMotionIsIgnored)
   }
 }
 
+// A box whose minimum on x lies above its maximum, the points 3 below it:
+// the step raises x to the minimum and then lowers it to the maximum; the
+// write-back stops at the minimum.
+TEST_F(PhysicsBustTest, AnInvertedBoxEndsAtTheMaximumInTheStepAndAtTheMinimumInTheWriteBack) {
+  PhysicsChainSet& set = physics().chainSet;
+  set.fBustSpring = 0.0f;
+  set.vBustMin[0] = 2.0f;
+  set.vBustMax[0] = 1.0f;
+  for (int side = 0; side < 2; ++side) {
+    const Float4 a = Anchor(side);
+    set.bust[side].vPos = {a.x - 3, a.y, a.z, 1};
+    set.bust[side].vVel = {0, 0, 0, 1};
+  }
+  physics().ApplyBust(0);
+  for (int side = 0; side < 2; ++side) {
+    qv::test::ExpectVec(body->GetOffsetMatrix(set.bust[side].iBone)->r[3], {2, 0, 0, 1}, 1e-4f);
+  }
+  physics().StepBust(0);
+  for (int side = 0; side < 2; ++side) {
+    const Float4 a = Anchor(side);
+    qv::test::ExpectVec(set.bust[side].vPos, {a.x + 1, a.y, a.z, 1}, 1e-4f);
+  }
+}
+
 TEST_F(PhysicsBustTest, ApplySkipsASideWhoseBoneIsNotInTheBody) {
   PhysicsChainSet& set = physics().chainSet;
   set.bust[0].iBone = body->GetBoneCount() + 3;

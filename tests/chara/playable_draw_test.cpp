@@ -329,13 +329,19 @@ TEST_F(PlayableDrawTest, TheBarBoneScalesWithTheHitPointsLeft) {
 }
 
 // A break table that reaches past the 32-entry mesh map: a body of more
-// meshes than the map draws with its own groups, and a stage mesh number
-// past the map is left out (ASan watches the map).
+// meshes than the map draws with its own groups (every mesh), and a stage
+// mesh number past the map is left out, so a body the map holds shows only
+// its stage's mesh 0 (ASan watches the map). The quads have no outline, so
+// the outline pass draws none of them.
 TEST_F(PlayableDrawTest, TheCostumeMapNeverReachesPastItsEntries) {
-  for (const int meshes : {3, 40}) {
-    SCOPED_TRACE(meshes);
+  const struct {
+    int meshes;
+    uint64_t drawn[2];  // the first pass's draws, the outline pass's
+  } cases[] = {{3, {1, 0}}, {40, {40, 0}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.meshes);
     CPlayableCharacter& c = MakePlayable();
-    GiveModels(c, {{2, BuildModel(qv::test::QuadRowPlan(meshes, 0, 3))}});
+    GiveModels(c, {{2, BuildModel(qv::test::QuadRowPlan(k.meshes, 0, 3))}});
     c.SetFlag(kCastActive);
     std::memset(c.breakTableCopy, 0, sizeof c.breakTableCopy);
     c.breakTableCopy[0] = 1;
@@ -345,8 +351,12 @@ TEST_F(PlayableDrawTest, TheCostumeMapNeverReachesPastItsEntries) {
     c.iBreakStage = 5;  // past the table's one stage
     Matrix44 m;
     SetIdentityMatrix(&m);
-    c.DrawCostume(m, m, m, 0, false, false);
-    c.DrawCostume(m, m, m, 0, false, true);
+    for (const bool outline : {false, true}) {
+      SCOPED_TRACE(outline ? "outline pass" : "first pass");
+      const uint64_t before = Calls(qv::gfx::DeviceOp::kDrawIndexedPrimitive);
+      c.DrawCostume(m, m, m, 0, false, outline);
+      EXPECT_EQ(Calls(qv::gfx::DeviceOp::kDrawIndexedPrimitive) - before, k.drawn[outline ? 1 : 0]);
+    }
   }
 }
 

@@ -5,10 +5,12 @@
 
 #include <functional>
 #include <numeric>
+#include <string>
 
 #include "chara/facial_controller.h"
 #include "playable_rig.h"
 #include "support/name_key.h"
+#include "system/block_pool.h"
 
 namespace {
 
@@ -226,6 +228,52 @@ TEST_F(PlayableTest, APartThatDoesNotFitIsNotPlaced) {
       EXPECT_EQ(ModelOf(c, 2), nullptr);
       EXPECT_EQ(work.partBytes[2], 0);
     }
+    c.Release();
+  }
+}
+
+TEST_F(PlayableTest, APartOverItsBudgetOrAFacialEntryThatDoesNotReadFailsTheLoad) {
+  struct Case {
+    const char* what;
+    std::function<void(CharaPackagePlan&)> edit;
+    const char* error;
+    int refused_part;  // the part left without a model, -1 none
+  };
+  const Case cases[] = {
+      {"a body of 400 extra bones",
+       [](CharaPackagePlan& p) {
+         for (auto& m : p.labels["COS"].models) {
+           if (m.name != "BODY") continue;
+           for (int i = 0; i < 400; ++i) m.model.bones.push_back({"extra" + std::to_string(i), {0, 0, 0}, 0});
+         }
+       },
+       "the body part needs more than its budget", 2},
+      {"a FACIAL entry the facial reader refuses",
+       [](CharaPackagePlan& p) {
+         SetEntry(p, "MODEL", "FACIAL", {1, 2, 3});
+       },
+       "the FACIAL entry does not read", -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CharaPackagePlan plan = CompleteCharaPackagePlan();
+    k.edit(plan);
+    LoadPackage(plan);
+    CPlayableCharacter& c = Bound();
+    FacialController facial{};
+    c.SetFacialController(&facial);
+    CharacterWorkBuffer work{buffer.data(), static_cast<int32_t>(buffer.size())};
+    const int32_t pool_before = GetMemoryMapPool(2)->FreeSpace();
+    EXPECT_FALSE(c.LoadResources(1, 1, nullptr, &work, nullptr));
+    EXPECT_STREQ(work.error, k.error);
+    if (k.refused_part >= 0) {
+      EXPECT_EQ(ModelOf(c, k.refused_part), nullptr);
+      EXPECT_EQ(work.partBytes[k.refused_part], 0);
+      EXPECT_EQ(GetMemoryMapPool(2)->FreeSpace(), pool_before) << "nothing is taken from the pool for it";
+    } else {
+      EXPECT_FALSE(c.HasFacialPatterns());
+    }
+    c.SetFacialController(nullptr);
     c.Release();
   }
 }

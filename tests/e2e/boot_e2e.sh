@@ -62,6 +62,25 @@ case "$case_name" in
     expect_modes "1 8 2 "
     cmp -s first.dat "$sys" || fail "the second run changed the system file"
     ;;
+  refused-system-file)
+    # A system file the read refuses is kept aside whole with the check
+    # named, and the defaults are written in its place; the run after that
+    # reads them and says nothing.
+    make_data
+    run "$bin" --headless --frames $frames
+    expect_rc 0
+    printf '\x65\x00\x00\x00' | dd of="$sys" bs=1 seek=32768 conv=notrunc status=none
+    cp "$sys" refused.dat
+    run "$bin" --headless --frames $frames --trace-modes
+    expect_rc 0
+    expect_modes "1 8 2 "
+    expect_err "the system file savedata/zov_sys01.dat was refused (its block version is 101, not 100); kept as savedata/zov_sys01.dat.bad"
+    cmp -s refused.dat "$sys.bad" || fail "the refused file was not kept whole"
+    [ "$(stat -c %s "$sys")" -eq 65536 ] || fail "no new system file"
+    run "$bin" --headless --frames $frames
+    expect_rc 0
+    grep -q "refused" "$work/err" && fail "the new file was refused"
+    ;;
   stops)
     # Each broken folder: WHAT TO BREAK | WHAT STDERR NAMES. The run ends
     # with 1 long before its frames are up, with one error box.
@@ -95,6 +114,9 @@ TABLE
       make_data
       case "$how" in
         no-voice-bank) rm data/sound/SYS_VOICE.acb ;;
+        no-banks)
+          make_data --without SOUND/BGM --without SOUND/SYSTEM --without SOUND/SYS_VOICE \
+            --without SOUND/SYS_VOICEen ;;
         without-*) make_data --without "${how#without-}" ;;
       esac
       run "$bin" --headless --frames $frames --trace-modes
@@ -104,6 +126,7 @@ TABLE
       grep -q GameError "$work/err" && fail "$how: an error box was shown"
     done <<'TABLE'
 no-voice-bank|the sound bank "SYS_VOICE" did not load
+no-banks|the sound bank "BGM" is not in the file-name files
 without-SOUND/SYS_VOICEen|the sound bank "SYS_VOICEen" is not in the file-name files
 without-TEXT/JIMAKU|"TEXT" / "JIMAKU" (not in the file-name files): no subtitles
 without-MENU/RECT|"MENU" / "RECT" (not in the file-name files): no pointer rectangles

@@ -55,6 +55,9 @@ expect_err "is not a face model the game reads: error 2 (bad file)"
 run "$tool" face info "$faces/version_40.face"
 expect_rc 1
 expect_err "error 2 (bad file)"
+run "$tool" face info "$faces/version_minus_1.face"
+expect_rc 1
+expect_err "error 2 (bad file)"
 run "$tool" face info "$work/missing.face"
 expect_rc 1
 expect_err "no such file"

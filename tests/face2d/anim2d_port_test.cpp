@@ -162,6 +162,7 @@ TEST_F(Anim2DPortTest, DrawsBeyondTheBuffersOrTheVerticesAreRefusedAndCounted) {
   };
   const Case cases[] = {
       {"an index past the vertices", 3, 3, 3},
+      {"an index past the vertices among 66", 3, 66, 3},
       {"more indices than the index buffer holds", 3, 0x10002, 0},
       {"more vertices than the vertex buffer holds", 0x200000 / 20 + 1, 3, 0},
   };

@@ -17,12 +17,16 @@
 #include "flow/versus_mode.h"
 #include "game/flag_store.h"
 #include "game/progress.h"
+#include "game/reward_notice_hooks.h"
 #include "game/save_requests.h"
 #include "game/scenario_tables.h"
 #include "game/session_state.h"
+#include "game/unlocks.h"
 #include "support/scenario_rig.h"
 #include "support/scenario_writer.h"
+#include "system/name_hash.h"
 #include "system/task.h"
+#include "ui/tutorial_manager.h"
 
 namespace {
 
@@ -171,6 +175,30 @@ TEST_F(ModeFlowsTest, TowerStatesFollowTheMenuTheStagesAndTheEnding) {
     // Every load was bound, every menu released (the end releases both).
     EXPECT_EQ(g_mode_run.loads, g_mode_run.binds);
   }
+}
+
+// The special-attack reward starts the shared tutorial manager as the
+// program's hooks do; the tutorial package is missing, so the tutorial
+// ends once it has been stepped.
+TEST_F(ModeFlowsTest, TheEndingWaitsForTheSpecialAttackTutorialAndGoesOnAfterIt) {
+  ASSERT_NO_FATAL_FAILURE(Prepare({}, {{"adv506_03", 1}}));
+  for (int i = 0; i < 10; ++i) RaiseCharacterBestFloor(i, 50);
+  ASSERT_FALSE(IsTutorialSeen(16));
+  ASSERT_TRUE(AppendPendingReward(0, HashName("Op_AmityAttack")));
+  g_mode_script = {{{3, 50}}, {{1, 50}}};
+  static constexpr RewardNoticeHooks kTutorials{
+      nullptr,
+      nullptr,
+      [](int n) { GetTutorialManager()->Start(n); },
+      [] { return GetTutorialManager()->IsIdle(); },
+  };
+  SetRewardNoticeHooks(&kTutorials);
+  const std::vector<int> states = RunTower();
+  SetRewardNoticeHooks(nullptr);
+  EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 6, 7, 8, 9, 11}));
+  EXPECT_EQ(GetTutorialManager()->GetNumber(), 16);
+  EXPECT_TRUE(GetTutorialManager()->IsIdle());
+  EXPECT_EQ(qv::test::ModeRig::Granted(), (std::vector<int>{4, 9, 24}));
 }
 
 TEST_F(ModeFlowsTest, TowerSceneSetsThePartyAndTheFloorPickedInTheMenu) {

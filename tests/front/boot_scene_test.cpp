@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "game/flag_store.h"
 #include "game/progress.h"
 #include "game/save_system.h"
 #include "platform/core/file_system.h"
@@ -62,8 +65,8 @@ class BootSceneTest : public ::testing::Test {
     return -1;
   }
 
-  std::vector<uint8_t> SystemFile() const {
-    return qv::test::ReadBytes(home_.UserPath("savedata/zov_sys01.dat"));
+  std::vector<uint8_t> SystemFile(const char* suffix = "") const {
+    return qv::test::ReadBytes(home_.UserPath(std::string("savedata/zov_sys01.dat") + suffix));
   }
 
   qv::test::ScopedUserDataHome home_;
@@ -94,6 +97,79 @@ TEST_F(BootSceneTest, AFileThatCannotBeWrittenStillEndsTheScene) {
   ASSERT_GT(RunScene(), 0);
   EXPECT_EQ(g_ends, 1);
   EXPECT_FALSE(qv::platform::PathExists(home_.UserPath("savedata/zov_sys01.dat").c_str()));
+}
+
+TEST_F(BootSceneTest, ARefusedSystemFileIsKeptAsideAndTheCheckNamedBeforeTheDefaultsAreWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    const char* check;  // what stderr says of the refusal
+  };
+  const Case cases[] = {
+      {"a block version of 101", [](std::vector<uint8_t>& b) { qv::test::PutU32(&b, 32768, 101); },
+       "its block version is 101, not 100"},
+      {"one byte short", [](std::vector<uint8_t>& b) { b.pop_back(); },
+       "it is not a whole save file: its length disagrees with its header"},
+      {"a block one byte short, stored as such",
+       [](std::vector<uint8_t>& b) {
+         b.pop_back();
+         qv::test::PutU32(&b, qv::test::kImageLengthOffset, 32767);
+       },
+       "its block is 32767 bytes, not 32768"},
+  };
+  const std::string file = home_.UserPath("savedata/zov_sys01.dat");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(file.c_str());
+    std::remove((file + ".bad").c_str());
+    ResetSystemData();
+    SetMusicVolume(37);
+    MarkTutorialSeen(3);
+    ::testing::internal::CaptureStderr();
+    ASSERT_GT(RunScene(), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr().find("refused"), std::string::npos)
+        << "no file is no refusal";
+    std::vector<uint8_t> damaged = SystemFile();
+    ASSERT_EQ(damaged.size(), 65536u);
+    c.damage(damaged);
+    ASSERT_TRUE(qv::test::WriteBytes(file, damaged));
+
+    ResetSystemData();
+    ::testing::internal::CaptureStderr();
+    ASSERT_GT(RunScene(), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_ends, 2);
+    g_ends = 0;
+    EXPECT_NE(said.find(c.check), std::string::npos) << said;
+    EXPECT_NE(said.find("kept as savedata/zov_sys01.dat.bad"), std::string::npos) << said;
+    EXPECT_EQ(SystemFile(".bad"), damaged) << "the refused file is kept whole";
+    // The defaults took its place.
+    EXPECT_EQ(GetMusicVolume(), 100);
+    EXPECT_FALSE(IsTutorialSeen(3));
+    const std::vector<uint8_t> written = SystemFile();
+    ASSERT_EQ(written.size(), 65536u);
+    const auto* block = reinterpret_cast<const uint8_t*>(GetSystemDataBlock());
+    EXPECT_EQ(std::vector<uint8_t>(written.begin() + 32768, written.end()),
+              std::vector<uint8_t>(block, block + kSaveBlockBytes));
+  }
+}
+
+TEST_F(BootSceneTest, ASecondRefusalIsKeptBesideTheFirst) {
+  const std::string file = home_.UserPath("savedata/zov_sys01.dat");
+  ASSERT_GT(RunScene(), 0);
+  std::vector<uint8_t> first = SystemFile();
+  qv::test::PutU32(&first, 32768, 101);
+  ASSERT_TRUE(qv::test::WriteBytes(file, first));
+  ASSERT_GT(RunScene(), 0);
+  std::vector<uint8_t> second = SystemFile();
+  qv::test::PutU32(&second, 32768, 102);
+  ASSERT_TRUE(qv::test::WriteBytes(file, second));
+  ::testing::internal::CaptureStderr();
+  ASSERT_GT(RunScene(), 0);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("kept as savedata/zov_sys01.dat.bad.1"),
+            std::string::npos);
+  EXPECT_EQ(SystemFile(".bad"), first);
+  EXPECT_EQ(SystemFile(".bad.1"), second);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
       {"good.face", [](auto&, auto&) {}},
       {"magic_other_order.face", [](auto& b, auto&) { std::memcpy(b.data(), "OTIM", 4); }},
       {"version_40.face", [](auto& b, auto&) { PatchU32(b, 16, 40); }},
+      {"version_minus_1.face", [&](auto& b, auto&) { PatchU32(b, 16, neg); }},
       {"layer_count_negative.face", [&](auto& b, auto& l) { PatchU32(b, l.layer_count, neg); }},
       {"layer_count_huge.face", [](auto& b, auto& l) { PatchU32(b, l.layer_count, 0x7FFFFFFF); }},
       {"param_count_negative.face", [&](auto& b, auto& l) { PatchU32(b, l.param_count, neg); }},

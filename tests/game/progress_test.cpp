@@ -12,6 +12,7 @@
 
 #include "game/character_tables.h"
 #include "game/flag_store.h"
+#include "game/session_state.h"
 #include "support/flag_table_rig.h"
 #include "support/flag_table_writer.h"
 #include "support/save_block_writer.h"
@@ -435,6 +436,23 @@ TEST_F(ProgressTest, BestFloorOnlyRises) {
   EXPECT_EQ(GetCharacterBestFloor(2), 41);
   ClearCharacterBestFloor(2);
   EXPECT_EQ(GetCharacterBestFloor(2), 0);
+}
+
+TEST_F(ProgressTest, ANewBestFloorClearsTheSecondTowerNotice) {
+  RaiseCharacterBestFloor(0, 5);
+  const struct {
+    int floor;
+    uint8_t notice_after;
+  } cases[] = {{5, 1}, {4, 1}, {6, 0}, {50, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.floor);
+    SetTowerNotice(0, 1);
+    SetTowerNotice(1, 1);
+    RaiseCharacterBestFloor(0, c.floor);
+    EXPECT_EQ(GetTowerNotice(1), c.notice_after);
+    EXPECT_EQ(GetTowerNotice(0), 1) << "the first byte is the menu's alone";
+  }
+  ResetSessionState();
 }
 
 TEST_F(ProgressTest, CountCharactersAtFloor50CountsOnlyFloor50) {

@@ -111,6 +111,25 @@ TEST_F(ScenarioTablesTest, EqualLeadingEventsAreChosenEvenly) {
   for (int n : {a, b, c}) EXPECT_NEAR(n, 1000, 100);
 }
 
+TEST_F(ScenarioTablesTest, EveryPickDrawsOnceFromTheGenerator) {
+  const InstalledScenario scenario(
+      {{}, {Event("lead", 4, 1), Event("later", 4, 2), Event("x", 5, 0), Event("y", 5, 0)}, {}, {}});
+  const struct {
+    const char* what;
+    int timing;
+  } cases[] = {{"one event leads", 4}, {"two events lead", 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint32_t> mask = Mask({c.timing});
+    GetGameRandom()->SetSeed(777);
+    GetGameRandom()->RangeInt(0, 1000);
+    const int32_t second = GetGameRandom()->RangeInt(0, 1000);
+    GetGameRandom()->SetSeed(777);
+    ASSERT_NE(Picked(mask), "(none)");
+    EXPECT_EQ(GetGameRandom()->RangeInt(0, 1000), second);
+  }
+}
+
 TEST_F(ScenarioTablesTest, OnceAndTheConditionListsDecideEligibility) {
   EventRowPlan pair5 = Event("ev_pair5", 2, 0);
   pair5.conditions[0] = {"gate", "ON"};   // fails
@@ -295,6 +314,24 @@ TEST_F(ScenarioTablesTest, QuestsOpenOnTheirListsOrOnPairFiveAlone) {
   EXPECT_FALSE(IsQuestEventCategory3(0));
 }
 
+// Without pair 5 list C is empty: it never opens a quest on its own.
+TEST_F(ScenarioTablesTest, AnEmptyListCOpensNoQuest) {
+  QuestEventRowPlan failing{"q_fail", 1, 1};
+  QuestEventRowPlan holding{"q_hold", 1, 1};
+  for (int p = 0; p < 4; ++p) {
+    failing.conditions[p] = {"gate", "ON"};
+    holding.conditions[p] = {"other", "ON"};
+  }
+  std::vector<FlagRowPlan> flags = {{kBit, kBankGame, "gate"}, {kBit, kBankGame, "other"}};
+  for (const char* q : {"q_fail", "q_hold"}) flags.push_back({kBit, kBankGame, std::string("Op_") + q});
+  const InstalledScenario scenario({flags, {}, {}, {failing, holding}});
+  SetFlagValue("other", 1);
+
+  UpdateQuestOpenFlags();
+  EXPECT_FALSE(IsFlagSet("Op_q_fail"));
+  EXPECT_TRUE(IsFlagSet("Op_q_hold"));
+}
+
 TEST_F(ScenarioTablesTest, NoNoticeIsAddedOnceAHundredArePending) {
   std::vector<FlagRowPlan> flags = {{kBit, kBankGame, "Op_q_x"}, {kBit, kBankGame, "DUNGEON01"}};
   const InstalledScenario scenario({flags, {}, {Quest("q_x", 1)}, {{"q_x", 1, 1}}});
@@ -408,6 +445,35 @@ TEST_F(ScenarioTablesTest, TextsAndArraysAreReadWithinTheirFields) {
   // The quest-event rows name no music: the stage keeps its own track.
   EXPECT_EQ(QuestEventMusicKey(GetQuestEvent(0)), 0u);
   EXPECT_EQ(QuestEventNoFollow(GetQuestEvent(0)), 0);
+}
+
+TEST_F(ScenarioTablesTest, ReleaseEmptiesAllFourTables) {
+  // Installed by hand: the installed scenario's end would empty the flag
+  // store itself.
+  auto tables = qv::test::BuildScenarioTables(
+      {{{kBit, kBankGame, "ev_a"}}, {Event("ev_a", 1, 0)}, {Quest("q_a", 1)}, {{"q_a", 1, 1}}});
+  for (auto& [name, bytes] : tables) {
+    const auto size = static_cast<int32_t>(bytes.size());
+    if (name == "FLAG") LoadFlagTable(bytes.data(), size);
+    if (name == "EVENT") {
+      ASSERT_TRUE(SetEventTable(bytes.data(), size));
+    }
+    if (name == "QUEST") {
+      ASSERT_TRUE(SetQuestTable(bytes.data(), size));
+    }
+    if (name == "QUEST_EV") {
+      ASSERT_TRUE(SetQuestEventTable(bytes.data(), size));
+    }
+  }
+  ASSERT_TRUE(IsFlagDefined("ev_a"));
+  ASSERT_EQ(GetEventCount() + GetQuestCount() + GetQuestEventCount(), 3);
+
+  ReleaseScenarioData();
+  EXPECT_FALSE(IsFlagDefined("ev_a"));
+  EXPECT_EQ(CountFlagDefinitions(-1), 0);
+  EXPECT_EQ(GetEventCount(), 0);
+  EXPECT_EQ(GetQuestCount(), 0);
+  EXPECT_EQ(GetQuestEventCount(), 0);
 }
 
 TEST_F(ScenarioTablesTest, NothingIsFoundBeforeTheTablesAreLoaded) {

@@ -534,6 +534,32 @@ TEST_F(SystemSettingsTest, ClampKeepsValuesInRangeAndMendsEachBadOne) {
   EXPECT_EQ(Bytes(), defaults);
 }
 
+// Just past either end of the fields whose setters ignore a bad value: a
+// file's value there takes the field's default.
+TEST_F(SystemSettingsTest, ClampGivesTheDefaultJustPastEachEndOfTheChoiceFields) {
+  const struct {
+    const char* what;
+    int32_t SystemSettings::*field;
+    int32_t stored, mended;
+  } cases[] = {
+      {"voice language 2", &SystemSettings::voice_language, 2, 0},
+      {"voice language -1", &SystemSettings::voice_language, -1, 0},
+      {"camera speed 3", &SystemSettings::camera_speed, 3, 1},
+      {"camera speed -1", &SystemSettings::camera_speed, -1, 1},
+      {"message speed 4", &SystemSettings::message_speed, 4, 0},
+      {"message speed -1", &SystemSettings::message_speed, -1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetSystemSettings();
+    SystemSettings file = Record();
+    file.*c.field = c.stored;
+    CopySystemSettingsIn(&file);
+    ClampSystemSettings();
+    EXPECT_EQ(Record().*c.field, c.mended);
+  }
+}
+
 // The settings screen copies the record out, lets the user change fields and,
 // on cancel, copies the saved bytes back: nothing may be mended or lost.
 TEST_F(SystemSettingsTest, CopyOutAndBackRestoresTheRecordByteForByte) {

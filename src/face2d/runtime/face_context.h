@@ -17,6 +17,7 @@ struct FaceGlasses;
 struct FaceShapeOverlay;
 struct FaceGridOverlay;
 struct FaceDeformIndex;  // face_deform.h
+struct FaceFollowCache;  // face_draw.h
 
 inline constexpr int kFaceKeyCount = 131;    // keys 0..130
 inline constexpr int kFaceKeyMapSize = 132;  // keys 0..131 (131: the implicit target)
@@ -314,6 +315,9 @@ struct FaceContext {
   // the working tables and keeps no pointer into the model image.
   int32_t precomputed;
 
+  // 1 once FacePrepare has begun: a face is prepared once.
+  int32_t prepare_begun;
+
   // Meshes of preparation (the drawing port's).
   Anim2DMesh* base_mesh;
   Anim2DMesh* key2_mesh;
@@ -368,6 +372,7 @@ struct FaceContext {
   void* layer_arrays[4];          // the clip driver's two slots, the active-layer lists
   int32_t active_layer_count;     // entries of the active list (layer_arrays[2])
   FaceDeformIndex* deform_index;  // which layers move which vertices; null until built
+  FaceFollowCache* follow_cache;  // the render's, while FaceRender draws; else null
   int32_t eye_layout;             // version 24 and above
 
   // Memory.

@@ -1,13 +1,19 @@
 #include "face2d/runtime/face_deform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 
 #include "face2d/runtime/face_create.h"
 #include "face2d/runtime/face_param_mesh.h"
 #include "face2d/runtime/face_prepare.h"
 #include "face2d/runtime/face_system.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -21,6 +27,8 @@ struct Bulges {
   // Beyond these offsets from an eye's centre (twice the reach of its
   // bulge, clear of rounding) the weight is surely 0 and is not computed.
   float reach_x[2], reach_y[2];
+  // What a weight of 0 adds: 0 x the push, a zero of the push's sign.
+  float zero_x[2], zero_y[2];
 };
 
 Bulges MakeBulges(const FaceContext* face) {
@@ -30,21 +38,40 @@ Bulges MakeBulges(const FaceContext* face) {
                          face->block.tail[kFaceTailBulge0 + e]);
     b.reach_x[e] = 0.2f * std::fabs(b.eyes[e].radius_x);
     b.reach_y[e] = 0.2f * std::fabs(b.eyes[e].radius_y);
+    b.zero_x[e] = 0.0f * b.eyes[e].push_x;
+    b.zero_y[e] = 0.0f * b.eyes[e].push_y;
   }
   return b;
 }
 
+bool Far(const Bulges& b, int e, float rx, float ry) {
+  const FaceBulgeEllipse& ellipse = b.eyes[e];
+  return std::fabs(rx - ellipse.centre_x) > b.reach_x[e] || std::fabs(ry - ellipse.centre_y) > b.reach_y[e];
+}
+
 // Both bulges added to (x, y) for the rest point (rx, ry). A weight of 0
 // is still added, so a sum of -0 turns +0 as it always did.
+float BulgeWeight(const Bulges& b, int e, float rx, float ry) {
+  return Far(b, e, rx, ry) ? 0.0f : FaceBulgeWeight(b.eyes[e], rx, ry);
+}
+
 void AddBulges(const Bulges& b, float rx, float ry, float* x, float* y) {
   for (int e = 0; e < 2; ++e) {
     const FaceBulgeEllipse& ellipse = b.eyes[e];
-    const bool far =
-        std::fabs(rx - ellipse.centre_x) > b.reach_x[e] || std::fabs(ry - ellipse.centre_y) > b.reach_y[e];
-    const float w = far ? 0.0f : FaceBulgeWeight(ellipse, rx, ry);
+    const float w = BulgeWeight(b, e, rx, ry);
     *x += w * ellipse.push_x;
     *y += w * ellipse.push_y;
   }
+}
+
+// True when the whole box lies beyond the reach of eye e's bulge on one
+// side, so that Far holds for every point in it: rest - centre rounds the
+// same way for every rest coordinate, so a bound past the reach keeps
+// every coordinate past it. False for a box of NaN.
+bool BoxFar(const Bulges& b, int e, const float* box) {
+  const FaceBulgeEllipse& ellipse = b.eyes[e];
+  return box[0] - ellipse.centre_x > b.reach_x[e] || ellipse.centre_x - box[1] > b.reach_x[e] ||
+         box[2] - ellipse.centre_y > b.reach_y[e] || ellipse.centre_y - box[3] > b.reach_y[e];
 }
 
 // The layers at or above the active weight, highest first; its length.
@@ -113,6 +140,27 @@ struct FaceDeformIndex {
     int32_t layers;
     int32_t blocks;
     const uint64_t* live;
+    // Per block: the first vertex id when the block is a full run of
+    // ids, else -1; the vertex-list entry after the block; and the box of
+    // its rest positions (min x, max x, min y, max y), NaN for a block with
+    // a coordinate that is not a number.
+    const int32_t* run_start;
+    const int32_t* next_entry;
+    const float (*box)[4];
+    // Per block: its layer sums (before the bulges) as last computed, and
+    // what they were computed from: the listed layers (bit k) and their
+    // weights' bits. A block none of whose live layers changed takes its
+    // sums from here; `primed` once a frame has filled them.
+    float (*sums)[2 * kBlock];
+    uint64_t summed_layers;
+    uint32_t summed_weights[64];
+    bool primed;
+    // Per block near a bulge: each lane's bulge weights (eye 0, then 1),
+    // which depend on the ellipses' centres and radii alone; `weighed`
+    // marks the blocks that hold them for the ellipses in `ellipses`.
+    float (*bulge_weights)[2][kBlock];
+    uint8_t* weighed;
+    uint32_t ellipses[2][4];
   };
   int32_t count;
   Mesh* meshes;
@@ -123,16 +171,17 @@ namespace {
 // Layers an index covers: one bit each.
 constexpr int32_t kIndexedLayers = 64;
 
-const uint64_t* LiveBlocks(const FaceContext* face, int32_t n, const MeshJob& job) {
+// The index of mesh n when it was built over this job, else null.
+FaceDeformIndex::Mesh* IndexedMesh(const FaceContext* face, int32_t n, const MeshJob& job) {
   const FaceDeformIndex* index = face->deform_index;
   if (index == nullptr || n >= index->count) return nullptr;
-  const FaceDeformIndex::Mesh& m = index->meshes[n];
+  FaceDeformIndex::Mesh& m = index->meshes[n];
   const MeshJob& a = m.job;
   const bool same = a.rest == job.rest && a.rest_count == job.rest_count && a.ids == job.ids &&
                     a.id_count == job.id_count && a.positions == job.positions &&
                     a.position_room == job.position_room && a.displacement == job.displacement &&
                     a.displacement_room == job.displacement_room && m.layers == face->layer_count;
-  return same ? m.live : nullptr;
+  return same ? &m : nullptr;
 }
 
 // Compilers with vector types and shuffles (GCC 12 and up, Clang) add two
@@ -193,6 +242,30 @@ void SumBlock(Rows row, const float* weights, const int32_t* list, int32_t count
 #endif
 }
 
+// The sums of a full block that is a run of vertex ids: row n lies n
+// strides after the first, so a pair of vertices is two loads a stride
+// apart, each lane summed as SumBlock sums it.
+void SumRunBlock(const float* first, int64_t stride, const float* weights, const int32_t* list, int32_t count,
+                 float* xy) {
+#if defined(__SSE2__)
+  __m128 acc[kBlock / 2];
+  for (int32_t p = 0; p < kBlock / 2; ++p) acc[p] = _mm_loadu_ps(xy + 4 * p);
+  for (int32_t j = count - 1; j >= 0; --j) {
+    const float* row = first + 2 * list[j];
+    const __m128 w = _mm_set1_ps(weights[list[j]]);
+    for (int32_t p = 0; p < kBlock / 2; ++p) {
+      __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(row)));
+      pair = _mm_loadh_pi(pair, reinterpret_cast<const __m64*>(row + stride));
+      acc[p] = _mm_add_ps(acc[p], _mm_mul_ps(w, pair));
+      row += 2 * stride;
+    }
+  }
+  for (int32_t p = 0; p < kBlock / 2; ++p) _mm_storeu_ps(xy + 4 * p, acc[p]);
+#else
+  SumBlock(RunRows{first, stride}, weights, list, count, xy);
+#endif
+}
+
 bool IsRun(const int32_t* v) {
   for (int32_t n = 1; n < kBlock; ++n) {
     if (v[n] != v[0] + n) return false;
@@ -200,30 +273,95 @@ bool IsRun(const int32_t* v) {
   return true;
 }
 
-// `live`: the mesh's index (one mask per block), or null.
+// The sums of a block's lanes; a full block as one fixed-size copy.
+void CopySums(float* to, const float* from, int32_t lanes) {
+  if (lanes == kBlock) {
+    std::memcpy(to, from, sizeof(float) * 2 * kBlock);
+  } else {
+    for (int32_t n = 0; n < 2 * lanes; ++n) to[n] = from[n];
+  }
+}
+
+uint32_t Bits(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+// Forgets the kept bulge weights when the ellipses are not those they were
+// computed for (only the pushes change with the gaze).
+void CheckEllipses(const Bulges& b, FaceDeformIndex::Mesh* m) {
+  uint32_t now[2][4];
+  for (int e = 0; e < 2; ++e) {
+    const FaceBulgeEllipse& ellipse = b.eyes[e];
+    now[e][0] = Bits(ellipse.centre_x);
+    now[e][1] = Bits(ellipse.centre_y);
+    now[e][2] = Bits(ellipse.radius_x);
+    now[e][3] = Bits(ellipse.radius_y);
+  }
+  if (std::memcmp(now, m->ellipses, sizeof now) == 0) return;
+  std::memcpy(m->ellipses, now, sizeof now);
+  std::memset(m->weighed, 0, static_cast<size_t>(m->blocks));
+}
+
+// `indexed`: the mesh's index (its blocks' runs, live layers and kept
+// sums), or null.
 void Deform(const MeshJob& job, const float* weights, int32_t layers, const int32_t* list, int32_t count,
-            const Bulges* bulges, const uint64_t* live) {
+            const Bulges* bulges, FaceDeformIndex::Mesh* indexed) {
   if (job.rest == nullptr || job.ids == nullptr || job.positions == nullptr) return;
   const float* d = TableOf(job, layers);
   const int64_t stride = int64_t{layers} * 2;
+  const uint64_t* live = indexed != nullptr ? indexed->live : nullptr;
   if (live != nullptr && count > kIndexedLayers) live = nullptr;
   for (int32_t j = 0; live != nullptr && j < count; ++j) {
     if (!std::isfinite(weights[list[j]])) live = nullptr;
   }
+  if (bulges != nullptr && indexed != nullptr) CheckEllipses(*bulges, indexed);
+  // The layers whose weight or listing changed since the kept sums: a
+  // block that none of them moves has the same list and weights, so the
+  // same sums.
+  const bool keep = live != nullptr && d != nullptr;
+  uint64_t listed = 0, changed = ~uint64_t{0};
+  if (keep) {
+    for (int32_t j = 0; j < count; ++j) listed |= uint64_t{1} << list[j];
+    if (indexed->primed) {
+      changed = listed ^ indexed->summed_layers;
+      for (int32_t j = 0; j < count; ++j) {
+        if (Bits(weights[list[j]]) != indexed->summed_weights[list[j]]) changed |= uint64_t{1} << list[j];
+      }
+    }
+  }
   int32_t i = 0;
   for (int32_t block = 0; i < job.id_count; ++block) {
     int32_t v[kBlock];
-    const int32_t lanes = NextBlock(job, &i, v);
+    int32_t lanes;
+    const bool run = indexed != nullptr && block < indexed->blocks && indexed->run_start[block] >= 0;
+    if (run) {
+      for (int32_t n = 0; n < kBlock; ++n) v[n] = indexed->run_start[block] + n;
+      lanes = kBlock;
+      i = indexed->next_entry[block];
+    } else {
+      lanes = NextBlock(job, &i, v);
+    }
     float xy[2 * kBlock];
-    for (int32_t n = 0; n < lanes; ++n) {
-      xy[2 * n] = job.rest[2 * v[n]];
-      xy[2 * n + 1] = job.rest[2 * v[n] + 1];
+    const bool kept_sums = keep && indexed->primed && (live[block] & changed) == 0;
+    if (kept_sums) {
+      CopySums(xy, indexed->sums[block], lanes);
+    } else if (run) {
+      std::memcpy(xy, job.rest + 2 * int64_t{v[0]}, sizeof xy);
+    } else {
+      for (int32_t n = 0; n < lanes; ++n) {
+        xy[2 * n] = job.rest[2 * v[n]];
+        xy[2 * n + 1] = job.rest[2 * v[n] + 1];
+      }
     }
     // The block's own list: the layers that move it, in the list's order.
     const int32_t* block_list = list;
     int32_t block_count = count;
     int32_t kept[kIndexedLayers];
-    if (d != nullptr && live != nullptr) {
+    if (kept_sums) {
+      block_count = 0;
+    } else if (d != nullptr && live != nullptr) {
       const uint64_t mask = live[block];
       block_count = 0;
       for (int32_t j = 0; j < count; ++j) {
@@ -234,8 +372,8 @@ void Deform(const MeshJob& job, const float* weights, int32_t layers, const int3
     if (d != nullptr && block_count > 0) {
       const float* row[kBlock];
       for (int32_t n = 0; n < lanes; ++n) row[n] = d + v[n] * stride;
-      if (lanes == kBlock && IsRun(v)) {
-        SumBlock(RunRows{row[0], stride}, weights, block_list, block_count, xy);
+      if (lanes == kBlock && (run || IsRun(v))) {
+        SumRunBlock(row[0], stride, weights, block_list, block_count, xy);
       } else if (lanes == kBlock) {
         SumBlock(ListedRows{row}, weights, block_list, block_count, xy);
       } else {
@@ -249,12 +387,49 @@ void Deform(const MeshJob& job, const float* weights, int32_t layers, const int3
         }
       }
     }
+    if (keep && !kept_sums) CopySums(indexed->sums[block], xy, lanes);
+    const Bulges* near = bulges;
+    const bool boxed = indexed != nullptr && block < indexed->blocks;
+    if (bulges != nullptr && boxed && BoxFar(*bulges, 0, indexed->box[block]) &&
+        BoxFar(*bulges, 1, indexed->box[block])) {
+      // As AddBulges with both weights 0.
+      for (int32_t n = 0; n < lanes; ++n) {
+        xy[2 * n] = (xy[2 * n] + bulges->zero_x[0]) + bulges->zero_x[1];
+        xy[2 * n + 1] = (xy[2 * n + 1] + bulges->zero_y[0]) + bulges->zero_y[1];
+      }
+      near = nullptr;
+    }
+    if (near != nullptr && boxed) {
+      // As AddBulges, with the weights kept for the block.
+      float(*w)[kBlock] = indexed->bulge_weights[block];
+      if (indexed->weighed[block] == 0) {
+        for (int32_t n = 0; n < lanes; ++n) {
+          for (int e = 0; e < 2; ++e)
+            w[e][n] = BulgeWeight(*near, e, job.rest[2 * v[n]], job.rest[2 * v[n] + 1]);
+        }
+        indexed->weighed[block] = 1;
+      }
+      for (int32_t n = 0; n < lanes; ++n) {
+        for (int e = 0; e < 2; ++e) {
+          xy[2 * n] += w[e][n] * near->eyes[e].push_x;
+          xy[2 * n + 1] += w[e][n] * near->eyes[e].push_y;
+        }
+      }
+      near = nullptr;
+    }
     for (int32_t n = 0; n < lanes; ++n) {
       float x = xy[2 * n], y = xy[2 * n + 1];
-      if (bulges != nullptr) AddBulges(*bulges, job.rest[2 * v[n]], job.rest[2 * v[n] + 1], &x, &y);
+      if (near != nullptr) AddBulges(*near, job.rest[2 * v[n]], job.rest[2 * v[n] + 1], &x, &y);
       job.positions[3 * int64_t{v[n]}] = x;
       job.positions[3 * int64_t{v[n]} + 1] = y;
     }
+  }
+  if (keep) {
+    indexed->summed_layers = listed;
+    for (int32_t j = 0; j < count; ++j) indexed->summed_weights[list[j]] = Bits(weights[list[j]]);
+    indexed->primed = true;
+  } else if (indexed != nullptr) {
+    indexed->primed = false;
   }
 }
 
@@ -289,6 +464,40 @@ void ForEachMesh(FaceContext* face, bool parameters, Fn fn) {
     int32_t displacement_slot = -1;
     FaceKeyDisplacement(face, key, &displacement_slot);
     fn(key, key == 0 || key == 1, displacement_slot);
+  }
+}
+
+// Pushes below 2^-100 become exact zeros. A weighted push that small
+// moves no sum of a vertex coordinate (the sums would have to lie below
+// 2^-65 for a weight up to 1000), but as a subnormal number, or with a
+// weight making one, it costs the processor a slow assist in every sum it
+// enters; as a zero the index skips it.
+// The box of the block's rest positions; NaN throughout when one of them
+// is not a number.
+void RestBox(const float* rest, const int32_t* v, int32_t lanes, float* box) {
+  box[0] = box[2] = std::numeric_limits<float>::infinity();
+  box[1] = box[3] = -std::numeric_limits<float>::infinity();
+  for (int32_t n = 0; n < lanes; ++n) {
+    const float x = rest[2 * v[n]], y = rest[2 * v[n] + 1];
+    if (std::isnan(x) || std::isnan(y)) {
+      box[0] = box[1] = box[2] = box[3] = std::numeric_limits<float>::quiet_NaN();
+      return;
+    }
+    box[0] = std::min(box[0], x);
+    box[1] = std::max(box[1], x);
+    box[2] = std::min(box[2], y);
+    box[3] = std::max(box[3], y);
+  }
+}
+
+void FlushNegligiblePushes(FaceContext* face) {
+  constexpr float kNegligible = 0x1p-100f;
+  const FaceSlotTable& t = face->displacement_slots;
+  for (int32_t slot = 0; t.buffers != nullptr && t.lengths != nullptr && slot < t.count; ++slot) {
+    float* table = t.buffers[slot];
+    for (int32_t i = 0; table != nullptr && i < t.lengths[slot]; ++i) {
+      if (std::fabs(table[i]) < kNegligible) table[i] = 0.0f;
+    }
   }
 }
 
@@ -336,7 +545,7 @@ void FaceDeformDefaultMeshes(const float* weights, FaceContext* face) {
   int32_t n = 0;
   ForEachMesh(face, false, [&](int32_t key, bool, int32_t) {
     const MeshJob job = JobOf(face, key);
-    Deform(job, weights, face->layer_count, list, count, &bulges, LiveBlocks(face, n++, job));
+    Deform(job, weights, face->layer_count, list, count, &bulges, IndexedMesh(face, n++, job));
   });
 }
 
@@ -360,7 +569,7 @@ void FaceDeformParameterMeshes(const float* weights, FaceContext* face) {
       list = slot_list;
     }
     Deform(job, weights, face->layer_count, list, count, bulged ? &bulges : nullptr,
-           LiveBlocks(face, n++, job));
+           IndexedMesh(face, n++, job));
   });
 }
 
@@ -373,6 +582,7 @@ void FaceDropLayerIndex(FaceContext* face) {
 void FaceIndexLayerDisplacement(FaceContext* face) {
   if (face == nullptr) return;
   FaceDropLayerIndex(face);
+  FlushNegligiblePushes(face);
   const int32_t layers = face->layer_count;
   if (layers <= 0 || layers > kIndexedLayers) return;
   const bool parameters = face->param_count > 0;
@@ -384,28 +594,57 @@ void FaceIndexLayerDisplacement(FaceContext* face) {
     blocks += (int64_t{JobOf(face, key).id_count} + kBlock - 1) / kBlock;
   });
   const size_t bytes = sizeof(FaceDeformIndex) + sizeof(FaceDeformIndex::Mesh) * static_cast<size_t>(meshes) +
-                       sizeof(uint64_t) * static_cast<size_t>(blocks);
+                       (sizeof(uint64_t) + (4 + 4 * kBlock) * sizeof(float) + 2 * sizeof(int32_t) + 1) *
+                           static_cast<size_t>(blocks);
   auto* memory = static_cast<unsigned char*>(FaceAlloc(bytes));
   if (memory == nullptr) return;  // every frame sums every active layer
   auto* index = reinterpret_cast<FaceDeformIndex*>(memory);
   index->count = 0;
   index->meshes = reinterpret_cast<FaceDeformIndex::Mesh*>(memory + sizeof(FaceDeformIndex));
   auto* masks = reinterpret_cast<uint64_t*>(index->meshes + meshes);
+  auto* sums = reinterpret_cast<float(*)[2 * kBlock]>(masks + blocks);
+  auto* bulge_weights = reinterpret_cast<float(*)[2][kBlock]>(sums + blocks);
+  auto* boxes = reinterpret_cast<float(*)[4]>(bulge_weights + blocks);
+  auto* runs = reinterpret_cast<int32_t*>(boxes + blocks);
+  auto* ends = runs + blocks;
+  auto* weighed = reinterpret_cast<uint8_t*>(ends + blocks);
   ForEachMesh(face, parameters, [&](int32_t key, bool, int32_t) {
     FaceDeformIndex::Mesh& m = index->meshes[index->count++];
     m.job = JobOf(face, key);
     m.layers = layers;
     m.blocks = 0;
     m.live = masks;
+    m.run_start = runs;
+    m.next_entry = ends;
+    m.box = boxes;
+    m.sums = sums;
+    m.summed_layers = 0;
+    std::memset(m.summed_weights, 0, sizeof m.summed_weights);
+    m.primed = false;
+    m.bulge_weights = bulge_weights;
+    m.weighed = weighed;
+    // Taken at the first bulged frame; the blocks start unweighed.
+    std::memset(m.ellipses, 0xFF, sizeof m.ellipses);
     const float* d = TableOf(m.job, layers);
     if (m.job.rest == nullptr || m.job.ids == nullptr || m.job.positions == nullptr) d = nullptr;
     int32_t i = 0;
     while (d != nullptr && i < m.job.id_count) {
       int32_t v[kBlock];
       const int32_t lanes = NextBlock(m.job, &i, v);
-      masks[m.blocks++] = BlockMask(m.job, d, layers, v, lanes);
+      masks[m.blocks] = BlockMask(m.job, d, layers, v, lanes);
+      runs[m.blocks] = lanes == kBlock && IsRun(v) ? v[0] : -1;
+      ends[m.blocks] = i;
+      RestBox(m.job.rest, v, lanes, boxes[m.blocks]);
+      ++m.blocks;
     }
+    std::memset(weighed, 0, static_cast<size_t>(m.blocks));
     masks += m.blocks;
+    sums += m.blocks;
+    bulge_weights += m.blocks;
+    weighed += m.blocks;
+    boxes += m.blocks;
+    runs += m.blocks;
+    ends += m.blocks;
   });
   face->deform_index = index;
 }

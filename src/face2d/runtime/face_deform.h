@@ -47,7 +47,8 @@ void FaceDeformParameterMeshes(const float* weights, FaceContext* face);
 
 // (Re)builds the face's layer index from its current displacement tables,
 // vertex lists and rest positions, for faces of at most 64 layers; run
-// whenever those change. Without an index (none built, too many layers,
+// whenever those change. First every push in the tables below 2^-100
+// (too small to move any sum) becomes an exact zero. Without an index (none built, too many layers,
 // out of memory, or meshes that no longer match it) the deformers sum
 // every active layer.
 void FaceIndexLayerDisplacement(FaceContext* face);

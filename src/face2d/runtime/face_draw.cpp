@@ -47,11 +47,87 @@ struct Buffer {
 
 Buffer Lookup(const FaceSlotTable& table, float* data) { return {data, FaceSlotLength(table, data)}; }
 
+// Reads of a whole buffer, or 0 without one.
+struct WholeBuffer {
+  const float* data;
+  float At(int64_t i) const { return data != nullptr ? data[i] : 0.0f; }
+};
+
+// Where vertex u's x, y and z go: the scratch array, or the port's mesh
+// memory of `stride` bytes a vertex (the position first).
+struct ScratchSink {
+  float* scratch;
+  float* At(int32_t u) const { return scratch + 3 * int64_t{u}; }
+};
+struct MeshSink {
+  uint8_t* memory;
+  int32_t stride;
+  float* At(int32_t u) const { return reinterpret_cast<float*>(memory + int64_t{u} * stride); }
+};
+
+// The listed vertices below `vertices`: their positions in face screen
+// space with their depths, turned towards the head matrix m by their
+// torso weight times head_follow.
+template <class Source, class Sink>
+void VerticesOf(const uint16_t* ids, int32_t id_count, int32_t vertices, Source positions, Source depths,
+                Source torso, const float* m, float z_offset, float head_follow, Sink out) {
+  // Without torso weights (none, or all of them zeros) and with a finite
+  // follow no vertex turns: the plain placement, without the tests per
+  // vertex.
+  bool turning = !(0.0f * head_follow == 0.0f);
+  if (torso.data != nullptr && !turning) {
+    // A weight other than +0 or -0 has a bit other than the sign; the bits
+    // are gathered without an exit, so that the loop runs in vectors.
+    uint32_t bits = 0;
+    for (int32_t u = 0; u < vertices; ++u) {
+      const float w = torso.At(u);
+      uint32_t b;
+      std::memcpy(&b, &w, sizeof b);
+      bits |= b & 0x7FFFFFFFu;
+    }
+    turning = bits != 0;
+  }
+  if (!turning) {
+    for (int32_t i = 0; i < id_count; ++i) {
+      const int32_t u = ids[i];
+      if (u >= vertices) continue;
+      float* v = out.At(u);
+      v[0] = 4.0f * positions.At(3 * int64_t{u}) - 2.0f;
+      v[1] = 4.0f * positions.At(3 * int64_t{u} + 1) - 2.0f;
+      v[2] = z_offset + depths.At(u) - kFaceDepthShift;
+    }
+    return;
+  }
+  for (int32_t i = 0; i < id_count; ++i) {
+    const int32_t u = ids[i];
+    if (u >= vertices) continue;
+    const float px = 4.0f * positions.At(3 * int64_t{u}) - 2.0f;
+    const float py = 4.0f * positions.At(3 * int64_t{u} + 1) - 2.0f;
+    const float depth = depths.At(u);
+    const float c = torso.At(u) * head_follow;
+    float* v = out.At(u);
+    if (c == 0.0f) {
+      v[0] = px;
+      v[1] = py;
+      v[2] = z_offset + depth - kFaceDepthShift;
+      continue;
+    }
+    float q[3];
+    Transform(m, px, py, depth, q);
+    v[0] = c * q[0] + (1.0f - c) * px;
+    v[1] = c * q[1] + (1.0f - c) * py;
+    v[2] = z_offset + c * q[2] + (1.0f - c) * (depth - kFaceDepthShift);
+  }
+}
+
 // Steps 2 and 3 of the parameter meshes: the listed vertices into the
-// scratch array. The vertex-id list and its length go out; false when
-// there is nothing to draw.
+// port's memory of the key's mesh when the port gives it out (`direct`
+// then says so), else into the scratch array for FaceWriteMeshPositions.
+// The vertex-id list and its length go out; false when there is nothing
+// to draw.
 bool BuildParamVertices(int32_t key, FaceContext* face, const float* m, float z_offset, float head_follow,
-                        const uint16_t** ids_out, int32_t* id_count_out, int32_t* vertex_count_out) {
+                        Anim2DMesh* mesh, bool* direct, const uint16_t** ids_out, int32_t* id_count_out,
+                        int32_t* vertex_count_out) {
   int32_t vertices = 0, id_count = 0;
   float* positions_data = FaceFindParamMesh(face, key, &vertices);
   const uint16_t* ids = FaceFindParamVertexList(face, key, &id_count);
@@ -64,26 +140,26 @@ bool BuildParamVertices(int32_t key, FaceContext* face, const float* m, float z_
   const Buffer positions = Lookup(face->position_slots, positions_data);
   const Buffer depths = Lookup(face->depth_slots, FaceFindParamDepths(face, key));
   const Buffer torso = Lookup(face->torso_slots, FaceFindParamWeights(face, key));
-  float* out = face->scratch;
-  for (int32_t i = 0; i < id_count; ++i) {
-    const int32_t u = ids[i];
-    if (u >= vertices) continue;
-    const float px = 4.0f * positions.At(3 * int64_t{u}) - 2.0f;
-    const float py = 4.0f * positions.At(3 * int64_t{u} + 1) - 2.0f;
-    const float depth = depths.At(u);
-    const float c = torso.At(u) * head_follow;
-    float* v = out + 3 * int64_t{u};
-    if (c == 0.0f) {
-      v[0] = px;
-      v[1] = py;
-      v[2] = z_offset + depth - kFaceDepthShift;
-      continue;
+  int32_t stride = 0;
+  auto* memory = static_cast<uint8_t*>(FacePort().get_vertices(FacePortRecord(), mesh, &stride));
+  *direct = memory != nullptr && stride >= 12;
+  // Buffers that hold every vertex (or none) are read without a check per
+  // vertex; a missing one reads 0, as At does.
+  const bool whole = positions.data != nullptr && positions.room >= 3 * int64_t{vertices} &&
+                     (depths.data == nullptr || depths.room >= vertices) &&
+                     (torso.data == nullptr || torso.room >= vertices);
+  auto place = [&](auto sink) {
+    if (whole) {
+      VerticesOf(ids, id_count, vertices, WholeBuffer{positions.data}, WholeBuffer{depths.data},
+                 WholeBuffer{torso.data}, m, z_offset, head_follow, sink);
+    } else {
+      VerticesOf(ids, id_count, vertices, positions, depths, torso, m, z_offset, head_follow, sink);
     }
-    float q[3];
-    Transform(m, px, py, depth, q);
-    v[0] = c * q[0] + (1.0f - c) * px;
-    v[1] = c * q[1] + (1.0f - c) * py;
-    v[2] = z_offset + c * q[2] + (1.0f - c) * (depth - kFaceDepthShift);
+  };
+  if (*direct) {
+    place(MeshSink{memory, stride});
+  } else {
+    place(ScratchSink{face->scratch});
   }
   *ids_out = ids;
   *id_count_out = id_count;
@@ -301,12 +377,14 @@ void FaceDrawParameterMesh(int32_t key, FaceContext* face, FaceImage* texture, f
   FaceCopyMatrix(m);
   const uint16_t* ids = nullptr;
   int32_t id_count = 0, vertices = 0;
-  if (!BuildParamVertices(key, face, m, z_offset, head_follow, &ids, &id_count, &vertices)) return;
+  bool direct = false;
+  if (!BuildParamVertices(key, face, m, z_offset, head_follow, mesh, &direct, &ids, &id_count, &vertices))
+    return;
   SetMotionMatrix(key, face, m, z_offset, head_follow, eased);
   FaceApplyMatrix();
   FaceRecordDraw(face, slot, 1);
   Bind(texture);
-  FaceWriteMeshPositions(mesh, face->scratch, vertices, ids, id_count);
+  if (!direct) FaceWriteMeshPositions(mesh, face->scratch, vertices, ids, id_count);
   Tint(mesh, 1, 1, 1, alpha);
   const FacePortOps& port = FacePort();
   port.draw_if_textured(FacePortRecord(), mesh);
@@ -341,13 +419,15 @@ void FaceDrawParameterMeshFlat(int32_t key, FaceContext* face, FaceImage* textur
   FaceCopyMatrix(m);
   const uint16_t* ids = nullptr;
   int32_t id_count = 0, vertices = 0;
-  if (!BuildParamVertices(key, face, m, z_offset, head_follow, &ids, &id_count, &vertices)) return;
+  bool direct = false;
+  if (!BuildParamVertices(key, face, m, z_offset, head_follow, mesh, &direct, &ids, &id_count, &vertices))
+    return;
   FaceSaveMatrix();
   FaceSetHeadMatrix(0, 0, 0, 0, 0, 0, 0, 0, kFaceDepthShift);
   FaceApplyMatrix();
   FaceRecordDraw(face, slot, 1);
   Bind(texture);
-  FaceWriteMeshPositions(mesh, face->scratch, vertices, ids, id_count);
+  if (!direct) FaceWriteMeshPositions(mesh, face->scratch, vertices, ids, id_count);
   Tint(mesh, 1, 1, 1, alpha);
   FacePort().draw_if_textured(FacePortRecord(), mesh);
   FaceRestoreMatrix();
@@ -441,6 +521,27 @@ void FaceDrawEyeball(FaceContext* face, int32_t eye, const float* gaze, const fl
   FaceApplyMatrix();
 }
 
+void FaceFollowBaseMeshCached(FaceContext* face, float* points, int32_t count) {
+  FaceFollowCache* cache = face->follow_cache;
+  if (cache == nullptr || count <= 0 || count > FaceFollowCache::kPoints) {
+    FaceFollowBaseMesh(face, points, count);
+    return;
+  }
+  const size_t bytes = sizeof(float) * 3 * static_cast<size_t>(count);
+  for (const FaceFollowCache::Entry& e : cache->entries) {
+    if (e.count == count && std::memcmp(e.in, points, bytes) == 0) {
+      std::memcpy(points, e.out, bytes);
+      return;
+    }
+  }
+  FaceFollowCache::Entry& e = cache->entries[cache->next];
+  cache->next ^= 1;
+  std::memcpy(e.in, points, bytes);
+  FaceFollowBaseMesh(face, points, count);
+  std::memcpy(e.out, points, bytes);
+  e.count = count;
+}
+
 void FaceFollowBaseMesh(FaceContext* face, float* points, int32_t count) {
   int32_t deformed_count = 0, rest_count = 0;
   float* deformed_data = FaceFindParamMesh(face, 0, &deformed_count);
@@ -450,13 +551,16 @@ void FaceFollowBaseMesh(FaceContext* face, float* points, int32_t count) {
     return;
   }
   const Buffer deformed = Lookup(face->position_slots, deformed_data);
+  // Cells lie below rest_count vertices: a buffer that holds them all is
+  // read without a check per corner.
+  const bool whole = deformed.room >= 3 * int64_t{rest_count};
   const int64_t stride = int64_t{face->meshes[0].columns} + 1;
   int32_t last_column = -1, last_row = -1;
   float dx[4] = {}, dy[4] = {}, dz[4] = {};
   for (int32_t i = 0; i < count; ++i) {
     float* p = points + 3 * int64_t{i};
     FaceCell cell;
-    if (!FaceCellWeights(0, 0, face, p[0], p[1], &cell)) {
+    if (!FaceCellWeightsOver(face->meshes[0], rest, rest_count, p[0], p[1], &cell)) {
       p[2] = 0.0f;
       continue;
     }
@@ -466,9 +570,10 @@ void FaceFollowBaseMesh(FaceContext* face, float* points, int32_t count) {
                                   (cell.row + 1) * stride + cell.column + 1};
       for (int c = 0; c < 4; ++c) {
         const int64_t v = corners[c];
-        dx[c] = deformed.At(3 * v) - rest[2 * v];
-        dy[c] = deformed.At(3 * v + 1) - rest[2 * v + 1];
-        dz[c] = deformed.At(3 * v + 2);
+        const float* at = deformed.data + 3 * v;
+        dx[c] = (whole ? at[0] : deformed.At(3 * v)) - rest[2 * v];
+        dy[c] = (whole ? at[1] : deformed.At(3 * v + 1)) - rest[2 * v + 1];
+        dz[c] = whole ? at[2] : deformed.At(3 * v + 2);
       }
       last_column = cell.column;
       last_row = cell.row;

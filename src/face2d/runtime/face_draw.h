@@ -66,6 +66,24 @@ void FaceDrawEyeball(FaceContext* face, int32_t eye, const float* gaze, const fl
 // without base positions leaves x and y and sets z to 0.
 void FaceFollowBaseMesh(FaceContext* face, float* points, int32_t count);
 
+// The last points a render followed (the same eye grid is drawn several
+// times a frame, over base positions that do not change while the render
+// draws). FaceRender keeps one while it draws and points the face at it.
+struct FaceFollowCache {
+  static constexpr int32_t kPoints = 96;
+  struct Entry {
+    int32_t count = 0;
+    float in[3 * kPoints];
+    float out[3 * kPoints];
+  };
+  Entry entries[2];
+  int32_t next = 0;
+};
+// FaceFollowBaseMesh, taking the result from the face's follow cache when
+// these very points were followed last (bit for bit); without a cache the
+// same as FaceFollowBaseMesh.
+void FaceFollowBaseMeshCached(FaceContext* face, float* points, int32_t count);
+
 // Hands `count` (x, y, z) positions to the mesh: into the port's vertex
 // memory (only the listed vertices when `ids` is given), else through
 // set_positions.

@@ -47,7 +47,7 @@ void Between(const Contour& c, int32_t j, float s, float* out) {
 void Finish(FaceContext* face, Anim2DMesh* mesh, int32_t count, FaceImage* image, float alpha, int32_t item,
             float dy = 0.0f, float dz = 0.0f) {
   float* v = face->scratch;
-  FaceFollowBaseMesh(face, v, count);
+  FaceFollowBaseMeshCached(face, v, count);
   for (int32_t i = 0; i < count; ++i) {
     v[3 * i] = 4.0f * v[3 * i] - 2.0f;
     v[3 * i + 1] = 4.0f * v[3 * i + 1] - 2.0f + dy;

@@ -818,7 +818,7 @@ int FaceReadHeader(const void* image, size_t size, FaceHeaderInfo* info) {
     swapped = true;
   }
   const auto version = static_cast<int32_t>(Load32(bytes + 16, swapped));
-  if (version > kFaceModelMaxVersion || (version >= 25 && size < 96)) {
+  if (version < 0 || version > kFaceModelMaxVersion || (version >= 25 && size < 96)) {
     FaceSetLastError(kFaceErrorBadFile);
     return 0;
   }

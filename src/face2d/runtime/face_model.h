@@ -231,7 +231,8 @@ struct FaceHeaderInfo {
 };
 
 // Reads the header of a model image of `size` bytes: 1, or 0 with error 2
-// (wrong magic in either order, a version above 39, too short).
+// (wrong magic in either order, a negative version or one above 39, too
+// short).
 int FaceReadHeader(const void* image, size_t size, FaceHeaderInfo* info);
 // Copies the model into `face` (zero-filled by the caller): 1, or 0 with
 // error 2 for a file it refuses and 3 when an allocation fails; either way

@@ -303,10 +303,14 @@ void FaceCopyRestPositions(FaceContext* face) {
 
 bool FaceCellWeights(int32_t m, int32_t key, const FaceContext* face, float x, float y, FaceCell* cell) {
   if (m < 0 || m >= face->mesh_count) m = 0;
-  const FaceMesh& mesh = face->meshes[m];
   int32_t count = 0;
   const float* rest = FaceFindParamRestPositions(face, key, &count);
   if (rest == nullptr) return false;
+  return FaceCellWeightsOver(face->meshes[m], rest, count, x, y, cell);
+}
+
+bool FaceCellWeightsOver(const FaceMesh& mesh, const float* rest, int32_t count, float x, float y,
+                         FaceCell* cell) {
   const int32_t c = FaceFindColumn(&mesh, x), r = FaceFindRow(&mesh, y);
   const int32_t stride = mesh.columns + 1;
   if (GridIndex(r + 1, c + 1, stride) >= count) return false;

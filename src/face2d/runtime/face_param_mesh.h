@@ -72,6 +72,10 @@ struct FaceCell {
   float weights[4];
 };
 bool FaceCellWeights(int32_t mesh, int32_t key, const FaceContext* face, float x, float y, FaceCell* cell);
+// The same over mesh `mesh` and rest positions already looked up (`rest`
+// of `count` vertices), for callers that ask for many points at once.
+bool FaceCellWeightsOver(const FaceMesh& mesh, const float* rest, int32_t count, float x, float y,
+                         FaceCell* cell);
 
 // The depth of the base mesh (key 0), or of the key's parameter mesh, at
 // (x, y): its cell's corners weighted over the position buffer's z. 0 when

@@ -25,6 +25,9 @@ class Render {
       : f_(*face), port_(FacePort()), detailed_((face->flags & kFaceFlagDetailedEyes) != 0) {}
 
   void Run(int32_t x, int32_t y, int32_t w, int32_t h) {
+    // The base positions stay as Animate left them while the groups draw.
+    FaceFollowCache follow;
+    f_.follow_cache = &follow;
     Begin(x, y, w, h);
     Animate();
     FacePose& pose = f_.pose;
@@ -49,6 +52,7 @@ class Render {
     // shape overlays (list A) draw under it after them.
     if (f_.glasses != nullptr && !Hidden(kFaceGroupGlasses)) FaceDrawGlasses(f_.glasses, &f_);
     if (f_.overlays_a != nullptr) FaceDrawShapeOverlays(f_.overlays_a, &f_);
+    f_.follow_cache = nullptr;
   }
 
  private:

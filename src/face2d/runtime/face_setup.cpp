@@ -79,6 +79,10 @@ void SelectOne(FaceContext* face, int32_t group, int32_t variant) {
 }  // namespace
 
 int FacePrepare(FaceContext* face) {
+  // A second preparation would build every mesh and table again over the
+  // first's, which nothing would then free.
+  if (face != nullptr && face->prepare_begun != 0) return Refuse();
+  if (face != nullptr) face->prepare_begun = 1;
   if (FaceBuildMeshes(face, face != nullptr ? face->flags : 0) != 1) return 0;
   if (FaceInitIdleMotion(face) != 1) return 0;
   FaceResetParamFades(face);

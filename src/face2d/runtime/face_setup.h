@@ -24,7 +24,9 @@
 #include "face2d/runtime/face_context.h"
 
 // 1 when the face is ready to animate and draw; 0 with the error of the
-// step that failed (the face can then only be destroyed).
+// step that failed (the face can then only be destroyed). A face is
+// prepared once: a second call is refused (error 1), whatever the first
+// answered.
 int FacePrepare(FaceContext* face);
 
 // The base image; part ids 0..20 and those of keys 0..key count - 1 then

@@ -387,6 +387,65 @@ TEST_F(DeformReferenceTest, ReplacedLayersAreIndexedAgain) {
   }
 }
 
+// Frame after frame on one face: weights repeated, one layer changed, one
+// dropped below the active weight and taken back, the gaze moved, and the
+// positions written over between frames; every frame matches the plain
+// sums, whatever the deformers kept from the frames before.
+TEST_F(DeformReferenceTest, EveryFrameMatchesThePlainSumsWhateverCameBefore) {
+  for (const bool parameters : {true, false}) {
+    SCOPED_TRACE(parameters ? "parameter meshes" : "default meshes");
+    FaceModelPlan plan = LocalLayersPlan();
+    plan.meshes[0] = qv::test::GridMeshPlan(48, 48);
+    plan = qv::test::WithVertexIds(plan);
+    if (!parameters) {
+      plan.params.clear();
+      plan.masks.clear();
+    }
+    FaceContext* face = Prepare(plan, 0);
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(face->deform_index, nullptr);
+    struct Frame {
+      const char* what;
+      float layer3, layer6;
+      float gaze;
+      bool overwrite;
+    };
+    const Frame frames[] = {
+        {"first", 0.5f, 0.5f, 0.04f, false},           {"the same again", 0.5f, 0.5f, 0.04f, false},
+        {"layer 3 changed", 0.8f, 0.5f, 0.04f, false},  {"layer 6 below 0.01", 0.8f, 0.005f, 0.04f, false},
+        {"layer 6 back", 0.8f, 0.5f, 0.04f, false},     {"the gaze moved", 0.8f, 0.5f, -0.03f, false},
+        {"positions written over", 0.8f, 0.5f, -0.03f, true},
+    };
+    for (const Frame& f : frames) {
+      SCOPED_TRACE(f.what);
+      const float gaze[2] = {f.gaze, -f.gaze};
+      FaceSetGaze(face, 0, gaze);
+      FaceSetGaze(face, 1, gaze);
+      std::vector<float> weights(face->layer_count, 0.5f);
+      weights[3] = f.layer3;
+      weights[6] = f.layer6;
+      const std::vector<PlainMesh> expected = PlainDeform(face, weights, parameters);
+      if (f.overwrite) {
+        for (const PlainMesh& mesh : expected) {
+          int32_t n = 0;
+          float* p = FaceFindParamMesh(face, mesh.key, &n);
+          for (int32_t v = 0; p != nullptr && v < n; ++v) p[3 * v] = p[3 * v + 1] = 7.0f;
+        }
+      }
+      if (parameters) {
+        FaceDeformParameterMeshes(weights.data(), face);
+      } else {
+        FaceDeformDefaultMeshes(weights.data(), face);
+      }
+      for (const PlainMesh& mesh : expected) {
+        const std::vector<float> got = Xy(face, mesh.key);
+        ASSERT_EQ(got.size(), mesh.xy.size());
+        for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(Bits(got[i]), Bits(mesh.xy[i])) << mesh.key << " " << i;
+      }
+    }
+  }
+}
+
 TEST(BulgeWeight, FallsToZeroAtATenthOfTheRadius) {
   FaceBulgeEllipse e{0.5f, 0.5f, 0, 0, 26.0f * 0.02f, 26.0f * 0.02f, 0};
   const float edge = 2.6f * 0.02f;

@@ -350,8 +350,9 @@ TEST_F(FaceModelTest, MagicAndVersionAreChecked) {
     const char* magic;
     int32_t version;
     int result;
-  } cases[] = {{"ITOM", 39, 1}, {"MOTI", 39, 1}, {"OTIM", 39, 0},        {"TIMO", 39, 0},
-               {"ITMO", 39, 0}, {"ITOM", 40, 0}, {"ITOM", 0x7FFFFFFF, 0}};
+  } cases[] = {{"ITOM", 39, 1}, {"MOTI", 39, 1}, {"OTIM", 39, 0},         {"TIMO", 39, 0},
+               {"ITMO", 39, 0}, {"ITOM", 40, 0}, {"ITOM", 0x7FFFFFFF, 0}, {"ITOM", -1, 0},
+               {"ITOM", -5, 0}, {"MOTI", -1, 0}, {"ITOM", INT32_MIN, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.magic) + " v" + std::to_string(c.version));
     plan.version = 39;

@@ -193,13 +193,16 @@ TEST_F(GreyMapTest, VerticesOutsideTheSquareReadTheMapEdges) {
     v[0] = v[0] * 1.5f - 0.25f;  // -0.25 .. 1.25
     v[1] = v[1] * 1.5f - 0.25f;
   }
-  const std::vector<uint8_t> columns = Columns();
+  // Column c holds 40 + 70 c: no edge reads as 0, the value the bytes
+  // around the map are likely to hold.
+  std::vector<uint8_t> columns(kMap * kMap);
+  for (int i = 0; i < kMap * kMap; ++i) columns[i] = static_cast<uint8_t>(40 + 70 * (i % kMap));
   FaceContext* face = WithMaps(plan, columns.data(), columns.data());
   ASSERT_NE(face, nullptr);
-  EXPECT_EQ(Torso(face, 0, kGrid * kStride), 0.0f);  // (-0.25, -0.25): column 0
+  EXPECT_NEAR(Torso(face, 0, kGrid * kStride), 40 / 255.0f, 1e-6f);  // (-0.25, -0.25): column 0
   // (1.25, 1.25): x 3.75 texels in, so columns 2 and 3 with the fraction
   // 0.75 it had before the clamp.
-  EXPECT_NEAR(Torso(face, 0, kGrid), (0.25f * 160 + 0.75f * 240) / 255.0f, 1e-6f);
+  EXPECT_NEAR(Torso(face, 0, kGrid), (0.25f * 180 + 0.75f * 250) / 255.0f, 1e-6f);
 }
 
 TEST_F(GreyMapTest, MapsWithoutASizeAreNotSampled) {

@@ -9,6 +9,7 @@
 
 #include "face2d/runtime/face_controls.h"
 #include "face2d/runtime/face_create.h"
+#include "face2d/runtime/face_system.h"
 #include "face2d/runtime/prepared_face.h"
 
 namespace {
@@ -56,6 +57,33 @@ TEST_F(SetupTest, PrepareBuildsMeshesIdleStateMouthLayersAndLookLimits) {
     Release(failing);
   }
   EXPECT_EQ(FacePrepare(nullptr), 0);
+}
+
+TEST_F(SetupTest, ASecondPrepareIsRefusedAndDestroyLeavesNothingHeld) {
+  const struct {
+    const char* what;
+    int refused_mesh;  // the port mesh the first preparation cannot get, -1 none
+    int first;
+  } cases[] = {{"after a preparation that succeeded", -1, 1}, {"after one that failed", 3, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t blocks_before = hooks.live.size();
+    const size_t meshes_before = port.live.size();
+    FaceContext* face = Create(qv::test::SampleFacePlan());
+    ASSERT_NE(face, nullptr);
+    port.fail_at = c.refused_mesh >= 0 ? port.creations + c.refused_mesh : -1;
+    ASSERT_EQ(FacePrepare(face), c.first);
+    port.fail_at = -1;
+    const size_t blocks = hooks.live.size();
+    const size_t meshes = port.live.size();
+    EXPECT_EQ(FacePrepare(face), 0);
+    EXPECT_EQ(FaceGetLastError(), kFaceErrorBadArgument);
+    EXPECT_EQ(hooks.live.size(), blocks) << "nothing is built again";
+    EXPECT_EQ(port.live.size(), meshes);
+    Release(face);
+    EXPECT_EQ(hooks.live.size(), blocks_before);
+    EXPECT_EQ(port.live.size(), meshes_before);
+  }
 }
 
 TEST_F(SetupTest, SettersRefuseIndicesOutsideTheirTables) {
