@@ -215,7 +215,12 @@ void RegisterGameHooks() {
   // keep their stand-ins until the stage registers them.
   SoundHooks sound_hooks;
   sound_hooks.camera_manager = &GetCameraManager;
-  sound_hooks.current_camera = &CameraManagerGetCurrentCamera;
+  sound_hooks.current_eye = [](CameraManager* manager, Float4* eye) {
+    CCamera* camera = CameraManagerGetCurrentCamera(manager, nullptr, nullptr);
+    if (camera == nullptr) return false;
+    camera->GetEye(eye);
+    return true;
+  };
   SetSoundHooks(sound_hooks);
   // No model-effect controller exists: those two entries keep their
   // stand-ins.

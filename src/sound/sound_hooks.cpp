@@ -20,9 +20,8 @@ CameraManager* SoundCameraManager() {
   return g_hooks.camera_manager != nullptr ? g_hooks.camera_manager() : nullptr;
 }
 
-CCamera* SoundCurrentCamera(CameraManager* manager, int* kind_out, int* override_out) {
-  return g_hooks.current_camera != nullptr ? g_hooks.current_camera(manager, kind_out, override_out)
-                                           : nullptr;
+bool SoundCurrentEye(CameraManager* manager, Float4* eye) {
+  return g_hooks.current_eye != nullptr && g_hooks.current_eye(manager, eye);
 }
 
 int SoundLeadFormId(bool flag) {

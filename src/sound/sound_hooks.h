@@ -6,16 +6,17 @@
 // named with it.
 #include <cstdint>
 
-class CCamera;
+#include "system/vector_math.h"
+
 class CameraManager;
 
 struct SoundHooks {
   // The global camera manager, or null before the stage has one. Stand-in:
   // null, so the stage sounds skip their hearing checks.
   CameraManager* (*camera_manager)() = nullptr;
-  // The camera the manager uses, or null; kind_out and override_out may be
-  // null. Stand-in: null.
-  CCamera* (*current_camera)(CameraManager* manager, int* kind_out, int* override_out) = nullptr;
+  // The eye of the camera the manager uses, into eye; false when it has no
+  // camera. Stand-in: false.
+  bool (*current_eye)(CameraManager* manager, Float4* eye) = nullptr;
   // The character id number (0..19) of the player slot that holds the lead
   // character, +10 when that slot shows its second form (with flag true,
   // ids above 7 are returned as they are); partner_form_id the same for the
@@ -31,7 +32,7 @@ void SetSoundHooks(const SoundHooks& hooks);
 
 // The calls the sound code makes, through the hooks or their stand-ins.
 CameraManager* SoundCameraManager();
-CCamera* SoundCurrentCamera(CameraManager* manager, int* kind_out, int* override_out);
+bool SoundCurrentEye(CameraManager* manager, Float4* eye);
 int SoundLeadFormId(bool flag);
 int SoundPartnerFormId(bool flag);
 void SoundShowCaption(int line, uint32_t key);

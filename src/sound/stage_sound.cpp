@@ -8,7 +8,6 @@
 #include "assets/text_table.h"
 #include "game/scenario_tables.h"
 #include "game/session_state.h"
-#include "graphics/camera.h"
 #include "sound/chara_act_voice.h"
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
@@ -68,10 +67,7 @@ struct MusicState {
 // The eye of the stage's current camera; false without one.
 bool CameraEye(Float4* eye) {
   if (g_requests.cameraManager == nullptr) return false;
-  CCamera* camera = SoundCurrentCamera(g_requests.cameraManager, nullptr, nullptr);
-  if (camera == nullptr) return false;
-  camera->GetEye(eye);
-  return true;
+  return SoundCurrentEye(g_requests.cameraManager, eye);
 }
 
 float SquaredDistance(const Float4& eye, const float* p) {

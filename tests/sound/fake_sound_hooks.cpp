@@ -13,9 +13,13 @@ CameraManager g_camera_manager;
 SoundHooks FakeHooks() {
   SoundHooks hooks;
   hooks.camera_manager = []() -> CameraManager* {
-    return g_fakes.camera != nullptr ? &g_camera_manager : nullptr;
+    return g_fakes.hasCamera ? &g_camera_manager : nullptr;
   };
-  hooks.current_camera = [](CameraManager*, int*, int*) { return g_fakes.camera; };
+  hooks.current_eye = [](CameraManager*, Float4* eye) {
+    if (!g_fakes.hasCamera) return false;
+    *eye = g_fakes.eye;
+    return true;
+  };
   hooks.lead_form_id = [](bool) { return g_fakes.leadForm; };
   hooks.partner_form_id = [](bool) { return g_fakes.partnerForm; };
   hooks.show_caption = [](int line, uint32_t key) { g_fakes.captions.emplace_back(line, key); };

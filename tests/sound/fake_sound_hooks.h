@@ -6,13 +6,14 @@
 #include <utility>
 #include <vector>
 
-class CCamera;
+#include "system/vector_math.h"
 
 struct FakeSoundServices {
   int leadForm = 0;
   int partnerForm = 1;
   std::vector<std::pair<int, uint32_t>> captions;  // captions shown, in order
-  CCamera* camera = nullptr;                       // non-null: a camera manager whose camera it is
+  bool hasCamera = false;  // true: a camera manager whose camera's eye is eye
+  Float4 eye{};
 
   // Clears the knobs, registers the fakes (SetSoundHooks), puts the session
   // state back to its start (ResetSessionState) and drops the quest event.

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "graphics/device/frame.h"
 #include "sound/cue_rules.h"
+#include "system/frame_time.h"
 #include "sound_fixture.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "graphics/camera.h"
 #include "sound/chara_act_voice.h"
 #include "sound/stage_sound.h"
 #include "sound/voice_tables.h"
@@ -123,14 +122,13 @@ class StageSoundTest : public ::testing::Test {
   void TearDown() override {
     SetVoiceTables(0, nullptr);
     SetVoiceTables(1, nullptr);
-    SoundFakes().camera = nullptr;
+    SoundFakes().hasCamera = false;
   }
 
   // The camera becomes the stage's, its eye at eye.
   void UseCamera(float x, float y, float z) {
-    const Float4 eye{x, y, z, 1.0f};
-    camera_.SetEye(&eye);
-    SoundFakes().camera = &camera_;
+    SoundFakes().eye = Float4{x, y, z, 1.0f};
+    SoundFakes().hasCamera = true;
     CacheCameraManager();
   }
 
@@ -157,7 +155,6 @@ class StageSoundTest : public ::testing::Test {
   ScopedAudioDriver driver_{"dummy"};
   SoundFrontRig rig_;
   ActVoiceTables tables_;
-  CCamera camera_;
   int stageBank_ = -1;
 };
 

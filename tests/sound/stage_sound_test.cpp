@@ -440,14 +440,13 @@ class StageSoundOutputTest : public ::testing::Test {
     ASSERT_GE(SoundFrontRig::LoadAndPrepare("STAGESE"), 0);
     ASSERT_EQ(GetSoundEngineRecord()->outputChannels, 2u);
     ResetStageSounds();
-    const Float4 eye{0, 0, 0, 1};
-    camera_.SetEye(&eye);
-    SoundFakes().camera = &camera_;
+    SoundFakes().eye = Float4{0, 0, 0, 1};
+    SoundFakes().hasCamera = true;
     CacheCameraManager();
     SoundSetListener(0, nullptr, nullptr, nullptr);
     cue_ = FindSoundBank("STAGESE") << 16 | 0;
   }
-  void TearDown() override { SoundFakes().camera = nullptr; }
+  void TearDown() override { SoundFakes().hasCamera = false; }
 
   // Both channels' levels once the mix has settled, running the stage's
   // frames meanwhile.
@@ -462,7 +461,6 @@ class StageSoundOutputTest : public ::testing::Test {
   std::string output_ = folder_ / "mix.raw";
   qv::test::ScopedAudioDriver driver_{"disk", output_};
   SoundFrontRig rig_;
-  CCamera camera_;
   CueId cue_ = kNoCue;
 };
 
