@@ -31,6 +31,10 @@ TEST_F(AdvSceneThreadsTest, TheRunningSceneTicksInTheLockedPassWhileItsWidgetsAn
   SetAdvFaceHooks(&counting);
   Begin();
   ASSERT_TRUE(AdvSceneRig::RunUntil([] { return AdvSceneRig::Step() == 14; }));
+  // The run task registers its draw on its first step and the task's state
+  // is read after the frame's swap: two frames on, both are in place.
+  AdvSceneRig::Frame();
+  AdvSceneRig::Frame();
   AdvPlayer& p = AdvSceneRig::Player();
   CAdvTalkUi& talk = p.widgets.GetTalkWindow();
   ASSERT_EQ(p.portrait_count, 1);

@@ -65,14 +65,16 @@ TEST(CharaServicesWiringTest, TheStageSoundsAndTheCharactersReachTheCameraManage
   auto manager = std::make_unique<CameraManager>();
   SetCameraManager(manager.get());
   EXPECT_EQ(SoundCameraManager(), manager.get());
-  int kind = -1, flag = -1;
-  EXPECT_EQ(SoundCurrentCamera(manager.get(), &kind, &flag), nullptr);  // not created
-  EXPECT_EQ(kind, 0);
+  Float4 eye{};
+  EXPECT_FALSE(SoundCurrentEye(manager.get(), &eye));  // not created
   manager->SwitchTo(kCameraFixed, false);
-  EXPECT_EQ(SoundCurrentCamera(manager.get(), &kind, &flag), &manager->fixCamera);
-  EXPECT_EQ(kind, kCameraFixed);
-  EXPECT_EQ(flag, 0);
-  EXPECT_EQ(SoundCurrentCamera(nullptr, &kind, &flag), nullptr);
+  const Float4 fixed_eye{1, 2, 3, 1};
+  manager->fixCamera.SetEye(&fixed_eye);
+  ASSERT_TRUE(SoundCurrentEye(manager.get(), &eye));
+  EXPECT_EQ(eye.x, 1);
+  EXPECT_EQ(eye.y, 2);
+  EXPECT_EQ(eye.z, 3);
+  EXPECT_FALSE(SoundCurrentEye(nullptr, &eye));
 
   // The characters' requests land in the manager they point at.
   auto character = std::make_unique<CCharacter>();

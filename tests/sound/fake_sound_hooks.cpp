@@ -12,9 +12,7 @@ CameraManager g_camera_manager;
 
 SoundHooks FakeHooks() {
   SoundHooks hooks;
-  hooks.camera_manager = []() -> CameraManager* {
-    return g_fakes.hasCamera ? &g_camera_manager : nullptr;
-  };
+  hooks.camera_manager = []() -> CameraManager* { return g_fakes.hasCamera ? &g_camera_manager : nullptr; };
   hooks.current_eye = [](CameraManager*, Float4* eye) {
     if (!g_fakes.hasCamera) return false;
     *eye = g_fakes.eye;
@@ -33,7 +31,12 @@ void FakeSoundServices::Reset() {
   *this = FakeSoundServices{};
   SetSoundHooks(FakeHooks());
   ResetSessionState();
-  ReleaseScenarioData();
+  // Empty tables, not a release: a flag table the test installed before
+  // building its rig stays installed.
+  static constexpr uint32_t kNoRows = 0;
+  SetEventTable(&kNoRows, sizeof kNoRows);
+  SetQuestTable(&kNoRows, sizeof kNoRows);
+  SetQuestEventTable(&kNoRows, sizeof kNoRows);
 }
 
 void SetFakeParty(int size, int member0, bool member0_second_form) {

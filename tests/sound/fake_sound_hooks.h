@@ -12,11 +12,12 @@ struct FakeSoundServices {
   int leadForm = 0;
   int partnerForm = 1;
   std::vector<std::pair<int, uint32_t>> captions;  // captions shown, in order
-  bool hasCamera = false;  // true: a camera manager whose camera's eye is eye
+  bool hasCamera = false;                          // true: a camera manager whose camera's eye is eye
   Float4 eye{};
 
   // Clears the knobs, registers the fakes (SetSoundHooks), puts the session
-  // state back to its start (ResetSessionState) and drops the quest event.
+  // state back to its start (ResetSessionState) and empties the event, quest and
+  // quest-event tables (an installed flag table stays).
   void Reset();
 };
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "sound/cue_rules.h"
-#include "system/frame_time.h"
 #include "sound_fixture.h"
+#include "system/frame_time.h"
 
 namespace {
 

@@ -411,9 +411,12 @@ TEST_F(DeformReferenceTest, EveryFrameMatchesThePlainSumsWhateverCameBefore) {
       bool overwrite;
     };
     const Frame frames[] = {
-        {"first", 0.5f, 0.5f, 0.04f, false},           {"the same again", 0.5f, 0.5f, 0.04f, false},
-        {"layer 3 changed", 0.8f, 0.5f, 0.04f, false},  {"layer 6 below 0.01", 0.8f, 0.005f, 0.04f, false},
-        {"layer 6 back", 0.8f, 0.5f, 0.04f, false},     {"the gaze moved", 0.8f, 0.5f, -0.03f, false},
+        {"first", 0.5f, 0.5f, 0.04f, false},
+        {"the same again", 0.5f, 0.5f, 0.04f, false},
+        {"layer 3 changed", 0.8f, 0.5f, 0.04f, false},
+        {"layer 6 below 0.01", 0.8f, 0.005f, 0.04f, false},
+        {"layer 6 back", 0.8f, 0.5f, 0.04f, false},
+        {"the gaze moved", 0.8f, 0.5f, -0.03f, false},
         {"positions written over", 0.8f, 0.5f, -0.03f, true},
     };
     for (const Frame& f : frames) {
@@ -440,7 +443,8 @@ TEST_F(DeformReferenceTest, EveryFrameMatchesThePlainSumsWhateverCameBefore) {
       for (const PlainMesh& mesh : expected) {
         const std::vector<float> got = Xy(face, mesh.key);
         ASSERT_EQ(got.size(), mesh.xy.size());
-        for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(Bits(got[i]), Bits(mesh.xy[i])) << mesh.key << " " << i;
+        for (size_t i = 0; i < got.size(); ++i)
+          ASSERT_EQ(Bits(got[i]), Bits(mesh.xy[i])) << mesh.key << " " << i;
       }
     }
   }
