@@ -109,64 +109,111 @@ class CCast {
   static constexpr int kMaxExemptCasts = 8;
 
   CCast();
-  // ------------------------------------------------- virtual slots 0..46
-  virtual ~CCast();                                                               // 0
-  virtual void Reset();                                                           // 1
-  virtual void Release();                                                         // 2
-  virtual void Update(float dt);                                                  // 3
-  virtual void UpdateMotion(float dt);                                            // 4
-  virtual void OnMotionUpdated(float dt) {}                                       // 5
-  virtual void UpdateSkeleton();                                                  // 6
-  virtual void OnSkeletonUpdated() {}                                             // 7
-  virtual void PostUpdate();                                                      // 8
-  virtual void LateUpdateBegin() {}                                               // 9
-  virtual void LateUpdate() {}                                                    // 10
-  virtual void LateUpdateEnd() {}                                                 // 11
-  virtual void Draw(const Matrix44& view, const Matrix44& projection);            // 12
-  virtual void DrawPassA(const Matrix44& view, const Matrix44& projection) {}     // 13
-  virtual void DrawPassB(const Matrix44& view, const Matrix44& projection) {}     // 14
-  virtual void DrawPassC(const Matrix44& view, const Matrix44& projection) {}     // 15
-  virtual void DrawSecondPass(const Matrix44& view, const Matrix44& projection);  // 16
-  virtual void StoreTransform();                                                  // 17
+  // ------------------------------------------------- virtual operations
+  // Zeroes the fields; Release frees the models.
+  virtual ~CCast();
+  // The defaults of a new cast: a capsule 160 high of radius 50, no rotation,
+  // unit scale, white, flags active, solid, pushable, world matrix from the
+  // transform and second pass; no model entries.
+  virtual void Reset();
+  // Frees the model entries and an owned work buffer, then zeroes the
+  // fields.
+  virtual void Release();
+  // Appends the cast to the current frame's list (list 0).
+  virtual void Update(float dt);
+  // Advances every entry's motion, each followed by OnModelAnimated.
+  virtual void UpdateMotion(float dt);
+  // Told once a newly set motion has posed its first frame; nothing here.
+  virtual void OnMotionUpdated(float dt) {}
+  // Poses every entry's skeleton; a bone whose flag is 0 stays at rest.
+  virtual void UpdateSkeleton();
+  // Told after a skeleton step by whoever ran it; nothing here.
+  virtual void OnSkeletonUpdated() {}
+  // Ends each model's frame and advances its material animation, then the
+  // world matrix and the colour fade.
+  virtual void PostUpdate();
+  // The late pass LateUpdateAll runs, and its opening and closing steps
+  // for the classes that use them; nothing here.
+  virtual void LateUpdateBegin() {}
+  virtual void LateUpdate() {}
+  virtual void LateUpdateEnd() {}
+  // When active: every current instance in the fade colour, then
+  // DrawSecondPass when that flag is set.
+  virtual void Draw(const Matrix44& view, const Matrix44& projection);
+  // The controllers' extra draw passes; nothing here.
+  virtual void DrawPassA(const Matrix44& view, const Matrix44& projection) {}
+  virtual void DrawPassB(const Matrix44& view, const Matrix44& projection) {}
+  virtual void DrawPassC(const Matrix44& view, const Matrix44& projection) {}
+  // Every current instance's second (outline) pass in the fade colour.
+  virtual void DrawSecondPass(const Matrix44& view, const Matrix44& projection);
+  // Keeps the position and rotation as the move's start.
+  virtual void StoreTransform();
   // align16(sizeof entry x n) + per entry with c variants: c instances and
   // five pointer arrays of align16(c pointers). counts null: one variant
   // each; a count of 0 or less adds nothing.
-  virtual int GetWorkSize(int n, const int* counts);  // 18
+  virtual int GetWorkSize(int n, const int* counts);
+  // Lays out n model entries with their variants' instances in the buffer.
   // A buffer of fewer than GetWorkSize bytes is not used: the cast then
   // allocates its own from pool 2, or ends with no entries when it cannot.
-  virtual void SetupModels(int n, void* buffer, int size, const int* counts);  // 19
-  virtual bool IsMotionFinishedOnTrack(int entry, int track);                  // 20
-  virtual bool IsMotionFinished(int entry);                                    // 21
-  virtual void UpdateWorldMatrix();                                            // 22
-  virtual void OnModelAnimated(int entry, float dt) {}                         // 23
+  virtual void SetupModels(int n, void* buffer, int size, const int* counts);
+  // Whether the entry's motion has ended, on a track or on track 0; true
+  // without an instance.
+  virtual bool IsMotionFinishedOnTrack(int entry, int track);
+  virtual bool IsMotionFinished(int entry);
+  // From scale, rotation and position, while active and its flag says so.
+  virtual void UpdateWorldMatrix();
+  // Told by UpdateMotion after each entry's motion advanced; nothing here.
+  virtual void OnModelAnimated(int entry, float dt) {}
   // Moves the collision body away from point by amount; true when it
-  // stood on the point and a direction had to be picked.
-  virtual bool PushBack(const Float4& point, float amount, bool side);     // 24
-  virtual bool PushAwayFrom(const CCast& other, float amount, bool side);  // 25
-  virtual void Translate(Float4& v);                                       // 26
-  virtual void MoveTo(Float4& p);                                          // 27
-  virtual void MoveToAlt(Float4& p);                                       // 28
-  virtual bool ReceiveAttack(CAtkObj* attack) { return true; }             // 29
-  virtual void FadeColourDown(const Float4& colour, float time);           // 30
-  virtual void FadeColourUp(const Float4& colour, float time);             // 31
-  virtual void ResetColour();                                              // 32
-  virtual bool IsFadingTo(const Float4& colour, float time);               // 33
-  virtual void UpdateFade(float dt);                                       // 34
-  virtual void RestorePosition();                                          // 35
-  virtual void OnPositionRestored() {}                                     // 36
-  virtual void ReleaseModelInstances();                                    // 37
-  virtual Float4 GetCapsuleBottom() const { return segment_bottom_; }      // 38
-  virtual Float4 GetCapsuleTop() const { return segment_top_; }            // 39
-  virtual void GetBoneWorldMatrix(Matrix44* out, int entry, int bone);     // 40
+  // stood on the point and a direction had to be picked. PushAwayFrom: the
+  // same from the other cast's collision position.
+  virtual bool PushBack(const Float4& point, float amount, bool side);
+  virtual bool PushAwayFrom(const CCast& other, float amount, bool side);
+  // Moves the collision body by v (w cleared) and updates the bounds.
+  virtual void Translate(Float4& v);
+  // SetPosition, then the bounds; MoveToAlt does the same.
+  virtual void MoveTo(Float4& p);
+  virtual void MoveToAlt(Float4& p);
+  // Takes an attack's hit; false when refused (never here).
+  virtual bool ReceiveAttack(CAtkObj* attack) { return true; }
+  // A timed fade of the colour to `colour`: Down starts from white, Up from
+  // the current colour; a fade of no length shows its target at once.
+  virtual void FadeColourDown(const Float4& colour, float time);
+  virtual void FadeColourUp(const Float4& colour, float time);
+  // White at once; no fade runs.
+  virtual void ResetColour();
+  // Whether the fade's target and time are these.
+  virtual bool IsFadingTo(const Float4& colour, float time);
+  // Steps a running fade by dt, stopping at its target.
+  virtual void UpdateFade(float dt);
+  // MoveTo the collision position, where push-back left the body.
+  virtual void RestorePosition();
+  // Told once every cast of the list has its position restored; nothing
+  // here.
+  virtual void OnPositionRestored() {}
+  // Releases every entry's current instance; the entries stay.
+  virtual void ReleaseModelInstances();
+  // The collision segment's ends.
+  virtual Float4 GetCapsuleBottom() const { return segment_bottom_; }
+  virtual Float4 GetCapsuleTop() const { return segment_top_; }
+  // The bone's matrix times the world matrix; identity without an instance,
+  // untouched when the instance has no model or no such bone.
+  virtual void GetBoneWorldMatrix(Matrix44* out, int entry, int bone);
+  // near: less than 0.5 ahead of the eye along the view, or nearer than
+  // near_distance; behind: less than 0.15 ahead; distance: from the eye to
+  // the position.
   virtual void TestCameraDistance(CCamera* camera, float near_distance, bool* near, bool* behind,
-                                  float* distance);     // 41
-  virtual void SetToonParams(int a, int b);             // 42
-  virtual void GetToonParams(int* a, int* b);           // 43
-  virtual bool IsShown() { return hide_counter_ < 1; }  // 44
+                                  float* distance);
+  // The toon shading parameters: set on every current instance, read from
+  // the first.
+  virtual void SetToonParams(int a, int b);
+  virtual void GetToonParams(int* a, int* b);
+  // While the hide counter is below 1.
+  virtual bool IsShown() { return hide_counter_ < 1; }
   // The cast as a character: null unless a character answers for itself.
-  virtual CCharacter* AsCharacter() { return nullptr; }  // 45
+  virtual CCharacter* AsCharacter() { return nullptr; }
   // Whether the per-cast slow motion passes this cast by.
-  virtual bool IgnoresSlowMotion() const { return false; }  // 46
+  virtual bool IgnoresSlowMotion() const { return false; }
 
   // ---------------------------------------------------------------- flags
   // Bit numbers outside 0..31 do nothing (TestFlag: false).

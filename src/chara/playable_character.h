@@ -7,12 +7,11 @@
 // work buffer within fixed per-part budgets, the costume break stages and
 // their texture objects, the facial controller and the timed sounds.
 //
-// Own virtual operations carry their slot number (0..32); the overrides of
-// CCharacter carry that class's slot. The break stages and the damage
-// phase are in playable_character_break.cpp, the status and the other
-// gameplay rules in playable_character_rules.cpp, the drawing in
-// playable_character_draw.cpp and the physics binding in
-// playable_character_physics.cpp.
+// Its own virtual operations follow CCharacter's and keep their order.
+// The break stages and the damage phase are in
+// playable_character_break.cpp, the status and the other gameplay rules in
+// playable_character_rules.cpp, the drawing in playable_character_draw.cpp
+// and the physics binding in playable_character_physics.cpp.
 //
 // Ownership: the character owns its three break texture objects (they only
 // share the body textures of the package); it refers to, and never frees,
@@ -88,108 +87,238 @@ class CPlayableCharacter : public virtual CCharacter {
   };
 
   CPlayableCharacter();
-  ~CPlayableCharacter() override;  // 0
+  // Frees the break texture objects.
+  ~CPlayableCharacter() override;
 
-  // ------------------------------------------------ own slots 0..32
-  virtual void EnterIdle();          // 0
-  virtual void EnterIdleAlt();       // 1
-  virtual void OnSetup() {}          // 2
-  virtual void ReservedHook(int) {}  // 3
-  virtual void ApplyPhysicsPose();   // 4
-  virtual void BeginDraw();          // 5
-  virtual void EndDraw();            // 6
+  // ------------------------------------------------------ own operations
+  // Starts the idle action at step 0; the Alt form does the same.
+  virtual void EnterIdle();
+  virtual void EnterIdleAlt();
+  // Told at Appear and at SetupState; nothing here.
+  virtual void OnSetup() {}
+  // Does nothing.
+  virtual void ReservedHook(int) {}
+  // Writes the secondary-motion pose into the models before they draw.
+  virtual void ApplyPhysicsPose();
+  // Around the head's draw: the rim light turned to vRimDirection and the
+  // face applied to the head model; then the saved light back.
+  virtual void BeginDraw();
+  virtual void EndDraw();
+  // The model draws. flag and cull go to the instances' draws; outline
+  // draws their outline pass instead. DrawPart: one model entry at the
+  // matrix, false without its model. DrawCostume: the body models with the
+  // meshes and textures of the break stage (their own groups without a
+  // usable stage entry). DrawHeadAndHair: the head under the character's
+  // light and face, then the hair. DrawParts and DrawExtraParts: the shown
+  // weapon and accessory parts at their matrices.
   virtual bool DrawPart(int entry, const Matrix44& view, const Matrix44& projection, const Matrix44& world,
-                        uint8_t flag, bool cull, bool outline);  // 7
+                        uint8_t flag, bool cull, bool outline);
   virtual void DrawCostume(const Matrix44& view, const Matrix44& projection, const Matrix44& world,
-                           uint8_t flag, bool cull, bool outline);  // 8
+                           uint8_t flag, bool cull, bool outline);
   virtual void DrawHeadAndHair(const Matrix44& view, const Matrix44& projection, const Matrix44& world,
-                               uint8_t flag, bool cull, bool outline);  // 9
+                               uint8_t flag, bool cull, bool outline);
   virtual void DrawParts(const Matrix44& view, const Matrix44& projection, uint8_t flag, bool cull,
-                         bool outline);  // 10
+                         bool outline);
   virtual void DrawExtraParts(const Matrix44& view, const Matrix44& projection, uint8_t flag, bool cull,
-                              bool outline);                                    // 11
-  virtual void SetContext(void* context) { pContext = context; }                // 12
-  virtual void UpdateGaugeBar();                                                // 13
-  virtual CPlayableCharacter* GetLinkedForm() { return pLinkedForm; }           // 14
-  virtual void SetLinkedForm(CPlayableCharacter* form) { pLinkedForm = form; }  // 15
-  virtual void PrepareForScene();                                               // 16
-  virtual int ComputeBreakStage();                                              // 17
-  virtual void UpdateBreakStage();                                              // 18
-  virtual float GetBreakStep();                                                 // 19
-  virtual void Restart(int break_index, int unused_a, int unused_b, bool stop_sounds,
-                       bool full);                                     // 20
-  virtual float GetDrawLift() { return 0.0f; }                         // 21
-  virtual Matrix44* GetPartSlots() { return mPartMatrixA; }            // 22
-  virtual Matrix44* GetBoneMatrixByName(int entry, const char* name);  // 23
-  virtual void OnLoaded() {}                                           // 24
-  virtual bool StartSwitchAction(CameraManager* camera, const Float4* point_a,
-                                 const Float4* point_b);  // 25
+                              bool outline);
+  // The owner's context; kept, not read by the character.
+  virtual void SetContext(void* context) { pContext = context; }
+  // Scales the hit-point bar model's "j_bar" bone to the share of hit
+  // points left.
+  virtual void UpdateGaugeBar();
+  // The linked other form (GetOtherForm answers it).
+  virtual CPlayableCharacter* GetLinkedForm() { return pLinkedForm; }
+  virtual void SetLinkedForm(CPlayableCharacter* form) { pLinkedForm = form; }
+  // Readies the character for a stage event: effects and sounds stopped,
+  // set up, ignoring slow motion, back at idle.
+  virtual void PrepareForScene();
+  // The furthest break stage the durability lost reaches from the current
+  // one; 0 with fewer than two stages or without durability.
+  virtual int ComputeBreakStage();
+  // Moves on to the stage reached: the last stage waits for its break
+  // action (a request flag) when it has that motion and no own move wore
+  // the costume down; otherwise the stage applies at once with the break
+  // effect. Counts the break in story play.
+  virtual void UpdateBreakStage();
+  // The share of the durability each stage takes: 1 / (stages - 1), 1 with
+  // fewer than two stages.
+  virtual float GetBreakStep();
+  // Back to the start after a stage event: the break action's request
+  // cleared; then, with a body model, the hair, head and body motions
+  // rewound, no longer ignoring slow motion, the sounds and effects
+  // resumed, the camera manager back to its own mode, the physics
+  // parameters reread and its pose reset. With stop_sounds the timed
+  // sounds stop (the kept ones only when full) and are forgotten; full
+  // also stops the voice.
+  virtual void Restart(int break_index, int unused_a, int unused_b, bool stop_sounds, bool full);
+  // How far the world matrix is raised; 0 here.
+  virtual float GetDrawLift() { return 0.0f; }
+  // The four weapon part matrices.
+  virtual Matrix44* GetPartSlots() { return mPartMatrixA; }
+  // The model-space matrix of the entry's named bone; null without the
+  // model, the name or the bone.
+  virtual Matrix44* GetBoneMatrixByName(int entry, const char* name);
+  // Told at the end of LoadResources, once the status is set; nothing here.
+  virtual void OnLoaded() {}
+  // Starts the waiting break action with the camera, viewed from the
+  // points given (a missing one is zero) or else from the character's own
+  // pose; false when none waits or it may not start now.
+  virtual bool StartSwitchAction(CameraManager* camera, const Float4* point_a, const Float4* point_b);
+  // The part's matrix: the record's rotation, scale and offset on the
+  // bone's matrix in world (world alone without a bone); nothing for a null
+  // record or out.
   virtual void ComputePartMatrix(const PartRecord* record, Matrix44* out, const Matrix44& world,
-                                 const Matrix44* bone_matrix);   // 26
-  virtual void UpdateRimDirection();                             // 27
-  virtual void StopSoundsInWindow(float from, float to);         // 28
-  virtual int ProbeGround();                                     // 29
-  virtual void OnLateUpdate() {}                                 // 30
-  virtual void SetSceneMatrix(const Matrix44& m) { mHead = m; }  // 31
-  virtual void SelectBreakStage(int stage);                      // 32
+                                 const Matrix44* bone_matrix);
+  // The rim light's direction: behind the head bone, turned 30 degrees
+  // about the vertical; kept without a body model.
+  virtual void UpdateRimDirection();
+  // Stops the timed sounds whose start lies from `from` up to `to` and
+  // forgets those that ended; nothing while the timed sounds are kept.
+  virtual void StopSoundsInWindow(float from, float to);
+  // The ground kind under the stored view point, probed 50 units up and
+  // down; the last kind found without a field.
+  virtual int ProbeGround();
+  // Told after the late effects of each step; nothing here.
+  virtual void OnLateUpdate() {}
+  // The head matrix the head and hair are drawn at.
+  virtual void SetSceneMatrix(const Matrix44& m) { mHead = m; }
+  // The stage, kept within the table's stages, with no stage waiting to
+  // show; nothing without stages.
+  virtual void SelectBreakStage(int stage);
 
   // ------------------------------------------- CCharacter overrides
-  void Reset() override;                                                           // 1
-  void Release() override;                                                         // 2
-  void Update(float dt) override;                                                  // 3 Step
-  void OnSkeletonUpdated() override {}                                             // 7
-  void PostUpdate() override;                                                      // 8
-  void LateUpdateEnd() override;                                                   // 11 UpdatePartMatrices
-  void Draw(const Matrix44& view, const Matrix44& projection) override;            // 12
-  void DrawPassA(const Matrix44& view, const Matrix44& projection) override;       // 13 DrawGroundShadow
-  void DrawPassB(const Matrix44& view, const Matrix44& projection) override;       // 14
-  void DrawPassC(const Matrix44& view, const Matrix44& projection) override;       // 15
-  void DrawSecondPass(const Matrix44& view, const Matrix44& projection) override;  // 16
-  void UpdateWorldMatrix() override;                                               // 22
-  void OnModelAnimated(int entry, float dt) override;                              // 23
-  void GetBoneWorldMatrix(Matrix44* out, int entry, int bone) override;            // 40
-  void DrawModels(const Matrix44& view, const Matrix44& projection) override;      // 46
-  void DrawHpBar(const Matrix44& view, const Matrix44& projection) override;       // 47
-  void Appear() override;                                                          // 48
-  void SetupState() override;                                                      // 51
-  void ResetGauges() override;                                                     // 52
-  void BeginScriptedMove() override;                                               // 55
-  void EndScriptedMove() override;                                                 // 56
-  void PlayTimedEffect(int, int, int, int, int, int) override {}                   // 57
-  bool OnAttackLanded(CCast* hit, CAtkObj* attack) override;                       // 62
-  int GetPartModelIndex(int record) override;                                      // 70
-  int ReservedA() override;                                                        // 71
-  void Disappear(bool unused) override;                                            // 73
-  bool IsDefeated() override { return bDefeatedMark != 0; }                        // 76
-  float GetSkillValue(int skill) override;                                         // 77
-  float GetSkillValueRaw(int skill) override;                                      // 78
-  void AddHp(float amount) override;                                               // 79
-  bool IsSecondForm() override { return cFormByte[0] != 0; }                       // 85
-  bool GetFormByteB() override { return cFormByte[1] != 0; }                       // 86
-  bool GetFormByteC() override { return cFormByte[2] != 0; }                       // 87
-  void UpdateBrain() override;                                                     // 101
-  void InitStatus(int special) override;                                           // 103
-  void ShowSwitchedBones() override;                                               // 104
-  CCharacter* GetOtherForm() override;                                             // 105
-  bool CanSwitchOut() override;                                                    // 132
-  bool IsFreeToSwitch() override;                                                  // 133
-  void OnActionStep(int action, int step) override;                                // 137
-  void ApplyDamage() override;                                                     // 149
-  void StepTimelines() override;                                                   // 161
-  void UpdateLateEffects() override;                                               // 162
-  bool IsImmuneTo(int attack_kind) override;                                       // 167
-  float GetAttackPower(int kind) override;                                         // 170
-  float GetDefence() override;                                                     // 171
-  FacialController* GetFacialController() override { return pFacial; }             // 206
-  bool HasFacialPatterns() override;                                               // 207
-  float GetCritRate() override;                                                    // 211
-  void CommitBreakStage() override;                                                // 212
-  void SetBreakStage(int stage) override;                                          // 213
-  void RepairBreakStage() override;                                                // 214
+  // Also radius 70, parts drawn, timed sounds free, the rim light ahead and
+  // the physics anew; inactive until it loads, no stage waiting to show.
+  void Reset() override;
+  // Also frees the physics and the break texture objects.
+  void Release() override;
+  // The character's step (Step), then the physics' step.
+  void Update(float dt) override;
+  // Does nothing.
+  void OnSkeletonUpdated() override {}
+  // Poses a newly switched body model and the hit-point bar first; swaps
+  // the physics buffers after.
+  void PostUpdate() override;
+  // The head, accessory and weapon matrices from the body's bones
+  // (UpdatePartMatrices), then the rim direction; without a body model the
+  // head matrix is the world matrix and the parts keep theirs.
+  void LateUpdateEnd() override;
+  // Unless drawn in the second pass: the physics pose, the models and, for
+  // an appeared, undefeated character, the hit-point bar.
+  void Draw(const Matrix44& view, const Matrix44& projection) override;
+  // The blob shadow on the ground under the character, or under its hips
+  // with ability 12 (DrawGroundShadow); only for a shown character with a
+  // field and a shadow texture, and not with ability 13, cast flag 8 or
+  // its shadow switched off.
+  void DrawPassA(const Matrix44& view, const Matrix44& projection) override;
+  // The models of a character drawn in the second pass, with the physics
+  // pose.
+  void DrawPassB(const Matrix44& view, const Matrix44& projection) override;
+  // The character's, for a shown character with a camera manager.
+  void DrawPassC(const Matrix44& view, const Matrix44& projection) override;
+  // The outline pass of every model.
+  void DrawSecondPass(const Matrix44& view, const Matrix44& projection) override;
+  // From the stored view points while ignoring slow motion; raised by the
+  // draw lift above 1 outside game mode 3.
+  void UpdateWorldMatrix() override;
+  // The model's material animation follows the body motion's frame, up to
+  // its own end.
+  void OnModelAnimated(int entry, float dt) override;
+  // Hair and head bones ride the body's head bone, the body entries (2..4)
+  // name body bones, the parts ride the first weapon matrix; a negative
+  // bone gives the world matrix. Untouched without the body or entry model.
+  void GetBoneWorldMatrix(Matrix44* out, int entry, int bone) override;
+  // Head and hair, the weapons (when drawn), accessories and costume, then
+  // the outline pass when the second-pass flag is set.
+  void DrawModels(const Matrix44& view, const Matrix44& projection) override;
+  // The hit-point bar model above the head, facing the camera, sized by
+  // its distance from the eye.
+  void DrawHpBar(const Matrix44& view, const Matrix44& projection) override;
+  // Also OnSetup and an identity world matrix.
+  void Appear() override;
+  // Also ends a stage event (Restart with the waiting break action),
+  // marks the character appeared and not switched out with its timers
+  // cleared, starts the idle and calls OnSetup.
+  void SetupState() override;
+  // Also the break stage (the last for a costume without durability, else
+  // none), no longer marked defeated and, with ability 4, a full form
+  // gauge.
+  void ResetGauges() override;
+  // A stage event walks the character along vScriptedMoveDir in place of
+  // the brain, and gives it back at idle.
+  void BeginScriptedMove() override;
+  void EndScriptedMove() override;
+  // Does nothing.
+  void PlayTimedEffect(int, int, int, int, int, int) override {}
+  // As the character's.
+  bool OnAttackLanded(CCast* hit, CAtkObj* attack) override;
+  // Records 0..4 of the part table are model entries 5..9; -1 outside.
+  int GetPartModelIndex(int record) override;
+  // As the character's.
+  int ReservedA() override;
+  // Also marks the character defeated.
+  void Disappear(bool unused) override;
+  // Marked defeated (by Disappear), whatever the hit points.
+  bool IsDefeated() override { return bDefeatedMark != 0; }
+  // From the skill table by name; 0 with ability 5, and GetSkillValue
+  // halved by equipment effect 3.
+  float GetSkillValue(int skill) override;
+  float GetSkillValueRaw(int skill) override;
+  // As the character's.
+  void AddHp(float amount) override;
+  // The three form bytes.
+  bool IsSecondForm() override { return cFormByte[0] != 0; }
+  bool GetFormByteB() override { return cFormByte[1] != 0; }
+  bool GetFormByteC() override { return cFormByte[2] != 0; }
+  // A scripted move walks toward its direction in place of the brain.
+  void UpdateBrain() override;
+  // The status from the level entry and the costume's durability; a
+  // special character takes its camera distances and height from the
+  // entry too.
+  void InitStatus(int special) override;
+  // As the character's.
+  void ShowSwitchedBones() override;
+  // The linked form.
+  CCharacter* GetOtherForm() override;
+  // With the switch ability, free to switch, and in the second form or with
+  // half the form gauge.
+  bool CanSwitchOut() override;
+  // IsFreeToSwitchCore.
+  bool IsFreeToSwitch() override;
+  // The quick jump plays the jump effect at the lower back.
+  void OnActionStep(int action, int step) override;
+  // Also wears the costume's durability by half the damage and moves the
+  // break stage; announces low health when the hit points fall below 40%.
+  void ApplyDamage() override;
+  // As the character's.
+  void StepTimelines() override;
+  // Then OnLateUpdate.
+  void UpdateLateEffects() override;
+  // Also immune while dead: on the ground in the defeat's step 2, or dead
+  // for over 3 seconds.
+  bool IsImmuneTo(int attack_kind) override;
+  // Doubled by the power status, by equipment for kind 5 and for the second
+  // form; then the modifiers.
+  float GetAttackPower(int kind) override;
+  // After the modifiers; 70% of it at the last break stage.
+  float GetDefence() override;
+  // The controller SetFacialController set; whether it holds loaded
+  // patterns.
+  FacialController* GetFacialController() override { return pFacial; }
+  bool HasFacialPatterns() override;
+  // 0.3 higher at the last break stage.
+  float GetCritRate() override;
+  // The break stages: Commit applies the stage a break action was showing,
+  // Set sets one (kept within the stages; the last adds 50 to the form
+  // gauge), Repair goes one stage back with its share of durability.
+  // Nothing without durability or stages.
+  void CommitBreakStage() override;
+  void SetBreakStage(int stage) override;
+  void RepairBreakStage() override;
 
   // ------------------------------------------------ plain operations
   void Step(float dt) { Update(dt); }
-  // The character's names of the replaced cast slots 11 and 13.
+  // The character's names of the replaced cast operations.
   void UpdatePartMatrices() { LateUpdateEnd(); }
   void DrawGroundShadow(const Matrix44& view, const Matrix44& projection) { DrawPassA(view, projection); }
   // FacialController::SelectByIndex(n, blink) when a controller is set.

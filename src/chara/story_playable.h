@@ -49,40 +49,66 @@ class CStoryPlayable : public CPlayableCharacter {
   static constexpr int kFormAttackAchievement = 25;
 
   CStoryPlayable();
-  ~CStoryPlayable() override;  // 0
+  ~CStoryPlayable() override;
 
-  // ------------------------------------------------ own slots 33, 34
-  void PrepareForScene() override;  // 16
+  // ------------------------------------------------------ own operations
+  // Also pairs the shared models first, and readies the linked member too
+  // (set up, ignoring slow motion, at idle).
+  void PrepareForScene() override;
   // The battle record's seven words to 0; the attack controller reset
   // with its counters.
-  virtual void ResetBattleRecord();  // 33
+  virtual void ResetBattleRecord();
   // Voice id through the voice set's play, unless the stage's end mutes
   // action voices or no voice set is ready; the mouth moves while it plays.
-  virtual bool PlaySpokenVoice(int voice_id, int priority);  // 34
+  virtual bool PlaySpokenVoice(int voice_id, int priority);
 
   // ------------------------------------------- CCharacter overrides
-  void Reset() override;                                                       // 1
-  void DrawModels(const Matrix44& view, const Matrix44& projection) override;  // 46
-  void Appear() override;                                                      // 48
-  void ResetGauges() override;                                                 // 52
-  void SetupVoice() override;                                                  // 58
+  // Also clears the experience, the battle record, the link and the
+  // common attack data.
+  void Reset() override;
+  // The linked member's models first, at this member's world and head
+  // matrices, then its own.
+  void DrawModels(const Matrix44& view, const Matrix44& projection) override;
+  // Also the experience for the next level, no experience gained, and the
+  // face's first pattern.
+  void Appear() override;
+  // Also the battle record.
+  void ResetGauges() override;
+  // Only marks the voice ready: the party hands over its voice set.
+  void SetupVoice() override;
   // Rows that always play (0, 9, 10, 14..16, 19..25, 33..35) play even
   // while the stage's end mutes action voices; row 0 at priority 25. A
-  // negative priority is 10.
-  bool PlayVoice(int voice_row, int priority) override;                // 60
-  bool PlayVoiceOfKind(int voice_kind, int priority) override;         // 61
-  void Disappear(bool unused) override;                                // 73
-  void AddDurability(float amount) override;                           // 83
-  void SetIgnoresSlowMotion(uint8_t value) override;                   // 88
-  void InitStatus(int full) override;                                  // 103
-  const void* GetCommonAttackData() override;                          // 106
-  void ApplyDamage() override;                                         // 149
-  void OnFormAttack() override;                                        // 155
-  void GetLevelRange(int32_t* highest, int32_t* lowest) override;      // 199
-  void SetViewPoints(const Float4& a, const Float4& b) override;       // 208
-  void UpdateColourFade() override;                                    // 209
-  void UpdateNearFade(bool visible, bool locked, float eye) override;  // 210
-  void GetVoicePosition(VoicePlacement* out) override;                 // 215
+  // negative priority is 10. OfKind: the voice set's row of the kind.
+  bool PlayVoice(int voice_row, int priority) override;
+  bool PlayVoiceOfKind(int voice_kind, int priority) override;
+  // Also asks for the switch out (request flag 1) and counts the
+  // disappearance.
+  void Disappear(bool unused) override;
+  // Also the linked member's durability, moving its break stage on with
+  // the break effect.
+  void AddDurability(float amount) override;
+  // The linked member's too.
+  void SetIgnoresSlowMotion(uint8_t value) override;
+  // A party character's status from its level, equipment and skills,
+  // keeping its gauges within the new maxima; any other id, or with full,
+  // as the playable character's.
+  void InitStatus(int full) override;
+  // The party's shared attack data (SetCommonAttackData).
+  const void* GetCommonAttackData() override;
+  // Also the battle record, 20 skill gauge per landed hit (not for attack
+  // kind 4) and the longest combo (the "MaxComboCnt" flag).
+  void ApplyDamage() override;
+  // Grants the form-attack achievement.
+  void OnFormAttack() override;
+  // Levels 1 to 99.
+  void GetLevelRange(int32_t* highest, int32_t* lowest) override;
+  // Passed on to the linked member: the view points, the colour fade and
+  // the near fade.
+  void SetViewPoints(const Float4& a, const Float4& b) override;
+  void UpdateColourFade() override;
+  void UpdateNearFade(bool visible, bool locked, float eye) override;
+  // Not placed: the voice set keys it by the appearance serial.
+  void GetVoicePosition(VoicePlacement* out) override;
 
   // ------------------------------------------- called by the party
   // The form-switch ability by id; for "g08" and "g09" the link to

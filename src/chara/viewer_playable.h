@@ -27,20 +27,33 @@ class CViewerPlayable2 : public CPlayableCharacter {
  public:
   // Requests, builds, index and flags 0; every reference null.
   CViewerPlayable2();
-  ~CViewerPlayable2() override;  // 0
+  // The partner goes with the viewer, as a member.
+  ~CViewerPlayable2() override;
 
   // ------------------------------------------- CCharacter overrides
-  void Reset() override;                                                       // 1
-  void Release() override;                                                     // 2
-  void Update(float dt) override;                                              // 3 Step
-  void UpdateMotion(float dt) override;                                        // 4
-  void PostUpdate() override;                                                  // 8
-  void DrawModels(const Matrix44& view, const Matrix44& projection) override;  // 46
-  void StartAction(int action, int step, CameraManager* camera, int attack_kind,
-                   bool keep_frame) override;  // 136
-  void UpdateGauges() override {}              // 150
-  void UpdateTurn() override {}                // 151
-  void ApplyGravity() override {}              // 159
+  // Also the partner's; both take cast kind 0, and no second form is
+  // shown.
+  void Reset() override;
+  // Also the partner's.
+  void Release() override;
+  // The partner's skeleton (posed by the viewer's models) when paired,
+  // then the step (Step), the motions and the skeleton.
+  void Update(float dt) override;
+  // Keeps the motion frame the body's current one.
+  void UpdateMotion(float dt) override;
+  // The partner's first when paired.
+  void PostUpdate() override;
+  // The viewer's models (its weapons only when unpaired), then, when
+  // paired, the partner's weapon and costume over them; once more as the
+  // outline pass when the second-pass flag is set, though head and hair
+  // never take the outline.
+  void DrawModels(const Matrix44& view, const Matrix44& projection) override;
+  // The partner starts the same action when paired.
+  void StartAction(int action, int step, CameraManager* camera, int attack_kind, bool keep_frame) override;
+  // No gauge rules, no turning and no gravity.
+  void UpdateGauges() override {}
+  void UpdateTurn() override {}
+  void ApplyGravity() override {}
 
   // ------------------------------------------------ the viewer's calls
   // Character index 0..9 and the build of its normal or second form; the
