@@ -76,6 +76,7 @@
 #include "system/memory.h"
 #include "system/name_hash.h"
 #include "system/random.h"
+#include "system/save_file.h"
 #include "system/task.h"
 #include "ui/common_camera.h"
 #include "ui/common_windows.h"
@@ -628,6 +629,12 @@ int StartApplication(const qv::platform::LaunchOptions& options) {
   }
   if (std::string problem; !qv::platform::CheckUserDataFolderWritable(&problem)) {
     std::fprintf(stderr, "quorvale: warning: saves and achievements will not be kept: %s\n", problem.c_str());
+  }
+  RemoveSaveLeftovers();
+  // Neither read nor written over: whatever it is, it is not ours to move.
+  if (char name[64]; GetSaveFileName(kSystemFileIndex, name, sizeof name) && SaveFileBlockedAt(name)) {
+    return Fail("the system file " + qv::platform::UserDataFolder() + "/" + name +
+                " is not a regular file (a folder, a pipe or a device); move it away to start");
   }
   if (!qv::platform::InitVideo(options.headless, &error)) {
     if (options.headless) return Fail("cannot start the offscreen video driver: " + error);
