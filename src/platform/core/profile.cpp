@@ -99,9 +99,9 @@ ProfileResult ReadProfileString(const std::string& path, const std::string& sect
   close(fd);
   if (!regular) return unreadable("not a regular file");
   if (!fits || text.size() > static_cast<size_t>(kProfileMaxBytes)) {
-    return unreadable("it holds " + std::to_string(std::max<long>(st.st_size, static_cast<long>(text.size()))) +
-                      " bytes, more than the " + std::to_string(kProfileMaxBytes / 1024) +
-                      " KiB a settings file may hold");
+    return unreadable(
+        "it holds " + std::to_string(std::max<long>(st.st_size, static_cast<long>(text.size()))) +
+        " bytes, more than the " + std::to_string(kProfileMaxBytes / 1024) + " KiB a settings file may hold");
   }
   if (read_error) return unreadable("read error");
   bool found = false;

@@ -105,7 +105,6 @@ enum class MessageBoxKind { kOk, kYesNo };
 // `abandon` (when given) is asked a few times a second; once it answers
 // true the box is closed and counts as answered with default_answer.
 MessageBoxAnswer ShowMessageBox(WindowHandle owner, const char* text, const char* title, MessageBoxKind kind,
-                                bool topmost, MessageBoxAnswer default_answer,
-                                bool (*abandon)() = nullptr);
+                                bool topmost, MessageBoxAnswer default_answer, bool (*abandon)() = nullptr);
 
 }  // namespace qv::platform
