@@ -61,6 +61,7 @@
 #include "movie/movie.h"
 #include "platform/core/achievement_store.h"
 #include "platform/core/clock.h"
+#include "platform/core/stop_signal.h"
 #include "platform/core/user_paths.h"
 #include "platform/gfx/image_loader.h"
 #include "platform/gl/gl_device.h"
@@ -76,6 +77,7 @@
 #include "system/memory.h"
 #include "system/name_hash.h"
 #include "system/random.h"
+#include "system/save_file.h"
 #include "system/task.h"
 #include "ui/common_camera.h"
 #include "ui/common_windows.h"
@@ -94,6 +96,8 @@ ShellServices g_services;
 
 // The frame the loop is in, for the mode trace the task threads print.
 std::atomic<long> g_frame_number{0};
+
+bool StopAsked() { return qv::platform::StopSignal() != 0; }
 
 void TraceMode(int mode) {
   std::fprintf(stderr, "quorvale: frame %ld mode %d\n", g_frame_number.load(), mode);
@@ -367,7 +371,7 @@ void ConfirmClose(bool from_window) {
                                                    ? GetShellWindowState().last_window
                                                    : GetShellWindowState().window,
                                                kCloseText, kAppTitle, qv::platform::MessageBoxKind::kYesNo,
-                                               false, qv::platform::MessageBoxAnswer::kYes);
+                                               false, qv::platform::MessageBoxAnswer::kYes, &StopAsked);
     if (answer == qv::platform::MessageBoxAnswer::kYes) {
       GetShellServices().set_quit_requested(true);
       SetDrawEnabled(false);
@@ -412,7 +416,7 @@ void CSystemErrorMessageBox::Step() {
       }
       AppendBounded(text, sizeof text, text_);
       qv::platform::ShowMessageBox(nullptr, text, "GameError", qv::platform::MessageBoxKind::kOk, true,
-                                   qv::platform::MessageBoxAnswer::kOk);
+                                   qv::platform::MessageBoxAnswer::kOk, &StopAsked);
       mask_ = 0;
       text_[0] = '\0';
       state_ = 0;
@@ -518,7 +522,7 @@ int WaitFrame() {
 }
 
 bool RunFrameLoopOnce() {
-  if (IsCloseRequested()) {
+  if (IsCloseRequested() || StopAsked()) {
     GetShellServices().set_quit_requested(true);
     SetDrawEnabled(false);
   }
@@ -599,7 +603,7 @@ bool ApplyStoredSettings() {
   int result = 0;
   do {
     result = GetShellServices().run_save_load_step();
-  } while (result != kSaveDone && result != kSaveFailed);
+  } while (result != kSaveDone && result != kSaveFailed && !StopAsked());
   GetShellServices().end_save_load();
   const bool read = result == 1;
   if (read) {
@@ -633,6 +637,12 @@ int StartApplication(const qv::platform::LaunchOptions& options) {
   }
   if (std::string problem; !qv::platform::CheckUserDataFolderWritable(&problem)) {
     std::fprintf(stderr, "quorvale: warning: saves and achievements will not be kept: %s\n", problem.c_str());
+  }
+  RemoveSaveLeftovers();
+  // Neither read nor written over: whatever it is, it is not ours to move.
+  if (char name[64]; GetSaveFileName(kSystemFileIndex, name, sizeof name) && SaveFileBlockedAt(name)) {
+    return Fail("the system file " + qv::platform::UserDataFolder() + "/" + name +
+                " is not a regular file (a folder, a pipe or a device); move it away to start");
   }
   if (!qv::platform::InitVideo(options.headless, &error)) {
     if (options.headless) return Fail("cannot start the offscreen video driver: " + error);
@@ -677,6 +687,7 @@ int StopApplication() {
 }
 
 int AppMain(int argc, char** argv) {
+  qv::platform::InstallStopSignalHandlers();
   qv::platform::LaunchOptions options;
   std::string error;
   if (!qv::platform::ParseLaunchOptions(argc, argv, &options, &error)) {
@@ -728,6 +739,10 @@ int AppMain(int argc, char** argv) {
   if (options.frames >= 0) {
     std::fprintf(stderr, "quorvale: ran %ld frames (MainThread %ld, DispThread %ld), peak resident %ld KiB\n",
                  frames, main_frames, disp_frames, PeakResidentKiB());
+  }
+  if (const int signal_number = qv::platform::StopSignal(); signal_number != 0) {
+    std::fprintf(stderr, "quorvale: stopped by %s\n", qv::platform::StopSignalName(signal_number));
+    return 128 + signal_number;
   }
   return dump_failed || stopped != 0 ? 1 : 0;
 }

@@ -342,6 +342,15 @@ bool GetSaveFileName(int index, char* buffer, size_t size) {
   return true;
 }
 
+int RemoveSaveLeftovers() {
+  int removed = 0;
+  for (int i = 0; i < kFileCount; ++i) {
+    char path[kFileNameBytes];
+    if (GetSaveFileName(i, path, sizeof path)) removed += SaveFileRemoveLeftovers(path);
+  }
+  return removed;
+}
+
 void ScanSaveSlots() {
   std::memset(g_headers, 0, sizeof g_headers);
   char names[kFileCount][kFileNameBytes];

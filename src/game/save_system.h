@@ -66,6 +66,11 @@ void EndSaveLoad();
 // buffer when it has room, for another index or a buffer too small.
 bool GetSaveFileName(int index, char* buffer, size_t size);
 
+// Removes what interrupted writes of the slot files and the system file
+// left in the save folder (see SaveFileRemoveLeftovers); run at start-up.
+// The count removed.
+int RemoveSaveLeftovers();
+
 // Reads the headers of the fifty slot files. A file that exists but is not
 // a whole save file counts as present with an empty header.
 void ScanSaveSlots();

@@ -66,13 +66,15 @@ int32_t AsyncFileOpenJob(void* record) {
   if (f->handle >= 0) return -1;
   int fd = fs::OpenFile(f->path, fs::FileMode::kRead);
   if (fd < 0) return -1;
-  int64_t length = fs::FileLength(fd);
-  if (length < 0) {
+  // Offsets and sizes are 32-bit: a longer file would be read as its length
+  // modulo 4 GiB.
+  const int64_t length = fs::FileLength(fd);
+  if (length < 0 || length > int64_t{UINT32_MAX}) {
     fs::CloseFile(fd);
     return -1;
   }
   f->handle = fd;
-  f->size = static_cast<uint32_t>(length);  // offsets are 32-bit
+  f->size = static_cast<uint32_t>(length);
   return 0;
 }
 

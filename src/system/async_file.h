@@ -40,7 +40,8 @@ struct AsyncDataFile {
 void AsyncFileInit();
 
 // 0 pending, 1 open (also while a file is already open), -1 failed: the path
-// cannot be opened, is too long, or no job could start. A failure leaves the
+// cannot be opened (or names no regular file), is too long, the file holds
+// more than 4 GiB - 1 bytes, or no job could start. A failure leaves the
 // file closed.
 int AsyncFileOpen(const AsyncFileRequest* request);
 // Reads size bytes at offset into buffer. 0 pending (and on a closed file,

@@ -46,21 +46,28 @@ void CloseFreeSlot(FileSlot* s) {
 
 int Open(const char* path, fs::FileMode mode) {
   if (path == nullptr) return -1;
-  SlotLock lock;
   int index = -1;
-  for (int i = 0; i < kFileSlotCount; ++i) {
-    if (g_slots[i].state == kFileSlotFree) {
-      index = i;
-      break;
+  {
+    SlotLock lock;
+    for (int i = 0; i < kFileSlotCount; ++i) {
+      if (g_slots[i].state == kFileSlotFree) {
+        index = i;
+        break;
+      }
     }
+    if (index < 0) return -1;
+    // The slot is taken before the open, which runs without the lock: a
+    // slow disk then holds up only this caller, not every file call.
+    FileSlot* s = &g_slots[index];
+    s->state = kFileSlotOpen;
+    // The record keeps a shortened copy; the file opened is the one named.
+    std::strncpy(s->path, path, kFileSlotPathSize - 1);
+    s->path[kFileSlotPathSize - 1] = '\0';
   }
-  if (index < 0) return -1;
-  FileSlot* s = &g_slots[index];
-  // The record keeps a shortened copy; the file opened is the one named.
-  std::strncpy(s->path, path, kFileSlotPathSize - 1);
-  s->path[kFileSlotPathSize - 1] = '\0';
   int fd = fs::OpenFile(path, mode);
   int64_t length = fd >= 0 ? fs::FileLength(fd) : -1;
+  SlotLock lock;
+  FileSlot* s = &g_slots[index];
   if (length < 0 || length > INT32_MAX) {
     if (fd >= 0) fs::CloseFile(fd);
     FreeSlot(s);
@@ -69,7 +76,6 @@ int Open(const char* path, fs::FileMode mode) {
   s->file = fd;
   s->size = static_cast<int32_t>(length);
   s->position = 0;
-  s->state = kFileSlotOpen;
   return index;
 }
 

@@ -34,7 +34,8 @@ class CFileIO {
   // after the job-pool workers have stopped.
   static void Term();
 
-  // A slot, or -1 when the file cannot be opened or every slot is in use.
+  // A slot, or -1 when the file cannot be opened (a pipe, a device or a
+  // folder is refused) or every slot is in use.
   // Files of 2 GiB or more are refused: a slot's size is an i32.
   static int OpenRead(const char* path);
   // The file is created or emptied.

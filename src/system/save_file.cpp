@@ -158,3 +158,14 @@ bool SaveFileExistsAt(const char* path) {
   std::string full;
   return ResolvePath(path, false, &full) && FileExists(full.c_str());
 }
+
+bool SaveFileBlockedAt(const char* path) {
+  std::string full;
+  return ResolvePath(path, false, &full) && qv::platform::IsOtherThanFile(full.c_str());
+}
+
+int SaveFileRemoveLeftovers(const char* path) {
+  std::string full;
+  if (!ResolvePath(path, false, &full)) return 0;
+  return qv::platform::RemoveLeftoversBeside(full.c_str(), static_cast<int64_t>(std::time(nullptr)) - 60);
+}

@@ -92,6 +92,13 @@ int SaveFileDelete(const char* path);
 // (the file stays where it was).
 int SaveFileKeepAside(const char* path, char* aside, size_t aside_size);
 bool SaveFileExistsAt(const char* path);
+// True when something other than a regular file has the save file's path
+// (a folder, a pipe, a device): nothing can be read from or written to it.
+bool SaveFileBlockedAt(const char* path);
+// Removes the files that writes of the save file cut short (by a crash, a
+// kill or a power loss) left beside it, once a minute old: a newer one may
+// be another running copy's write. The count removed.
+int SaveFileRemoveLeftovers(const char* path);
 // Fills the 32 stamp bytes: payload length, flag 1, local date and time now.
 void SaveFileStamp(void* stamp, const SaveWriteRequest* request);
 

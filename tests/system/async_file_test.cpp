@@ -1,6 +1,7 @@
 #include "system/async_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <deque>
@@ -240,6 +241,35 @@ TEST_F(AsyncFileTest, AJobThatCannotStartFailsTheCallAndLeavesTheFileClosed) {
   EXPECT_EQ(GetAsyncDataFile().handle, -1);
   HoldRelease();
   EXPECT_EQ(Drive([&] { return AsyncFileOpen(&request); }), 1);
+}
+
+TEST_F(AsyncFileTest, AFileLongerThanTheOffsetsReachIsRefused) {
+  // Sparse: the lengths cost no disk.
+  struct Case {
+    const char* name;
+    int64_t length;
+    int opened;
+  };
+  const Case cases[] = {
+      {"largest.cat", int64_t{UINT32_MAX}, 1},
+      {"four_gib.cat", int64_t{UINT32_MAX} + 1, -1},
+      {"four_gib_and_ten.cat", int64_t{UINT32_MAX} + 11, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    paths.push_back(folder / c.name);
+    ASSERT_TRUE(WriteBytes(paths.back(), {}));
+    ASSERT_EQ(truncate(paths.back().c_str(), c.length), 0);
+    const AsyncFileRequest file{paths.back().c_str()};
+    EXPECT_EQ(Drive([&] { return AsyncFileOpen(&file); }), c.opened);
+    if (c.opened == 1) {
+      EXPECT_EQ(AsyncFileSize(), UINT32_MAX);
+      EXPECT_EQ(Drive([&] { return AsyncFileClose(&file); }), 1);
+    } else {
+      EXPECT_EQ(GetAsyncDataFile().state, kAsyncFileClosed);
+      EXPECT_EQ(GetAsyncDataFile().handle, -1);
+    }
+  }
 }
 
 TEST(MakeDataPathTest, CopiesOnlyPathsThatFitWithTheirEndingZero) {

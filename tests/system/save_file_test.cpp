@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/core/file_system.h"
@@ -491,3 +493,35 @@ TEST_F(SaveFileTest, HeaderListsGiveEachPathItsOwnResult) {
 }
 
 }  // namespace
+
+TEST_F(SaveFileTest, LeftoversOfCutShortWritesGoOnceAMinuteOld) {
+  const std::string stale = Place("savedata/zov_story01.dat.tmp.Ab3xY9", PatternBytes(8, 1));
+  const std::string recent = Place("savedata/zov_story01.dat.tmp.Zz9yX8", PatternBytes(8, 2));
+  const std::string other = Place("savedata/zov_story01.dat.old", PatternBytes(8, 3));
+  const std::time_t now = std::time(nullptr);
+  const std::pair<std::string, int> ages[] = {{stale, 120}, {recent, 10}, {other, 120}};
+  for (const auto& [path, age] : ages) {
+    const timeval times[2] = {{now - age, 0}, {now - age, 0}};
+    ASSERT_EQ(utimes(path.c_str(), times), 0);
+  }
+  EXPECT_EQ(SaveFileRemoveLeftovers(kSlotPath), 1);
+  EXPECT_FALSE(qv::platform::PathExists(stale.c_str()));
+  EXPECT_TRUE(qv::platform::PathExists(recent.c_str()));
+  EXPECT_TRUE(qv::platform::PathExists(other.c_str()));
+  EXPECT_EQ(SaveFileRemoveLeftovers("../savedata/zov_story01.dat"), 0);
+  EXPECT_EQ(SaveFileRemoveLeftovers(nullptr), 0);
+}
+
+TEST_F(SaveFileTest, APathHeldByAFolderOrAPipeIsBlocked) {
+  EXPECT_FALSE(SaveFileBlockedAt(kSlotPath));
+  Place(kSlotPath, PatternBytes(8, 1));
+  EXPECT_FALSE(SaveFileBlockedAt(kSlotPath));
+  ASSERT_TRUE(qv::platform::MakeFolders(home.UserPath("savedata/zov_story02.dat").c_str()));
+  EXPECT_TRUE(SaveFileBlockedAt("savedata/zov_story02.dat"));
+  ASSERT_EQ(mkfifo(home.UserPath("savedata/zov_story03.dat").c_str(), 0600), 0);
+  EXPECT_TRUE(SaveFileBlockedAt("savedata/zov_story03.dat"));
+  // A pipe reads as no save at all, at once.
+  std::vector<uint8_t> payload(32);
+  SaveReadRequest read{"savedata/zov_story03.dat", payload.data(), 32, nullptr, 0};
+  EXPECT_EQ(SaveFileRead(&read), -1);
+}

@@ -1,13 +1,17 @@
 #include "platform/core/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace qv::platform {
 
@@ -53,13 +57,17 @@ void SetFileOps(const FileOps* ops) {
 
 int OpenFile(const char* path, FileMode mode) {
   if (path == nullptr) return -1;
-  const int flags = mode == FileMode::kRead ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
+  // Without O_NONBLOCK the open of a pipe waits for a writer (or a reader)
+  // for ever; with it, the pipe opens at once and is refused below, as a
+  // folder or a device is. A regular file does not heed the flag.
+  const int flags = (mode == FileMode::kRead ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC)) | O_NONBLOCK;
   int fd;
   do {
     fd = Ops().open(path, flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
-  // Opening a folder for reading succeeds; it is not a file.
+  // The descriptor's own kind, after any symbolic links: nothing can swap
+  // the entry between this check and the reads.
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     Ops().close(fd);
@@ -174,6 +182,51 @@ int ReplaceFileContents(const char* path, const void* data, int64_t length) {
   const size_t slash = p.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
   return SyncFolder(folder.c_str());
+}
+
+bool IsTemporaryNameOf(const char* name, const char* file_name) {
+  if (name == nullptr || file_name == nullptr || file_name[0] == '\0') return false;
+  static constexpr char kInfix[] = ".tmp.";
+  const size_t base = std::strlen(file_name);
+  const size_t infix = sizeof kInfix - 1;
+  if (std::strlen(name) != base + infix + 6 || std::strncmp(name, file_name, base) != 0 ||
+      std::strncmp(name + base, kInfix, infix) != 0) {
+    return false;
+  }
+  // mkostemp fills the six places from letters and digits.
+  for (const char* c = name + base + infix; *c != '\0'; ++c) {
+    if (!std::isalnum(static_cast<unsigned char>(*c))) return false;
+  }
+  return true;
+}
+
+int RemoveLeftoversBeside(const char* path, int64_t older_than) {
+  if (path == nullptr || path[0] == '\0') return 0;
+  const std::string p(path);
+  const size_t slash = p.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+  const std::string file_name = slash == std::string::npos ? p : p.substr(slash + 1);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  std::vector<std::string> leftovers;
+  while (const dirent* e = readdir(dir)) {
+    if (IsTemporaryNameOf(e->d_name, file_name.c_str())) leftovers.emplace_back(folder + "/" + e->d_name);
+  }
+  closedir(dir);
+  int removed = 0;
+  for (const std::string& leftover : leftovers) {
+    // A link or a folder of that name is not one of ours; a recent file
+    // may belong to a write that is still under way in another process.
+    struct stat st {};
+    if (lstat(leftover.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime >= older_than) continue;
+    if (Ops().unlink(leftover.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+bool IsOtherThanFile(const char* path) {
+  struct stat st {};
+  return path != nullptr && stat(path, &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 bool PathExists(const char* path) {

@@ -37,7 +37,8 @@ enum class FileMode {
   kRead,   // existing file, read only
   kWrite,  // created or emptied, write only
 };
-// A descriptor, or -1.
+// A descriptor, or -1. Only a regular file (after symbolic links) is
+// opened: a pipe, a device or a folder is refused at once, never waited on.
 int OpenFile(const char* path, FileMode mode);
 // 0, or -1 when the close reported an error (the descriptor is gone either
 // way).
@@ -73,6 +74,19 @@ int SyncFolder(const char* folder);
 // rename wins. A path that names something other than a regular file (a
 // device, a pipe, a folder) is refused.
 int ReplaceFileContents(const char* path, const void* data, int64_t length);
+// True when `name` is one CreateFileBeside makes for a file named
+// `file_name` in the same folder: "<file_name>.tmp." and six letters or
+// digits.
+bool IsTemporaryNameOf(const char* name, const char* file_name);
+// Removes the files of CreateFileBeside for `path` that a write cut short
+// left in its folder, when last changed before `older_than` (seconds since
+// the epoch): a newer one may be another process's write under way. Only
+// regular files of that pattern go; every other name stays. The count
+// removed.
+int RemoveLeftoversBeside(const char* path, int64_t older_than);
+// True when the path names something other than a regular file (after
+// symbolic links): a folder, a pipe, a device.
+bool IsOtherThanFile(const char* path);
 // True when the path names an existing entry of any kind.
 bool PathExists(const char* path);
 // Creates every missing folder of the path (which names a folder); true when

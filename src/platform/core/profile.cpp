@@ -1,12 +1,15 @@
 #include "platform/core/profile.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace qv::platform {
 
@@ -59,36 +62,50 @@ ProfileResult ReadProfileString(const std::string& path, const std::string& sect
                                 const std::string& default_value) {
   ProfileResult result;
   result.value = default_value;
+  auto unreadable = [&result](std::string why) {
+    result.status = ProfileStatus::kUnreadable;
+    result.error = std::move(why);
+    return result;
+  };
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
       result.status = ProfileStatus::kMissing;
-    } else {
-      result.status = ProfileStatus::kUnreadable;
-      result.error = std::strerror(errno);
+      return result;
     }
-    return result;
+    return unreadable(std::strerror(errno));
   }
-  if (!S_ISREG(st.st_mode)) {
-    result.status = ProfileStatus::kUnreadable;
-    result.error = "not a regular file";
-    return result;
+  // Not blocking: a pipe put in the file's place opens at once and is
+  // refused by the check of the descriptor.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return unreadable(std::strerror(errno));
+  std::string text;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool fits = regular && st.st_size <= kProfileMaxBytes;
+  bool read_error = false;
+  if (fits) {
+    // One byte more than the limit shows a file that grew since the check.
+    text.resize(static_cast<size_t>(kProfileMaxBytes) + 1);
+    size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = read(fd, text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) read_error = true;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    text.resize(got);
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    result.status = ProfileStatus::kUnreadable;
-    result.error = std::strerror(errno);
-    return result;
+  close(fd);
+  if (!regular) return unreadable("not a regular file");
+  if (!fits || text.size() > static_cast<size_t>(kProfileMaxBytes)) {
+    return unreadable(
+        "it holds " + std::to_string(std::max<long>(st.st_size, static_cast<long>(text.size()))) +
+        " bytes, more than the " + std::to_string(kProfileMaxBytes / 1024) + " KiB a settings file may hold");
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    result.status = ProfileStatus::kUnreadable;
-    result.error = "read error";
-    return result;
-  }
+  if (read_error) return unreadable("read error");
   bool found = false;
-  result.value = FindProfileValue(text.str(), section, key, default_value, &found);
+  result.value = FindProfileValue(text, section, key, default_value, &found);
   result.status = found ? ProfileStatus::kFound : ProfileStatus::kDefaulted;
   return result;
 }

@@ -6,11 +6,16 @@
 
 namespace qv::platform {
 
+// A settings file holds a few short lines; a larger one is refused rather
+// than read into memory whole.
+inline constexpr long kProfileMaxBytes = 64 * 1024;
+
 enum class ProfileStatus {
   kFound,       // the key was read
   kDefaulted,   // the file was read but has no such key: the default stands
   kMissing,     // there is no such file: the default stands
-  kUnreadable,  // the file exists but cannot be read (error holds why)
+  kUnreadable,  // the file exists but cannot be read, is not a regular file
+                // or is too large (error holds why)
 };
 
 struct ProfileResult {

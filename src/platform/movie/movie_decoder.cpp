@@ -1,5 +1,7 @@
 #include "platform/movie/movie_decoder.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 
 extern "C" {
@@ -213,6 +215,10 @@ MovieDecoder::~MovieDecoder() = default;
 bool MovieDecoder::Open(const char* path, const std::atomic<bool>* cancel,
                         std::chrono::milliseconds time_limit) {
   if (path == nullptr || path[0] == '\0' || impl_->format != nullptr) return false;
+  // FFmpeg's own open would wait on a pipe for a writer; only a regular
+  // file is a movie.
+  struct stat st {};
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   Impl& m = *impl_;
   m.format = avformat_alloc_context();
   if (m.format == nullptr) return false;

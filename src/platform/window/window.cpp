@@ -1,10 +1,18 @@
 #include "platform/window/window.h"
 
 #include <SDL.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/window/loaded_libraries.h"
 
@@ -273,26 +281,98 @@ void RestoreArrowCursor() {
   if (arrow != nullptr && SDL_GetCursor() != arrow) SDL_SetCursor(arrow);
 }
 
+namespace {
+
+// One box, shown on a thread of its own so that its caller can stop
+// waiting for it. The strings and buttons live here while the thread runs.
+struct BoxCall {
+  std::string title;
+  std::string text;
+  SDL_MessageBoxButtonData buttons[2] = {};
+  SDL_MessageBoxData data{};
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  int status = -1;
+  int pressed = -1;
+  long thread_id = 0;
+};
+
+// SDL shows a box from a child process of the calling thread (or through
+// a helper program it starts): ending those children closes the box. Not
+// SIGTERM: a forked child still has the program's handler for it.
+void CloseBoxChildren(long thread_id) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%ld/children", thread_id);
+  FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return;
+  int pid = 0;
+  while (std::fscanf(f, "%d", &pid) == 1) {
+    if (pid > 0) ::kill(pid, SIGKILL);
+  }
+  std::fclose(f);
+}
+
+}  // namespace
+
 MessageBoxAnswer ShowMessageBox(WindowHandle owner, const char* text, const char* title, MessageBoxKind kind,
-                                bool topmost, MessageBoxAnswer default_answer) {
+                                bool topmost, MessageBoxAnswer default_answer, bool (*abandon)()) {
   std::fprintf(stderr, "%s: %s\n", title, text);
   if (g_headless || !g_video_started) return default_answer;
-  SDL_MessageBoxButtonData yes_no[2] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
-  };
-  SDL_MessageBoxButtonData ok[1] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "OK"}};
-  SDL_MessageBoxData data{};
+  if (abandon != nullptr && abandon()) return default_answer;
+  auto call = std::make_shared<BoxCall>();
+  call->title = title != nullptr ? title : "";
+  call->text = text != nullptr ? text : "";
+  if (kind == MessageBoxKind::kYesNo) {
+    call->buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"};
+    call->buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"};
+  } else {
+    call->buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1,
+                        "OK"};
+  }
+  SDL_MessageBoxData& data = call->data;
   data.flags = kind == MessageBoxKind::kYesNo ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_ERROR;
   data.window = owner ? owner->sdl : nullptr;
-  data.title = title;
-  data.message = text;
+  data.title = call->title.c_str();
+  data.message = call->text.c_str();
   data.numbuttons = kind == MessageBoxKind::kYesNo ? 2 : 1;
-  data.buttons = kind == MessageBoxKind::kYesNo ? yes_no : ok;
+  data.buttons = call->buttons;
   (void)topmost;  // SDL's message boxes are modal dialogs above their owner
-  int pressed = -1;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) return default_answer;
+  std::thread shower([call] {
+    {
+      std::lock_guard<std::mutex> lock(call->mutex);
+      call->thread_id = static_cast<long>(::syscall(SYS_gettid));
+    }
+    int pressed = -1;
+    const int status = SDL_ShowMessageBox(&call->data, &pressed);
+    std::lock_guard<std::mutex> lock(call->mutex);
+    call->status = status;
+    call->pressed = pressed;
+    call->done = true;
+    call->finished.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(call->mutex);
+  bool abandoned = false;
+  while (!call->done) {
+    call->finished.wait_for(lock, std::chrono::milliseconds(50));
+    if (call->done || abandon == nullptr || !abandon()) continue;
+    abandoned = true;
+    CloseBoxChildren(call->thread_id);
+    call->finished.wait_for(lock, std::chrono::milliseconds(250), [&call] { return call->done; });
+    break;
+  }
+  const bool done = call->done;
+  const int status = call->status;
+  const int pressed = call->pressed;
+  lock.unlock();
+  // A box that would not close keeps its thread; the call's record is
+  // shared, so the thread may finish after this returns.
+  if (done) {
+    shower.join();
+  } else {
+    shower.detach();
+  }
+  if (abandoned || status != 0 || pressed < 0) return default_answer;
   if (kind == MessageBoxKind::kOk) return MessageBoxAnswer::kOk;
   return pressed == 1 ? MessageBoxAnswer::kYes : MessageBoxAnswer::kNo;
 }

@@ -101,8 +101,10 @@ enum class MessageBoxKind { kOk, kYesNo };
 
 // Modal message box. The text is also written to stderr. When no window
 // system is available (headless, or SDL cannot show one), answers
-// default_answer at once instead of blocking.
+// default_answer at once instead of blocking. While the box is open,
+// `abandon` (when given) is asked a few times a second; once it answers
+// true the box is closed and counts as answered with default_answer.
 MessageBoxAnswer ShowMessageBox(WindowHandle owner, const char* text, const char* title, MessageBoxKind kind,
-                                bool topmost, MessageBoxAnswer default_answer);
+                                bool topmost, MessageBoxAnswer default_answer, bool (*abandon)() = nullptr);
 
 }  // namespace qv::platform

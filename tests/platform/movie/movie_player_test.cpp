@@ -328,12 +328,10 @@ TEST_F(MoviePlayerTest, PicturesArriveInOrderAndCompletionComesOnce) {
   ASSERT_TRUE(PlayToCompletion(&player, &colours, &completions));
   // It plays in time, not as fast as it decodes.
   EXPECT_GE(Now() - start, std::chrono::milliseconds(200));
-  ASSERT_FALSE(colours.empty());
-  EXPECT_EQ(colours.front(), kRed);
-  EXPECT_EQ(colours.back(), kBlue);
-  EXPECT_TRUE(std::is_sorted(colours.begin(), colours.end(), [](uint32_t a, uint32_t b) {
-    return a > b;  // red, then green, then blue: the values fall
-  }));
+  // Every picture lasts four steps of the movie clock, and each step waits
+  // for the decoder: each one is seen, once, in order, however slow the
+  // machine.
+  EXPECT_EQ(colours, plan.colours);
   int32_t code = 0;
   EXPECT_FALSE(player.GetEvent(&code, 20));
   EXPECT_EQ(completions, 1);
