@@ -2094,6 +2094,10 @@ int CharaLoad(const std::vector<std::string>& args) {
     if (std::none_of(std::begin(kLabels), std::end(kLabels), [&](const char* l) { return label == l; })) {
       return Fail("'" + a + "' names no label: give MODEL=, MOTION_0=, COS= or WEAPON_0= before each file");
     }
+    // A label holds one file: a second would take another slot and be lost.
+    if (std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.first == label; })) {
+      return Fail("'" + a + "' gives the label " + label + " a second time: each label takes one file");
+    }
     files.emplace_back(label, a.substr(eq + 1));
   }
   LoadedCat loaded(4);
