@@ -2,7 +2,7 @@
 # End-to-end runs of the boot over the test data folder (make_test_data),
 # named by ApplicationConfig.ini: the boot into the logo, the system file
 # it writes and reads, the files without which it stops and those it goes
-# on without.
+# on without, missing or damaged.
 # usage: boot_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
 set -u
 case_name=$1
