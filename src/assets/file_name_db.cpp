@@ -23,12 +23,19 @@ constexpr int32_t kEntryBlockBytes = static_cast<int32_t>(kFileDbMaxTableEntries
 constexpr int32_t kPoolBytes = kFileDbReadBufferBytes + ((kTableBlockBytes + 15) & ~15) +
                                kFileDbMaxTables * ((kEntryBlockBytes + 15) & ~15);
 
+struct Drops {
+  FileDbDropRecord kept[kFileDbDropRecords];
+  int count = 0;
+  FileDbDrop last_why = FileDbDrop::kPathRefused;
+};
+
 struct Database {
   BlockPool pool;
   TableList tables;
   FileNameEntry store[kFileDbEntryCount];
   int used = 0;
   void* readBuffer = nullptr;
+  Drops drops;
 };
 Database g_db;
 
@@ -49,6 +56,18 @@ bool Matches(const FileNameEntry* e, uint32_t k1, uint32_t k2, uint32_t k3) {
   return (k1 == 0 || k1 == e->keyHash1) && (k2 == 0 || k2 == e->keyHash2) && (k3 == 0 || k3 == e->keyHash3);
 }
 
+void RecordDrop(uint32_t table_hash, const char* key1, const char* key2, const char* key3, const char* path,
+                FileDbDrop why) {
+  Drops& d = g_db.drops;
+  if (d.count < kFileDbDropRecords) {
+    FileDbDropRecord& r = d.kept[d.count];
+    r = FileDbDropRecord{table_hash, HashName(key1), HashName(key2), HashName(key3), why, {}};
+    std::snprintf(r.path, sizeof r.path, "%s", path);
+  }
+  ++d.count;
+  d.last_why = why;
+}
+
 FileNameTable* AddTable(uint32_t hash, const char* name) {
   if (g_db.tables.Count() >= kFileDbMaxTables) return nullptr;
   void* block = g_db.pool.Alloc(kEntryBlockBytes, "FileDbParse table entries");
@@ -66,13 +85,14 @@ FileNameTable* AddTable(uint32_t hash, const char* name) {
 }
 
 // The entry's full path: the content folder and the path for a pack, the
-// data folder, "/" and the path for the main data. False when the path
-// leaves its folder or the whole does not fit.
-bool BuildPath(char* out, const char* path, const char* content_id) {
-  if (!qv::platform::IsConfinedPath(path)) return false;
+// data folder, "/" and the path for the main data. Null when done, else why
+// the entry is dropped.
+const FileDbDrop* BuildPath(char* out, const char* path, const char* content_id) {
+  static constexpr FileDbDrop kRefused = FileDbDrop::kPathRefused, kTooLong = FileDbDrop::kPathTooLong;
+  if (!qv::platform::IsConfinedPath(path)) return &kRefused;
   const int n = content_id != nullptr ? std::snprintf(out, kFileDbPathBytes, "%s%s", GetDlcFolder(), path)
                                       : std::snprintf(out, kFileDbPathBytes, "%s/%s", GetDataFolder(), path);
-  return n >= 0 && n < kFileDbPathBytes;
+  return n >= 0 && n < kFileDbPathBytes ? nullptr : &kTooLong;
 }
 
 }  // namespace
@@ -89,6 +109,7 @@ void FileDbInit() {
   g_db.tables.Init();
   g_db.used = 0;
   g_db.readBuffer = nullptr;
+  g_db.drops.count = 0;
   if (block == nullptr) return;
   std::memset(block, 0, static_cast<size_t>(kPoolBytes));
   g_db.pool.AttachBuffer(block, kPoolBytes, 1);
@@ -101,6 +122,7 @@ void FileDbTerm() {
   g_db.tables.Init();
   g_db.used = 0;
   g_db.readBuffer = nullptr;
+  g_db.drops.count = 0;
 }
 
 void* FileDbReadBuffer(int32_t* size_out) {
@@ -157,26 +179,43 @@ bool FileDbParse(const uint8_t* buffer, size_t size, const char* content_id) {
     const uint32_t entries = ReadLe32(p + w);
     p += w + 4;
     for (uint32_t i = 0; i < entries; ++i, p += 4 * w + kFnmEntryFixedBytes + h.extra) {
-      FileNameEntry* e = FileDbNewEntry();
-      if (e == nullptr) continue;
-      CopyField(e->key1, p, w);
-      CopyField(e->key2, p + w, w);
-      CopyField(e->key3, p + 2 * w, w);
-      char name[kFileDbFieldBytes + 1];
-      CopyField(name, p + 3 * w, w);
+      char key1[kFileDbFieldBytes + 1], key2[kFileDbFieldBytes + 1], key3[kFileDbFieldBytes + 1];
+      CopyField(key1, p, w);
+      CopyField(key2, p + w, w);
+      CopyField(key3, p + 2 * w, w);
       char path[kFileDbPathBytes + 1];
       CopyField(path, p + 4 * w, kFileDbPathBytes);
-      e->flags = ReadLe32(p + 4 * w + kFileDbPathBytes + h.extra) & ~kFnmFlagIgnored;
-      if ((e->flags & kFnmFlagSkip) != 0 || table == nullptr) continue;
-      if (!BuildPath(e->path, path, content_id)) continue;
+      const uint32_t flags = ReadLe32(p + 4 * w + kFileDbPathBytes + h.extra) & ~kFnmFlagIgnored;
+      const bool skipped = (flags & kFnmFlagSkip) != 0;
+      FileNameEntry* e = FileDbNewEntry();
+      if (e == nullptr) {
+        if (!skipped) RecordDrop(table_hash, key1, key2, key3, path, FileDbDrop::kNoEntryRoom);
+        continue;
+      }
+      std::memcpy(e->key1, key1, sizeof key1);
+      std::memcpy(e->key2, key2, sizeof key2);
+      std::memcpy(e->key3, key3, sizeof key3);
+      e->flags = flags;
+      if (skipped) continue;
+      if (table == nullptr) {
+        RecordDrop(table_hash, key1, key2, key3, path, FileDbDrop::kNoTableRoom);
+        continue;
+      }
+      if (const FileDbDrop* why = BuildPath(e->path, path, content_id)) {
+        RecordDrop(table_hash, key1, key2, key3, path, *why);
+        continue;
+      }
       if (content_id != nullptr) {
         std::snprintf(e->contentId, sizeof e->contentId, "%s", content_id);
       }
+      char name[kFileDbFieldBytes + 1];
+      CopyField(name, p + 3 * w, w);
       e->nameHash = HashName(name);
       e->keyHash1 = HashName(e->key1);
       e->keyHash2 = HashName(e->key2);
       e->keyHash3 = HashName(e->key3);
-      table->entries.PushBack(e);
+      if (table->entries.PushBack(e) == nullptr)
+        RecordDrop(table_hash, key1, key2, key3, path, FileDbDrop::kTableFull);
     }
   }
   return true;
@@ -242,11 +281,58 @@ int FileDbTableCount() { return g_db.tables.Count(); }
 FileNameTable* FileDbTableAt(int i) { return g_db.tables.At(i); }
 int FileDbUsedEntries() { return g_db.used; }
 
-bool FileDbLoadContentPack(const char* id) {
-  if (id == nullptr || id[0] == '\0' || std::strlen(id) >= kFileDbContentIdBytes ||
-      std::strchr(id, '/') != nullptr || !qv::platform::IsConfinedPath(id)) {
-    return false;
+const char* FileDbDropText(FileDbDrop why) {
+  switch (why) {
+    case FileDbDrop::kPathRefused:
+      return "its path is empty, absolute or has a \"..\" part";
+    case FileDbDrop::kPathTooLong:
+      return "its path is too long (the folder and the path must fit in 127 characters)";
+    case FileDbDrop::kNoTableRoom:
+      return "the file-name files hold more tables than the 107 the game keeps";
+    case FileDbDrop::kTableFull:
+      return "its table has more entries than the 682 the game keeps in one table";
+    case FileDbDrop::kNoEntryRoom:
+      return "the file-name files hold more entries than the 1792 the game keeps";
   }
+  return "";
+}
+
+int FileDbDropCount() { return g_db.drops.count; }
+
+const FileDbDropRecord* FileDbDropAt(int i) {
+  const int kept = g_db.drops.count < kFileDbDropRecords ? g_db.drops.count : kFileDbDropRecords;
+  return i >= 0 && i < kept ? &g_db.drops.kept[i] : nullptr;
+}
+
+std::string FileDbDropNote(const char* table, const char* key1, const char* key2, const char* key3) {
+  if (table == nullptr) return "";
+  const uint32_t t = HashName(table);
+  const uint32_t k1 = HashName(key1), k2 = HashName(key2), k3 = HashName(key3);
+  if (FileDbFindPath(t, k1, k2, k3, 0) != nullptr) return "";
+  for (int i = 0; const FileDbDropRecord* r = FileDbDropAt(i); ++i) {
+    if (r->tableHash != t || (k1 != 0 && k1 != r->keyHash1) || (k2 != 0 && k2 != r->keyHash2) ||
+        (k3 != 0 && k3 != r->keyHash3)) {
+      continue;
+    }
+    return std::string("its file-name entry \"") + r->path + "\" was refused: " + FileDbDropText(r->why);
+  }
+  const int unkept = g_db.drops.count - kFileDbDropRecords;
+  if (unkept <= 0) return "";
+  return "not kept from the file-name files: " + std::to_string(g_db.drops.count) +
+         " entries were dropped, the last because " + FileDbDropText(g_db.drops.last_why);
+}
+
+const char* FileDbContentIdError(const char* id) {
+  if (id == nullptr || id[0] == '\0') return "it is empty";
+  if (std::strlen(id) >= kFileDbContentIdBytes) return "it is longer than 16 characters";
+  if (std::strchr(id, '/') != nullptr || !qv::platform::IsConfinedPath(id)) {
+    return "it is not a plain folder name";
+  }
+  return nullptr;
+}
+
+bool FileDbLoadContentPack(const char* id) {
+  if (FileDbContentIdError(id) != nullptr) return false;
   char path[kFolderSize * 2];
   const int n = std::snprintf(path, sizeof path, "%s%s/%s.fnm", GetDlcFolder(), id, id);
   if (n < 0 || n >= static_cast<int>(sizeof path) || !FileExists(path)) return false;

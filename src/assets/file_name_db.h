@@ -10,6 +10,7 @@
 // locks.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "system/pooled_list.h"
 
@@ -72,7 +73,8 @@ const char* FileDbCheck(const uint8_t* buffer, size_t size);
 // the main data and the pack's id for a content pack. A file that fails
 // FileDbCheck adds nothing and gives false; a file with W = 0 adds nothing.
 // Entries whose path leaves its folder, or whose full path does not fit,
-// are dropped like skipped ones.
+// are dropped like skipped ones; so are those the stores have no room for.
+// Each drop is recorded (FileDbDropNote).
 bool FileDbParse(const uint8_t* buffer, size_t size, const char* content_id);
 // The next record of the entry store, or null when all are used.
 FileNameEntry* FileDbNewEntry();
@@ -99,9 +101,38 @@ FileNameTable* FileDbTableAt(int i);
 // Records of the entry store in use.
 int FileDbUsedEntries();
 
+// Why an entry a parsed file listed is not in the database.
+enum class FileDbDrop : uint8_t {
+  kPathRefused,  // empty, absolute or with a ".." part
+  kPathTooLong,  // the folder and the path do not fit together
+  kNoTableRoom,  // the table list is full
+  kTableFull,    // the entry's table is full
+  kNoEntryRoom,  // the entry store is full
+};
+// The words for a drop's reason, as the boot's messages give them.
+const char* FileDbDropText(FileDbDrop why);
+// The first kFileDbDropRecords drops since FileDbInit are kept whole.
+inline constexpr int kFileDbDropRecords = 128;
+struct FileDbDropRecord {
+  uint32_t tableHash, keyHash1, keyHash2, keyHash3;
+  FileDbDrop why;
+  char path[kFileDbPathBytes + 1];  // as the file has it
+};
+int FileDbDropCount();  // every drop, kept or not
+const FileDbDropRecord* FileDbDropAt(int i);
+// For a lookup that finds nothing: why an entry of the table matching the
+// keys (null keys match any) was dropped, as a phrase ("its file-name
+// entry \"x\" was refused: ..."); when no kept drop matches but drops
+// went unkept, that some entries were dropped and why the last was. Empty
+// when the lookup finds an entry or nothing was dropped.
+std::string FileDbDropNote(const char* table, const char* key1, const char* key2, const char* key3);
+
+// Null for an id a content pack may have: 1 to 16 characters, a plain
+// folder name (no "/", not ".."); else why not.
+const char* FileDbContentIdError(const char* id);
+
 // Reads the pack's ".fnm" file ("%s%s/%s.fnm" of the content folder, the
 // id and the id again) into the read buffer and parses it as the pack's.
-// False for an id that is empty, longer than 16 characters or not a plain
-// folder name, a missing file, one larger than the read buffer, or one
+// False for an id FileDbContentIdError refuses, a missing file, one larger than the read buffer, or one
 // that does not parse. The read buffer stays taken.
 bool FileDbLoadContentPack(const char* id);

@@ -30,6 +30,16 @@ struct Outcome {
 };
 Outcome g_outcome;
 
+// Why a listed file stored no bytes: the load reads none of a file larger
+// than the read buffer, and an empty one has none to give.
+const char* UnreadReason(const char* path) {
+  struct stat st {};
+  if (path == nullptr || stat(path, &st) != 0) return "it cannot be read";
+  if (st.st_size > kFileDbReadBufferBytes) return kFileNamesTooLarge;
+  if (st.st_size == 0) return "it is empty";
+  return "it cannot be read";
+}
+
 void NoteParse(const char* path, const uint8_t* buffer, uint32_t size) {
   if (FileDbParse(buffer, size, nullptr)) {
     ++g_outcome.parsed;
@@ -37,8 +47,8 @@ void NoteParse(const char* path, const uint8_t* buffer, uint32_t size) {
   }
   if (g_outcome.failed_why != nullptr) return;
   std::snprintf(g_outcome.failed_path, sizeof g_outcome.failed_path, "%s", path != nullptr ? path : "");
-  const char* why = size == 0 ? nullptr : FileDbCheck(buffer, size);
-  g_outcome.failed_why = why != nullptr ? why : "it cannot be read or is empty";
+  g_outcome.failed_why = size > 0 ? FileDbCheck(buffer, size) : UnreadReason(path);
+  if (g_outcome.failed_why == nullptr) g_outcome.failed_why = "it cannot be read";
 }
 
 // The load task's words: the file index and the size the load stores.

@@ -37,6 +37,10 @@ void LoadFileNamesTask(CTask* task);
 // Its end callback: gives the read buffer back.
 void LoadFileNamesEnd(CTask* task);
 
+// The reason given for a file-name file larger than the read buffer.
+inline constexpr const char* kFileNamesTooLarge =
+    "it is too large: a file-name file holds at most 327680 bytes (the read buffer)";
+
 // What the last file-name load found: how many files parsed, and the first
 // listed file that could not be read or parsed (its path and why), or null.
 struct FileNamesOutcome {

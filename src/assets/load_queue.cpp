@@ -21,6 +21,7 @@ int g_indicator = 0;
 // Step of every procedure that failed after its file may have been opened:
 // the file is closed before the request ends.
 constexpr int32_t kStepFailClose = 100;
+constexpr const char* kCatReadFailed = "the file cannot be read";
 
 // Working state of the procedure that runs; one runs at a time.
 struct FileWork {
@@ -41,6 +42,35 @@ struct CatWork {
   bool laidOut = false;
 };
 CatWork g_cat_work;
+
+// The latest failed load of each slot, for the messages of its owner.
+struct CatLoadFailure {
+  const CatAssetInfo* slot = nullptr;
+  const char* why = nullptr;
+};
+constexpr int kCatLoadFailures = 32;
+CatLoadFailure g_cat_failures[kCatLoadFailures];
+int g_next_cat_failure = 0;
+
+CatLoadFailure* FindCatFailure(const CatAssetInfo* slot) {
+  for (CatLoadFailure& f : g_cat_failures) {
+    if (f.slot == slot && slot != nullptr) return &f;
+  }
+  return nullptr;
+}
+
+void SetCatLoadOutcome(const CatAssetInfo* slot, const char* why) {
+  CatLoadFailure* f = FindCatFailure(slot);
+  if (why == nullptr) {
+    if (f != nullptr) *f = CatLoadFailure{};
+    return;
+  }
+  if (f == nullptr) {
+    f = &g_cat_failures[g_next_cat_failure];
+    g_next_cat_failure = (g_next_cat_failure + 1) % kCatLoadFailures;
+  }
+  *f = CatLoadFailure{slot, why};
+}
 
 int Finish(LoadRequest* r, int result) {
   *r = LoadRequest{};
@@ -91,9 +121,10 @@ int ReadWholeAndClose(LoadRequest* r, const AsyncFileRequest* file, void* destin
   }
 }
 
-int CatFail(LoadRequest* r, const AsyncFileRequest* file) {
+int CatFail(LoadRequest* r, const AsyncFileRequest* file, const char* why) {
   CatWork& w = g_cat_work;
   auto* slot = static_cast<CatAssetInfo*>(r->arg1);
+  SetCatLoadOutcome(slot, why);
   FreeTagged(&w.start);
   FreeTagged(&w.head);
   if (w.group != nullptr) {
@@ -328,11 +359,13 @@ int CatLoadProc(LoadRequest* r) {
     case 1: {
       const int open = AsyncFileOpen(&file);
       if (open == 0) return 0;
-      if (open < 0) return CatFail(r, &file);
+      if (open < 0) return CatFail(r, &file, "the file cannot be opened");
       w.fileSize = AsyncFileSize();
-      if (w.fileSize < kCatHeadStartBytes) return CatFail(r, &file);
+      if (w.fileSize < kCatHeadStartBytes) {
+        return CatFail(r, &file, "the file is shorter than the 12-byte start of its head");
+      }
       if (NewTagged(&w.start, kCatHeadStartBytes, "CatLoadProc LOAD_STATUS_OPEN") == nullptr) {
-        return CatFail(r, &file);
+        return CatFail(r, &file, "no memory for its head");
       }
       r->step = 2;
       [[fallthrough]];
@@ -340,14 +373,16 @@ int CatLoadProc(LoadRequest* r) {
     case 2: {
       const int read = AsyncFileReadAt(&file, w.start, kCatHeadStartBytes, 0);
       if (read == 0) return 0;
-      if (read < 0) return CatFail(r, &file);
+      if (read < 0) return CatFail(r, &file, kCatReadFailed);
       const uint64_t head_bytes = kCatHeadStartBytes + uint64_t{kCatHeadBytesPerGroup} *
                                                            ReadLe32(static_cast<const uint8_t*>(w.start) + 4);
       FreeTagged(&w.start);
-      if (head_bytes > w.fileSize) return CatFail(r, &file);
+      if (head_bytes > w.fileSize) {
+        return CatFail(r, &file, "the head's group count reaches past the end of the file");
+      }
       w.headBytes = static_cast<uint32_t>(head_bytes);
       if (NewTagged(&w.head, w.headBytes, "CatLoadProc LOAD_STATUS_READ_HEAD") == nullptr) {
-        return CatFail(r, &file);
+        return CatFail(r, &file, "no memory for its head");
       }
       r->step = 3;
       [[fallthrough]];
@@ -355,10 +390,12 @@ int CatLoadProc(LoadRequest* r) {
     case 3: {
       const int read = AsyncFileReadAt(&file, w.head, w.headBytes, 0);
       if (read == 0) return 0;
-      if (read < 0) return CatFail(r, &file);
+      if (read < 0) return CatFail(r, &file, kCatReadFailed);
       const auto* head = static_cast<const uint8_t*>(w.head);
-      if (CatHeadError(head, w.headBytes, w.fileSize) != nullptr) return CatFail(r, &file);
-      if (!CCatAsset::SetCatHeadData(entry->path, slot, area, head)) return CatFail(r, &file);
+      if (const char* fault = CatHeadError(head, w.headBytes, w.fileSize)) return CatFail(r, &file, fault);
+      if (!CCatAsset::SetCatHeadData(entry->path, slot, area, head)) {
+        return CatFail(r, &file, "the work area cannot hold the file's tables");
+      }
       w.laidOut = true;
       FreeTagged(&w.head);
       w.type = 0;
@@ -371,7 +408,7 @@ int CatLoadProc(LoadRequest* r) {
       if (w.size > 0) {
         w.group = static_cast<uint8_t*>(AllocCatGroupBuffer(area, w.type, w.size));
         // An area without a buffer of this kind, or one too small.
-        if (w.group == nullptr) return CatFail(r, &file);
+        if (w.group == nullptr) return CatFail(r, &file, "the memory area has no room for a group");
       }
       r->step = 5;
       [[fallthrough]];
@@ -379,10 +416,10 @@ int CatLoadProc(LoadRequest* r) {
       if (w.size > 0) {
         const int read = AsyncFileReadAt(&file, w.group, static_cast<uint32_t>(w.size), w.offset);
         if (read == 0) return 0;
-        if (read < 0) return CatFail(r, &file);
+        if (read < 0) return CatFail(r, &file, kCatReadFailed);
         uint8_t* group = w.group;
         w.group = nullptr;
-        if (AttachCatGroup(slot, w.type, group) != nullptr) return CatFail(r, &file);
+        if (const char* fault = AttachCatGroup(slot, w.type, group)) return CatFail(r, &file, fault);
       }
       r->step = ++w.type < kCatTypeCount ? 4 : 7;
       return 0;
@@ -393,10 +430,16 @@ int CatLoadProc(LoadRequest* r) {
       [[fallthrough]];
     case 8:
       w = CatWork{};
+      SetCatLoadOutcome(slot, IsCatSlotLoaded(slot) ? nullptr : "the file holds no entries");
       return Finish(r, 1);
     default:
       return CloseAfterFailure(r, &file);
   }
+}
+
+const char* GetCatLoadError(const CatAssetInfo* slot) {
+  const CatLoadFailure* f = FindCatFailure(slot);
+  return f != nullptr ? f->why : nullptr;
 }
 
 void* NewTagged(void** holder, size_t size, const char*) {

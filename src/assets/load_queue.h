@@ -89,6 +89,11 @@ void ChildLoadTaskUpdate(CTask* task);
 int LoadProcFile(LoadRequest* record);
 int LoadProcPoolFile(LoadRequest* record);
 int CatLoadProc(LoadRequest* record);
+// Why the latest load into the slot left it empty (the package head's or a
+// group's fault, a file that cannot be opened or read, one without
+// entries); null when that load filled it or none was made. The reasons of
+// the last 32 slots whose loads failed are kept.
+const char* GetCatLoadError(const CatAssetInfo* slot);
 
 // size bytes from the global allocator, stored into *holder and returned;
 // null when there is no memory. The tag is not kept.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "assets/cat_asset.h"
+#include "assets/load_queue.h"
 #include "platform/core/byte_read.h"
 #include "system/game_mem.h"
 #include "system/name_hash.h"
@@ -116,6 +117,25 @@ void RegisterTextTables() {
     const uint8_t* data = GetCatData(slot, kTableNames[kind], 0, &size);
     BindTextTable(kind, data, size);
   }
+}
+
+const char* GameTextError() {
+  CatAssetInfo* slot = g_textAsset.FindSlot("TEXT");
+  if (!IsCatSlotLoaded(slot)) {
+    const char* why = GetCatLoadError(slot);
+    return why != nullptr ? why : "no file was read";
+  }
+  int tables = 0;
+  for (const char* name : kTableNames) {
+    int32_t size = 0;
+    const uint8_t* data = GetCatData(slot, name, 0, &size);
+    if (data == nullptr) continue;
+    ++tables;
+    if (size < 4 || uint64_t{ReadLe32(data)} > (static_cast<uint64_t>(size) - 4) / kRecordBytes) {
+      return "a text table's count reaches past the end of its entry";
+    }
+  }
+  return tables > 0 ? nullptr : "it holds none of the 18 text tables (\"NAME\" to \"TUTORIAL\")";
 }
 
 void AddTextEntries(int kind, const uint8_t* block, int32_t size) {

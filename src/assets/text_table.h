@@ -69,6 +69,10 @@ bool LoadGameText(CTask* task);
 bool LoadSubtitleText(CTask* task);
 // Whether the text file's load filled the text asset's slot.
 bool IsGameTextLoaded();
+// Null when the text file loaded and is one: it has at least one of the 18
+// tables, each with a count that fits in its entry. Else why not (for a
+// file that did not load, the load's fault).
+const char* GameTextError();
 // Hands the loaded subtitle pack to the caption display; false when there
 // is none (the file was missing or empty).
 bool RegisterSubtitleText();

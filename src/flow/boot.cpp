@@ -102,8 +102,16 @@ std::string DescribeFile(const char* table, const char* key) {
   if (const FileNameEntry* entry = FindFilePath(table, key, nullptr, nullptr, 0)) {
     text += std::string(" (") + entry->path + ")";
   } else {
-    text += " (not in the file-name files)";
+    const std::string dropped = FileDbDropNote(table, key, nullptr, nullptr);
+    text += " (" + (dropped.empty() ? std::string("not in the file-name files") : dropped) + ")";
   }
+  return text;
+}
+
+// "WHAT did not load", with the fault the package's load met when known.
+std::string NotLoaded(const char* what, const CatAssetInfo* slot) {
+  std::string text = std::string(what) + " did not load";
+  if (const char* why = GetCatLoadError(slot)) text += std::string(": ") + why;
   return text;
 }
 
@@ -177,18 +185,26 @@ void StartBootLoads(CTask* task) {
 }
 
 bool CheckBootLoads(CTask* task) {
-  if (!IsGameTextLoaded()) {
-    Stop(task, DescribeFile("TEXT", "GAME") + ": the game texts did not load");
+  if (const char* why = GameTextError()) {
+    Stop(task, DescribeFile("TEXT", "GAME") + ": the game texts " +
+                   (IsGameTextLoaded() ? "cannot be read: " : "did not load: ") + why);
     return false;
   }
-  if (!IsScenarioTableLoaded()) {
-    Stop(task, DescribeFile("SCENARIO", "TABLE") + ": the scenario tables did not load");
+  if (const char* why = ScenarioTableError()) {
+    Stop(task, DescribeFile("SCENARIO", "TABLE") + ": the scenario tables " +
+                   (IsScenarioTableLoaded() ? "cannot be read: " : "did not load: ") + why);
     return false;
   }
   if (!AreSoundGlobalsLoaded()) {
     Note(DescribeFile("SOUND", "ACF") + ": the sound settings did not load; the game plays no sound");
   }
   return true;
+}
+
+void StartSound() {
+  if (!AreSoundGlobalsLoaded()) return;
+  const std::string fault = StartSoundEngine();
+  if (!fault.empty()) Note(DescribeFile("SOUND", "ACF") + ": " + fault + "; the game plays no sound");
 }
 
 void StartBankLoads(CTask* task) {
@@ -202,9 +218,12 @@ void StartBankLoads(CTask* task) {
 
 void PrepareBanks() {
   for (const BankLoad& bank : g_boot.banks) {
-    if (PrepareSoundBankByName(bank.name) >= 0) continue;
-    Note(std::string("the sound bank \"") + bank.name + "\" " +
-         (bank.listed ? "did not load" : "is not in the file-name files") + "; its sounds will not play");
+    const int prepared = PrepareSoundBankByName(bank.name);
+    if (prepared >= 0) continue;
+    const char* why = !bank.listed                    ? "is not in the file-name files"
+                      : prepared == kSoundBankRefused ? "is damaged (the sound engine refuses it)"
+                                                      : "did not load";
+    Note(std::string("the sound bank \"") + bank.name + "\" " + why + "; its sounds will not play");
   }
 }
 
@@ -242,7 +261,9 @@ void BootStep(CTask* task) {
       if (!IsLoaderIdle()) break;
       const char* why = nullptr;
       if (!SetUpBootFont(FontSlot(), &why)) {
-        Stop(task, DescribeFile("BOOTSTRAP", kFontLabel) + ": " + why);
+        const char* fault = GetCatLoadError(FontSlot());
+        Stop(task, DescribeFile("BOOTSTRAP", kFontLabel) + ": " + why +
+                       (fault != nullptr ? std::string(": ") + fault : std::string()));
         break;
       }
       if (GetCatData(FontSlot(), "BUTTON", 0, nullptr) == nullptr) {
@@ -261,7 +282,8 @@ void BootStep(CTask* task) {
     case kInstallBootstrap:
       if (!IsLoaderIdle()) break;
       if (!IsCatSlotLoaded(GetBootstrapSlot())) {
-        Stop(task, DescribeFile("BOOTSTRAP", "MAIN") + ": the resident package did not load");
+        Stop(task, DescribeFile("BOOTSTRAP", "MAIN") + ": " +
+                       NotLoaded("the resident package", GetBootstrapSlot()));
         break;
       }
       InstallBootstrapTables();
@@ -280,7 +302,8 @@ void BootStep(CTask* task) {
     case kBindCommonUi:
       if (!IsLoaderIdle()) break;
       if (!IsCatSlotLoaded(GetCommonUi()->FindAsset())) {
-        Stop(task, DescribeFile("UI", "COMMON") + ": the interface package did not load");
+        Stop(task, DescribeFile("UI", "COMMON") + ": " +
+                       NotLoaded("the interface package", GetCommonUi()->FindAsset()));
         break;
       }
       GetCommonUi()->Bind();
@@ -293,7 +316,7 @@ void BootStep(CTask* task) {
     case kWaitLoads:
       if (StillWaiting(task)) break;
       if (!CheckBootLoads(task)) break;
-      StartSoundEngine();
+      StartSound();
       StartBankLoads(task);
       LoadScenarioData();
       ResetGameData(0);
@@ -307,8 +330,9 @@ void BootStep(CTask* task) {
       RegisterTextTables();
       if (!RegisterSubtitleText())
         Note(DescribeFile("TEXT", "JIMAKU") + ": no subtitles; movies show no captions");
-      if (!OnPointerRectsLoaded(task)) {
-        Note(DescribeFile("MENU", "RECT") + ": no pointer rectangles; the mouse cannot pick menu entries");
+      if (const char* why = nullptr; !OnPointerRectsLoaded(task, &why)) {
+        Note(DescribeFile("MENU", "RECT") + ": " + (why != nullptr ? std::string(why) + "; " : "") +
+             "no pointer rectangles; the mouse cannot pick menu entries");
       }
       SelectSystemVoiceBank();
       PrepareBanks();

@@ -81,16 +81,16 @@ void ResetBank(int bank, uint8_t keep) {
 
 }  // namespace
 
-void LoadFlagTable(void* entry, int32_t size) {
+bool LoadFlagTable(void* entry, int32_t size) {
   g_store.rows = nullptr;
   g_store.count = 0;
   g_store.index.clear();
-  if (entry == nullptr || size < 4 || reinterpret_cast<uintptr_t>(entry) % alignof(FlagDefinition) != 0)
-    return;
+  if (entry == nullptr) return true;
+  if (size < 4 || reinterpret_cast<uintptr_t>(entry) % alignof(FlagDefinition) != 0) return false;
   uint32_t count;
   std::memcpy(&count, entry, sizeof count);
   // A count whose rows do not fit in the entry: no table at all.
-  if (count > static_cast<uint32_t>((size - 4) / static_cast<int32_t>(sizeof(FlagDefinition)))) return;
+  if (count > static_cast<uint32_t>((size - 4) / static_cast<int32_t>(sizeof(FlagDefinition)))) return false;
   auto* rows = reinterpret_cast<FlagDefinition*>(static_cast<uint8_t*>(entry) + 4);
   int counters[kFlagBankCount * 5] = {};
   for (uint32_t i = 0; i < count; ++i) {
@@ -108,6 +108,7 @@ void LoadFlagTable(void* entry, int32_t size) {
   g_store.rows = rows;
   g_store.count = static_cast<int>(count);
   BuildIndex();
+  return true;
 }
 
 void ResetFlagBank0(uint8_t keep) { ResetBank(0, keep); }

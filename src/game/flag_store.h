@@ -40,7 +40,8 @@ constexpr int kTutorialCount = 16;
 // with a kind outside 0..4, a bank outside 0..3, or more flags of its bank
 // and kind than the bank's area holds is never found and never written.
 // Null uninstalls. The entry must stay while the table is installed.
-void LoadFlagTable(void* entry, int32_t size);
+// False when the entry is refused.
+bool LoadFlagTable(void* entry, int32_t size);
 // Defaults of every flag of the bank, in table order, through
 // SetFlagValue; with `keep` the rows marked keep are skipped.
 void ResetFlagBank0(uint8_t keep);

@@ -227,12 +227,31 @@ bool IsScenarioTableLoaded() {
   return s.asset_ready && IsCatSlotLoaded(s.asset.FindSlot(kScenarioLabel));
 }
 
+const char* ScenarioTableError() {
+  ScenarioStore& s = Store();
+  CatAssetInfo* slot = s.asset_ready ? s.asset.FindSlot(kScenarioLabel) : nullptr;
+  if (!IsCatSlotLoaded(slot)) {
+    const char* why = GetCatLoadError(slot);
+    return why != nullptr ? why : "no file was read";
+  }
+  for (const char* name : {"FLAG", "EVENT", "QUEST", "QUEST_EV"}) {
+    if (GetCatData(slot, name, 0, nullptr) != nullptr) return nullptr;
+  }
+  return "it holds none of the scenario tables (\"FLAG\", \"EVENT\", \"QUEST\", \"QUEST_EV\")";
+}
+
 void LoadScenarioData() {
   ScenarioStore& s = Store();
   CatAssetInfo* slot = s.asset_ready ? s.asset.FindSlot(kScenarioLabel) : nullptr;
   if (slot != nullptr) {
     int32_t size = 0;
-    if (uint8_t* flags = GetCatData(slot, "FLAG", 0, &size)) LoadFlagTable(flags, size);
+    if (uint8_t* flags = GetCatData(slot, "FLAG", 0, &size);
+        flags != nullptr && !LoadFlagTable(flags, size)) {
+      uint32_t count = 0;
+      if (size >= 4) std::memcpy(&count, flags, sizeof count);
+      std::fprintf(stderr, "quorvale: the scenario table FLAG (%d bytes) cannot hold its %u rows; not used\n",
+                   size, count);
+    }
     if (const uint8_t* events = GetCatData(slot, "EVENT", 0, &size)) SetEventTable(events, size);
     if (const uint8_t* quests = GetCatData(slot, "QUEST", 0, &size)) SetQuestTable(quests, size);
     if (const uint8_t* rows = GetCatData(slot, "QUEST_EV", 0, &size)) SetQuestEventTable(rows, size);

@@ -29,10 +29,14 @@ inline constexpr int kMedalSets = 30;
 // area "SCENARIO_TABLE" for the task; false when there is no such file.
 bool LoadScenarioTable(CTask* task);
 // Installs the four entries of the loaded slot (a missing entry leaves its
-// table as it was), then resets flag banks 2, 1 and 0 to their defaults.
+// table as it was; a refused one is noted on stderr), then resets flag
+// banks 2, 1 and 0 to their defaults.
 void LoadScenarioData();
 // Whether the load filled the slot "SCENARIO".
 bool IsScenarioTableLoaded();
+// Null when the package loaded and holds at least one of its four tables;
+// else why not (for a package that did not load, the load's fault).
+const char* ScenarioTableError();
 // Releases the asset and empties the tables.
 void ReleaseScenarioData();
 // Each table's entry: a uint32 row count, then the rows. False (and the

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/audio/faudio_engine.h"
+#include "platform/audio/xact_data.h"
 #include "sound/cue_rules.h"
 #include "sound/sound_internal.h"
 #include "system/block_pool.h"
@@ -94,17 +96,21 @@ void SoundEngineSetup(const SoundSettings* settings) {
   s.cueName[0] = '\0';
 }
 
-void SoundEngineInit(BlockPool* pool, const uint8_t* global_settings, size_t size) {
+std::string SoundEngineInit(BlockPool* pool, const uint8_t* global_settings, size_t size) {
   sound_detail::ModuleState& s = State();
   SetSoundMemoryPool(pool);
 
   s.engine = AllocRecords<SoundEngineRecord>(1, [](SoundEngineRecord* r) {
     *r = SoundEngineRecord{qv::audio::CreateFaudioEngine().release(), nullptr, 0, nullptr, 0};
   });
+  std::string fault;
   // A settings file shorter than its header leaves the engine
   // uninitialised: no output, and no bank passes its checks.
-  if (s.engine != nullptr && s.engine->engine != nullptr && global_settings != nullptr &&
-      size >= kSoundFileHeaderBytes) {
+  if (s.engine == nullptr || s.engine->engine == nullptr) {
+    fault = "the audio engine cannot be made";
+  } else if (global_settings == nullptr || size < kSoundFileHeaderBytes) {
+    fault = "the file is shorter than its 16-byte header";
+  } else {
     SoundEngineRecord& e = *s.engine;
     const uint32_t categories = SoundFileWord(global_settings, 1);
     // Categories are 16-bit indices; a larger count is not a count.
@@ -116,11 +122,20 @@ void SoundEngineInit(BlockPool* pool, const uint8_t* global_settings, size_t siz
     const size_t data_size = size - kSoundFileHeaderBytes;
     e.settingsCopy = new uint8_t[data_size > 0 ? data_size : 1];
     std::memcpy(e.settingsCopy, global_settings + kSoundFileHeaderBytes, data_size);
-    if (e.engine->Initialize(e.settingsCopy, data_size) == qv::audio::AudioResult::kOk) {
+    const qv::audio::AudioResult started = e.engine->Initialize(e.settingsCopy, data_size);
+    if (started == qv::audio::AudioResult::kOk) {
       qv::audio::MixFormat format;
       if (e.engine->GetFinalMixFormat(&format) == qv::audio::AudioResult::kOk) {
         e.outputChannels = format.channels;
       }
+    } else if (started == qv::audio::AudioResult::kInvalidData) {
+      qv::audio::GlobalSettingsLayout layout;
+      const char* why = nullptr;
+      qv::audio::CheckGlobalSettings(e.settingsCopy, data_size, &layout, &why);
+      fault =
+          std::string("the sound engine refuses the settings (") + (why != nullptr ? why : "damaged") + ")";
+    } else {
+      fault = "the audio device did not start";
     }
   }
 
@@ -159,6 +174,7 @@ void SoundEngineInit(BlockPool* pool, const uint8_t* global_settings, size_t siz
     s.listeners = new (std::nothrow) qv::audio::Listener[static_cast<size_t>(listeners)];
     s.listenerCount = s.listeners != nullptr ? listeners : 0;
   }
+  return fault;
 }
 
 void SoundEngineRelease() {

@@ -11,6 +11,7 @@
 // refused. Runs on the thread of the game's update passes; no locks.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "sound/sound_bank_file.h"
 #include "sound/sound_slot.h"
@@ -54,8 +55,11 @@ struct WaveBankRecord {
 // defaults). Called once before anything else.
 void SoundEngineSetup(const SoundSettings* settings);
 // Creates the audio engine from the global settings file (header
-// included) and every record array; records come from pool.
-void SoundEngineInit(BlockPool* pool, const uint8_t* global_settings, size_t size);
+// included) and every record array; records come from pool. Empty when
+// the engine started with the settings; else why not (settings the engine
+// refuses, or no audio device): the records are made all the same, and
+// the game plays no sound.
+std::string SoundEngineInit(BlockPool* pool, const uint8_t* global_settings, size_t size);
 // Destroys everything SoundEngineInit made; harmless when nothing exists.
 void SoundEngineRelease();
 void SoundEngineShutdown();

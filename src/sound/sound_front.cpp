@@ -34,6 +34,7 @@ struct FrontState {
   GlobalSettingsBlock globals = {};
   int bankCount = 0;
   char bgmName[kBgmNameBytes] = {};
+  bool engineStarted = false;  // with the settings: a bank it refuses is damaged
 };
 
 FrontState& Front() {
@@ -74,6 +75,7 @@ void SoundFrontInit(int bank_count) {
   ClearResident(f);
   f.bankCount = bank_count < 0 ? 0 : (bank_count > kSoundBankEntries ? kSoundBankEntries : bank_count);
   f.bgmName[0] = '\0';
+  f.engineStarted = false;
 }
 
 void TermSoundSystem() {
@@ -87,6 +89,7 @@ void SoundFrontTerm() {
   SoundEngineShutdown();
   ClearEntries(f);
   f.globals = GlobalSettingsBlock{nullptr, 0};
+  f.engineStarted = false;
   AlignedFree(f.buffer);
   f.buffer = nullptr;
   f.pool.Reset();
@@ -102,10 +105,12 @@ bool LoadSoundGlobals(CTask* task) {
 
 bool AreSoundGlobalsLoaded() { return Front().globals.data != nullptr; }
 
-void StartSoundEngine() {
+std::string StartSoundEngine() {
   FrontState& f = Front();
-  if (f.globals.data == nullptr) return;
-  SoundEngineInit(&f.pool, static_cast<const uint8_t*>(f.globals.data), f.globals.size);
+  if (f.globals.data == nullptr) return "the file did not load";
+  std::string fault = SoundEngineInit(&f.pool, static_cast<const uint8_t*>(f.globals.data), f.globals.size);
+  f.engineStarted = fault.empty();
+  return fault;
 }
 
 // ------------------------------------------------------------------ banks
@@ -139,8 +144,17 @@ int PrepareSoundBank(int index, uint32_t name_key) {
   SoundBankEntry& e = f.entries[index];
   if (e.handedOver != 0) return index;
   if (e.data == nullptr) return -1;
+  if (SoundEngineRegisterBank(index, static_cast<const uint8_t*>(e.data), e.size, e.wavePath, name_key) < 0 &&
+      f.engineStarted) {
+    // A running engine refused the file: it is freed and the entry too, so
+    // a later load reads it anew. Without an engine no bank registers, and
+    // the entry is kept as handed over.
+    f.pool.Free(e.data);
+    e = SoundBankEntry{};
+    f.keys[index] = 0;
+    return kSoundBankRefused;
+  }
   e.handedOver = 1;
-  SoundEngineRegisterBank(index, static_cast<const uint8_t*>(e.data), e.size, e.wavePath, name_key);
   return index;
 }
 

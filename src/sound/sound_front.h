@@ -16,6 +16,7 @@
 // load queue and write an entry's data and size when done.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "sound/sound_slot.h"
 
@@ -42,8 +43,10 @@ void SoundFrontTerm();
 // Asks the load queue for the global settings file; false when it is not
 // in the database.
 bool LoadSoundGlobals(CTask* task);
-// Starts the engine once the global settings file has loaded.
-void StartSoundEngine();
+// Starts the engine once the global settings file has loaded. Empty when
+// it started with them; else why not (SoundEngineInit), and the game plays
+// no sound.
+std::string StartSoundEngine();
 // Whether the global settings file has loaded.
 bool AreSoundGlobalsLoaded();
 
@@ -53,7 +56,10 @@ int LoadSoundBankByName(CTask* task, const char* name, const char* key);
 // in the database, no free entry). A key already loaded gives its index.
 int LoadSoundBank(CTask* task, uint32_t name_key, uint32_t key);
 // Hands a loaded entry to the engine once; index, or -1 when index is
-// outside the table or the file has not loaded yet.
+// outside the table or the file has not loaded yet, or kSoundBankRefused
+// when the engine, started with its settings, refuses the bank file (the
+// entry is freed then).
+inline constexpr int kSoundBankRefused = -2;
 int PrepareSoundBank(int index, uint32_t name_key);
 int PrepareSoundBankByName(const char* name);
 int PrepareSoundBankByKey(uint32_t key);

@@ -1,5 +1,6 @@
 #include "ui/pointer_rects_load.h"
 
+#include "assets/cat_asset.h"
 #include "assets/file_name_db.h"
 #include "assets/load_queue.h"
 #include "system/game_mem.h"
@@ -12,6 +13,7 @@ namespace {
 struct PointerRectsLoad {
   uint8_t* buffer = nullptr;
   uint32_t size = 0;
+  bool listed = false;
 } g_load;
 
 }  // namespace
@@ -24,11 +26,23 @@ bool LoadPointerRects(CTask* task) {
   g_load.buffer =
       static_cast<uint8_t*>(mem->AllocInArea(kPointerRectArea, kPointerRectBytes, kMemKindGeneral));
   const FileNameEntry* entry = FindFilePath("MENU", "RECT", nullptr, nullptr, 0);
+  g_load.listed = entry != nullptr;
   if (entry == nullptr || g_load.buffer == nullptr) return false;
   return RequestFileLoad(task, entry->path, g_load.buffer, kPointerRectBytes, &g_load.size);
 }
 
-bool OnPointerRectsLoaded(CTask*) {
+bool OnPointerRectsLoaded(CTask*, const char** why) {
   GetPointerState().SetTable(g_load.buffer, g_load.size);
-  return g_load.buffer != nullptr && g_load.size > 0;
+  const char* fault = nullptr;
+  if (!g_load.listed) {
+    fault = nullptr;
+  } else if (g_load.buffer == nullptr || g_load.size == 0) {
+    fault = "the file cannot be read, is empty or is larger than 65536 bytes";
+  } else if (const char* head = CatHeadError(g_load.buffer, g_load.size, g_load.size)) {
+    fault = head;
+  } else if (GetPackageEntryCount(g_load.buffer, g_load.size) == 0) {
+    fault = "the file holds no screens";
+  }
+  if (why != nullptr) *why = fault;
+  return g_load.listed && fault == nullptr;
 }

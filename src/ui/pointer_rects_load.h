@@ -15,5 +15,7 @@ inline constexpr int32_t kPointerRectBytes = 65536;
 bool LoadPointerRects(CTask* task);
 // After the task's loads are done: the buffer becomes the pointer's table,
 // so the pointer is active from now on; without the file it holds no
-// screens. True when the file gave the table any bytes.
-bool OnPointerRectsLoaded(CTask* task);
+// screens. True when the file is a package with screens; else false, and
+// *why (when given) says what is wrong with a file that is listed (null
+// for one that is not).
+bool OnPointerRectsLoaded(CTask* task, const char** why = nullptr);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -254,6 +256,80 @@ TEST_F(FileDbTest, StoresDropWhatDoesNotFit) {
   EXPECT_EQ(FileDbNewEntry(), nullptr);
 }
 
+// A lookup that finds nothing can say why: each dropped entry is kept with
+// its path and reason, and those past the kept ones are counted.
+TEST_F(FileDbTest, DroppedEntriesAreNamedWithWhyTheyWereDropped) {
+  FnmPlan paths;
+  paths.tables = {
+      FnmTable{"UI",
+               {Entry("MAIN", "", "ui/main.cat"), Entry("ABS", "", "/etc/passwd"),
+                Entry("UP", "", "ui/../../x.cat"), Entry("EMPTY", "", ""),
+                Entry("LONG", "", std::string(120, 'l')), Entry("SKIP", "", "/skip", kFnmFlagSkip)}}};
+  FnmPlan tables;
+  for (int t = 0; t < kFileDbMaxTables + 1; ++t) {
+    tables.tables.push_back(FnmTable{"T" + std::to_string(t), {Entry("K", "", "x.cat")}});
+  }
+  // One table past its limit, then the store filled and passed.
+  FnmPlan entries;
+  entries.width = 8;
+  auto fill = [&](const char* table, int count) {
+    entries.tables.push_back(FnmTable{table, {}});
+    for (int i = 0; i < count; ++i)
+      entries.tables.back().entries.push_back(Entry(std::to_string(i), "", "b.cat"));
+  };
+  fill("BIG", kFileDbMaxTableEntries + 1);
+  fill("M1", 600);
+  fill("M2", 600);  // 509 fit
+  fill("M3", 100);
+  struct Case {
+    const FnmPlan* plan;
+    const char* table;
+    const char* key;
+    bool found;
+    const char* note;  // empty: nothing dropped
+  };
+  const Case cases[] = {
+      {&paths, "UI", "MAIN", true, ""},
+      {&paths, "UI", "SKIP", false, ""},  // the file itself leaves it out
+      {&paths, "UI", "NONE", false, ""},
+      {&paths, "UI", "ABS", false,
+       "its file-name entry \"/etc/passwd\" was refused: its path is empty, absolute or has a \"..\" part"},
+      {&paths, "UI", "UP", false, "entry \"ui/../../x.cat\" was refused: its path is empty, absolute"},
+      {&paths, "UI", "EMPTY", false, "entry \"\" was refused: its path is empty"},
+      {&paths, "UI", "LONG", false,
+       "was refused: its path is too long (the folder and the path must fit in 127"},
+      {&tables, "T106", "K", true, ""},
+      {&tables, "T107", "K", false,
+       "was refused: the file-name files hold more tables than the 107 the game keeps"},
+      {&entries, "BIG", "681", true, ""},
+      {&entries, "BIG", "682", false,
+       "was refused: its table has more entries than the 682 the game keeps in one table"},
+      {&entries, "M2", "508", true, ""},
+      {&entries, "M2", "509", false,
+       "was refused: the file-name files hold more entries than the 1792 the game keeps"},
+      // The first drops are kept whole; the later ones only counted.
+      {&entries, "M3", "0", false, "entry \"b.cat\" was refused: the file-name files hold more entries"},
+      {&entries, "M3", "99", false,
+       "192 entries were dropped, the last because the file-name files hold more entries"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " / " + c.key);
+    FileDbInit();
+    ASSERT_TRUE(Parse(*c.plan));
+    EXPECT_EQ(FindFilePath(c.table, c.key, nullptr, nullptr, 0) != nullptr, c.found);
+    const std::string note = FileDbDropNote(c.table, c.key, nullptr, nullptr);
+    if (c.note[0] == '\0') {
+      EXPECT_EQ(note, "");
+    } else {
+      EXPECT_NE(note.find(c.note), std::string::npos) << note;
+    }
+  }
+  // A new start forgets the drops.
+  FileDbInit();
+  EXPECT_EQ(FileDbDropCount(), 0);
+  EXPECT_EQ(FileDbDropNote("UI", "ABS", nullptr, nullptr), "");
+}
+
 // Started again without a stop, the database keeps its block (the read
 // buffer stays where it was) and is empty: no table, no entry, a zeroed
 // read buffer, and the whole store and table list to fill again.
@@ -305,6 +381,21 @@ TEST_F(FileDbTest, ContentPackFilesAreReadByAPlainId) {
     EXPECT_FALSE(FileDbLoadContentPack(id));
   }
   EXPECT_FALSE(FileDbLoadContentPack(nullptr));
+  // The ids refused before any file is looked for, and why.
+  const std::pair<const char*, const char*> refused[] = {
+      {"", "it is empty"},
+      {nullptr, "it is empty"},
+      {"ABCDEFGHIJKLMNOPQ", "it is longer than 16 characters"},
+      {"../PACK01", "it is not a plain folder name"},
+      {"..", "it is not a plain folder name"},
+      {"a/b", "it is not a plain folder name"},
+  };
+  for (const auto& [id, why] : refused) {
+    SCOPED_TRACE(id != nullptr ? id : "(null)");
+    EXPECT_STREQ(FileDbContentIdError(id), why);
+  }
+  EXPECT_EQ(FileDbContentIdError("ABCDEFGHIJKLMNOP"), nullptr);
+  EXPECT_EQ(FileDbContentIdError("BIG"), nullptr);
   EXPECT_EQ(FileDbCountEntries(HashName("DLCADDTEXT"), 0, 0, 0), 1);
   CFileIO::Term();
 }
@@ -337,6 +428,44 @@ TEST_F(FileDbTest, TheLoadTaskReadsEveryListedFileInNameOrder) {
   ASSERT_TRUE(rig.RunUntil([] { return IsLoaderIdle(); }));
   EXPECT_EQ(TaskGetChild(rig.root()), nullptr);
   EXPECT_TRUE(qv::test::AsyncFileIsClosed());
+}
+
+// The boot names the first file that gives nothing, and why.
+TEST_F(FileDbTest, TheLoadTaskSaysWhyAFileGaveNothing) {
+  const std::string names = data + "/Fnames";
+  mkdir(names.c_str(), 0755);
+  const std::string file = names + "/only.fnm";
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    off_t grow_to;  // made sparse up to this size; 0: as written
+    const char* why;
+  };
+  const Case cases[] = {
+      {"empty", {}, 0, "it is empty"},
+      {"cut header", {1, 2, 3}, 0, "the file is shorter than its 16-byte header"},
+      {"one byte too large", {}, kFileDbReadBufferBytes + 1, kFileNamesTooLarge},
+      {"2 GB", {}, off_t{1} << 31, kFileNamesTooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileDbInit();
+    ASSERT_TRUE(WriteBytes(file, c.bytes));
+    if (c.grow_to > 0) {
+      ASSERT_EQ(truncate(file.c_str(), c.grow_to), 0);
+    }
+    qv::test::FrameRig rig([](CTask* root) {
+      if (TaskGetFrameCount(root) == 0) TaskCreate(root, nullptr, &LoadFileNamesTask);
+    });
+    ASSERT_TRUE(rig.RunUntil([&] { return TaskGetSignal(rig.root()) != 0; }));
+    const FileNamesOutcome outcome = GetFileNamesOutcome();
+    EXPECT_EQ(outcome.parsed, 0);
+    ASSERT_NE(outcome.failed_path, nullptr);
+    EXPECT_EQ(std::string(outcome.failed_path), file);
+    EXPECT_STREQ(outcome.failed_why, c.why);
+    ASSERT_TRUE(rig.RunUntil([] { return IsLoaderIdle(); }));
+  }
+  std::remove(file.c_str());
 }
 
 TEST_F(FileDbTest, AFolderThatCannotBeListedLeavesTheDatabaseEmpty) {

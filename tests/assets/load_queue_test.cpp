@@ -179,7 +179,18 @@ TEST_F(LoadQueueTest, CraftedCatsFailTheirLoadAndLeaveNothingBehind) {
     if (!file.accepted) {
       EXPECT_EQ(slot->fileHash, 0u);
       for (auto* buffer : slot->groupBuffer) EXPECT_EQ(buffer, nullptr);
+      // The owner can say why: the head's fault when the head has one.
+      ASSERT_NE(GetCatLoadError(slot), nullptr);
+      const char* head = file.bytes.empty()
+                             ? nullptr
+                             : CatHeadError(file.bytes.data(), file.bytes.size(), file.bytes.size());
+      if (head != nullptr) {
+        EXPECT_STREQ(GetCatLoadError(slot), head);
+      }
+    } else {
+      EXPECT_EQ(GetCatLoadError(slot), nullptr);
     }
+    EXPECT_EQ(GetCatLoadError(after), nullptr);
     EXPECT_EQ(slot->labelHash, HashName("CRAFTED"));
     EXPECT_TRUE(IsCatSlotLoaded(after));
     EXPECT_TRUE(AsyncFileIsClosed());
@@ -203,11 +214,14 @@ TEST_F(LoadQueueTest, ACatThatCannotBeOpenedReadOrPlacedEndsItsRequest) {
     const FileNameEntry* entry;
     GameMemArea* area;
     bool failingReads;
+    const char* why;  // what the slot's owner is told; null: the slot was not tried
   };
   const Case cases[] = {
-      {"missing file", &missing, area, false}, {"reads fail", &entry, area, true},
-      {"no area", &entry, nullptr, false},     {"area too small", &entry, tiny, false},
-      {"no entry", nullptr, area, false},
+      {"missing file", &missing, area, false, "the file cannot be opened"},
+      {"reads fail", &entry, area, true, "the file cannot be read"},
+      {"no area", &entry, nullptr, false, "the memory area has no room for a group"},
+      {"area too small", &entry, tiny, false, "the memory area has no room for a group"},
+      {"no entry", nullptr, area, false, nullptr},
   };
   CatAssetInfo* slot = cat.FindSlot("FAILS");
   for (const Case& c : cases) {
@@ -218,6 +232,9 @@ TEST_F(LoadQueueTest, ACatThatCannotBeOpenedReadOrPlacedEndsItsRequest) {
     RequestCatLoad(c.entry, slot, c.area, nullptr);
     ASSERT_GE(StepUntilIdle(), 0);
     EXPECT_FALSE(IsCatSlotLoaded(slot));
+    if (c.why != nullptr) {
+      EXPECT_STREQ(GetCatLoadError(slot), c.why);
+    }
     EXPECT_EQ(slot->ppFilePtr, nullptr);
     EXPECT_TRUE(AsyncFileIsClosed());
     EXPECT_EQ(cat.WorkArea()->Count(), 1);

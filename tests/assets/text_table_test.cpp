@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/cat_asset.h"
+#include "support/cat_writer.h"
 #include "support/text_table_writer.h"
 #include "system/game_mem.h"
 #include "system/memory.h"
@@ -173,6 +175,47 @@ TEST_F(TextTableTest, TheAreaRunningOutDropsAdditions) {
   EXPECT_GT(added, 0);
   EXPECT_LT(added, 16);
   EXPECT_EQ(Str(GetTextAt(kTextMenu, added)), "big");
+}
+
+// The boot refuses a text file that holds no text table, or one whose
+// table the binding would refuse.
+TEST_F(TextTableTest, AFileWithoutUsableTablesIsRefused) {
+  EXPECT_STREQ(GameTextError(), "no file was read");
+  auto raw_file = [](const char* name, std::vector<uint8_t> bytes) {
+    qv::test::CatGroup group;
+    group.type = 9;
+    group.entryNames = true;
+    group.entries.push_back(qv::test::CatEntry::Bytes(name, std::move(bytes)));
+    qv::test::CatPlan plan;
+    plan.groups.push_back(group);
+    plan.names.present = true;
+    return qv::test::BuildCat(plan).bytes;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    const char* why;  // null: a text file
+  };
+  const Case cases[] = {
+      {"one table", BuildTextFile({{"HELP", {E("A", "a")}}}), nullptr},
+      {"another package", raw_file("FLAG", {0, 0, 0, 0}), "it holds none of the 18 text tables"},
+      {"a count past its entry", raw_file("MENUTEXT", BuildTextTableRaw(5, {{12, 1}}, std::string("x\0", 2))),
+       "a text table's count reaches past the end of its entry"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReleaseTextTables();
+    InitTextTables();
+    GetGameMem()->ReserveMain("GAME_TEXT", kGameTextAreaBytes, 16);
+    LoadTextFile(c.file);
+    const char* why = GameTextError();
+    if (c.why == nullptr) {
+      EXPECT_EQ(why, nullptr) << why;
+    } else {
+      ASSERT_NE(why, nullptr);
+      EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
+    }
+  }
 }
 
 TEST(CharaKeys, AreTheNameHashesOfTheirKeys) {

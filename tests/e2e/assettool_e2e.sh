@@ -113,6 +113,26 @@ EOF
     run "$tool" fnm dump "$fnms/path_to_parent.fnm" --content PACK01
     expect_out "table STAGE (0x[0-9A-F]*): 0 entries"
     ;;
+  fnm-content-id)
+    # Ids the game refuses for a content pack are refused before the file
+    # is read: ID | WHY.
+    long_id=$(printf 'P%.0s' $(seq 5000))
+    while IFS='|' read -r id why; do
+      run "$tool" fnm dump "$fnms/good_sample.fnm" --content "$id"
+      expect_rc 1
+      expect_err "is not a content pack id the game accepts: $why"
+      [ ! -s "$work/out" ] || fail "'$id': something was dumped"
+    done <<EOF
+../../etc|it is not a plain folder name
+|it is empty
+$long_id|it is longer than 16 characters
+/abs|it is not a plain folder name
+PACK/01|it is not a plain folder name
+EOF
+    # The longest id the game takes.
+    run "$tool" fnm dump "$fnms/good_sample.fnm" --content ABCDEFGHIJKLMNOP
+    expect_rc 0
+    ;;
   output-fails)
     # Output that cannot be written is a failure, whatever the command.
     for args in "cat list $cats/good_sample.cat" "fnm dump $fnms/good_sample.fnm" "hash abc" \

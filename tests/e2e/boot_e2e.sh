@@ -2,7 +2,7 @@
 # End-to-end runs of the boot over the test data folder (make_test_data),
 # named by ApplicationConfig.ini: the boot into the logo, the system file
 # it writes and reads, the files without which it stops and those it goes
-# on without.
+# on without, missing or damaged.
 # usage: boot_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
 set -u
 case_name=$1
@@ -28,12 +28,93 @@ sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
 # finish later, so runs that must reach the title get room to spare.
 frames=400
 
+# zero FILE: the file's bytes all zero, its size kept.
+zero() { head -c "$(stat -c %s "$1")" /dev/zero >"$1.zero" && mv "$1.zero" "$1"; }
+# patch FILE OLD NEW [SHIFT VALUE]: the first OLD in FILE becomes NEW (of
+# the same length); with SHIFT and VALUE, instead the little-endian 32-bit
+# word SHIFT bytes from where OLD starts becomes VALUE.
+patch() {
+  python3 - "$@" <<'PY' || fail "cannot patch $1"
+import sys
+path, old, new = sys.argv[1], sys.argv[2].encode(), sys.argv[3].encode()
+data = bytearray(open(path, "rb").read())
+at = data.find(old)
+assert at >= 0 and len(old) == len(new)
+if len(sys.argv) > 4:
+    word = at + int(sys.argv[4])
+    data[word:word + 4] = int(sys.argv[5], 0).to_bytes(4, "little")
+else:
+    data[at:at + len(old)] = new
+open(path, "wb").write(data)
+PY
+}
+
 # expect_modes "1 8 2 ": the modes the switcher started, in order.
 expect_modes() {
   local modes
   modes=$(sed -n 's/^quorvale: frame [0-9]* mode \([0-9]*\)$/\1/p' "$work/err" | tr '\n' ' ')
   [ "$modes" = "$1" ] || fail "modes started: '$modes', expected '$1'"
 }
+
+# break_folder HOW: a fresh data folder, broken as HOW names.
+break_folder() {
+  make_data
+  case "$1" in
+    without-*) make_data --without "${1#without-}" ;;
+    no-fnames) rm -rf data/Fnames ;;
+    cut-font) truncate -s 100 data/bootstrap/font.cat ;;
+    garbage-fnames) head -c 300 /dev/urandom >data/Fnames/test_data.fnm ;;
+    swapped-text-scenario)
+      mv data/text/game.cat swap.cat
+      mv data/scenario/table.cat data/text/game.cat
+      mv swap.cat data/scenario/table.cat
+      ;;
+    text-as-scenario) cp data/text/game.cat data/scenario/table.cat ;;
+    cut-main) truncate -s 100 data/bootstrap/main.cat ;;
+    font-path-up) patch data/Fnames/test_data.fnm bootstrap/font.cat ../tstrap/font.cat ;;
+    sparse-fnames) truncate -s 2G data/Fnames/test_data.fnm ;;
+    no-voice-bank) rm data/sound/SYS_VOICE.acb ;;
+    no-banks)
+      make_data --without SOUND/BGM --without SOUND/SYSTEM --without SOUND/SYS_VOICE \
+        --without SOUND/SYS_VOICEen
+      ;;
+    zeroed-settings) zero data/sound/global.acf ;;
+    cut-settings) truncate -s 40 data/sound/global.acf ;;
+    zeroed-bgm-bank) zero data/sound/BGM.acb ;;
+    cut-system-bank) truncate -s 100 data/sound/SYSTEM.acb ;;
+    # A row's name follows its kind and bank; the count is before the row.
+    huge-flag-count) patch data/scenario/table.cat TEST_DEFAULT7 TEST_DEFAULT7 -8 0x7fffffff ;;
+    zeroed-rects) zero data/menu/rect.cat ;;
+    cut-rects) truncate -s 100 data/menu/rect.cat ;;
+    *) fail "no way to break the folder: $1" ;;
+  esac
+}
+
+stop_table='no-fnames|Fnames
+cut-font|"BOOTSTRAP" / "FONT" (.*bootstrap/font.cat)
+garbage-fnames|Fnames/test_data.fnm
+without-TEXT/GAME|"TEXT" / "GAME"
+without-SCENARIO/TABLE|"SCENARIO" / "TABLE"
+without-UI/COMMON|"UI" / "COMMON"
+without-BOOTSTRAP/MAIN|"BOOTSTRAP" / "MAIN"'
+damaged_stop_table='swapped-text-scenario|"TEXT" / "GAME" (.*text/game.cat): the game texts cannot be read: it holds none of the 18 text tables
+text-as-scenario|"SCENARIO" / "TABLE" (.*scenario/table.cat): the scenario tables cannot be read: it holds none of the scenario tables
+cut-main|"BOOTSTRAP" / "MAIN" (.*main.cat): the resident package did not load: a group reaches past the end of the file
+font-path-up|"BOOTSTRAP" / "FONT" (its file-name entry "../tstrap/font.cat" was refused: its path is empty, absolute or has a ".." part)
+sparse-fnames|Fnames/test_data.fnm is broken: it is too large'
+goes_on_table='no-voice-bank|the sound bank "SYS_VOICE" did not load
+no-banks|the sound bank "BGM" is not in the file-name files
+without-SOUND/SYS_VOICEen|the sound bank "SYS_VOICEen" is not in the file-name files
+without-TEXT/JIMAKU|"TEXT" / "JIMAKU" (not in the file-name files): no subtitles
+without-MENU/RECT|"MENU" / "RECT" (not in the file-name files): no pointer rectangles
+without-SOUND/ACF|"SOUND" / "ACF" (not in the file-name files): the sound settings did not load'
+damaged_goes_on_table='zeroed-settings|"SOUND" / "ACF" (.*global.acf): the sound engine refuses the settings (.*); the game plays no sound
+cut-settings|"SOUND" / "ACF" (.*global.acf): the sound engine refuses the settings (.*); the game plays no sound
+zeroed-bgm-bank|the sound bank "BGM" is damaged (the sound engine refuses it); its sounds will not play
+cut-system-bank|the sound bank "SYSTEM" is damaged (the sound engine refuses it); its sounds will not play
+huge-flag-count|the scenario table FLAG (.* bytes) cannot hold its 2147483647 rows; not used
+zeroed-rects|"MENU" / "RECT" (.*menu/rect.cat): the file holds no screens; no pointer rectangles
+cut-rects|"MENU" / "RECT" (.*menu/rect.cat): .*past the end of the file; no pointer rectangles'
 
 case "$case_name" in
   boots)
@@ -81,57 +162,39 @@ case "$case_name" in
     expect_rc 0
     grep -q "refused" "$work/err" && fail "the new file was refused"
     ;;
-  stops)
+  stops | damaged-stops)
     # Each broken folder: WHAT TO BREAK | WHAT STDERR NAMES. The run ends
     # with 1 long before its frames are up, with one error box.
+    if [ "$case_name" = stops ]; then
+      table=$stop_table
+    else
+      table=$damaged_stop_table
+    fi
     while IFS='|' read -r how names; do
-      make_data
-      case "$how" in
-        no-fnames) rm -rf data/Fnames ;;
-        cut-font) truncate -s 100 data/bootstrap/font.cat ;;
-        garbage-fnames) head -c 300 /dev/urandom > data/Fnames/test_data.fnm ;;
-        without-*) make_data --without "${how#without-}" ;;
-      esac
+      break_folder "$how"
       run "$bin" --headless --frames 600
       expect_rc 1
       expect_err "the game data cannot be loaded: .*$names"
       expect_err_lines "GameError" 1
       ran=$(sed -n 's/.*ran \([0-9]*\) frames.*/\1/p' "$work/err")
       [ -n "$ran" ] && [ "$ran" -lt 600 ] || fail "$how: the run did not stop early (ran '$ran' frames)"
-    done <<'TABLE'
-no-fnames|Fnames
-cut-font|"BOOTSTRAP" / "FONT" (.*bootstrap/font.cat)
-garbage-fnames|Fnames/test_data.fnm
-without-TEXT/GAME|"TEXT" / "GAME"
-without-SCENARIO/TABLE|"SCENARIO" / "TABLE"
-without-UI/COMMON|"UI" / "COMMON"
-without-BOOTSTRAP/MAIN|"BOOTSTRAP" / "MAIN"
-TABLE
+    done <<<"$table"
     ;;
-  goes-on)
+  goes-on | damaged-goes-on)
     # Files the game can do without: noted, and the boot goes on.
+    if [ "$case_name" = goes-on ]; then
+      table=$goes_on_table
+    else
+      table=$damaged_goes_on_table
+    fi
     while IFS='|' read -r how names; do
-      make_data
-      case "$how" in
-        no-voice-bank) rm data/sound/SYS_VOICE.acb ;;
-        no-banks)
-          make_data --without SOUND/BGM --without SOUND/SYSTEM --without SOUND/SYS_VOICE \
-            --without SOUND/SYS_VOICEen ;;
-        without-*) make_data --without "${how#without-}" ;;
-      esac
+      break_folder "$how"
       run "$bin" --headless --frames $frames --trace-modes
       expect_rc 0
       expect_modes "1 8 2 "
       expect_err "$names"
       grep -q GameError "$work/err" && fail "$how: an error box was shown"
-    done <<'TABLE'
-no-voice-bank|the sound bank "SYS_VOICE" did not load
-no-banks|the sound bank "BGM" is not in the file-name files
-without-SOUND/SYS_VOICEen|the sound bank "SYS_VOICEen" is not in the file-name files
-without-TEXT/JIMAKU|"TEXT" / "JIMAKU" (not in the file-name files): no subtitles
-without-MENU/RECT|"MENU" / "RECT" (not in the file-name files): no pointer rectangles
-without-SOUND/ACF|"SOUND" / "ACF" (not in the file-name files): the sound settings did not load
-TABLE
+    done <<<"$table"
     ;;
   unwritable-data-home)
     # Nothing can be kept under a data home that is a file: one warning,

@@ -55,6 +55,13 @@ expect_rc 1
 expect_err "names no label"
 run "$tool" chara load MODEL="$work/missing.cat"
 expect_rc 1
+# A label given twice, even with the same file.
+for second in MODEL="$labels/MODEL.cat" MODEL="$labels/COS.cat"; do
+  run "$tool" chara load MODEL="$labels/MODEL.cat" COS="$labels/COS.cat" "$second"
+  expect_rc 1
+  expect_err "gives the label MODEL a second time"
+  [ ! -s "$work/out" ] || fail "$second: something was loaded"
+done
 run "$tool" chara load
 expect_rc 1
 expect_err "usage: assettool chara load LABEL=FILE..."

@@ -448,11 +448,11 @@ TEST_F(FlagStoreTest, ATableWhoseRowsRunPastTheEntryIsRefused) {
   for (int64_t count : {int64_t{3}, int64_t{107374183}, int64_t{0x7FFFFFFF}, int64_t{0xFFFFFFFF}}) {
     SCOPED_TRACE(count);
     std::vector<uint8_t> good = BuildFlagTable(rows);
-    LoadFlagTable(good.data(), static_cast<int32_t>(good.size()));
+    ASSERT_TRUE(LoadFlagTable(good.data(), static_cast<int32_t>(good.size())));
     ASSERT_TRUE(IsFlagDefined("alpha"));
 
     std::vector<uint8_t> bad = BuildFlagTable(rows, count);
-    LoadFlagTable(bad.data(), static_cast<int32_t>(bad.size()));
+    EXPECT_FALSE(LoadFlagTable(bad.data(), static_cast<int32_t>(bad.size())));
     EXPECT_FALSE(IsFlagDefined("alpha"));
     EXPECT_EQ(CountFlagDefinitions(-1), 0);
     EXPECT_EQ(GetFlagDefinition(0, -1), nullptr);
@@ -463,12 +463,12 @@ TEST_F(FlagStoreTest, ATableWhoseRowsRunPastTheEntryIsRefused) {
   }
 
   std::vector<uint8_t> table = BuildFlagTable(rows);
-  LoadFlagTable(table.data(), static_cast<int32_t>(table.size()) - 1);
+  EXPECT_FALSE(LoadFlagTable(table.data(), static_cast<int32_t>(table.size()) - 1));
   EXPECT_FALSE(IsFlagDefined("alpha"));
 
   // A count that leaves rows unread is fine: only the counted rows exist.
   std::vector<uint8_t> shorter = BuildFlagTable(rows, 1);
-  LoadFlagTable(shorter.data(), static_cast<int32_t>(shorter.size()));
+  EXPECT_TRUE(LoadFlagTable(shorter.data(), static_cast<int32_t>(shorter.size())));
   EXPECT_TRUE(IsFlagDefined("alpha"));
   EXPECT_FALSE(IsFlagDefined("beta"));
   EXPECT_EQ(CountFlagDefinitions(-1), 1);
@@ -479,18 +479,18 @@ TEST_F(FlagStoreTest, NoEntryOrOneTooSmallForACountInstallsNothing) {
   for (int32_t size : {3, 0, -1, INT32_MIN}) {
     LoadFlagTable(table.data(), static_cast<int32_t>(table.size()));
     ASSERT_TRUE(IsFlagDefined("alpha"));
-    LoadFlagTable(table.data(), size);
+    EXPECT_FALSE(LoadFlagTable(table.data(), size)) << size;
     EXPECT_FALSE(IsFlagDefined("alpha")) << size;
     EXPECT_EQ(CountFlagDefinitions(-1), 0) << size;
   }
   LoadFlagTable(table.data(), static_cast<int32_t>(table.size()));
-  LoadFlagTable(nullptr, static_cast<int32_t>(table.size()));
+  EXPECT_TRUE(LoadFlagTable(nullptr, static_cast<int32_t>(table.size())));  // uninstalls
   EXPECT_FALSE(IsFlagDefined("alpha"));
   SetFlagValue("alpha", 1);
   EXPECT_EQ(Differences(Snapshot(), StoreBytes()), "");
 
   std::vector<uint8_t> empty = BuildFlagTable({});
-  LoadFlagTable(empty.data(), static_cast<int32_t>(empty.size()));
+  EXPECT_TRUE(LoadFlagTable(empty.data(), static_cast<int32_t>(empty.size())));
   EXPECT_EQ(CountFlagDefinitions(-1), 0);
   EXPECT_EQ(GetFlagValue("alpha"), 0);
 }

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "sound/sound_engine.h"
 #include "sound_front_fixture.h"
@@ -368,4 +372,72 @@ TEST(SoundFrontStartTest, GlobalSettingsMissingFromTheDatabaseAreNotRequested) {
   StartSoundEngine();
   EXPECT_EQ(GetSoundEngineRecord(), nullptr) << "no engine without its settings";
   EXPECT_EQ(PlaySysCursor(), -1);
+}
+
+// Settings the engine refuses are reported, and so is a bank it refuses
+// once it runs: that entry is freed, so the file can be read again.
+TEST(SoundFrontStartTest, DamagedSettingsAndBanksAreRefusedWithTheirReason) {
+  qv::test::ScopedAudioDriver driver{"dummy"};
+  const std::string settings = "/sound/global.acf";
+  struct Case {
+    const char* what;
+    size_t keep;  // bytes of the settings file kept, the rest cut
+    bool zeroed;
+    const char* fault;  // empty: the engine starts
+  };
+  const Case cases[] = {
+      {"whole", SIZE_MAX, false, ""},
+      {"zeroed", SIZE_MAX, true, "the sound engine refuses the settings ("},
+      {"cut", 40, false, "the sound engine refuses the settings ("},
+      {"cut inside its header", 8, false, "the file is shorter than its 16-byte header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SoundFrontRig rig;
+    rig.Publish({{"BGM", {"001_Title"}}});
+    std::vector<uint8_t> bytes = qv::test::GameGlobalSettingsFile();
+    if (c.zeroed) bytes.assign(bytes.size(), 0);
+    if (c.keep < bytes.size()) bytes.resize(c.keep);
+    ASSERT_TRUE(qv::test::WriteBytes(rig.data() + settings, bytes));
+    InitSoundSystem();
+    ASSERT_TRUE(LoadSoundGlobals(nullptr));
+    ASSERT_GE(qv::test::StepUntilIdle(), 0);
+    const std::string fault = StartSoundEngine();
+    if (c.fault[0] == '\0') {
+      EXPECT_EQ(fault, "");
+    } else {
+      EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    }
+    // Without a running engine no bank is refused for itself.
+    ASSERT_GE(LoadSoundBankByName(nullptr, "BGM", nullptr), 0);
+    ASSERT_GE(qv::test::StepUntilIdle(), 0);
+    EXPECT_GE(PrepareSoundBankByName("BGM"), 0);
+  }
+
+  SoundFrontRig rig;
+  rig.Publish({{"BGM", {"001_Title"}}});
+  const std::string bank = rig.data() + "/sound/BGM.acb";
+  std::vector<uint8_t> good;
+  {
+    std::ifstream in(bank, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_TRUE(qv::test::WriteBytes(bank, std::vector<uint8_t>(good.size(), 0)));
+  InitSoundSystem();
+  ASSERT_TRUE(LoadSoundGlobals(nullptr));
+  ASSERT_GE(qv::test::StepUntilIdle(), 0);
+  ASSERT_EQ(StartSoundEngine(), "");
+  const int32_t before = GetSoundPool()->FreeSpace();
+  ASSERT_EQ(LoadSoundBankByName(nullptr, "BGM", nullptr), 0);
+  ASSERT_GE(qv::test::StepUntilIdle(), 0);
+  EXPECT_EQ(PrepareSoundBankByName("BGM"), kSoundBankRefused);
+  EXPECT_EQ(FindSoundBank("BGM"), -1);
+  EXPECT_EQ(GetSoundPool()->FreeSpace(), before);
+  EXPECT_EQ(FindCueIdInBank("BGM", "001_Title"), kNoCue);
+  // Mended, the file is read anew.
+  ASSERT_TRUE(qv::test::WriteBytes(bank, good));
+  ASSERT_EQ(LoadSoundBankByName(nullptr, "BGM", nullptr), 0);
+  ASSERT_GE(qv::test::StepUntilIdle(), 0);
+  EXPECT_EQ(PrepareSoundBankByName("BGM"), 0);
+  EXPECT_NE(FindCueIdInBank("BGM", "001_Title"), kNoCue);
 }

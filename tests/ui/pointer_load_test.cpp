@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -59,7 +60,7 @@ class PointerLoadTest : public ::testing::Test {
   }
 
   // The boot's steps: the load, then, once the loads are done, the table.
-  void Boot() {
+  bool Boot(const char** why = nullptr) {
     g_requested = false;
     qv::test::FrameRig rig([](CTask* root) {
       if (TaskGetFrameCount(root) != 0) return;
@@ -67,8 +68,8 @@ class PointerLoadTest : public ::testing::Test {
       g_requested = true;
     });
     // Done when the task's child load, if one was made, has ended.
-    ASSERT_TRUE(rig.RunUntil([&] { return g_requested.load() && TaskGetChild(rig.root()) == nullptr; }));
-    OnPointerRectsLoaded(rig.root());
+    EXPECT_TRUE(rig.RunUntil([&] { return g_requested.load() && TaskGetChild(rig.root()) == nullptr; }));
+    return OnPointerRectsLoaded(rig.root(), why);
   }
 
   qv::test::TempFolder folder;
@@ -87,12 +88,18 @@ TEST_F(PointerLoadTest, TheBootLoadsTheListedTableAndActivatesThePointer) {
     std::vector<uint8_t> bytes;  // the file; none when empty
     size_t size;                 // the table's size once loaded
     int32_t count0;
+    const char* why;  // what the boot is told of a listed file that gives no table
   };
+  const std::vector<uint8_t> cut(table.begin(),
+                                 table.begin() + static_cast<std::ptrdiff_t>(table.size() / 2));
   const Case cases[] = {
-      {"listed", "MENU", "RECT", table, table.size(), 1},
-      {"listed elsewhere", "MENU", "RECTS", table, 0, 0},
-      {"not on disk", "MENU", "RECT", {}, 0, 0},
-      {"larger than the buffer", "MENU", "RECT", std::vector<uint8_t>(kPointerRectBytes + 1, 0), 0, 0},
+      {"listed", "MENU", "RECT", table, table.size(), 1, nullptr},
+      {"listed elsewhere", "MENU", "RECTS", table, 0, 0, nullptr},
+      {"not on disk", "MENU", "RECT", {}, 0, 0, "cannot be read"},
+      {"larger than the buffer", "MENU", "RECT", std::vector<uint8_t>(kPointerRectBytes + 1, 0), 0, 0,
+       "larger than 65536 bytes"},
+      {"zeroed", "MENU", "RECT", std::vector<uint8_t>(table.size(), 0), table.size(), 0, "holds no screens"},
+      {"cut short", "MENU", "RECT", cut, cut.size(), 0, "past the end of the file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,7 +114,14 @@ TEST_F(PointerLoadTest, TheBootLoadsTheListedTableAndActivatesThePointer) {
     }
     List(c.table, c.key, "menu/rect.cat");
 
-    Boot();
+    const char* why = nullptr;
+    EXPECT_EQ(Boot(&why), c.count0 != 0);
+    if (c.why == nullptr) {
+      EXPECT_EQ(why, nullptr);
+    } else {
+      ASSERT_NE(why, nullptr);
+      EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
+    }
     // Without the file the pointer still works, with a table of no screens.
     EXPECT_EQ(GetPointerState().CheckActive(), 0);
     EXPECT_EQ(GetPointerState().table_size(), c.size);

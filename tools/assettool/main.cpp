@@ -535,6 +535,11 @@ int WantedFnmEntries(const std::vector<uint8_t>& bytes) {
 }
 
 int FnmDump(const std::string& path, const char* content_id) {
+  if (content_id != nullptr) {
+    if (const char* why = FileDbContentIdError(content_id)) {
+      return Fail("'" + std::string(content_id) + "' is not a content pack id the game accepts: " + why);
+    }
+  }
   std::vector<uint8_t> bytes;
   std::string error;
   if (!ReadFile(path, kFileDbReadBufferBytes, "the game reads of a file-name file", &bytes, &error)) {
@@ -561,13 +566,20 @@ int FnmDump(const std::string& path, const char* content_id) {
                   e->path + prefix);
     }
   }
-  FileDbTerm();
   // The game drops an entry whose path leaves its folder or does not fit,
   // and any entry or table its stores have no room for.
+  std::string dropped;
+  for (int i = 0; const FileDbDropRecord* d = FileDbDropAt(i); ++i) {
+    dropped += std::string("\n  \"") + d->path + "\": " + FileDbDropText(d->why);
+  }
+  if (FileDbDropCount() > kFileDbDropRecords) {
+    dropped += "\n  and " + std::to_string(FileDbDropCount() - kFileDbDropRecords) + " more";
+  }
+  FileDbTerm();
   const int wanted = WantedFnmEntries(bytes);
   if (kept < wanted) {
     return Fail("the game drops " + std::to_string(wanted - kept) + " of the " + std::to_string(wanted) +
-                " entries of '" + path + "' (a path that leaves its folder or is too long, or full stores)");
+                " entries of '" + path + "':" + dropped);
   }
   return 0;
 }
@@ -2093,6 +2105,10 @@ int CharaLoad(const std::vector<std::string>& args) {
     const std::string label = eq == std::string::npos ? "" : a.substr(0, eq);
     if (std::none_of(std::begin(kLabels), std::end(kLabels), [&](const char* l) { return label == l; })) {
       return Fail("'" + a + "' names no label: give MODEL=, MOTION_0=, COS= or WEAPON_0= before each file");
+    }
+    // A label holds one file: a second would take another slot and be lost.
+    if (std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.first == label; })) {
+      return Fail("'" + a + "' gives the label " + label + " a second time: each label takes one file");
     }
     files.emplace_back(label, a.substr(eq + 1));
   }
