@@ -400,7 +400,7 @@ void CSystemErrorMessageBox::Step() {
       if (!IsFullScreenMode()) state_ = 3;
       break;
     case 3: {
-      char text[1024] = {};
+      char text[sizeof text_ + 128] = {};
       if (mask_ & 1u) {
         AppendBounded(text, sizeof text, "[D3DERR_OUTOFVIDEOMEMORY] happens and game play is difficult.");
         AppendBounded(text, sizeof text, "\n");
@@ -616,15 +616,14 @@ int StartApplication(const qv::platform::LaunchOptions& options) {
   ResetDisplayState();
   switch (ReadSettings(&error)) {
     case SettingsResult::kUnreadable:
-      return Fail(std::string("cannot read the settings file ") + kSettingsFileName + ": " + error);
+      return Fail("cannot read the settings file " + GetSettingsOrigin().file + ": " + error);
     case SettingsResult::kPathTooLong:
-      return Fail(std::string("cannot use [database] path in ") + kSettingsFileName + ": " + error);
+      return Fail("cannot use [database] path in " + GetSettingsOrigin().file + ": " + error);
     default:
       break;
   }
   if (!IsDirectory(GetDataFolder())) {
-    return Fail(std::string("the data folder '") + GetDataFolder() +
-                "' does not exist; set [database] path in " + kSettingsFileName);
+    return Fail(std::string("the data folder '") + GetDataFolder() + "' does not exist\n" + DataFolderAdvice());
   }
   if (std::string problem; !qv::platform::CheckUserDataFolderWritable(&problem)) {
     std::fprintf(stderr, "quorvale: warning: saves and achievements will not be kept: %s\n", problem.c_str());
