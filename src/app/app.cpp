@@ -677,8 +677,16 @@ int AppMain(int argc, char** argv) {
     std::fprintf(stderr, "quorvale: %s\n%s", error.c_str(), qv::platform::LaunchUsage());
     return 1;
   }
+  if (options.show_version) {
+    std::fputs(qv::platform::ProgramVersionLine(), stdout);
+    return 0;
+  }
   if (options.show_help) {
     std::fputs(qv::platform::LaunchUsage(), stdout);
+    // Where this run would keep them, with the environment as it is.
+    if (const std::string folder = qv::platform::UserDataFolder(); !folder.empty()) {
+      std::printf("With this environment that is %s/\n", folder.c_str());
+    }
     return 0;
   }
   if (const int failed = StartApplication(options); failed != 0) return failed;
