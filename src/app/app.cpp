@@ -623,7 +623,8 @@ int StartApplication(const qv::platform::LaunchOptions& options) {
       break;
   }
   if (!IsDirectory(GetDataFolder())) {
-    return Fail(std::string("the data folder '") + GetDataFolder() + "' does not exist\n" + DataFolderAdvice());
+    return Fail(std::string("the data folder '") + GetDataFolder() + "' does not exist\n" +
+                DataFolderAdvice());
   }
   if (std::string problem; !qv::platform::CheckUserDataFolderWritable(&problem)) {
     std::fprintf(stderr, "quorvale: warning: saves and achievements will not be kept: %s\n", problem.c_str());

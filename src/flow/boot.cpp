@@ -150,7 +150,8 @@ bool CheckFileNames(CTask* task) {
     return false;
   }
   if (outcome.parsed == 0) {
-    Stop(task, "no file list in " + AbsoluteDataFolder() + "/Fnames (the folder holding the game's *.fnm files)");
+    Stop(task,
+         "no file list in " + AbsoluteDataFolder() + "/Fnames (the folder holding the game's *.fnm files)");
     return false;
   }
   return true;

@@ -80,8 +80,9 @@ std::string DataFolderAdvice() {
     text = "No settings file " + file + " was found, so the data folder is the current folder, " +
            AbsoluteDataFolder() + ".\nTo use the game's data, write these two lines into " + file + ":\n";
   } else if (!g_origin.path_given) {
-    text = "The settings file " + file + " has no [database] path, so the data folder is the current folder, " +
-           AbsoluteDataFolder() + ".\nTo use the game's data, add these two lines to it:\n";
+    text = "The settings file " + file +
+           " has no [database] path, so the data folder is the current folder, " + AbsoluteDataFolder() +
+           ".\nTo use the game's data, add these two lines to it:\n";
   } else {
     text = "The settings file " + file + " names the data folder " + AbsoluteDataFolder() +
            " ([database] path).\nTo use the game's data, set that line to the game's data folder (the one "

@@ -1,7 +1,8 @@
 #pragma once
-// The shader package "shader/initLoad.cat": read whole from the program's
-// own data (the data folder's only when that is missing) at boot into one block of the arena and handed to the renderer's shader
-// control, which builds its programs from it; freed at shutdown.
+// The shader package "shader/initLoad.cat": read whole at boot, from the
+// program's own data (from the data folder only when that one is missing),
+// into one block of the arena and handed to the renderer's shader control,
+// which builds its programs from it; freed at shutdown.
 #include <string>
 
 inline constexpr const char* kShaderPackageName = "shader/initLoad.cat";
