@@ -686,7 +686,7 @@ int AppMain(int argc, char** argv) {
     std::fputs(qv::platform::LaunchUsage(), stdout);
     // Where this run would keep them, with the environment as it is.
     if (const std::string folder = qv::platform::UserDataFolder(); !folder.empty()) {
-      std::printf("With this environment that is %s/\n", folder.c_str());
+      std::printf("Here, saves go to %s/\n", folder.c_str());
     }
     return 0;
   }

@@ -147,8 +147,10 @@ bool InitVideo(bool headless, std::string* error) {
   if (!headless && !IsDisplayVideoDriver(SDL_GetCurrentVideoDriver())) {
     if (error) {
       const char* driver = SDL_GetCurrentVideoDriver();
-      *error = DescribeMissingDisplay() + "; SDL fell back to its '" + (driver ? driver : "?") +
-               "' video driver, which shows nothing";
+      const char* chosen = std::getenv("SDL_VIDEODRIVER");
+      *error = chosen != nullptr ? std::string("SDL_VIDEODRIVER=") + chosen + " chose SDL's '"
+                                 : DescribeMissingDisplay() + "; SDL fell back to its '";
+      *error += std::string(driver ? driver : "?") + "' video driver, which shows nothing";
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
