@@ -1,15 +1,35 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs. Idempotent: only calls
+# Installs the Debian packages the project needs. Idempotent: only calls
 # apt-get when something is missing.
+# usage: setup.sh [run|all]
+#   run   what building and running the game need (scripts/run.sh)
+#   all   that, and the test, benchmark and formatting tools (the default;
+#         scripts/test.sh)
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache mold clang clang-format
-  libgtest-dev libgmock-dev libbenchmark-dev
+what=${1:-all}
+
+RUN_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
   libsdl2-dev libepoxy-dev libfaudio-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libstb-dev
 )
+# The compile cache and the faster linker only speed the many test builds
+# up; the build finds them when they are there.
+TEST_PACKAGES=(
+  ccache mold clang clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+case "$what" in
+  run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+  all) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *)
+    echo "usage: setup.sh [run|all]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

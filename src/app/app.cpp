@@ -409,7 +409,7 @@ void CSystemErrorMessageBox::Step() {
       if (!IsFullScreenMode()) state_ = 3;
       break;
     case 3: {
-      char text[1024] = {};
+      char text[sizeof text_ + 128] = {};
       if (mask_ & 1u) {
         AppendBounded(text, sizeof text, "[D3DERR_OUTOFVIDEOMEMORY] happens and game play is difficult.");
         AppendBounded(text, sizeof text, "\n");
@@ -625,15 +625,15 @@ int StartApplication(const qv::platform::LaunchOptions& options) {
   ResetDisplayState();
   switch (ReadSettings(&error)) {
     case SettingsResult::kUnreadable:
-      return Fail(std::string("cannot read the settings file ") + kSettingsFileName + ": " + error);
+      return Fail("cannot read the settings file " + GetSettingsOrigin().file + ": " + error);
     case SettingsResult::kPathTooLong:
-      return Fail(std::string("cannot use [database] path in ") + kSettingsFileName + ": " + error);
+      return Fail("cannot use [database] path in " + GetSettingsOrigin().file + ": " + error);
     default:
       break;
   }
   if (!IsDirectory(GetDataFolder())) {
-    return Fail(std::string("the data folder '") + GetDataFolder() +
-                "' does not exist; set [database] path in " + kSettingsFileName);
+    return Fail(std::string("the data folder '") + GetDataFolder() + "' does not exist\n" +
+                DataFolderAdvice());
   }
   if (std::string problem; !qv::platform::CheckUserDataFolderWritable(&problem)) {
     std::fprintf(stderr, "quorvale: warning: saves and achievements will not be kept: %s\n", problem.c_str());
@@ -694,8 +694,16 @@ int AppMain(int argc, char** argv) {
     std::fprintf(stderr, "quorvale: %s\n%s", error.c_str(), qv::platform::LaunchUsage());
     return 1;
   }
+  if (options.show_version) {
+    std::fputs(qv::platform::ProgramVersionLine(), stdout);
+    return 0;
+  }
   if (options.show_help) {
     std::fputs(qv::platform::LaunchUsage(), stdout);
+    // Where this run would keep them, with the environment as it is.
+    if (const std::string folder = qv::platform::UserDataFolder(); !folder.empty()) {
+      std::printf("Here, saves go to %s/\n", folder.c_str());
+    }
     return 0;
   }
   if (const int failed = StartApplication(options); failed != 0) return failed;

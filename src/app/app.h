@@ -102,7 +102,9 @@ class CSystemErrorMessageBox {
  private:
   int state_ = 0;  // 0 idle, 1 posted, 2 waiting, 3 show
   uint64_t mask_ = 0;
-  char text_[512] = {};
+  // Room for a failure with its advice: three paths of up to 250 bytes and
+  // a few lines of text.
+  char text_[2048] = {};
 };
 CSystemErrorMessageBox& GetSystemErrorMessageBox();
 void ShowGameError();

@@ -124,11 +124,19 @@ void SetStep(CTask* task, uint32_t step) {
   TaskSetParam(task, step);
 }
 
-void Stop(CTask* task, const std::string& what) {
-  g_boot.failure = "the game data cannot be loaded: " + what;
-  Note(g_boot.failure);
+// The box gets the whole text; stderr has its first line now and the whole
+// of it when the box is shown.
+void StopWith(CTask* task, const std::string& first_line, const std::string& rest) {
+  Note(first_line);
+  g_boot.failure = first_line + "\n" + rest;
   SetQuitRequested(true);
   SetStep(task, kStopped);
+}
+
+// A failure of the data: with where the data was looked for and how to
+// point the program at the game's data.
+void Stop(CTask* task, const std::string& what) {
+  StopWith(task, "the game data cannot be loaded: " + what, DataFolderAdvice());
 }
 
 // Whether a step that started load children is still waiting for their
@@ -150,15 +158,18 @@ bool CheckFileNames(CTask* task) {
     return false;
   }
   if (outcome.parsed == 0) {
-    Stop(task, std::string("the folder ") + GetDataFolder() + "/Fnames/ holds no file-name file");
+    Stop(task,
+         "no file list in " + AbsoluteDataFolder() + "/Fnames (the folder holding the game's *.fnm files)");
     return false;
   }
   return true;
 }
 
 bool QueueFontPackage(CTask* task) {
-  if (!LoadInitShaderCat()) {
-    Stop(task, "the shader package cannot be read");
+  // The package is the program's own, not the data's: the advice about the
+  // data folder would send the player the wrong way.
+  if (std::string why; !LoadInitShaderCat(&why)) {
+    StopWith(task, "the program's " + why, "Build the program again: the build writes its shader package.");
     return false;
   }
   const FileNameEntry* entry = FindFilePath("BOOTSTRAP", kFontLabel, nullptr, nullptr, 0);

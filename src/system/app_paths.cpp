@@ -1,7 +1,9 @@
 #include "system/app_paths.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/core/profile.h"
 
@@ -9,6 +11,18 @@ namespace {
 constexpr const char* kDlcSuffix = "/dlc/";
 char g_data_folder[kFolderSize] = ".";
 char g_dlc_folder[kFolderSize] = "./dlc/";
+SettingsOrigin g_origin;
+
+// An absolute, tidied form of a path for messages ("./x/" -> "/cwd/x");
+// symbolic links are kept as the player wrote them.
+std::string AbsolutePath(const char* path) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  std::string text = absolute.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
 }  // namespace
 
 void CopyBounded(char* dst, size_t size, const char* src) {
@@ -55,8 +69,33 @@ const char* GetDataFilePath(const char* name) {
   return JoinPath(path, sizeof path, g_data_folder, name);
 }
 
+const SettingsOrigin& GetSettingsOrigin() { return g_origin; }
+
+std::string AbsoluteDataFolder() { return AbsolutePath(g_data_folder); }
+
+std::string DataFolderAdvice() {
+  const std::string& file = g_origin.file;
+  std::string text;
+  if (!g_origin.file_found) {
+    text = "No settings file " + file + " was found, so the data folder is the current folder, " +
+           AbsoluteDataFolder() + ".\nTo use the game's data, write these two lines into " + file + ":\n";
+  } else if (!g_origin.path_given) {
+    text = "The settings file " + file +
+           " has no [database] path, so the data folder is the current folder, " + AbsoluteDataFolder() +
+           ".\nTo use the game's data, add these two lines to it:\n";
+  } else {
+    text = "The settings file " + file + " names the data folder " + AbsoluteDataFolder() +
+           " ([database] path).\nTo use the game's data, set that line to the game's data folder (the one "
+           "that holds Fnames):\n";
+  }
+  return text + "[database]\npath=/path/to/the/game/data";
+}
+
 SettingsResult ReadSettingsFrom(const char* settings_file, std::string* error) {
   auto r = qv::platform::ReadProfileString(settings_file, "database", "path", ".");
+  g_origin.file = AbsolutePath(settings_file);
+  g_origin.file_found = r.status != qv::platform::ProfileStatus::kMissing;
+  g_origin.path_given = r.status == qv::platform::ProfileStatus::kFound;
   if (r.status == qv::platform::ProfileStatus::kUnreadable) {
     if (error) *error = r.error;
     SetDataFolders(".");

@@ -21,6 +21,22 @@ SettingsResult ReadSettings(std::string* error = nullptr);
 SettingsResult ReadSettingsFrom(const char* settings_file, std::string* error);
 
 const char* GetDataFolder();
+// What the last ReadSettings found, for the messages that tell a player how
+// to point the program at the game's data: the settings file as an
+// absolute path, whether it exists, and whether it gave the data folder.
+struct SettingsOrigin {
+  std::string file;
+  bool file_found = false;
+  bool path_given = false;
+};
+const SettingsOrigin& GetSettingsOrigin();
+// The data folder as an absolute path (against the current folder), with
+// no trailing slash.
+std::string AbsoluteDataFolder();
+// Lines for a message about missing game data: which settings file was
+// looked for and what it gave, the data folder in use, and the lines that
+// point the program at the game's data. No newline after the last.
+std::string DataFolderAdvice();
 const char* GetDlcFolder();
 // a + "/" + b; an empty string when that does not fit the buffer.
 char* JoinPath(char* buffer, size_t size, const char* a, const char* b);

@@ -355,7 +355,9 @@ class GeneralUI : public GeneralUIBase {
     const Matrix44* m = GetBoneMatrix(i, bone);
     if (m == nullptr) return Float4{0.0f, 0.0f, 0.0f, 1.0f};
     Float4 p = m->r[3];
-    if (through_attach && attach_matrices_[i] != nullptr) {
+    // GetBoneMatrix has refused a bad index already; the compiler cannot
+    // see that through the virtual call.
+    if (through_attach && ValidModel(i) && attach_matrices_[i] != nullptr) {
       if (attach_base_matrices_[i] != nullptr) TransformPoint(attach_base_matrices_[i], &p, &p);
       TransformPoint(attach_matrices_[i], &p, &p);
     }

@@ -71,7 +71,10 @@ class InterpreterTest : public ::testing::Test {
     // range, 遠い has an id above 20.
     std::vector<std::vector<std::string>> characters = {
         {"花子", "0"}, {"太郎", "1"}, {"次郎", "5"}, {"三郎", "30"}};
-    while (characters.size() < 21) characters.push_back({"x" + std::to_string(characters.size()), "0"});
+    // (Appended: GCC 12's optimiser warns wrongly about a literal + a
+    // temporary string.)
+    while (characters.size() < 21)
+      characters.push_back({std::string("x").append(std::to_string(characters.size())), "0"});
     characters.push_back({"遠い", "0"});
     Bind(3, qv::test::WriteCsvRows(characters));
     Bind(4, qv::test::WriteCsvRows({{"群A", "4"}, {"群B", "9"}}));
@@ -938,8 +941,8 @@ TEST_F(SeekTest, LevelsOpenAndClose) {
   std::vector<uint32_t> sizes;
   std::vector<std::string> names;
   for (int i = 0; i < 3 * CScript::kSlots; ++i) {
-    chain.push_back(Utf8ToCp932("{開始}{揺れ：" + std::to_string(i) + "}{終了}"));
-    names.push_back("c" + std::to_string(i) + ".TXT");
+    chain.push_back(Utf8ToCp932(std::string("{開始}{揺れ：").append(std::to_string(i)).append("}{終了}")));
+    names.push_back(std::string("c").append(std::to_string(i)).append(".TXT"));
   }
   std::vector<const char*> name_pointers;
   for (int i = 0; i < 3 * CScript::kSlots; ++i) {

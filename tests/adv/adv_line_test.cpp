@@ -53,7 +53,10 @@ class AdvLineTest : public ::testing::Test {
     // A GAME section long enough for codes up to 20000: row k is "ck".
     qv::test::CommandTablePlan plan = qv::test::SampleCommandPlan();
     plan.game.clear();
-    for (int k = 0; k < kCodes; ++k) plan.game.push_back({"c" + std::to_string(k) + (k < 3 ? "：" : ""), ""});
+    // (Appended: GCC 12's optimiser warns wrongly about a literal + a
+    // temporary string.)
+    for (int k = 0; k < kCodes; ++k)
+      plan.game.push_back({std::string("c").append(std::to_string(k)).append(k < 3 ? "：" : ""), ""});
     Table(0, qv::test::WriteCommandTable(plan));
     Table(1, qv::test::WriteCsvRows(qv::test::SampleSpeakerRows()));
     Table(3, qv::test::WriteCsvRows({{"花子"}, {"太郎"}}));

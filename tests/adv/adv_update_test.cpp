@@ -237,7 +237,9 @@ class AdvUpdateTest : public qv::test::AdvWidgetsTest {
   // The store filled with n entries whose texts are "e0", "e1"...
   static void FillBacklog(int n) {
     for (int i = 0; i < n; ++i) {
-      const std::string t = "e" + std::to_string(i);
+      // (Appended: GCC 12's optimiser warns wrongly about a literal + a
+      // temporary string.)
+      const std::string t = std::string("e").append(std::to_string(i));
       SetBacklogText(i, t.c_str());
       SetBacklogName(i, "");
       SetBacklogVoice(i, "");

@@ -68,10 +68,13 @@ inline std::vector<std::string> StoryCsvTables() {
       case 16:
       case 17:
         for (int pose = 0; pose < 6; ++pose)
-          rows.push_back({"e" + std::to_string(pose), "p" + std::to_string(pose)});
+          // (Appended: GCC 12's optimiser warns wrongly about a literal + a
+          // temporary string.)
+          rows.push_back(
+              {std::string("e").append(std::to_string(pose)), std::string("p").append(std::to_string(pose))});
         break;
       default:
-        rows = {{"t" + std::to_string(i)}};
+        rows = {{std::string("t").append(std::to_string(i))}};
         break;
     }
     csv.push_back(WriteCsvRows(rows));

@@ -29,7 +29,10 @@ CatPlan Plan(const int counts[4]) {
     if (counts[t] == 0) continue;
     CatGroup g{t, {}, false};
     for (int i = 0; i < counts[t]; ++i) {
-      g.entries.push_back(CatEntry::Bytes("e" + std::to_string(t) + std::to_string(i), Bytes("data")));
+      // (Appended: GCC 12's optimiser warns wrongly about a literal or string
+      // + a temporary string.)
+      g.entries.push_back(CatEntry::Bytes(
+          std::string("e").append(std::to_string(t)).append(std::to_string(i)), Bytes("data")));
     }
     plan.groups.push_back(g);
   }

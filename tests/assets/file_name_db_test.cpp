@@ -226,6 +226,8 @@ TEST_F(FileDbTest, StoresDropWhatDoesNotFit) {
   // More tables than the list holds.
   FnmPlan many;
   for (int t = 0; t < kFileDbMaxTables + 3; ++t) {
+    // (Appended: GCC 12's optimiser warns wrongly about a literal or string
+    // + a temporary string.)
     many.tables.push_back(FnmTable{std::string("T").append(std::to_string(t)), {Entry("K", "", "x.cat")}});
   }
   ASSERT_TRUE(Parse(many));
@@ -351,7 +353,7 @@ TEST_F(FileDbTest, ASecondStartEmptiesTheDatabaseInItsOwnBlock) {
 
   FnmPlan many;
   for (int t = 0; t < kFileDbMaxTables; ++t) {
-    many.tables.push_back(FnmTable{"T" + std::to_string(t), {Entry("K", "", "x.cat")}});
+    many.tables.push_back(FnmTable{std::string("T").append(std::to_string(t)), {Entry("K", "", "x.cat")}});
   }
   ASSERT_TRUE(Parse(many));
   EXPECT_EQ(FileDbTableCount(), kFileDbMaxTables);

@@ -314,7 +314,9 @@ TEST_F(CastCtrlTest, DrawAllCountsOnlyActiveCastsTowardTheLiveCount) {
 TEST_F(CastListTest, AppendIgnoresNullAndDropsPastCapacity) {
   std::vector<Probe> casts;
   casts.reserve(129);
-  for (int i = 0; i < 129; ++i) casts.emplace_back("p" + std::to_string(i), &log_);
+  // (Appended: GCC 12's optimiser warns wrongly about a literal or string
+  // + a temporary string.)
+  for (int i = 0; i < 129; ++i) casts.emplace_back(std::string("p").append(std::to_string(i)), &log_);
   List().Append(nullptr);
   EXPECT_EQ(List().GetListCount(), 0);
   for (Probe& p : casts) {
@@ -672,7 +674,7 @@ TEST_F(CastListTest, ANotANumberKeySortsAfterEveryNumber) {
   casts.reserve(kCasts);
   int nans = 0;
   for (int i = 0; i < kCasts; ++i) {
-    casts.emplace_back("p" + std::to_string(i), &log_);
+    casts.emplace_back(std::string("p").append(std::to_string(i)), &log_);
     const bool nan = i % 4 == 1 || i == 0 || i == kCasts - 1;
     nans += nan ? 1 : 0;
     casts.back().Place(nan ? kNaN : coordinate(rng), coordinate(rng), coordinate(rng));

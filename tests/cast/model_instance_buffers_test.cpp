@@ -55,7 +55,9 @@ RmdPlan ChainPlan(int bones) {
   plan.bones.clear();
   for (int i = 0; i < bones; ++i) {
     qv::test::RmdBonePlan bone;
-    bone.name = "b" + std::to_string(i);
+    // (Appended: GCC 12's optimiser warns wrongly about a literal or string
+    // + a temporary string.)
+    bone.name = std::string("b").append(std::to_string(i));
     bone.offset[0] = i == 0 ? 0.0f : 1.0f;
     bone.parent = i - 1;
     plan.bones.push_back(bone);
@@ -151,7 +153,7 @@ TEST_F(ModelInstanceBuffersTest, ArraysFitTheBufferExactlyOrComeFromPoolTwo) {
   CRmd* chain = Build(ChainPlan(kBones));
   ASSERT_EQ(chain->GetBoneCount(), kBones);
   std::vector<std::pair<std::string, float>> joints;
-  for (int i = 0; i < kBones; ++i) joints.emplace_back("b" + std::to_string(i), 0.25f);
+  for (int i = 0; i < kBones; ++i) joints.emplace_back(std::string("b").append(std::to_string(i)), 0.25f);
   CRmo* motion = Motion(HoldX(joints));
 
   struct Case {

@@ -192,8 +192,10 @@ class PlayableDrawGlTest : public qv::test::GlReadBackTest {
   CTexture* SolidTexture(uint32_t argb) {
     const uint8_t rgba[4] = {static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
                              static_cast<uint8_t>(argb), 0xFF};
-    std::vector<uint8_t> pixels;
-    for (int i = 0; i < 4; ++i) pixels.insert(pixels.end(), rgba, rgba + 4);
+    // Sized first: GCC 12's optimiser warns wrongly about growing it by
+    // inserting a range.
+    std::vector<uint8_t> pixels(16);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = rgba[i % 4];
     const std::vector<uint8_t> pack = qv::test::MakeTexturePack({qv::test::MakePng(2, 2, pixels)});
     textures_.push_back(std::make_unique<CTexture>());
     CTexture* t = textures_.back().get();

@@ -55,7 +55,12 @@ class RuleCharacter : public CPlayableCharacter {
 
   static std::string Vec(const Float4& v) {
     std::string s;
-    for (float f : {v.x, v.y, v.z}) s += (s.empty() ? "" : " ") + std::to_string(static_cast<int>(f));
+    for (float f : {v.x, v.y, v.z}) {
+      // (Appended: GCC 12's optimiser warns wrongly about a literal + a
+      // temporary string.)
+      if (!s.empty()) s += ' ';
+      s += std::to_string(static_cast<int>(f));
+    }
     return s;
   }
 };

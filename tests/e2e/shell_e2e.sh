@@ -156,6 +156,81 @@ case "$case_name" in
     run "$bin" --help
     expect_rc 0
     ;;
+  no-data)
+    # A run without the game's data says what it looked for and how to
+    # point at the data, with absolute paths, in the box and on stderr.
+    # Each: HOW THE SETTINGS ARE MADE | WHAT THEY GIVE (a data folder
+    # relative to fresh/ and the sentence about the settings file).
+    mkdir fresh fresh/empty
+    cd fresh
+    while IFS='|' read -r how folder says; do
+      rm -f ApplicationConfig.ini
+      case "$how" in
+        none) ;;
+        no-key) printf '[window]\nsize=2\n' > ApplicationConfig.ini ;;
+        empty-folder) printf '[database]\npath=./empty/\n' > ApplicationConfig.ini ;;
+      esac
+      data=$work/fresh$folder
+      run "$bin" --headless --frames 120
+      expect_rc 1
+      expect_err_lines "GameError" 1
+      expect_err "GameError: the game data cannot be loaded: no file list in $data/Fnames"
+      expect_err "$says"
+      expect_err "^\[database\]$"
+      expect_err "^path=/path/to/the/game/data$"
+      grep -q "shader" "$work/err" && fail "$how: the shader package was blamed"
+    done <<TABLE
+none||No settings file $work/fresh/ApplicationConfig.ini was found, so the data folder is the current folder, $work/fresh\.
+no-key||The settings file $work/fresh/ApplicationConfig.ini has no \[database\] path, so the data folder is the current folder, $work/fresh\.
+empty-folder|/empty|The settings file $work/fresh/ApplicationConfig.ini names the data folder $work/fresh/empty (
+TABLE
+    ;;
+  missing-shader-package)
+    # The program's own package is missing (the copy has no data folder of
+    # its own beside it): the message names that package, not the game's
+    # data, which is whole.
+    mkdir -p prog/bin
+    cp "$bin" prog/bin/quorvale
+    run prog/bin/quorvale --headless --frames 120
+    expect_rc 1
+    expect_err_lines "GameError" 1
+    expect_err "GameError: the program's shader package $work/prog/data/shader/initLoad.cat is missing"
+    expect_err "Build the program again"
+    grep -q "game data\|ApplicationConfig" "$work/err" && fail "the game's data was blamed"
+    ;;
+  version-help)
+    run "$bin" --version
+    expect_rc 0
+    grep -qx "quorvale [0-9]*\.[0-9]*\.[0-9]*" "$work/out" || fail "--version printed no name and version"
+    run "$bin" --help
+    expect_rc 0
+    # The player's options, then the test options under their own heading.
+    line() { grep -n -- "$1" "$work/out" | head -1 | cut -d: -f1; }
+    tests_at=$(line "^Test options:")
+    [ -n "$tests_at" ] || fail "no heading for the test options"
+    for option in --headless --frames --version --help; do
+      at=$(line "^  $option")
+      [ -n "$at" ] && [ "$at" -lt "$tests_at" ] || fail "$option is not among the player's options"
+    done
+    for option in --inject-key --trace-input --trace-modes --dump-frame --test-fade; do
+      at=$(line "^  $option")
+      [ -n "$at" ] && [ "$at" -gt "$tests_at" ] || fail "$option is not among the test options"
+    done
+    expect_out "from the second frame on, fade the screen out"
+    expect_out "go to \$XDG_DATA_HOME/quorvale/"
+    expect_out "$XDG_DATA_HOME/quorvale/"
+    expect_out "go to stderr"
+    ;;
+  no-display-said-first)
+    # Nowhere to show a window and no way to reach a Wayland compositor: the
+    # program's own message is the first line, and says what was missing.
+    run env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER "$bin" --frames 1
+    expect_rc 1
+    head -1 "$work/err" | grep -q "^quorvale: cannot open a window: no display is available" ||
+      fail "the first line is not the program's"
+    expect_err "DISPLAY is not set; XDG_RUNTIME_DIR is not set, so no Wayland display can be reached"
+    grep -q "XDG_RUNTIME_DIR is invalid" "$work/err" && fail "the Wayland library's warning was printed"
+    ;;
   *)
     fail "unknown case"
     ;;

@@ -96,7 +96,10 @@ TEST(Anim2DLayerListTest, SectionsAndLinesAreReadAsWritten) {
 
 TEST(Anim2DLayerListTest, DrawLinesBeyondTheHoldersAreDropped) {
   std::vector<FaceLayerListLine> lines;
-  for (int i = 0; i < 140; ++i) lines.push_back({"DRAW", i, "", "l" + std::to_string(i) + ".png"});
+  // (Appended: GCC 12's optimiser warns wrongly about a literal + a
+  // temporary string.)
+  for (int i = 0; i < 140; ++i)
+    lines.push_back({"DRAW", i, "", std::string("l").append(std::to_string(i)).append(".png")});
   lines.push_back({"ZMAP", 5, "", "z.png", "x"});
   const std::string text = qv::test::BuildFaceLayerList(lines);
   const auto parsed = Anim2DParseLayerList(text.data(), text.size());

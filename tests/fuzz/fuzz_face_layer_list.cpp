@@ -13,7 +13,9 @@ namespace {
 
 bool LeavesFolder(const std::string& path) {
   if (path.rfind("model/", 0) != 0) return true;
-  const std::string rest = "/" + path.substr(6) + "/";
+  // (Appended: GCC 12's optimiser warns wrongly about a literal or string
+  // + a temporary string.)
+  const std::string rest = std::string("/").append(path, 6).append("/");
   return rest.find("/../") != std::string::npos || rest.find("//") == 0;
 }
 

@@ -79,7 +79,10 @@ std::vector<CorpusFile> FolderTexts() {
                                                                 {"TORSOMAP", 33, "", "t33.png"},
                                                                 {"TORSOMAP", -1, "", "tm.png"}})));
   std::vector<qv::test::FaceLayerListLine> many;
-  for (int i = 0; i < 200; ++i) many.push_back({"DRAW", i % 40, "", "l" + std::to_string(i) + ".png"});
+  // (Appended: GCC 12's optimiser warns wrongly about a literal or string
+  // + a temporary string.)
+  for (int i = 0; i < 200; ++i)
+    many.push_back({"DRAW", i % 40, "", std::string("l").append(std::to_string(i)).append(".png")});
   files.push_back(Text("layers_too_many_draw.txt", BuildFaceLayerList(many, "\n")));
   files.push_back(Text("layers_sections_spelt.txt",
                        ";zmap\n3 a b\n;ZMAP \n4 a b\n;ZMAPX\n5 a b\n;\n;TORSOMAP\n1 t\n;DRAW\n1 d\n"));

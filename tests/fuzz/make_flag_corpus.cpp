@@ -18,7 +18,11 @@ std::vector<FlagRowPlan> EveryKind() {
   std::vector<FlagRowPlan> rows;
   for (int16_t bank = 0; bank < 4; ++bank) {
     for (int16_t kind = 0; kind < 5; ++kind) {
-      rows.push_back({kind, bank, "f" + std::to_string(bank) + "_" + std::to_string(kind), 0, 1});
+      // (Appended: GCC 12's optimiser warns wrongly about a literal or string
+      // + a temporary string.)
+      rows.push_back({kind, bank,
+                      std::string("f").append(std::to_string(bank)).append("_").append(std::to_string(kind)),
+                      0, 1});
     }
   }
   return rows;
@@ -36,10 +40,10 @@ std::vector<CorpusFile> FlagTables() {
   files.push_back({"bank_7.bin", BuildFlagTable({{0, 7, "bad_bank"}, {0, 0, "good"}})});
   files.push_back({"bank_negative.bin", BuildFlagTable({{2, -3, "bad_bank"}, {0, 0, "good"}})});
   std::vector<FlagRowPlan> bits;
-  for (int i = 0; i < 2049; ++i) bits.push_back({0, 1, "bit" + std::to_string(i)});
+  for (int i = 0; i < 2049; ++i) bits.push_back({0, 1, std::string("bit").append(std::to_string(i))});
   files.push_back({"bits_2049.bin", BuildFlagTable(bits)});
   std::vector<FlagRowPlan> bytes;
-  for (int i = 0; i < 1025; ++i) bytes.push_back({4, 2, "b" + std::to_string(i)});
+  for (int i = 0; i < 1025; ++i) bytes.push_back({4, 2, std::string("b").append(std::to_string(i))});
   files.push_back({"bytes_1025.bin", BuildFlagTable(bytes)});
   files.push_back({"unterminated_name.bin", BuildFlagTable({{2, 0, "twenty_characters_xx"}})});
   std::vector<uint8_t> cut = BuildFlagTable(EveryKind());

@@ -241,16 +241,18 @@ ScenarioPlan EdgeQuests() {
   // dungeon flags the opening sets, so the dungeon lists fill.
   for (int d = 0; d < 12; ++d)
     plan.flags.push_back({0, 1, "DUNGEON" + std::string(d < 10 ? "0" : "") + std::to_string(d)});
+  // (Appended: GCC 12's optimiser warns wrongly about a literal or string
+  // + a temporary string.)
   for (int i = 0; i < 120; ++i) {
-    plan.flags.push_back({0, 1, "Op_q" + std::to_string(i)});
-    if (i % 3 == 0) plan.flags.push_back({0, 1, "q" + std::to_string(i), 0, 1});
-    QuestRowPlan quest = Quest("q" + std::to_string(i), static_cast<int16_t>(i % 14 - 2));
+    plan.flags.push_back({0, 1, std::string("Op_q").append(std::to_string(i))});
+    if (i % 3 == 0) plan.flags.push_back({0, 1, std::string("q").append(std::to_string(i)), 0, 1});
+    QuestRowPlan quest = Quest(std::string("q").append(std::to_string(i)), static_cast<int16_t>(i % 14 - 2));
     quest.goal_entries = i % 2 == 0 ? 32767 : -32768;
     quest.label_count = static_cast<int16_t>(i % 3 == 0 ? 17 : -1);
     quest.kind = static_cast<int16_t>(i % 3);
     quest.board_value = 2;
     plan.quests.push_back(quest);
-    plan.quest_events.push_back({"q" + std::to_string(i), static_cast<int16_t>(i % 6), 1});
+    plan.quest_events.push_back({std::string("q").append(std::to_string(i)), static_cast<int16_t>(i % 6), 1});
   }
   plan.quests.push_back(Quest("q2_07", 5));
   plan.quests.back().kind = 1;

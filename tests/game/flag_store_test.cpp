@@ -89,7 +89,11 @@ class FlagStoreTest : public ::testing::Test {
 constexpr int kFillers[5] = {45, 25, 3, 5, 7};
 const char* const kKindNames[5] = {"bit", "two", "i32", "i16", "byte"};
 
-std::string TargetName(int bank, int kind) { return "b" + std::to_string(bank) + "_" + kKindNames[kind]; }
+// (Appended: GCC 12's optimiser warns wrongly about a literal + a temporary
+// string.)
+std::string TargetName(int bank, int kind) {
+  return std::string("b").append(std::to_string(bank)).append("_").append(kKindNames[kind]);
+}
 
 std::vector<FlagRowPlan> MixedPlan() {
   std::vector<FlagRowPlan> rows;
@@ -100,7 +104,12 @@ std::vector<FlagRowPlan> MixedPlan() {
       for (int bank = 0; bank < kFlagBankCount; ++bank) {
         if (i >= kFillers[kind]) continue;
         rows.push_back({static_cast<int16_t>(kind), static_cast<int16_t>(bank),
-                        "f" + std::to_string(bank) + "_" + std::to_string(kind) + "_" + std::to_string(i)});
+                        std::string("f")
+                            .append(std::to_string(bank))
+                            .append("_")
+                            .append(std::to_string(kind))
+                            .append("_")
+                            .append(std::to_string(i))});
       }
     }
   }

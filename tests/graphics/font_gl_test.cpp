@@ -21,8 +21,14 @@ namespace {
 constexpr int kWidth = 960, kHeight = 544;
 
 std::vector<uint8_t> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-  std::vector<uint8_t> rgba;
-  for (int i = 0; i < w * h; ++i) rgba.insert(rgba.end(), {r, g, b, 255});
+  // Sized first: GCC 12's optimiser warns wrongly about growing it by
+  // inserting a list.
+  std::vector<uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 255);
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    rgba[i] = r;
+    rgba[i + 1] = g;
+    rgba[i + 2] = b;
+  }
   return rgba;
 }
 

@@ -674,9 +674,13 @@ TEST_F(MessageWinTest, TheWidestLineIsMeasuredOverTheFirstNLinesOnly) {
   const float a = 32 * 0.4f;  // one glyph at scale 1
   std::string nine = "A";
   for (int i = 0; i < 7; ++i) nine += "\nAA";
-  nine += "\\n" + Repeat('A', 9);
+  nine += "\\n";  // (apart: GCC 12's optimiser warns wrongly about a literal + a temporary string)
+  nine += Repeat('A', 9);
   std::string many = Repeat('A', 3);
-  for (int i = 1; i < 70; ++i) many += "\n" + Repeat('A', i < 64 ? 2 : 12);
+  for (int i = 1; i < 70; ++i) {
+    many += '\n';
+    many += Repeat('A', i < 64 ? 2 : 12);
+  }
   const struct {
     const char* what;
     const char* text;

@@ -1,6 +1,7 @@
 #include "graphics/device/shader_package.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "graphics/renderer.h"
@@ -15,32 +16,44 @@ MemAllocInfo g_package;
 
 }  // namespace
 
-bool LoadInitShaderCat() {
+namespace {
+
+// "shader package PATH is missing" and the like, for *why or stderr.
+bool Refuse(std::string* why, const std::string& reason) {
+  if (why != nullptr) {
+    *why = reason;
+  } else {
+    std::fprintf(stderr, "quorvale: the %s; nothing will be drawn with shaders\n", reason.c_str());
+  }
+  return false;
+}
+
+}  // namespace
+
+bool LoadInitShaderCat(std::string* why) {
   if (g_package.position >= 0) FreeShaderPackage();
   // The program's own package comes first: the one in a game's data folder
   // holds programs for another graphics interface.
-  std::string path = qv::platform::ProgramDataPath(kShaderPackageName);
+  const std::string own = qv::platform::ProgramDataPath(kShaderPackageName);
+  std::string path = own;
   int slot = path.empty() ? -1 : CFileIO::OpenRead(path.c_str());
   if (slot < 0) {
     path = GetDataFilePath(kShaderPackageName);
     slot = CFileIO::OpenRead(path.c_str());
   }
   if (slot < 0) {
-    std::fprintf(stderr,
-                 "quorvale: cannot open the shader package %s; nothing will be drawn with shaders. "
-                 "Build the program (it writes data/shader/initLoad.cat beside its folder).\n",
-                 path.c_str());
-    return false;
+    // The data folder's is only a stand-in: the one to name is the
+    // program's, which the build writes.
+    const std::string named = own.empty() ? path : std::filesystem::path(own).lexically_normal().string();
+    return Refuse(why, "shader package " + named + " is missing");
   }
   const int32_t size = CFileIO::GetSize(slot);
   bool ok = size > 0 && CMemory::MemAlloc(&g_package, size, kMemKindGeneral, 16, 1, "LoadInitShaderCat") &&
             CFileIO::ReadWhole(slot, g_package.block) >= 0;
   CFileIO::Close(slot);
   if (!ok) {
-    std::fprintf(stderr, "quorvale: cannot read the shader package %s; nothing will be drawn with shaders.\n",
-                 path.c_str());
     if (g_package.position >= 0) CMemory::MemFree(&g_package);
-    return false;
+    return Refuse(why, "shader package " + path + " cannot be read");
   }
   SetShaderPackage(static_cast<const uint8_t*>(g_package.block), static_cast<size_t>(size));
   ReloadShaders();

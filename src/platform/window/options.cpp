@@ -9,20 +9,41 @@
 namespace qv::platform {
 
 const char* LaunchUsage() {
-  return "usage: quorvale [--headless] [--frames N] [--help]\n"
-         "  --headless   run without a display or sound device (offscreen video, dummy audio)\n"
-         "  --frames N   end the program after N frames\n"
-         "  --help       show this text\n"
-         "  --inject-key FRAME:KEY:down|up   (tests) push a key event before frame FRAME's\n"
-         "               message pump; KEY is an SDL scancode name such as K or Return\n"
-         "  --trace-input   (tests) print the pressed buttons whenever they change\n"
-         "  --trace-modes   (tests) print each mode the game flow starts\n"
-         "  --dump-frame N FILE   (tests) save the composed frame N (from 0) as a PNG file;\n"
-         "               the exit status is 1 when frame N is not reached or FILE cannot be written\n"
-         "  --test-fade RRGGBB   (tests) fade the screen out to this colour (hex) from the\n"
-         "               first frame, so the composed frames show something known\n"
-         "The data folder is read from ./ApplicationConfig.ini, section [database], key path.\n";
+  return "usage: quorvale [options]\n"
+         "Runs the game from its data folder: the [database] path of ./ApplicationConfig.ini\n"
+         "in the current folder, or the current folder itself without one. A settings file\n"
+         "holding these two lines points at the game's data:\n"
+         "  [database]\n"
+         "  path=/path/to/the/game/data\n"
+         "\n"
+         "Options:\n"
+         "  --headless        run without a display or a sound device (offscreen video,\n"
+         "                    dummy audio)\n"
+         "  --frames N        end the program after N frames, and print how many frames\n"
+         "                    each frame thread ran\n"
+         "  --version         print the program's name and version\n"
+         "  --help            show this text\n"
+         "\n"
+         "Test options:\n"
+         "  --inject-key FRAME:KEY:down|up\n"
+         "                    push a key event before frame FRAME's message pump; KEY is\n"
+         "                    an SDL scancode name such as K or Return\n"
+         "  --trace-input     print the pressed buttons whenever they change\n"
+         "  --trace-modes     print each mode the game flow starts\n"
+         "  --dump-frame N FILE\n"
+         "                    save the composed frame N (from 0) as a PNG file; the exit\n"
+         "                    status is 1 when frame N is not reached or FILE cannot be\n"
+         "                    written whole\n"
+         "  --test-fade RRGGBB\n"
+         "                    from the second frame on, fade the screen out to this\n"
+         "                    colour (hex), so that the composed frames show something known\n"
+         "\n"
+         "Saves and achievements go to $XDG_DATA_HOME/quorvale/ (by default\n"
+         "~/.local/share/quorvale/). Messages and errors go to stderr; when the game\n"
+         "cannot start it also shows them in a box, and exits with 1.\n";
 }
+
+const char* ProgramVersionLine() { return "quorvale " QV_VERSION "\n"; }
 
 namespace {
 
@@ -106,6 +127,8 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* 
       out->trace_modes = true;
     } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       out->show_help = true;
+    } else if (std::strcmp(arg, "--version") == 0) {
+      out->show_version = true;
     } else {
       *error = std::string("unknown option '") + arg + "'";
       return false;

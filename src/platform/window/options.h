@@ -9,6 +9,7 @@ struct LaunchOptions {
   bool headless = false;  // offscreen video and dummy audio: no display or sound device needed
   long frames = -1;       // end after this many frames; -1 runs until quit
   bool show_help = false;
+  bool show_version = false;
   // For tests: key events pushed before a frame's message pump, and a line
   // on stderr whenever the pressed buttons change.
   struct KeyInjection {
@@ -23,13 +24,15 @@ struct LaunchOptions {
   // For tests: save the composed frame with this number (from 0) as a PNG.
   long dump_frame = -1;
   std::string dump_path;
-  // For tests: 0xRRGGBB to fade the screen out to from the first frame; -1
-  // none.
+  // For tests: 0xRRGGBB to fade the screen out to from the second frame;
+  // -1 none.
   long test_fade = -1;
 };
 
 // False with a message for a bad command line.
 bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* error);
 const char* LaunchUsage();
+// "quorvale 0.1.0\n": the program's name and version.
+const char* ProgramVersionLine();
 
 }  // namespace qv::platform

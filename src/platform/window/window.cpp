@@ -8,10 +8,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/window/loaded_libraries.h"
@@ -90,6 +92,40 @@ void Translate(const SDL_Event& e) {
   }
 }
 
+// libwayland finds the compositor's socket through XDG_RUNTIME_DIR, unless
+// WAYLAND_DISPLAY is the socket's absolute path.
+bool IsWaylandReachable() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  return (runtime != nullptr && runtime[0] != '\0') || (display != nullptr && display[0] == '/');
+}
+
+// SDL tries Wayland when X11 does not open. With no way to reach a
+// compositor all the Wayland library does is print its own complaint about
+// XDG_RUNTIME_DIR before anything of ours, so the driver is left out (unless
+// the player chose the drivers) and our message says what was missing.
+void LeaveOutUnreachableWayland() {
+  if (IsWaylandReachable() || std::getenv("SDL_VIDEODRIVER") != nullptr) return;
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (name == nullptr || std::strcmp(name, "wayland") == 0) continue;
+    if (!drivers.empty()) drivers += ',';
+    drivers += name;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+// What was looked for, when no driver that shows anything opened.
+std::string DescribeMissingDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  std::string text = x == nullptr || x[0] == '\0' ? std::string("DISPLAY is not set")
+                                                  : std::string("the X display '") + x + "' did not open";
+  text += IsWaylandReachable() ? "; no Wayland display answered"
+                               : "; XDG_RUNTIME_DIR is not set, so no Wayland display can be reached";
+  return text;
+}
+
 bool IsDisplayVideoDriver(const char* name) {
   // SDL's drivers that draw nowhere: offscreen, and dummy with its evdev
   // variant.
@@ -107,6 +143,8 @@ bool InitVideo(bool headless, std::string* error) {
     // environment would otherwise win over a plain hint.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  } else {
+    LeaveOutUnreachableWayland();
   }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error) *error = SDL_GetError();
@@ -117,8 +155,10 @@ bool InitVideo(bool headless, std::string* error) {
   if (!headless && !IsDisplayVideoDriver(SDL_GetCurrentVideoDriver())) {
     if (error) {
       const char* driver = SDL_GetCurrentVideoDriver();
-      *error = std::string("SDL fell back to its '") + (driver ? driver : "?") +
-               "' video driver, which shows nothing";
+      const char* chosen = std::getenv("SDL_VIDEODRIVER");
+      *error = chosen != nullptr ? std::string("SDL_VIDEODRIVER=") + chosen + " chose SDL's '"
+                                 : DescribeMissingDisplay() + "; SDL fell back to its '";
+      *error += std::string(driver ? driver : "?") + "' video driver, which shows nothing";
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
