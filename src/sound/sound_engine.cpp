@@ -1,6 +1,8 @@
 #include "sound/sound_engine.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -70,6 +72,14 @@ bool SetupPositional(sound_detail::ModuleState& s) {
   return s.positional->Initialize(format.channel_mask, speed) == qv::audio::AudioResult::kOk;
 }
 
+// The engine would not start with checked settings: in practice no audio
+// device opens. The game goes on silent; a player is told once.
+void NoteSilentRun() {
+  static std::atomic<bool> noted{false};
+  if (noted.exchange(true)) return;
+  std::fprintf(stderr, "quorvale: the sound output could not be opened; running without sound\n");
+}
+
 }  // namespace
 
 void SoundEngineSetup(const SoundSettings* settings) {
@@ -116,11 +126,14 @@ void SoundEngineInit(BlockPool* pool, const uint8_t* global_settings, size_t siz
     const size_t data_size = size - kSoundFileHeaderBytes;
     e.settingsCopy = new uint8_t[data_size > 0 ? data_size : 1];
     std::memcpy(e.settingsCopy, global_settings + kSoundFileHeaderBytes, data_size);
-    if (e.engine->Initialize(e.settingsCopy, data_size) == qv::audio::AudioResult::kOk) {
+    const qv::audio::AudioResult started = e.engine->Initialize(e.settingsCopy, data_size);
+    if (started == qv::audio::AudioResult::kOk) {
       qv::audio::MixFormat format;
       if (e.engine->GetFinalMixFormat(&format) == qv::audio::AudioResult::kOk) {
         e.outputChannels = format.channels;
       }
+    } else if (started == qv::audio::AudioResult::kFailed) {
+      NoteSilentRun();
     }
   }
 
