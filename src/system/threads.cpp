@@ -37,6 +37,7 @@ std::condition_variable g_job_freed;
 // The longest single sleep of a timed wait: a longer timeout is waited out
 // in such steps, so that no deadline overflows the clock.
 constexpr uint64_t kLongestWaitMicros = uint64_t{1} << 40;
+constexpr uint64_t kShortestWaitMicros = 1000;
 // Program-wide lock that nothing takes; kept for parity with the pool's
 // construction order.
 [[maybe_unused]] CMutex g_spare_lock;
@@ -62,7 +63,9 @@ int JobWaitTimed(int entry, int64_t timeout) {
     }
     const uint64_t elapsed = qv::platform::NowMicros() - start;
     if (elapsed > static_cast<uint64_t>(timeout)) return 0;
-    const uint64_t left = static_cast<uint64_t>(timeout) - elapsed + 1;
+    // A job still running is given a millisecond at least, as callers that
+    // poll with no timeout once a frame have always had.
+    const uint64_t left = std::max(static_cast<uint64_t>(timeout) - elapsed + 1, kShortestWaitMicros);
     g_job_freed.wait_for(hold, std::chrono::microseconds(std::min(left, kLongestWaitMicros)));
   }
 }
