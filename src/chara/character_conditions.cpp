@@ -7,6 +7,7 @@
 #include "cast/model_instance.h"
 #include "chara/chara_data.h"
 #include "chara/character.h"
+#include "chara/timeline_gates.h"
 
 namespace {
 
@@ -145,16 +146,35 @@ bool CCharacter::TestGates(const AttackRecord* record, int32_t id, CCharacter* o
 }
 
 bool CCharacter::TestGatesB(const TimelineRecord* record, int32_t id) {
-  if (record == nullptr) return true;
+  return TimelineGates(record).Holds(*this, id);
+}
+
+TimelineGates::TimelineGates(const TimelineRecord* record) {
+  if (record == nullptr) return;
   const CountedRef& gates = record->arrays[kTimelineGateArray];
   const int32_t bytes = kTimelineRecordBytes[kTimelineGateArray];
-  for (int32_t i = 0; i < gates.count; ++i) {
+  if (GetArrayRecord(gates, bytes, 0) == nullptr) return;
+  // From the last gate back, the end link of each is at hand: the first id
+  // of the nearest kind-4 gate at or after it.
+  int32_t end = -1;
+  for (int32_t i = gates.count - 1; i >= 0; --i) {
     const void* gate = GetArrayRecord(gates, bytes, i);
-    if (gate == nullptr) break;
-    if (!Covers(RecordWord(gate, kGateB.first), GetTimelineEndId(*record, i), id)) continue;
-    const GateValue value{RecordWord(gate, kGateB.whose), RecordWord(gate, kGateB.whose + 1),
-                          RecordWord(gate, kGateB.whose + 2)};
-    if (!TestGateValue(RecordWord(gate, kGateB.kind), value, nullptr)) return false;
+    const int32_t kind = RecordWord(gate, kGateB.kind);
+    if (kind == 4) end = RecordWord(gate, kGateB.first);
+    const CCharacter::GateValue value{RecordWord(gate, kGateB.whose), RecordWord(gate, kGateB.whose + 1),
+                                      RecordWord(gate, kGateB.whose + 2)};
+    // Without another character only a value test of this character's own
+    // id, name or part table can fail.
+    if ((kind != 0 && kind != 2 && kind != 3) || value.iWhose != 0) continue;
+    refusing_.push_back(Span{RecordWord(gate, kGateB.first), end, kind, value});
+  }
+}
+
+bool TimelineGates::Holds(CCharacter& character, int32_t id) const {
+  for (const Span& span : refusing_) {
+    if (Covers(span.first, span.last, id) && !character.TestGateValue(span.kind, span.value, nullptr)) {
+      return false;
+    }
   }
   return true;
 }

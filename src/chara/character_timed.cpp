@@ -11,6 +11,7 @@
 #include "chara/character.h"
 #include "chara/character_attacks.h"
 #include "chara/effect_services.h"
+#include "chara/timeline_gates.h"
 #include "sound/stage_sound.h"
 #include "system/random.h"
 
@@ -204,12 +205,13 @@ void CCharacter::UpdateTimedEffects() {  // 156
   if (timeline == nullptr || timeline->iPresent == 0) return;
   const float a = fPrevMotionFrame;
   const float b = fMotionFrame;
+  const TimelineGates gates(timeline);
 
   const int32_t attached = Bounded(timeline->arrays[kAttachedArray].count, kAttachedEffects);
   for (int32_t i = 0; i < attached; ++i) {
     const void* entry = TimelineEntry(*timeline, kAttachedArray, i);
     if (entry == nullptr) break;
-    if (!TestGatesB(timeline, RecordWord(entry, 0)) || !TestCondition(RecordWord(entry, 4))) continue;
+    if (!gates.Holds(*this, RecordWord(entry, 0)) || !TestCondition(RecordWord(entry, 4))) continue;
     const int32_t end = RecordWord(entry, 2);
     const float end_frame = Doubled(end);
     if (iAttachedEffect[i] == -1) {
@@ -240,7 +242,7 @@ void CCharacter::UpdateTimedEffects() {  // 156
   for (int32_t j = 0; j < placed; ++j) {
     const void* entry = TimelineEntry(*timeline, kPlacedArray, j);
     if (entry == nullptr) break;
-    if (!TestGatesB(timeline, RecordWord(entry, 0)) || !TestCondition(RecordWord(entry, 17))) continue;
+    if (!gates.Holds(*this, RecordWord(entry, 0)) || !TestCondition(RecordWord(entry, 17))) continue;
     const int32_t end = RecordWord(entry, 2);
     if (iPlacedEffect[j] == -1) {
       if (IsFramePassed(a, b, Doubled(RecordWord(entry, 1)))) StartPlacedEffect(j, entry);
@@ -296,6 +298,7 @@ void CCharacter::UpdateTimedVoices() {  // 157
   const float a = fPrevMotionFrame;
   const float b = fMotionFrame;
   const MotionSet* set = TimelineOwnerSet();
+  const TimelineGates gates(timeline);
 
   const int32_t sounds = timeline->arrays[kSoundArray].count;
   // A stopped motion plays only the sounds of its end frame, once.
@@ -303,7 +306,7 @@ void CCharacter::UpdateTimedVoices() {  // 157
   for (int32_t i = 0; i < sounds; ++i) {
     const void* entry = TimelineEntry(*timeline, kSoundArray, i);
     if (entry == nullptr) break;
-    if (!TestGatesB(timeline, RecordWord(entry, 0)) || !TestCondition(RecordWord(entry, 10))) continue;
+    if (!gates.Holds(*this, RecordWord(entry, 0)) || !TestCondition(RecordWord(entry, 10))) continue;
     if (a == b && !paused_at_end) continue;
     const int32_t end = RecordWord(entry, 11);
     bool following = false;
@@ -350,7 +353,7 @@ void CCharacter::UpdateTimedVoices() {  // 157
   for (int32_t i = 0; i < kinds; ++i) {
     const void* entry = TimelineEntry(*timeline, kKindVoiceArray, i);
     if (entry == nullptr) break;
-    if (!TestGatesB(timeline, RecordWord(entry, 0)) || !TestCondition(RecordWord(entry, 2))) continue;
+    if (!gates.Holds(*this, RecordWord(entry, 0)) || !TestCondition(RecordWord(entry, 2))) continue;
     // Voice-by-kind frames are motion frames as stored.
     if (!IsFrameWithin(a, b, static_cast<float>(RecordWord(entry, 1)))) continue;
     if (PlayVoiceOfKind(RecordWord(entry, 4), RecordWord(entry, 3))) spoke = true;
@@ -360,7 +363,7 @@ void CCharacter::UpdateTimedVoices() {  // 157
   for (int32_t i = 0; !spoke && set != nullptr && i < randoms; ++i) {
     const void* entry = TimelineEntry(*timeline, kRandomVoiceArray, i);
     if (entry == nullptr) break;
-    if (!TestGatesB(timeline, RecordWord(entry, 0)) || !TestCondition(RecordWord(entry, 2))) continue;
+    if (!gates.Holds(*this, RecordWord(entry, 0)) || !TestCondition(RecordWord(entry, 2))) continue;
     if (!IsFrameWithin(a, b, Doubled(RecordWord(entry, 1)))) continue;
     int32_t voices[4];
     int count = 0;

@@ -1,6 +1,8 @@
 #include "sound/sound_engine.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -72,6 +74,14 @@ bool SetupPositional(sound_detail::ModuleState& s) {
   return s.positional->Initialize(format.channel_mask, speed) == qv::audio::AudioResult::kOk;
 }
 
+// The engine would not start with checked settings: in practice no audio
+// device opens. The game goes on silent; a player is told once.
+void NoteSilentRun() {
+  static std::atomic<bool> noted{false};
+  if (noted.exchange(true)) return;
+  std::fprintf(stderr, "quorvale: the sound output could not be opened; running without sound\n");
+}
+
 }  // namespace
 
 void SoundEngineSetup(const SoundSettings* settings) {
@@ -134,6 +144,9 @@ std::string SoundEngineInit(BlockPool* pool, const uint8_t* global_settings, siz
       qv::audio::CheckGlobalSettings(e.settingsCopy, data_size, &layout, &why);
       fault =
           std::string("the sound engine refuses the settings (") + (why != nullptr ? why : "damaged") + ")";
+    } else if (started == qv::audio::AudioResult::kFailed) {
+      // No output device: the one note says so; the settings are not at fault.
+      NoteSilentRun();
     } else {
       fault = "the audio device did not start";
     }

@@ -1,5 +1,10 @@
 #include "system/threads.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "platform/core/clock.h"
 
 namespace {
@@ -21,8 +26,18 @@ struct JobWorker {
 // are taken and freed under the job-pool lock too.
 CThread* g_job_ring[kJobRingSize] = {};
 int g_job_ring_next = 0;
-JobQueueEntry g_job_queue[kJobQueueSize];
 CMutex g_job_lock;
+// The queue and the workers' stop flags change under the queue lock. Idle
+// workers sleep on g_job_queued until a job is queued or they are told to
+// stop; waiters sleep on g_job_freed until a worker frees an entry.
+JobQueueEntry g_job_queue[kJobQueueSize];
+std::mutex g_queue_lock;
+std::condition_variable g_job_queued;
+std::condition_variable g_job_freed;
+// The longest single sleep of a timed wait: a longer timeout is waited out
+// in such steps, so that no deadline overflows the clock.
+constexpr uint64_t kLongestWaitMicros = uint64_t{1} << 40;
+constexpr uint64_t kShortestWaitMicros = 1000;
 // Program-wide lock that nothing takes; kept for parity with the pool's
 // construction order.
 [[maybe_unused]] CMutex g_spare_lock;
@@ -34,50 +49,55 @@ int32_t CallJobFunction(void* record) {
   return 0;
 }
 
-// 1 when the queue entry is free again (the job is done), 0 on timeout.
+// 1 when the queue entry is free again (the job is done), 0 once more than
+// timeout microseconds have passed (negative: no limit).
 int JobWaitTimed(int entry, int64_t timeout) {
   if (entry < 0) return 1;
   const uint64_t start = qv::platform::NowMicros();
+  std::unique_lock<std::mutex> hold(g_queue_lock);
   for (;;) {
-    g_job_lock.Lock();
-    int state = g_job_queue[entry].state;
-    g_job_lock.Unlock();
-    if (state == 0) return 1;
-    if (timeout >= 0) {
-      uint64_t elapsed = qv::platform::NowMicros() - start;
-      if (elapsed > static_cast<uint64_t>(timeout)) return 0;
+    if (g_job_queue[entry].state == 0) return 1;
+    if (timeout < 0) {
+      g_job_freed.wait(hold);
+      continue;
     }
-    qv::platform::SleepMillis(1);
+    const uint64_t elapsed = qv::platform::NowMicros() - start;
+    if (elapsed > static_cast<uint64_t>(timeout)) return 0;
+    // A job still running is given a millisecond at least, as callers that
+    // poll with no timeout once a frame have always had.
+    const uint64_t left = std::max(static_cast<uint64_t>(timeout) - elapsed + 1, kShortestWaitMicros);
+    g_job_freed.wait_for(hold, std::chrono::microseconds(std::min(left, kLongestWaitMicros)));
   }
+}
+
+// The first queued job's entry, or -1. Called under the queue lock.
+int FirstQueuedEntry() {
+  for (int i = 0; i < kJobQueueSize; ++i) {
+    if (g_job_queue[i].state == 1 && g_job_queue[i].function != nullptr) return i;
+  }
+  return -1;
 }
 
 int32_t JobWorkerLoop(void* argument) {
   auto* worker = static_cast<JobWorker*>(argument);
-  int entry = -1;
-  while (!worker->stop.load(std::memory_order_acquire)) {
-    if (worker->function != nullptr) {
-      worker->function(worker->argument);
-      worker->function = nullptr;
-      worker->argument = nullptr;
-      g_job_lock.Lock();
-      g_job_queue[entry].state = 0;
-      g_job_lock.Unlock();
-      entry = -1;
-    }
-    g_job_lock.Lock();
-    for (int i = 0; i < kJobQueueSize; ++i) {
-      if (g_job_queue[i].state == 1 && g_job_queue[i].function != nullptr) {
-        worker->function = g_job_queue[i].function;
-        worker->argument = g_job_queue[i].argument;
-        g_job_queue[i].state = 2;
-        entry = i;
-        break;
-      }
-    }
-    g_job_lock.Unlock();
-    if (worker->function == nullptr) qv::platform::SleepMillis(1);
+  std::unique_lock<std::mutex> hold(g_queue_lock);
+  for (;;) {
+    int entry = -1;
+    g_job_queued.wait(hold, [&] {
+      return worker->stop.load(std::memory_order_acquire) || (entry = FirstQueuedEntry()) >= 0;
+    });
+    if (entry < 0) return 0;
+    worker->function = g_job_queue[entry].function;
+    worker->argument = g_job_queue[entry].argument;
+    g_job_queue[entry].state = 2;
+    hold.unlock();
+    worker->function(worker->argument);
+    hold.lock();
+    worker->function = nullptr;
+    worker->argument = nullptr;
+    g_job_queue[entry].state = 0;
+    g_job_freed.notify_all();
   }
-  return 0;
 }
 
 CThread* RingObject(int handle) {
@@ -156,19 +176,22 @@ int CThread_User::Start(ThreadFunction function, void* argument, int, int, uint3
   call_.function = function;
   call_.argument = argument;
   call_.result = 0;
-  g_job_lock.Lock();
   entry_ = -1;
-  for (int i = 0; i < kJobQueueSize; ++i) {
-    if (g_job_queue[i].state == 0) {
-      g_job_queue[i].function = &CallJobFunction;
-      g_job_queue[i].argument = &call_;
-      g_job_queue[i].state = 1;
-      entry_ = i;
-      break;
+  {
+    const std::lock_guard<std::mutex> hold(g_queue_lock);
+    for (int i = 0; i < kJobQueueSize; ++i) {
+      if (g_job_queue[i].state == 0) {
+        g_job_queue[i].function = &CallJobFunction;
+        g_job_queue[i].argument = &call_;
+        g_job_queue[i].state = 1;
+        entry_ = i;
+        break;
+      }
     }
   }
-  g_job_lock.Unlock();
-  return entry_ >= 0 ? 0 : -1;
+  if (entry_ < 0) return -1;
+  g_job_queued.notify_one();
+  return 0;
 }
 
 int CThread_User::Wait(int32_t* result, int64_t timeout) {
@@ -230,19 +253,28 @@ void CreateJobThreads() {
   g_job_lock.Lock();
   for (auto*& slot : g_job_ring) slot = nullptr;
   g_job_ring_next = 0;
-  for (auto& e : g_job_queue) e = JobQueueEntry{};
   g_job_lock.Unlock();
-  for (auto& worker : g_workers) {
-    worker.handle = -1;
-    worker.stop.store(false);
-    worker.function = nullptr;
-    worker.argument = nullptr;
-    worker.handle = JobStart(0, &JobWorkerLoop, &worker, 6, 0, 0x200000, nullptr);
+  {
+    const std::lock_guard<std::mutex> hold(g_queue_lock);
+    for (auto& e : g_job_queue) e = JobQueueEntry{};
+    for (auto& worker : g_workers) {
+      worker.stop.store(false);
+      worker.function = nullptr;
+      worker.argument = nullptr;
+    }
   }
+  for (auto& worker : g_workers)
+    worker.handle = JobStart(0, &JobWorkerLoop, &worker, 6, 0, 0x200000, nullptr);
 }
 
 void DestroyJobThreads() {
-  for (auto& worker : g_workers) worker.stop.store(true, std::memory_order_release);
+  {
+    // Set under the lock, so that no worker can miss the call between its
+    // look at the flag and its sleep.
+    const std::lock_guard<std::mutex> hold(g_queue_lock);
+    for (auto& worker : g_workers) worker.stop.store(true, std::memory_order_release);
+  }
+  g_job_queued.notify_all();
   for (auto& worker : g_workers) {
     if (worker.handle < 0) continue;
     CThread* object = RingObject(worker.handle);
@@ -256,8 +288,6 @@ void DestroyJobThreads() {
 
 int JobQueueEntryState(int entry) {
   if (entry < 0 || entry >= kJobQueueSize) return -1;
-  g_job_lock.Lock();
-  int state = g_job_queue[entry].state;
-  g_job_lock.Unlock();
-  return state;
+  const std::lock_guard<std::mutex> hold(g_queue_lock);
+  return g_job_queue[entry].state;
 }

@@ -359,6 +359,34 @@ TEST_F(TimedTest, VoicesByKindAtTheirStoredFrameAndRandomVoicesOtherwise) {
   }
 }
 
+TEST_F(TimedTest, EachEntryRunsOnlyWhenTheGatesCoveringItsIdHold) {
+  // Gates (first id, -, kind, whose, value, mode): ids 4..9 need character
+  // id 7 (the nearest kind-4 gate, at 9, ends them, not the later one at
+  // 20); ids 12..20 need a name other than 5; from 22 on, a test of another
+  // character holds, as no other is given. Every entry is named by its id.
+  TimelinePlan timeline;
+  timeline.arrays[18].records = {
+      {4, 0, 0, 0, 7, 0}, {9, 0, 4, 0, 0, 0}, {12, 0, 2, 0, 5, 1}, {20, 0, 4, 0, 0, 0}, {22, 0, 0, 1, 7, 0}};
+  const std::vector<int32_t> ids = {3, 4, 9, 10, 12, 20, 21, 22};
+  for (int32_t id : ids) {
+    std::vector<int32_t> attached = Attached(1, -2, id);
+    attached[0] = id;
+    timeline.arrays[kAttached].records.push_back(attached);
+    timeline.arrays[kKindVoices].records.push_back({id, 2, 0, id, 6});
+  }
+  fx = &InstallFakeEffects();
+  TimedCharacter& c = WithTimeline(timeline);
+  c.SetCharaId(3);
+  c.uNameHash = 5;
+  Step(c, 1.5f, 2.5f);
+  std::vector<int32_t> effects, voices;
+  for (const auto& play : fx->plays) effects.push_back(play.effect_id);
+  for (const auto& voice : c.kind_voices) voices.push_back(voice.b);
+  const std::vector<int32_t> open = {3, 10, 21, 22};
+  EXPECT_EQ(effects, open);
+  EXPECT_EQ(voices, open);
+}
+
 // A voice player whose voice plays while `playing` holds.
 class FollowingVoice : public CCharaActVoice {
  public:

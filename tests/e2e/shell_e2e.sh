@@ -119,6 +119,19 @@ case "$case_name" in
     expect_rc 0
     expect_err "ran 120 frames"
     ;;
+  no-sound-device)
+    # --headless keeps to the dummy audio driver, whose one device cannot
+    # open with more channels than SDL takes: the sound engine fails to
+    # start, and the game runs silent to its last frame and quits cleanly.
+    SDL_AUDIO_CHANNELS=9 run "$bin" --headless --frames 120
+    expect_rc 0
+    expect_err "ran 120 frames"
+    expect_err_lines "running without sound" 1
+    # With a device, nothing is said.
+    run "$bin" --headless --frames 120
+    expect_rc 0
+    expect_err_lines "without sound" 0
+    ;;
   dump-frame)
     mkdir shots
     # A frame the run never reaches saves nothing, and says so.

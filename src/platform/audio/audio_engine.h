@@ -101,6 +101,8 @@ class AudioEngine {
  public:
   virtual ~AudioEngine() = default;
   // Global settings data may be null or empty (built-in categories).
+  // kFailed when the output cannot start (no audio device opens); the
+  // engine then stays silent and cannot be started again.
   virtual AudioResult Initialize(const void* global_settings, size_t size) = 0;
   virtual AudioResult GetFinalMixFormat(MixFormat* out) = 0;
   virtual AudioResult DoWork() = 0;

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -152,7 +153,11 @@ class FaudioEngine final : public AudioEngine {
   explicit FaudioEngine(FACTAudioEngine* engine) : engine_(engine) {}
   ~FaudioEngine() override {
     ShutDown();
-    FACTAudioEngine_Release(engine_);
+    if (start_failed_) {
+      KeepForever(engine_);
+    } else {
+      FACTAudioEngine_Release(engine_);
+    }
   }
 
   AudioResult Initialize(const void* global_settings, size_t size) override;
@@ -229,8 +234,20 @@ class FaudioEngine final : public AudioEngine {
   }
   AudioResult CheckStreamFile(StreamFile* file, WaveBankLayout* layout);
 
+  // FACT leaves an engine whose start failed half torn down: shutting it
+  // down or releasing it corrupts the calling thread, which then dies when
+  // it ends. Such an engine is kept, unreleased, until the process ends
+  // (in a list never destroyed, so that the leak checker sees it held).
+  static void KeepForever(FACTAudioEngine* engine) {
+    static std::mutex lock;
+    static auto* kept = new std::vector<FACTAudioEngine*>;
+    const std::lock_guard<std::mutex> hold(lock);
+    kept->push_back(engine);
+  }
+
   FACTAudioEngine* engine_;
   bool initialised_ = false;
+  bool start_failed_ = false;
   GlobalSettingsLayout settings_;
   uint32_t output_channels_ = 0;
   std::vector<FaudioSoundBank*> sound_banks_;
@@ -370,7 +387,7 @@ void FaudioSoundBank::Destroy() {
 // FaudioEngine
 
 AudioResult FaudioEngine::Initialize(const void* global_settings, size_t size) {
-  if (initialised_) return AudioResult::kFailed;
+  if (initialised_ || start_failed_) return AudioResult::kFailed;
   if (global_settings == nullptr) size = 0;
   GlobalSettingsLayout layout;
   if (!CheckGlobalSettings(static_cast<const uint8_t*>(global_settings), size, &layout, nullptr)) {
@@ -380,7 +397,10 @@ AudioResult FaudioEngine::Initialize(const void* global_settings, size_t size) {
   params.lookAheadTime = FACT_ENGINE_LOOKAHEAD_DEFAULT;
   params.pGlobalSettingsBuffer = size > 0 ? const_cast<void*>(global_settings) : nullptr;
   params.globalSettingsBufferSize = static_cast<uint32_t>(size);
-  if (FACTAudioEngine_Initialize(engine_, &params) != 0) return AudioResult::kFailed;
+  if (FACTAudioEngine_Initialize(engine_, &params) != 0) {
+    start_failed_ = true;
+    return AudioResult::kFailed;
+  }
   initialised_ = true;
   settings_ = std::move(layout);
   FAudioWaveFormatExtensible format{};

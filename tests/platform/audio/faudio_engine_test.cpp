@@ -1,13 +1,15 @@
 // The audio engine over FACT under SDL's dummy driver: data is checked
-// before FACT sees it, cues start only with their waves loaded, indices
-// past what the data holds are refused, and the positional calculator
-// refuses settings that would overflow its matrix.
+// before FACT sees it, an engine without an output stays silent, cues start
+// only with their waves loaded, indices past what the data holds are
+// refused, and the positional calculator refuses settings that would
+// overflow its matrix.
 #include "platform/audio/faudio_engine.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/audio_driver.h"
@@ -80,6 +82,24 @@ TEST(AudioEngineStart, SettingsAreCheckedBeforeTheEngineStarts) {
   // What is left at shutdown goes with the engine.
   ASSERT_EQ(engine->CreateSoundBank(xsb.data(), xsb.size(), &bank), AudioResult::kOk);
   EXPECT_EQ(engine->ShutDown(), AudioResult::kOk);
+}
+
+TEST(AudioEngineStart, AnEngineWithoutAnOutputStaysSilentAndEndsCleanly) {
+  // FACT leaves an engine that could not open its output half torn down;
+  // releasing it wrecks the thread that did, which then dies as it ends.
+  qv::test::ScopedAudioDriver driver("no-such-driver");
+  const auto settings = qv::test::BuildXgs(qv::test::GameGlobalSettings()).bytes;
+  std::thread owner([&settings] {
+    auto engine = qv::audio::CreateFaudioEngine();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->Initialize(settings.data(), settings.size()), AudioResult::kFailed);
+    EXPECT_EQ(engine->Initialize(settings.data(), settings.size()), AudioResult::kFailed)
+        << "not started again";
+    qv::audio::MixFormat format;
+    EXPECT_EQ(engine->GetFinalMixFormat(&format), AudioResult::kFailed);
+    EXPECT_EQ(engine->ShutDown(), AudioResult::kOk);
+  });
+  owner.join();
 }
 
 TEST_F(AudioEngineTest, CueStartsOnlyOnceItsWaveBankIsLoaded) {
