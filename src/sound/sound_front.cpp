@@ -109,7 +109,9 @@ std::string StartSoundEngine() {
   FrontState& f = Front();
   if (f.globals.data == nullptr) return "the file did not load";
   std::string fault = SoundEngineInit(&f.pool, static_cast<const uint8_t*>(f.globals.data), f.globals.size);
-  f.engineStarted = fault.empty();
+  // An engine without an output device registers no bank: none is blamed.
+  const SoundEngineRecord* engine = GetSoundEngineRecord();
+  f.engineStarted = fault.empty() && engine != nullptr && engine->outputChannels > 0;
   return fault;
 }
 

@@ -127,6 +127,7 @@ case "$case_name" in
     expect_rc 0
     expect_err "ran 120 frames"
     expect_err_lines "running without sound" 1
+    expect_err_lines "is damaged" 0
     # With a device, nothing is said.
     run "$bin" --headless --frames 120
     expect_rc 0
