@@ -845,15 +845,15 @@ int FaceReadBody(const void* image, size_t size, FaceContext* face, const uint8_
       FaceSetLastError(kFaceErrorBadFile);
       return 0;
     }
-    face->size_a = size_a;
-    face->size_b = size_b;
+    face->size_a = size_a <= kFaceMaxWorkBytes ? size_a : 0;
+    face->size_b = size_b <= kFaceMaxWorkBytes ? size_b : 0;
     for (void*& area : face->position_work) {
-      if (size_a > 0 && (area = FaceAlloc(static_cast<size_t>(size_a))) == nullptr) {
+      if (face->size_a > 0 && (area = FaceAlloc(static_cast<size_t>(face->size_a))) == nullptr) {
         FaceSetLastError(kFaceErrorOutOfMemory);
         return 0;
       }
     }
-    if (size_b > 0 && (face->colour_work = FaceAlloc(static_cast<size_t>(size_b))) == nullptr) {
+    if (face->size_b > 0 && (face->colour_work = FaceAlloc(static_cast<size_t>(face->size_b))) == nullptr) {
       FaceSetLastError(kFaceErrorOutOfMemory);
       return 0;
     }

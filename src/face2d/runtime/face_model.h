@@ -29,6 +29,12 @@ struct FaceContext;
 inline constexpr uint32_t kFaceModelMagic = 0x4D4F5449;  // "ITOM" read little-endian
 inline constexpr int32_t kFaceModelMaxVersion = 39;
 inline constexpr int32_t kFaceMaxKey = 130;
+// The most a model's header may ask to be set aside for each work area. The
+// areas only spare the drawing its temporary allocations, so a larger
+// request (a face's needs are a few kilobytes; a damaged header can ask for
+// gigabytes, three times over) is not taken: the drawing allocates what it
+// needs instead.
+inline constexpr int32_t kFaceMaxWorkBytes = 32 << 20;
 inline constexpr int32_t kFaceFirstVariantPartId = 161;
 inline constexpr int kFacePointListCount = 18;
 inline constexpr int kFacePointListPoints = 32;

@@ -237,6 +237,36 @@ TEST_F(PrepareTest, ModeOneTakesNoTemporaryMemory) {
   }
 }
 
+// The header's work sizes are only set aside up to the limit: a damaged
+// header asking for gigabytes takes nothing of that size, and the build
+// allocates what it needs instead.
+TEST_F(PrepareTest, WorkSizesPastTheLimitAreNotSetAside) {
+  struct Case {
+    int32_t asked;
+    bool set_aside;
+  };
+  for (const Case& c : {Case{kFaceMaxWorkBytes, true}, Case{kFaceMaxWorkBytes + 1, false},
+                        Case{std::numeric_limits<int32_t>::max(), false}}) {
+    SCOPED_TRACE(c.asked);
+    FaceModelPlan plan = qv::test::SampleFacePlan();
+    plan.parts.push_back(qv::test::TexPart(161, {0, 0, 1, 1}));
+    plan.size_a = c.asked;
+    plan.size_b = c.asked;
+    const size_t first = hooks.sizes.size();
+    FaceContext* face = Create(plan);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->size_a, c.set_aside ? c.asked : 0);
+    EXPECT_EQ(face->size_b, c.set_aside ? c.asked : 0);
+    EXPECT_EQ(face->position_work[1] != nullptr, c.set_aside);
+    EXPECT_EQ(face->colour_work != nullptr, c.set_aside);
+    ASSERT_EQ(FaceBuildMeshes(face, 0), 1) << FaceGetLastError();
+    for (size_t i = first; i < hooks.sizes.size(); ++i) {
+      EXPECT_LE(hooks.sizes[i], static_cast<size_t>(kFaceMaxWorkBytes));
+    }
+    Release(face);
+  }
+}
+
 TEST_F(PrepareTest, DestroyFreesEveryPreparedMeshOnce) {
   for (uint32_t flags : {0u, 1u}) {
     SCOPED_TRACE(flags);
