@@ -404,6 +404,23 @@ class AttackTest : public CastListTest {
     List().Append(&attack_);
   }
 
+  // The fixture's attack, second and third, all the party's and at the
+  // origin, added to the attack list in that order.
+  void AddThreeAttacks(CAtkObj& second, CAtkObj& third) {
+    for (CAtkObj* a : {&second, &third}) {
+      a->Reset();
+      a->SetKind(10);
+      a->SetRemainingHits(1);
+      Float4 at{0.0f, 0.0f, 0.0f, 0.0f};
+      a->SetPosition(at);
+      a->UpdateBounds();
+    }
+    for (CAtkObj* a : {&attack_, &second, &third}) {
+      a->SetOwner(&party_);
+      List().AddAttack(a);
+    }
+  }
+
   Probe party_{"party", &log_, 0}, mate_{"mate", &log_, 0}, enemy_{"enemy", &log_, 1},
       crate_{"crate", &log_, 4}, spell_{"spell", &log_, 10}, glyph_{"glyph", &log_, 11};
   Probe* targets_[6] = {&party_, &mate_, &enemy_, &crate_, &spell_, &glyph_};
@@ -505,18 +522,7 @@ TEST_F(AttackTest, ATimelineThatRefusesSkipsItsTarget) {
 
 TEST_F(AttackTest, EveryListedAttackIsCheckedAndAFullAttackListDropsMore) {
   CAtkObj second, third;
-  for (CAtkObj* a : {&second, &third}) {
-    a->Reset();
-    a->SetKind(10);
-    a->SetRemainingHits(1);
-    Float4 at{0.0f, 0.0f, 0.0f, 0.0f};
-    a->SetPosition(at);
-    a->UpdateBounds();
-  }
-  for (CAtkObj* a : {&attack_, &second, &third}) {
-    a->SetOwner(&party_);
-    List().AddAttack(a);
-  }
+  AddThreeAttacks(second, third);
   EXPECT_EQ(List().GetAttackCount(), 3);
   EXPECT_EQ(third.GetIndex(), 2);
   EXPECT_EQ(List().GetAttack(1), &second);
@@ -552,18 +558,7 @@ template struct PrivateMember<AttackListOf, &CCastCtrl::attack_list_>;
 
 TEST_F(AttackTest, AttacksCountedButNotListedAreForgotten) {
   CAtkObj second, third;
-  for (CAtkObj* a : {&second, &third}) {
-    a->Reset();
-    a->SetKind(10);
-    a->SetRemainingHits(1);
-    Float4 at{0.0f, 0.0f, 0.0f, 0.0f};
-    a->SetPosition(at);
-    a->UpdateBounds();
-  }
-  for (CAtkObj* a : {&attack_, &second, &third}) {
-    a->SetOwner(&party_);
-    List().AddAttack(a);
-  }
+  AddThreeAttacks(second, third);
   ASSERT_EQ(List().GetAttackCount(), 3);
   (List().*Reach(AttackListOf{}))[1] = nullptr;
 
