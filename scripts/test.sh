@@ -25,7 +25,7 @@ export XDG_DATA_HOME="$root/build/test-home"
 mkdir -p "$XDG_DATA_HOME"
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"
 
 if command -v ccache >/dev/null; then ccache --zero-stats >/dev/null; fi
 
