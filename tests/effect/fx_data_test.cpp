@@ -1,0 +1,390 @@
+#include "effect/runtime/fx_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/alloc_counter.h"
+#include "support/effect_data_writer.h"
+
+namespace {
+
+using qv::test::BuildEffectData;
+using qv::test::EffectDataLayout;
+using qv::test::EffectDataPlan;
+using qv::test::EffectRecordPlan;
+
+EffectRecordPlan Record(uint32_t type, const std::string& name, std::vector<EffectRecordPlan> children = {}) {
+  EffectRecordPlan r;
+  r.type = type;
+  r.name = name;
+  r.children = std::move(children);
+  return r;
+}
+
+// A root with three children, the first with two of its own.
+EffectDataPlan TreePlan() {
+  EffectDataPlan plan;
+  plan.root = Record(
+      0, "root",
+      {Record(0, "first", {Record(9, "force"), Record(13, "pull")}), Record(4, "points"), Record(17, "ref")});
+  plan.textures = {"@spark", "smoke"};
+  plan.models = {"ring"};
+  plan.third = {"x"};
+  plan.effects = {"FX_EFF_0001", "FX_EFF_0002"};
+  plan.preroll = 12;
+  plan.duration = 3;
+  plan.unit_scale = 2.5f;
+  plan.sorted = 1;
+  plan.alt_order = 2;
+  return plan;
+}
+
+std::string Text(const void* p) { return p == nullptr ? "(null)" : static_cast<const char*>(p); }
+
+uint64_t Raw64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+TEST(FxDataTest, RelocationLinksEachRecordToItsDirectChildren) {
+  EffectDataLayout layout;
+  std::vector<uint8_t> data = BuildEffectData(TreePlan(), &layout);
+  ASSERT_EQ(layout.records.size(), 6u);
+  EXPECT_EQ(FxDataRoot(data.data()), nullptr) << "not relocated yet";
+  ASSERT_EQ(FxDataCheck(data.data(), data.size()), nullptr);
+
+  const HeapCounter heap;
+  ASSERT_TRUE(FxRelocateData(data.data(), data.size()));
+  EXPECT_EQ(heap.Allocations(), 0u);
+
+  const uint8_t* block = data.data();
+  const uint8_t* root = FxDataRoot(block);
+  ASSERT_EQ(root, block + 0x60);
+  ASSERT_EQ(FxNodeChildCount(root), 3u);
+  // Records in pre-order: root, first, force, pull, points, ref.
+  EXPECT_EQ(FxNodeChild(root, 0), block + layout.records[1]);
+  EXPECT_EQ(FxNodeChild(root, 1), block + layout.records[4]);
+  EXPECT_EQ(FxNodeChild(root, 2), block + layout.records[5]);
+  EXPECT_EQ(FxNodeChild(root, 1), FxNodeChild(root, 0) + FxNodeSize(FxNodeChild(root, 0)) +
+                                      FxNodeSize(block + layout.records[2]) +
+                                      FxNodeSize(block + layout.records[3]))
+      << "the second child starts right after the first child's last descendant";
+  // A record without children takes exactly its own size.
+  EXPECT_EQ(FxNodeChild(root, 2), FxNodeChild(root, 1) + FxNodeSize(FxNodeChild(root, 1)));
+  const uint8_t* first = FxNodeChild(root, 0);
+  EXPECT_EQ(FxNodeChild(first, 0), block + layout.records[2]);
+  EXPECT_EQ(FxNodeChild(first, 1), block + layout.records[3]);
+  for (int32_t i : {-1, 3}) EXPECT_EQ(FxNodeChild(root, i), nullptr) << i;
+  EXPECT_EQ(FxNodeChild(first, 2), nullptr);
+  EXPECT_EQ(FxNodeTypeOf(FxNodeChild(first, 1)), 13u);
+  EXPECT_EQ(Text(FxNodeName(root)), "root");
+  EXPECT_EQ(Text(FxNodeName(FxNodeChild(first, 1))), "pull");
+  EXPECT_EQ(Text(FxNodeName(FxNodeChild(root, 2))), "ref");
+}
+
+TEST(FxDataTest, SlotsBecomeAddressesInTheirAreasAndNullStaysNull) {
+  EffectDataPlan plan = TreePlan();
+  EffectRecordPlan& root = plan.root;
+  root.raw_slots = {{0x28, ~uint64_t{0}}, {0x30, 0}, {0x110, 0}, {0x120, ~uint64_t{0}}};
+  root.blobs = {{0x238, {7, 8, 9}}};
+  EffectRecordPlan& points = root.children[1];  // type 4: its resource table sits at 0x120
+  points.strings = {{0x28, "spark.dds"}};
+  points.resource_table_at = 0x120;
+  points.resources = {{"own", 2, "own_tex"}};
+  plan.resources = {{"tex", 2, "tex_a"}, {"mdl", 3, "m"}, {"fx", 4, "e"}, {"other", 7, ""}};
+  EffectDataLayout layout;
+  std::vector<uint8_t> data = BuildEffectData(plan, &layout);
+  ASSERT_TRUE(FxRelocateData(data.data(), data.size()));
+  const uint8_t* block = data.data();
+  const uint8_t* r = FxDataRoot(block);
+
+  EXPECT_EQ(FxDataSlot(r, 0x28), nullptr) << "FF x 8 reads null";
+  EXPECT_EQ(FxDataSlot(r, 0x30), block + layout.area_a) << "00 x 8 reads area A's base";
+  EXPECT_EQ(FxDataSlot(r, 0x110), block + layout.area_b) << "00 x 8 reads area B's base";
+  EXPECT_EQ(FxDataSlot(r, 0x120), nullptr);
+  const uint8_t* blob = FxDataSlot(r, 0x238);
+  ASSERT_NE(blob, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(blob, blob + 3), (std::vector<uint8_t>{7, 8, 9}));
+  const uint8_t* p = FxNodeChild(r, 1);
+  EXPECT_EQ(Text(FxDataSlot(p, 0x28)), "spark.dds");
+
+  // Resource tables: names and texture targets in area A, model and effect
+  // targets in area B, other kinds left as they were.
+  struct Expect {
+    const char* name;
+    const char* target;
+  };
+  const uint8_t* entries = FxDataSlot(FxDataResourceTable(block), 8);
+  ASSERT_NE(entries, nullptr);
+  const Expect expect[] = {{"tex", "tex_a"}, {"mdl", "m"}, {"fx", "e"}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Text(FxDataSlot(entries + 24 * i, 0)), expect[i].name);
+    EXPECT_EQ(Text(FxDataSlot(entries + 24 * i, 0x10)), expect[i].target);
+  }
+  EXPECT_GE(FxDataSlot(entries + 24, 0x10), block + layout.area_b);
+  EXPECT_EQ(Raw64(entries + 3 * 24 + 0x10), ~uint64_t{0}) << "kind 7 is not relocated";
+  const uint8_t* own = FxDataSlot(p + 0x120, 8);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(Text(FxDataSlot(own, 0)), "own");
+  EXPECT_EQ(Text(FxDataSlot(own, 0x10)), "own_tex");
+}
+
+TEST(FxDataTest, OnlyValidBlocksRelocateAndOnlyOnce) {
+  std::vector<uint8_t> data = BuildEffectData(TreePlan());
+  ASSERT_TRUE(FxRelocateData(data.data(), data.size()));
+  const std::vector<uint8_t> once = data;
+  EXPECT_TRUE(FxRelocateData(data.data(), data.size()));
+  EXPECT_EQ(data, once) << "a relocated block is not changed again";
+  EXPECT_EQ(FxDataRoot(data.data()), data.data() + 0x60);
+  EXPECT_EQ(FxDataCheck(data.data(), data.size()), nullptr);
+
+  struct Foreign {
+    const char* what;
+    uint32_t magic;
+    uint32_t version;
+  };
+  const Foreign foreign[] = {
+      {"magic", 0x42584648, 0x01030101},          {"version bit 0", 0x42584649, 0x01030100},
+      {"version bit 1", 0x42584649, 0x01030103},  {"version bit 31", 0x42584649, 0x81030101},
+      {"version bit 16", 0x42584649, 0x01020101},
+  };
+  for (const Foreign& f : foreign) {
+    SCOPED_TRACE(f.what);
+    EffectDataPlan plan = TreePlan();
+    plan.magic = f.magic;
+    plan.version = f.version;
+    std::vector<uint8_t> bytes = BuildEffectData(plan);
+    const std::vector<uint8_t> before = bytes;
+    EXPECT_FALSE(FxDataIsValid(bytes.data()));
+    EXPECT_FALSE(FxRelocateData(bytes.data(), bytes.size()));
+    EXPECT_EQ(bytes, before);
+    EXPECT_EQ(FxDataRoot(bytes.data()), nullptr);
+  }
+  std::vector<uint8_t> fresh = BuildEffectData(TreePlan());
+  EXPECT_TRUE(FxDataIsValid(fresh.data()));
+  EXPECT_FALSE(FxDataIsRelocated(fresh.data()));
+  EXPECT_EQ(FxDataRoot(fresh.data()), nullptr) << "valid but not relocated";
+  EXPECT_EQ(FxDataRoot(nullptr), nullptr);
+
+  // A relocated block moved elsewhere no longer counts as relocated, and
+  // its addresses are not taken for offsets.
+  std::vector<uint8_t> moved(once.size() + 8);
+  std::memcpy(moved.data() + 8, once.data(), once.size());
+  EXPECT_EQ(FxDataRoot(moved.data() + 8), nullptr);
+  EXPECT_FALSE(FxRelocateData(moved.data() + 8, once.size()));
+}
+
+TEST(FxDataTest, HeaderAccessorsAnswerForValidBlocksOnly) {
+  std::vector<uint8_t> data = BuildEffectData(TreePlan());
+  const void* block = data.data();
+  std::vector<uint8_t> foreign_bytes = data;
+  foreign_bytes[0] ^= 1;
+  const void* foreign = foreign_bytes.data();
+
+  EXPECT_EQ(FxDataCharWidth(block), 1);
+  EXPECT_EQ(FxDataCharWidth(foreign), 0);
+  struct Table {
+    const char* what;
+    const void* (*name)(const void*, int32_t);
+    uint32_t (*count)(const void*);
+    std::vector<std::string> names;
+  };
+  const Table tables[] = {
+      {"texture", FxDataTextureName, FxDataTextureCount, {"@spark", "smoke"}},
+      {"model", FxDataModelName, FxDataModelCount, {"ring"}},
+      {"third", FxDataThirdName, FxDataThirdCount, {"x"}},
+      {"effect", FxDataEffectName, FxDataEffectCount, {"FX_EFF_0001", "FX_EFF_0002"}},
+  };
+  for (const Table& t : tables) {
+    SCOPED_TRACE(t.what);
+    const int32_t n = static_cast<int32_t>(t.names.size());
+    EXPECT_EQ(t.count(block), static_cast<uint32_t>(n));
+    EXPECT_EQ(t.count(foreign), 0u);
+    for (int32_t i = 0; i < n; ++i) EXPECT_EQ(Text(t.name(block, i)), t.names[i]);
+    EXPECT_EQ(t.name(block, -1), nullptr);
+    EXPECT_EQ(t.name(block, n), nullptr);
+    EXPECT_EQ(t.name(foreign, 0), nullptr);
+    EXPECT_EQ(t.name(nullptr, 0), nullptr);
+  }
+  EXPECT_EQ(FxDataPrerollCount(block), 12);
+  EXPECT_EQ(FxDataDurationSeconds(block), 3u);
+  EXPECT_FLOAT_EQ(FxDataUnitScale(block), 2.5f);
+  EXPECT_TRUE(FxDataSorted(block));
+  EXPECT_FALSE(FxDataAltOrder(block)) << "only a byte of 1 sets it";
+  EXPECT_FALSE(FxDataPrerollBySteps(block));
+  EXPECT_NE(FxDataResourceTable(block), nullptr);
+  EXPECT_EQ(FxDataPrerollCount(foreign), 0);
+  EXPECT_EQ(FxDataDurationSeconds(foreign), 0u);
+  EXPECT_EQ(FxDataUnitScale(foreign), 0.0f);
+  EXPECT_FALSE(FxDataSorted(foreign));
+  EXPECT_EQ(FxDataResourceTable(foreign), nullptr);
+  EXPECT_EQ(FxDataAString(foreign, 0), nullptr);
+
+  // Either pre-roll flag selects whole steps.
+  for (int which = 0; which < 2; ++which) {
+    EffectDataPlan plan = TreePlan();
+    (which == 0 ? plan.step_preroll : plan.step_preroll2) = 1;
+    EXPECT_TRUE(FxDataPrerollBySteps(BuildEffectData(plan).data())) << which;
+  }
+
+  // Bits 6 and 7 of byte 0x08 choose the name width.
+  const std::pair<uint8_t, int> widths[] = {{0x40, 1}, {0x7F, 1}, {0x00, 2}, {0xC0, 2}, {0x80, 2}};
+  for (const auto& [encoding, width] : widths) {
+    EffectDataPlan plan = TreePlan();
+    plan.encoding = encoding;
+    std::vector<uint8_t> bytes = BuildEffectData(plan);
+    EXPECT_EQ(FxDataCharWidth(bytes.data()), width) << int{encoding};
+    ASSERT_TRUE(FxRelocateData(bytes.data(), bytes.size())) << int{encoding};
+    // A 16-bit name hashes like its 8-bit text, unit by unit.
+    EXPECT_EQ(FxTextureNameHash(FxDataTextureName(bytes.data(), 0), width), FxNameHash("spark", 1));
+    EXPECT_EQ(FxNameHash(FxNodeName(FxDataRoot(bytes.data())), width), FxNameHash("root", 1));
+  }
+}
+
+TEST(FxDataTest, NamesHashWithFnv1aOverTheirUnits) {
+  EXPECT_EQ(FxNameHash("", 1), 0x811C9DC5u);
+  EXPECT_EQ(FxNameHash("a", 1), 0xE40C292Cu);
+  const char16_t wide_a[] = u"a";
+  EXPECT_EQ(FxNameHash(wide_a, 2), 0xE40C292Cu);
+  // A 16-bit unit is one step, not two bytes.
+  const char16_t wide[] = u"\u3042";
+  EXPECT_EQ(FxNameHash(wide, 2), (0x811C9DC5u ^ 0x3042u) * 0x01000193u);
+  const char bytes[] = "\x42\x30";
+  EXPECT_NE(FxNameHash(bytes, 1), FxNameHash(wide, 2));
+  // Texture names skip one leading at-sign.
+  EXPECT_EQ(FxTextureNameHash("@abc", 1), FxNameHash("abc", 1));
+  EXPECT_EQ(FxTextureNameHash("@@abc", 1), FxNameHash("@abc", 1));
+  EXPECT_EQ(FxTextureNameHash("abc", 1), FxNameHash("abc", 1));
+  EXPECT_EQ(FxTextureNameHash(u"@abc", 2), FxNameHash("abc", 1));
+  EXPECT_EQ(FxTextureNameHash("@", 1), 0x811C9DC5u);
+}
+
+uint32_t Word(const std::vector<uint8_t>& b, std::size_t at) {
+  uint32_t v = 0;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+void SetWord(std::vector<uint8_t>& b, std::size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+struct BadCase {
+  const char* what;
+  std::function<void(EffectDataPlan&)> plan;
+  std::function<void(std::vector<uint8_t>&, const EffectDataLayout&)> patch;
+  const char* why;  // part of the reason; null for any
+};
+
+TEST(FxDataTest, BadBlocksAreRefusedBeforeAByteIsWritten) {
+  const std::vector<BadCase> cases = {
+      {"a cut header", nullptr, [](std::vector<uint8_t>& b, const EffectDataLayout&) { b.resize(0x5F); },
+       "shorter"},
+      {"area A past the block", [](EffectDataPlan& p) { p.area_a = 0x1000000; }, nullptr, "area"},
+      {"area B inside the header", [](EffectDataPlan& p) { p.area_b = 0x10; }, nullptr, "area"},
+      {"a record smaller than its header", [](EffectDataPlan& p) { p.root.children[2].size = 0x20; }, nullptr,
+       "smaller than its header"},
+      {"a record smaller than its type's fields", [](EffectDataPlan& p) { p.root.children[1].size = 0x100; },
+       nullptr, "type's fields"},
+      {"a record past the block", nullptr,
+       [](std::vector<uint8_t>& b, const EffectDataLayout& l) { SetWord(b, l.records[0] + 4, 0x1000000); },
+       "runs past the block"},
+      {"child counts that differ", [](EffectDataPlan& p) { p.root.child_table_count = 2; }, nullptr,
+       "child counts differ"},
+      {"children past the block",
+       [](EffectDataPlan& p) {
+         p.root.child_count = 4000;
+         p.root.child_table_count = 4000;
+       },
+       nullptr, nullptr},
+      {"a child table outside area B", [](EffectDataPlan& p) { p.root.child_table_offset = 0x1000000; },
+       nullptr, "outside area B"},
+      {"a child table running past area B", nullptr,
+       [](std::vector<uint8_t>& b, const EffectDataLayout& l) {
+         // The root's three entries from four bytes before the end.
+         const uint32_t b_size = static_cast<uint32_t>(b.size()) - l.area_b;
+         SetWord(b, l.records[0] + 0x18, b_size - 4);
+       },
+       "child table runs past"},
+      {"a string slot outside area A",
+       [](EffectDataPlan& p) {
+         p.root.raw_slots = {{0x28, 0x100000}};
+       },
+       nullptr, "outside area A"},
+      {"a data slot outside area B",
+       [](EffectDataPlan& p) {
+         p.root.children[1].raw_slots = {{0x150, 0x100000}};
+       },
+       nullptr, "outside area B"},
+      {"a string without a terminator",
+       [](EffectDataPlan& p) {
+         p.area_a_tail = "tail";
+         p.root.children[2].raw_slots = {{0x28, 0xFFFF}};  // patched below
+       },
+       [](std::vector<uint8_t>& b, const EffectDataLayout& l) {
+         SetWord(b, l.records[5] + 0x28, l.a_tail - l.area_a);
+       },
+       "no terminator"},
+      {"nesting of 65 levels", [](EffectDataPlan& p) { p.root = qv::test::NestedGroups(65); }, nullptr,
+       "deeper than 64"},
+      {"an unknown record type", [](EffectDataPlan& p) { p.root.children[2].type = 8; }, nullptr,
+       "unknown type"},
+      {"a block marked relocated", [](EffectDataPlan& p) { p.flags = 1; }, nullptr, "marked as relocated"},
+      {"a name table past area B", nullptr,
+       [](std::vector<uint8_t>& b, const EffectDataLayout&) { SetWord(b, 0x24, 0x100000); }, "name table"},
+      {"a name outside area A", [](EffectDataPlan& p) { p.textures = {"a"}; },
+       [](std::vector<uint8_t>& b, const EffectDataLayout& l) {
+         SetWord(b, l.area_b + Word(b, 0x20), 0x100000);
+       },
+       "name of a name table"},
+      {"two child tables on one another", nullptr,
+       [](std::vector<uint8_t>& b, const EffectDataLayout& l) {
+         SetWord(b, l.records[1] + 0x18, Word(b, l.records[0] + 0x18));
+       },
+       "overlap"},
+      {"a resource entry's name outside area A",
+       [](EffectDataPlan& p) {
+         p.resources = {{"tex", 2, "t"}};
+       },
+       [](std::vector<uint8_t>& b, const EffectDataLayout& l) {
+         const uint32_t entries = Word(b, l.area_b + 8);
+         SetWord(b, l.area_b + entries, 0x100000);
+       },
+       "outside area A"},
+      {"a resource table too long for area B", nullptr,
+       [](std::vector<uint8_t>& b, const EffectDataLayout& l) { SetWord(b, l.area_b, 0x10000); },
+       "resource table runs past"},
+      {"records running into the areas", nullptr,
+       [](std::vector<uint8_t>& b, const EffectDataLayout& l) { SetWord(b, 0x58, l.records_end - 8); },
+       nullptr},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EffectDataPlan plan = TreePlan();
+    if (c.plan) c.plan(plan);
+    EffectDataLayout layout;
+    std::vector<uint8_t> bytes = BuildEffectData(plan, &layout);
+    if (c.patch) c.patch(bytes, layout);
+    const std::vector<uint8_t> before = bytes;
+    const char* why = FxDataCheck(bytes.data(), bytes.size());
+    ASSERT_NE(why, nullptr);
+    if (c.why != nullptr) {
+      EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
+    }
+    EXPECT_FALSE(FxRelocateData(bytes.data(), bytes.size()));
+    EXPECT_EQ(bytes, before) << "a refused block was written";
+    EXPECT_EQ(FxDataRoot(bytes.data()), nullptr);
+  }
+
+  // The deepest nesting allowed relocates.
+  EffectDataPlan deep;
+  deep.root = qv::test::NestedGroups(64);
+  std::vector<uint8_t> bytes = BuildEffectData(deep);
+  EXPECT_EQ(FxDataCheck(bytes.data(), bytes.size()), nullptr);
+  EXPECT_TRUE(FxRelocateData(bytes.data(), bytes.size()));
+}
+
+}  // namespace
