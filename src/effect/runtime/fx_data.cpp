@@ -449,6 +449,7 @@ const char* FxDataCheck(const void* block, std::size_t size) {
 }
 
 bool FxRelocateData(void* block, std::size_t size) {
+  if (block == nullptr || size < kFxDataHeaderBytes) return false;
   if (FxDataIsRelocated(block)) return true;
   if (FxDataCheck(block, size) != nullptr) return false;
   Layout l{};

@@ -1,0 +1,111 @@
+// Arbitrary bytes as effect data: the check and relocation on an exact-size
+// copy. A refused block keeps every byte and has no root; an accepted one is
+// walked record by record through the accessors, every address they give
+// inside the block, and relocating it again changes nothing.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "effect/runtime/fx_data.h"
+
+namespace {
+
+const uint8_t* g_begin = nullptr;
+const uint8_t* g_end = nullptr;
+
+void Inside(const void* p) {
+  const uint8_t* q = static_cast<const uint8_t*>(p);
+  if (q < g_begin || q > g_end) __builtin_trap();
+}
+
+// A name read to its terminator, which must come before the block's end.
+uint32_t Name(const void* name, int width, bool texture) {
+  if (name == nullptr) return 0;
+  Inside(name);
+  return texture ? FxTextureNameHash(name, width) : FxNameHash(name, width);
+}
+
+void WalkResources(const uint8_t* table, int width) {
+  Inside(table);
+  int32_t count;
+  std::memcpy(&count, table, 4);
+  const uint8_t* entries = FxDataSlot(table, 8);
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* e = entries + 24 * i;
+    Inside(e + 24);
+    Name(FxDataSlot(e, 0), width, false);
+    uint32_t kind;
+    std::memcpy(&kind, e + 8, 4);
+    if (kind == 2) Name(FxDataSlot(e, 0x10), width, true);
+    if (kind == 3 || kind == 4) {
+      if (const uint8_t* target = FxDataSlot(e, 0x10)) Inside(target);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 0x100000) return 0;
+  std::vector<uint8_t> bytes(data, data + size);
+  uint8_t* block = bytes.empty() ? nullptr : bytes.data();
+  g_begin = block;
+  g_end = block + size;
+  const std::vector<uint8_t> before = bytes;
+  const char* why = FxDataCheck(block, size);
+  const bool relocated = FxRelocateData(block, size);
+  if (relocated != (why == nullptr)) __builtin_trap();
+  if (!relocated) {
+    // The header accessors take blocks of at least a header.
+    if (bytes != before || (size >= kFxDataHeaderBytes && FxDataRoot(block) != nullptr)) __builtin_trap();
+    return 0;
+  }
+  const uint8_t* root = FxDataRoot(block);
+  if (root == nullptr) __builtin_trap();
+  const int width = FxDataCharWidth(block);
+
+  const void* (*tables[])(const void*, int32_t) = {FxDataTextureName, FxDataModelName, FxDataThirdName,
+                                                   FxDataEffectName};
+  const uint32_t counts[] = {FxDataTextureCount(block), FxDataModelCount(block), FxDataThirdCount(block),
+                             FxDataEffectCount(block)};
+  for (int t = 0; t < 4; ++t) {
+    for (uint32_t i = 0; i < counts[t]; ++i) Name(tables[t](block, static_cast<int32_t>(i)), width, t == 0);
+    if (tables[t](block, static_cast<int32_t>(counts[t])) != nullptr) __builtin_trap();
+  }
+  WalkResources(FxDataResourceTable(block), width);
+
+  // Pre-order, the root read as a group whatever its type says.
+  struct Open {
+    const uint8_t* record;
+    uint32_t next;
+  };
+  std::array<Open, kFxDataMaxDepth + 1> stack{};
+  int depth = 0;
+  stack[0] = {root, 0};
+  while (depth >= 0) {
+    Open& o = stack[depth];
+    if (o.next == 0) {
+      const FxRecordRule* rule = depth == 0 ? FxRecordRuleOf(0) : FxRecordRuleOf(FxNodeTypeOf(o.record));
+      if (rule == nullptr) __builtin_trap();
+      Inside(o.record + rule->min_size);
+      for (uint16_t s : rule->a_slots) Name(FxDataSlot(o.record, s), width, false);
+      for (uint16_t s : rule->b_slots) {
+        if (const uint8_t* p = FxDataSlot(o.record, s)) Inside(p);
+      }
+      if (rule->resource_table_at >= 0) WalkResources(o.record + rule->resource_table_at, width);
+    }
+    if (o.next == FxNodeChildCount(o.record)) {
+      --depth;
+      continue;
+    }
+    const uint8_t* child = FxNodeChild(o.record, static_cast<int32_t>(o.next++));
+    Inside(child);
+    if (child <= o.record || depth + 1 > kFxDataMaxDepth) __builtin_trap();
+    stack[++depth] = {child, 0};
+  }
+
+  const std::vector<uint8_t> once = bytes;
+  if (!FxRelocateData(block, size) || bytes != once) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,221 @@
+// Writes effect data and effect model resources, good and crafted bad, as
+// the corpora of the effect_data and effect_model fuzz targets and the files
+// of the assettool effect end-to-end test.
+// usage: make_effect_corpus FOLDER   (writes FOLDER/effect_data and
+// FOLDER/effect_model)
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/corpus_folder.h"
+#include "support/effect_data_writer.h"
+
+namespace {
+
+using qv::test::BuildEffectData;
+using qv::test::BuildEffectModel;
+using qv::test::CorpusFile;
+using qv::test::EffectDataLayout;
+using qv::test::EffectDataPlan;
+using qv::test::EffectKey;
+using qv::test::EffectModelPlan;
+using qv::test::EffectRecordPlan;
+using qv::test::PatchU32;
+using qv::test::TriangleModelPart;
+
+EffectRecordPlan Record(uint32_t type, const std::string& name, std::vector<EffectRecordPlan> children = {}) {
+  EffectRecordPlan r;
+  r.type = type;
+  r.name = name;
+  r.children = std::move(children);
+  return r;
+}
+
+// A root with three children, the first with two of its own; names in every
+// table, resources of each kind, a one- and a three-component track.
+EffectDataPlan Tree() {
+  EffectDataPlan plan;
+  plan.root = Record(0, "root",
+                     {Record(0, "burst", {Record(9, "gravity"), Record(13, "pull")}), Record(4, "sparks"),
+                      Record(17, "ref")});
+  plan.root.tracks = {{0x108, {{1, 0, 0, 0, 0}, {2, 1, -1, 1, 0.5f}, {1, 0, 0, 0, 1}}}};
+  plan.root.tracks3 = {{0x230, {{{{1, 0, 0, 1, 0}}, {{1, 0, 0, 0.5f, 0}}, {{1, 0, 0, 0.25f, 0}}}}}};
+  EffectRecordPlan& sparks = plan.root.children[1];
+  sparks.strings = {{0x28, "@spark"}};
+  sparks.resource_table_at = 0x120;
+  sparks.resources = {{"@spark", 2, "spark"}};
+  plan.textures = {"@spark", "smoke"};
+  plan.models = {"ring"};
+  plan.effects = {"FX_EFF_0002"};
+  plan.resources = {{"smoke", 2, "smoke"}, {"ring", 3, "ring"}, {"FX_EFF_0002", 4, "FX_EFF_0002"}};
+  plan.duration = 2;
+  plan.unit_scale = 1.5f;
+  plan.sorted = 1;
+  return plan;
+}
+
+// One record of every valid type below the root.
+EffectDataPlan EveryType() {
+  EffectDataPlan plan;
+  plan.root = Record(0, "all");
+  for (uint32_t type : {0u, 2u, 3u, 4u, 5u, 6u, 7u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 17u}) {
+    plan.root.children.push_back(Record(type, "type" + std::to_string(type)));
+  }
+  return plan;
+}
+
+std::vector<uint8_t> Patched(const EffectDataPlan& plan,
+                             void (*patch)(std::vector<uint8_t>&, const EffectDataLayout&)) {
+  EffectDataLayout layout;
+  std::vector<uint8_t> bytes = BuildEffectData(plan, &layout);
+  patch(bytes, layout);
+  return bytes;
+}
+
+uint32_t Word(const std::vector<uint8_t>& b, std::size_t at) {
+  uint32_t v = 0;
+  if (at + 4 <= b.size()) std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+std::vector<CorpusFile> EffectData() {
+  std::vector<CorpusFile> files;
+  files.push_back({"tree.ifxb", BuildEffectData(Tree())});
+  EffectDataPlan wide = Tree();
+  wide.encoding = 0x00;
+  files.push_back({"tree_16bit.ifxb", BuildEffectData(wide)});
+  files.push_back({"every_type.ifxb", BuildEffectData(EveryType())});
+  EffectDataPlan deep;
+  deep.root = qv::test::NestedGroups(64);
+  files.push_back({"nested_64.ifxb", BuildEffectData(deep)});
+
+  EffectDataPlan p = Tree();
+  p.magic = 0x42584648;
+  files.push_back({"bad_magic.ifxb", BuildEffectData(p)});
+  p = Tree();
+  p.version = 0x01030100;
+  files.push_back({"bad_version.ifxb", BuildEffectData(p)});
+  std::vector<uint8_t> cut = BuildEffectData(Tree());
+  cut.resize(0x50);
+  files.push_back({"header_cut.ifxb", cut});
+  cut = BuildEffectData(Tree());
+  cut.resize(cut.size() - 40);
+  files.push_back({"areas_cut.ifxb", cut});
+  p = Tree();
+  p.area_a = 0x1000000;
+  files.push_back({"area_past_end.ifxb", BuildEffectData(p)});
+  p = Tree();
+  p.root.children[2].size = 0x20;
+  files.push_back({"record_below_header.ifxb", BuildEffectData(p)});
+  p = Tree();
+  p.root.children[1].size = 0x100;
+  files.push_back({"record_below_fields.ifxb", BuildEffectData(p)});
+  files.push_back(
+      {"record_past_end.ifxb", Patched(Tree(), [](std::vector<uint8_t>& b, const EffectDataLayout& l) {
+         PatchU32(b, l.records[0] + 4, 0x1000000);
+       })});
+  p = Tree();
+  p.root.child_table_count = 2;
+  files.push_back({"child_counts_differ.ifxb", BuildEffectData(p)});
+  p = Tree();
+  p.root.child_count = 4000;
+  p.root.child_table_count = 4000;
+  files.push_back({"children_past_end.ifxb", BuildEffectData(p)});
+  p = Tree();
+  p.root.child_table_offset = 0x1000000;
+  files.push_back({"child_table_outside.ifxb", BuildEffectData(p)});
+  files.push_back(
+      {"child_table_overlap.ifxb", Patched(Tree(), [](std::vector<uint8_t>& b, const EffectDataLayout& l) {
+         PatchU32(b, l.records[1] + 0x18, Word(b, l.records[0] + 0x18));
+       })});
+  p = Tree();
+  p.root.raw_slots = {{0x28, 0x100000}};
+  files.push_back({"string_slot_outside.ifxb", BuildEffectData(p)});
+  p = Tree();
+  p.root.children[1].raw_slots = {{0x150, 0x100000}};
+  files.push_back({"data_slot_outside.ifxb", BuildEffectData(p)});
+  p = Tree();
+  p.area_a_tail = "tail";
+  files.push_back(
+      {"unterminated_string.ifxb", Patched(p, [](std::vector<uint8_t>& b, const EffectDataLayout& l) {
+         PatchU32(b, l.records[5] + 0x28, l.a_tail - l.area_a);
+         PatchU32(b, l.records[5] + 0x2C, 0);
+       })});
+  deep.root = qv::test::NestedGroups(65);
+  files.push_back({"nested_65.ifxb", BuildEffectData(deep)});
+  p = Tree();
+  p.root.children[2].type = 8;
+  files.push_back({"unknown_type.ifxb", BuildEffectData(p)});
+  p = Tree();
+  p.flags = 1;
+  files.push_back({"marked_relocated.ifxb", BuildEffectData(p)});
+  files.push_back(
+      {"name_table_outside.ifxb", Patched(Tree(), [](std::vector<uint8_t>& b, const EffectDataLayout&) {
+         PatchU32(b, 0x24, 0x100000);
+       })});
+  files.push_back(
+      {"resource_count_huge.ifxb", Patched(Tree(), [](std::vector<uint8_t>& b, const EffectDataLayout& l) {
+         PatchU32(b, l.area_b, 0x10000);
+       })});
+  files.push_back(
+      {"records_into_areas.ifxb", Patched(Tree(), [](std::vector<uint8_t>& b, const EffectDataLayout& l) {
+         PatchU32(b, 0x58, l.records_end - 8);
+       })});
+  return files;
+}
+
+std::vector<CorpusFile> EffectModels() {
+  EffectModelPlan good;
+  good.parts.push_back(TriangleModelPart(4, 2, "body"));
+  good.parts.push_back(TriangleModelPart(3, 1, "blade"));
+  good.parts[0].second_name = "body_lod";
+  good.parts[0].colour = {255, 128, 0, 64};
+  std::vector<CorpusFile> files;
+  files.push_back({"two_parts.fr3m", BuildEffectModel(good)});
+  files.push_back({"no_parts.fr3m", BuildEffectModel({})});
+  EffectModelPlan p = good;
+  p.magic = 0x4d335247;
+  files.push_back({"bad_magic.fr3m", BuildEffectModel(p)});
+  p = good;
+  p.version = 0x24;
+  files.push_back({"bad_version.fr3m", BuildEffectModel(p)});
+  p = good;
+  p.truncate = 1u << 20;
+  files.push_back({"empty.fr3m", BuildEffectModel(p)});
+  std::vector<uint8_t> cut = BuildEffectModel(good);
+  cut.resize(0x20);
+  files.push_back({"header_cut.fr3m", cut});
+  p = good;
+  p.part_count = 200;
+  files.push_back({"parts_past_end.fr3m", BuildEffectModel(p)});
+  p = good;
+  p.parts[1].vertex_offset = 0x100000;
+  files.push_back({"vertices_past_end.fr3m", BuildEffectModel(p)});
+  p = good;
+  p.parts[1].index_offset = 0x10000000;
+  files.push_back({"indices_past_end.fr3m", BuildEffectModel(p)});
+  p = good;
+  p.parts[0].name_offset = 0x7FFFFFF0;
+  files.push_back({"name_past_end.fr3m", BuildEffectModel(p)});
+  p = good;
+  p.truncate = 2;
+  files.push_back({"surface_cut.fr3m", BuildEffectModel(p)});
+  return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_effect_corpus FOLDER\n");
+    return 1;
+  }
+  const std::string folder = argv[1];
+  mkdir(folder.c_str(), 0755);
+  const bool ok = qv::test::WriteCorpusFolder(folder + "/effect_data", EffectData()) &&
+                  qv::test::WriteCorpusFolder(folder + "/effect_model", EffectModels());
+  return ok ? 0 : 1;
+}
