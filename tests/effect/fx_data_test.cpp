@@ -301,7 +301,7 @@ TEST(FxDataTest, BadBlocksAreRefusedBeforeAByteIsWritten) {
        },
        nullptr, nullptr},
       {"a child table outside area B", [](EffectDataPlan& p) { p.root.child_table_offset = 0x1000000; },
-       nullptr, "outside area B"},
+       nullptr, "child table runs past"},
       {"a child table running past area B", nullptr,
        [](std::vector<uint8_t>& b, const EffectDataLayout& l) {
          // The root's three entries from four bytes before the end.

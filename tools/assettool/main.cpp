@@ -26,6 +26,8 @@
 #include "chara/character.h"
 #include "chara/facial_controller.h"
 #include "chara/playable_character.h"
+#include "effect/runtime/fx_data.h"
+#include "effect/runtime/fx_model.h"
 #include "face2d/runtime/face_clip_file.h"
 #include "face2d/runtime/face_context.h"
 #include "face2d/runtime/face_create.h"
@@ -92,6 +94,9 @@ const char kUsage[] =
     "  script list SCRIPT COMMANDS.csv [SPEAKERS.csv [TESTS.csv]]\n"
     "                           parse a story script with its command tables and\n"
     "                           print its error, units, lines and commands\n"
+    "  effect tree FILE         check and relocate effect data and print its\n"
+    "                           header, name tables and record tree\n"
+    "  effect model FILE        print an effect model resource's parts\n"
     "\n"
     "Run 'assettool COMMAND --help' for one command. Exit status: 0 on\n"
     "success, 1 on a bad file or bad arguments.\n";
@@ -2203,6 +2208,134 @@ int DlcInfo(const std::string& path) {
   return 0;
 }
 
+// ------------------------------------------------------------------ effect
+
+const char kEffectTreeUsage[] =
+    "usage: assettool effect tree FILE\n"
+    "Checks FILE, effect data, as the effect runtime does before relocating\n"
+    "it, relocates it and prints its header (version, name width, duration,\n"
+    "unit scale, pre-roll, the sorted flag), its texture, model, third and\n"
+    "effect-data name tables, and one line per record in pre-order, indented\n"
+    "by depth: type code, name, size and child count. Fails, with the check's\n"
+    "reason, on data the runtime refuses.\n";
+
+const char kEffectModelUsage[] =
+    "usage: assettool effect model FILE\n"
+    "Checks FILE, an effect model resource, against its size as the effect\n"
+    "runtime does and prints every part: vertex and index counts, stride,\n"
+    "index size, names and colour. Fails, with the check's reason, on a\n"
+    "resource the runtime refuses.\n";
+
+// An effect-data name as text: 16-bit units outside ASCII as \uXXXX.
+std::string EffectName(const void* name, int width) {
+  if (name == nullptr) return "(none)";
+  std::string text;
+  const uint8_t* p = static_cast<const uint8_t*>(name);
+  for (;; p += width) {
+    uint32_t unit = p[0];
+    if (width == 2) unit |= uint32_t{p[1]} << 8;
+    if (unit == 0) break;
+    if (unit >= 0x20 && unit < 0x7F) {
+      text += static_cast<char>(unit);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, width == 2 ? "\\u%04x" : "\\x%02x", unit);
+      text += hex;
+    }
+  }
+  return text;
+}
+
+int EffectTree(const std::string& path) {
+  std::vector<uint8_t> data;
+  std::string error;
+  if (!ReadFile(path, kMaxBlockBytes, "of the game's memory that holds effect data", &data, &error)) {
+    return Fail(error);
+  }
+  uint8_t* block = data.empty() ? nullptr : data.data();
+  if (const char* why = FxDataCheck(block, data.size())) {
+    return Fail("'" + path + "' is not effect data the runtime reads: " + why);
+  }
+  FxRelocateData(block, data.size());
+  const int width = FxDataCharWidth(block);
+  std::printf("effect data %s: %zu bytes\n", path.c_str(), data.size());
+  std::printf("version 0x%08x, %d-bit names\n", kFxDataVersion, width * 8);
+  std::printf("duration %u s, unit scale %g, pre-roll %d%s, sorted %d\n", FxDataDurationSeconds(block),
+              FxDataUnitScale(block), FxDataPrerollCount(block),
+              FxDataPrerollBySteps(block) ? " by steps" : "", FxDataSorted(block) ? 1 : 0);
+  const struct {
+    const char* what;
+    uint32_t (*count)(const void*);
+    const void* (*name)(const void*, int32_t);
+  } kTables[] = {{"textures", FxDataTextureCount, FxDataTextureName},
+                 {"models", FxDataModelCount, FxDataModelName},
+                 {"third", FxDataThirdCount, FxDataThirdName},
+                 {"effects", FxDataEffectCount, FxDataEffectName}};
+  for (const auto& t : kTables) {
+    const uint32_t n = t.count(block);
+    std::printf("%s %u", t.what, n);
+    for (uint32_t i = 0; i < n; ++i) {
+      std::printf("%s%s", i == 0 ? ": " : ", ",
+                  EffectName(t.name(block, static_cast<int32_t>(i)), width).c_str());
+    }
+    std::printf("\n");
+  }
+  // Pre-order with an explicit stack: the check bounds the depth.
+  struct Open {
+    const uint8_t* record;
+    uint32_t next;
+  };
+  std::vector<Open> stack = {{FxDataRoot(block), 0}};
+  while (!stack.empty()) {
+    Open& o = stack.back();
+    if (o.next == 0) {
+      std::printf("%*stype %u '%s' size %u children %u\n", static_cast<int>(2 * (stack.size() - 1)), "",
+                  FxNodeTypeOf(o.record), EffectName(FxNodeName(o.record), width).c_str(),
+                  FxNodeSize(o.record), FxNodeChildCount(o.record));
+    }
+    if (o.next == FxNodeChildCount(o.record)) {
+      stack.pop_back();
+      continue;
+    }
+    const uint8_t* child = FxNodeChild(o.record, static_cast<int32_t>(o.next++));
+    stack.push_back({child, 0});
+  }
+  return 0;
+}
+
+int EffectModel(const std::string& path) {
+  std::vector<uint8_t> data;
+  std::string error;
+  if (!ReadFile(path, kMaxBlockBytes, "of the game's memory that holds a model resource", &data, &error)) {
+    return Fail(error);
+  }
+  const uint8_t* model = data.empty() ? nullptr : data.data();
+  if (const char* why = FxModelCheckSize(model, data.size())) {
+    return Fail("'" + path + "' is not a model resource the runtime reads: " + why);
+  }
+  const int32_t parts = FxModelPartCount(model);
+  std::printf("model resource %s: %zu bytes, %d parts\n", path.c_str(), data.size(), parts);
+  for (int32_t i = 0; i < parts; ++i) {
+    float c[4];
+    FxModelPartColor(c, model, i);
+    const char* first = FxModelPartName(model, i, 0);
+    const char* second = FxModelPartName(model, i, 1);
+    std::printf(
+        "part %d: vertices %u, stride %u, indices %u (%d-bit), names '%s' '%s', colour (%g %g %g %g)\n", i,
+        FxModelPartVertexCount(model, i), FxModelPartStride(model, i), FxModelPartIndexCount(model, i),
+        FxModelIndexSize(model, i) * 8, first != nullptr ? Readable(first, std::strlen(first)).c_str() : "",
+        second != nullptr ? Readable(second, std::strlen(second)).c_str() : "", c[0], c[1], c[2], c[3]);
+  }
+  return 0;
+}
+
+int Effect(int argc, char** argv) {
+  if (argc > 2 && std::strcmp(argv[2], "model") == 0) {
+    return FileCommand(argc, argv, "model", kEffectModelUsage, &EffectModel);
+  }
+  return FileCommand(argc, argv, "tree", kEffectTreeUsage, &EffectTree);
+}
+
 int Run(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "--help" || command == "-h" || command == "help") {
@@ -2222,6 +2355,7 @@ int Run(int argc, char** argv) {
   if (command == "dlc") return FileCommand(argc, argv, "info", kDlcInfoUsage, &DlcInfo);
   if (command == "chara") return Chara(argc, argv);
   if (command == "script") return Script(argc, argv);
+  if (command == "effect") return Effect(argc, argv);
   if (!command.empty()) std::fprintf(stderr, "assettool: unknown command '%s'\n", command.c_str());
   return Usage(kUsage);
 }

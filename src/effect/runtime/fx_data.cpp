@@ -209,7 +209,7 @@ const char* CheckB(const Layout& l, uint64_t slot_at, SlotTarget* target) {
 // count x element bytes from the slot's target must lie inside area B.
 const char* CheckArray(const Layout& l, uint64_t count, uint64_t slot_at, uint64_t element_bytes,
                        const char* what, RangeSet* ranges, SlotTarget* target) {
-  if (const char* why = CheckB(l, slot_at, target)) return why;
+  if (CheckB(l, slot_at, target) != nullptr) return what;
   if (count == 0) return nullptr;
   if (target->null || count * element_bytes > l.b_end - target->at) return what;
   const char* why = nullptr;

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# End-to-end runs of assettool's effect tree and effect model on the good
+# and bad files of make_effect_corpus.
+# usage: effect_e2e.sh PATH_TO_ASSETTOOL PATH_TO_MAKE_EFFECT_CORPUS
+set -u
+case_name=effect
+tool=$1
+maker=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$maker" "$work/files" || { echo "FAIL: cannot make the fixtures"; exit 1; }
+data=$work/files/effect_data
+models=$work/files/effect_model
+
+. "$(dirname "$0")/e2e_lib.sh"
+
+run "$tool" effect tree "$data/tree.ifxb"
+expect_rc 0
+expect_out "^version 0x01030101, 8-bit names$"
+expect_out "^duration 2 s, unit scale 1.5, pre-roll 0, sorted 1$"
+expect_out "^textures 2: @spark, smoke$"
+expect_out "^models 1: ring$"
+expect_out "^third 0$"
+expect_out "^effects 1: FX_EFF_0002$"
+expect_out "^type 0 'root' size 688 children 3$"
+expect_out "^  type 0 'burst' size 688 children 2$"
+expect_out "^    type 13 'pull' size 104 children 0$"
+expect_out "^  type 17 'ref' size 56 children 0$"
+run "$tool" effect tree "$data/tree_16bit.ifxb"
+expect_rc 0
+expect_out "^version 0x01030101, 16-bit names$"
+expect_out "^    type 9 'gravity' size 136 children 0$"
+run "$tool" effect tree "$data/nested_64.ifxb"
+expect_rc 0
+expect_out "^ \{128\}type 0 'g64' size 688 children 0$"
+
+# Each bad file names the check it fails; nothing is printed of it.
+while read -r file reason; do
+  run "$tool" effect tree "$data/$file"
+  expect_rc 1
+  expect_err "$reason"
+  [ -s "$work/out" ] && fail "$file printed a tree"
+done <<'BAD'
+bad_magic.ifxb not effect data (magic)
+bad_version.ifxb an unknown effect-data version
+header_cut.ifxb shorter than the effect-data header
+record_past_end.ifxb a record runs past the block
+child_counts_differ.ifxb a record's two child counts differ
+child_table_outside.ifxb a child table runs past area B
+child_table_overlap.ifxb tables in area B overlap
+unterminated_string.ifxb a string in area A has no terminator
+nested_65.ifxb records are nested deeper than 64 levels
+unknown_type.ifxb a record has an unknown type
+marked_relocated.ifxb marked as relocated, but not relocated here
+records_into_areas.ifxb the records run into the areas
+BAD
+
+run "$tool" effect model "$models/two_parts.fr3m"
+expect_rc 0
+expect_out "2 parts$"
+expect_out "^part 0: vertices 4, stride 12, indices 6 (16-bit), names 'body' 'body_lod', colour (1 0.501961 0 0.25098)$"
+expect_out "^part 1: vertices 3, stride 12, indices 3 (16-bit), names 'blade' '', colour (1 1 1 1)$"
+run "$tool" effect model "$models/vertices_past_end.fr3m"
+expect_rc 1
+expect_err "a part's vertices run past the resource"
+run "$tool" effect model "$models/bad_magic.fr3m"
+expect_rc 1
+expect_err "not a model resource (magic or version)"
+run "$tool" effect model "$data/tree.ifxb"
+expect_rc 1
+expect_err "not a model resource"
+
+run "$tool" effect tree "$work/missing.ifxb"
+expect_rc 1
+expect_err "no such file"
+run "$tool" effect tree --help
+expect_rc 0
+expect_out "usage: assettool effect tree FILE"
+run "$tool" effect model --help
+expect_rc 0
+expect_out "usage: assettool effect model FILE"
+run "$tool" effect tree
+expect_rc 1
+expect_err "usage: assettool effect tree FILE"
+echo "PASS ($case_name)"
