@@ -71,4 +71,15 @@ TEST(FxCurveTest, SamplesFollowEachKeysInterpolation) {
   EXPECT_EQ(FxCurveSample(nullptr, 1.0f), 0.0f);
 }
 
+TEST(FxCurveTest, AThreeComponentTrackIsThreeCurves) {
+  qv::test::EffectDataPlan plan;
+  plan.root.tracks3 = {{0x230, {{{{1, 0, 0, 0, 0}, {1, 0, 0, 2, 1}}, {}, {{1, 0, 0, 5, 0}}}}}};
+  std::vector<uint8_t> bytes = qv::test::BuildEffectData(plan);
+  ASSERT_TRUE(FxRelocateData(bytes.data(), bytes.size()));
+  const uint8_t* track = FxDataRoot(bytes.data()) + 0x230;
+  EXPECT_FLOAT_EQ(FxCurveSample(track, 0.5f), 1.0f);
+  EXPECT_FLOAT_EQ(FxCurveSample(track + 16, 0.5f), 0.0f) << "no keys";
+  EXPECT_FLOAT_EQ(FxCurveSample(track + 32, 0.5f), 5.0f);
+}
+
 }  // namespace
