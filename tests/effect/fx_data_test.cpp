@@ -345,6 +345,11 @@ TEST(FxDataTest, BadBlocksAreRefusedBeforeAByteIsWritten) {
          SetWord(b, l.records[1] + 0x18, Word(b, l.records[0] + 0x18));
        },
        "overlap"},
+      {"a name table under a child table", nullptr,
+       [](std::vector<uint8_t>& b, const EffectDataLayout& l) {
+         SetWord(b, 0x20, Word(b, l.records[0] + 0x18));
+       },
+       "name table lies under"},
       {"a resource entry's name outside area A",
        [](EffectDataPlan& p) {
          p.resources = {{"tex", 2, "t"}};

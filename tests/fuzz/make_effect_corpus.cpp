@@ -156,6 +156,10 @@ std::vector<CorpusFile> EffectData() {
       {"name_table_outside.ifxb", Patched(Tree(), [](std::vector<uint8_t>& b, const EffectDataLayout&) {
          PatchU32(b, 0x24, 0x100000);
        })});
+  files.push_back({"name_table_under_child_table.ifxb",
+                   Patched(Tree(), [](std::vector<uint8_t>& b, const EffectDataLayout& l) {
+                     PatchU32(b, 0x20, Word(b, l.records[0] + 0x18));
+                   })});
   files.push_back(
       {"resource_count_huge.ifxb", Patched(Tree(), [](std::vector<uint8_t>& b, const EffectDataLayout& l) {
          PatchU32(b, l.area_b, 0x10000);

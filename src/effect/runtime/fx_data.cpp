@@ -119,12 +119,21 @@ struct Layout {
   uint64_t a_start, a_end, b_start, b_end;
 };
 
-// Area B's ranges that relocation writes or reads back (child tables,
-// resource tables and their entries, name tables, counted arrays), kept
-// sorted; any two that overlap could see one table's writes change
-// another's contents, so the check refuses them. Touching ranges merge.
+// The ranges of area B that relocation writes (child tables, resource
+// tables and their entries), kept sorted. Two that overlap would have one
+// table's writes change the other's contents, and a table read later (name
+// tables, counted arrays) must not lie under one, so the check refuses
+// both. Touching ranges merge.
 class RangeSet {
  public:
+  bool Overlaps(uint64_t start, uint64_t end) const {
+    if (start >= end) return false;
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (ranges_[i].start < end && start < ranges_[i].end) return true;
+    }
+    return false;
+  }
+
   // False when the range overlaps one already held or no room is left.
   bool Add(uint64_t start, uint64_t end, const char** why) {
     if (start >= end) return true;
@@ -164,7 +173,7 @@ class RangeSet {
   struct Range {
     uint64_t start, end;
   };
-  std::array<Range, 512> ranges_{};
+  std::array<Range, 1024> ranges_{};
   std::size_t count_ = 0;
 };
 
@@ -206,15 +215,21 @@ const char* CheckB(const Layout& l, uint64_t slot_at, SlotTarget* target) {
   return nullptr;
 }
 
-// count x element bytes from the slot's target must lie inside area B.
+// count x element bytes from the slot's target must lie inside area B; an
+// array relocation writes joins `writes`.
 const char* CheckArray(const Layout& l, uint64_t count, uint64_t slot_at, uint64_t element_bytes,
-                       const char* what, RangeSet* ranges, SlotTarget* target) {
+                       const char* what, RangeSet* writes, SlotTarget* target) {
   if (CheckB(l, slot_at, target) != nullptr) return what;
   if (count == 0) return nullptr;
   if (target->null || count * element_bytes > l.b_end - target->at) return what;
   const char* why = nullptr;
-  if (!ranges->Add(target->at, target->at + count * element_bytes, &why)) return why;
+  if (writes != nullptr && !writes->Add(target->at, target->at + count * element_bytes, &why)) return why;
   return nullptr;
+}
+
+uint64_t CountOf(const uint8_t* r, const FxCountedArray& c) {
+  const uint32_t raw = U32(r + c.count_at);
+  return c.count_signed ? static_cast<uint64_t>(std::max<int32_t>(0, static_cast<int32_t>(raw))) : raw;
 }
 
 const char* CheckResourceTable(const Layout& l, uint64_t table_at, RangeSet* ranges) {
@@ -266,13 +281,23 @@ const char* CheckRecord(const Layout& l, uint64_t at, const FxRecordRule& rule, 
     }
   }
   for (const FxCountedArray& c : rule.arrays) {
-    const uint32_t raw = U32(r + c.count_at);
-    const uint64_t count =
-        c.count_signed ? static_cast<uint64_t>(std::max<int32_t>(0, static_cast<int32_t>(raw))) : raw;
-    if (const char* why = CheckArray(l, count, at + c.slot_at, c.element_bytes, "an array runs past area B",
-                                     ranges, &unused)) {
+    if (const char* why = CheckArray(l, CountOf(r, c), at + c.slot_at, c.element_bytes,
+                                     "an array runs past area B", nullptr, &unused)) {
       return why;
     }
+  }
+  return nullptr;
+}
+
+// Whether a record's counted arrays keep clear of what relocation writes.
+const char* CheckReadsClear(const Layout& l, uint64_t at, const FxRecordRule& rule, const RangeSet& writes) {
+  for (const FxCountedArray& c : rule.arrays) {
+    const uint64_t raw = U64(l.block + at + c.slot_at);
+    const uint64_t count = CountOf(l.block + at, c);
+    if (raw == kNullSlot || count == 0) continue;
+    const uint64_t start = l.b_start + static_cast<uint32_t>(raw);
+    if (writes.Overlaps(start, start + count * c.element_bytes))
+      return "an array lies under a table relocation writes";
   }
   return nullptr;
 }
@@ -422,7 +447,6 @@ const char* FxDataCheck(const void* block, std::size_t size) {
     const uint64_t at = l.b_start + U32(p + kNameTablesAt + 4 * table);
     if (count == 0) continue;
     if (at > l.b_end || count * 8 > l.b_end - at) return "a name table runs past area B";
-    if (!ranges.Add(at, at + count * 8, &why)) return why;
     for (uint64_t i = 0; i < count; ++i) {
       const uint64_t name = l.a_start + U32(p + at + 8 * i);
       if (name >= l.a_end || !HasTerminator(l, name, l.a_end))
@@ -445,7 +469,17 @@ const char* FxDataCheck(const void* block, std::size_t size) {
   });
   if (why != nullptr) return why;
   if (records_end > l.a_start || records_end > l.b_start) return "the records run into the areas";
-  return nullptr;
+
+  // What is read after relocation must lie clear of what it writes.
+  for (int table = 0; table < 4; ++table) {
+    const uint64_t at = l.b_start + U32(p + kNameTablesAt + 4 * table);
+    if (ranges.Overlaps(at, at + uint64_t{U32(p + kNameCountsAt + 4 * table)} * 8)) {
+      return "a name table lies under a table relocation writes";
+    }
+  }
+  return Walk(l, &records_end, [&l, &ranges](const Frame*, uint32_t, uint64_t at, const FxRecordRule& rule) {
+    return CheckReadsClear(l, at, rule, ranges);
+  });
 }
 
 bool FxRelocateData(void* block, std::size_t size) {
