@@ -9,13 +9,16 @@
 // passes the length without the terminator).
 uint32_t NameCrc32(const char* name, int32_t length);
 
+// The extra value sits before the pointers so that an entry takes 56 bytes,
+// not 64: the manager's four tables must fit arena 0 beside its slots and
+// frame memory.
 struct EffNameEntry {
   static constexpr int kNameBytes = 32;  // at most 31 characters and a terminator
 
   uint32_t hash = 0;
   char name[kNameBytes] = {};
-  void* value = nullptr;
   int32_t extra = 0;
+  void* value = nullptr;
   EffNameEntry* next = nullptr;  // the bucket's chain or the free chain
 };
 
