@@ -91,6 +91,27 @@ std::vector<CorpusFile> EffectData() {
   EffectDataPlan deep;
   deep.root = qv::test::NestedGroups(64);
   files.push_back({"nested_64.ifxb", BuildEffectData(deep)});
+  // Names for the runtime's tables: 64 of each kind are the most a table
+  // holds (the fuzz target answers every referenced effect with the input
+  // itself), 65 are refused.
+  auto names = [](const char* stem, int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) out.push_back(stem + std::to_string(i));
+    return out;
+  };
+  EffectDataPlan wide_names = Tree();
+  wide_names.effects = names("FX_EFF_", 64);
+  wide_names.models = names("model_", 64);
+  wide_names.textures = names("@tex_", 64);
+  files.push_back({"names_64.ifxb", BuildEffectData(wide_names)});
+  for (const char* table : {"models", "effects", "textures"}) {
+    EffectDataPlan over = Tree();
+    std::vector<std::string>& list = std::string(table) == "models"    ? over.models
+                                     : std::string(table) == "effects" ? over.effects
+                                                                       : over.textures;
+    list = names("name_", 65);
+    files.push_back({std::string(table) + "_65.ifxb", BuildEffectData(over)});
+  }
 
   EffectDataPlan p = Tree();
   p.magic = 0x42584648;
