@@ -12,6 +12,7 @@
 #include "effect/runtime/fx_data.h"
 #include "support/effect_data_writer.h"
 #include "support/fx_test_host.h"
+#include "support/fx_test_nodes.h"
 
 namespace {
 
@@ -22,10 +23,13 @@ using qv::test::EffectModelPlan;
 using qv::test::FxTestHost;
 using qv::test::TriangleModelPart;
 
+// One point emitter (the test kind) below the root, finished at once.
 std::vector<uint8_t> Effect(std::vector<std::string> effects = {}, std::vector<std::string> models = {},
                             std::vector<std::string> textures = {}) {
   EffectDataPlan plan;
   plan.root.name = "root";
+  plan.root.children.resize(1);
+  plan.root.children[0].type = 4;
   plan.effects = std::move(effects);
   plan.models = std::move(models);
   plan.textures = std::move(textures);
@@ -59,6 +63,7 @@ FxInitSettings Settings(uint8_t double_buffered = 0) {
 class FxRuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    qv::test::RegisterFxTestNodes();
     host_.Install();
     ASSERT_TRUE(FxInit(Settings()));
   }
@@ -68,6 +73,7 @@ class FxRuntimeTest : public ::testing::Test {
     EXPECT_TRUE(FxListEmpty(&FxContext()->effect_cache));
     EXPECT_TRUE(FxListEmpty(&FxContext()->model_cache));
     FxTestHost::Remove();
+    FxClearNodeTypes();
   }
 
   FxTestHost host_;
@@ -354,7 +360,7 @@ TEST_F(FxRuntimeTest, CreatedInstancesStartWithTheirInitialParametersAndCopyWhol
   EXPECT_EQ(p->time_step, 1.0f);
   EXPECT_EQ(p->runtime->draw_buffer_index, 0u);
   EXPECT_EQ(&p->runtime->params, p);
-  EXPECT_TRUE(FxInstanceIsFinished(p)) << "an empty tree is finished at once";
+  EXPECT_TRUE(FxInstanceIsFinished(p)) << "its one node lives for no update";
   FxInstanceParams copy;
   p->stop = 1;
   p->colour[0] = 0.5f;

@@ -3,10 +3,11 @@
 // walked record by record through the accessors, every address they give
 // inside the block, and relocating it again changes nothing.
 //
-// Then through the runtime: an instance made by name from a copy of the
-// input, whose every referenced effect is another copy of the input (so an
-// effect that names anything names itself), and released; afterwards every
-// block and every cache entry is back.
+// Then through the runtime, its tree driven by the test node kinds: an
+// instance made by name from a copy of the input, whose every referenced
+// effect is another copy of the input (so an effect that names anything
+// names itself), started, updated and gathered a few times, and released;
+// afterwards every block and every cache entry is back.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_runtime.h"
 #include "support/fx_test_host.h"
+#include "support/fx_test_nodes.h"
 
 namespace {
 
@@ -54,6 +56,7 @@ void WalkResources(const uint8_t* table, int width) {
 void ThroughRuntime(const uint8_t* data, size_t size) {
   qv::test::FxTestHost host(4u << 20);
   host.Install();
+  qv::test::RegisterFxTestNodes();
   FxInitSettings settings;
   settings.adapter = qv::test::FxTestAdapter();
   settings.device = qv::test::FxTestDevice();
@@ -63,6 +66,17 @@ void ThroughRuntime(const uint8_t* data, size_t size) {
   host.AddTexture("smoke");
   FxInstanceParams* p = FxCreateResourceByName("FX_FUZZ", nullptr, 0);
   if (p != nullptr && FxInstanceName(p) == nullptr) __builtin_trap();
+  if (p != nullptr) {
+    FxStartInstance(p);
+    for (int frame = 0; frame < 3; ++frame) {
+      p->time_step = 0.5f;
+      p->stop = frame == 1 ? 1 : 0;
+      FxInstanceUpdate(p);
+      FxInstanceDraw(p);
+      const FxPassOutput& pass = p->runtime->tree.passes[0];
+      if (pass.list != nullptr && pass.count > pass.list->capacity) __builtin_trap();
+    }
+  }
   FxReleaseResource(p);
   FxTerminate();
   if (host.BlocksInUse() != 0 || !FxListEmpty(&FxContext()->effect_cache) ||

@@ -7,6 +7,7 @@
 #include "effect/render/fx_renderer.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_model.h"
+#include "effect/runtime/fx_nodes.h"
 
 namespace {
 
@@ -524,4 +525,91 @@ void FxCopyInstanceParams(FxInstanceParams* destination, const FxInstanceParams*
 bool FxInstanceIsFinished(const FxInstanceParams* params) {
   if (params == nullptr || params->runtime == nullptr) return false;
   return FxTreeIsFinished(&params->runtime->tree);
+}
+
+void FxGatherInstance(FxInstance* instance, const Matrix44* view, const Matrix44* projection) {
+  FxGatherArgs args;
+  args.buffer_index = Ctx().capture_index;
+  args.view = view;
+  args.projection = projection;
+  FxVertexBuffer* buffer = FxInstanceVertexBuffer(&instance->tree);
+  const uint32_t half = instance->draw_buffer_index;
+  if (buffer != nullptr) {
+    args.vertices = static_cast<uint8_t*>(FxLockVertexBuffer(buffer, half));
+    args.capacity = args.vertices != nullptr ? buffer->bytes : 0;
+  }
+  FxWalkInstanceTree(args, &instance->tree);
+  if (args.vertices != nullptr) FxUnlockVertexBuffer(buffer, half);
+}
+
+void FxInstanceUpdate(FxInstanceParams* params) {
+  if (params == nullptr || params->runtime == nullptr) return;
+  FxRenderContext& c = Ctx();
+  FxInstance* instance = params->runtime;
+  FxRootNode* root = instance->tree.root;
+  if (root == nullptr) return;
+  if (params->stop) {
+    root->stop_latched = 1;
+  } else if (root->stop_latched) {
+    root->stop_latched = 0;
+    FxListStop(root->root_nodes);
+  }
+  FxUpdateArgs args;
+  args.time_step = params->time_step;
+  args.global_scale = c.scene.global_scale;
+  args.view = &c.scene.view;
+  Matrix44 placement;
+  float scale[3];
+  if (params->matrix == nullptr) {
+    const float sx = std::sin(params->rotation[0]), cx = std::cos(params->rotation[0]);
+    const float sy = std::sin(params->rotation[1]), cy = std::cos(params->rotation[1]);
+    const float sz = std::sin(params->rotation[2]), cz = std::cos(params->rotation[2]);
+    placement.r[0] = {cz * cy + sz * sx * sy, sz * cx, sz * sx * cy - cz * sy, 0.0f};
+    placement.r[1] = {cz * sx * sy - sz * cy, cz * cx, sz * sy + cz * sx * cy, 0.0f};
+    placement.r[2] = {cx * sy, -sx, cx * cy, 0.0f};
+    placement.r[3] = {params->position[0], params->position[1], params->position[2], 1.0f};
+    for (int i = 0; i < 3; ++i) scale[i] = params->scale[i];
+  } else {
+    placement = *params->matrix;
+    for (int r = 0; r < 3; ++r) {
+      Float4& row = placement.r[r];
+      const float length = std::sqrt(row.x * row.x + row.y * row.y + row.z * row.z);
+      scale[r] = length;
+      if (std::fabs(length - 1.0f) >= 1e-6f && std::fabs(length) >= 1e-6f) {
+        row.x /= length;
+        row.y /= length;
+        row.z /= length;
+      }
+    }
+    instance->own_matrix = *params->matrix;
+    params->matrix = &instance->own_matrix;
+  }
+  args.placement = &placement;
+  args.scale = scale;
+  uint32_t counters[7];
+  FxUpdateInstanceTree(counters, args, &instance->tree);
+  for (int i = 0; i < 6; ++i) c.stats.live[i] = counters[i];
+  c.stats.group_emissions = counters[6];
+  if (c.double_buffered) {
+    instance->draw_buffer_index = c.capture_index;
+    FxGatherInstance(instance, &c.scene.view, &c.scene.projection);
+  }
+}
+
+void FxStartInstance(FxInstanceParams* params) {
+  if (params == nullptr || params->runtime == nullptr) return;
+  FxRestartTree(&params->runtime->tree);
+  params->stop = 0;
+}
+
+void FxInstanceDraw(FxInstanceParams* params) {
+  if (params == nullptr || params->runtime == nullptr) return;
+  FxRenderContext& c = Ctx();
+  FxInstance* instance = params->runtime;
+  if (c.double_buffered) {
+    instance->draw_buffer_index = c.capture_index;
+    return;
+  }
+  FxGatherInstance(instance, &c.scene.view, &c.scene.projection);
+  instance->draw_buffer_index ^= 1;
 }

@@ -139,6 +139,19 @@ float FxInstanceViewDepth(const FxInstanceParams* params);
 const uint8_t* FxInstanceResourceTable(const FxInstanceParams* params);
 void FxCopyInstanceParams(FxInstanceParams* destination, const FxInstanceParams* source);
 bool FxInstanceIsFinished(const FxInstanceParams* params);
+// The per-frame update: stop handling, placement from the matrix or from
+// position, rotation and scale, the tree update, its counters into the
+// statistics, and in double-buffered mode the gathering.
+void FxInstanceUpdate(FxInstanceParams* params);
+// Restarts the tree and clears the stop request.
+void FxStartInstance(FxInstanceParams* params);
+// Single-buffered: gathers into the half of the draw buffer index and flips
+// it; double-buffered: takes the capture index. The pass's draw list is
+// then ready for drawing.
+void FxInstanceDraw(FxInstanceParams* params);
+// Gathers with the instance's vertex-buffer half locked (no buffer: no
+// vertices).
+void FxGatherInstance(FxInstance* instance, const Matrix44* view, const Matrix44* projection);
 
 // A cache's entry of that hash after putting it in hash order, or null.
 FxCacheEntry* FxCacheFind(FxLink* cache, uint32_t hash);

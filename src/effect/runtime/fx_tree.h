@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "effect/runtime/fx_list.h"
+#include "system/vector_math.h"
 
 struct FxCacheEntry;
 struct FxVertexBuffer;
@@ -88,22 +89,47 @@ struct FxNestedArray {
 };
 
 struct FxNodeList;
+struct FxDrawEntry;
+struct FxSortEntry;
 
 struct FxRootNode {
   float scale[3] = {1.0f, 1.0f, 1.0f};
   float rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   float translation[3] = {0.0f, 0.0f, 0.0f};
   float axes[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-  void* draw_entries = nullptr;
-  void* sort_entries = nullptr;
+  FxDrawEntry* draw_entries = nullptr;  // room for A + B + C
+  FxSortEntry* sort_entries = nullptr;  // as many, sorted data only
   const uint8_t* data = nullptr;
-  uint32_t* index_array = nullptr;
+  uint32_t* index_array = nullptr;  // A + B + C, sorted instead of the entries
   int32_t duration = 0;
   int32_t elapsed = 0;
   float second_scale = 1.0f;
   float uniform_scale = 1.0f;
   uint8_t stop_latched = 0;
   FxNodeList* root_nodes = nullptr;
+};
+
+struct FxParticleBatch;
+
+// Kinds: 0 particle entries (a batch), 1 a model batch, 2 a GPU particle set.
+struct FxDrawListEntry {
+  uint32_t kind = 0;
+  const void* address = nullptr;
+};
+
+struct FxDrawList {
+  FxDrawListEntry* entries = nullptr;
+  uint32_t capacity = 0;
+};
+
+// One pass of an instance: its draw list and how many entries it holds, the
+// batch records, and the bytes of the vertex half its last gathering wrote.
+struct FxPassOutput {
+  FxDrawList* list = nullptr;
+  uint32_t count = 0;
+  FxParticleBatch* batches = nullptr;
+  uint32_t batch_capacity = 0;
+  uint32_t vertex_bytes = 0;
 };
 
 struct FxInstanceTree {
@@ -118,6 +144,7 @@ struct FxInstanceTree {
   FxDeviceRequest* vertex_request = nullptr;
   FxLink name_requests;
   FxLink device_requests;
+  FxPassOutput passes[2];  // the second in double-buffered mode only
 };
 
 // The tree's memory: blocks of at least the size, or null.
@@ -133,14 +160,53 @@ bool FxOpenData(FxInstanceTree* tree, void* data, uint32_t size);
 // referenced effect without valid data ends it), -1 when the data is
 // refused (a table of more than kFxMaxNames names) or memory runs out.
 int32_t FxCollectNames(FxInstanceTree* tree);
-// Builds the texture tables of the data and of every loaded nested effect;
-// the root gets no nodes. False on refusal or no memory.
+// Sizes the tree by the estimate of its root level, takes one block of the
+// estimate plus the table region (texture tables, the draw lists of one or
+// two passes, per-draw records) and creates the root nodes. False, with no
+// block kept, when the estimate fails or overflows, memory runs out, a table
+// holds more than kFxMaxNames names or a carve or a node creator fails.
 bool FxBuildInstanceTree(bool double_buffered, FxInstanceTree* tree);
 // Frees the tables, the nested arrays, the root and the block; the tree is
 // empty afterwards.
 void FxReleaseTree(FxInstanceTree* tree);
-// True without a root node list, or once the duration has run out.
+// True without a root node list, once the duration has run out, or when
+// every root node is finished.
 bool FxTreeIsFinished(const FxInstanceTree* tree);
+// Duration and elapsed time back to the start, the stop latch cleared, every
+// root node reset and triggered again.
+void FxRestartTree(FxInstanceTree* tree);
+
+struct FxUpdateArgs {
+  float time_step = 0.0f;  // seconds
+  float global_scale = 1.0f;
+  const Matrix44* placement = nullptr;  // unit-length rotation rows, translation in row 3
+  const float* scale = nullptr;
+  const Matrix44* view = nullptr;    // null: identity
+  const Matrix44* camera = nullptr;  // null: the inverse of the view
+  const float* extra = nullptr;
+};
+
+// Places, ticks and runs the root nodes (with the pre-roll on the first
+// update); the seven counters come back for the statistics.
+void FxUpdateInstanceTree(uint32_t counters[7], const FxUpdateArgs& args, FxInstanceTree* tree);
+
+struct FxGatherArgs {
+  uint8_t* vertices = nullptr;  // the half to write
+  uint32_t capacity = 0;
+  uint32_t buffer_index = 0;  // the pass
+  const Matrix44* view = nullptr;
+  const Matrix44* projection = nullptr;
+};
+
+// Fills the draw list of the pass from the root nodes' draws.
+void FxWalkInstanceTree(const FxGatherArgs& args, FxInstanceTree* tree);
+FxVertexBuffer* FxInstanceVertexBuffer(const FxInstanceTree* tree);
+
+// The general 4 x 4 inverse by cofactors; identity when the determinant's
+// magnitude is below 1e-6 or the matrix is null.
+void FxInverseMatrix(Matrix44* out, const Matrix44* m);
+// The unit quaternion (x, y, z, w) of the rotation rows of m.
+void FxQuaternionFromMatrix(float out[4], const Matrix44& m);
 
 // The request of a list node.
 FxDeviceRequest* FxRequestOf(FxLink* link);
