@@ -8,13 +8,14 @@
 //   - a group (type 0) that creates and drives its children with set S2;
 //   - a reference (type 17) to the effect named by its string at 0x28, whose
 //     children it creates with set S3 (copy B) or S4 (copy A).
-// Record words the kinds read (beyond every slot of types 0 and 4):
-constexpr uint32_t kFxTestFlagsAt = 0x48;     // bit 0 fail creation, bit 1 never finish
-constexpr uint32_t kFxTestLifeAt = 0x4C;      // simulations until finished
-constexpr uint32_t kFxTestKeyAt = 0x50;       // f32 order key and depth
-constexpr uint32_t kFxTestVerticesAt = 0x54;  // vertices per draw
-constexpr uint32_t kFxTestStrideAt = 0x58;    // bytes per vertex
-constexpr uint32_t kFxTestLiveAt = 0x5C;      // live particles each simulation adds to its counter
+// Record words the kinds read, clear of every slot and table of types 0
+// and 2 to 7:
+constexpr uint32_t kFxTestFlagsAt = 0x70;     // bit 0 fail creation, bit 1 never finish
+constexpr uint32_t kFxTestLifeAt = 0x74;      // simulations until finished
+constexpr uint32_t kFxTestKeyAt = 0x78;       // f32 order key and depth
+constexpr uint32_t kFxTestVerticesAt = 0x7C;  // vertices per draw
+constexpr uint32_t kFxTestStrideAt = 0x80;    // bytes per vertex
+constexpr uint32_t kFxTestLiveAt = 0x84;      // live particles each simulation adds to its counter
 constexpr uint32_t kFxTestRefNameAt = 0x28;   // the reference's effect name (base A)
 
 #include <cstdint>
