@@ -684,3 +684,25 @@ TEST_F(FxTreeTest, DoubleBufferedUpdatesGatherIntoTheCapturedSlot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FxNodeCountTest, CountsTheRecordsOfNodeTypesBelowARecord) {
+  EffectRecordPlan force;
+  force.type = 9;
+  EffectRecordPlan pull;
+  pull.type = 12;
+  std::vector<uint8_t> data = BuildEffectData(
+      Plan({Group({Endless(), force, Group({Endless(7)})}), Endless(3), pull, Ref("FX_NONE")}));
+  ASSERT_TRUE(FxRelocateData(data.data(), data.size()));
+  const uint8_t* root = FxDataRoot(data.data());
+  EXPECT_EQ(FxDataCountNodes(root), 6u) << "two groups, three emitters and the reference";
+  EXPECT_EQ(FxDataCountNodes(FxNodeChild(root, 0)), 3u);
+  EXPECT_EQ(FxDataCountNodes(FxNodeChild(root, 1)), 0u);
+  FxClearNodeTypes();
+  EXPECT_EQ(FxDataDurationOf(root), 0u) << "no kind registered";
+  EXPECT_EQ(FxNodeSizeOf(9), 0u) << "a field record takes no bytes";
+  EXPECT_GT(FxNodeSizeOf(4), 0u) << "an inert kind still takes a node";
+}
+
+}  // namespace
