@@ -706,3 +706,78 @@ TEST(FxNodeCountTest, CountsTheRecordsOfNodeTypesBelowARecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kind that asks, like a model node, for a static vertex buffer and an
+// index buffer of its own, from the per-draw room it accounted for.
+const uint8_t kVertices[24] = {1, 2, 3};
+const uint16_t kIndices[3] = {0, 1, 2};
+
+bool AskForBuffers(void*, const uint8_t*, FxBuildContext* c) {
+  auto* vn = static_cast<FxDeviceRequest*>(FxBuildTakeTable(c, sizeof(FxDeviceRequest)));
+  auto* vr = static_cast<FxVertexRequest*>(FxBuildTakeTable(c, sizeof(FxVertexRequest)));
+  auto* in = static_cast<FxDeviceRequest*>(FxBuildTakeTable(c, sizeof(FxDeviceRequest)));
+  auto* ir = static_cast<FxIndexRequest*>(FxBuildTakeTable(c, sizeof(FxIndexRequest)));
+  if (ir == nullptr) return false;
+  *vr = FxVertexRequest{sizeof kVertices, kVertices, nullptr};
+  *ir = FxIndexRequest{3, 2, kIndices, nullptr};
+  *vn = FxDeviceRequest{};
+  vn->kind = kFxRequestVertexBuffer;
+  vn->request = vr;
+  *in = FxDeviceRequest{};
+  in->kind = kFxRequestIndexBuffer;
+  in->request = ir;
+  FxListAppend(&c->tree->device_requests, &vn->link);
+  FxListAppend(&c->tree->device_requests, &in->link);
+  return true;
+}
+
+TEST_F(FxTreeTest, DeviceRequestsOfEveryKindAreMadeReleasedAndMadeAgain) {
+  FxNodeTypeRow model;
+  model.node_size = 16;
+  model.account_memory = [](const uint8_t*, FxBuildContext* c) {
+    ++c->b;
+    c->extra_bytes += 2 * (FxCarveBytes(sizeof(FxDeviceRequest)) + FxCarveBytes(sizeof(FxIndexRequest)));
+    return 0;
+  };
+  model.create_b = &AskForBuffers;
+  FxRegisterNodeType(6, model);
+  EffectDataPlan plan = Plan({Endless(6), Particle({4, 0, 1, 2, 4, 8})});
+  plan.textures = {"smoke"};
+  host_.AddTexture("smoke");
+  FxInstanceParams* p = Make(plan);
+  ASSERT_NE(p, nullptr);
+  FxRenderer* r = FxContext()->renderer;
+  auto counts = [r] {
+    return std::vector<uint32_t>{FxListCount(&r->vertex_buffers), FxListCount(&r->index_buffers),
+                                 FxListCount(&r->textures)};
+  };
+  EXPECT_EQ(counts(), (std::vector<uint32_t>{2, 1, 1})) << "the static and the dynamic buffer, the indices";
+  EXPECT_EQ(FxGetStats()->vertex_bytes, 24u + 2u * 32u);
+  EXPECT_EQ(FxGetStats()->index_bytes, 6u);
+  FxVertexBuffer* fixed = nullptr;
+  for (FxLink* l = p->runtime->tree.device_requests.next; l != &p->runtime->tree.device_requests;
+       l = l->next) {
+    const FxDeviceRequest* d = FxRequestOf(l);
+    if (d->kind == kFxRequestVertexBuffer && static_cast<FxVertexRequest*>(d->request)->data != nullptr) {
+      fixed = static_cast<FxVertexRequest*>(d->request)->record;
+    }
+  }
+  ASSERT_NE(fixed, nullptr);
+  EXPECT_EQ(static_cast<const uint8_t*>(FxLockVertexBuffer(fixed, 0))[2], 3)
+      << "filled from the request's data";
+
+  FxReleaseDeviceObjects(p);
+  EXPECT_EQ(counts(), (std::vector<uint32_t>{0, 0, 0}));
+  EXPECT_EQ(FxInstanceVertexBuffer(&p->runtime->tree), nullptr);
+  FxRestoreDeviceObjects(p);
+  EXPECT_EQ(counts(), (std::vector<uint32_t>{2, 1, 1}));
+  EXPECT_NE(FxInstanceVertexBuffer(&p->runtime->tree), nullptr);
+  FxReleaseResource(p);
+  made_.clear();
+  EXPECT_EQ(counts(), (std::vector<uint32_t>{0, 0, 0}));
+  EXPECT_EQ(host_.Texture("smoke").releases, 2);
+}
+
+}  // namespace
