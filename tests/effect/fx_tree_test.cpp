@@ -781,3 +781,40 @@ TEST_F(FxTreeTest, DeviceRequestsOfEveryKindAreMadeReleasedAndMadeAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FxTreeTest, ReferencesToItselfEndAtTheDeepestLevelOrFailTheEstimate) {
+  struct Case {
+    const char* what;
+    int references;
+    bool created;
+  };
+  for (const Case& c : {Case{"one reference per level", 1, true}, Case{"forty per level", 40, false}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<EffectRecordPlan> nodes(c.references, Ref("FX_SELF"));
+    nodes.push_back(Endless());
+    EffectDataPlan plan = Plan(nodes);
+    plan.effects = {"FX_SELF"};
+    host_.AddEffect("FX_SELF", BuildEffectData(plan));
+    FxInstanceParams* p = FxCreateResourceByName("FX_SELF", nullptr, 0);
+    EXPECT_EQ(p != nullptr, c.created);
+    if (p == nullptr) continue;
+    // Below the root: the reference and the emitter at each of 16 levels,
+    // the deepest reference without children.
+    int depth = 0;
+    const FxTestRef* ref = RootNode<FxTestRef>(p, 0);
+    while (ref->ref.children != nullptr) {
+      ++depth;
+      ref = static_cast<const FxTestRef*>(ref->ref.children->entries[0].node);
+    }
+    EXPECT_EQ(depth, kFxMaxNesting);
+    FxInstanceUpdate(p);
+    FxInstanceDraw(p);
+    EXPECT_EQ(p->runtime->tree.passes[0].count, uint32_t{kFxMaxNesting} + 1);
+    FxReleaseResource(p);
+  }
+  EXPECT_EQ(host_.Effect("FX_SELF").acquires, host_.Effect("FX_SELF").releases);
+}
+
+}  // namespace

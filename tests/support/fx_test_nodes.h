@@ -257,13 +257,9 @@ inline uint32_t GroupMaxGeometry(void* node) {
 template <typename Work>
 auto InReferenced(const uint8_t* record, FxBuildContext* c, Work&& work) -> decltype(work(nullptr, nullptr)) {
   const void* name = FxDataSlot(record, kFxTestRefNameAt);
-  const FxDeviceRequest* d =
+  const FxNestedEffect* nested =
       name == nullptr ? nullptr
-                      : FxNameTableFind(c->scope.effects, FxNameHash(name, FxDataCharWidth(c->scope.data)));
-  const FxNameRequest* r = d != nullptr ? static_cast<const FxNameRequest*>(d->request) : nullptr;
-  const FxNestedEffect* nested = r != nullptr && r->data != nullptr
-                                     ? FxFindNestedEffect(c->tree, static_cast<const uint8_t*>(r->data))
-                                     : nullptr;
+                      : FxScopeNestedEffect(c->scope, FxNameHash(name, FxDataCharWidth(c->scope.data)));
   if (nested == nullptr) return work(nullptr, nullptr);
   const FxNameScope saved = c->scope;
   c->scope = {nested->textures, nested->models, nested->effects, nested->nested, nested->data};

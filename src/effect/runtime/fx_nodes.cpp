@@ -162,6 +162,10 @@ uint32_t FxNodeSizeOf(uint32_t type) {
 int32_t FxAccountNode(const uint8_t* record, FxBuildContext* context) {
   const uint32_t type = FxNodeTypeOf(record);
   if (!FxIsNodeType(type)) return 0;
+  if (context->too_many || ++context->visits > kFxMaxEstimateVisits) {
+    context->too_many = 1;
+    return -1;
+  }
   const FxNodeTypeRow* row = RowOf(type);
   if (row == nullptr) return -1;
   return row->account_memory != nullptr ? row->account_memory(record, context) : 0;
@@ -217,6 +221,7 @@ int32_t FxAccountChildren(const uint8_t* record, FxBuildContext* context) {
     if (!FxIsNodeType(type)) continue;
     total += static_cast<int64_t>(FxCarveBytes(FxNodeSizeOf(type)));
     const int32_t bytes = FxAccountNode(child, context);
+    if (context->too_many) return -1;
     if (bytes > 0) total += static_cast<int64_t>(FxCarveBytes(static_cast<uint64_t>(bytes)));
     if (total > INT32_MAX) return -1;
   }
@@ -341,7 +346,7 @@ int32_t FxRootAccountMemory(const uint8_t* root_record, FxBuildContext* context)
     children += static_cast<int64_t>(FxCarveBytes(static_cast<uint64_t>(bytes)));
     ++counted;
   }
-  if (counted == 0) {
+  if (counted == 0 || context->too_many) {
     context->a = context->b = context->c = 0;
     return -1;
   }
@@ -458,4 +463,12 @@ FxNestedEffect* FindIn(FxNestedArray* nested, const uint8_t* data) {
 
 FxNestedEffect* FxFindNestedEffect(const FxInstanceTree* tree, const uint8_t* data) {
   return tree == nullptr ? nullptr : FindIn(tree->nested, data);
+}
+
+const FxNestedEffect* FxScopeNestedEffect(const FxNameScope& scope, uint32_t hash) {
+  const FxDeviceRequest* d = FxNameTableFind(scope.effects, hash);
+  if (d == nullptr || scope.nested == nullptr) return nullptr;
+  const uint32_t i = static_cast<uint32_t>(d - scope.effects->entries);
+  if (i >= scope.nested->count || !scope.nested->entries[i].loaded) return nullptr;
+  return &scope.nested->entries[i];
 }

@@ -99,7 +99,13 @@ struct FxBuildContext {
   uint32_t draw_buffers = 1;
   FxInstanceTree* tree = nullptr;
   FxNameScope scope;
+  // Records visited by the estimate; past kFxMaxEstimateVisits the estimate
+  // fails (references multiply their subtrees at every level).
+  uint32_t visits = 0;
+  uint8_t too_many = 0;
 };
+
+constexpr uint32_t kFxMaxEstimateVisits = 1u << 16;
 
 // Takes from a region; null when bytes is 0 or more than remains.
 void* FxBuildTakeNode(FxBuildContext* context, uint64_t bytes);
@@ -229,5 +235,11 @@ uint32_t FxRootActiveGeometry(const FxRootNode* root, const FxInstanceTree* tree
 
 // A name table's node of that hash (equal hashes only), or null.
 FxDeviceRequest* FxNameTableFind(const FxNameTable* table, uint32_t hash);
-// The loaded nested effect whose data is the block, or null.
+// The loaded nested effect whose data is the block, or null. An effect that
+// references itself has the same block at every level, and this finds the
+// first; reference nodes find theirs through FxScopeNestedEffect.
 FxNestedEffect* FxFindNestedEffect(const FxInstanceTree* tree, const uint8_t* data);
+// The loaded nested effect that the scope's effect table names by that hash,
+// one level below the scope, or null. The deepest level has no effect
+// table, so a chain of references ends there.
+const FxNestedEffect* FxScopeNestedEffect(const FxNameScope& scope, uint32_t hash);
