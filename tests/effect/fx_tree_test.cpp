@@ -818,3 +818,30 @@ TEST_F(FxTreeTest, ReferencesToItselfEndAtTheDeepestLevelOrFailTheEstimate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FxTreeTest, AnUnresolvedReferencedEffectEndsCollectionAtItsLevel) {
+  // Two referenced effects, the missing one first in hash order: the one
+  // after it is not loaded either.
+  std::string gone = "FX_GONE_0";
+  std::string here = "FX_HERE";
+  for (int i = 1; FxNameHash(gone.c_str(), 1) > FxNameHash(here.c_str(), 1); ++i) {
+    gone = "FX_GONE_" + std::to_string(i);
+  }
+  host_.AddEffect(here, BuildEffectData(Plan({Endless()})));
+  EffectDataPlan plan = Plan({Endless()});
+  plan.effects = {here, gone};
+  FxInstanceParams* p = Make(plan);
+  ASSERT_NE(p, nullptr);
+  const FxNestedArray* nested = p->runtime->tree.nested;
+  ASSERT_EQ(nested->count, 2u);
+  EXPECT_FALSE(nested->entries[0].loaded);
+  EXPECT_FALSE(nested->entries[1].loaded);
+  EXPECT_EQ(host_.Effect(here).acquires, 1) << "its data was resolved, not loaded";
+  FxReleaseResource(p);
+  made_.clear();
+  EXPECT_EQ(host_.Effect(here).releases, 1);
+}
+
+}  // namespace
