@@ -2,12 +2,21 @@
 // copy. A refused block keeps every byte and has no root; an accepted one is
 // walked record by record through the accessors, every address they give
 // inside the block, and relocating it again changes nothing.
+//
+// Then through the runtime, its tree driven by the test node kinds: an
+// instance made by name from a copy of the input, whose every referenced
+// effect is another copy of the input (so an effect that names anything
+// names itself), started, updated and gathered a few times, and released;
+// afterwards every block and every cache entry is back.
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "effect/runtime/fx_data.h"
+#include "effect/runtime/fx_runtime.h"
+#include "support/fx_test_host.h"
+#include "support/fx_test_nodes.h"
 
 namespace {
 
@@ -44,10 +53,44 @@ void WalkResources(const uint8_t* table, int width) {
   }
 }
 
+void ThroughRuntime(const uint8_t* data, size_t size) {
+  qv::test::FxTestHost host(4u << 20);
+  host.Install();
+  qv::test::RegisterFxTestNodes();
+  FxInitSettings settings;
+  settings.adapter = qv::test::FxTestAdapter();
+  settings.device = qv::test::FxTestDevice();
+  if (!FxInit(settings)) __builtin_trap();
+  host.AddEffect("FX_FUZZ", std::vector<uint8_t>(data, data + size));
+  host.SetFallbackEffect(std::vector<uint8_t>(data, data + size));
+  host.AddTexture("smoke");
+  FxInstanceParams* p = FxCreateResourceByName("FX_FUZZ", nullptr, 0);
+  if (p != nullptr && FxInstanceName(p) == nullptr) __builtin_trap();
+  if (p != nullptr) {
+    FxStartInstance(p);
+    for (int frame = 0; frame < 3; ++frame) {
+      p->time_step = 0.5f;
+      p->stop = frame == 1 ? 1 : 0;
+      FxInstanceUpdate(p);
+      FxInstanceDraw(p);
+      const FxPassOutput& pass = p->runtime->tree.passes[0];
+      if (pass.list != nullptr && pass.count > pass.list->capacity) __builtin_trap();
+    }
+  }
+  FxReleaseResource(p);
+  FxTerminate();
+  if (host.BlocksInUse() != 0 || !FxListEmpty(&FxContext()->effect_cache) ||
+      !FxListEmpty(&FxContext()->model_cache) || !FxListEmpty(&FxContext()->instances)) {
+    __builtin_trap();
+  }
+  qv::test::FxTestHost::Remove();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0x100000) return 0;
+  ThroughRuntime(data, size);
   std::vector<uint8_t> bytes(data, data + size);
   uint8_t* block = bytes.empty() ? nullptr : bytes.data();
   g_begin = block;

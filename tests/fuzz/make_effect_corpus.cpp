@@ -91,6 +91,61 @@ std::vector<CorpusFile> EffectData() {
   EffectDataPlan deep;
   deep.root = qv::test::NestedGroups(64);
   files.push_back({"nested_64.ifxb", BuildEffectData(deep)});
+  // Names for the runtime's tables: 64 of each kind are the most a table
+  // holds (the fuzz target answers every referenced effect with the input
+  // itself), 65 are refused.
+  auto names = [](const char* stem, int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) out.push_back(stem + std::to_string(i));
+    return out;
+  };
+  EffectDataPlan wide_names = Tree();
+  wide_names.effects = names("FX_EFF_", 64);
+  wide_names.models = names("model_", 64);
+  wide_names.textures = names("@tex_", 64);
+  files.push_back({"names_64.ifxb", BuildEffectData(wide_names)});
+  // Trees for the fuzz target's test node kinds (tests/support/
+  // fx_test_nodes.h), which read their words at 0x70 to 0x84: sorted and
+  // ordered gathering, an effect that references itself, a creator that
+  // fails, and vertex sizes past every limit.
+  auto kind = [](uint32_t type, uint32_t flags, uint32_t vertices, uint32_t stride, float key) {
+    EffectRecordPlan r = Record(type, "");
+    r.words = {{0x70, flags}, {0x74, 2}, {0x7C, vertices}, {0x80, stride}, {0x84, 3}};
+    r.floats = {{0x78, key}};
+    return r;
+  };
+  EffectRecordPlan self = Record(17, "self");
+  self.strings = {{0x28, "FX_SELF"}};
+  EffectDataPlan kinds;
+  kinds.root = Record(0, "root",
+                      {kind(4, 2, 4, 8, 3.0f), Record(0, "group", {kind(2, 0, 6, 16, 1.0f), self}),
+                       kind(5, 2, 1, 4, 2.0f), kind(7, 2, 3, 12, 0.5f)});
+  kinds.effects = {"FX_SELF"};
+  kinds.preroll = 2;
+  kinds.step_preroll = 1;
+  kinds.duration = 1;
+  files.push_back({"kinds_tree.ifxb", BuildEffectData(kinds)});
+  kinds.sorted = 1;
+  kinds.alt_order = 1;
+  files.push_back({"kinds_sorted.ifxb", BuildEffectData(kinds)});
+  EffectDataPlan failing = kinds;
+  failing.root.children[1].children[0].words[0].second = 1;
+  files.push_back({"kinds_failing_creator.ifxb", BuildEffectData(failing)});
+  EffectDataPlan wide_self = kinds;
+  wide_self.root.children.assign(40, self);
+  files.push_back({"kinds_wide_self_reference.ifxb", BuildEffectData(wide_self)});
+  EffectDataPlan huge = kinds;
+  huge.root.children[0].words[2].second = 0xFFFFFFFF;
+  huge.root.children[0].words[3].second = 0xFFFFFFFF;
+  files.push_back({"kinds_huge_vertices.ifxb", BuildEffectData(huge)});
+  for (const char* table : {"models", "effects", "textures"}) {
+    EffectDataPlan over = Tree();
+    std::vector<std::string>& list = std::string(table) == "models"    ? over.models
+                                     : std::string(table) == "effects" ? over.effects
+                                                                       : over.textures;
+    list = names("name_", 65);
+    files.push_back({std::string(table) + "_65.ifxb", BuildEffectData(over)});
+  }
 
   EffectDataPlan p = Tree();
   p.magic = 0x42584648;

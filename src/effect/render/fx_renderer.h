@@ -1,0 +1,92 @@
+#pragma once
+// The effect renderer: the allocator it was created with, the adapter and
+// device handles and four keyed lists of reference-counted records (vertex
+// buffers, index buffers, texture references, programs). This form keeps
+// buffers in plain memory from its allocator and draws nothing.
+#include <cstdint>
+
+#include "effect/runtime/fx_host.h"
+#include "effect/runtime/fx_list.h"
+
+struct FxRenderer;
+
+// The header every record begins with.
+struct FxResourceHeader {
+  FxRenderer* owner = nullptr;
+  uint32_t key = 0;
+  int32_t count = 0;
+  void* extra = nullptr;  // textures: the host's handle
+  FxLink link;
+};
+
+struct FxVertexBuffer {
+  FxResourceHeader header;
+  void* buffers[2] = {nullptr, nullptr};
+  uint32_t bytes = 0;     // of each buffer
+  uint8_t is_static = 0;  // 1: one buffer filled once; 0: two dynamic ones
+};
+
+struct FxIndexBuffer {
+  FxResourceHeader header;
+  void* buffer = nullptr;
+  uint32_t bytes = 0;
+  uint32_t index_size = 0;
+};
+
+struct FxTextureRef {
+  FxResourceHeader header;
+  void* texture = nullptr;  // the host's, never released here
+};
+
+struct FxProgram {
+  FxResourceHeader header;
+};
+
+struct FxRenderer {
+  FxAllocator* allocator = nullptr;
+  void* adapter = nullptr;
+  void* device = nullptr;
+  uint8_t applied_valid = 0;
+  FxLink vertex_buffers;
+  FxLink index_buffers;
+  FxLink textures;
+  FxLink programs;
+};
+
+// Null when the allocator answers nothing.
+FxRenderer* FxRendererCreate(FxAllocator* allocator);
+// Stores both handles; true only when both are set.
+bool FxRendererInit(FxRenderer* renderer, void* adapter, void* device);
+// One reference dropped from every record (vertex buffers, index buffers,
+// programs, textures), records at zero destroyed; then the renderer freed.
+// Null is ignored.
+void FxRendererDestroy(FxRenderer* renderer);
+// The same drop over the four lists, keeping the renderer.
+void FxRendererReleaseAll(FxRenderer* renderer);
+void FxRendererBeginScene(FxRenderer* renderer);
+
+// Creation needs a device; every failure leaves nothing behind.
+FxVertexBuffer* FxCreateStaticVertexBuffer(FxRenderer* renderer, uint32_t key, const void* data,
+                                           uint32_t bytes);
+FxVertexBuffer* FxCreateDynamicVertexBuffer(FxRenderer* renderer, uint32_t key, uint32_t bytes);
+// index_size 2 or 4; null data fails.
+FxIndexBuffer* FxCreateIndexBuffer(FxRenderer* renderer, uint32_t key, uint32_t count, uint32_t index_size,
+                                   const void* data);
+// A null texture fails; the host handle is kept as the extra word.
+FxTextureRef* FxCreateTextureRef(FxRenderer* renderer, uint32_t key, void* texture, void* host_handle);
+// The whole buffer of that index to write into, or null.
+void* FxLockVertexBuffer(FxVertexBuffer* buffer, uint32_t index);
+void FxUnlockVertexBuffer(FxVertexBuffer* buffer, uint32_t index);
+// The list is put in key order first; null when no record has the key.
+FxTextureRef* FxFindTexture(FxRenderer* renderer, uint32_t key);
+FxProgram* FxFindProgram(FxRenderer* renderer, uint32_t key);
+// Null is ignored; a count of 0 destroys at once, otherwise one reference
+// is dropped and the record destroyed at zero.
+void FxReleaseVertexBuffer(FxVertexBuffer* buffer);
+void FxReleaseIndexBuffer(FxIndexBuffer* buffer);
+void FxReleaseTextureRef(FxTextureRef* texture);
+void FxProgramRelease(FxProgram* program);
+
+// Bytes held by the buffer lists (a dynamic record counts both buffers).
+uint32_t FxRendererVertexBytes(const FxRenderer* renderer);
+uint32_t FxRendererIndexBytes(const FxRenderer* renderer);

@@ -1,0 +1,245 @@
+#pragma once
+// The drive of an instance's node tree: the six node operations, the node
+// lists through which parents hold their children, the four operation sets,
+// and the by-type table into which the node kinds register their bodies
+// (one call per type). The runtime includes nothing of the node kinds.
+//
+// A valid type (0, 2 to 7, 17) without a registered row is inert: it
+// accounts -1 without visiting its subtree, and its node is created
+// finished with operations that do nothing. Any other code is a field
+// record: no entry, no node, 0 bytes.
+//
+// Memory is carved from the tree's one block through the build context:
+// nodes from the front region, tables from the back one; every take is
+// rounded up to FxCarveBytes and fails when it does not fit (or is empty).
+#include <cstdint>
+
+#include "effect/runtime/fx_tree.h"
+#include "system/vector_math.h"
+
+struct FxUpdateFrame;
+struct FxGatherFrame;
+
+struct FxNodeOps {
+  void (*emit)(void* node, const uint8_t* record, FxUpdateFrame* frame) = nullptr;
+  void (*simulate)(void* node, const uint8_t* record, FxUpdateFrame* frame) = nullptr;
+  void (*draw)(void* node, const uint8_t* record, FxGatherFrame* frame) = nullptr;
+  void (*gather_sorted)(void* node, const uint8_t* record, FxGatherFrame* frame) = nullptr;
+  void (*reset)(void* node, const uint8_t* record, void* zero) = nullptr;
+  bool (*is_finished)(void* node, const uint8_t* record, void* zero) = nullptr;
+};
+
+struct FxNodeEntry {
+  const uint8_t* record = nullptr;
+  void* node = nullptr;
+  FxNodeOps ops;
+};
+
+// A header followed by its entries, in the order of the record's children.
+struct FxNodeList {
+  FxNodeEntry* entries = nullptr;
+  uint32_t count = 0;
+};
+
+// One draw entry, appended by Draw operations and sort callbacks. Kinds:
+// 0 FxQuadB, 1 FxQuadA, 2 FxPoint, 3 FxTrail (payload: the emitter's draw
+// description), 4 a model-particle batch, 5 a GPU particle set.
+struct FxDrawEntry {
+  uint32_t kind = 0;
+  uint32_t entry_word = 0;
+  const void* payload = nullptr;
+  uint32_t reserved = 0;
+  float order_key = 0.0f;
+  uint32_t first_vertex = 0;  // byte offset in the vertex-buffer half
+  uint32_t vertex_count = 0;
+};
+
+// One particle of a sorted gathering: the callback writes its vertices and
+// one draw entry, reading `value` from the frame.
+struct FxSortEntry {
+  void (*callback)(FxGatherFrame* frame, void* argument) = nullptr;
+  void* argument = nullptr;
+  float depth = 0.0f;
+  float second_key = 0.0f;
+  uint32_t value = 0;
+};
+
+// The tables a subtree resolves its names in: the instance's own, or those
+// of a referenced effect while a reference node builds its children.
+struct FxNameScope {
+  FxNameTable* textures = nullptr;
+  FxNameTable* models = nullptr;
+  FxNameTable* effects = nullptr;
+  FxNestedArray* nested = nullptr;
+  const uint8_t* data = nullptr;
+};
+
+struct FxRegion {
+  uint8_t* cursor = nullptr;
+  uint64_t left = 0;
+};
+
+struct FxBuildContext {
+  FxRegion nodes;
+  FxRegion tables;
+  uint8_t sorted = 0;
+  uint8_t preroll_steps[2] = {0, 0};
+  uint32_t duration = 0;  // seconds, from the header
+  // Draw entries: A batches of the quad, point and trail kinds, B model
+  // batches, C GPU particle nodes.
+  uint32_t a = 0;
+  uint32_t b = 0;
+  uint32_t c = 0;
+  uint64_t vertex_bytes = 0;  // the dynamic vertex buffer at the maximum counts
+  uint64_t extra_bytes = 0;   // per-draw records, from the table region
+  uint32_t node_count = 0;
+  uint32_t cycle_capacity = 1;  // emission cycles of the next node
+  uint32_t life_limit = 0;      // time units of the next node, 0 none
+  float particle_scale = 1.0f;
+  uint32_t draw_buffers = 1;
+  FxInstanceTree* tree = nullptr;
+  FxNameScope scope;
+  // Records visited by the estimate; past kFxMaxEstimateVisits the estimate
+  // fails (references multiply their subtrees at every level).
+  uint32_t visits = 0;
+  uint8_t too_many = 0;
+};
+
+constexpr uint32_t kFxMaxEstimateVisits = 1u << 16;
+
+// Takes from a region; null when bytes is 0 or more than remains.
+void* FxBuildTakeNode(FxBuildContext* context, uint64_t bytes);
+void* FxBuildTakeTable(FxBuildContext* context, uint64_t bytes);
+constexpr uint64_t FxCarveBytes(uint64_t bytes) { return (bytes + 7) & ~uint64_t{7}; }
+
+struct FxUpdateFrame {
+  FxInstanceTree* tree = nullptr;
+  float one = 1.0f;
+  float time_step = 0.0f;
+  float uniform_scale = 1.0f;
+  const Matrix44* view = nullptr;
+  Matrix44 camera{};
+  float extra[3] = {0.0f, 0.0f, 0.0f};
+  uint8_t stopping = 0;
+  uint8_t paused = 0;
+  // Live particles of types 2 to 7 (type - 2), then group emission events.
+  uint32_t counters[7] = {};
+};
+
+struct FxGatherFrame {
+  FxInstanceTree* tree = nullptr;
+  FxNameScope scope;
+  uint32_t entry_word = 0;
+  FxDrawEntry* draw_cursor = nullptr;
+  FxDrawEntry* draw_end = nullptr;
+  FxSortEntry* sort_cursor = nullptr;
+  FxSortEntry* sort_end = nullptr;
+  uint8_t* vertices = nullptr;  // the half being written
+  uint32_t capacity = 0;        // its bytes
+  uint32_t used = 0;
+  Matrix44 camera{};
+  const Matrix44* view = nullptr;
+  const Matrix44* projection = nullptr;
+  float scale[3] = {1.0f, 1.0f, 1.0f};
+  uint32_t buffer_index = 0;
+  uint32_t value = 0;  // the sorted entry being written
+};
+
+// Room in the half, or null (the node then draws nothing this frame).
+void* FxGatherTakeVertices(FxGatherFrame* frame, uint32_t bytes);
+// The next draw or sort entry, or null when the buffer is full.
+FxDrawEntry* FxGatherAppendDraw(FxGatherFrame* frame);
+FxSortEntry* FxGatherAppendSort(FxGatherFrame* frame);
+
+// What a node type registers. Emit, Simulate and Reset have an A and a B
+// body; the rest are shared. Null bodies do nothing (geometry 0, finished
+// true for a null IsFinished).
+struct FxNodeTypeRow {
+  uint32_t node_size = 0;
+  int32_t (*account_memory)(const uint8_t* record, FxBuildContext* context) = nullptr;
+  uint32_t (*data_duration)(const uint8_t* record) = nullptr;
+  bool (*create_a)(void* node, const uint8_t* record, FxBuildContext* context) = nullptr;
+  bool (*create_b)(void* node, const uint8_t* record, FxBuildContext* context) = nullptr;
+  FxNodeOps ops_a;
+  FxNodeOps ops_b;
+  void (*trigger)(void* node, const void* source) = nullptr;
+  bool (*stop)(void* node) = nullptr;
+  uint32_t (*max_geometry)(void* node) = nullptr;
+  uint32_t (*active_geometry)(void* node) = nullptr;
+  void (*release_walk)(void* node) = nullptr;
+};
+
+// False for a code outside the valid types. The reference type keeps the
+// runtime's own Emit, Simulate, Reset and IsFinished; the GPU particle type
+// never emits, gathers sorted, stops or counts geometry.
+bool FxRegisterNodeType(uint32_t type, const FxNodeTypeRow& row);
+void FxClearNodeTypes();
+bool FxIsNodeType(uint32_t type);
+
+enum FxOpSet : int { kFxSetS1 = 1, kFxSetS2 = 2, kFxSetS3 = 3, kFxSetS4 = 4 };
+
+void FxFillNodeOpsS1(const uint8_t* record, FxNodeOps* ops);
+void FxFillNodeOpsS2(const uint8_t* record, FxNodeOps* ops);
+void FxFillNodeOpsS3(const uint8_t* record, FxNodeOps* ops);
+void FxFillNodeOpsS4(const uint8_t* record, FxNodeOps* ops);
+
+// By-type dispatchers.
+uint32_t FxNodeSizeOf(uint32_t type);
+// Bytes the record's node needs beyond its own size; -1 for an inert type.
+int32_t FxAccountNode(const uint8_t* record, FxBuildContext* context);
+uint32_t FxDataDurationOf(const uint8_t* record);
+void FxTriggerNode(const FxNodeEntry& entry, const void* source);
+bool FxStopNode(const FxNodeEntry& entry);
+uint32_t FxMaxGeometryOf(const FxNodeEntry& entry);
+uint32_t FxActiveGeometryOf(const FxNodeEntry& entry);
+// Records of types 0, 2 to 7 and 17 below the record.
+uint32_t FxDataCountNodes(const uint8_t* record);
+
+// For group and reference creators: the children's list (header and
+// entries carved from the node region, then each child's node), with the
+// set's operations and creators. The estimate counterpart sums the
+// children's node sizes, estimates and list; -1 when no child counts.
+int32_t FxAccountChildren(const uint8_t* record, FxBuildContext* context);
+bool FxCreateChildren(const uint8_t* record, FxOpSet set, FxBuildContext* context, FxNodeList** out);
+
+// List walkers, in list order; null lists do nothing.
+void FxListEmit(FxNodeList* list, FxUpdateFrame* frame);
+void FxListSimulate(FxNodeList* list, FxUpdateFrame* frame);
+void FxListDraw(FxNodeList* list, FxGatherFrame* frame);
+void FxListGatherSorted(FxNodeList* list, FxGatherFrame* frame);
+void FxListReset(FxNodeList* list);
+// True when every node's IsFinished answers true; stops at the first false.
+bool FxListIsFinished(FxNodeList* list);
+void FxListTrigger(FxNodeList* list, const void* source);
+void FxListStop(FxNodeList* list);
+
+// The reference node's part the runtime drives: its children and a
+// finished byte. A registered reference row's node begins with it.
+struct FxRefNode {
+  FxNodeList* children = nullptr;
+  uint8_t finished = 0;
+  const FxNestedEffect* nested = nullptr;
+};
+void FxRefReset(void* node, const uint8_t* record, void* zero);
+void FxRefEmit(void* node, const uint8_t* record, FxUpdateFrame* frame);
+void FxRefSimulate(void* node, const uint8_t* record, FxUpdateFrame* frame);
+bool FxRefIsFinished(void* node, const uint8_t* record, void* zero);
+
+// Root level of a tree.
+int32_t FxRootAccountMemory(const uint8_t* root_record, FxBuildContext* context);
+bool FxRootCreate(FxRootNode* root, const uint8_t* root_record, FxBuildContext* context);
+void FxRootRelease(FxRootNode* root);
+uint32_t FxRootMaxGeometry(const FxRootNode* root);
+// 0 for a finished tree.
+uint32_t FxRootActiveGeometry(const FxRootNode* root, const FxInstanceTree* tree);
+
+// A name table's node of that hash (equal hashes only), or null.
+FxDeviceRequest* FxNameTableFind(const FxNameTable* table, uint32_t hash);
+// The loaded nested effect whose data is the block, or null. An effect that
+// references itself has the same block at every level, and this finds the
+// first; reference nodes find theirs through FxScopeNestedEffect.
+FxNestedEffect* FxFindNestedEffect(const FxInstanceTree* tree, const uint8_t* data);
+// The loaded nested effect that the scope's effect table names by that hash,
+// one level below the scope, or null. The deepest level has no effect
+// table, so a chain of references ends there.
+const FxNestedEffect* FxScopeNestedEffect(const FxNameScope& scope, uint32_t hash);
