@@ -120,14 +120,14 @@ TEST_F(StageCaptureGlTest, TheSceneCaptureHoldsTheWorldAndTheFrameCaptureTheDisp
 
   ActionScene::RequestScreenCapture(0);
   DrawFrame();
-  EXPECT_EQ(GetStageWorld().capture_bits, 0u);
+  EXPECT_EQ(GetStageWorld().capture_bits.load(), 0u);
   std::vector<uint32_t> shot = Captured();
   EXPECT_EQ(At(shot, 40, 90), kBlue);
   EXPECT_EQ(At(shot, 280, 90), kBlack);
 
   ActionScene::RequestScreenCapture(1);
   DrawFrame();
-  EXPECT_EQ(GetStageWorld().capture_bits, 0u);
+  EXPECT_EQ(GetStageWorld().capture_bits.load(), 0u);
   shot = Captured();
   EXPECT_EQ(At(shot, 40, 90), kBlue);
   EXPECT_EQ(At(shot, 280, 90), kRed);

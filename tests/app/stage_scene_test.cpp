@@ -16,8 +16,11 @@
 #include "assets/loading_screen_hooks.h"
 #include "camera/camera_manager.h"
 #include "cast/cast_ctrl.h"
+#include "chara/chara_tables.h"
+#include "effect/eff3d_ctrl.h"
 #include "effect/fx3_ctrl.h"
 #include "game/session_state.h"
+#include "graphics/wipe.h"
 #include "stage/field/touch_poly_store.h"
 #include "stage/scene/action_scene.h"
 #include "stage/scene/stage_world.h"
@@ -70,6 +73,7 @@ class StageSceneTest : public ::testing::Test {
     SetLoadingScreenService(&screen_);
     ResetSessionState();
     SetPartySize(1);
+    SetPartyMember(0, 0, false);
     CreateJobThreads();
     CreateFrameThreads();
     SetDrawEnabled(true);
@@ -165,6 +169,18 @@ TEST_F(StageSceneTest, EnterLoadsBehindOneLoadingScreenAndPlaysWithOutcomeThree)
   EXPECT_EQ(TouchPolyStore::GetCapacity(), 32);
   EXPECT_EQ(GetCameraManager(), &w.camera_manager);
   EXPECT_EQ(EnemyManager::GetCurrent(), &w.enemies);
+  // The party's pack, named once though the preparation and the loader
+  // both add it, and "act" were requested.
+  const uint32_t lead = ToNormalFormId(GetPartyMemberName(0));
+  ASSERT_NE(lead, 0u);
+  EXPECT_EQ(ActionScene::GetPackNameCount(), 1);
+  EXPECT_EQ(ActionScene::GetPackName(0), lead);
+  EXPECT_EQ(GetEff3DCtrl()->GetRequest(0).key, lead);
+  const uint32_t act = HashName("act");
+  std::set<uint32_t> packs;
+  for (int i = 0; i < CFx3Ctrl::kPackRecords; ++i) packs.insert(GetFx3Ctrl()->GetPackRecord(i)->key);
+  EXPECT_TRUE(packs.contains(act));
+  EXPECT_TRUE(packs.contains(lead));
   // State 0 runs the world every frame.
   qv::test::TakeStageLog();
   TaskRunFrame();
@@ -189,6 +205,25 @@ TEST_F(StageSceneTest, TheNextTowerFloorLoadsInTheSameSceneWithoutItsPreparation
   EXPECT_EQ(TaskGetSignal(root_), 0u);
   // A restart keeps the outcome the last state set.
   EXPECT_EQ(ActionScene::GetOutcome(), kStageTowerGoOn);
+}
+
+TEST_F(StageSceneTest, TheFrameThreadsShareTheWorldWhileAWipeRuns) {
+  ASSERT_NE(StartScene(), nullptr);
+  ASSERT_TRUE(RunUntilMainStep(ActionScene::kMainPlay));
+  // A wipe slides over the screen while the world updates and the frame
+  // draws.
+  CWipe* wipe = GetWipe();
+  wipe->phase = kWipeCovering;
+  wipe->kind = 0;
+  wipe->offset_x = -2.0f;
+  wipe->speed = 0.05f;
+  wipe->colour = 0x000000FFu;
+  ActionScene::RequestScreenCapture(1);
+  for (int i = 0; i < 60; ++i) TaskRunFrame();
+  EXPECT_EQ(wipe->phase, kWipeCovered);
+  EXPECT_EQ(GetStageWorld().capture_bits.load(), 0u);
+  EXPECT_EQ(ActionScene::GetMainStep(), ActionScene::kMainPlay);
+  wipe->Reset();
 }
 
 struct LeaveCase {

@@ -235,6 +235,8 @@ void ActionScene::Enter(CTask* task) {
     default:
       break;
   }
+  // The post-draw pass draws the fade while this update runs.
+  RenderLockGuard lock;
   s.fade.Update(GetFrameTime());
 }
 

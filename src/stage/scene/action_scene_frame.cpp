@@ -103,8 +103,8 @@ void ActionScene::FinishJobs() {
   w.enemies.FinishSkeletons();
 }
 
-// The display's step and the wipe advance what the draw of the previous
-// frame reads: they hold the render lock for their call.
+// The display's step, the wipe and the cameras advance what the draw of the
+// previous frame reads: they hold the render lock for their call.
 namespace {
 void StepDisplay() {
   RenderLockGuard lock;
@@ -113,6 +113,11 @@ void StepDisplay() {
 void StepWipe(float dt) {
   RenderLockGuard lock;
   GetWipe()->Update(dt);
+}
+// The post-draw pass reads the current camera's view and projection.
+void StepCameras(CameraManager* manager) {
+  RenderLockGuard lock;
+  manager->Update();
 }
 }  // namespace
 
@@ -142,7 +147,7 @@ void ActionScene::UpdateWorld() {
   list0->CheckOverlaps();
   list0->RestorePositions();
   list0->CheckAttacks();
-  if (!w.events.TestFlag(kEventFlagCameraHeld)) w.camera_manager.Update();
+  if (!w.events.TestFlag(kEventFlagCameraHeld)) StepCameras(&w.camera_manager);
   UpdateSlowMotion();
   UpdateCastSlowMotion();
 }
@@ -153,7 +158,7 @@ void ActionScene::UpdateWorldLight() {
   PlayerManager::UpdateFrame();
   StepDisplay();
   StepWipe(GetScaledFrameTime());
-  w.camera_manager.Update();
+  StepCameras(&w.camera_manager);
 }
 
 void ActionScene::UpdateWorldEvent() {
@@ -163,7 +168,7 @@ void ActionScene::UpdateWorldEvent() {
   GetEff3DCtrl()->UpdateAll(1.0f);
   StepDisplay();
   StepWipe(GetScaledFrameTime());
-  w.camera_manager.Update();
+  StepCameras(&w.camera_manager);
 }
 
 void ActionScene::LateUpdate(CTask* task) {
@@ -302,14 +307,13 @@ void ActionScene::ClearDrawCallbacks(CTask* task) {
 
 void ActionScene::RequestScreenCapture(int bit) {
   if (bit != 0 && bit != 1) return;
-  StageWorld& w = World();
-  w.capture_bits = w.capture_bits | (1u << bit);
+  World().capture_bits.fetch_or(1u << bit);
 }
 
 void ActionScene::ServeScreenCapture(int bit) {
   StageWorld& w = World();
   const uint32_t mask = 1u << bit;
-  if ((w.capture_bits & mask) == 0) return;
+  if ((w.capture_bits.load() & mask) == 0) return;
   w.screen_tex.CaptureScreen(0, 0, 0, 0, 0);
-  w.capture_bits = w.capture_bits & ~mask;
+  w.capture_bits.fetch_and(~mask);
 }

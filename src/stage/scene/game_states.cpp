@@ -14,7 +14,10 @@ namespace {
 
 void UpdateWorld(CTask*) { ActionScene::UpdateWorld(); }
 void UpdateWorldLight(CTask*) { ActionScene::UpdateWorldLight(); }
-void UpdateCameraOnly(CTask*) { GetStageWorld().camera_manager.Update(); }
+void UpdateCameraOnly(CTask*) {
+  RenderLockGuard lock;
+  GetStageWorld().camera_manager.Update();
+}
 void UpdateResult(CTask*) {
   if (ActionScene::GetGameMode() == kGameModeVersus) {
     ActionScene::UpdateWorld();

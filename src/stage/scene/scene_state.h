@@ -20,7 +20,8 @@ struct SceneState {
   std::array<uint32_t, ActionScene::kEnemyKindCapacity> variants{};
   std::array<uint8_t, ActionScene::kEnemyKindCapacity> playable{};
   int kind_count = 0;
-  uint32_t sequence_name = 0;
+  // Read by the draw pass.
+  std::atomic<uint32_t> sequence_name{0};
   // True from the main task's start to its release.
   std::atomic<bool> running{false};
   // Versus commentary.

@@ -65,7 +65,7 @@ struct StageWorld {
   uint8_t second_line_played = 0;
 
   // Bit 0: a capture after the 3D scene; bit 1: after the whole frame.
-  RelaxedAtomic<uint32_t> capture_bits{0};
+  std::atomic<uint32_t> capture_bits{0};
   CTexture screen_tex;
   CTexture* screen_tex_ptr = nullptr;
 
