@@ -31,3 +31,11 @@ namespace qv::test {
 // Appends an entry of the test's own (a recording cast's call).
 void LogStage(const std::string& entry);
 }  // namespace qv::test
+
+namespace qv::test {
+// What the stage's enemy groups list: `reported` is the count they answer
+// (at most the capacity is written), the first `playable` kinds are
+// playable characters. Kind i is named "enemy%02d". Both 0 at start.
+void SetFakeEnemyKinds(int reported, int playable);
+uint32_t FakeEnemyKind(int i);
+}  // namespace qv::test

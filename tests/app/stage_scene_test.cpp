@@ -226,6 +226,32 @@ TEST_F(StageSceneTest, TheFrameThreadsShareTheWorldWhileAWipeRuns) {
   wipe->Reset();
 }
 
+TEST_F(StageSceneTest, APartyOfTwoAndThreePlayableKindsRequestFivePacksOnce) {
+  // The enemy groups answer more kinds than the scene's 32 places.
+  SetPartySize(2);
+  SetPartyMember(1, 1, false);
+  qv::test::SetFakeEnemyKinds(40, 3);
+  ASSERT_NE(StartScene(), nullptr);
+  ASSERT_TRUE(RunUntilMainStep(ActionScene::kMainPlay));
+  qv::test::SetFakeEnemyKinds(0, 0);
+  EXPECT_EQ(ActionScene::GetEnemyKindCount(), ActionScene::kEnemyKindCapacity);
+  const std::set<uint32_t> expected{
+      ToNormalFormId(GetPartyMemberName(0)), ToNormalFormId(GetPartyMemberName(1)),
+      ToNormalFormId(qv::test::FakeEnemyKind(0)), ToNormalFormId(qv::test::FakeEnemyKind(1)),
+      ToNormalFormId(qv::test::FakeEnemyKind(2))};
+  ASSERT_EQ(expected.size(), 5u);
+  std::set<uint32_t> names;
+  for (int i = 0; i < ActionScene::GetPackNameCount(); ++i) names.insert(ActionScene::GetPackName(i));
+  EXPECT_EQ(ActionScene::GetPackNameCount(), 5);
+  EXPECT_EQ(names, expected);
+  // Each pack has one record.
+  for (uint32_t name : expected) {
+    int records = 0;
+    for (int i = 0; i < CFx3Ctrl::kPackRecords; ++i) records += GetFx3Ctrl()->GetPackRecord(i)->key == name;
+    EXPECT_EQ(records, 1) << std::hex << name;
+  }
+}
+
 struct LeaveCase {
   float time_scale;
   int frames;

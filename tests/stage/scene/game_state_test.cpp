@@ -8,6 +8,10 @@
 
 namespace {
 
+TEST(SceneOutcomeTest, TheOutcomeIsRetiredUntilAStateSetsOne) {
+  EXPECT_EQ(ActionScene::GetOutcome(), kStageRetired);
+}
+
 class SceneWordsTest : public ::testing::Test {
  protected:
   void SetUp() override { ActionScene::ResetState(); }
