@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -250,6 +251,36 @@ TEST_F(StageSceneTest, APartyOfTwoAndThreePlayableKindsRequestFivePacksOnce) {
     for (int i = 0; i < CFx3Ctrl::kPackRecords; ++i) records += GetFx3Ctrl()->GetPackRecord(i)->key == name;
     EXPECT_EQ(records, 1) << std::hex << name;
   }
+}
+
+long g_trace_frame = 0;
+
+TEST_F(StageSceneTest, TheTraceNamesEachChangeOfTheMainStepWithItsFrame) {
+  SetStageTraceFrameSource([] { return g_trace_frame; });
+  SetStageTrace(true);
+  ::testing::internal::CaptureStderr();
+  ASSERT_NE(StartScene(), nullptr);
+  for (g_trace_frame = 0; g_trace_frame < 200 && ActionScene::GetMainStep() != ActionScene::kMainPlay;
+       ++g_trace_frame) {
+    TaskRunFrame();
+  }
+  ActionScene::SetOutcome(kStageTowerGoOn);
+  ActionScene::SetMainStep(ActionScene::kMainLeave);
+  ASSERT_TRUE(RunUntilMainStep(-1));
+  ASSERT_TRUE(RunUntilMainStep(ActionScene::kMainPlay));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  SetStageTrace(false);
+  SetStageTraceFrameSource(nullptr);
+  std::vector<int> steps;
+  size_t at = 0;
+  const std::string mark = "stage main step ";
+  while ((at = err.find(mark, at)) != std::string::npos) {
+    at += mark.size();
+    steps.push_back(std::stoi(err.substr(at)));
+  }
+  EXPECT_EQ(steps, (std::vector<int>{0, 2, 4, 6, 7, 0, 2, 4}));
+  // The first line carries the frame the main task started in.
+  EXPECT_EQ(err.rfind("quorvale: frame ", 0), 0u) << err;
 }
 
 struct LeaveCase {

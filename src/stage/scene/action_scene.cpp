@@ -130,7 +130,8 @@ StageWorld& GetStageWorld() {
 
 void SetMainStepWord(int step) {
   StageWorld& w = World();
-  if (w.main_step != step) TraceMainStep(step);
+  // Between two floors the main task is gone: its next start traces.
+  if (w.main_step != step && Scene().running.load()) TraceMainStep(step);
   w.main_step = step;
 }
 
