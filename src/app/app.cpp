@@ -68,9 +68,11 @@
 #include "platform/window/options.h"
 #include "sound/sound_hooks.h"
 #include "sound/voice.h"
-#include "stage/action_scene.h"
+#include "stage/hud/act_ui_ctrl.h"
 #include "stage/player_manager.h"
+#include "stage/scene/action_scene.h"
 #include "stage/stage_field.h"
+#include "stage/stage_hooks.h"
 #include "stage/stage_services.h"
 #include "system/async_file.h"
 #include "system/block_pool.h"
@@ -214,6 +216,15 @@ void RegisterGameHooks() {
   };
   SetProjectileHooks(&kProjectiles);
   SetCharaStageServices(StageCharaServices());
+  static constexpr StageHooks kStage{
+      .show_damage_number = &ActUiCtrl::ShowDamageNumber,
+      .is_result_shown = &ActionScene::IsResultShown,
+      .main_step = &ActionScene::GetMainStep,
+      .game_state = &ActionScene::GetGameState,
+      .is_tutorial_shown = nullptr,
+  };
+  SetStageHooks(kStage);
+  SetStageTraceFrameSource([] { return g_frame_number.load(); });
   SetCharaCameraServices(CameraCharaServices());
   // The stage sounds hear from the current camera; the stage's own entries
   // keep their stand-ins until the stage registers them.
