@@ -69,9 +69,11 @@
 #include "platform/window/options.h"
 #include "sound/sound_hooks.h"
 #include "sound/voice.h"
-#include "stage/action_scene.h"
+#include "stage/hud/act_ui_ctrl.h"
 #include "stage/player_manager.h"
+#include "stage/scene/action_scene.h"
 #include "stage/stage_field.h"
+#include "stage/stage_hooks.h"
 #include "stage/stage_services.h"
 #include "system/async_file.h"
 #include "system/block_pool.h"
@@ -220,6 +222,15 @@ void RegisterGameHooks() {
   };
   SetProjectileHooks(&kProjectiles);
   SetCharaStageServices(StageCharaServices());
+  static constexpr StageHooks kStage{
+      .show_damage_number = &ActUiCtrl::ShowDamageNumber,
+      .is_result_shown = &ActionScene::IsResultShown,
+      .main_step = &ActionScene::GetMainStep,
+      .game_state = nullptr,
+      .is_tutorial_shown = nullptr,
+  };
+  SetStageHooks(kStage);
+  SetStageTraceFrameSource([] { return g_frame_number.load(); });
   SetCharaCameraServices(CameraCharaServices());
   // The stage sounds hear from the current camera; the stage's own entries
   // keep their stand-ins until the stage registers them.
@@ -715,6 +726,7 @@ int AppMain(int argc, char** argv) {
   if (const int failed = StartApplication(options); failed != 0) return failed;
   g_trace_modes = options.trace_modes;
   if (options.stage_mission >= 0) ArmTestStage(static_cast<int>(options.stage_mission));
+  SetStageTrace(options.trace_stage);
   if (options.trace_modes || options.stage_mission >= 0) SetModeStartObserver(&ObserveModeStart);
 
   long frames = 0;

@@ -1,14 +1,12 @@
 #include "stage/stage_services.h"
 
 #include "chara/stage_services.h"
-#include "stage/action_scene.h"
 #include "stage/player_manager.h"
 #include "stage/stage_field.h"
+#include "stage/stage_hooks.h"
 #include "system/achievements.h"
 
 bool CEventCtrl::IsFlagSet(int) { return false; }
-
-void ActUiCtrl::ShowDamageNumber(const Float4&, int, bool, CCharacter*) {}
 
 EnemyManager* EnemyManager::GetCurrent() { return nullptr; }
 
@@ -62,7 +60,7 @@ void FadeBack(CFieldCtrl* f, float time) {
   if (f != nullptr) f->FadeToNormalColour(time);
 }
 void DamageNumber(const Float4& p, int amount, bool critical, CCharacter* c) {
-  ActUiCtrl::ShowDamageNumber(p, amount, critical, c);
+  StageShowDamageNumber(p, amount, critical, c);
 }
 int CountActive(EnemyManager* m, const Float4& p, float radius, bool* boss) {
   if (m != nullptr) return m->CountActive(p, radius, boss);
@@ -86,7 +84,7 @@ const CharaStageServices* StageCharaServices() {
       .fade_colour_to = &FadeTo,
       .fade_to_normal_colour = &FadeBack,
       .is_event_flag_set = &CEventCtrl::IsFlagSet,
-      .is_result_shown = &ActionScene::IsResultShown,
+      .is_result_shown = &StageIsResultShown,
       .show_damage_number = &DamageNumber,
       .count_enemy_defeat = &CountEnemyDefeat,
       .add_defeat_score = &AddDefeatScore,

@@ -1,11 +1,11 @@
 #pragma once
 // The stage's services to its characters: the stage event flags, the
-// result screen, the damage popups, the defeat statistics, the enemy
-// manager, the pad brain's mode, the party's flags and the announcements,
-// and the table that hands them (with the field's queries and the lead
-// character) to the characters' stage services. None of these parts of the
-// stage runs yet: no flag is set, no result screen runs, there is no enemy
-// manager, and the popups, statistics, announcements and flags take the
+// result screen and the damage popups (both reached through the stage
+// hooks), the defeat statistics, the enemy manager, the pad brain's mode,
+// the party's flags and the announcements, and the table that hands them
+// (with the field's queries and the lead character) to the characters'
+// stage services. Most of these parts of the stage do not run yet: no flag
+// is set, there is no enemy manager, and the statistics and flags take the
 // call and do nothing.
 //
 // Runs on the stage's update thread.
@@ -17,12 +17,6 @@ struct CharaStageServices;
 class CEventCtrl {
  public:
   static bool IsFlagSet(int flag);
-};
-
-class ActUiCtrl {
- public:
-  // A damage-number popup for the character at the position.
-  static void ShowDamageNumber(const Float4& position, int amount, bool critical, CCharacter* character);
 };
 
 class EnemyManager {

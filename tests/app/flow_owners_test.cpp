@@ -15,7 +15,7 @@
 #include "game/scene_requests.h"
 #include "game/session_state.h"
 #include "graphics/screen_fade.h"
-#include "stage/action_scene.h"
+#include "stage/scene/action_scene.h"
 #include "support/scenario_rig.h"
 #include "system/task.h"
 

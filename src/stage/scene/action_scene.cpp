@@ -1,4 +1,4 @@
-#include "stage/action_scene.h"
+#include "stage/scene/action_scene.h"
 
 #include <atomic>
 
@@ -38,5 +38,10 @@ int ActionScene::GetOutcome() { return g_last.outcome; }
 int ActionScene::GetFloor() { return g_last.floor; }
 
 bool ActionScene::IsResultShown() { return false; }
+
+int ActionScene::GetMainStep() { return -1; }
+
+void SetStageTrace(bool) {}
+void SetStageTraceFrameSource(long (*)()) {}
 
 bool ActionSceneIsPauseAllowed() { return ActionScene::IsPauseAllowed(); }

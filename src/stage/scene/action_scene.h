@@ -1,13 +1,4 @@
 #pragma once
-// The stage library is the action stage; so far mostly its stand-ins: the
-// stage task ends cleared on its next frame, the party has no lead
-// (player_manager.h), a field has no ground and touches nothing
-// (stage_field.h), and the event flags, result screen, popups, statistics,
-// enemy manager, pad brain and announcements take their calls and do
-// nothing (stage_services.h), which also hands all of these to the
-// characters as their stage services. Achievements are granted through the
-// engine's store.
-//
 // The action-stage scene as the engine core and the play flows see it.
 //
 // Threads: Enter runs in a task's update pass on MainThread; the pause
@@ -35,7 +26,16 @@ class ActionScene {
   // True while the stage's result screen runs (characters then lose no hit
   // points); no result screen runs yet.
   static bool IsResultShown();
+  // The main step word of the running stage; -1 when no stage runs.
+  static int GetMainStep();
 };
+
+// When on, each change of the main step prints
+// "quorvale: frame F stage main step S" to stderr, F read from the frame
+// source.
+void SetStageTrace(bool on);
+// The program's frame counter for the trace; without one F is 0.
+void SetStageTraceFrameSource(long (*frame_number)());
 
 // ActionScene::IsPauseAllowed as a plain function, for the pause query.
 bool ActionSceneIsPauseAllowed();

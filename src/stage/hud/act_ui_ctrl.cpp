@@ -1,0 +1,59 @@
+#include "stage/hud/act_ui_ctrl.h"
+
+#include <atomic>
+
+namespace {
+
+// The display state is read by Draw on DispThread.
+std::atomic<int> g_state{ActUiCtrl::kHudStart};
+CameraManager* g_camera_manager = nullptr;
+
+}  // namespace
+
+namespace ActUiCtrl {
+
+void Init() { g_state = kHudStart; }
+void SetCameraManager(CameraManager* manager) { g_camera_manager = manager; }
+CameraManager* GetCameraManager() { return g_camera_manager; }
+void Load() {}
+void Setup() {}
+void Release() { g_camera_manager = nullptr; }
+void Start() { g_state = kHudStart; }
+void Restart() { g_state = kHudStart; }
+
+void EnterPlayMode() { g_state = kHudPlay; }
+void EnterNormalMode() { g_state = kHudPlay; }
+void EnterCostumeBreakMode() { g_state = kHudCostumeBreak; }
+void EnterViewerMode() { g_state = kHudViewer; }
+void Hide() { g_state = kHudHidden; }
+void SetState(int state) { g_state = state; }
+int GetState() { return g_state; }
+
+void Step() {}
+void Update() {}
+void Draw() {}
+
+void BindFieldMap(CCatAsset*) {}
+void ClearDamageNumbers() {}
+void ShowDamageNumber(const Float4&, int, bool, CCharacter*) {}
+bool CanShowHpGauge() { return g_state != kHudCostumeBreak; }
+
+void OpenPause() {}
+void ClosePause() {}
+void OpenPauseSubMenu(int) {}
+void ReturnToPause() {}
+bool IsPauseClosed() { return true; }
+int GetPauseResult() { return 1; }
+
+void OpenContinuePrompt() {}
+bool IsContinuePromptDone() { return true; }
+bool IsContinueDeclined() { return true; }
+
+void ShowResult() {}
+bool IsResultDone() { return true; }
+
+void AskTowerQuestion() {}
+bool IsTowerQuestionClosed() { return true; }
+bool IsTowerQuestionDeclined() { return true; }
+
+}  // namespace ActUiCtrl

@@ -1,0 +1,20 @@
+#include "stage/stage_hooks.h"
+
+namespace {
+StageHooks g_hooks;
+}  // namespace
+
+void SetStageHooks(const StageHooks& hooks) { g_hooks = hooks; }
+
+void StageShowDamageNumber(const Float4& position, int amount, bool critical, CCharacter* character) {
+  if (g_hooks.show_damage_number != nullptr)
+    g_hooks.show_damage_number(position, amount, critical, character);
+}
+
+bool StageIsResultShown() { return g_hooks.is_result_shown != nullptr && g_hooks.is_result_shown(); }
+
+int StageMainStep() { return g_hooks.main_step != nullptr ? g_hooks.main_step() : -1; }
+
+int StageGameState() { return g_hooks.game_state != nullptr ? g_hooks.game_state() : 0; }
+
+bool StageIsTutorialShown() { return g_hooks.is_tutorial_shown != nullptr && g_hooks.is_tutorial_shown(); }

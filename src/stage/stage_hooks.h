@@ -1,0 +1,32 @@
+#pragma once
+// What the stage's world asks of the floors above it: the in-stage display
+// (damage numbers), the scene's words (its main step, the running game
+// state, whether the result screen runs) and the tutorial manager. The
+// program registers the real answers at start-up; until then, and for a
+// null entry, the stand-in named with each entry answers.
+#include "system/vector_math.h"
+
+class CCharacter;
+
+struct StageHooks {
+  // A damage-number popup for the character at the position. Stand-in:
+  // nothing is shown.
+  void (*show_damage_number)(const Float4& position, int amount, bool critical,
+                             CCharacter* character) = nullptr;
+  // True while the stage's result screen runs. Stand-in: false.
+  bool (*is_result_shown)() = nullptr;
+  // The scene's main step, -1 while no stage runs. Stand-in: -1.
+  int (*main_step)() = nullptr;
+  // The running game state. Stand-in: 0.
+  int (*game_state)() = nullptr;
+  // True while the tutorial manager shows a page. Stand-in: false.
+  bool (*is_tutorial_shown)() = nullptr;
+};
+void SetStageHooks(const StageHooks& hooks);
+
+// The calls the world makes, through the hooks or their stand-ins.
+void StageShowDamageNumber(const Float4& position, int amount, bool critical, CCharacter* character);
+bool StageIsResultShown();
+int StageMainStep();
+int StageGameState();
+bool StageIsTutorialShown();
