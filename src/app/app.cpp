@@ -744,7 +744,6 @@ int AppMain(int argc, char** argv) {
       StartScreenFadeOutColor(1.0f, static_cast<uint32_t>(options.test_fade) << 8, 1.0f);
     }
     g_frame_number.store(frames);
-    TestStageBeforeFrame();
     const bool go_on = RunFrameLoopOnce();
     if (frames == options.dump_frame && !DumpBackBuffer(options.dump_path)) {
       std::fprintf(stderr, "quorvale: cannot save frame %ld to %s\n", frames, options.dump_path.c_str());
@@ -763,6 +762,12 @@ int AppMain(int argc, char** argv) {
     if (GetTestStageStatus() == TestStageStatus::kNoSuchRow) {
       std::fprintf(stderr,
                    "quorvale: cannot start the stage of QUEST row %d: the scenario tables hold no such row\n",
+                   GetTestStageMission());
+      stage_failed = true;
+      break;
+    }
+    if (GetTestStageStatus() == TestStageStatus::kNoTask) {
+      std::fprintf(stderr, "quorvale: cannot start the stage of QUEST row %d: no task record is free\n",
                    GetTestStageMission());
       stage_failed = true;
       break;

@@ -1,5 +1,7 @@
 #include "app/test_stage.h"
 
+#include <atomic>
+
 #include "flow/flow_scenes.h"
 #include "flow/game_flow.h"
 #include "game/scenario_tables.h"
@@ -10,13 +12,9 @@ namespace {
 
 constexpr int kTitleMode = 2;
 
-struct TestStage {
-  TestStageStatus status = TestStageStatus::kIdle;
-  int mission = -1;
-  int outcome = -1;
-  bool driver_made = false;
-};
-TestStage g_test_stage;
+std::atomic<TestStageStatus> g_status{TestStageStatus::kIdle};
+std::atomic<int> g_mission{-1};
+std::atomic<int> g_outcome{-1};
 
 // Driver steps: 0 set up and start the stage (again next frame while no
 // task record is free), 1 wait for its signal, 2 done.
@@ -24,17 +22,17 @@ void TestStageDriver(CTask* task) {
   switch (TaskGetParam(task)) {
     case 0:
       SetGameMode(kGameModeStory);
-      SetCurrentMissionId(g_test_stage.mission);
+      SetCurrentMissionId(g_mission.load());
       SetPartySize(1);
       SetPartyMember(0, 0, false);
       if (StartFlowStage(task) == nullptr) return;
-      g_test_stage.status = TestStageStatus::kRunning;
+      g_status.store(TestStageStatus::kRunning);
       TaskSetParam(task, 1);
       return;
     case 1:
       if (TakeFlowSignal(task) == 0) return;
-      g_test_stage.outcome = GetFlowStageOutcome();
-      g_test_stage.status = TestStageStatus::kEnded;
+      g_outcome.store(GetFlowStageOutcome());
+      g_status.store(TestStageStatus::kEnded);
       TaskSetParam(task, 2);
       return;
     default:
@@ -45,29 +43,29 @@ void TestStageDriver(CTask* task) {
 }  // namespace
 
 void ArmTestStage(int mission) {
-  g_test_stage = TestStage{};
-  g_test_stage.mission = mission;
-  g_test_stage.status = TestStageStatus::kArmed;
+  g_mission.store(mission);
+  g_outcome.store(-1);
+  g_status.store(TestStageStatus::kArmed);
 }
 
-void DisarmTestStage() { g_test_stage = TestStage{}; }
+void DisarmTestStage() {
+  g_mission.store(-1);
+  g_outcome.store(-1);
+  g_status.store(TestStageStatus::kIdle);
+}
 
 void TestStageOnModeStart(int mode) {
-  if (g_test_stage.status != TestStageStatus::kArmed || mode != kTitleMode) return;
-  if (g_test_stage.mission < 0 || g_test_stage.mission >= GetQuestCount()) {
-    g_test_stage.status = TestStageStatus::kNoSuchRow;
+  if (g_status.load() != TestStageStatus::kArmed || mode != kTitleMode) return;
+  const int mission = g_mission.load();
+  if (mission < 0 || mission >= GetQuestCount()) {
+    g_status.store(TestStageStatus::kNoSuchRow);
     return;
   }
-  g_test_stage.status = TestStageStatus::kStarting;
-}
-
-void TestStageBeforeFrame() {
-  if (g_test_stage.status != TestStageStatus::kStarting || g_test_stage.driver_made) return;
   CTask* mode_task = GetModeTask();
-  if (mode_task == nullptr) return;
-  g_test_stage.driver_made = TaskCreate(mode_task, nullptr, &TestStageDriver) != nullptr;
+  const bool made = mode_task != nullptr && TaskCreate(mode_task, nullptr, &TestStageDriver) != nullptr;
+  g_status.store(made ? TestStageStatus::kStarting : TestStageStatus::kNoTask);
 }
 
-TestStageStatus GetTestStageStatus() { return g_test_stage.status; }
-int GetTestStageMission() { return g_test_stage.mission; }
-int GetTestStageOutcome() { return g_test_stage.outcome; }
+TestStageStatus GetTestStageStatus() { return g_status.load(); }
+int GetTestStageMission() { return g_mission.load(); }
+int GetTestStageOutcome() { return g_outcome.load(); }

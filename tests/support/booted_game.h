@@ -115,6 +115,7 @@ class BootedGame {
     ArmTestStage(mission);
     for (int i = 0; i < max_frames && GetTestStageStatus() != TestStageStatus::kRunning; ++i) {
       ASSERT_NE(GetTestStageStatus(), TestStageStatus::kNoSuchRow) << "no QUEST row " << mission;
+      ASSERT_NE(GetTestStageStatus(), TestStageStatus::kNoTask) << "no task record for the stage's driver";
       ASSERT_TRUE(RunFrame()) << "the game quit before the stage started";
     }
     ASSERT_EQ(GetTestStageStatus(), TestStageStatus::kRunning)
@@ -124,7 +125,6 @@ class BootedGame {
   // One pass of the program's frame loop; false once the game quits.
   bool RunFrame() {
     ++frames_;
-    TestStageBeforeFrame();
     return RunFrameLoopOnce();
   }
   void RunFrames(int n) {
