@@ -16,11 +16,26 @@ std::atomic<TestStageStatus> g_status{TestStageStatus::kIdle};
 std::atomic<int> g_mission{-1};
 std::atomic<int> g_outcome{-1};
 
+// Ends the driver's siblings (the title the mode switcher started beside
+// it): the stage then runs alone, as it does after a story start, and the
+// keys a test presses reach the stage only.
+void EndSiblings(CTask* task) {
+  CTask* parent = task->next.parent;
+  if (parent == nullptr) return;
+  CTask* others[kTaskCount] = {};
+  int n = 0;
+  for (CTask* c = parent->next.child; c != nullptr && n < kTaskCount; c = c->next.sibling) {
+    if (c != task) others[n++] = c;
+  }
+  for (int i = 0; i < n; ++i) TaskKill(others[i]);
+}
+
 // Driver steps: 0 set up and start the stage (again next frame while no
 // task record is free), 1 wait for its signal, 2 done.
 void TestStageDriver(CTask* task) {
   switch (TaskGetParam(task)) {
     case 0:
+      EndSiblings(task);
       SetGameMode(kGameModeStory);
       SetCurrentMissionId(g_mission.load());
       SetPartySize(1);

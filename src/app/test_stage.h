@@ -1,10 +1,10 @@
 #pragma once
 // The program's `--stage MISSION` test start: when the mode switcher starts
 // the title, a driver task is made under the mode task beside the title's;
-// it sets up a story stage of that QUEST row with a party of character 0
-// and starts it as the story flow does. The stage's end signal comes back
-// to the driver, not to the mode task, so the title's mode machine is left
-// alone.
+// on its first frame it ends the title, sets up a story stage of that
+// QUEST row with a party of character 0 and starts it as the story flow
+// does. The stage's end signal comes back to the driver, not to the mode
+// task, so the mode machine stays in the title mode.
 //
 // Threads: the mode-start observer and the driver task run in the game's
 // update passes on MainThread; Arm/Disarm are called between frames, and

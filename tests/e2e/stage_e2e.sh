@@ -28,7 +28,11 @@ case "$case_name" in
   plays)
     # Enough frames for the logo, the title and the stage's load; the run
     # ends by its frame count while the stage plays, or by the stage's end.
-    run "$bin" --headless --trace-modes --trace-stage --stage 0 --frames 1500
+    # The loading screen of a stage waits for the decide key (K) once the
+    # stage has loaded: a tap every 40 frames, as a player would press it.
+    keys=()
+    for f in $(seq 150 40 1450); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
+    run "$bin" --headless --trace-modes --trace-stage --stage 0 --frames 1500 "${keys[@]}"
     expect_rc 0
     expect_err "quorvale: frame [0-9]* mode 2"
     steps=$(main_steps)
