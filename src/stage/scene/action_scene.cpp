@@ -703,6 +703,14 @@ void ActionScene::Exit(CTask* task) {
   SetDisplayModeChangedCallback(nullptr, nullptr);
 }
 
+void ActionScene::EnableVersusCommentary(bool on) {
+  SceneState& s = Scene();
+  s.commentary_enabled = on ? 1 : 0;
+  if (on) s.commentary_countdown = kCommentaryWait;
+}
+
+void ActionScene::PauseVersusCommentary(bool paused) { Scene().commentary_paused = paused ? 1 : 0; }
+
 void ActionScene::UpdateVersusCommentary() {
   SceneState& s = Scene();
   if (s.commentary_enabled == 0 || s.commentary_paused != 0) return;
