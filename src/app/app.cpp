@@ -226,7 +226,7 @@ void RegisterGameHooks() {
       .show_damage_number = &ActUiCtrl::ShowDamageNumber,
       .is_result_shown = &ActionScene::IsResultShown,
       .main_step = &ActionScene::GetMainStep,
-      .game_state = nullptr,
+      .game_state = &ActionScene::GetGameState,
       .is_tutorial_shown = nullptr,
   };
   SetStageHooks(kStage);

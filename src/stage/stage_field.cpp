@@ -88,3 +88,25 @@ void ProjectileFloorNormal(CFieldCtrl* field, const Float4* start, const Float4*
   const SweepQuery shot = SweepShot(start, end, radius);
   field->MoveWithCollision(&shot, contact, normal);
 }
+
+void CFieldCtrl::Init() {
+  package_ = nullptr;
+  objects_ = nullptr;
+  EndFocusBlur();
+}
+
+bool CFieldCtrl::LoadPackage(uint32_t, int) {
+  package_ = nullptr;
+  return false;
+}
+
+void CFieldCtrl::Build(const uint8_t*, size_t) {}
+
+void CFieldCtrl::ResetVanish() {}
+
+void CFieldCtrl::Release() {
+  CCasts::Release();
+  package_ = nullptr;
+  objects_ = nullptr;
+  EndFocusBlur();
+}

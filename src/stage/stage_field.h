@@ -1,15 +1,23 @@
 #pragma once
 // The stage's field controller and its sweeps against the field's touch
-// polygons and field objects. No field is loaded yet, so a field holds
-// nothing to touch: there is no ground (kNoGround), every sweep comes back
-// clear, and the focus blur and colour fades have no models to change.
+// polygons and field objects. It is also the stage's cast controller: the
+// casts registered in it are the field's, updated and post-updated with
+// the world. No field is loaded yet (LoadPackage finds none), so a field
+// holds nothing to touch: there is no ground (kNoGround), every sweep
+// comes back clear, nothing is drawn, and the focus blur and colour fades
+// have no models to change.
 //
-// Runs on the stage's update thread.
+// Runs on the stage's update thread; DrawMain and DrawTranslucent on
+// DispThread.
+#include <cstddef>
 #include <cstdint>
 
+#include "cast/cast_ctrl.h"
 #include "system/vector_math.h"
 
+class CCatAsset;
 class CCharacter;
+class CFieldObjectCtrl;
 struct SweepQuery;
 struct CollisionHit;
 
@@ -17,8 +25,29 @@ struct CollisionHit;
 constexpr uint32_t kFieldHitFloor = 0x10000000;
 constexpr uint32_t kFieldHitWall = 0x20000000;
 
-class CFieldCtrl {
+class CFieldCtrl : public CCasts {
  public:
+  // ----------------------------------------------------- stage life
+  void Init();
+  // Queues the field package of the field's name hash and number; false
+  // when there is no such package (the stage then goes on without a
+  // field).
+  bool LoadPackage(uint32_t field_hash, int number);
+  // The loaded field package; null without one.
+  CCatAsset* GetPackage() { return package_; }
+  // Builds the field from the stage's field data (null: none).
+  void Build(const uint8_t* data, size_t size);
+  void LinkObjects(CFieldObjectCtrl* objects) { objects_ = objects; }
+  // Shows again the field parts that vanished during the attempt.
+  void ResetVanish();
+  void Release() override;
+
+  // ------------------------------------------------ frame passes
+  // The registered casts' post-update.
+  void PostUpdateAll() override;
+  void DrawMain(const Matrix44& view, const Matrix44& projection);
+  void DrawTranslucent(const Matrix44& view, const Matrix44& projection);
+
   // Whether the field holds a ground height grid.
   bool HasGround() const;
   // The ground under the point's x and z; kNoGround outside the grid or
@@ -52,6 +81,8 @@ class CFieldCtrl {
   bool MoveWithCollision(const SweepQuery* sweep, Float4* contact, Float4* normal);
 
  private:
+  CCatAsset* package_ = nullptr;
+  CFieldObjectCtrl* objects_ = nullptr;
   uint8_t focus_blur_ = 0;
   CCharacter* focus_character_ = nullptr;
 };
