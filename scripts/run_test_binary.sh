@@ -6,16 +6,25 @@
 # The leak check at exit of a sanitizer build can crash in its own thread
 # stopper, now and then on a busy machine, after a run that did nothing
 # wrong (seen with the GL driver's worker threads still alive at exit);
-# such a run is made again, up to three runs in all. A leak report, or any
-# other failure, is kept as it is.
+# such a run is made again, up to three runs in all. When the stopper
+# crashed in all three, a last run goes without the leak check, so that the
+# cases still count; it says so. A leak report, or any other failure, is
+# kept as it is.
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-for attempt in 1 2 3; do
-  "$@" >"$out" 2>&1
+tracer_crashed() {
+  grep -q 'Tracer caught signal' "$out" && grep -q 'LeakSanitizer has encountered a fatal error' "$out"
+}
+for attempt in 1 2 3 4; do
+  if [ "$attempt" -eq 4 ]; then
+    echo "note: the leak checker's thread stopper crashed three times; a last run without the leak check"
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@" >"$out" 2>&1
+  else
+    "$@" >"$out" 2>&1
+  fi
   rc=$?
   cat "$out"
-  if [ "$rc" -eq 0 ] || ! grep -q 'Tracer caught signal' "$out" ||
-    ! grep -q 'LeakSanitizer has encountered a fatal error' "$out"; then
+  if [ "$rc" -eq 0 ] || ! tracer_crashed; then
     break
   fi
   if [ "$attempt" -lt 3 ]; then

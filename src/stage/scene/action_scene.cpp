@@ -128,6 +128,13 @@ StageWorld& GetStageWorld() {
   return world;
 }
 
+namespace {
+// Both records exist before the program's entry, so that no frame thread
+// is the first to build them.
+[[maybe_unused]] const SceneState& g_scene_at_start = GetSceneState();
+[[maybe_unused]] const StageWorld& g_world_at_start = GetStageWorld();
+}  // namespace
+
 void SetMainStepWord(int step) {
   StageWorld& w = World();
   // Between two floors the main task is gone: its next start traces.
@@ -695,6 +702,14 @@ void ActionScene::Exit(CTask* task) {
   SetCrossFadeTexturePhase(0);
   SetDisplayModeChangedCallback(nullptr, nullptr);
 }
+
+void ActionScene::EnableVersusCommentary(bool on) {
+  SceneState& s = Scene();
+  s.commentary_enabled = on ? 1 : 0;
+  if (on) s.commentary_countdown = kCommentaryWait;
+}
+
+void ActionScene::PauseVersusCommentary(bool paused) { Scene().commentary_paused = paused ? 1 : 0; }
 
 void ActionScene::UpdateVersusCommentary() {
   SceneState& s = Scene();

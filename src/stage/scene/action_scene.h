@@ -78,6 +78,10 @@ class ActionScene {
   static void Release(CTask* task);
   static void Exit(CTask* task);
   static void UpdateVersusCommentary();
+  // The versus commentary: on (its wait starts again) or off; paused while
+  // the pause menu is open.
+  static void EnableVersusCommentary(bool on);
+  static void PauseVersusCommentary(bool paused);
 
   // ------------------------------------------------------ game states
   static void SetGameState(int state, void* character = nullptr, int value = -1, int value2 = -1,

@@ -29,7 +29,6 @@ struct SceneState {
   uint8_t commentary_holding = 0;
   uint8_t commentary_paused = 0;
   uint8_t commentary_first_played = 0;
-  int last_idle_line = -1;
   float commentary_countdown = 300.0f;
 };
 

@@ -2,7 +2,8 @@
 // The one record of an action stage: the scene's words and every
 // controller of the stage, owned by value, built before the program's
 // entry and destroyed at its exit (members are built in this order and
-// destroyed in the reverse one). The scene fills and empties it.
+// destroyed in the reverse one). The scene fills and empties it; it lives
+// as long as the program.
 //
 // Threads: the update runs on MainThread, the draws on DispThread; the
 // words a draw reads (main step, game state, stage flags, capture

@@ -1,8 +1,10 @@
 // The scene's words: a game state takes its handlers from the table and
 // keeps its parameters, a new main step or game state clears the work
-// counters, and the stage flags are bits of one word.
+// counters, the stage flags are bits of one word, and the versus
+// commentary starts its first line only while enabled and not paused.
 #include <gtest/gtest.h>
 
+#include "sound/voice_sequence.h"
 #include "stage/scene/action_scene.h"
 #include "stage/scene/stage_world.h"
 
@@ -76,6 +78,41 @@ TEST_F(SceneWordsTest, StageFlagsAreBitsOfOneWord) {
   EXPECT_EQ(GetStageWorld().stage_flags, (1u << 0) | (1u << 4) | (1u << 31));
   ActionScene::ResetState();
   EXPECT_EQ(GetStageWorld().stage_flags, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VersusCommentaryTest, TheFirstLineStartsOnceEnabledAndNotPaused) {
+  const struct {
+    const char* name;
+    bool enabled;
+    bool paused;
+    bool starts;
+  } cases[] = {
+      {"off", false, false, false},
+      {"paused", true, true, false},
+      {"on", true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetVoiceSequencePlayer();
+    const int before = GetVoiceSequencePlayer().sequence;
+    ActionScene::EnableVersusCommentary(c.enabled);
+    ActionScene::PauseVersusCommentary(c.paused);
+    ActionScene::UpdateVersusCommentary();
+    const int now = GetVoiceSequencePlayer().sequence;
+    if (c.starts) {
+      EXPECT_GE(now, 6);
+      EXPECT_LE(now, 8);
+    } else {
+      EXPECT_EQ(now, before);
+    }
+  }
+  ActionScene::EnableVersusCommentary(false);
+  ActionScene::PauseVersusCommentary(false);
+  ResetVoiceSequencePlayer();
 }
 
 }  // namespace
