@@ -1,0 +1,30 @@
+#include "effect/particle/fx_particle_types.h"
+
+#include <array>
+#include <cstddef>
+
+#include "effect/runtime/fx_nodes.h"
+
+namespace {
+
+struct KindRow {
+  uint32_t type;
+  FxNodeTypeRow (*row)();
+};
+
+// One line per node kind, as each kind is built.
+constexpr std::array<KindRow, 0> kKinds{};
+
+constexpr std::array<uint32_t, kKinds.size()> kTypes = [] {
+  std::array<uint32_t, kKinds.size()> types{};
+  for (std::size_t i = 0; i < kKinds.size(); ++i) types[i] = kKinds[i].type;
+  return types;
+}();
+
+}  // namespace
+
+void FxRegisterParticleNodeTypes() {
+  for (const KindRow& k : kKinds) FxRegisterNodeType(k.type, k.row());
+}
+
+std::span<const uint32_t> FxParticleNodeTypes() { return kTypes; }
