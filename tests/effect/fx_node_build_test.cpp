@@ -14,6 +14,7 @@
 #include "effect/runtime/fx_nodes.h"
 #include "effect/runtime/fx_runtime.h"
 #include "effect/runtime/fx_tree.h"
+#include "support/alloc_counter.h"
 #include "support/effect_data_writer.h"
 #include "support/fx_test_host.h"
 #include "support/fx_test_nodes.h"
@@ -373,6 +374,27 @@ TEST_F(FxRootRulesTest, ResumingClearsTheStopRequestAndResumesEachTopLevelNodeOn
   EXPECT_EQ(static_cast<qv::test::FxTestParticle*>(nodes->entries[0].node)->stops, 1u);
   EXPECT_EQ(static_cast<qv::test::FxTestGroup*>(nodes->entries[1].node)->stops, 1u);
   EXPECT_EQ(static_cast<qv::test::FxTestParticle*>(nodes->entries[2].node)->stops, 1u);
+}
+
+TEST_F(FxRootRulesTest, FramesNeitherAllocateNorRelease) {
+  FxInstanceParams* p = Make(RelocatedData(
+      Plan({Rec(kFxNodeGroup, {Endless(kFxNodePoint)}), Endless(kFxNodeQuadA), Endless(kFxNodeTrail)})));
+  ASSERT_NE(p, nullptr);
+  qv::test::FxTestNodeLog().emit_steps.reserve(256);
+  const HeapCounter heap;
+  for (int frame = 0; frame < 8; ++frame) {
+    p->time_step = 0.25f;
+    p->stop = frame == 2 || frame == 3 ? 1 : 0;  // held, then lifted: the tree resumes
+    FxInstanceUpdate(p);
+    FxInstanceDraw(p);
+  }
+  FxStartInstance(p);
+  FxInstanceUpdate(p);
+  FxInstanceDraw(p);
+  EXPECT_EQ(heap.Allocations(), 0u);
+  EXPECT_EQ(heap.Releases(), 0u);
+  EXPECT_EQ(static_cast<qv::test::FxTestParticle*>(p->runtime->tree.root->root_nodes->entries[1].node)->stops,
+            1u);
 }
 
 }  // namespace

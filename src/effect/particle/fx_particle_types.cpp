@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
 
 namespace {
@@ -28,3 +29,26 @@ void FxRegisterParticleNodeTypes() {
 }
 
 std::span<const uint32_t> FxParticleNodeTypes() { return kTypes; }
+
+const char* FxNodeKindName(uint32_t type) {
+  switch (type) {
+    case kFxNodeGroup:
+      return "FxGroup";
+    case kFxNodeQuadB:
+      return "FxQuadB";
+    case kFxNodeQuadA:
+      return "FxQuadA";
+    case kFxNodePoint:
+      return "FxPoint";
+    case kFxNodeMesh:
+      return "FxMesh";
+    case kFxNodeModel:
+      return "FxModel";
+    case kFxNodeTrail:
+      return "FxTrail";
+    case kFxNodeRef:
+      return "FxRef";
+    default:
+      return type >= 9 && type <= 15 ? "field" : "unknown";
+  }
+}

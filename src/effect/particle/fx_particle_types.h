@@ -9,3 +9,7 @@
 void FxRegisterParticleNodeTypes();
 // The node types that FxRegisterParticleNodeTypes registers.
 std::span<const uint32_t> FxParticleNodeTypes();
+// The kind a record's type code names: "FxGroup", "FxQuadB", "FxQuadA",
+// "FxPoint", "FxMesh", "FxModel", "FxTrail", "field" (9 to 15), "FxRef",
+// or "unknown".
+const char* FxNodeKindName(uint32_t type);
