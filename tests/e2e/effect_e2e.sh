@@ -30,6 +30,11 @@ run "$tool" effect tree "$data/tree_16bit.ifxb"
 expect_rc 0
 expect_out "^version 0x01030101, 16-bit names$"
 expect_out "^    type 9 field 'gravity' size 136 children 0$"
+run "$tool" effect tree "$data/nodes_emission.ifxb"
+expect_rc 0
+expect_out "^  type 3 FxQuadA 'emitter3' size [0-9]* children 0$"
+expect_out "^  type 7 FxTrail 'emitter7' size [0-9]* children 0$"
+expect_out "^    type 9 field 'gravity' size 136 children 0$"
 run "$tool" effect tree "$data/nested_64.ifxb"
 expect_rc 0
 expect_out "^ \{128\}type 0 FxGroup 'g64' size 688 children 0$"
@@ -53,6 +58,7 @@ nested_65.ifxb records are nested deeper than 64 levels
 unknown_type.ifxb a record has an unknown type
 marked_relocated.ifxb marked as relocated, but not relocated here
 records_into_areas.ifxb the records run into the areas
+burst_past_area_b.ifxb an array runs past area B
 BAD
 
 run "$tool" effect model "$models/two_parts.fr3m"

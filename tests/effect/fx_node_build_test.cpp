@@ -303,6 +303,53 @@ TEST(FxNodeRulesTest, AccountedTakesCoverWhatCreationTakes) {
   }
 }
 
+TEST(FxNodeRulesTest, BurstTablesOfGroupsAndEmittersAreHeldInsideAreaB) {
+  struct Case {
+    uint32_t type;
+    uint32_t count_at;
+    uint32_t table_at;
+  };
+  const Case cases[] = {{0, 264, 272}, {2, 624, 632}, {3, 528, 536},
+                        {4, 328, 336}, {6, 592, 600}, {7, 592, 600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    qv::test::EffectEmissionPlan emission;
+    emission.burst_mode = 1;
+    emission.bursts = {{3.0f, 0.0f}, {5.5f, 0.5f}};
+    EffectRecordPlan record = Rec(c.type);
+    ASSERT_TRUE(qv::test::AddEmission(&record, emission));
+    if (c.type == kFxNodeQuadA) qv::test::AddPattern(&record, 1760, true, {{2, 0.0f, 0.0f, 0.5f, 0.5f}, {3}});
+    std::vector<uint8_t> good = BuildEffectData(Plan({record}));
+    ASSERT_TRUE(FxRelocateData(good.data(), good.size()));
+    const uint8_t* r = FxNodeChild(FxDataRoot(good.data()), 0);
+    uint32_t count;
+    std::memcpy(&count, r + c.count_at, 4);
+    EXPECT_EQ(count, 2u);
+    const uint8_t* table = FxDataSlot(r, c.table_at);
+    ASSERT_NE(table, nullptr);
+    float second[2];
+    std::memcpy(second, table + 20 + 12, 8);
+    EXPECT_EQ(second[0], 5.5f);
+    EXPECT_EQ(second[1], 0.5f);
+    if (c.type == kFxNodeQuadA) {
+      const uint8_t* frames = FxDataSlot(r, 1768);
+      ASSERT_NE(frames, nullptr);
+      int32_t ticks;
+      std::memcpy(&ticks, frames + 20, 4);
+      EXPECT_EQ(ticks, 3);
+    }
+
+    emission.burst_count = 4000;  // past the end of the data
+    EffectRecordPlan long_count = Rec(c.type);
+    qv::test::AddEmission(&long_count, emission);
+    std::vector<uint8_t> bad = BuildEffectData(Plan({long_count}));
+    const char* why = FxDataCheck(bad.data(), bad.size());
+    ASSERT_NE(why, nullptr);
+    EXPECT_STREQ(why, "an array runs past area B");
+    EXPECT_FALSE(FxRelocateData(bad.data(), bad.size()));
+  }
+}
+
 FxInitSettings Settings() {
   FxInitSettings s;
   s.adapter = qv::test::FxTestAdapter();
