@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -124,6 +126,26 @@ TEST(FxSeedCounterTest, InterleavedTakesOverKindsAndCopiesAreIndependent) {
   for (const Take& t : takes) {
     EXPECT_EQ(FxTakeSeed(t.kind, t.copy), start[slot(t.kind, t.copy)] + t.after);
   }
+}
+
+TEST(FxSeedCounterTest, TakesOnTwoThreadsEachGetAValueOfTheirOwn) {
+  constexpr int kTakes = 2000;
+  const uint32_t before = FxSeedCounter(FxSeedKind::kQuadB, FxSeedCopy::kB);
+  std::vector<uint32_t> first(kTakes);
+  std::vector<uint32_t> second(kTakes);
+  auto take = [](std::vector<uint32_t>* out) {
+    for (uint32_t& v : *out) v = FxTakeSeed(FxSeedKind::kQuadB, FxSeedCopy::kB);
+  };
+  std::thread other(take, &second);
+  take(&first);
+  other.join();
+  std::vector<uint32_t> all = first;
+  all.insert(all.end(), second.begin(), second.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "no value handed out twice";
+  EXPECT_EQ(all.front(), before + 1);
+  EXPECT_EQ(all.back(), before + 2 * kTakes);
+  EXPECT_EQ(FxSeedCounter(FxSeedKind::kQuadB, FxSeedCopy::kB), before + 2 * kTakes);
 }
 
 TEST(FxSeedCounterTest, AFixedSeedRepeatsAndTakesNothingFromTheCounter) {

@@ -106,6 +106,13 @@ struct FxBuildContext {
   uint32_t c = 0;
   uint64_t vertex_bytes = 0;  // the dynamic vertex buffer at the maximum counts
   uint64_t extra_bytes = 0;   // per-draw records, from the table region
+  // Estimate counters the node kinds add to: emission cycles, particles,
+  // emitter nodes, draw-block bytes and the model nodes' two counts.
+  uint64_t cycles = 0;
+  uint64_t particles = 0;
+  uint32_t emitters = 0;
+  uint64_t draw_block_bytes = 0;
+  uint32_t model_node_counts[2] = {0, 0};
   uint32_t node_count = 0;
   uint32_t cycle_capacity = 1;  // emission cycles of the next node
   uint32_t life_limit = 0;      // time units of the next node, 0 none
