@@ -50,6 +50,8 @@ struct FxNodeList {
   FxNodeEntry* entries = nullptr;
   uint32_t count = 0;
 };
+// The node kinds call a node's children its child list.
+using FxChildList = FxNodeList;
 
 // One draw entry, appended by Draw operations and sort callbacks. Kinds:
 // 0 FxQuadB, 1 FxQuadA, 2 FxPoint, 3 FxTrail (payload: the emitter's draw
