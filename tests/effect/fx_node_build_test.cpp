@@ -104,6 +104,7 @@ TEST(FxNodeRulesTest, CountingTakesNodeRecordsAndTheirChildrenButNoFieldOrUnknow
 struct Seen {
   std::map<uint32_t, std::vector<uint32_t>> accounted;  // type -> indices
   std::map<uint32_t, std::vector<uint32_t>> created;
+  uint32_t triggers = 0;
 };
 Seen g_seen;
 
@@ -131,6 +132,8 @@ int32_t RefusingAccount(const uint8_t* record, FxBuildContext* c) {
   return -1;
 }
 
+void CountTrigger(void*, const void*) { ++g_seen.triggers; }
+
 FxNodeTypeRow Row(int32_t (*account)(const uint8_t*, FxBuildContext*),
                   bool (*create)(void*, const uint8_t*, FxBuildContext*)) {
   FxNodeTypeRow row;
@@ -138,6 +141,7 @@ FxNodeTypeRow Row(int32_t (*account)(const uint8_t*, FxBuildContext*),
   row.account_memory = account;
   row.create_a = create;
   row.create_b = create;
+  row.trigger = &CountTrigger;
   return row;
 }
 
@@ -211,6 +215,7 @@ TEST(FxNodeRulesTest, BothPassesNumberEveryNodeAlike) {
     EXPECT_EQ(g_seen.accounted[kFxNodeGroup], c.groups);
     EXPECT_EQ(passes.context.node_span[1], c.span_of_first_group);
     EXPECT_GT(passes.context.node_bytes[c.quad_b], 0) << "a built node's entry is never 0";
+    EXPECT_EQ(g_seen.triggers, c.group == kVisiting ? 2u : 1u) << "only built top-level nodes are triggered";
     if (c.group == kVisiting) {
       EXPECT_EQ(g_seen.created[kFxNodeGroup], c.groups);
       EXPECT_EQ(g_seen.created[kFxNodePoint], c.points);
