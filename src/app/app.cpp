@@ -27,6 +27,7 @@
 #include "chara/playable_character.h"
 #include "chara/stage_services.h"
 #include "effect/fx3_ctrl.h"
+#include "effect/particle/fx_particle_types.h"
 #include "face2d/anim2d.h"
 #include "flow/act_cat.h"
 #include "flow/boot.h"
@@ -176,6 +177,7 @@ void RegisterGameHooks() {
   SetCatObjectHooks(RendererCatObjectHooks());
   SetLoadingScreenService(GetLoadingScreen());
   SetEffectMatrixSetter(&Fx3CtrlSetMatrix);
+  FxRegisterParticleNodeTypes();
   SetPauseAllowedQuery(&ActionSceneIsPauseAllowed);
   SetCharacterHooks(CharaCharacterHooks());
   SetAttackHooks(CharaAttackHooks());

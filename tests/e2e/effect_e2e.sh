@@ -22,17 +22,22 @@ expect_out "^textures 2: @spark, smoke$"
 expect_out "^models 1: ring$"
 expect_out "^third 0$"
 expect_out "^effects 1: FX_EFF_0002$"
-expect_out "^type 0 'root' size 688 children 3$"
-expect_out "^  type 0 'burst' size 688 children 2$"
-expect_out "^    type 13 'pull' size 104 children 0$"
-expect_out "^  type 17 'ref' size 56 children 0$"
+expect_out "^type 0 FxGroup 'root' size 688 children 3$"
+expect_out "^  type 0 FxGroup 'burst' size 688 children 2$"
+expect_out "^    type 13 field 'pull' size 104 children 0$"
+expect_out "^  type 17 FxRef 'ref' size 56 children 0$"
 run "$tool" effect tree "$data/tree_16bit.ifxb"
 expect_rc 0
 expect_out "^version 0x01030101, 16-bit names$"
-expect_out "^    type 9 'gravity' size 136 children 0$"
+expect_out "^    type 9 field 'gravity' size 136 children 0$"
+run "$tool" effect tree "$data/nodes_emission.ifxb"
+expect_rc 0
+expect_out "^  type 3 FxQuadA 'emitter3' size [0-9]* children 0$"
+expect_out "^  type 7 FxTrail 'emitter7' size [0-9]* children 0$"
+expect_out "^    type 9 field 'gravity' size 136 children 0$"
 run "$tool" effect tree "$data/nested_64.ifxb"
 expect_rc 0
-expect_out "^ \{128\}type 0 'g64' size 688 children 0$"
+expect_out "^ \{128\}type 0 FxGroup 'g64' size 688 children 0$"
 
 # Each bad file names the check it fails; nothing is printed of it.
 while read -r file reason; do
@@ -53,6 +58,7 @@ nested_65.ifxb records are nested deeper than 64 levels
 unknown_type.ifxb a record has an unknown type
 marked_relocated.ifxb marked as relocated, but not relocated here
 records_into_areas.ifxb the records run into the areas
+burst_past_area_b.ifxb an array runs past area B
 BAD
 
 run "$tool" effect model "$models/two_parts.fr3m"

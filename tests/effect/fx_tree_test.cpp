@@ -28,7 +28,7 @@ using qv::test::FxTestNodeLog;
 using qv::test::FxTestParticle;
 using qv::test::FxTestRef;
 
-struct ParticleSpec {
+struct ParticleWords {
   uint32_t type = 4;
   float key = 0.0f;
   uint32_t life = 1;
@@ -38,7 +38,7 @@ struct ParticleSpec {
   uint32_t live = 0;
 };
 
-EffectRecordPlan Particle(const ParticleSpec& s) {
+EffectRecordPlan Particle(const ParticleWords& s) {
   EffectRecordPlan r;
   r.type = s.type;
   r.words = {{kFxTestFlagsAt, s.flags},

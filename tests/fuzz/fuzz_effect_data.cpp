@@ -3,17 +3,21 @@
 // walked record by record through the accessors, every address they give
 // inside the block, and relocating it again changes nothing.
 //
-// Then through the runtime, its tree driven by the test node kinds: an
-// instance made by name from a copy of the input, whose every referenced
-// effect is another copy of the input (so an effect that names anything
-// names itself), started, updated and gathered a few times, and released;
-// afterwards every block and every cache entry is back.
+// Then through the runtime, its tree driven by the test node kinds and then
+// by the particle framework's kinds: an instance made by name from a copy
+// of the input, whose every referenced effect is another copy of the input
+// (so an effect that names anything names itself), its nodes counted,
+// accounted and created into one block of the accounted size, started,
+// updated and gathered a few times in one draw pass and in two, and
+// released; afterwards every block and every cache entry is back.
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "effect/particle/fx_particle_types.h"
 #include "effect/runtime/fx_data.h"
+#include "effect/runtime/fx_nodes.h"
 #include "effect/runtime/fx_runtime.h"
 #include "support/fx_test_host.h"
 #include "support/fx_test_nodes.h"
@@ -53,11 +57,16 @@ void WalkResources(const uint8_t* table, int width) {
   }
 }
 
-void ThroughRuntime(const uint8_t* data, size_t size) {
+void ThroughRuntime(const uint8_t* data, size_t size, bool particle_kinds, uint8_t double_buffered) {
   qv::test::FxTestHost host(4u << 20);
   host.Install();
   qv::test::RegisterFxTestNodes();
+  if (particle_kinds) {
+    FxClearNodeTypes();
+    FxRegisterParticleNodeTypes();
+  }
   FxInitSettings settings;
+  settings.double_buffered = double_buffered;
   settings.adapter = qv::test::FxTestAdapter();
   settings.device = qv::test::FxTestDevice();
   if (!FxInit(settings)) __builtin_trap();
@@ -79,6 +88,7 @@ void ThroughRuntime(const uint8_t* data, size_t size) {
   }
   FxReleaseResource(p);
   FxTerminate();
+  FxClearNodeTypes();
   if (host.BlocksInUse() != 0 || !FxListEmpty(&FxContext()->effect_cache) ||
       !FxListEmpty(&FxContext()->model_cache) || !FxListEmpty(&FxContext()->instances)) {
     __builtin_trap();
@@ -90,7 +100,9 @@ void ThroughRuntime(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0x100000) return 0;
-  ThroughRuntime(data, size);
+  ThroughRuntime(data, size, false, 0);
+  ThroughRuntime(data, size, false, 1);
+  ThroughRuntime(data, size, true, 1);
   std::vector<uint8_t> bytes(data, data + size);
   uint8_t* block = bytes.empty() ? nullptr : bytes.data();
   g_begin = block;
@@ -126,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::array<Open, kFxDataMaxDepth + 1> stack{};
   int depth = 0;
   stack[0] = {root, 0};
+  uint32_t nodes = 0;
   while (depth >= 0) {
     Open& o = stack[depth];
     if (o.next == 0) {
@@ -145,8 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* child = FxNodeChild(o.record, static_cast<int32_t>(o.next++));
     Inside(child);
     if (child <= o.record || depth + 1 > kFxDataMaxDepth) __builtin_trap();
+    if (FxIsNodeType(FxNodeTypeOf(child))) ++nodes;
     stack[++depth] = {child, 0};
   }
+  if (FxDataCountNodes(root) != nodes) __builtin_trap();
 
   const std::vector<uint8_t> once = bytes;
   if (!FxRelocateData(block, size) || bytes != once) __builtin_trap();

@@ -147,6 +147,41 @@ std::vector<CorpusFile> EffectData() {
     files.push_back({std::string(table) + "_65.ifxb", BuildEffectData(over)});
   }
 
+  // Groups and emitters with the emission fields they share, burst tables
+  // and a pattern table; and more index-taking nodes than the node byte
+  // table numbers.
+  EffectDataPlan emitting;
+  emitting.root = Record(0, "emit");
+  for (uint32_t type : {0u, 2u, 3u, 4u, 6u, 7u}) {
+    EffectRecordPlan r = Record(type, "emitter" + std::to_string(type));
+    if (type == 0) r.children = {Record(4, "child"), Record(9, "gravity")};
+    qv::test::EffectEmissionPlan e;
+    e.burst_mode = type % 2;
+    e.bursts = {{2.0f, 0.0f}, {4.0f, 0.5f}};
+    e.fixed_seed = type == 3 ? 1 : 0;
+    e.seed = 7;
+    e.emit_loop = type == 4 ? 1 : 0;
+    e.start_delay_range = 2;
+    e.life_range = 1;
+    qv::test::AddEmission(&r, e);
+    if (type == 3) qv::test::AddPattern(&r, 1760, true, {{2, 0.0f, 0.0f, 0.5f, 0.5f}, {1}});
+    emitting.root.children.push_back(r);
+  }
+  files.push_back({"nodes_emission.ifxb", BuildEffectData(emitting)});
+  EffectDataPlan many;
+  many.root = Record(0, "many");
+  many.root.children.assign(1024, Record(17, ""));
+  files.push_back({"nodes_past_table.ifxb", BuildEffectData(many)});
+  EffectRecordPlan long_bursts = Record(3, "bursts");
+  qv::test::EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{1.0f, 0.0f}};
+  e.burst_count = 100000;
+  qv::test::AddEmission(&long_bursts, e);
+  EffectDataPlan bursts;
+  bursts.root = Record(0, "root", {long_bursts});
+  files.push_back({"burst_past_area_b.ifxb", BuildEffectData(bursts)});
+
   EffectDataPlan p = Tree();
   p.magic = 0x42584648;
   files.push_back({"bad_magic.ifxb", BuildEffectData(p)});

@@ -152,6 +152,7 @@ class Writer {
     Put64(rec, 0x20, Text(r.name));
     for (const auto& [off, v] : r.words) Put32(rec, off, v);
     for (const auto& [off, v] : r.floats) PutF(rec, off, v);
+    for (const auto& [off, v] : r.bytes) rec[off] = v;
     for (const auto& [off, s] : r.strings) Put64(rec, off, Text(s));
     for (const auto& [off, bytes] : r.blobs) Put64(rec, off, Blob(bytes));
     for (const auto& [off, keys] : r.tracks) Track(rec, off, keys);
@@ -320,6 +321,116 @@ EffectModelPartPlan TriangleModelPart(uint32_t vertices, uint32_t triangles, con
   for (uint32_t t = 0; t < triangles; ++t) p.surface_table.push_back(static_cast<float>(t + 1));
   p.surface = static_cast<float>(triangles);
   return p;
+}
+
+namespace {
+
+// Offsets of the shared emission fields by record type; -1 where the type
+// has none.
+struct EmissionOffsets {
+  uint32_t type;
+  int32_t enabled, particle_loop, depth_sort, emit_loop, burst_loop;
+  int32_t start_delay, start_delay_range, life_base, life_range, seed, emit_count, emit_duration,
+      emit_repeats, emit_pause, emit_pause_range, burst_loops;
+  int32_t sort_bias, emit_interval, inherit0, inherit1, inherit2, burst_mode, fixed_seed, burst_count,
+      burst_table, shape_model_source, end_mode;
+};
+
+constexpr EmissionOffsets kEmission[] = {
+    {0,   -1,  105, -1, 106, 107, 120, 124, 128, 132, 140, 144, 148, 152,
+     156, 160, 164, -1, 220, 200, 204, 208, 256, 260, 264, 272, 296, 196},
+    {2,   312, 313, 314, 315, 316, 340, 344, 348, 352, 360, 364, 368, 372,
+     376, 380, 384, 508, 520, 600, 604, 608, 616, 620, 624, 632, 688, -1},
+    {3,   216, 217, 218, 219, 220, 240, 244, 248, 252, 260, 264, 268, 272,
+     276, 280, 284, 408, 420, 504, 508, 512, 520, 524, 528, 536, 592, -1},
+    {4,   120, 121, 122, 123, 124, 140, 144, 148, 152, 160, 164, 168, 172,
+     176, 180, 184, 216, 228, 304, 308, 312, 320, 324, 328, 336, 392, -1},
+    {6,   264, 265, 266, 267, 268, 292, 296, 300, 304, 312, 316, 320, 324,
+     328, 332, 336, 460, 472, 568, 572, 576, 584, 588, 592, 600, 656, -1},
+    {7,   248, 249, -1,  250, 251, 272, 276, 280, 284, 292, 296, 300, 304,
+     308, 312, 316, 440, 452, 568, 572, 576, 584, 588, 592, 600, 688, -1},
+};
+
+std::vector<uint8_t> Bytes20(const std::vector<std::array<uint32_t, 5>>& rows) {
+  std::vector<uint8_t> out(rows.size() * 20);
+  for (std::size_t i = 0; i < rows.size(); ++i) std::memcpy(out.data() + i * 20, rows[i].data(), 20);
+  return out;
+}
+
+uint32_t Bits(float f) {
+  uint32_t v;
+  std::memcpy(&v, &f, 4);
+  return v;
+}
+
+}  // namespace
+
+bool AddEmission(EffectRecordPlan* record, const EffectEmissionPlan& e) {
+  const EmissionOffsets* o = nullptr;
+  for (const EmissionOffsets& k : kEmission) {
+    if (k.type == record->type) o = &k;
+  }
+  if (o == nullptr) return false;
+  auto byte = [record](int32_t at, uint8_t v) {
+    if (at >= 0) record->bytes.push_back({static_cast<uint32_t>(at), v});
+  };
+  auto word = [record](int32_t at, uint32_t v) {
+    if (at >= 0) record->words.push_back({static_cast<uint32_t>(at), v});
+  };
+  auto real = [record](int32_t at, float v) {
+    if (at >= 0) record->floats.push_back({static_cast<uint32_t>(at), v});
+  };
+  byte(o->enabled, e.enabled);
+  byte(o->particle_loop, e.particle_loop);
+  byte(o->depth_sort, e.depth_sort);
+  byte(o->emit_loop, e.emit_loop);
+  byte(o->burst_loop, e.burst_loop);
+  word(o->start_delay, static_cast<uint32_t>(e.start_delay));
+  word(o->start_delay_range, static_cast<uint32_t>(e.start_delay_range));
+  word(o->life_base, static_cast<uint32_t>(e.life_base));
+  word(o->life_range, static_cast<uint32_t>(e.life_range));
+  word(o->seed, e.seed);
+  word(o->emit_count, static_cast<uint32_t>(e.emit_count));
+  word(o->emit_duration, static_cast<uint32_t>(e.emit_duration));
+  word(o->emit_repeats, static_cast<uint32_t>(e.emit_repeats));
+  word(o->emit_pause, static_cast<uint32_t>(e.emit_pause));
+  word(o->emit_pause_range, e.emit_pause_range);
+  word(o->burst_loops, static_cast<uint32_t>(e.burst_loops));
+  real(o->sort_bias, e.sort_bias);
+  real(o->emit_interval, e.emit_interval);
+  word(o->inherit0, e.inherit[0]);
+  word(o->inherit1, e.inherit[1]);
+  word(o->inherit2, e.inherit[2]);
+  word(o->burst_mode, e.burst_mode);
+  word(o->fixed_seed, e.fixed_seed);
+  word(o->burst_count, e.burst_count.value_or(static_cast<uint32_t>(e.bursts.size())));
+  if (!e.bursts.empty()) {
+    std::vector<std::array<uint32_t, 5>> rows;
+    for (const EffectBurstEntry& b : e.bursts) rows.push_back({0, 0, 0, Bits(b.count), Bits(b.time)});
+    record->blobs.push_back({static_cast<uint32_t>(o->burst_table), Bytes20(rows)});
+  }
+  word(o->shape_model_source, e.shape_model_source);
+  if (!e.shape_model_name.empty()) record->strings.push_back({48, e.shape_model_name});
+  word(o->end_mode, static_cast<uint32_t>(e.end_mode));
+  return true;
+}
+
+void AddPattern(EffectRecordPlan* record, uint32_t at, bool loop,
+                const std::vector<EffectPatternFrame>& frames) {
+  int32_t total = 0;
+  std::vector<std::array<uint32_t, 5>> rows;
+  for (const EffectPatternFrame& f : frames) {
+    total += f.ticks;
+    rows.push_back({static_cast<uint32_t>(f.ticks), Bits(f.u), Bits(f.v), Bits(f.width), Bits(f.height)});
+  }
+  const uint32_t count = static_cast<uint16_t>(static_cast<int16_t>(frames.size()));
+  record->words.push_back({at, (loop ? 1u : 0u) | (count << 16)});
+  record->words.push_back({at + 4, static_cast<uint32_t>(total)});
+  if (rows.empty()) {
+    record->raw_slots.push_back({at + 8, kNull});
+  } else {
+    record->blobs.push_back({at + 8, Bytes20(rows)});
+  }
 }
 
 }  // namespace qv::test

@@ -42,6 +42,7 @@ struct EffectRecordPlan {
   std::vector<EffectRecordPlan> children;
   std::vector<std::pair<uint32_t, uint32_t>> words;
   std::vector<std::pair<uint32_t, float>> floats;
+  std::vector<std::pair<uint32_t, uint8_t>> bytes;               // after the words
   std::vector<std::pair<uint32_t, std::string>> strings;         // slot (base A) -> text
   std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blobs;  // slot (base B) -> bytes
   // A key-frame track: {u32 key count, unused, slot to the keys} at the
@@ -95,6 +96,64 @@ struct EffectDataLayout {
 };
 
 std::vector<uint8_t> BuildEffectData(const EffectDataPlan& plan, EffectDataLayout* layout = nullptr);
+
+// One entry of a burst table: how many particles, at which time of a pass.
+struct EffectBurstEntry {
+  float count = 0.0f;
+  float time = 0.0f;  // 0..1
+};
+
+// The emission fields that groups and the emitter kinds share, each written
+// at the offset its record type keeps it at. Fields a type lacks (the
+// group's enabled byte, sortBias and depthSort; the trail's depthSort) are
+// not written; endMode is the group's only.
+struct EffectEmissionPlan {
+  uint8_t enabled = 1;
+  uint8_t particle_loop = 0;
+  uint8_t depth_sort = 0;
+  uint8_t emit_loop = 0;
+  uint8_t burst_loop = 0;
+  int32_t start_delay = 0;
+  int32_t start_delay_range = 0;
+  int32_t life_base = 1;
+  int32_t life_range = 0;
+  uint32_t seed = 0;
+  uint32_t fixed_seed = 0;
+  int32_t emit_count = 1;
+  int32_t emit_duration = 1;
+  int32_t emit_repeats = 1;
+  int32_t emit_pause = 0;
+  uint32_t emit_pause_range = 0;
+  int32_t burst_loops = 1;
+  float sort_bias = 0.0f;
+  float emit_interval = 1.0f;
+  std::array<uint32_t, 3> inherit = {0, 0, 0};
+  uint32_t burst_mode = 0;
+  std::vector<EffectBurstEntry> bursts;  // burstCount is their number
+  std::optional<uint32_t> burst_count;   // knob: a count other than theirs
+  uint32_t shape_model_source = 0;
+  std::string shape_model_name;  // empty: a null slot
+  int32_t end_mode = 0;
+};
+
+// Adds the emission fields to a record of type 0, 2, 3, 4, 6 or 7; false
+// for any other type.
+bool AddEmission(EffectRecordPlan* record, const EffectEmissionPlan& emission);
+
+// One frame of a texture-layer pattern table.
+struct EffectPatternFrame {
+  int32_t ticks = 1;
+  float u = 0.0f;
+  float v = 0.0f;
+  float width = 1.0f;
+  float height = 1.0f;
+};
+
+// A pattern table header at `at`: u16 loop flag, i16 frame count, i32 total
+// ticks (the frames' sum), a slot to the frames (20 bytes each; null when
+// there are none).
+void AddPattern(EffectRecordPlan* record, uint32_t at, bool loop,
+                const std::vector<EffectPatternFrame>& frames);
 
 // A root with a chain of `depth` groups below it.
 EffectRecordPlan NestedGroups(int depth);

@@ -26,6 +26,7 @@
 #include "chara/character.h"
 #include "chara/facial_controller.h"
 #include "chara/playable_character.h"
+#include "effect/particle/fx_particle_types.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_model.h"
 #include "face2d/runtime/face_clip_file.h"
@@ -2216,8 +2217,8 @@ const char kEffectTreeUsage[] =
     "it, relocates it and prints its header (version, name width, duration,\n"
     "unit scale, pre-roll, the sorted flag), its texture, model, third and\n"
     "effect-data name tables, and one line per record in pre-order, indented\n"
-    "by depth: type code, name, size and child count. Fails, with the check's\n"
-    "reason, on data the runtime refuses.\n";
+    "by depth: type code, kind, name, size and child count. Fails, with the\n"
+    "check's reason, on data the runtime refuses.\n";
 
 const char kEffectModelUsage[] =
     "usage: assettool effect model FILE\n"
@@ -2289,9 +2290,10 @@ int EffectTree(const std::string& path) {
   while (!stack.empty()) {
     Open& o = stack.back();
     if (o.next == 0) {
-      std::printf("%*stype %u '%s' size %u children %u\n", static_cast<int>(2 * (stack.size() - 1)), "",
-                  FxNodeTypeOf(o.record), EffectName(FxNodeName(o.record), width).c_str(),
-                  FxNodeSize(o.record), FxNodeChildCount(o.record));
+      std::printf("%*stype %u %s '%s' size %u children %u\n", static_cast<int>(2 * (stack.size() - 1)), "",
+                  FxNodeTypeOf(o.record), FxNodeKindName(FxNodeTypeOf(o.record)),
+                  EffectName(FxNodeName(o.record), width).c_str(), FxNodeSize(o.record),
+                  FxNodeChildCount(o.record));
     }
     if (o.next == FxNodeChildCount(o.record)) {
       stack.pop_back();

@@ -88,14 +88,23 @@ constexpr FxRecordRule Rule(uint32_t type, std::span<const uint16_t> a, std::spa
   return {type, a, b, resources, arrays, end};
 }
 
+// The burst table of groups and emitters: burstCount entries of 20 bytes.
+constexpr uint16_t kBurstEntryBytes = 20;
+constexpr FxCountedArray kBursts0[] = {{264, 272, kBurstEntryBytes, false}};
+constexpr FxCountedArray kBursts2[] = {{624, 632, kBurstEntryBytes, false}};
+constexpr FxCountedArray kBursts3[] = {{528, 536, kBurstEntryBytes, false}};
+constexpr FxCountedArray kBursts4[] = {{328, 336, kBurstEntryBytes, false}};
+constexpr FxCountedArray kBursts6[] = {{592, 600, kBurstEntryBytes, false}};
+constexpr FxCountedArray kBursts7[] = {{592, 600, kBurstEntryBytes, false}};
+
 constexpr FxRecordRule kRules[] = {
-    Rule(kFxNodeGroup, kA3, kB0, -1, {}),
-    Rule(kFxNodeQuadB, kA7, kB2, 0x248, {}),
-    Rule(kFxNodeQuadA, kA7, kB3, 0x1E8, {}),
-    Rule(kFxNodePoint, kA5, kB4, 0x120, {}),
+    Rule(kFxNodeGroup, kA3, kB0, -1, kBursts0),
+    Rule(kFxNodeQuadB, kA7, kB2, 0x248, kBursts2),
+    Rule(kFxNodeQuadA, kA7, kB3, 0x1E8, kBursts3),
+    Rule(kFxNodePoint, kA5, kB4, 0x120, kBursts4),
     Rule(kFxNodeMesh, kA7, kB5, 0x120, {}),
-    Rule(kFxNodeModel, kA9, kB6, 0x228, {}),
-    Rule(kFxNodeTrail, kA7, kB7, 0x228, {}),
+    Rule(kFxNodeModel, kA9, kB6, 0x228, kBursts6),
+    Rule(kFxNodeTrail, kA7, kB7, 0x228, kBursts7),
     Rule(9, kA1, kB9, -1, {}),
     Rule(10, kA1, kB10, -1, {}),
     Rule(11, kA1, kB11, -1, {}),

@@ -50,11 +50,38 @@ void Fill(const uint8_t* record, FxNodeOps* ops, bool copy_b) {
 
 void FillBySet(const uint8_t* record, FxOpSet set, FxNodeOps* ops) { Fill(record, ops, CopyB(set)); }
 
-bool CreateNode(void* node, const uint8_t* record, FxOpSet set, FxBuildContext* context) {
-  const FxNodeTypeRow* row = RowOf(FxNodeTypeOf(record));
-  if (row == nullptr) return true;  // inert: created finished
-  bool (*create)(void*, const uint8_t*, FxBuildContext*) = CopyB(set) ? row->create_b : row->create_a;
-  return create == nullptr || create(node, record, context);
+void MakeInert(FxNodeEntry* e) {
+  e->ops = FxNodeOps{};
+  e->ops.is_finished = &InertFinished;
+}
+
+// Creates the entry's node, numbering it as accounting did: a node that
+// accounting did not build stays inert and its subtree's indices are
+// skipped; a built one leaves the index where accounting left it, whatever
+// its creator visited.
+bool CreateNode(FxNodeEntry* e, FxOpSet set, FxBuildContext* context) {
+  const uint32_t type = FxNodeTypeOf(e->record);
+  uint32_t index = 0;
+  if (FxTakesNodeIndex(type)) {
+    index = context->node_index;
+    if (index >= kFxMaxNodes) return false;
+    if (context->node_bytes[index] == 0) {
+      context->node_index = index + (context->node_span[index] > 0 ? context->node_span[index] : 1u);
+      MakeInert(e);
+      return true;
+    }
+    context->node_index = index + 1;
+  }
+  const FxNodeTypeRow* row = RowOf(type);
+  bool made = true;
+  if (row != nullptr) {
+    bool (*create)(void*, const uint8_t*, FxBuildContext*) = CopyB(set) ? row->create_b : row->create_a;
+    made = create == nullptr || create(e->node, e->record, context);
+  } else {
+    MakeInert(e);
+  }
+  if (index != 0) context->node_index = index + context->node_span[index];
+  return made;
 }
 
 void* Take(FxRegion* region, uint64_t bytes) {
@@ -102,12 +129,24 @@ FxNodeList* CarveList(const uint8_t* record, FxOpSet set, FxBuildContext* contex
   return list;
 }
 
-const FxNodeTypeRow* EntryRow(const FxNodeEntry& e) { return RowOf(FxNodeTypeOf(e.record)); }
+const FxNodeTypeRow* EntryRow(const FxNodeEntry& e) {
+  return FxIsInertEntry(e) ? nullptr : RowOf(FxNodeTypeOf(e.record));
+}
 
 }  // namespace
 
 void* FxBuildTakeNode(FxBuildContext* context, uint64_t bytes) { return Take(&context->nodes, bytes); }
 void* FxBuildTakeTable(FxBuildContext* context, uint64_t bytes) { return Take(&context->tables, bytes); }
+void* FxBuildTakeNodeArray(FxBuildContext* context, uint64_t count, uint64_t size) {
+  return Take(&context->nodes, FxCarveArray(count, size));
+}
+void* FxBuildTakeTableArray(FxBuildContext* context, uint64_t count, uint64_t size) {
+  return Take(&context->tables, FxCarveArray(count, size));
+}
+
+bool FxTakesNodeIndex(uint32_t type) { return FxIsNodeType(type) && type != kFxNodeMesh; }
+
+bool FxIsInertEntry(const FxNodeEntry& entry) { return entry.ops.is_finished == &InertFinished; }
 
 void* FxGatherTakeVertices(FxGatherFrame* frame, uint32_t bytes) {
   if (frame->vertices == nullptr || bytes > frame->capacity - frame->used) return nullptr;
@@ -142,6 +181,8 @@ bool FxRegisterNodeType(uint32_t type, const FxNodeTypeRow& row) {
   return true;
 }
 
+bool FxIsNodeTypeRegistered(uint32_t type) { return RowOf(type) != nullptr; }
+
 void FxClearNodeTypes() {
   for (TypeSlot& s : g_types) s = TypeSlot{};
 }
@@ -166,9 +207,36 @@ int32_t FxAccountNode(const uint8_t* record, FxBuildContext* context) {
     context->too_many = 1;
     return -1;
   }
+  const bool numbered = FxTakesNodeIndex(type);
+  const uint32_t index = context->node_index;
+  if (numbered) {
+    if (index >= kFxMaxNodes) {
+      context->too_many = 1;
+      return -1;
+    }
+    context->node_index = index + 1;
+    context->node_bytes[index] = 0;
+    context->node_span[index] = 1;
+  }
+  const uint64_t outer = context->child_bytes;
+  context->child_bytes = 0;
   const FxNodeTypeRow* row = RowOf(type);
-  if (row == nullptr) return -1;
-  return row->account_memory != nullptr ? row->account_memory(record, context) : 0;
+  int32_t result = -1;
+  if (row != nullptr) result = row->account_memory != nullptr ? row->account_memory(record, context) : 0;
+  const uint64_t children = context->child_bytes;
+  context->child_bytes = outer;
+  if (context->too_many) return -1;
+  if (numbered) {
+    context->node_span[index] = static_cast<uint16_t>(context->node_index - index);
+    if (result >= 0) {
+      // Its node record and what it counts beyond its children: never 0.
+      const uint64_t beyond = FxCarveBytes(static_cast<uint64_t>(result));
+      const uint64_t own = FxCarveBytes(FxNodeSizeOf(type)) + (beyond > children ? beyond - children : 0);
+      context->node_bytes[index] = own > INT32_MAX ? INT32_MAX : static_cast<int32_t>(own);
+    }
+  }
+  if (result >= 0) context->child_bytes += FxCarveBytes(static_cast<uint64_t>(result));
+  return result;
 }
 
 uint32_t FxDataDurationOf(const uint8_t* record) {
@@ -183,21 +251,21 @@ void FxTriggerNode(const FxNodeEntry& entry, const void* source) {
 
 bool FxStopNode(const FxNodeEntry& entry) {
   const uint32_t type = FxNodeTypeOf(entry.record);
-  const FxNodeTypeRow* row = RowOf(type);
+  const FxNodeTypeRow* row = EntryRow(entry);
   if (row == nullptr || type == kFxNodeMesh || row->stop == nullptr) return true;
   return row->stop(entry.node);
 }
 
 uint32_t FxMaxGeometryOf(const FxNodeEntry& entry) {
   const uint32_t type = FxNodeTypeOf(entry.record);
-  const FxNodeTypeRow* row = RowOf(type);
+  const FxNodeTypeRow* row = EntryRow(entry);
   if (row == nullptr || type == kFxNodeMesh || row->max_geometry == nullptr) return 0;
   return row->max_geometry(entry.node);
 }
 
 uint32_t FxActiveGeometryOf(const FxNodeEntry& entry) {
   const uint32_t type = FxNodeTypeOf(entry.record);
-  const FxNodeTypeRow* row = RowOf(type);
+  const FxNodeTypeRow* row = EntryRow(entry);
   if (row == nullptr || type == kFxNodeMesh || row->active_geometry == nullptr) return 0;
   return row->active_geometry(entry.node);
 }
@@ -232,8 +300,7 @@ bool FxCreateChildren(const uint8_t* record, FxOpSet set, FxBuildContext* contex
   *out = CarveList(record, set, context);
   if (*out == nullptr) return false;
   for (uint32_t i = 0; i < (*out)->count; ++i) {
-    FxNodeEntry& e = (*out)->entries[i];
-    if (!CreateNode(e.node, e.record, set, context)) return false;
+    if (!CreateNode(&(*out)->entries[i], set, context)) return false;
   }
   return true;
 }
@@ -330,6 +397,8 @@ int32_t FxRootAccountMemory(const uint8_t* root_record, FxBuildContext* context)
   context->duration = FxDataDurationSeconds(data);
   context->life_limit = context->duration;
   context->cycle_capacity = 1;
+  context->node_index = 1;
+  context->child_bytes = 0;
   const uint32_t k = ValidChildren(root_record);
   int64_t children = 0;
   int64_t sizes = 0;
@@ -351,9 +420,9 @@ int32_t FxRootAccountMemory(const uint8_t* root_record, FxBuildContext* context)
     return -1;
   }
   const uint64_t n = uint64_t{context->a} + context->b + context->c;
-  int64_t root = static_cast<int64_t>(ListBytes(k) + FxCarveBytes(n * sizeof(FxDrawEntry)) +
-                                      (context->sorted ? FxCarveBytes(n * sizeof(FxSortEntry)) : 0) +
-                                      FxCarveBytes(n * sizeof(uint32_t)));
+  int64_t root = static_cast<int64_t>(ListBytes(k) + FxCarveArray(n, sizeof(FxDrawEntry)) +
+                                      (context->sorted ? FxCarveArray(n, sizeof(FxSortEntry)) : 0) +
+                                      FxCarveArray(n, sizeof(uint32_t)));
   if (context->vertex_bytes != 0) {
     context->extra_bytes += FxCarveBytes(sizeof(FxDeviceRequest)) + FxCarveBytes(sizeof(FxVertexRequest));
   }
@@ -367,15 +436,16 @@ bool FxRootCreate(FxRootNode* root, const uint8_t* root_record, FxBuildContext* 
   root->data = data;
   const int64_t duration = int64_t{FxDataDurationSeconds(data)} * 10000;
   root->duration = duration > INT32_MAX ? INT32_MAX : static_cast<int32_t>(duration);
+  context->node_index = 1;
   const uint64_t n = uint64_t{context->a} + context->b + context->c;
   if (n == 0) return true;
-  root->draw_entries = static_cast<FxDrawEntry*>(FxBuildTakeNode(context, n * sizeof(FxDrawEntry)));
+  root->draw_entries = static_cast<FxDrawEntry*>(FxBuildTakeNodeArray(context, n, sizeof(FxDrawEntry)));
   if (root->draw_entries == nullptr) return false;
   if (context->sorted) {
-    root->sort_entries = static_cast<FxSortEntry*>(FxBuildTakeNode(context, n * sizeof(FxSortEntry)));
+    root->sort_entries = static_cast<FxSortEntry*>(FxBuildTakeNodeArray(context, n, sizeof(FxSortEntry)));
     if (root->sort_entries == nullptr) return false;
   }
-  root->index_array = static_cast<uint32_t*>(FxBuildTakeNode(context, n * sizeof(uint32_t)));
+  root->index_array = static_cast<uint32_t*>(FxBuildTakeNodeArray(context, n, sizeof(uint32_t)));
   if (root->index_array == nullptr) return false;
 
   if (context->vertex_bytes != 0) {
@@ -399,8 +469,7 @@ bool FxRootCreate(FxRootNode* root, const uint8_t* root_record, FxBuildContext* 
     for (uint32_t i = 0; i < list->count; ++i) {
       context->cycle_capacity = 1;
       context->life_limit = FxDataDurationSeconds(data);
-      FxNodeEntry& e = list->entries[i];
-      if (!CreateNode(e.node, e.record, kFxSetS1, context)) return false;
+      if (!CreateNode(&list->entries[i], kFxSetS1, context)) return false;
     }
     FxListTrigger(list, root);
   }

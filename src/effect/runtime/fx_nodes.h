@@ -12,6 +12,16 @@
 // Memory is carved from the tree's one block through the build context:
 // nodes from the front region, tables from the back one; every take is
 // rounded up to FxCarveBytes and fails when it does not fit (or is empty).
+// Estimates round the same way, so what accounting counts covers what
+// creation takes.
+//
+// Both passes number the nodes alike: every record of types 0, 2 to 4, 6, 7
+// and 17 takes the next index (from 1) as the passes reach it, the model
+// node (5) none. Accounting stores at the index the bytes the node takes
+// itself, or 0 when it will not be built, and how many indices its subtree
+// took; creation makes a node whose entry is 0 inert (finished, no
+// children, no capacities) and skips exactly the indices accounting gave
+// its subtree, so the nodes after it keep their numbers.
 #include <cstdint>
 
 #include "effect/runtime/fx_tree.h"
@@ -40,6 +50,8 @@ struct FxNodeList {
   FxNodeEntry* entries = nullptr;
   uint32_t count = 0;
 };
+// The node kinds call a node's children its child list.
+using FxChildList = FxNodeList;
 
 // One draw entry, appended by Draw operations and sort callbacks. Kinds:
 // 0 FxQuadB, 1 FxQuadA, 2 FxPoint, 3 FxTrail (payload: the emitter's draw
@@ -79,6 +91,10 @@ struct FxRegion {
   uint64_t left = 0;
 };
 
+// Entries of the node byte table: index 0 is never taken, so an effect
+// builds at most 1023 nodes that take an index.
+constexpr uint32_t kFxMaxNodes = 1024;
+
 struct FxBuildContext {
   FxRegion nodes;
   FxRegion tables;
@@ -92,6 +108,13 @@ struct FxBuildContext {
   uint32_t c = 0;
   uint64_t vertex_bytes = 0;  // the dynamic vertex buffer at the maximum counts
   uint64_t extra_bytes = 0;   // per-draw records, from the table region
+  // Estimate counters the node kinds add to: emission cycles, particles,
+  // emitter nodes, draw-block bytes and the model nodes' two counts.
+  uint64_t cycles = 0;
+  uint64_t particles = 0;
+  uint32_t emitters = 0;
+  uint64_t draw_block_bytes = 0;
+  uint32_t model_node_counts[2] = {0, 0};
   uint32_t node_count = 0;
   uint32_t cycle_capacity = 1;  // emission cycles of the next node
   uint32_t life_limit = 0;      // time units of the next node, 0 none
@@ -101,16 +124,44 @@ struct FxBuildContext {
   FxNameScope scope;
   // Records visited by the estimate; past kFxMaxEstimateVisits the estimate
   // fails (references multiply their subtrees at every level).
+  // Also set when a node would take an index past the node byte table.
   uint32_t visits = 0;
   uint8_t too_many = 0;
+  // The node byte table and the running index (1 at the start of each
+  // pass); node_bytes[i] is the bytes node i takes itself (its node record
+  // and what its accounting counts beyond its children's results), 0 when
+  // it will not be built; node_span[i] is how many indices node i and its
+  // subtree took in accounting.
+  uint32_t node_index = 1;
+  int32_t node_bytes[kFxMaxNodes] = {};
+  uint16_t node_span[kFxMaxNodes] = {};
+  // What the children of the node being accounted returned, so that its own
+  // bytes can be told from its subtree's.
+  uint64_t child_bytes = 0;
 };
 
 constexpr uint32_t kFxMaxEstimateVisits = 1u << 16;
 
-// Takes from a region; null when bytes is 0 or more than remains.
+// Every take is a multiple of this, so each starts as aligned as the block.
+constexpr uint64_t kFxCarveAlign = 16;
+// Bytes rounded up to kFxCarveAlign; UINT64_MAX (which no region holds)
+// when the rounding would overflow.
+constexpr uint64_t FxCarveBytes(uint64_t bytes) {
+  return bytes > UINT64_MAX - (kFxCarveAlign - 1) ? UINT64_MAX
+                                                  : (bytes + kFxCarveAlign - 1) & ~(kFxCarveAlign - 1);
+}
+// Count x size, rounded; UINT64_MAX when the product overflows.
+constexpr uint64_t FxCarveArray(uint64_t count, uint64_t size) {
+  return size != 0 && count > UINT64_MAX / size ? UINT64_MAX : FxCarveBytes(count * size);
+}
+
+// Takes from a region, rounded by FxCarveBytes; null when bytes is 0 or
+// more than remains (the region is then unchanged).
 void* FxBuildTakeNode(FxBuildContext* context, uint64_t bytes);
 void* FxBuildTakeTable(FxBuildContext* context, uint64_t bytes);
-constexpr uint64_t FxCarveBytes(uint64_t bytes) { return (bytes + 7) & ~uint64_t{7}; }
+// The same for count elements of size bytes.
+void* FxBuildTakeNodeArray(FxBuildContext* context, uint64_t count, uint64_t size);
+void* FxBuildTakeTableArray(FxBuildContext* context, uint64_t count, uint64_t size);
 
 struct FxUpdateFrame {
   FxInstanceTree* tree = nullptr;
@@ -163,6 +214,7 @@ struct FxNodeTypeRow {
   FxNodeOps ops_a;
   FxNodeOps ops_b;
   void (*trigger)(void* node, const void* source) = nullptr;
+  // The type's Resume: called when the instance's stop request is lifted.
   bool (*stop)(void* node) = nullptr;
   uint32_t (*max_geometry)(void* node) = nullptr;
   uint32_t (*active_geometry)(void* node) = nullptr;
@@ -175,6 +227,8 @@ struct FxNodeTypeRow {
 bool FxRegisterNodeType(uint32_t type, const FxNodeTypeRow& row);
 void FxClearNodeTypes();
 bool FxIsNodeType(uint32_t type);
+// Whether a row is registered for the type.
+bool FxIsNodeTypeRegistered(uint32_t type);
 
 enum FxOpSet : int { kFxSetS1 = 1, kFxSetS2 = 2, kFxSetS3 = 3, kFxSetS4 = 4 };
 
@@ -183,10 +237,17 @@ void FxFillNodeOpsS2(const uint8_t* record, FxNodeOps* ops);
 void FxFillNodeOpsS3(const uint8_t* record, FxNodeOps* ops);
 void FxFillNodeOpsS4(const uint8_t* record, FxNodeOps* ops);
 
-// By-type dispatchers.
+// By-type dispatchers. Those over an entry do nothing for a node created
+// inert (an unregistered type, or a node accounting did not build).
 uint32_t FxNodeSizeOf(uint32_t type);
-// Bytes the record's node needs beyond its own size; -1 for an inert type.
+// Bytes the record's node needs beyond its own size; -1 for an inert type
+// or when it takes an index past the node byte table. Takes the node's
+// index and fills its entry of the node byte table.
 int32_t FxAccountNode(const uint8_t* record, FxBuildContext* context);
+// Whether records of the type take a node index.
+bool FxTakesNodeIndex(uint32_t type);
+// True for an entry whose node was created inert.
+bool FxIsInertEntry(const FxNodeEntry& entry);
 uint32_t FxDataDurationOf(const uint8_t* record);
 void FxTriggerNode(const FxNodeEntry& entry, const void* source);
 bool FxStopNode(const FxNodeEntry& entry);

@@ -551,8 +551,7 @@ void FxInstanceUpdate(FxInstanceParams* params) {
   if (params->stop) {
     root->stop_latched = 1;
   } else if (root->stop_latched) {
-    root->stop_latched = 0;
-    FxListStop(root->root_nodes);
+    FxResumeInstanceTree(&instance->tree);
   }
   FxUpdateArgs args;
   args.time_step = params->time_step;

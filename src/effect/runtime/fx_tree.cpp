@@ -317,6 +317,13 @@ void FxRestartTree(FxInstanceTree* tree) {
   FxListTrigger(root->root_nodes, root);
 }
 
+void FxResumeInstanceTree(FxInstanceTree* tree) {
+  FxRootNode* root = tree->root;
+  if (root == nullptr) return;
+  root->stop_latched = 0;
+  FxListStop(root->root_nodes);
+}
+
 void FxInverseMatrix(Matrix44* out, const Matrix44* m) {
   SetIdentityMatrix(out);
   if (m == nullptr) return;

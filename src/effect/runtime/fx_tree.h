@@ -175,6 +175,9 @@ bool FxTreeIsFinished(const FxInstanceTree* tree);
 // Duration and elapsed time back to the start, the stop latch cleared, every
 // root node reset and triggered again.
 void FxRestartTree(FxInstanceTree* tree);
+// Lifts a stop request: the stop latch cleared and every root node resumed
+// by its type.
+void FxResumeInstanceTree(FxInstanceTree* tree);
 
 struct FxUpdateArgs {
   float time_step = 0.0f;  // seconds
