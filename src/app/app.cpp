@@ -33,6 +33,7 @@
 #include "flow/flow_scenes.h"
 #include "flow/game_flow.h"
 #include "front/boot_scene.h"
+#include "front/front_hooks.h"
 #include "front/front_scenes.h"
 #include "front/vs_menu.h"
 #include "game/character_tables.h"
@@ -164,6 +165,18 @@ void RegisterFlowTasks() {
 
 void RegisterGameHooks() {
   RegisterFlowTasks();
+  static constexpr FrontHooks kFront{
+      .start_logo_movie =
+          [](CTask* parent, uint32_t id, int32_t no_skip, int32_t skip_frames) {
+            MovieRequest movie{};
+            movie.name = "LOGO";
+            movie.second.key = id;
+            movie.no_skip = no_skip;
+            movie.skip_delay = skip_frames;
+            return CreateMovieTask(parent, movie);
+          },
+  };
+  SetFrontHooks(&kFront);
   SetTaskDrawHooks(RendererTaskDrawHooks());
   SetCatObjectHooks(RendererCatObjectHooks());
   SetLoadingScreenService(GetLoadingScreen());
