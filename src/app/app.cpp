@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "adv/adv_face_clock.h"
 #include "adv/adv_scene.h"
@@ -102,6 +104,35 @@ bool StopAsked() { return qv::platform::StopSignal() != 0; }
 
 void TraceMode(int mode) {
   std::fprintf(stderr, "quorvale: frame %ld mode %d\n", g_frame_number.load(), mode);
+}
+
+// The frame in which each mode last started, for the test options' frames
+// "mM+N"; -1 until it has.
+constexpr int kAnchorModes = 100;
+std::atomic<long> g_mode_start_frame[kAnchorModes];
+bool g_trace_modes = false;
+
+void ResetModeStartFrames() {
+  for (std::atomic<long>& f : g_mode_start_frame) f.store(-1);
+}
+
+void NoteModeStartFrame(int mode) {
+  if (mode >= 0 && mode < kAnchorModes) g_mode_start_frame[mode].store(g_frame_number.load());
+}
+
+// The flow's one mode-start observer: each test option's part in turn.
+void OnModeStart(int mode) {
+  if (g_trace_modes) TraceMode(mode);
+  NoteModeStartFrame(mode);
+}
+
+// The frame a test option names, from 0; -1 while its mode has not
+// started.
+long AnchoredFrame(long frame, int mode) {
+  if (mode < 0) return frame;
+  if (mode >= kAnchorModes) return -1;
+  const long start = g_mode_start_frame[mode].load();
+  return start < 0 ? -1 : start + frame;
 }
 
 constexpr CloseQuestionFrame kYesNoFrame{
@@ -719,16 +750,25 @@ int AppMain(int argc, char** argv) {
     }
     return 0;
   }
+  qv::platform::SetHeadlessAudioFile(options.audio_to);
   if (const int failed = StartApplication(options); failed != 0) return failed;
-  if (options.trace_modes) SetModeStartObserver(&TraceMode);
+  ResetModeStartFrames();
+  g_trace_modes = options.trace_modes;
+  SetModeStartObserver(&OnModeStart);
 
   long frames = 0;
   uint32_t traced_pressed = 0;
   bool dump_failed = false;
+  std::vector<bool> injected(options.key_injections.size(), false);
+  std::vector<bool> dumped(options.dumps.size(), false);
   for (;;) {
     if (options.frames >= 0 && frames >= options.frames) break;
-    for (const auto& k : options.key_injections) {
-      if (k.frame == frames) qv::platform::PostKeyEvent(k.scancode, k.down);
+    for (size_t i = 0; i < options.key_injections.size(); ++i) {
+      const auto& k = options.key_injections[i];
+      const long at = AnchoredFrame(k.frame, k.mode);
+      if (injected[i] || at < 0 || frames < at) continue;
+      injected[i] = true;
+      qv::platform::PostKeyEvent(k.scancode, k.down);
     }
     if (options.test_fade >= 0 && frames == 1) {
       // After the root's first frame has started the screen fade; two
@@ -737,9 +777,15 @@ int AppMain(int argc, char** argv) {
     }
     g_frame_number.store(frames);
     const bool go_on = RunFrameLoopOnce();
-    if (frames == options.dump_frame && !DumpBackBuffer(options.dump_path)) {
-      std::fprintf(stderr, "quorvale: cannot save frame %ld to %s\n", frames, options.dump_path.c_str());
-      dump_failed = true;
+    for (size_t i = 0; i < options.dumps.size(); ++i) {
+      const auto& d = options.dumps[i];
+      const long at = AnchoredFrame(d.frame, d.mode);
+      if (dumped[i] || at < 0 || frames < at) continue;
+      dumped[i] = true;
+      if (!DumpBackBuffer(d.path)) {
+        std::fprintf(stderr, "quorvale: cannot save frame %ld to %s\n", frames, d.path.c_str());
+        dump_failed = true;
+      }
     }
     if (options.trace_input && GetPadPressed() != traced_pressed) {
       traced_pressed = GetPadPressed();
@@ -751,10 +797,25 @@ int AppMain(int argc, char** argv) {
   const long main_frames = static_cast<long>(MainThreadFrames());
   const long disp_frames = static_cast<long>(DispThreadFrames());
   const int stopped = StopApplication();
-  if (options.dump_frame >= frames) {
-    std::fprintf(
-        stderr, "quorvale: frame %ld was not reached (the run ended after %ld frames); nothing saved to %s\n",
-        options.dump_frame, frames, options.dump_path.c_str());
+  for (size_t i = 0; i < options.dumps.size(); ++i) {
+    if (dumped[i]) continue;
+    const auto& d = options.dumps[i];
+    const long at = AnchoredFrame(d.frame, d.mode);
+    if (at < 0) {
+      std::fprintf(stderr, "quorvale: mode %d never started; nothing saved to %s\n", d.mode, d.path.c_str());
+    } else {
+      std::fprintf(
+          stderr,
+          "quorvale: frame %ld was not reached (the run ended after %ld frames); nothing saved to %s\n", at,
+          frames, d.path.c_str());
+    }
+    dump_failed = true;
+  }
+  for (size_t i = 0; i < options.key_injections.size(); ++i) {
+    const auto& k = options.key_injections[i];
+    if (injected[i] || k.mode < 0 || AnchoredFrame(k.frame, k.mode) >= 0) continue;
+    std::fprintf(stderr, "quorvale: mode %d never started; a key was not pushed at m%d+%ld\n", k.mode, k.mode,
+                 k.frame);
     dump_failed = true;
   }
   if (options.frames >= 0) {

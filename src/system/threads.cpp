@@ -284,6 +284,10 @@ void DestroyJobThreads() {
     }
     worker.handle = -1;
   }
+  // Jobs whose owners never polled them (a load still in flight when the
+  // engine stops) would otherwise keep their records for ever: the next
+  // CreateJobThreads forgets the ring.
+  for (int handle = 0; handle < kJobRingSize; ++handle) FreeRingSlot(handle);
 }
 
 int JobQueueEntryState(int entry) {

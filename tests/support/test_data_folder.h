@@ -30,6 +30,11 @@
 //   ui/back00.tex .. ui/back09.tex
 //                          ("UI", "COMMON", "back00".."back09"): the
 //                          loading screen's pictures, LoadingPictureFile
+//   logo/table.cat         ("LOGO", "TABLE"): the logo's step list
+//   logo/logo00.tex, logo/logo01.tex
+//                          ("LOGO", "TEXTURE", LogoFileKey(0) and (1)):
+//                          the logo's pictures
+//   logo/logo02.mkv        ("LOGO", "MOVIE", LogoFileKey(2)): its movie
 //
 // Packages whose entries are found by name carry a names group; their
 // data entries are raw data (type 9) unless said otherwise.
@@ -135,6 +140,14 @@
 // The scenario package ("SCENARIO", "TABLE"): BuildScenarioPackage of
 // TestScenarioPlan.
 //
+// The logo (support/logo_writer.h): the package ("LOGO", "TABLE") holds
+// the "STEP" list TestLogoSteps: picture 0 (not skippable), picture 1
+// (skippable), each kTestLogoPictureSeconds at full opacity, then movie 2
+// (skippable after 0.1 seconds). Picture 0 is 1024 x 512 (drawn stretched
+// over the screen), picture 1 256 x 128 (drawn repeated over the screen),
+// each of one opaque colour, kTestLogoPictures; the movie is TestLogoMovie,
+// six FFV1 pictures at 25 per second (support/movie_files.h), no sound.
+//
 // The sound files: GameCategoryGlobalSettingsFile, and one bank file per
 // TestSoundBanks entry holding its sound bank and its in-memory wave bank
 // (named "<bank>_waves"): one tone of the entry's pitch (22050 Hz, 16-bit
@@ -146,6 +159,8 @@
 #include <string>
 #include <vector>
 
+#include "support/logo_writer.h"
+#include "support/movie_files.h"
 #include "support/scenario_writer.h"
 #include "support/story_files.h"
 
@@ -276,6 +291,21 @@ struct TestSoundBank {
   float hertz;
   uint32_t samples;  // of the tone at 22050 Hz
 };
+struct TestLogoPicture {
+  uint32_t id;
+  int width, height;
+  uint32_t rgb;
+  const char* path;
+};
+inline constexpr TestLogoPicture kTestLogoPictures[] = {{0, 1024, 512, 0xD04020, "logo/logo00.tex"},
+                                                        {1, 256, 128, 0x2060C0, "logo/logo01.tex"}};
+inline constexpr float kTestLogoPictureSeconds = 1.0f;
+inline constexpr uint32_t kTestLogoMovieId = 2;
+inline constexpr const char* kTestLogoMoviePath = "logo/logo02.mkv";
+inline const std::vector<uint32_t> kTestLogoMovieColours(6, 0x30A030);
+std::vector<LogoStepPlan> TestLogoSteps();
+MoviePlan TestLogoMovie();
+
 // "BGM" (music, looping 440 Hz: "001_Title", "002_WorldMap"), "SYSTEM"
 // (effects, 880 Hz once: the interface sounds), "SYS_VOICE" and
 // "SYS_VOICEen" (voice, 660 Hz once: "sys_v000", "sys_v001").
