@@ -198,20 +198,24 @@ bool LogoReadSteps() {
   BuildCatObjects(slot);
   int32_t size = 0;
   const uint8_t* entry = slot != nullptr ? GetCatData(slot, "STEP", 0, &size) : nullptr;
-  uint32_t n = 0;
   const char* why = nullptr;
-  if (!CheckLogoSteps(entry, entry != nullptr && size > 0 ? static_cast<size_t>(size) : 0, &n, &why)) {
-    const char* load_error = GetCatLoadError(slot);
-    std::fprintf(stderr, "quorvale: logo: \"LOGO\" / \"TABLE\" cannot be played: %s\n",
-                 load_error != nullptr ? load_error : why);
-    return false;
-  }
+  if (LogoReadStepList(entry, entry != nullptr && size > 0 ? static_cast<size_t>(size) : 0, &why))
+    return true;
+  const char* load_error = slot != nullptr ? GetCatLoadError(slot) : nullptr;
+  std::fprintf(stderr, "quorvale: logo: \"LOGO\" / \"TABLE\" cannot be played: %s\n",
+               load_error != nullptr ? load_error : why);
+  return false;
+}
+
+bool LogoReadStepList(const uint8_t* entry, size_t size, const char** why) {
+  uint32_t n = 0;
+  if (!CheckLogoSteps(entry, size, &n, why)) return false;
   // n records fit an entry whose size is an int32_t, so the product does.
   const int32_t bytes = static_cast<int32_t>(n) * kLogoStepRecordBytes;
   GetGameMem()->ReserveMain(kLogoStepArea, bytes, 16);
   auto* table = static_cast<uint8_t*>(GetGameMem()->AllocInArea(kLogoStepArea, bytes, 1));
   if (table == nullptr) {
-    Note("no memory for the step list");
+    if (why != nullptr) *why = "there is no memory for its step list";
     return false;
   }
   std::memcpy(table, entry + 4, static_cast<size_t>(bytes));

@@ -66,6 +66,9 @@ bool LogoLoadTable(CTask* task, bool* no_task);
 // "LOGO_STEP_MEM"; false, with the reason on stderr, when the list cannot
 // be used.
 bool LogoReadSteps();
+// The list's part of it: checks a "STEP" entry and copies its records into
+// the area; false with why when it cannot be used.
+bool LogoReadStepList(const uint8_t* entry, size_t size, const char** why);
 // The step list as read: count and records (null before a read).
 uint32_t GetLogoStepCount();
 const uint8_t* GetLogoStepTable();
