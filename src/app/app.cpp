@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "adv/adv_face_clock.h"
 #include "adv/adv_scene.h"
@@ -35,6 +37,7 @@
 #include "flow/flow_scenes.h"
 #include "flow/game_flow.h"
 #include "front/boot_scene.h"
+#include "front/front_hooks.h"
 #include "front/front_scenes.h"
 #include "front/vs_menu.h"
 #include "game/character_tables.h"
@@ -103,13 +106,38 @@ std::atomic<long> g_frame_number{0};
 
 bool StopAsked() { return qv::platform::StopSignal() != 0; }
 
+void TraceMode(int mode) {
+  std::fprintf(stderr, "quorvale: frame %ld mode %d\n", g_frame_number.load(), mode);
+}
+
+// The frame in which each mode last started, for the test options' frames
+// "mM+N"; -1 until it has.
+constexpr int kAnchorModes = 100;
+std::atomic<long> g_mode_start_frame[kAnchorModes];
 bool g_trace_modes = false;
 
-// The one mode-start observer of the run: the mode trace and the test
-// stage's wait for the title.
-void ObserveModeStart(int mode) {
-  if (g_trace_modes) std::fprintf(stderr, "quorvale: frame %ld mode %d\n", g_frame_number.load(), mode);
+void ResetModeStartFrames() {
+  for (std::atomic<long>& f : g_mode_start_frame) f.store(-1);
+}
+
+void NoteModeStartFrame(int mode) {
+  if (mode >= 0 && mode < kAnchorModes) g_mode_start_frame[mode].store(g_frame_number.load());
+}
+
+// The flow's one mode-start observer: each test option's part in turn.
+void OnModeStart(int mode) {
+  if (g_trace_modes) TraceMode(mode);
+  NoteModeStartFrame(mode);
   TestStageOnModeStart(mode);
+}
+
+// The frame a test option names, from 0; -1 while its mode has not
+// started.
+long AnchoredFrame(long frame, int mode) {
+  if (mode < 0) return frame;
+  if (mode >= kAnchorModes) return -1;
+  const long start = g_mode_start_frame[mode].load();
+  return start < 0 ? -1 : start + frame;
 }
 
 constexpr CloseQuestionFrame kYesNoFrame{
@@ -173,6 +201,18 @@ void RegisterFlowTasks() {
 
 void RegisterGameHooks() {
   RegisterFlowTasks();
+  static constexpr FrontHooks kFront{
+      .start_logo_movie =
+          [](CTask* parent, uint32_t id, int32_t no_skip, int32_t skip_frames) {
+            MovieRequest movie{};
+            movie.name = "LOGO";
+            movie.second.key = id;
+            movie.no_skip = no_skip;
+            movie.skip_delay = skip_frames;
+            return CreateMovieTask(parent, movie);
+          },
+  };
+  SetFrontHooks(&kFront);
   SetTaskDrawHooks(RendererTaskDrawHooks());
   SetCatObjectHooks(RendererCatObjectHooks());
   SetLoadingScreenService(GetLoadingScreen());
@@ -725,20 +765,28 @@ int AppMain(int argc, char** argv) {
     }
     return 0;
   }
+  qv::platform::SetHeadlessAudioFile(options.audio_to);
   if (const int failed = StartApplication(options); failed != 0) return failed;
+  ResetModeStartFrames();
   g_trace_modes = options.trace_modes;
+  SetModeStartObserver(&OnModeStart);
   if (options.stage_mission >= 0) ArmTestStage(static_cast<int>(options.stage_mission));
   SetStageTrace(options.trace_stage);
-  if (options.trace_modes || options.stage_mission >= 0) SetModeStartObserver(&ObserveModeStart);
 
   long frames = 0;
   uint32_t traced_pressed = 0;
   bool dump_failed = false;
   bool stage_failed = false;
+  std::vector<bool> injected(options.key_injections.size(), false);
+  std::vector<bool> dumped(options.dumps.size(), false);
   for (;;) {
     if (options.frames >= 0 && frames >= options.frames) break;
-    for (const auto& k : options.key_injections) {
-      if (k.frame == frames) qv::platform::PostKeyEvent(k.scancode, k.down);
+    for (size_t i = 0; i < options.key_injections.size(); ++i) {
+      const auto& k = options.key_injections[i];
+      const long at = AnchoredFrame(k.frame, k.mode);
+      if (injected[i] || at < 0 || frames < at) continue;
+      injected[i] = true;
+      qv::platform::PostKeyEvent(k.scancode, k.down);
     }
     if (options.test_fade >= 0 && frames == 1) {
       // After the root's first frame has started the screen fade; two
@@ -747,9 +795,15 @@ int AppMain(int argc, char** argv) {
     }
     g_frame_number.store(frames);
     const bool go_on = RunFrameLoopOnce();
-    if (frames == options.dump_frame && !DumpBackBuffer(options.dump_path)) {
-      std::fprintf(stderr, "quorvale: cannot save frame %ld to %s\n", frames, options.dump_path.c_str());
-      dump_failed = true;
+    for (size_t i = 0; i < options.dumps.size(); ++i) {
+      const auto& d = options.dumps[i];
+      const long at = AnchoredFrame(d.frame, d.mode);
+      if (dumped[i] || at < 0 || frames < at) continue;
+      dumped[i] = true;
+      if (!DumpBackBuffer(d.path)) {
+        std::fprintf(stderr, "quorvale: cannot save frame %ld to %s\n", frames, d.path.c_str());
+        dump_failed = true;
+      }
     }
     if (options.trace_input && GetPadPressed() != traced_pressed) {
       traced_pressed = GetPadPressed();
@@ -778,10 +832,25 @@ int AppMain(int argc, char** argv) {
   const long main_frames = static_cast<long>(MainThreadFrames());
   const long disp_frames = static_cast<long>(DispThreadFrames());
   const int stopped = StopApplication();
-  if (options.dump_frame >= frames) {
-    std::fprintf(
-        stderr, "quorvale: frame %ld was not reached (the run ended after %ld frames); nothing saved to %s\n",
-        options.dump_frame, frames, options.dump_path.c_str());
+  for (size_t i = 0; i < options.dumps.size(); ++i) {
+    if (dumped[i]) continue;
+    const auto& d = options.dumps[i];
+    const long at = AnchoredFrame(d.frame, d.mode);
+    if (at < 0) {
+      std::fprintf(stderr, "quorvale: mode %d never started; nothing saved to %s\n", d.mode, d.path.c_str());
+    } else {
+      std::fprintf(
+          stderr,
+          "quorvale: frame %ld was not reached (the run ended after %ld frames); nothing saved to %s\n", at,
+          frames, d.path.c_str());
+    }
+    dump_failed = true;
+  }
+  for (size_t i = 0; i < options.key_injections.size(); ++i) {
+    const auto& k = options.key_injections[i];
+    if (injected[i] || k.mode < 0 || AnchoredFrame(k.frame, k.mode) >= 0) continue;
+    std::fprintf(stderr, "quorvale: mode %d never started; a key was not pushed at m%d+%ld\n", k.mode, k.mode,
+                 k.frame);
     dump_failed = true;
   }
   if (options.frames >= 0) {

@@ -82,18 +82,6 @@ struct BootState {
 BootState g_boot;
 CCatAsset g_font_cat;
 
-// The boot scene's end: the stored (or fresh) settings into the sound
-// engine and the input system, then keyboard or pad play, by whether a pad
-// is connected now. The input layer sits below the save requests, so the
-// device switch's own system-file write is asked for here: a changed
-// device is written when the boot ends.
-void BootSceneEnd(CTask*) {
-  ApplySystemSettings();
-  GetSysSaveRequest()->Prepare(kSysPartSettings);
-  InitInputDeviceSwitch();
-  GetSysSaveRequest()->StartIfChanged();
-}
-
 void Note(const std::string& text) { std::fprintf(stderr, "quorvale: %s\n", text.c_str()); }
 
 // The file a table and key name, for messages: '"T" / "K" (path)'.
@@ -239,6 +227,18 @@ void PrepareBanks() {
 }
 
 }  // namespace
+
+// The boot scene's end: the stored (or fresh) settings into the sound
+// engine and the input system, then keyboard or pad play, by whether a pad
+// is connected now. The input layer sits below the save requests, so the
+// device switch's own system-file write is asked for here: a changed
+// device is written when the boot ends.
+void BootSceneEnd(CTask*) {
+  ApplySystemSettings();
+  GetSysSaveRequest()->Prepare(kSysPartSettings);
+  InitInputDeviceSwitch();
+  GetSysSaveRequest()->StartIfChanged();
+}
 
 void BootStep(CTask* task) {
   if (g_boot.done) {

@@ -30,6 +30,9 @@ const char* GetBootFailure();
 uint32_t GetBootStepNumber();
 // Forgets a finished or stopped boot; the root's start calls it.
 void ResetBootState();
+// The boot scene's end callback: applies the settings record (volumes,
+// sound categories and input bindings) and picks keyboard or pad play.
+void BootSceneEnd(CTask* task);
 
 // The resident BOOTSTRAP package: two slots ("BOOTSTRAP", and
 // "DLC_DEVELOP" for the content packs' added texts) in the area

@@ -8,12 +8,27 @@
 
 namespace {
 
-enum BootSceneStep : uint32_t { kStartRead = 0, kReading = 1, kWriting = 2 };
+// The scene's steps, as its task's work value. 6 is never taken: the wait
+// before a write passes 3, 4 and 5 and then writes.
+enum BootSceneStep : uint32_t {
+  kEnter = 0,
+  kBeginRead = 1,
+  kReading = 2,
+  kWaitA = 3,
+  kWaitB = 4,
+  kWaitC = 5,
+  kBeginWrite = 7,
+  kWriting = 8,
+  kEnd = 9,
+};
 
-void End(CTask* task) {
-  TaskSignalParent(task, 1);
-  TaskKill(task);
-}
+// What a read may answer besides running, done and failed: the file is
+// there but is to be written again after a short wait. The sequencer does
+// not answer it today; the scene keeps its way.
+constexpr int kSaveRewrite = 3;
+
+// Set once the write's failure has been said, so that it is said once.
+bool g_write_failure_said = false;
 
 // A system file the read refused still holds the player's settings and
 // marks: it is moved aside before the defaults are written over it. False
@@ -40,7 +55,13 @@ bool KeepRefusedFileAside(const char* why) {
 
 void BootSceneMove(CTask* task) {
   switch (TaskGetParam(task)) {
-    case kStartRead:
+    case kEnter:
+      // The creator gives the scene its end callback (the settings'
+      // apply), which lives above the front end.
+      g_write_failure_said = false;
+      TaskSetParam(task, kBeginRead);
+      return;
+    case kBeginRead:
       BeginStartupLoad();
       TaskSetParam(task, kReading);
       return;
@@ -49,28 +70,46 @@ void BootSceneMove(CTask* task) {
       if (result == kSaveRunning) return;
       EndSaveLoad();
       if (result == kSaveDone) {
-        End(task);
-        return;
+        TaskSetParam(task, kEnd);
+      } else if (result == kSaveRewrite) {
+        TaskSetParam(task, kWaitA);
+      } else if (const char* why = GetSystemFileRefusal(); why != nullptr && !KeepRefusedFileAside(why)) {
+        TaskSetParam(task, kEnd);
+      } else {
+        TaskSetParam(task, kBeginWrite);
       }
-      // No file: a fresh one is written. A refused one is kept first.
-      if (const char* why = GetSystemFileRefusal(); why != nullptr && !KeepRefusedFileAside(why)) {
-        End(task);
-        return;
-      }
+      return;
+    }
+    case kWaitA:
+      TaskSetParam(task, kWaitB);
+      return;
+    case kWaitB:
+      TaskSetParam(task, kWaitC);
+      return;
+    case kWaitC:
+      TaskSetParam(task, kBeginWrite);
+      return;
+    case kBeginWrite:
       BeginSaveSystemData(0);
       TaskSetParam(task, kWriting);
       return;
-    }
-    default: {
+    case kWriting: {
+      // A failed write answers 2 once and then 1; the written sequence is
+      // left to the next begin, as the sequencer allows.
       const int result = RunSaveLoadStep();
-      if (result == kSaveRunning) return;
-      // The written sequence is left to the next begin, as the sequencer
-      // allows; a failed write only means no stored settings this run.
-      if (result != kSaveDone) {
+      if (result == kSaveDone) {
+        TaskSetParam(task, kEnd);
+      } else if (result != kSaveRunning && !g_write_failure_said) {
+        g_write_failure_said = true;
         std::fprintf(stderr, "quorvale: the system file cannot be written; the settings are not kept\n");
       }
-      End(task);
       return;
     }
+    case kEnd:
+      TaskSignalParent(task, 1);
+      TaskKill(task);
+      return;
+    default:
+      return;
   }
 }

@@ -13,11 +13,6 @@ enum TitleStep : uint32_t { kPrepare = 0, kWaitScan, kNextNotice, kWaitNotice, k
 
 }  // namespace
 
-void LogoSceneMove(CTask* task) {
-  TaskSignalParent(task, 1);
-  TaskKill(task);
-}
-
 void TitleSceneMove(CTask* task) {
   switch (TaskGetParam(task)) {
     case kPrepare: {

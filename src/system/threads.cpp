@@ -284,6 +284,13 @@ void DestroyJobThreads() {
     }
     worker.handle = -1;
   }
+  // Pool jobs whose owners never polled them (a load still in flight when
+  // the engine stops) would otherwise keep their records for ever: the
+  // next CreateJobThreads forgets the ring. Threads of their own (the
+  // frame threads) stop later, under their owners.
+  for (int handle = 0; handle < kJobRingSize; ++handle) {
+    if (dynamic_cast<CThread_User*>(RingObject(handle)) != nullptr) FreeRingSlot(handle);
+  }
 }
 
 int JobQueueEntryState(int entry) {

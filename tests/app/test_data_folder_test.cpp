@@ -235,7 +235,28 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
     EXPECT_EQ(std::string(e->path), Path("ui/" + name + ".tex"));
     EXPECT_EQ(fs::file_size(e->path), qv::test::LoadingPictureFile(c).size());
   }
-  const size_t entries = std::size(lookups) + qv::test::kTestLoadingPictures;
+  // The logo's table, and its pictures and movie by number, as the logo
+  // looks them up.
+  {
+    const FileNameEntry* e = FindFilePath("LOGO", "TABLE", nullptr, nullptr, 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::string(e->path), Path("logo/table.cat"));
+  }
+  const struct {
+    const char* kind;
+    uint32_t id;
+    const char* path;
+  } logo_files[] = {{"TEXTURE", 0, "logo/logo00.tex"},
+                    {"TEXTURE", 1, "logo/logo01.tex"},
+                    {"MOVIE", qv::test::kTestLogoMovieId, qv::test::kTestLogoMoviePath}};
+  for (const auto& f : logo_files) {
+    SCOPED_TRACE(std::string(f.kind) + " " + std::to_string(f.id));
+    const FileNameEntry* e = FileDbFindPath(HashName("LOGO"), HashName(f.kind), f.id, 0, 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::string(e->path), Path(f.path));
+    EXPECT_GT(fs::file_size(e->path), 0u);
+  }
+  const size_t entries = std::size(lookups) + qv::test::kTestLoadingPictures + 1 + std::size(logo_files);
   EXPECT_EQ(EntriesInDatabase(), static_cast<int>(entries));
   EXPECT_EQ(TestDataFiles().size(), entries);
 }

@@ -24,9 +24,10 @@ make_data() {
 }
 printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
 sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
-# The boot takes about a hundred frames here; a loaded machine's file jobs
-# finish later, so runs that must reach the title get room to spare.
-frames=400
+# The boot takes about a hundred frames here and the logo about two
+# hundred more; a loaded machine's file jobs finish later, so runs that
+# must reach the title get room to spare.
+frames=600
 
 # zero FILE: the file's bytes all zero, its size kept.
 zero() { head -c "$(stat -c %s "$1")" /dev/zero >"$1.zero" && mv "$1.zero" "$1"; }
@@ -221,15 +222,16 @@ case "$case_name" in
     # with the same user data shows no notice.
     make_data --with-pack
     probe() { python3 "$png_probe" "$1"; }
-    run "$bin" --headless --frames $frames --trace-modes --dump-frame 290 shown.png \
-      --inject-key 300:K:down --inject-key 302:K:up
+    # Counted from the title's start, which follows the logo.
+    run "$bin" --headless --frames $((frames + 200)) --trace-modes --dump-frame m2+190 shown.png \
+      --inject-key m2+200:K:down --inject-key m2+202:K:up
     expect_rc 0
     expect_modes "1 8 2 "
     read -r _ frame_px _ ink_px <<<"$(probe shown.png)"
     [ "$frame_px" -gt 1000 ] || fail "no notice window in the frame ($frame_px frame pixels)"
     [ "$ink_px" -gt 20 ] || fail "no notice text in the window ($ink_px ink pixels)"
     [ -f "$sys" ] || fail "no system file"
-    run "$bin" --headless --frames $frames --trace-modes --dump-frame 290 again.png
+    run "$bin" --headless --frames $((frames + 200)) --trace-modes --dump-frame m2+190 again.png
     expect_rc 0
     expect_modes "1 8 2 "
     read -r _ frame_px _ ink_px <<<"$(probe again.png)"
@@ -239,7 +241,7 @@ case "$case_name" in
     # An ".ifo" whose counts exceed its size: skipped with a note, no
     # notice, and the run goes on.
     make_data --with-bad-pack
-    run "$bin" --headless --frames $frames --trace-modes --dump-frame 290 shown.png
+    run "$bin" --headless --frames $((frames + 200)) --trace-modes --dump-frame m2+190 shown.png
     expect_rc 0
     expect_modes "1 8 2 "
     expect_err "content pack ACTIONQUORVALE0A skipped: .*ACTIONQUORVALE0A.ifo: flag records run past the end"

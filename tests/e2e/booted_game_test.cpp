@@ -423,9 +423,10 @@ TEST(BootedGameTest, TheCloseQuestionIsAskedInTheYesNoFrameAndOnlyYesEndsTheProg
 
 namespace content_packs {
 
-// Runs frames until the title has run its scan (at most 300).
+// Runs frames until the title has run its scan (at most 600: the logo
+// plays first).
 void RunUntilScanned(BootedGame* game) {
-  for (int i = 0; i < 300 && GetRunTimeData()->content_scan_byte == 0; ++i) ASSERT_TRUE(game->RunFrame());
+  for (int i = 0; i < 600 && GetRunTimeData()->content_scan_byte == 0; ++i) ASSERT_TRUE(game->RunFrame());
   ASSERT_EQ(GetRunTimeData()->content_scan_byte, 1) << "the title ran no scan";
   game->RunFrames(3);
 }

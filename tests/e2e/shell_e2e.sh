@@ -47,17 +47,18 @@ case "$case_name" in
     expect_err "frame 3 pressed 0x0"
     # The live bindings are the settings' keys, which replace the whole
     # table once the boot has applied the settings (well before the title,
-    # about frame 100): Return and Backspace, bound by the start-up table
-    # (to decide and cancel; the default table has them the other way
-    # round), press no button then; K, run beside them, still does.
+    # which follows the logo at about frame 300): Return and Backspace,
+    # bound by the start-up table (to decide and cancel; the default table
+    # has them the other way round), press no button then; K, run beside
+    # them, still does.
     for k in Return Backspace; do
-      run "$bin" --headless --frames 320 --inject-key "300:$k:down" --inject-key "301:$k:up" \
-        --inject-key 303:K:down --inject-key 304:K:up --trace-input --trace-modes
+      run "$bin" --headless --frames 620 --inject-key "600:$k:down" --inject-key "601:$k:up" \
+        --inject-key 603:K:down --inject-key 604:K:up --trace-input --trace-modes
       expect_rc 0
       expect_err "mode 2"
       expect_err_lines "pressed" 2
-      expect_err "frame 303 pressed 0x400"
-      expect_err "frame 304 pressed 0x0"
+      expect_err "frame 603 pressed 0x400"
+      expect_err "frame 604 pressed 0x0"
     done
     run "$bin" --headless --frames 1 --inject-key 0:NoSuchKey:down
     expect_rc 1

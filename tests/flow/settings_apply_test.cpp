@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/boot.h"
 #include "input/input_settings.h"
 #include "platform/window/key_codes.h"
 #include "sound/sound_engine.h"
@@ -156,6 +157,21 @@ TEST_F(SettingsApplyTest, BindingsOfTheDeviceInUseReachTheInputSystem) {
   ApplySystemSettings();
   EXPECT_FALSE(IsKeyBound(kKey));
   EXPECT_FALSE(IsKeyBound(DefaultKeyBinding(0)));
+}
+
+// The boot scene's end puts the stored record in force: its volumes in
+// the sound categories and its keys in the input system.
+TEST_F(SettingsApplyTest, TheBootScenesEndAppliesTheStoredVolumesAndBindings) {
+  constexpr int kKey = qv::platform::kKeyZ;
+  SetMusicVolume(30);
+  SetEffectVolume(60);
+  SetVoiceVolume(90);
+  SetKeyBinding(0, 1, kKey, kInputDeviceKeyboard);
+  for (int c = 0; c < kCategories; ++c) SetSoundCategoryVolume(c, kUntouched);
+  ASSERT_FALSE(IsKeyBound(kKey));
+  BootSceneEnd(nullptr);
+  ExpectVolumes(Expected(0.3f, 0.9f, 0.6f));
+  EXPECT_TRUE(IsKeyBound(kKey));
 }
 
 // A looping 440 Hz tone cue in each category the settings drive, in one

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,87 @@ class BootSceneTest : public ::testing::Test {
 
   qv::test::ScopedUserDataHome home_;
 };
+
+// Each state the user's data folder can be in: what the scene leaves in
+// the folder and on stderr, and that it always ends with one signal.
+TEST_F(BootSceneTest, EachStateOfTheSystemFileEndsTheSceneOnceWithWhatItLeaves) {
+  enum class Before { kReadable, kAbsent, kRefused };
+  enum class After { kUnchanged, kWritten, kKeptAndWritten, kAbsent };
+  struct Case {
+    const char* what;
+    Before before;
+    bool write_fails;
+    After after;
+    const char* said;  // on stderr; null: nothing about the system file
+  };
+  const Case cases[] = {
+      {"a readable file is read and not written", Before::kReadable, false, After::kUnchanged, nullptr},
+      {"no file: one is written", Before::kAbsent, false, After::kWritten, nullptr},
+      {"a file that does not read is kept beside the new one", Before::kRefused, false,
+       After::kKeptAndWritten, "kept as savedata/zov_sys01.dat.bad"},
+      {"a write that fails still ends the scene", Before::kAbsent, true, After::kAbsent,
+       "the system file cannot be written"},
+  };
+  const std::string file = home_.UserPath("savedata/zov_sys01.dat");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(file.c_str());
+    std::remove((file + ".bad").c_str());
+    std::vector<uint8_t> before;
+    if (c.before != Before::kAbsent) {
+      ResetSystemData();
+      SetMusicVolume(21);
+      ASSERT_GT(RunScene(), 0);
+      before = SystemFile();
+      ASSERT_EQ(before.size(), 65536u);
+      if (c.before == Before::kRefused) {
+        qv::test::PutU32(&before, 32768, 101);
+        ASSERT_TRUE(qv::test::WriteBytes(file, before));
+      }
+    }
+    ResetSystemData();
+    g_ends = 0;
+    std::unique_ptr<qv::test::FileFaults> faults;
+    if (c.write_fails) {
+      qv::test::FileFaultPlan full;
+      full.writeLimit = 100;
+      faults = std::make_unique<qv::test::FileFaults>(full);
+    }
+    ::testing::internal::CaptureStderr();
+    ASSERT_GT(RunScene(), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    faults.reset();
+    EXPECT_EQ(g_ends, 1) << "the scene ends once";
+    if (c.said == nullptr) {
+      EXPECT_EQ(said.find("system file"), std::string::npos) << said;
+    } else {
+      const size_t at = said.find(c.said);
+      EXPECT_NE(at, std::string::npos) << said;
+      EXPECT_EQ(said.find(c.said, at + 1), std::string::npos) << "said once: " << said;
+    }
+    switch (c.after) {
+      case After::kUnchanged:
+        EXPECT_EQ(SystemFile(), before);
+        EXPECT_EQ(GetMusicVolume(), 21) << "the stored settings are in use";
+        break;
+      case After::kWritten:
+      case After::kKeptAndWritten: {
+        const std::vector<uint8_t> written = SystemFile();
+        ASSERT_EQ(written.size(), 65536u);
+        const auto* block = reinterpret_cast<const uint8_t*>(GetSystemDataBlock());
+        EXPECT_EQ(std::vector<uint8_t>(written.begin() + 32768, written.end()),
+                  std::vector<uint8_t>(block, block + kSaveBlockBytes));
+        if (c.after == After::kKeptAndWritten) {
+          EXPECT_EQ(SystemFile(".bad"), before);
+        }
+        break;
+      }
+      case After::kAbsent:
+        EXPECT_FALSE(qv::platform::PathExists(file.c_str()));
+        break;
+    }
+  }
+}
 
 TEST_F(BootSceneTest, WithoutASystemFileItWritesOneAndTheNextBootReadsIt) {
   SetResolutionIndex(2);

@@ -18,7 +18,9 @@
 #include "support/fnm_writer.h"
 #include "support/image_files.h"
 #include "support/loading_screen_writer.h"
+#include "support/logo_writer.h"
 #include "support/message_win_writer.h"
+#include "support/movie_files.h"
 #include "support/name_key.h"
 #include "support/portrait_package_writer.h"
 #include "support/rect_table_writer.h"
@@ -251,6 +253,11 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
   for (int c = 0; c < kTestLoadingPictures; ++c) {
     files.push_back({"ui/back0" + std::to_string(c) + ".tex", LoadingPictureFile(c)});
   }
+  const Bytes steps = BuildLogoSteps(TestLogoSteps());
+  files.push_back({"logo/table.cat", BuildLogoTable(&steps)});
+  for (const TestLogoPicture& p : kTestLogoPictures) {
+    files.push_back({p.path, BuildLogoPicture(p.width, p.height, p.rgb)});
+  }
   return files;
 }
 
@@ -317,6 +324,17 @@ std::vector<uint8_t> TestFontTexture() {
   return MakeTexturePack({MakePng(size, size, rgba)});
 }
 
+std::vector<LogoStepPlan> TestLogoSteps() {
+  return {
+      {0, 0, 0, kTestLogoPictureSeconds}, {0, 1, 1, kTestLogoPictureSeconds}, {1, kTestLogoMovieId, 1, 0.1f}};
+}
+
+MoviePlan TestLogoMovie() {
+  MoviePlan plan;
+  plan.colours = kTestLogoMovieColours;
+  return plan;
+}
+
 const std::vector<TestDataFile>& TestDataFiles() {
   static const std::vector<TestDataFile> files = [] {
     std::vector<TestDataFile> f = {
@@ -348,6 +366,11 @@ const std::vector<TestDataFile>& TestDataFiles() {
       const std::string name = "back0" + std::to_string(c);
       f.push_back({"UI", "COMMON", name, "ui/" + name + ".tex"});
     }
+    // Picture 0 first: a lookup by the number 0 matches any key.
+    f.push_back({"LOGO", "TABLE", "", "logo/table.cat"});
+    for (const TestLogoPicture& p : kTestLogoPictures)
+      f.push_back({"LOGO", "TEXTURE", LogoFileKey(p.id), p.path});
+    f.push_back({"LOGO", "MOVIE", LogoFileKey(kTestLogoMovieId), kTestLogoMoviePath});
     return f;
   }();
   return files;
@@ -369,6 +392,9 @@ bool WriteTestDataFolder(const std::string& dir, const std::vector<std::string>&
   const std::filesystem::path root(dir);
   for (const auto& [path, bytes] : FolderFiles()) {
     if (!WriteFile(root / path, bytes, error)) return false;
+  }
+  if (std::string why; !WriteMovieFile((root / kTestLogoMoviePath).string(), TestLogoMovie(), &why)) {
+    return Fail(error, std::string("cannot write ") + kTestLogoMoviePath + ": " + why);
   }
   return WriteFile(root / kTestDataFnmPath, FileNameFile(left_out), error);
 }

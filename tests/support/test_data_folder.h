@@ -32,6 +32,11 @@
 //                          loading screen's pictures, LoadingPictureFile
 //   stage/stage00.cat      ("STAGE", "stage00"): the stage package of the
 //                          first QUEST row, TestStagePackage
+//   logo/table.cat         ("LOGO", "TABLE"): the logo's step list
+//   logo/logo00.tex, logo/logo01.tex
+//                          ("LOGO", "TEXTURE", LogoFileKey(0) and (1)):
+//                          the logo's pictures
+//   logo/logo02.mkv        ("LOGO", "MOVIE", LogoFileKey(2)): its movie
 //
 // Packages whose entries are found by name carry a names group; their
 // data entries are raw data (type 9) unless said otherwise.
@@ -137,6 +142,14 @@
 // The scenario package ("SCENARIO", "TABLE"): BuildScenarioPackage of
 // TestScenarioPlan.
 //
+// The logo (support/logo_writer.h): the package ("LOGO", "TABLE") holds
+// the "STEP" list TestLogoSteps: picture 0 (not skippable), picture 1
+// (skippable), each kTestLogoPictureSeconds at full opacity, then movie 2
+// (skippable after 0.1 seconds). Picture 0 is 1024 x 512 (drawn stretched
+// over the screen), picture 1 256 x 128 (drawn repeated over the screen),
+// each of one opaque colour, kTestLogoPictures; the movie is TestLogoMovie,
+// six FFV1 pictures at 25 per second (support/movie_files.h), no sound.
+//
 // The sound files: GameCategoryGlobalSettingsFile, and one bank file per
 // TestSoundBanks entry holding its sound bank and its in-memory wave bank
 // (named "<bank>_waves"): one tone of the entry's pitch (22050 Hz, 16-bit
@@ -148,6 +161,8 @@
 #include <string>
 #include <vector>
 
+#include "support/logo_writer.h"
+#include "support/movie_files.h"
 #include "support/scenario_writer.h"
 #include "support/story_files.h"
 
@@ -292,6 +307,21 @@ struct TestSoundBank {
   float hertz;
   uint32_t samples;  // of the tone at 22050 Hz
 };
+struct TestLogoPicture {
+  uint32_t id;
+  int width, height;
+  uint32_t rgb;
+  const char* path;
+};
+inline constexpr TestLogoPicture kTestLogoPictures[] = {{0, 1024, 512, 0xD04020, "logo/logo00.tex"},
+                                                        {1, 256, 128, 0x2060C0, "logo/logo01.tex"}};
+inline constexpr float kTestLogoPictureSeconds = 1.0f;
+inline constexpr uint32_t kTestLogoMovieId = 2;
+inline constexpr const char* kTestLogoMoviePath = "logo/logo02.mkv";
+inline const std::vector<uint32_t> kTestLogoMovieColours(6, 0x30A030);
+std::vector<LogoStepPlan> TestLogoSteps();
+MoviePlan TestLogoMovie();
+
 // "BGM" (music, looping 440 Hz: "001_Title", "002_WorldMap"), "SYSTEM"
 // (effects, 880 Hz once: the interface sounds), "SYS_VOICE" and
 // "SYS_VOICEen" (voice, 660 Hz once: "sys_v000", "sys_v001").

@@ -34,6 +34,7 @@
 #include "face2d/runtime/face_create.h"
 #include "face2d/runtime/face_model.h"
 #include "face2d/runtime/face_system.h"
+#include "front/logo_scene.h"
 #include "game/content_packs.h"
 #include "game/flag_store.h"
 #include "game/progress.h"
@@ -98,6 +99,7 @@ const char kUsage[] =
     "  effect tree FILE         check and relocate effect data and print its\n"
     "                           header, name tables and record tree\n"
     "  effect model FILE        print an effect model resource's parts\n"
+    "  logo steps FILE          print the \"STEP\" list of a \"LOGO\" package\n"
     "\n"
     "Run 'assettool COMMAND --help' for one command. Exit status: 0 on\n"
     "success, 1 on a bad file or bad arguments.\n";
@@ -217,6 +219,13 @@ int Fail(const std::string& message) {
   std::fprintf(stderr, "assettool: %s\n", message.c_str());
   return 1;
 }
+
+const char kLogoStepsUsage[] =
+    "usage: assettool logo steps FILE\n"
+    "Loads FILE, the package (\"LOGO\", \"TABLE\"), as the game does and prints\n"
+    "its \"STEP\" list as the logo reads it, one entry per line: kind (picture\n"
+    "or movie), id, skippable and seconds. A list the logo refuses (missing,\n"
+    "empty, or longer than its entry) is reported.\n";
 
 int Usage(const char* text) {
   std::fputs(text, stderr);
@@ -2331,6 +2340,28 @@ int EffectModel(const std::string& path) {
   return 0;
 }
 
+int LogoSteps(const std::string& path) {
+  LoadedCat cat;
+  std::string error;
+  if (!cat.Load(path, &error)) return Fail(error);
+  int32_t size = 0;
+  const uint8_t* entry = GetCatData(cat.slot(), "STEP", 0, &size);
+  const size_t bytes = entry != nullptr && size > 0 ? static_cast<size_t>(size) : 0;
+  uint32_t n = 0;
+  const char* why = nullptr;
+  if (!CheckLogoSteps(entry, bytes, &n, &why)) {
+    std::printf("%s: %zu bytes: %s\n", path.c_str(), bytes, why);
+    return Fail("the logo refuses the \"STEP\" list of '" + path + "': " + why);
+  }
+  std::printf("%s: %u entries\n", path.c_str(), n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const LogoStep step = ReadLogoStep(entry, i);
+    std::printf("  %u %s id %u %s %g s\n", i, step.kind == 0 ? "picture" : "movie", step.id,
+                step.skippable == 1 ? "skippable" : "not skippable", static_cast<double>(step.seconds));
+  }
+  return 0;
+}
+
 int Effect(int argc, char** argv) {
   if (argc > 2 && std::strcmp(argv[2], "model") == 0) {
     return FileCommand(argc, argv, "model", kEffectModelUsage, &EffectModel);
@@ -2358,6 +2389,7 @@ int Run(int argc, char** argv) {
   if (command == "chara") return Chara(argc, argv);
   if (command == "script") return Script(argc, argv);
   if (command == "effect") return Effect(argc, argv);
+  if (command == "logo") return FileCommand(argc, argv, "steps", kLogoStepsUsage, &LogoSteps);
   if (!command.empty()) std::fprintf(stderr, "assettool: unknown command '%s'\n", command.c_str());
   return Usage(kUsage);
 }

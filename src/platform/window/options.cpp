@@ -27,13 +27,17 @@ const char* LaunchUsage() {
          "Test options:\n"
          "  --inject-key FRAME:KEY:down|up\n"
          "                    push a key event before frame FRAME's message pump; KEY is\n"
-         "                    an SDL scancode name such as K or Return\n"
+         "                    an SDL scancode name such as K or Return; FRAME is a number\n"
+         "                    from 0, or mM+N: N frames after mode M last started (a mode\n"
+         "                    that never starts fails the run)\n"
          "  --trace-input     print the pressed buttons whenever they change\n"
          "  --trace-modes     print each mode the game flow starts\n"
-         "  --dump-frame N FILE\n"
-         "                    save the composed frame N (from 0) as a PNG file; the exit\n"
-         "                    status is 1 when frame N is not reached or FILE cannot be\n"
-         "                    written whole\n"
+         "  --dump-frame FRAME FILE\n"
+         "                    save the composed frame FRAME (as for --inject-key) as a\n"
+         "                    PNG file; may be given several times; the exit status is 1\n"
+         "                    when a frame is not reached or a FILE cannot be written whole\n"
+         "  --audio-to FILE   with --headless, record the sound mix into FILE (stereo\n"
+         "                    32-bit floats, as SDL's disk audio driver writes them)\n"
          "  --test-fade RRGGBB\n"
          "                    from the second frame on, fade the screen out to this\n"
          "                    colour (hex), so that the composed frames show something known\n"
@@ -64,6 +68,23 @@ bool ParseCount(const char* text, long* out) {
 
 }  // namespace
 
+bool ParseFrameAnchor(const char* text, long* frame, int* mode) {
+  if (text[0] != 'm') {
+    *mode = -1;
+    return ParseCount(text, frame);
+  }
+  const char* plus = std::strchr(text, '+');
+  if (plus == nullptr) return false;
+  const std::string number(text + 1, plus);
+  long m = 0;
+  if (number.empty() || number.size() > 2 || !ParseCount(number.c_str(), &m) ||
+      !ParseCount(plus + 1, frame)) {
+    return false;
+  }
+  *mode = static_cast<int>(m);
+  return true;
+}
+
 bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* error) {
   *out = LaunchOptions{};
   for (int i = 1; i < argc; ++i) {
@@ -93,13 +114,11 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* 
         return false;
       }
       LaunchOptions::KeyInjection k;
-      char* end = nullptr;
-      errno = 0;
-      k.frame = std::strtol(plan.c_str(), &end, 10);
+      const std::string frame = plan.substr(0, a);
       const std::string key = plan.substr(a + 1, b - a - 1);
       const std::string dir = plan.substr(b + 1);
       k.scancode = static_cast<int>(SDL_GetScancodeFromName(key.c_str()));
-      if (errno != 0 || end != plan.c_str() + a || k.frame < 0 || k.scancode == SDL_SCANCODE_UNKNOWN ||
+      if (!ParseFrameAnchor(frame.c_str(), &k.frame, &k.mode) || k.scancode == SDL_SCANCODE_UNKNOWN ||
           (dir != "down" && dir != "up")) {
         *error = "--inject-key needs FRAME:KEY:down|up, not '" + plan + "'";
         return false;
@@ -112,11 +131,19 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* 
         return false;
       }
       const char* text = argv[++i];
-      if (!ParseCount(text, &out->dump_frame)) {
-        *error = std::string("--dump-frame needs a frame number of 0 or more, not '") + text + "'";
+      LaunchOptions::FrameDump dump;
+      if (!ParseFrameAnchor(text, &dump.frame, &dump.mode)) {
+        *error = std::string("--dump-frame needs a frame number of 0 or more, or mM+N, not '") + text + "'";
         return false;
       }
-      out->dump_path = argv[++i];
+      dump.path = argv[++i];
+      out->dumps.push_back(dump);
+    } else if (std::strcmp(arg, "--audio-to") == 0) {
+      if (i + 1 >= argc) {
+        *error = "--audio-to needs a file";
+        return false;
+      }
+      out->audio_to = argv[++i];
     } else if (std::strcmp(arg, "--test-fade") == 0) {
       const char* text = i + 1 < argc ? argv[++i] : "";
       char* end = nullptr;
@@ -150,6 +177,10 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* 
       *error = std::string("unknown option '") + arg + "'";
       return false;
     }
+  }
+  if (!out->audio_to.empty() && !out->headless) {
+    *error = "--audio-to needs --headless";
+    return false;
   }
   return true;
 }

@@ -11,19 +11,27 @@ struct LaunchOptions {
   bool show_help = false;
   bool show_version = false;
   // For tests: key events pushed before a frame's message pump, and a line
-  // on stderr whenever the pressed buttons change.
+  // on stderr whenever the pressed buttons change. A frame is counted from
+  // 0, or, with a mode, from the frame in which the game flow last started
+  // that mode (written "mM+N").
   struct KeyInjection {
     long frame = 0;
     int scancode = 0;  // SDL scancode
     bool down = true;
+    int mode = -1;  // -1: frame counts from 0
   };
   std::vector<KeyInjection> key_injections;
   bool trace_input = false;
   // For tests: a line on stderr for each mode the game flow starts.
   bool trace_modes = false;
-  // For tests: save the composed frame with this number (from 0) as a PNG.
-  long dump_frame = -1;
-  std::string dump_path;
+  // For tests: save composed frames as PNG files, each frame numbered as a
+  // key injection's.
+  struct FrameDump {
+    long frame = 0;
+    int mode = -1;
+    std::string path;
+  };
+  std::vector<FrameDump> dumps;
   // For tests: 0xRRGGBB to fade the screen out to from the second frame;
   // -1 none.
   long test_fade = -1;
@@ -34,7 +42,15 @@ struct LaunchOptions {
   // For tests: a line on stderr for each change of the stage's main step
   // (and later its game and display states).
   bool trace_stage = false;
+  // For tests: with --headless, the sound mix written to this file by SDL's
+  // disk audio driver at its real-time pace (stereo 32-bit floats); empty
+  // for none.
+  std::string audio_to;
 };
+
+// A frame of a test option: "N", or "mM+N" for N frames after mode M last
+// started. False for anything else.
+bool ParseFrameAnchor(const char* text, long* frame, int* mode);
 
 // False with a message for a bad command line.
 bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* error);

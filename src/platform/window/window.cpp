@@ -126,6 +126,11 @@ std::string DescribeMissingDisplay() {
   return text;
 }
 
+std::string& HeadlessAudioFile() {
+  static std::string path;
+  return path;
+}
+
 bool IsDisplayVideoDriver(const char* name) {
   // SDL's drivers that draw nowhere: offscreen, and dummy with its evdev
   // variant.
@@ -135,6 +140,8 @@ bool IsDisplayVideoDriver(const char* name) {
 
 }  // namespace
 
+void SetHeadlessAudioFile(const std::string& path) { HeadlessAudioFile() = path; }
+
 bool InitVideo(bool headless, std::string* error) {
   if (g_video_started) return true;
   g_headless = headless;
@@ -142,7 +149,15 @@ bool InitVideo(bool headless, std::string* error) {
     // Override priority: SDL_VIDEODRIVER and SDL_AUDIODRIVER in the
     // environment would otherwise win over a plain hint.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (HeadlessAudioFile().empty()) {
+      SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    } else {
+      // The driver's own pace (one buffer's time per write) is real time;
+      // a delay in the environment would change it.
+      SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "disk", SDL_HINT_OVERRIDE);
+      setenv("SDL_DISKAUDIOFILE", HeadlessAudioFile().c_str(), 1);
+      unsetenv("SDL_DISKAUDIODELAY");
+    }
   } else {
     LeaveOutUnreachableWayland();
   }

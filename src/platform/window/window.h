@@ -58,6 +58,10 @@ struct WindowMessage {
 // display is accepted. False with a reason when no such driver can be
 // started.
 bool InitVideo(bool headless, std::string* error);
+// Before InitVideo: a headless run records its sound mix into this file
+// through SDL's disk audio driver, at the driver's real-time pace, in
+// place of the dummy driver. Empty: the dummy driver.
+void SetHeadlessAudioFile(const std::string& path);
 void QuitVideo();
 bool IsHeadless();
 

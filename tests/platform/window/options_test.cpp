@@ -74,3 +74,51 @@ TEST(LaunchOptionsTest, StageOptions) {
     }
   }
 }
+
+TEST(LaunchOptionsTest, TestFramesAreNumbersOrModeAnchors) {
+  struct Case {
+    const char* text;
+    bool ok;
+    long frame;
+    int mode;
+  };
+  const Case cases[] = {
+      {"0", true, 0, -1},      {"120", true, 120, -1}, {"m8+0", true, 0, 8}, {"m2+45", true, 45, 2},
+      {"m8", false, 0, 0},     {"m+5", false, 0, 0},   {"m8+", false, 0, 0}, {"m8+-1", false, 0, 0},
+      {"m123+1", false, 0, 0}, {"-1", false, 0, 0},    {"8+1", false, 0, 0}, {"m8+1x", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    long frame = -7;
+    int mode = -7;
+    ASSERT_EQ(qv::platform::ParseFrameAnchor(c.text, &frame, &mode), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(frame, c.frame);
+    EXPECT_EQ(mode, c.mode);
+  }
+
+  // Both options take them; frames may be dumped several times.
+  qv::platform::LaunchOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--headless", "--dump-frame", "10", "a.png", "--dump-frame", "m8+30", "b.png",
+                     "--inject-key", "m8+40:K:down", "--audio-to", "mix.raw"},
+                    &o, &error))
+      << error;
+  ASSERT_EQ(o.dumps.size(), 2u);
+  EXPECT_EQ(o.dumps[0].frame, 10);
+  EXPECT_EQ(o.dumps[0].mode, -1);
+  EXPECT_EQ(o.dumps[0].path, "a.png");
+  EXPECT_EQ(o.dumps[1].frame, 30);
+  EXPECT_EQ(o.dumps[1].mode, 8);
+  ASSERT_EQ(o.key_injections.size(), 1u);
+  EXPECT_EQ(o.key_injections[0].frame, 40);
+  EXPECT_EQ(o.key_injections[0].mode, 8);
+  EXPECT_EQ(o.audio_to, "mix.raw");
+
+  for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--dump-frame", "m8", "x.png"},
+                                                                            {"--inject-key", "m8+:K:down"},
+                                                                            {"--audio-to", "mix.raw"},
+                                                                            {"--headless", "--audio-to"}}) {
+    EXPECT_FALSE(Parse(bad, &o, &error)) << ::testing::PrintToString(bad);
+  }
+}

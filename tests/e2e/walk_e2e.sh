@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The walk through the front end and the menus, end to end over the test
+# data folder (make_test_data), one case per screen; each case is a few
+# real-time runs driven by keys of the default bindings (K decide, L
+# cancel, the arrow keys, R and Q the next and previous tab), checked by
+# the modes the switcher started, frames dumped at frames counted from a
+# mode's start (mM+N) and, where sound matters, the recorded mix.
+# usage: walk_e2e.sh CASE QUORVALE MAKE_TEST_DATA FRAME_COLOUR FIND_TONE
+set -u
+case_name=$1
+bin=$2
+make_test_data=$3
+frame_colour=$4
+find_tone=$5
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export XDG_DATA_HOME="$work/home"
+
+. "$(dirname "$0")/e2e_lib.sh"
+
+make_data() {
+  rm -rf "$work/data"
+  "$make_test_data" "$work/data" "$@" >/dev/null || fail "make_test_data $* failed"
+}
+printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
+
+# expect_modes "1 8 2 ": the modes the switcher started, in order.
+expect_modes() {
+  local modes
+  modes=$(sed -n 's/^quorvale: frame [0-9]* mode \([0-9]*\)$/\1/p' "$work/err" | tr '\n' ' ')
+  [ "$modes" = "$1" ] || fail "modes started: '$modes', expected '$1'"
+}
+
+# shots FIRST STEP LAST MODE: --dump-frame options for frames mMODE+FIRST,
+# +FIRST+STEP, .. +LAST into shot_NNN.png (NNN the frame after the start).
+shots() {
+  local n
+  for n in $(seq "$1" "$2" "$3"); do
+    printf -- '--dump-frame m%s+%s shot_%03d.png ' "$4" "$n" "$n"
+  done
+}
+
+# keys KEY FIRST STEP LAST MODE: KEY down at mMODE+FIRST, +FIRST+STEP, ..
+# +LAST, up again two frames after each.
+keys() {
+  local n
+  for n in $(seq "$2" "$3" "$4"); do
+    printf -- '--inject-key m%s+%s:%s:down --inject-key m%s+%s:%s:up ' "$5" "$n" "$1" "$5" $((n + 2)) "$1"
+  done
+}
+
+# full RRGGBB: the frames (NNN of shot_NNN.png, in order) whose centre is
+# that colour and which it fills almost whole.
+full() {
+  "$frame_colour" shot_*.png >colours.txt || fail "frame_colour cannot read the dumped frames"
+  awk -v c="$1" '$3 == c && $5 >= 0.99 { sub(/^shot_/, "", $1); sub(/\.png$/, "", $1); print $1 + 0 }' colours.txt
+}
+count() { echo "$1" | grep -c .; }
+first() { echo "$1" | head -n 1; }
+last() { echo "$1" | tail -n 1; }
+
+# What the test data's logo shows (support/test_data_folder.h).
+picture0=D04020  # 1024 x 512, stretched over the frame; not skippable
+picture1=2060C0  # 256 x 128, repeated over the frame; skippable
+movie=30A030
+# Each picture holds a second: 60 frame periods, which late frames (each
+# counting up to 3 periods; a dumped frame is late) pass in 20 frames at
+# the least; at one shot in 3, at least 6 whole frames. A press every 6
+# frames leaves at most 2 (3 at a shot's edge).
+held=6
+skipped=3
+
+case "$case_name" in
+  logo)
+    # The logo plays picture 0, picture 1 and the movie, then the title
+    # starts; each picture fills the whole 16:9 frame in its colour.
+    make_data
+    # shellcheck disable=SC2046
+    run "$bin" --headless --frames 520 --trace-modes $(shots 0 3 300 8)
+    expect_rc 0
+    expect_modes "1 8 2 "
+    p0=$(full $picture0)
+    p1=$(full $picture1)
+    [ "$(count "$p0")" -ge $held ] || fail "picture 0 filled the frame in $(count "$p0") shots: $(echo $p0)"
+    [ "$(count "$p1")" -ge $held ] || fail "picture 1 filled the frame in $(count "$p1") shots: $(echo $p1)"
+    [ "$(last "$p0")" -lt "$(first "$p1")" ] || fail "picture 1 came before picture 0 had ended"
+    m=$(full $movie)
+    [ -n "$m" ] || fail "the movie was never on screen"
+    [ "$(first "$m")" -gt "$(last "$p1")" ] || fail "the movie came before picture 1 had ended"
+
+    # K pressed every 6 frames: picture 0 ignores it; picture 1 ends a
+    # phase at each press, so it is whole for a press's time at most.
+    rm -f shot_*.png
+    # shellcheck disable=SC2046
+    run "$bin" --headless --frames 520 --trace-modes $(shots 0 3 300 8) $(keys K 0 6 300 8)
+    expect_rc 0
+    expect_modes "1 8 2 "
+    p0=$(full $picture0)
+    p1=$(full $picture1)
+    [ "$(count "$p0")" -ge $held ] || fail "picture 0 was skipped: whole in $(count "$p0") shots"
+    [ "$(count "$p1")" -ge 1 ] || fail "picture 1 never filled the frame"
+    [ "$(count "$p1")" -le $skipped ] || fail "picture 1 held through the presses: whole in $(count "$p1") shots"
+
+    # A frame anchored on a mode that never starts fails the run.
+    run "$bin" --headless --frames 200 --dump-frame m7+1 never.png
+    expect_rc 1
+    expect_err "mode 7 never started; nothing saved to never.png"
+    ;;
+  *)
+    fail "unknown case"
+    ;;
+esac
+echo "PASS ($case_name)"
