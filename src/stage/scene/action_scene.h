@@ -129,7 +129,9 @@ bool ActionSceneIsPauseAllowed();
 // 1.5 s without a quest or for goal kind 0, none for goal kind 3 in story
 // mode, else 5 s; `rate` is the target frame rate.
 float StageClearWait(int game_mode, bool has_quest, int goal_kind, float rate);
-// The achievement of a party pair of character ids, in either order.
+// The achievement of a party pair of character ids, in either order; -1
+// for a pair without one.
+int PairAchievement(int a, int b);
 void GrantPairAchievement(int a, int b);
 
 // When on, each change of the main step prints

@@ -745,14 +745,18 @@ float StageClearWait(int game_mode, bool has_quest, int goal_kind, float rate) {
   return 5.0f * rate;
 }
 
-void GrantPairAchievement(int a, int b) {
+int PairAchievement(int a, int b) {
   if (a > b) std::swap(a, b);
-  int achievement = -1;
-  if (a == 0 && b == 4) achievement = 31;
-  if (a == 1 && b == 5) achievement = 32;
-  if (a == 2 && (b == 6 || b == 7)) achievement = 33;
-  if (a == 3 && b == 4) achievement = 34;
-  if (a == 8 && b == 9) achievement = 30;
+  if (a == 0 && b == 4) return 31;
+  if (a == 1 && b == 5) return 32;
+  if (a == 2 && (b == 6 || b == 7)) return 33;
+  if (a == 3 && b == 4) return 34;
+  if (a == 8 && b == 9) return 30;
+  return -1;
+}
+
+void GrantPairAchievement(int a, int b) {
+  const int achievement = PairAchievement(a, b);
   if (achievement >= 0) GrantAchievement(achievement);
 }
 
