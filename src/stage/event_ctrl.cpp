@@ -40,5 +40,3 @@ bool CEventCtrl::TestFlag(int flag) const {
 }
 
 bool CEventCtrl::FindStartTransform(int, Float4*, Float4*) { return false; }
-
-bool CEventCtrl::FindEventTransform(int, int, Float4*, Float4*) const { return false; }

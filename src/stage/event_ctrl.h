@@ -58,7 +58,7 @@ class CEventCtrl {
 
   // The end event's name hash; 0 while the stage names none (no event is
   // read yet).
-  uint32_t GetBossEventName() const { return 0; }
+  uint32_t GetBossEventName() const;
   // The transform of the first event of that kind and number (-1: any);
   // false while none is read.
   bool FindEventTransform(int kind, int number, Float4* position, Float4* rotation) const;

@@ -49,11 +49,3 @@ bool PlayerManager::IsCommentBlocked() { return false; }
 void PlayerManager::RequestComment(int, int) {}
 
 CCharacter* GetLeadCharacter() { return PlayerManager::GetLeadCharacterBase(); }
-
-bool PlayerManager::CheckBothSlots() { return true; }
-int PlayerManager::TakeSwitchRequest() { return -1; }
-void PlayerManager::PlayRetireLine() {}
-bool PlayerManager::IsRetireLineDone() { return true; }
-void PlayerManager::ReviveAt(const Float4& position, const Float4& rotation) {
-  RestartAt(position, rotation);
-}
