@@ -2,6 +2,7 @@
 
 #include "app/fake_stage_frame.h"
 #include "stage/event_ctrl.h"
+#include "stage/hud/act_ui_ctrl.h"
 #include "stage/player_manager.h"
 #include "stage/stage_event_sequence.h"
 
@@ -41,3 +42,20 @@ void StageEventSequence::Step() {}
 bool StageEventSequence::IsFinished() const { return true; }
 void StageEventSequence::Skip() {}
 void StageEventSequence::Leave() { qv::test::LogStage("sequence.leave"); }
+
+namespace ActUiCtrl {
+void OpenPause() { qv::test::LogStage("ui.open-pause"); }
+void ClosePause() { qv::test::LogStage("ui.close-pause"); }
+void OpenPauseSubMenu(int menu) { qv::test::LogStage(menu != 0 ? "ui.sub-menu 1" : "ui.sub-menu 0"); }
+void ReturnToPause() {}
+bool IsPauseClosed() { return true; }
+int GetPauseResult() { return g_answers.pause_result; }
+void OpenContinuePrompt() { qv::test::LogStage("ui.continue"); }
+bool IsContinuePromptDone() { return true; }
+bool IsContinueDeclined() { return g_answers.continue_declined; }
+void ShowResult() { qv::test::LogStage("ui.result"); }
+bool IsResultDone() { return true; }
+void AskTowerQuestion() { qv::test::LogStage("ui.ask-tower"); }
+bool IsTowerQuestionClosed() { return true; }
+bool IsTowerQuestionDeclined() { return g_answers.tower_declined; }
+}  // namespace ActUiCtrl

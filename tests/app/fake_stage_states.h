@@ -3,7 +3,9 @@
 // the game states, set by each case; they replace the controllers'
 // *_states.cpp files at link time. The calls they take are logged with
 // qv::test::LogStage ("party.revive", "party.retire-line",
-// "sequence.select", "sequence.start", "sequence.leave").
+// "sequence.select", "sequence.start", "sequence.leave"), and so are the
+// display's prompts ("ui.open-pause", "ui.sub-menu 1", "ui.sub-menu 0",
+// "ui.close-pause", "ui.continue", "ui.result", "ui.ask-tower").
 #include <cstdint>
 #include <set>
 
@@ -20,6 +22,11 @@ struct FakeStageAnswers {
   // Names the sequence player knows.
   std::set<uint32_t> sequences;
   bool has_result_row = false;
+  // The display's prompts: the pause menu closes with this result; the
+  // continue prompt and the tower question answer these.
+  int pause_result = 1;
+  bool continue_declined = true;
+  bool tower_declined = true;
 };
 
 // The answers; reset by ResetFakeStageAnswers.

@@ -15,7 +15,9 @@
 #include "game/session_state.h"
 #include "graphics/screen_fade.h"
 #include "stage/event_ctrl.h"
+#include "stage/player_manager.h"
 #include "stage/scene/action_scene.h"
+#include "stage/scene/scene_state.h"
 #include "stage/scene/stage_world.h"
 #include "system/frame_time.h"
 #include "system/memory.h"
@@ -206,6 +208,112 @@ TEST_F(StageStatesTest, AGameOverRestartsTheFirstMissionAndOtherwiseRevivesAndAs
       for (int i = 0; i < 100 && ActionScene::GetMainStep() != ActionScene::kMainPlay; ++i) RunFrame();
       ASSERT_EQ(ActionScene::GetMainStep(), ActionScene::kMainPlay);
     }
+  }
+}
+
+TEST_F(StageStatesTest, APauseRequestOpensThePauseMenuOnceAndItsResultActs) {
+  // The late update of the play state arms the check.
+  ActionScene::SetGameState(1);
+  RunFrame();
+  ASSERT_TRUE(ActionScene::IsPauseAllowed());
+  qv::test::GetFakeStageAnswers().pause_result = 3;  // nothing: the menu stays open
+  qv::test::TakeStageLog();
+  RunFrame();
+  EXPECT_TRUE(ActionScene::TestStageFlag(kStageFlagPaused));
+  EXPECT_FALSE(ActionScene::IsPauseAllowed());  // the world is paused
+  RunFrame();
+  auto log = qv::test::TakeStageLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "ui.open-pause"), 1);
+  EXPECT_EQ(ActionScene::GetGameState(), 1);
+
+  struct Case {
+    int result;
+    int state;
+    int main_step;
+    bool paused;
+    bool viewer;
+  };
+  const Case cases[] = {
+      {1, 1, ActionScene::kMainPlay, false, false},   {2, 6, ActionScene::kMainPlay, true, true},
+      {4, 1, ActionScene::kMainRestart, true, false}, {5, 9, ActionScene::kMainPlay, true, false},
+      {3, 1, ActionScene::kMainPlay, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    ActionScene::SetGameState(1);
+    ActionScene::SetStageFlag(kStageFlagPaused);
+    ActionScene::ClearStageFlag(kStageFlagViewer);
+    ActionScene::SetOutcome(kStageCleared);
+    qv::test::GetFakeStageAnswers().pause_result = c.result;
+    qv::test::TakeStageLog();
+    TaskRunFrame();
+    EXPECT_EQ(ActionScene::GetGameState(), c.state);
+    EXPECT_EQ(ActionScene::GetMainStep(), c.main_step);
+    EXPECT_EQ(ActionScene::TestStageFlag(kStageFlagPaused), c.paused);
+    EXPECT_EQ(ActionScene::TestStageFlag(kStageFlagViewer), c.viewer);
+    log = qv::test::TakeStageLog();
+    EXPECT_EQ(Logged(log, "ui.close-pause"), c.result == 1);
+    // Retiring leaves retired; the story quest here is no irregular one.
+    if (c.result == 5) {
+      EXPECT_EQ(ActionScene::GetOutcome(), kStageRetired);
+    }
+    if (c.main_step == ActionScene::kMainRestart) {
+      for (int i = 0; i < 100 && ActionScene::GetMainStep() != ActionScene::kMainPlay; ++i) RunFrame();
+      ASSERT_EQ(ActionScene::GetMainStep(), ActionScene::kMainPlay);
+    }
+  }
+}
+
+TEST_F(StageStatesTest, PauseButtonsOpenTheMenuAtItsTopOrItsSubMenus) {
+  // Menu buttons come from the pad; the request byte stands for 0x2 here.
+  ActionScene::SetGameState(1);
+  RunFrame();
+  ASSERT_TRUE(ActionScene::IsPauseAllowed());
+  qv::test::TakeStageLog();
+  RunFrame();
+  const auto log = qv::test::TakeStageLog();
+  EXPECT_TRUE(Logged(log, "ui.open-pause"));
+  EXPECT_FALSE(Logged(log, "ui.sub-menu 1"));
+  EXPECT_EQ(PlayerManager::GetPadBrainMode(), 7);
+}
+
+TEST_F(StageStatesTest, TheResultAsksTheTowerQuestionBelowFloorFifty) {
+  struct Case {
+    int floor;
+    bool declined;
+    bool asked;
+    int outcome;
+    int floor_after;
+  };
+  const Case cases[] = {
+      {49, false, true, kStageTowerGoOn, 50},
+      {50, false, false, kStageCleared, 50},
+      {10, true, true, kStageTowerStop, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.floor);
+    GetSceneState().game_mode = kGameModeTower;
+    ActionScene::SetFloor(c.floor);
+    ActionScene::SetOutcome(kStageCleared);
+    qv::test::GetFakeStageAnswers().tower_declined = c.declined;
+    qv::test::TakeStageLog();
+    ActionScene::SetGameState(7);
+    for (int i = 0; i < 200 && ActionScene::GetMainStep() == ActionScene::kMainPlay; ++i) RunFrame();
+    EXPECT_EQ(ActionScene::GetMainStep(), ActionScene::kMainLeave);
+    EXPECT_EQ(ActionScene::GetGameState(), 11);
+    const auto log = qv::test::TakeStageLog();
+    EXPECT_TRUE(Logged(log, "ui.result"));
+    EXPECT_EQ(Logged(log, "ui.ask-tower"), c.asked);
+    EXPECT_EQ(ActionScene::GetOutcome(), c.outcome);
+    EXPECT_EQ(ActionScene::GetFloor(), c.floor_after);
+    // Back to play for the next case.
+    for (int i = 0; i < 200 && ActionScene::GetMainStep() != -1 &&
+                    ActionScene::GetMainStep() != ActionScene::kMainLeaving;
+         ++i) {
+      RunFrame();
+    }
+    ActionScene::SetMainStep(ActionScene::kMainPlay);
+    StartScreenFadeIn(0.0f, 1.0f);
   }
 }
 

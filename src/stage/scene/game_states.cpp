@@ -535,7 +535,7 @@ void LateResult(CTask*) {
       s.result_next_main_step = ActionScene::kMainLeave;
       PlayerManager::SetPadBrainMode(7);
       if (ActionScene::GetOutcome() == kStageCleared && !IsVersus()) {
-        if (s.game_mode == kGameModeTower && GetTowerFloor() >= kTowerFloors) GrantAchievement(5);
+        if (s.game_mode == kGameModeTower && ActionScene::GetFloor() >= kTowerFloors) GrantAchievement(5);
         w.sub_step = 3;
       } else {
         w.sub_step = 5;
@@ -554,7 +554,7 @@ void LateResult(CTask*) {
         if (count == 0) ActionScene::RequestScreenCapture(0);
       }
       if (!ActUiCtrl::IsResultDone()) break;
-      w.sub_step = s.game_mode == kGameModeTower && GetTowerFloor() < kTowerFloors ? 1 : 5;
+      w.sub_step = s.game_mode == kGameModeTower && ActionScene::GetFloor() < kTowerFloors ? 1 : 5;
       SetDisplayModeChangedCallback(nullptr, nullptr);
       break;
     }
