@@ -67,6 +67,9 @@ class PlayerManager {
   static void PlayRetireLine();
   static bool IsRetireLineDone();
   static void ReviveAt(const Float4& position, const Float4& rotation);
+  // The higher of the two slots' levels; without a party no level counts
+  // as low (99).
+  static int GetPartyLevel();
 
   // ------------------------------------------------ frame passes
   // The members' motions, on a worker of the job pool.

@@ -9,3 +9,4 @@ bool PlayerManager::IsRetireLineDone() { return true; }
 void PlayerManager::ReviveAt(const Float4& position, const Float4& rotation) {
   RestartAt(position, rotation);
 }
+int PlayerManager::GetPartyLevel() { return 99; }

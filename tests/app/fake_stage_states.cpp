@@ -23,6 +23,7 @@ int PlayerManager::TakeSwitchRequest() {
 }
 void PlayerManager::PlayRetireLine() { qv::test::LogStage("party.retire-line"); }
 bool PlayerManager::IsRetireLineDone() { return g_answers.retire_line_done; }
+int PlayerManager::GetPartyLevel() { return g_answers.party_level; }
 void PlayerManager::ReviveAt(const Float4&, const Float4&) { qv::test::LogStage("party.revive"); }
 
 uint32_t CEventCtrl::GetBossEventName() const { return g_answers.boss_event; }

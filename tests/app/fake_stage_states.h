@@ -15,6 +15,7 @@ struct FakeStageAnswers {
   bool both_down = false;
   int switch_request = -1;  // taken once
   bool retire_line_done = true;
+  int party_level = 99;
   uint32_t boss_event = 0;
   // The end event's sequence plays in these cases.
   bool event_if_cleared = false;

@@ -535,7 +535,10 @@ void LateResult(CTask*) {
       s.result_next_main_step = ActionScene::kMainLeave;
       PlayerManager::SetPadBrainMode(7);
       if (ActionScene::GetOutcome() == kStageCleared && !IsVersus()) {
-        if (s.game_mode == kGameModeTower && ActionScene::GetFloor() >= kTowerFloors) GrantAchievement(5);
+        if (s.game_mode == kGameModeTower && ActionScene::GetFloor() >= kTowerFloors &&
+            PlayerManager::GetPartyLevel() <= 1) {
+          GrantAchievement(5);
+        }
         w.sub_step = 3;
       } else {
         w.sub_step = 5;
