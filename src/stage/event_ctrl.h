@@ -24,6 +24,10 @@ class EnemyManager;
 inline constexpr int kEventFlagPlay = 0;
 inline constexpr int kEventFlagFrozen = 5;
 inline constexpr int kEventFlagCameraHeld = 11;
+// Flags the game states test.
+inline constexpr int kEventFlagTutorial = 1;
+inline constexpr int kEventFlagCleared = 13;
+inline constexpr int kEventFlagDown = 14;
 
 // What the stage's controllers hand the event controller when it loads.
 struct EventStageRecord {
@@ -51,6 +55,13 @@ class CEventCtrl {
   void Start();
   void Restart();
   void Release();
+
+  // The end event's name hash; 0 while the stage names none (no event is
+  // read yet).
+  uint32_t GetBossEventName() const;
+  // The transform of the first event of that kind and number (-1: any);
+  // false while none is read.
+  bool FindEventTransform(int kind, int number, Float4* position, Float4* rotation) const;
 
   void SetFlag(int flag);
   void ClearFlag(int flag);

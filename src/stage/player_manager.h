@@ -57,6 +57,20 @@ class PlayerManager {
   // Comment request n of the lead (slot 0) or the partner (slot 1).
   static void RequestComment(int slot, int n);
 
+  // ------------------------------------------------ the game states
+  // True when both player slots are down; without a party both count as
+  // down.
+  static bool CheckBothSlots();
+  // The lead's pending switch (0 form switch, 1 partner swap), taken; -1
+  // none.
+  static int TakeSwitchRequest();
+  static void PlayRetireLine();
+  static bool IsRetireLineDone();
+  static void ReviveAt(const Float4& position, const Float4& rotation);
+  // The higher of the two slots' levels; without a party no level counts
+  // as low (99).
+  static int GetPartyLevel();
+
   // ------------------------------------------------ frame passes
   // The members' motions, on a worker of the job pool.
   static void UpdateMotions(float dt);

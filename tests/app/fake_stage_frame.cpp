@@ -117,7 +117,10 @@ void CFieldCtrl::PostUpdateAll() {
 void CFieldCtrl::DrawMain(const Matrix44&, const Matrix44&) { Log("field.draw-main"); }
 void CFieldCtrl::DrawTranslucent(const Matrix44&, const Matrix44&) { Log("field.draw-translucent"); }
 
-void CFx3Ctrl::Update(CCamera*) { Log("fx.update"); }
+void CFx3Ctrl::Update(CCamera*) {
+  Log("fx.update");
+  StopAll(true);
+}
 void CFx3Ctrl::PrepareFrame(bool advance) { Log(advance ? "fx.prepare advance" : "fx.prepare hold"); }
 void CFx3Ctrl::DrawMain() { Log("fx.draw-main"); }
 void CFx3Ctrl::DrawSecond() { Log("fx.draw-second"); }

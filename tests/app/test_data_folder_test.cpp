@@ -613,11 +613,12 @@ TEST_F(TestDataFolderTest, ScenarioTablesInstallWithTheirDefaultsAndOpenTheFirst
 
   EXPECT_EQ(GetEventCount(), 3);
   EXPECT_EQ(FindEventIndex("adv200"), 2);
-  ASSERT_EQ(GetQuestCount(), 52);
+  ASSERT_EQ(GetQuestCount(), 53);
   EXPECT_EQ(GetQuestEventCount(), GetQuestCount());
   EXPECT_EQ(FindQuestIndexByName("q1_00"), 0);
   for (int floor = 0; floor < 50; ++floor) EXPECT_EQ(MakeMissionId(floor, 2), floor + 1) << floor;
   EXPECT_EQ(MakeMissionId(0, 1), 51);
+  EXPECT_EQ(FindQuestIndexByName("q1_01"), 52);
   EXPECT_EQ(MakeMissionId(50, 2), -1);
 
   UpdateQuestOpenFlags();

@@ -3,6 +3,8 @@
 // and then reads the stage's state frame by frame.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/test_stage.h"
 #include "flow/game_flow.h"
 #include "game/session_state.h"
@@ -55,6 +57,45 @@ TEST(BootedStageTest, TheFirstQuestRowsStageLoadsAndPlaysAfterTheTitle) {
   game.RunFrames(30);
   EXPECT_EQ(ActionScene::GetMainStep(), 4);
   EXPECT_EQ(GetTestStageStatus(), TestStageStatus::kRunning);
+}
+
+// Without a party both player slots count as down: play ends in a game
+// over at once. Outside the first mission the continue prompt is declined
+// and the stage leaves lost; in the first mission it restarts at once.
+TEST(BootedStageTest, AGameOverLeavesLostOrRestartsTheFirstMission) {
+  struct Case {
+    int row;
+    bool ends;
+  };
+  const Case cases[] = {{52, true}, {0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    ScriptedKeys keys;
+    BootedGame game;
+    ASSERT_NO_FATAL_FAILURE(game.Boot());
+    ASSERT_NO_FATAL_FAILURE(game.StartStage(c.row));
+    ASSERT_GE(FramesUntilMainStep(game, keys.source, 4, 1200), 0);
+    std::vector<int> states;
+    bool restarted = false;
+    for (int i = 0; i < 600 && GetTestStageStatus() == TestStageStatus::kRunning; ++i) {
+      const int state = ActionScene::GetGameState();
+      if (ActionScene::GetMainStep() == 4 && (states.empty() || states.back() != state))
+        states.push_back(state);
+      if (ActionScene::GetMainStep() == ActionScene::kMainRestart) restarted = true;
+      ASSERT_TRUE(game.RunFrame());
+    }
+    ASSERT_GE(states.size(), 4u);
+    EXPECT_EQ(std::vector<int>(states.begin(), states.begin() + 4), (std::vector<int>{0, 1, 10, 3}));
+    if (c.ends) {
+      EXPECT_EQ(states.size(), 4u);
+      EXPECT_EQ(GetTestStageStatus(), TestStageStatus::kEnded);
+      EXPECT_EQ(GetTestStageOutcome(), kStageLost);
+      EXPECT_FALSE(restarted);
+    } else {
+      EXPECT_TRUE(restarted);
+      EXPECT_EQ(GetTestStageStatus(), TestStageStatus::kRunning);
+    }
+  }
 }
 
 TEST(BootedStageTest, AMissingQuestRowStartsNoStage) {

@@ -19,6 +19,18 @@ export XDG_DATA_HOME="$work/home"
 "$make_test_data" "$work/data" >/dev/null || fail "make_test_data failed"
 printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
 
+# game_states: the game states the trace printed, in order.
+game_states() {
+  sed -n 's/^stage: frame [0-9]* state \([0-9]*\)$/\1/p' "$work/err" | tr '\n' ' '
+}
+
+# The loading screen of a stage waits for the decide key (K) once the
+# stage has loaded: a tap every 40 frames, as a player would press it.
+decide_taps() {
+  keys=()
+  for f in $(seq 150 40 1450); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
+}
+
 # main_steps: the main steps the trace printed, in order.
 main_steps() {
   sed -n 's/^quorvale: frame [0-9]* stage main step \(-\{0,1\}[0-9]*\)$/\1/p' "$work/err" | tr '\n' ' '
@@ -44,6 +56,37 @@ case "$case_name" in
     title_line=$(grep -n "mode 2$" "$work/err" | head -1 | cut -d: -f1)
     step_line=$(grep -n "stage main step" "$work/err" | head -1 | cut -d: -f1)
     [ "$step_line" -gt "$title_line" ] || fail "the stage started before the title"
+    ;;
+  game-over)
+    # No party yet: both player slots count as down, so play ends in a game
+    # over; the continue prompt is declined, the retire line plays and the
+    # stage leaves lost, long before the frame limit.
+    decide_taps
+    run "$bin" --headless --trace-stage --stage 52 --frames 1500 "${keys[@]}"
+    expect_rc 0
+    states=$(game_states)
+    [ "$states" = "0 1 10 3 " ] || fail "game states traced: '$states', expected '0 1 10 3'"
+    expect_err_lines "quorvale: stage outcome 2$" 1
+    steps=$(main_steps)
+    [ "$steps" = "0 2 4 6 7 " ] || fail "main steps traced: '$steps', expected '0 2 4 6 7'"
+    ;;
+  first-mission-restarts)
+    # A game over in the first mission restarts the stage at once, without
+    # the continue question: no outcome, the intro plays again.
+    decide_taps
+    run "$bin" --headless --trace-stage --stage 0 --frames 700 "${keys[@]}"
+    expect_rc 0
+    states=$(game_states)
+    case "$states" in
+      "0 1 10 3 1 0 1 10 "*) ;;
+      *) fail "game states traced: '$states', expected them to start with '0 1 10 3 1 0 1 10'" ;;
+    esac
+    steps=$(main_steps)
+    case "$steps" in
+      "0 2 4 5 4 "*) ;;
+      *) fail "main steps traced: '$steps', expected them to start with '0 2 4 5 4'" ;;
+    esac
+    grep -q "stage outcome" "$work/err" && fail "the stage ended"
     ;;
   no-such-row)
     run "$bin" --headless --stage 4000 --frames 1500

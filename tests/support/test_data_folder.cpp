@@ -576,6 +576,9 @@ ScenarioPlan TestScenarioPlan() {
               floor == 0 ? ConditionPlan{} : ConditionPlan{before, "ON"});
   }
   add_quest("colosseum00", 9, 1, 3, 0, {"adv200", "ON"});
+  // A second story quest on the first stage: a game over in the first
+  // mission restarts at once, in this one it asks whether to go on.
+  add_quest("q1_01", 0, 2, 1, 1, {});
   // The flags the test content pack sets.
   plan.flags.push_back({kBit, kSystem, kTestPackFlagA, 0, 0});
   plan.flags.push_back({kBit, kSystem, kTestPackFlagB, 0, 0});

@@ -264,13 +264,16 @@ std::vector<uint8_t> TestPointerRectTable();
 //             counted).
 //   QUEST     "q1_00" (dungeon 0, board number 1), "floor00".."floor49"
 //             (dungeon 10, board numbers 1..50), "colosseum00" (dungeon 9,
-//             board number 1); each of kind 0 and rule 0, its name as its
-//             board text, all ten characters marked.
+//             board number 1), "q1_01" (dungeon 0, board number 2: a story
+//             quest on the first stage that is not the first mission);
+//             each of kind 0 and rule 0, its name as its board text, all
+//             ten characters marked.
 //   QUEST_EV  one row per quest, in the same order: "q1_00" (category 1,
 //             counted, no conditions: open from the start), "floorNN"
 //             (category 2, counted; "floor00" open from the start, every
 //             other one once the floor before it is ON), "colosseum00"
-//             (category 3, not counted; once "adv200" is ON).
+//             (category 3, not counted; once "adv200" is ON), "q1_01"
+//             (category 1, counted, open from the start).
 //             Last, the test content pack's flags (bit, bank 2):
 //             kTestPackFlagA and kTestPackFlagB.
 inline constexpr const char* kTestDefault7Flag = "TEST_DEFAULT7";

@@ -34,22 +34,4 @@ void ClearDamageNumbers() {}
 void ShowDamageNumber(const Float4&, int, bool, CCharacter*) {}
 bool CanShowHpGauge() { return g_state != kHudCostumeBreak; }
 
-void OpenPause() {}
-void ClosePause() {}
-void OpenPauseSubMenu(int) {}
-void ReturnToPause() {}
-bool IsPauseClosed() { return true; }
-int GetPauseResult() { return 1; }
-
-void OpenContinuePrompt() {}
-bool IsContinuePromptDone() { return true; }
-bool IsContinueDeclined() { return true; }
-
-void ShowResult() {}
-bool IsResultDone() { return true; }
-
-void AskTowerQuestion() {}
-bool IsTowerQuestionClosed() { return true; }
-bool IsTowerQuestionDeclined() { return true; }
-
 }  // namespace ActUiCtrl

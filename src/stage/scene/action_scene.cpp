@@ -40,7 +40,6 @@
 
 namespace {
 
-std::atomic<bool> g_pause_allowed{false};
 std::atomic<bool> g_trace{false};
 std::atomic<long (*)()> g_frame_source{nullptr};
 
@@ -143,6 +142,11 @@ void SetMainStepWord(int step) {
 }
 
 void SetStageTrace(bool on) { g_trace.store(on); }
+bool IsStageTraceOn() { return g_trace.load(); }
+long StageTraceFrame() {
+  long (*source)() = g_frame_source.load();
+  return source != nullptr ? source() : 0L;
+}
 void SetStageTraceFrameSource(long (*frame_number)()) { g_frame_source.store(frame_number); }
 
 // ------------------------------------------------------------- queries
@@ -155,8 +159,6 @@ int ActionScene::GetGameMode() { return Scene().game_mode; }
 
 bool ActionScene::IsInStageEnd() { return World().main_step == kMainPlay && World().state == 10; }
 
-bool ActionScene::IsPauseAllowed() { return g_pause_allowed.load(); }
-void ActionScene::SetPauseAllowed(bool allowed) { g_pause_allowed.store(allowed); }
 bool ActionScene::IsResultShown() { return World().main_step == kMainPlay && World().state == 7; }
 
 bool ActionScene::RequestPartnerComment() {

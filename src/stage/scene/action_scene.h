@@ -49,10 +49,12 @@ class ActionScene {
   static int GetGameMode();
   // True while the main step is 4 and the game state is 10.
   static bool IsInStageEnd();
-  // True while a stage runs in a state in which it opens its own pause
-  // menu; the game states set it.
+  // Asked by the window thread when the window loses the focus: true, and
+  // the pause menu opens in the next late update, only while the pause
+  // check is armed, the world runs (stage flag 1 clear), the game mode is
+  // 0 to 2 and the state is 1 (play); otherwise the pending request is
+  // dropped.
   static bool IsPauseAllowed();
-  static void SetPauseAllowed(bool allowed);
   // True while the stage's result screen runs.
   static bool IsResultShown();
   // The partner's comment request 26 unless the party blocks comments;
@@ -123,9 +125,20 @@ class ActionScene {
 // ActionScene::IsPauseAllowed as a plain function, for the pause query.
 bool ActionSceneIsPauseAllowed();
 
+// The stage-end clear's wait in 1/60-second units: none in versus mode,
+// 1.5 s without a quest or for goal kind 0, none for goal kind 3 in story
+// mode, else 5 s; `rate` is the target frame rate.
+float StageClearWait(int game_mode, bool has_quest, int goal_kind, float rate);
+// The achievement of a party pair of character ids, in either order; -1
+// for a pair without one.
+int PairAchievement(int a, int b);
+void GrantPairAchievement(int a, int b);
+
 // When on, each change of the main step prints
-// "quorvale: frame F stage main step S" to stderr, F read from the frame
-// source.
+// "quorvale: frame F stage main step S" and each game state entered
+// "stage: frame F state S" to stderr, F read from the frame source.
 void SetStageTrace(bool on);
 // The program's frame counter for the trace; without one F is 0.
 void SetStageTraceFrameSource(long (*frame_number)());
+bool IsStageTraceOn();
+long StageTraceFrame();

@@ -24,6 +24,20 @@ struct SceneState {
   std::atomic<uint32_t> sequence_name{0};
   // True from the main task's start to its release.
   std::atomic<bool> running{false};
+  // The pause check is armed while the main step is 4; the window thread
+  // sets the request byte that the pause control reads and clears.
+  std::atomic<uint8_t> pause_armed{0};
+  std::atomic<uint8_t> pause_request{0};
+  // The party switch's timings, skip byte and lead at its start.
+  float switch_t[5] = {};
+  uint8_t switch_skip = 0;
+  // The result's recapture count-down (set by the display-mode callback on
+  // the window thread) and the main step after it.
+  std::atomic<int> recapture_countdown{0};
+  int result_next_main_step = ActionScene::kMainLeave;
+  // The stage end's wait timer and wait.
+  float end_timer = 0.0f;
+  float end_wait = 0.0f;
   // Versus commentary.
   uint8_t commentary_enabled = 0;
   uint8_t commentary_holding = 0;

@@ -1,12 +1,20 @@
 // The scene's words: a game state takes its handlers from the table and
 // keeps its parameters, a new main step or game state clears the work
 // counters, the stage flags are bits of one word, and the versus
-// commentary starts its first line only while enabled and not paused.
+// commentary starts its first line only while enabled and not paused; the
+// timers' thresholds, the pair achievements, the clear's wait and the pause
+// query of the window thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "game/session_state.h"
 #include "sound/voice_sequence.h"
 #include "stage/scene/action_scene.h"
+#include "stage/scene/scene_state.h"
 #include "stage/scene/stage_world.h"
+#include "stage/stage_timer.h"
 
 namespace {
 
@@ -113,6 +121,117 @@ TEST(VersusCommentaryTest, TheFirstLineStartsOnceEnabledAndNotPaused) {
   ActionScene::EnableVersusCommentary(false);
   ActionScene::PauseVersusCommentary(false);
   ResetVoiceSequencePlayer();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TimerThresholdTest, AThresholdIsCrossedInTheFrameItLiesInFromPreviousToNew) {
+  struct Case {
+    float previous, now, threshold;
+    bool crossed;
+  };
+  const Case cases[] = {
+      {29.5f, 30.0f, 30.0f, false},  // reached at the end: the next frame
+      {30.0f, 30.5f, 30.0f, true},   // the frame that starts on it
+      {29.5f, 30.0f, 29.5f, true},  {0.0f, 0.5f, 0.25f, true},
+      {30.5f, 31.0f, 30.0f, false},  // already passed
+      {15.0f, 15.0f, 15.0f, true},   // no advance: only when equal
+      {15.0f, 15.0f, 14.0f, false}, {0.0f, 0.0f, 0.0f, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CrossesThreshold(c.previous, c.now, c.threshold), c.crossed)
+        << c.previous << " -> " << c.now << " at " << c.threshold;
+  }
+}
+
+TEST(PairAchievementTest, EachPairInEitherOrderGivesItsAchievement) {
+  struct Case {
+    int a, b, achievement;
+  };
+  const Case cases[] = {
+      {0, 4, 31}, {4, 0, 31}, {1, 5, 32}, {5, 1, 32}, {2, 6, 33}, {7, 2, 33}, {3, 4, 34},
+      {4, 3, 34}, {8, 9, 30}, {9, 8, 30}, {0, 5, -1}, {2, 5, -1}, {4, 4, -1}, {0, 0, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PairAchievement(c.a, c.b), c.achievement) << c.a << ", " << c.b;
+}
+
+TEST(StageClearWaitTest, TheWaitDependsOnModeQuestAndGoalKind) {
+  struct Case {
+    int mode;
+    bool quest;
+    int goal;
+    float wait;
+  };
+  const Case cases[] = {
+      {kGameModeVersus, true, 1, 0.0f},  {kGameModeStory, false, 5, 90.0f}, {kGameModeStory, true, 0, 90.0f},
+      {kGameModeStory, true, 1, 300.0f}, {kGameModeStory, true, 3, 0.0f},   {kGameModeTower, true, 3, 300.0f},
+      {kGameModeTower, true, 0, 90.0f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(StageClearWait(c.mode, c.quest, c.goal, 60.0f), c.wait) << c.mode << " " << c.goal;
+  }
+}
+
+class PauseQueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    ActionScene::ResetState();
+    GetSceneState().pause_armed.store(0);
+    GetSceneState().pause_request.store(0);
+    GetSceneState().game_mode = 0;
+  }
+};
+
+TEST_F(PauseQueryTest, OnlyAnArmedRunningPlayStateInModesZeroToTwoAsksForThePause) {
+  struct Case {
+    const char* what;
+    bool armed;
+    bool paused;
+    int mode;
+    int state;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"story play", true, false, 0, 1, true},    {"versus play", true, false, 1, 1, true},
+      {"tower play", true, false, 2, 1, true},    {"other mode", true, false, 3, 1, false},
+      {"not armed", false, false, 0, 1, false},   {"world paused", true, true, 0, 1, false},
+      {"party switch", true, false, 0, 2, false}, {"intro", true, false, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    SceneState& s = GetSceneState();
+    s.pause_armed.store(c.armed ? 1 : 0);
+    s.game_mode = c.mode;
+    ActionScene::SetGameState(c.state);
+    if (c.paused) ActionScene::SetStageFlag(kStageFlagPaused);
+    s.pause_request.store(c.allowed ? 0 : 1);  // a refusal drops an old request
+    EXPECT_EQ(ActionScene::IsPauseAllowed(), c.allowed);
+    EXPECT_EQ(s.pause_request.load(), c.allowed ? 1 : 0);
+  }
+}
+
+TEST_F(PauseQueryTest, TheWindowThreadAsksWhileTheStateChanges) {
+  SceneState& s = GetSceneState();
+  s.pause_armed.store(1);
+  ActionScene::SetGameState(1);
+  std::atomic<bool> stop{false};
+  std::thread window([&] {
+    while (!stop.load()) ActionScene::IsPauseAllowed();
+  });
+  for (int i = 0; i < 2000; ++i) {
+    ActionScene::SetGameState(i % 2 == 0 ? 2 : 1);
+    s.pause_request.exchange(0);
+  }
+  stop.store(true);
+  window.join();
+  ActionScene::SetGameState(2);
+  EXPECT_FALSE(ActionScene::IsPauseAllowed());
+  EXPECT_EQ(s.pause_request.load(), 0);
 }
 
 }  // namespace

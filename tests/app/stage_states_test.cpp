@@ -1,0 +1,320 @@
+// The game states over the recording stand-ins of the world and of what the
+// party, the events and the sequence player answer: the play-state check's
+// transitions alone and together, the event states with known and unknown
+// sequences, and the game over's two ways out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/fake_stage_frame.h"
+#include "app/fake_stage_states.h"
+#include "assets/load_queue.h"
+#include "assets/loading_screen_hooks.h"
+#include "game/session_state.h"
+#include "graphics/screen_fade.h"
+#include "stage/event_ctrl.h"
+#include "stage/player_manager.h"
+#include "stage/scene/action_scene.h"
+#include "stage/scene/scene_state.h"
+#include "stage/scene/stage_world.h"
+#include "system/frame_time.h"
+#include "system/memory.h"
+#include "system/name_hash.h"
+#include "system/task.h"
+#include "system/threads.h"
+
+namespace {
+
+class NoLoadingScreen : public LoadingScreenService {
+ public:
+  void Reset() override {}
+  void Update() override {}
+  void Draw() override {}
+  void SetMode(int) override {}
+  void Start(int) override {}
+  void Finish() override {}
+  bool IsFinished() override { return true; }
+};
+
+void Idle(CTask*) {}
+
+class StageStatesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InitMemoryArena());
+    ASSERT_TRUE(SetupMemoryMap());
+    TaskResetAll();
+    ResetChildLoads();
+    ResetLoader();
+    SetLoadingScreenService(&screen_);
+    ResetSessionState();
+    SetPartySize(1);
+    SetPartyMember(0, 0, false);
+    qv::test::ResetFakeStageAnswers();
+    // The screen fade runs without its cross-fade texture (no device).
+    InitScreenFade();
+    CreateJobThreads();
+    CreateFrameThreads();
+    SetDrawEnabled(true);
+    root_ = TaskCreateRoot(&Idle);
+    loader_ = TaskCreate(root_, nullptr, &Idle);
+    SetLoaderTask(loader_);
+    TaskApplyPendingTree(root_);
+    TaskRunFrame();
+    TaskCreate(root_, nullptr, &ActionScene::Enter);
+    TaskApplyPendingTree(root_);
+    for (int i = 0; i < 200 && ActionScene::GetMainStep() != ActionScene::kMainPlay; ++i) TaskRunFrame();
+    ASSERT_EQ(ActionScene::GetMainStep(), ActionScene::kMainPlay);
+    qv::test::TakeStageLog();
+  }
+  void TearDown() override {
+    TaskKill(root_);
+    TaskRunFrame();
+    SetDrawEnabled(false);
+    StopFrameThreads();
+    DestroyJobThreads();
+    SetLoaderTask(nullptr);
+    TaskResetAll();
+    SetLoadingScreenService(nullptr);
+    ResetSessionState();
+    qv::test::ResetFakeStageAnswers();
+    ReleaseCrossFadeTexture();
+    TermMemoryMap();
+    FreeMemoryArena();
+  }
+
+  // One frame of the program: the tasks, then the screen fade the shell
+  // moves on.
+  static void RunFrame() {
+    TaskRunFrame();
+    UpdateScreenFade(GetFrameTime());
+  }
+  // Frames until the state is no longer `state` (at most `limit`).
+  void RunWhileState(int state, int limit) {
+    for (int i = 0; i < limit && ActionScene::GetGameState() == state; ++i) RunFrame();
+  }
+  static bool Logged(const std::vector<std::string>& log, const char* entry) {
+    return std::find(log.begin(), log.end(), entry) != log.end();
+  }
+
+  NoLoadingScreen screen_;
+  CTask* root_ = nullptr;
+  CTask* loader_ = nullptr;
+};
+
+TEST_F(StageStatesTest, ThePlayStateCheckTakesTheFirstTransitionThatHolds) {
+  constexpr uint32_t kEndEvent = 0x5eed1234u;
+  struct Case {
+    const char* what;
+    bool down;
+    bool cleared;
+    uint32_t boss_event;
+    bool event_if_cleared;
+    bool event_if_not_cleared;
+    int switch_request;
+    int state;
+    int sub_step;
+  };
+  const Case cases[] = {
+      {"nothing holds", false, false, 0, false, false, -1, 1, 0},
+      {"down: game over", true, false, 0, false, false, -1, 10, 5},
+      {"cleared: stage clear", false, true, 0, false, false, -1, 10, 1},
+      {"switch request", false, false, 0, false, false, 1, 2, 0},
+      {"down before the switch", true, false, 0, false, false, 0, 10, 5},
+      {"the switch before the clear", false, true, 0, false, false, 0, 2, 0},
+      {"down and cleared, the event accepts both", true, true, kEndEvent, true, true, -1, 10, 7},
+      {"down and cleared, the event accepts only the clear", true, true, kEndEvent, true, false, -1, 10, 7},
+      {"down and cleared, the event accepts only without it", true, true, kEndEvent, false, true, -1, 10, 5},
+      {"down, the event accepts only without the clear", true, false, kEndEvent, false, true, -1, 10, 7},
+      {"cleared with an end event that does not apply", false, true, kEndEvent, false, true, -1, 10, 1},
+  };
+  StageWorld& w = GetStageWorld();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qv::test::FakeStageAnswers& a = qv::test::GetFakeStageAnswers();
+    a = qv::test::FakeStageAnswers{};
+    a.both_down = c.down;
+    a.boss_event = c.boss_event;
+    a.event_if_cleared = c.event_if_cleared;
+    a.event_if_not_cleared = c.event_if_not_cleared;
+    a.switch_request = c.switch_request;
+    if (c.cleared) {
+      w.events.SetFlag(kEventFlagCleared);
+    } else {
+      w.events.ClearFlag(kEventFlagCleared);
+    }
+    ActionScene::SetGameState(1);
+    TaskRunFrame();
+    EXPECT_EQ(ActionScene::GetGameState(), c.state);
+    EXPECT_EQ(w.sub_step, c.sub_step);
+    if (c.state == 2) {
+      EXPECT_EQ(w.switch_kind, c.switch_request);
+    }
+  }
+  w.events.ClearFlag(kEventFlagCleared);
+}
+
+TEST_F(StageStatesTest, AnEventStatePlaysAKnownSequenceAndSkipsAnUnknownOne) {
+  struct Case {
+    const char* what;
+    bool known;
+  };
+  const Case cases[] = {{"unknown", false}, {"known", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t name = HashName("demo_cosbreak00");
+    qv::test::GetFakeStageAnswers().sequences.clear();
+    if (c.known) qv::test::GetFakeStageAnswers().sequences.insert(name);
+    qv::test::TakeStageLog();
+    ActionScene::SetGameState(5, nullptr, 1, -1, name);
+    RunWhileState(5, 20);
+    EXPECT_EQ(ActionScene::GetGameState(), 1);
+    const auto log = qv::test::TakeStageLog();
+    EXPECT_TRUE(Logged(log, "sequence.select"));
+    EXPECT_EQ(Logged(log, "sequence.start"), c.known);
+    EXPECT_TRUE(Logged(log, "sequence.leave"));
+    EXPECT_FALSE(ActionScene::TestStageFlag(kStageFlagSequence));
+  }
+}
+
+TEST_F(StageStatesTest, AGameOverRestartsTheFirstMissionAndOtherwiseRevivesAndAsks) {
+  struct Case {
+    int mission;
+    int main_step;
+    bool revived;
+    int outcome;
+  };
+  // The continue prompt of the display is declined: the retire line plays
+  // and the stage leaves lost.
+  const Case cases[] = {{0, ActionScene::kMainRestart, false, kStageRetired},
+                        {-1, ActionScene::kMainLeave, true, kStageLost}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mission);
+    SetCurrentMissionId(c.mission);
+    ActionScene::SetOutcome(kStageRetired);
+    qv::test::TakeStageLog();
+    ActionScene::SetGameState(3);
+    for (int i = 0; i < 600 && ActionScene::GetMainStep() == ActionScene::kMainPlay; ++i) RunFrame();
+    EXPECT_EQ(ActionScene::GetMainStep(), c.main_step)
+        << "game over at sub-step " << GetStageWorld().sub_step;
+    const auto log = qv::test::TakeStageLog();
+    EXPECT_EQ(Logged(log, "party.revive"), c.revived);
+    EXPECT_EQ(Logged(log, "party.retire-line"), c.revived);
+    EXPECT_EQ(ActionScene::GetOutcome(), c.outcome);
+    if (c.main_step == ActionScene::kMainRestart) {
+      // The restart comes back to play.
+      for (int i = 0; i < 100 && ActionScene::GetMainStep() != ActionScene::kMainPlay; ++i) RunFrame();
+      ASSERT_EQ(ActionScene::GetMainStep(), ActionScene::kMainPlay);
+    }
+  }
+}
+
+TEST_F(StageStatesTest, APauseRequestOpensThePauseMenuOnceAndItsResultActs) {
+  // The late update of the play state arms the check.
+  ActionScene::SetGameState(1);
+  RunFrame();
+  ASSERT_TRUE(ActionScene::IsPauseAllowed());
+  qv::test::GetFakeStageAnswers().pause_result = 3;  // nothing: the menu stays open
+  qv::test::TakeStageLog();
+  RunFrame();
+  EXPECT_TRUE(ActionScene::TestStageFlag(kStageFlagPaused));
+  EXPECT_FALSE(ActionScene::IsPauseAllowed());  // the world is paused
+  RunFrame();
+  auto log = qv::test::TakeStageLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "ui.open-pause"), 1);
+  EXPECT_EQ(ActionScene::GetGameState(), 1);
+
+  struct Case {
+    int result;
+    int state;
+    int main_step;
+    bool paused;
+    bool viewer;
+  };
+  const Case cases[] = {
+      {1, 1, ActionScene::kMainPlay, false, false},   {2, 6, ActionScene::kMainPlay, true, true},
+      {4, 1, ActionScene::kMainRestart, true, false}, {5, 9, ActionScene::kMainPlay, true, false},
+      {3, 1, ActionScene::kMainPlay, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    ActionScene::SetGameState(1);
+    ActionScene::SetStageFlag(kStageFlagPaused);
+    ActionScene::ClearStageFlag(kStageFlagViewer);
+    ActionScene::SetOutcome(kStageCleared);
+    qv::test::GetFakeStageAnswers().pause_result = c.result;
+    qv::test::TakeStageLog();
+    TaskRunFrame();
+    EXPECT_EQ(ActionScene::GetGameState(), c.state);
+    EXPECT_EQ(ActionScene::GetMainStep(), c.main_step);
+    EXPECT_EQ(ActionScene::TestStageFlag(kStageFlagPaused), c.paused);
+    EXPECT_EQ(ActionScene::TestStageFlag(kStageFlagViewer), c.viewer);
+    log = qv::test::TakeStageLog();
+    EXPECT_EQ(Logged(log, "ui.close-pause"), c.result == 1);
+    // Retiring leaves retired; the story quest here is no irregular one.
+    if (c.result == 5) {
+      EXPECT_EQ(ActionScene::GetOutcome(), kStageRetired);
+    }
+    if (c.main_step == ActionScene::kMainRestart) {
+      for (int i = 0; i < 100 && ActionScene::GetMainStep() != ActionScene::kMainPlay; ++i) RunFrame();
+      ASSERT_EQ(ActionScene::GetMainStep(), ActionScene::kMainPlay);
+    }
+  }
+}
+
+TEST_F(StageStatesTest, PauseButtonsOpenTheMenuAtItsTopOrItsSubMenus) {
+  // Menu buttons come from the pad; the request byte stands for 0x2 here.
+  ActionScene::SetGameState(1);
+  RunFrame();
+  ASSERT_TRUE(ActionScene::IsPauseAllowed());
+  qv::test::TakeStageLog();
+  RunFrame();
+  const auto log = qv::test::TakeStageLog();
+  EXPECT_TRUE(Logged(log, "ui.open-pause"));
+  EXPECT_FALSE(Logged(log, "ui.sub-menu 1"));
+  EXPECT_EQ(PlayerManager::GetPadBrainMode(), 7);
+}
+
+TEST_F(StageStatesTest, TheResultAsksTheTowerQuestionBelowFloorFifty) {
+  struct Case {
+    int floor;
+    bool declined;
+    bool asked;
+    int outcome;
+    int floor_after;
+  };
+  const Case cases[] = {
+      {49, false, true, kStageTowerGoOn, 50},
+      {50, false, false, kStageCleared, 50},
+      {10, true, true, kStageTowerStop, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.floor);
+    GetSceneState().game_mode = kGameModeTower;
+    ActionScene::SetFloor(c.floor);
+    ActionScene::SetOutcome(kStageCleared);
+    qv::test::GetFakeStageAnswers().tower_declined = c.declined;
+    qv::test::TakeStageLog();
+    ActionScene::SetGameState(7);
+    for (int i = 0; i < 200 && ActionScene::GetMainStep() == ActionScene::kMainPlay; ++i) RunFrame();
+    EXPECT_EQ(ActionScene::GetMainStep(), ActionScene::kMainLeave);
+    EXPECT_EQ(ActionScene::GetGameState(), 11);
+    const auto log = qv::test::TakeStageLog();
+    EXPECT_TRUE(Logged(log, "ui.result"));
+    EXPECT_EQ(Logged(log, "ui.ask-tower"), c.asked);
+    EXPECT_EQ(ActionScene::GetOutcome(), c.outcome);
+    EXPECT_EQ(ActionScene::GetFloor(), c.floor_after);
+    // Back to play for the next case.
+    for (int i = 0; i < 200 && ActionScene::GetMainStep() != -1 &&
+                    ActionScene::GetMainStep() != ActionScene::kMainLeaving;
+         ++i) {
+      RunFrame();
+    }
+    ActionScene::SetMainStep(ActionScene::kMainPlay);
+    StartScreenFadeIn(0.0f, 1.0f);
+  }
+}
+
+}  // namespace
