@@ -1,8 +1,8 @@
 #include "stage/stage_services.h"
 
 #include "chara/stage_services.h"
+#include "stage/field/stage_field.h"
 #include "stage/player_manager.h"
-#include "stage/stage_field.h"
 #include "stage/stage_hooks.h"
 #include "system/achievements.h"
 

@@ -1,4 +1,4 @@
-#include "stage/stage_field.h"
+#include "stage/field/stage_field.h"
 
 #include "cast/sweep_query.h"
 #include "chara/stage_services.h"
