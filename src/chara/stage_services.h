@@ -31,6 +31,8 @@ inline constexpr float kNoGround = -3.4028235e38f;
 inline constexpr uint32_t kHitGround = 0x10000000;
 inline constexpr uint32_t kHitWall = 0x20000000;
 inline constexpr uint32_t kHitCeiling = 0x40000000;
+// Set with kHitGround when the ground came from a field object.
+inline constexpr uint32_t kHitObjectGround = 0x00000001;
 
 // Sweep kinds of HitField and HitObjects.
 enum FieldSweepKind : int { kSweepWall = 0, kSweepCeiling = 1, kSweepFloor = 2 };
