@@ -65,8 +65,9 @@ struct CharaStageServices {
   // marked ones with marked_only).
   bool (*hit_objects)(CFieldCtrl* field, CollisionHit* hit, const FieldSweep& sweep, const Float4& reference,
                       int kind, bool marked_only, uint32_t exclude_mask);
-  // The ground point under the point: kHitGround and out set, or 0 with
-  // out unchanged.
+  // The ground point under the point: once the field is built, kHitGround
+  // with out at the ground height (kNoGround where there is none); before
+  // that 0 with out unchanged.
   uint32_t (*find_ground_point)(CFieldCtrl* field, const Float4& point, Float4* out, bool with_objects);
   void (*start_focus_blur)(CFieldCtrl* field, CCharacter* character);
   void (*end_focus_blur)(CFieldCtrl* field);

@@ -46,6 +46,7 @@ bool Hit(CFieldCtrl* f, CollisionHit* hit, const FieldSweep& s, int kind, uint32
     return false;
   }
   const SweepQuery move = MoveOf(s);
+  hit->Clear();
   return f->HitField(hit, s.from, s.to, s.from, kind, &move, mask);
 }
 bool HitObjects(CFieldCtrl* f, CollisionHit* hit, const FieldSweep& s, const Float4& reference, int kind,
@@ -55,6 +56,7 @@ bool HitObjects(CFieldCtrl* f, CollisionHit* hit, const FieldSweep& s, const Flo
     return false;
   }
   const SweepQuery move = MoveOf(s);
+  hit->Clear();
   return f->HitObjects(hit, s.from, s.to, reference, kind, &move, mask, nullptr, marked_only);
 }
 uint32_t GroundPoint(CFieldCtrl* f, const Float4& p, Float4* out, bool with_objects) {
