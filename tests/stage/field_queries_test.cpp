@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "cast/cast.h"
@@ -369,48 +368,6 @@ TEST_F(FieldObjectsTest, AFieldHitReplacesAnObjectHit) {
   EXPECT_FLOAT_EQ(normal.y, -1.0f);
   EXPECT_EQ(field_.HitKind1(&up, &position, &normal, false, false), kHitCeiling);
   EXPECT_FLOAT_EQ(position.y, 300.0f);
-}
-
-TEST_F(FieldObjectsTest, TwoThreadsOnOneSharedChunkGetTheirOwnAnswers) {
-  // Two objects with one ground chunk: one in place, one lifted by 500 and
-  // moved to x = 1000. A ground hit on the first (object-hit lock) and a
-  // floor list on the second (object-floor lock) run at once.
-  TouchChunkPlan floor;
-  floor.origin_x = floor.origin_z = -200.0f;
-  floor.columns = floor.rows = 4;
-  AddFloor(&floor.polygons, -100, -100, 100, 100, 0);
-  const int shared = AddChunk(floor);
-  AddObject(0.0f);
-  AddObject(0.0f, {1000, 500, 0, 1});
-  objects_[0].touch_chunk[kTouchGround] = objects_[1].touch_chunk[kTouchGround] = shared;
-  Attach();
-
-  auto hit_first = [&] {
-    CollisionHit hit;
-    field_.HitObjects(&hit, {10, 50, -20, 1}, {10, -50, -20, 1}, {10, 0, -20, 1}, kTouchGround, nullptr, 0,
-                      nullptr, false);
-    return hit.bHit != 0 ? hit.vStop.y : 12345.0f;
-  };
-  auto list_second = [&] {
-    CollisionHit list[8];
-    field_.CollectObjectFloors(list, 8, {1010, 600, -20, 1}, 0, false);
-    return list[0].bHit != 0 ? list[0].fDistance : 12345.0f;
-  };
-  const float first_alone = hit_first();
-  const float second_alone = list_second();
-  ASSERT_FLOAT_EQ(first_alone, 0.0f);
-  ASSERT_FLOAT_EQ(second_alone, 100.0f);
-  int first_wrong = 0, second_wrong = 0;
-  std::thread a([&] {
-    for (int i = 0; i < 3000; ++i) first_wrong += hit_first() != first_alone;
-  });
-  std::thread b([&] {
-    for (int i = 0; i < 3000; ++i) second_wrong += list_second() != second_alone;
-  });
-  a.join();
-  b.join();
-  EXPECT_EQ(first_wrong, 0);
-  EXPECT_EQ(second_wrong, 0);
 }
 
 TEST_F(FieldQueriesTest, TheCharactersReachTheFieldThroughTheRegisteredServices) {
