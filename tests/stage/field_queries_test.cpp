@@ -368,6 +368,43 @@ TEST_F(FieldObjectsTest, AFieldHitReplacesAnObjectHit) {
   EXPECT_FLOAT_EQ(normal.y, -1.0f);
   EXPECT_EQ(field_.HitKind1(&up, &position, &normal, false, false), kHitCeiling);
   EXPECT_FLOAT_EQ(position.y, 300.0f);
+
+  // The mover meets the object's wall only when objects are included.
+  const SweepQuery walk = Move({340, 0, 0, 1}, {420, 0, 0, 1});
+  EXPECT_EQ(ResolveCharacterCollision(&field_, &walk, &position, nullptr, nullptr, 0, nullptr, true, false),
+            kHitWall | kHitGround);
+  EXPECT_NEAR(position.x, 400.0f, 1e-3f);
+  EXPECT_EQ(ResolveCharacterCollision(&field_, &walk, &position, nullptr, nullptr, 0, nullptr, false, false),
+            kHitGround);
+  EXPECT_NEAR(position.x, 420.0f, 1e-3f);
+}
+
+TEST_F(FieldObjectsTest, FloorsOfTheFieldReplaceThoseOfAnObject) {
+  // An object's floor at 100 over the field's upper floor area.
+  TouchChunkPlan floors = FieldGrid();
+  AddFloor(&floors.polygons, -600, -600, -400, -400, 100);
+  AddObject(0.0f, {-500, 0, -500, 1});
+  SetIdentityMatrix(&objects_[0].world);
+  objects_[0].touch_chunk[kTouchGround] = AddChunk(floors);
+  Attach();
+
+  const SweepQuery fall = Move({-500, 260, -520, 1}, {-500, -50, -520, 1});
+  Float4 position{}, normal{};
+  EXPECT_EQ(field_.MoveWithCollision(&fall, &position, &normal, nullptr, true, false),
+            kHitGround | kHitObjectGround);
+  EXPECT_FLOAT_EQ(position.y, 200.0f);  // the field's nearest floor, not the object's
+  CollisionHit hit;
+  ASSERT_TRUE(
+      field_.HitObjects(&hit, fall.vStart, fall.vEnd, fall.vStart, kTouchGround, nullptr, 0, nullptr, false));
+  EXPECT_FLOAT_EQ(hit.vStop.y, 100.0f);
+
+  // Under a point between the object's floor and the field's upper floor.
+  EXPECT_EQ(field_.FindGroundPoint({-500, 120, -520, 1}, &position, &normal, true, false), kHitGround);
+  EXPECT_FLOAT_EQ(position.y, 200.0f);
+  CollisionHit list[8];
+  field_.CollectObjectFloors(list, 8, {-500, 120, -520, 1}, 1, false);
+  ASSERT_EQ(list[0].bHit, 1);
+  EXPECT_FLOAT_EQ(list[0].vContact.y, 100.0f);
 }
 
 TEST_F(FieldQueriesTest, TheCharactersReachTheFieldThroughTheRegisteredServices) {
