@@ -298,9 +298,6 @@ class FieldObjectsTest : public FieldQueriesTest {
   std::vector<FieldObjectCollision> objects_;
   std::vector<GroundGrid> object_grids_;
   CFieldObjectCtrl objects_ctrl_;
-
- public:
-  FieldObjectsTest() { object_grids_.reserve(8); }
 };
 
 TEST_F(FieldObjectsTest, ObjectGroundCountsDownToMinus65536AndInsideItsBounds) {
@@ -344,7 +341,6 @@ TEST_F(FieldObjectsTest, AFieldHitReplacesAnObjectHit) {
   TouchChunkPlan ceilings = FieldGrid();
   AddCeiling(&ceilings.polygons, -400, -400, -200, -200, 250);
   AddObject(0.0f, {400, 0, 0, 1});
-  objects_[0].world = {};
   SetIdentityMatrix(&objects_[0].world);
   objects_[0].touch_chunk[kTouchWalls] = AddChunk(walls);
   AddObject(0.0f, {-300, 0, -300, 1});
