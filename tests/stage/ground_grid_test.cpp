@@ -2,6 +2,7 @@
 // model matrix, and the chunks Load refuses.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -84,6 +85,33 @@ TEST(GroundGridTest, TheHeightBlendsFourCellsAndFollowsTheModelMatrix) {
   // A moved-only matrix takes the point back by its translation.
   SetTranslationMatrix(&m, 1000, 10, 0);
   EXPECT_FLOAT_EQ(grid.GetHeight(1025, 10, 25, nullptr, &m), 85.0f);
+}
+
+TEST(GroundGridTest, ExtremeSizesGiveNoGroundRatherThanNoNumber) {
+  struct Case {
+    const char* name;
+    float cell_width, layer_height, unit;
+  };
+  const Case cases[] = {
+      {"a cell width near the smallest float", 1.8e-38f, 1000.0f, 1.0f},
+      {"an infinite layer height", 100.0f, std::numeric_limits<float>::infinity(), 1.0f},
+      {"heights past the largest float", 100.0f, 1000.0f, 1e38f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GroundGridPlan plan = TwoLayers();
+    plan.cell_x = plan.cell_z = c.cell_width;
+    plan.layer_height = c.layer_height;
+    plan.unit = c.unit;
+    const std::vector<uint8_t> bytes = BuildGroundGrid(plan);
+    GroundGrid grid;
+    ASSERT_TRUE(grid.Load(bytes.data(), bytes.size()));
+    for (const float x : {0.5f, 150.0f}) {
+      const float h = grid.GetHeight(x, 500, 150, nullptr, nullptr);
+      EXPECT_FALSE(std::isnan(h));
+      EXPECT_FALSE(std::isnan(grid.SampleLayer(x, 500, 150, nullptr)));
+    }
+  }
 }
 
 TEST(GroundGridTest, BadGridsLeaveTheLoadedGridAsItWas) {

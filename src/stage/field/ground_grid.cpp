@@ -72,8 +72,10 @@ float GroundGrid::SampleLayer(float x, float y, float z, int32_t* attribute) con
     const uint8_t* cell = chunk_ + ReadU32(record + 16) + kCellBytes * (r * columns + c);
     if (cell[2] == kNoGroundCell) continue;
     if (attribute != nullptr) *attribute = cell[2];
-    return static_cast<float>(ReadU16(cell)) * header_.unit +
-           static_cast<float>(layer) * header_.layer_height + header_.base;
+    const float height = static_cast<float>(ReadU16(cell)) * header_.unit +
+                         static_cast<float>(layer) * header_.layer_height + header_.base;
+    // Extreme sizes in a grid can make the sum no number; that is no ground.
+    return std::isnan(height) ? kNoGround : height;
   }
   return kNoGround;
 }
@@ -108,5 +110,6 @@ float GroundGrid::GetHeight(float x, float y, float z, int32_t* attribute, const
   const float dx = x - header_.min_x, dz = z - header_.min_z;
   const float fx = (dx - std::trunc(dx / header_.cell_x) * header_.cell_x) / header_.cell_x;
   const float fz = (dz - std::trunc(dz / header_.cell_z) * header_.cell_z) / header_.cell_z;
-  return Lerp(Lerp(h00, h10, fx), Lerp(h01, h11, fx), fz) * sy + ty;
+  const float height = Lerp(Lerp(h00, h10, fx), Lerp(h01, h11, fx), fz) * sy + ty;
+  return std::isnan(height) ? kNoGround : height;
 }
