@@ -9,6 +9,7 @@
 #include "adv/adv_face_clock.h"
 #include "adv/adv_scene.h"
 #include "adv_face/adv_face_bridge.h"
+#include "app/test_stage.h"
 #include "assets/cat_asset.h"
 #include "assets/load_queue.h"
 #include "assets/loading_screen_hooks.h"
@@ -101,8 +102,13 @@ std::atomic<long> g_frame_number{0};
 
 bool StopAsked() { return qv::platform::StopSignal() != 0; }
 
-void TraceMode(int mode) {
-  std::fprintf(stderr, "quorvale: frame %ld mode %d\n", g_frame_number.load(), mode);
+bool g_trace_modes = false;
+
+// The one mode-start observer of the run: the mode trace and the test
+// stage's wait for the title.
+void ObserveModeStart(int mode) {
+  if (g_trace_modes) std::fprintf(stderr, "quorvale: frame %ld mode %d\n", g_frame_number.load(), mode);
+  TestStageOnModeStart(mode);
 }
 
 constexpr CloseQuestionFrame kYesNoFrame{
@@ -220,7 +226,7 @@ void RegisterGameHooks() {
       .show_damage_number = &ActUiCtrl::ShowDamageNumber,
       .is_result_shown = &ActionScene::IsResultShown,
       .main_step = &ActionScene::GetMainStep,
-      .game_state = nullptr,
+      .game_state = &ActionScene::GetGameState,
       .is_tutorial_shown = nullptr,
   };
   SetStageHooks(kStage);
@@ -718,11 +724,15 @@ int AppMain(int argc, char** argv) {
     return 0;
   }
   if (const int failed = StartApplication(options); failed != 0) return failed;
-  if (options.trace_modes) SetModeStartObserver(&TraceMode);
+  g_trace_modes = options.trace_modes;
+  if (options.stage_mission >= 0) ArmTestStage(static_cast<int>(options.stage_mission));
+  SetStageTrace(options.trace_stage);
+  if (options.trace_modes || options.stage_mission >= 0) SetModeStartObserver(&ObserveModeStart);
 
   long frames = 0;
   uint32_t traced_pressed = 0;
   bool dump_failed = false;
+  bool stage_failed = false;
   for (;;) {
     if (options.frames >= 0 && frames >= options.frames) break;
     for (const auto& k : options.key_injections) {
@@ -745,6 +755,23 @@ int AppMain(int argc, char** argv) {
     }
     ++frames;
     if (!go_on) break;
+    if (GetTestStageStatus() == TestStageStatus::kEnded) {
+      std::fprintf(stderr, "quorvale: stage outcome %d\n", GetTestStageOutcome());
+      break;
+    }
+    if (GetTestStageStatus() == TestStageStatus::kNoSuchRow) {
+      std::fprintf(stderr,
+                   "quorvale: cannot start the stage of QUEST row %d: the scenario tables hold no such row\n",
+                   GetTestStageMission());
+      stage_failed = true;
+      break;
+    }
+    if (GetTestStageStatus() == TestStageStatus::kNoTask) {
+      std::fprintf(stderr, "quorvale: cannot start the stage of QUEST row %d: no task record is free\n",
+                   GetTestStageMission());
+      stage_failed = true;
+      break;
+    }
   }
   const long main_frames = static_cast<long>(MainThreadFrames());
   const long disp_frames = static_cast<long>(DispThreadFrames());
@@ -763,5 +790,5 @@ int AppMain(int argc, char** argv) {
     std::fprintf(stderr, "quorvale: stopped by %s\n", qv::platform::StopSignalName(signal_number));
     return 128 + signal_number;
   }
-  return dump_failed || stopped != 0 ? 1 : 0;
+  return dump_failed || stage_failed || stopped != 0 ? 1 : 0;
 }

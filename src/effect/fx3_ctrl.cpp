@@ -40,6 +40,22 @@ void CFx3Ctrl::UnloadAll() {
   }
 }
 
+bool CFx3Ctrl::LoadRequestedPacks(CTask*) { return false; }
+
+void CFx3Ctrl::UnloadPack(uint32_t key, uint32_t second_key) {
+  if (key == 0) return;
+  for (PackRecord& p : packs_) {
+    if (p.key == key && p.second_key == second_key) p = PackRecord{};
+  }
+}
+
+void CFx3Ctrl::ReloadPacks() {}
+
+void CFx3Ctrl::StopAll(bool) {
+  std::lock_guard<std::mutex> lock(play_lock_);
+  instances_.fill(Instance{});
+}
+
 void CFx3Ctrl::ReleasePacks() { packs_.fill(PackRecord{}); }
 
 void CFx3Ctrl::Shutdown() {

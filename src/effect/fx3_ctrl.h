@@ -14,6 +14,8 @@
 
 #include "system/vector_math.h"
 
+class CCamera;
+class CTask;
 struct EffectPlayRequest;
 
 class CFx3Ctrl {
@@ -42,6 +44,14 @@ class CFx3Ctrl {
   void ReleasePacks();
   // ReleasePacks, then the effect runtime ends: every instance record free.
   void Shutdown();
+  // Loads the requested packs under the loader task; true when something
+  // is loading. No pack file is read yet: nothing loads.
+  bool LoadRequestedPacks(CTask* loader);
+  // Unloads the pack of these two keys at once (key 0 unloads none).
+  void UnloadPack(uint32_t key, uint32_t second_key);
+  // Registers the loaded packs with the runtime again after a stage's
+  // build; nothing is loaded to register yet.
+  void ReloadPacks();
   // True while a record is requested or loading.
   bool HasPacks() const;
   // Null outside 0..15.
@@ -86,6 +96,18 @@ class CFx3Ctrl {
   void ResumeAll();
   // Running instances.
   int CountRunning() const;
+  // Ends every running instance at once; the protected ones too when
+  // asked.
+  void StopAll(bool include_protected);
+
+  // The stage frame's passes: the update from the late update with the
+  // current camera, the frame preparation before the draws (advance: the
+  // effects move on this frame) and the two draw passes. The runtime is
+  // not built yet: there is nothing to advance or draw.
+  void Update(CCamera* camera);
+  void PrepareFrame(bool advance);
+  void DrawMain();
+  void DrawSecond();
 
   // Places effect instance `handle` by a matrix and keeps the flag byte;
   // handles of kMaxEffectInstances or more are ignored.

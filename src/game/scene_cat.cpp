@@ -32,6 +32,7 @@ void SceneCat::ClearPointers() {
   field_ = nullptr;
   field_size_ = 0;
   object_ = enemy_ = event_ = nullptr;
+  object_size_ = enemy_size_ = event_size_ = 0;
 }
 
 CatAssetInfo* SceneCat::GetSlot() { return asset_.FindSlot(kSceneLabel); }
@@ -48,6 +49,14 @@ bool SceneCat::LoadSceneCatByIndex(int n) {
 
 bool SceneCat::LoadSceneCatByName() {
   return Load(FindFilePath(kStageTable, "COLOSSEUM", nullptr, nullptr, 0));
+}
+
+void SceneCat::KeepEntry(CatAssetInfo* slot, const char* name, const uint8_t** data, size_t* size) {
+  int32_t bytes = 0;
+  const uint8_t* p = GetCatData(slot, name, 0, &bytes);
+  if (p == nullptr || bytes < 0) return;
+  *data = p;
+  *size = static_cast<size_t>(bytes);
 }
 
 void SceneCat::ReadSceneSettings() {
@@ -72,7 +81,7 @@ void SceneCat::ReadSceneSettings() {
       field_size_ = static_cast<size_t>(size) - h.bytes;
     }
   }
-  if (const uint8_t* p = GetCatData(slot, "OBJECT", 0, nullptr)) object_ = p;
-  if (const uint8_t* p = GetCatData(slot, "ENEMY", 0, nullptr)) enemy_ = p;
-  if (const uint8_t* p = GetCatData(slot, "EVENT", 0, nullptr)) event_ = p;
+  KeepEntry(slot, "OBJECT", &object_, &object_size_);
+  KeepEntry(slot, "ENEMY", &enemy_, &enemy_size_);
+  KeepEntry(slot, "EVENT", &event_, &event_size_);
 }

@@ -47,19 +47,28 @@ class SceneCat {
   const uint8_t* GetFieldData() const { return field_; }
   // Bytes of "FIELD" after the header.
   size_t GetFieldDataSize() const { return field_size_; }
+  // The raw entries and their sizes in bytes; null and 0 without the
+  // entry.
   const uint8_t* GetObjectData() const { return object_; }
+  size_t GetObjectDataSize() const { return object_size_; }
   const uint8_t* GetEnemyData() const { return enemy_; }
+  size_t GetEnemyDataSize() const { return enemy_size_; }
   const uint8_t* GetEventData() const { return event_; }
+  size_t GetEventDataSize() const { return event_size_; }
   CCatAsset* GetAsset() { return &asset_; }
 
  private:
   bool Load(const FileNameEntry* entry);
   void ClearPointers();
+  static void KeepEntry(CatAssetInfo* slot, const char* name, const uint8_t** data, size_t* size);
 
   const uint8_t* field_ = nullptr;
   size_t field_size_ = 0;
   const uint8_t* object_ = nullptr;
   const uint8_t* enemy_ = nullptr;
   const uint8_t* event_ = nullptr;
+  size_t object_size_ = 0;
+  size_t enemy_size_ = 0;
+  size_t event_size_ = 0;
   CCatAsset asset_;
 };

@@ -1,6 +1,7 @@
 #include "game/session_state.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -69,6 +70,8 @@ struct SessionState {
 };
 
 SessionState g_session = {};
+std::atomic<bool> g_field_visible{false};
+bool g_no_exp_mirror = false;
 
 bool InRange(int i, int count) { return i >= 0 && i < count; }
 
@@ -291,6 +294,7 @@ void SetStageEnded(uint8_t ended) { g_session.request.stage_ended = ended; }
 
 void ResetStageState() {
   ClearStageMarkers();
+  g_field_visible.store(false);
   g_session.active_player = 0;
   g_session.display_value = 0;
   ClearStageCounters();
@@ -298,6 +302,11 @@ void ResetStageState() {
   for (uint8_t& on : g_session.display_switches) on = 1;
   ResetStageRequest();
 }
+
+void SetFieldVisible(bool on) { g_field_visible.store(on); }
+bool IsFieldVisible() { return g_field_visible.load(); }
+void SetNoExpMirror(bool on) { g_no_exp_mirror = on; }
+bool GetNoExpMirror() { return g_no_exp_mirror; }
 
 void SetActiveStagePlayer(int player) { g_session.active_player = player; }
 int GetActiveStagePlayer() { return g_session.active_player; }

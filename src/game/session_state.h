@@ -175,6 +175,13 @@ void ClearStageCounters();
 StagePlayerRecord* GetStagePlayerRecord(int i);
 void SetStageDisplaySwitch(int which, uint8_t on);
 uint8_t GetStageDisplaySwitch(int which);
+// Whether the stage draws its field; set by the stage intro, cleared by
+// ResetStageState. Read by the draw thread.
+void SetFieldVisible(bool on);
+bool IsFieldVisible();
+// The no-EXP accessory's state as the stage started.
+void SetNoExpMirror(bool on);
+bool GetNoExpMirror();
 
 // ------------------------------------------------------- scene settings
 // Stored as the scene settings are read: the stage loader reads the name

@@ -7,9 +7,19 @@ namespace {
 uint8_t* g_work_buffer = nullptr;
 int32_t g_work_size = 0;
 
+struct Party {
+  CameraManager* camera_manager = nullptr;
+  CFieldCtrl* field = nullptr;
+  int pad_brain_mode = 0;
+};
+Party g_party;
+
 }  // namespace
 
+void PlayerSlot::DrawResultPose(CCamera*) {}
+
 CCharacter* PlayerManager::GetLeadCharacterBase() { return nullptr; }
+PlayerSlot* PlayerManager::GetLeadSlot() { return nullptr; }
 
 uint8_t* PlayerManager::GetWorkBuffer(int32_t* size) {
   if (size != nullptr) *size = g_work_size;
@@ -22,5 +32,20 @@ void PlayerManager::SetWorkBuffer(uint8_t* data, int32_t size) {
 }
 
 void PlayerManager::ClearMembers() {}
+
+void PlayerManager::Reset() { g_party = Party{}; }
+void PlayerManager::SetCameraManager(CameraManager* manager) { g_party.camera_manager = manager; }
+CameraManager* PlayerManager::GetCameraManager() { return g_party.camera_manager; }
+void PlayerManager::Load(CTask*) {}
+void PlayerManager::Setup() {}
+void PlayerManager::SetField(CFieldCtrl* field) { g_party.field = field; }
+CFieldCtrl* PlayerManager::GetField() { return g_party.field; }
+void PlayerManager::PlaceAtStart(const Float4&, const Float4&) {}
+void PlayerManager::RestartAt(const Float4&, const Float4&) {}
+void PlayerManager::Release() { g_party = Party{}; }
+void PlayerManager::SetPadBrainMode(int mode) { g_party.pad_brain_mode = mode; }
+int PlayerManager::GetPadBrainMode() { return g_party.pad_brain_mode; }
+bool PlayerManager::IsCommentBlocked() { return false; }
+void PlayerManager::RequestComment(int, int) {}
 
 CCharacter* GetLeadCharacter() { return PlayerManager::GetLeadCharacterBase(); }

@@ -1,26 +1,29 @@
 #include "stage/stage_services.h"
 
 #include "chara/stage_services.h"
+#include "game/session_state.h"
+#include "sound/voice_sequence.h"
 #include "stage/field/stage_field.h"
 #include "stage/player_manager.h"
 #include "stage/stage_hooks.h"
 #include "system/achievements.h"
 
-bool CEventCtrl::IsFlagSet(int) { return false; }
-
-EnemyManager* EnemyManager::GetCurrent() { return nullptr; }
-
-int EnemyManager::CountActive(const Float4&, float, bool* boss) {
-  if (boss != nullptr) *boss = false;
-  return 0;
-}
-
 void CountEnemyDefeat() {}
 void AddDefeatScore() {}
 void SetGuardBrokenFlag() {}
 void RequestPartyRemark() {}
-void PlayBreakAnnouncement() {}
-void PlayLowHealthAnnouncement(bool) {}
+// The system voice's announcements are versus mode's alone.
+void PlayBreakAnnouncement() {
+  if (GetGameMode() == kGameModeVersus) RestartSequenceFrom24();
+}
+void PlayLowHealthAnnouncement(bool flag) {
+  if (GetGameMode() != kGameModeVersus) return;
+  if (flag) {
+    StartSequenceFrom9();
+  } else {
+    StartSequenceFrom15();
+  }
+}
 
 namespace {
 

@@ -9,24 +9,12 @@
 // call and do nothing.
 //
 // Runs on the stage's update thread.
+#include "stage/ai/enemy_manager.h"
+#include "stage/event_ctrl.h"
 #include "system/vector_math.h"
 
 class CCharacter;
 struct CharaStageServices;
-
-class CEventCtrl {
- public:
-  static bool IsFlagSet(int flag);
-};
-
-class EnemyManager {
- public:
-  // The current enemy manager; null while no stage runs.
-  static EnemyManager* GetCurrent();
-  // Active enemies within the radius of the point; the boss flag output
-  // (may be null) is cleared first.
-  int CountActive(const Float4& point, float radius, bool* boss);
-};
 
 class CBrainPad {
  public:

@@ -43,21 +43,21 @@ TEST_F(StoryOwnersTest, TheOwnersTasksTakeAContinuedGameBackToTheTitle) {
   EXPECT_EQ(GetNextScriptKind(), 2);
 }
 
-TEST_F(StoryOwnersTest, TheOwnersStageEndsClearedOnItsNextFrameWithTheScreenCopyAround) {
+TEST_F(StoryOwnersTest, TheOwnersStageIsTheActionSceneWithTheScreenCopyAround) {
+  // The stage plays until a game state leaves it; killing it ends the
+  // screen copy with it.
   SetCrossFadeTexturePhase(0);
   SetTowerFloor(7);
   CTask* root = TaskCreateRoot(&qv::test::StoryIdle);
   ASSERT_NE(StartFlowStage(root), nullptr);
   TaskApplyPendingTree(root);
   TaskRunFrame();
+  TaskRunFrame();
   EXPECT_EQ(TaskGetSignal(root), 0u);
   EXPECT_EQ(GetCrossFadeTexturePhase(), 1);
-  TaskRunFrame();
-  EXPECT_EQ(TaskGetSignal(root), 1u);
-  EXPECT_EQ(GetCrossFadeTexturePhase(), 0);
-  EXPECT_EQ(GetFlowStageOutcome(), 1);
   EXPECT_EQ(ActionScene::GetFloor(), 7);
   TaskKill(root);
+  EXPECT_EQ(GetCrossFadeTexturePhase(), 0);
 }
 
 TEST(ModeOwnersTest, TheOwnersMenusEndBothModesBackAtTheTitle) {

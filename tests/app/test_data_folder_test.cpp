@@ -24,6 +24,7 @@
 #include "game/flag_store.h"
 #include "game/progress.h"
 #include "game/scenario_tables.h"
+#include "game/stage_header.h"
 #include "graphics/font.h"
 #include "graphics/rcm.h"
 #include "graphics/texture_pack.h"
@@ -211,6 +212,7 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"SCENARIO", "CSV", nullptr, "scenario/csv.cat"},
       {"LIPSYNC", "MP", nullptr, "scenario/lipsync.cat"},
       {"LIPSYNCen", "MP", nullptr, "scenario/lipsync_en.cat"},
+      {"STAGE", "stage00", nullptr, "stage/stage00.cat"},
   };
   for (const Lookup& l : lookups) {
     SCOPED_TRACE(std::string(l.table) + "/" + l.key1);
@@ -311,6 +313,10 @@ TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
       {"scenario/table.cat", kCatData, "EVENT", 1},
       {"scenario/table.cat", kCatData, "QUEST", 1},
       {"scenario/table.cat", kCatData, "QUEST_EV", 1},
+      {"stage/stage00.cat", kCatData, "FIELD", 1},
+      {"stage/stage00.cat", kCatData, "EVENT", 1},
+      {"stage/stage00.cat", kCatData, "ENEMY", 1},
+      {"stage/stage00.cat", kCatData, "OBJECT", 1},
   };
   for (int kind = 0; kind < kTextKindCount; ++kind)
     named.push_back({"text/game.cat", kCatData, TextTableName(kind), 1});
@@ -380,6 +386,21 @@ TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
   uint32_t id = 0;
   std::memcpy(&id, levels.data() + first_block + 16, 4);  // the head follows the block's four words
   EXPECT_EQ(id, HashName("n00"));
+
+  // The stage package: a header naming the field, one Start event, no
+  // enemy groups or field objects; the stage loader finds it by index.
+  const LoadedCat& stage = *cats["stage/stage00.cat"];
+  const Bytes field = stage.Entry(kCatData, "FIELD");
+  StageHeader header;
+  ASSERT_EQ(ReadStageHeader(field.data(), field.size(), &header), nullptr);
+  EXPECT_STREQ(header.fieldName, qv::test::kTestStageFieldName);
+  EXPECT_EQ(header.fieldNumber, qv::test::kTestStageFieldNumber);
+  EXPECT_EQ(header.bytes, field.size());
+  const Bytes events = stage.Entry(kCatData, "EVENT");
+  const Bytes start = {1, 0, 0, 0, 5, 'S', 't', 'a', 'r', 't'};
+  ASSERT_EQ(events.size(), start.size() + 36);
+  EXPECT_TRUE(std::equal(start.begin(), start.end(), events.begin()));
+  for (const char* name : {"ENEMY", "OBJECT"}) EXPECT_EQ(stage.Entry(kCatData, name), Bytes(4, 0)) << name;
 }
 
 TEST_F(TestDataFolderTest, FontFilterAndWidthBuildTheDocumentedTableOverTheDocumentedTexture) {

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/fake_cat_objects.h"
@@ -46,6 +47,16 @@ std::vector<uint8_t> StageFile(const std::vector<uint8_t>* field) {
   raw.entries.push_back(CatEntry::Bytes("ENEMY", Bytes("enemies")));
   raw.entries.push_back(CatEntry::Bytes("EVENT", Bytes("events")));
   plan.groups = {models, raw};
+  plan.names.present = true;
+  return qv::test::CatBytes(plan);
+}
+
+// A stage file of the named raw entries alone.
+std::vector<uint8_t> StageFileOf(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries) {
+  CatPlan plan;
+  CatGroup raw{9, {}, false};
+  for (const auto& [name, bytes] : entries) raw.entries.push_back(CatEntry::Bytes(name, bytes));
+  plan.groups = {raw};
   plan.names.present = true;
   return qv::test::CatBytes(plan);
 }
@@ -198,6 +209,45 @@ TEST_F(SceneCatTest, ABadHeaderOrNoFieldHandsNothingOverAndLeavesTheFieldDataNul
     EXPECT_EQ(Text(scene.GetObjectData(), 7), "objects");
     scene.Release();
     ASSERT_TRUE(scene.Init());
+  }
+}
+
+TEST_F(SceneCatTest, TheLayoutEntriesKeepTheirSizesAndAMissingOneIsNullAndZero) {
+  const std::vector<uint8_t> forty(40, 0x5a);
+  // Sizes of "OBJECT", "ENEMY" and "EVENT"; -1 for an entry the file lacks.
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
+    int sizes[3];
+  } cases[] = {
+      {"all three", {{"OBJECT", Bytes("objects")}, {"ENEMY", Bytes("ab")}, {"EVENT", forty}}, {7, 2, 40}},
+      {"no event", {{"OBJECT", Bytes("objects")}, {"ENEMY", Bytes("ab")}}, {7, 2, -1}},
+      {"none of them", {{"FIELD", Bytes("no header")}}, {-1, -1, -1}},
+  };
+  std::vector<std::vector<uint8_t>> files;
+  for (const auto& c : cases) files.push_back(StageFileOf(c.entries));
+  WriteStages(files);
+  qv::test::QueueRig rig;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    LoadAndRead(static_cast<int>(i));
+    const std::pair<const uint8_t*, size_t> got[3] = {{scene.GetObjectData(), scene.GetObjectDataSize()},
+                                                      {scene.GetEnemyData(), scene.GetEnemyDataSize()},
+                                                      {scene.GetEventData(), scene.GetEventDataSize()}};
+    for (int e = 0; e < 3; ++e) {
+      SCOPED_TRACE(e);
+      if (cases[i].sizes[e] < 0) {
+        EXPECT_EQ(got[e].first, nullptr);
+        EXPECT_EQ(got[e].second, 0u);
+      } else {
+        EXPECT_NE(got[e].first, nullptr);
+        EXPECT_EQ(got[e].second, static_cast<size_t>(cases[i].sizes[e]));
+      }
+    }
+    scene.Release();
+    ASSERT_TRUE(scene.Init());
+    EXPECT_EQ(scene.GetEventData(), nullptr);
+    EXPECT_EQ(scene.GetEventDataSize(), 0u);
   }
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/test_stage.h"
 #include "flow/boot.h"
 #include "flow/content_scan.h"
 #include "flow/game_flow.h"
@@ -107,6 +108,20 @@ class BootedGame {
                                << GetBootStepNumber();
   }
 
+  // After Boot(): runs frames until the title has started and then the
+  // stage of QUEST row `mission`, as the program's --stage does. Use as
+  // ASSERT_NO_FATAL_FAILURE(game.StartStage(0)).
+  void StartStage(int mission, int max_frames = 1200) {
+    ArmTestStage(mission);
+    for (int i = 0; i < max_frames && GetTestStageStatus() != TestStageStatus::kRunning; ++i) {
+      ASSERT_NE(GetTestStageStatus(), TestStageStatus::kNoSuchRow) << "no QUEST row " << mission;
+      ASSERT_NE(GetTestStageStatus(), TestStageStatus::kNoTask) << "no task record for the stage's driver";
+      ASSERT_TRUE(RunFrame()) << "the game quit before the stage started";
+    }
+    ASSERT_EQ(GetTestStageStatus(), TestStageStatus::kRunning)
+        << "the stage did not start within " << max_frames << " frames";
+  }
+
   // One pass of the program's frame loop; false once the game quits.
   bool RunFrame() {
     ++frames_;
@@ -120,6 +135,7 @@ class BootedGame {
     if (!started_) return;
     started_ = false;
     SetModeStartObserver(nullptr);
+    DisarmTestStage();
     StopApplication();
     ForgetWhatTheProgramLeavesToItsExit();
     qv::platform::AchievementStoreWithholdStats(false);
@@ -159,6 +175,7 @@ class BootedGame {
 
   static void OnModeStart(int mode) {
     if (mode == kModeLogo) logo_started_ = true;
+    TestStageOnModeStart(mode);
   }
 
   static inline bool logo_started_ = false;

@@ -25,6 +25,8 @@
 #include "support/rmo_writer.h"
 #include "support/save_block_writer.h"
 #include "support/sound_files.h"
+#include "support/stage_header_writer.h"
+#include "support/stage_layout_writer.h"
 #include "support/text_table_writer.h"
 #include "support/tutorial_writer.h"
 #include "support/ui_rig_writer.h"
@@ -231,6 +233,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"ui/adv.cat", BuildUiPackage(AdvUiPlan()).bytes},
       {"ui/adveff.cat", BuildUiPackage(AdvEffectUiPlan()).bytes},
       {PortraitPath(0, 0), BuildPortraitPackage(PortraitPackagePlan{})},
+      {kTestStagePath, TestStagePackage()},
   };
   for (ScenarioPackFile& f : BuildScenarioPacks(TestStoryPackPlan()).files)
     files.push_back({f.path, std::move(f.bytes)});
@@ -284,6 +287,20 @@ bool WriteFile(const std::filesystem::path& path, const Bytes& bytes, std::strin
 
 }  // namespace
 
+std::vector<uint8_t> TestStagePackage() {
+  StageHeaderPlan header;
+  header.name = kTestStageFieldName;
+  header.fieldNumber = kTestStageFieldNumber;
+  StagePackagePlan plan;
+  plan.field = BuildStageHeader(header);
+  LayoutRecordPlan start;
+  start.name = "Start";
+  plan.event = BuildLayoutBlock({BuildLayoutRecord(start)});
+  plan.enemy = BuildLayoutBlock({});
+  plan.object = BuildLayoutBlock({});
+  return BuildStagePackage(plan);
+}
+
 std::vector<uint8_t> TestFontTexture() {
   const int size = kTestFontTexturePixels, cell = kTestFontCellPixels;
   std::vector<uint8_t> rgba(static_cast<size_t>(size) * size * 4, 0);
@@ -320,6 +337,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"SCENARIO", "CSV", "", "scenario/csv.cat"},
         {"LIPSYNC", "MP", "", "scenario/lipsync.cat"},
         {"LIPSYNCen", "MP", "", "scenario/lipsync_en.cat"},
+        {"STAGE", "stage00", "", kTestStagePath},
     };
     for (const TestTutorial& t : TestTutorials()) f.push_back({"UI", "TUTORIAL", t.key, t.path});
     for (const TestSoundBank& bank : TestSoundBanks()) {

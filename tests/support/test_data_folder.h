@@ -30,6 +30,8 @@
 //   ui/back00.tex .. ui/back09.tex
 //                          ("UI", "COMMON", "back00".."back09"): the
 //                          loading screen's pictures, LoadingPictureFile
+//   stage/stage00.cat      ("STAGE", "stage00"): the stage package of the
+//                          first QUEST row, TestStagePackage
 //
 // Packages whose entries are found by name carry a names group; their
 // data entries are raw data (type 9) unless said otherwise.
@@ -267,6 +269,20 @@ ScenarioPlan TestScenarioPlan();
 // tables as CSV tables 0..2, one lip-sync entry "v000.env" (8000 per
 // second, 4 samples).
 ScenarioPackPlan TestStoryPackPlan();
+
+// The stage package ("STAGE", entry 0; support/stage_layout_writer.h):
+//   "FIELD"   a stage header (support/stage_header_writer.h) of field name
+//             kTestStageFieldName and field number kTestStageFieldNumber,
+//             with no layout bytes after it
+//   "EVENT"   one record "Start" at the origin, no rotation, scale 1
+//   "ENEMY"   count 0
+//   "OBJECT"  count 0
+// No field package is filed under that name and number: the stage runs
+// without a field.
+inline constexpr const char* kTestStagePath = "stage/stage00.cat";
+inline constexpr const char* kTestStageFieldName = "test";
+inline constexpr uint32_t kTestStageFieldNumber = 1;
+std::vector<uint8_t> TestStagePackage();
 
 struct TestSoundBank {
   const char* name;

@@ -37,6 +37,11 @@ const char* LaunchUsage() {
          "  --test-fade RRGGBB\n"
          "                    from the second frame on, fade the screen out to this\n"
          "                    colour (hex), so that the composed frames show something known\n"
+         "  --stage MISSION   once the title has started, end it and play the stage of\n"
+         "                    QUEST row MISSION in story mode with character 0, print\n"
+         "                    \"quorvale: stage outcome N\" when it ends and exit\n"
+         "  --trace-stage     print each change of the stage's main step, with the frame\n"
+         "                    number\n"
          "\n"
          "Saves and achievements go to $XDG_DATA_HOME/quorvale/ (by default\n"
          "~/.local/share/quorvale/). Messages and errors go to stderr; when the game\n"
@@ -121,6 +126,18 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* 
         return false;
       }
       out->test_fade = static_cast<long>(rgb);
+    } else if (std::strcmp(arg, "--stage") == 0) {
+      if (i + 1 >= argc) {
+        *error = "--stage needs a mission number";
+        return false;
+      }
+      const char* text = argv[++i];
+      if (!ParseCount(text, &out->stage_mission) || out->stage_mission > 0x7fffffffL) {
+        *error = std::string("--stage needs a mission number of 0 or more, not '") + text + "'";
+        return false;
+      }
+    } else if (std::strcmp(arg, "--trace-stage") == 0) {
+      out->trace_stage = true;
     } else if (std::strcmp(arg, "--trace-input") == 0) {
       out->trace_input = true;
     } else if (std::strcmp(arg, "--trace-modes") == 0) {

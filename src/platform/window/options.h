@@ -27,6 +27,13 @@ struct LaunchOptions {
   // For tests: 0xRRGGBB to fade the screen out to from the second frame;
   // -1 none.
   long test_fade = -1;
+  // For tests: once the title has started, play the stage of this QUEST row
+  // in story mode with a party of character 0, print its outcome and end;
+  // -1 none.
+  long stage_mission = -1;
+  // For tests: a line on stderr for each change of the stage's main step
+  // (and later its game and display states).
+  bool trace_stage = false;
 };
 
 // False with a message for a bad command line.

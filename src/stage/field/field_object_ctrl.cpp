@@ -11,6 +11,20 @@ constexpr float kGroundFloor = -65536.0f;
 
 }  // namespace
 
+void CFieldObjectCtrl::Init() {
+  record_ = {};
+  SetCollisionObjects(nullptr, 0, nullptr, 0);
+}
+
+void CFieldObjectCtrl::Build(const FieldObjectBuildRecord& record) { record_ = record; }
+
+void CFieldObjectCtrl::Restart() {}
+
+void CFieldObjectCtrl::Release() {
+  record_ = {};
+  SetCollisionObjects(nullptr, 0, nullptr, 0);
+}
+
 void CFieldObjectCtrl::SetCollisionObjects(const FieldObjectCollision* objects, int count,
                                            const GroundGrid* grids, int grid_count) {
   objects_ = objects;

@@ -1,7 +1,11 @@
 #pragma once
-// The field-object controller as world collision sees it: the objects'
-// collision records (bounds, world matrix, touch chunks and ground grid, each
-// with its restricted flag) and the three walks over them that the field
+// The stage's field objects: doors, switches, breakables and the other
+// objects of the stage's object data. No object is read from that data yet:
+// Build keeps its inputs and the stage has none.
+//
+// World collision sees the objects through their collision records
+// (bounds, world matrix, touch chunks and ground grid, each with its
+// restricted flag) and the three walks over them that the field
 // controller's queries make. An object takes part in a query when it exists,
 // its collision is on, the index the query needs is 0 or more, it is
 // restricted for that grid or kind when restricted_only is asked, and the
@@ -10,12 +14,19 @@
 //
 // The walks change nothing of the controller; the chunk matrices they set
 // in the touch-polygon store are also kept in each walk's own state.
+//
+// The life and frame passes run on MainThread; the walks on any thread.
+#include <cstddef>
 #include <cstdint>
 
 #include "cast/sweep_query.h"
 #include "stage/field/ground_grid.h"
 #include "stage/field/touch_poly_store.h"
 #include "system/vector_math.h"
+
+class CameraManager;
+class CFieldCtrl;
+class CItemCtrl;
 
 // What world collision reads of one field object.
 struct FieldObjectCollision {
@@ -30,8 +41,28 @@ struct FieldObjectCollision {
   bool grid_restricted = false;
 };
 
+// What the stage loader hands the controller's build.
+struct FieldObjectBuildRecord {
+  const uint8_t* layout = nullptr;
+  size_t layout_size = 0;
+  CameraManager* camera_manager = nullptr;
+  CItemCtrl* items = nullptr;
+  CFieldCtrl* field = nullptr;
+};
+
 class CFieldObjectCtrl {
  public:
+  // ----------------------------------------------------- stage life
+  // Init and Release also forget the collision records.
+  void Init();
+  void Build(const FieldObjectBuildRecord& record);
+  void Restart();
+  void Release();
+
+  // ------------------------------------------------ frame passes
+  void Update(float dt);
+
+  // ------------------------------------------------ world collision
   // The records the walks read and the grids their grid indices name; the
   // caller keeps both alive. Null or 0 for none.
   void SetCollisionObjects(const FieldObjectCollision* objects, int count, const GroundGrid* grids,
@@ -63,4 +94,5 @@ class CFieldObjectCtrl {
   int object_count_ = 0;
   const GroundGrid* grids_ = nullptr;
   int grid_count_ = 0;
+  FieldObjectBuildRecord record_{};
 };

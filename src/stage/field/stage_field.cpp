@@ -4,6 +4,7 @@
 
 #include "cast/cast.h"
 #include "cast/sweep_query.h"
+#include "chara/stage_services.h"
 #include "stage/field/collision_math.h"
 #include "stage/field/field.h"
 #include "stage/field/field_object_ctrl.h"
@@ -46,6 +47,7 @@ CFieldCtrl::Hold::~Hold() {
 }
 
 void CFieldCtrl::Init() {
+  package_ = nullptr;
   models_ = nullptr;
   model_count_ = 0;
   ground_grid_ = nullptr;
@@ -54,10 +56,23 @@ void CFieldCtrl::Init() {
   for (CMutex& lock : locks_) lock.Create();
 }
 
+bool CFieldCtrl::LoadPackage(uint32_t, int) {
+  package_ = nullptr;
+  return false;
+}
+
+void CFieldCtrl::Build(const uint8_t*, size_t) {}
+
+void CFieldCtrl::ResetVanish() {}
+
 void CFieldCtrl::Release() {
+  CCasts::Release();
+  package_ = nullptr;
   models_ = nullptr;
   model_count_ = 0;
   ground_grid_ = nullptr;
+  objects_ = nullptr;
+  EndFocusBlur();
   for (CMutex& lock : locks_) lock.Close();
 }
 

@@ -1,6 +1,12 @@
 #pragma once
 // The stage's field controller and the world-collision queries over the
-// field and its objects: ground heights from the ground grids, wall,
+// field and its objects. It is also the stage's cast controller: the casts
+// registered in it are the field's, updated and post-updated with the
+// world. No field package is loaded yet (LoadPackage finds none) and Build
+// makes no field of the stage's field data, so nothing is drawn and the
+// focus blur and colour fades have no models to change.
+//
+// The queries: ground heights from the ground grids, wall,
 // ceiling and ground hits from the touch chunks, floor lists, the ground
 // and floor probes and the character mover.
 //
@@ -15,12 +21,17 @@
 // inside its own, and the compound queries hold none of their own. The
 // queries keep the chunk matrices they test with in their own state, so two
 // threads may query at once.
+//
+// The stage life runs on MainThread, the update passes on the stage's
+// update thread, DrawMain and DrawTranslucent on DispThread.
+#include <cstddef>
 #include <cstdint>
 
-#include "chara/stage_services.h"
+#include "cast/cast_ctrl.h"
 #include "system/threads.h"
 #include "system/vector_math.h"
 
+class CCatAsset;
 class CCharacter;
 class CField;
 class CFieldObjectCtrl;
@@ -28,7 +39,7 @@ class GroundGrid;
 struct SweepQuery;
 struct CollisionHit;
 
-class CFieldCtrl {
+class CFieldCtrl : public CCasts {
  public:
   enum QueryLock : int {
     kLockGround = 0,
@@ -40,11 +51,34 @@ class CFieldCtrl {
     kLockCount
   };
 
-  // Clears the field (no models, no ground-grid record) and makes the six
-  // locks; the field-object controller is kept.
+  // ----------------------------------------------------- stage life
+  // Clears the field (no package, models or ground-grid record) and makes
+  // the six locks; the field-object controller is kept.
   void Init();
-  // Forgets the field and releases the locks' wait objects.
-  void Release();
+  // Queues the field package of the field's name hash and number; false
+  // when there is no such package (the stage then goes on without a
+  // field).
+  bool LoadPackage(uint32_t field_hash, int number);
+  // The loaded field package; null without one.
+  CCatAsset* GetPackage() { return package_; }
+  // Builds the field from the stage's field data (null: none).
+  void Build(const uint8_t* data, size_t size);
+  // The stage loader's link to the field-object controller, right after
+  // Build (SetFieldObjectCtrl below sets the same).
+  void LinkObjects(CFieldObjectCtrl* objects) { objects_ = objects; }
+  // Shows again the field parts that vanished during the attempt.
+  void ResetVanish();
+  // Releases the casts, forgets the field and the field-object controller
+  // and releases the locks' wait objects.
+  void Release() override;
+
+  // ------------------------------------------------ frame passes
+  // The registered casts' post-update.
+  void PostUpdateAll() override;
+  void DrawMain(const Matrix44& view, const Matrix44& projection);
+  void DrawTranslucent(const Matrix44& view, const Matrix44& projection);
+
+  // ------------------------------------------------ world collision
 
   // The field models (the first one's chunks and world matrix are the
   // field's), the ground-grid record and the field-object controller; the
@@ -127,6 +161,7 @@ class CFieldCtrl {
     CMutex* lock_;
   };
 
+  CCatAsset* package_ = nullptr;
   CField* models_ = nullptr;
   int model_count_ = 0;
   GroundGrid* ground_grid_ = nullptr;

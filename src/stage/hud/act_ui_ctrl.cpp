@@ -29,10 +29,6 @@ void Hide() { g_state = kHudHidden; }
 void SetState(int state) { g_state = state; }
 int GetState() { return g_state; }
 
-void Step() {}
-void Update() {}
-void Draw() {}
-
 void BindFieldMap(CCatAsset*) {}
 void ClearDamageNumbers() {}
 void ShowDamageNumber(const Float4&, int, bool, CCharacter*) {}

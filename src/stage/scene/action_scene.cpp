@@ -1,47 +1,734 @@
 #include "stage/scene/action_scene.h"
 
 #include <atomic>
+#include <cstdio>
 
+#include "assets/load_queue.h"
+#include "camera/camera_manager.h"
+#include "cast/cast_ctrl.h"
+#include "cast/game_speed.h"
+#include "cast/projectile.h"
+#include "chara/chara_resources.h"
+#include "chara/chara_tables.h"
+#include "effect/eff3d_ctrl.h"
+#include "effect/fx3_ctrl.h"
+#include "flow/act_cat.h"
+#include "flow/loader_task.h"
+#include "flow/party_assets.h"
 #include "game/session_state.h"
-#include "graphics/screen_fade.h"
+#include "game/stage_state.h"
+#include "game/unlocks.h"
+#include "graphics/blur.h"
+#include "graphics/device/device.h"
+#include "graphics/device/display.h"
+#include "graphics/screen_filter.h"
+#include "graphics/wipe.h"
+#include "sound/chara_act_voice.h"
+#include "sound/sound_front.h"
+#include "sound/stage_sound.h"
+#include "sound/voice.h"
+#include "sound/voice_sequence.h"
+#include "stage/field/touch_poly_store.h"
+#include "stage/hud/act_ui_ctrl.h"
+#include "stage/player_manager.h"
+#include "stage/scene/scene_state.h"
+#include "stage/scene/stage_world.h"
+#include "system/block_pool.h"
+#include "system/frame_time.h"
+#include "system/name_hash.h"
 #include "system/task.h"
 
 namespace {
+
 std::atomic<bool> g_pause_allowed{false};
+std::atomic<bool> g_trace{false};
+std::atomic<long (*)()> g_frame_source{nullptr};
 
-struct LastStage {
-  int outcome = 0;
-  int floor = 0;
-};
-LastStage g_last;
+// The cast lists of the frame order.
+constexpr int kCastCapacity = 128;
+constexpr int kAttackCapacity = 128;
+constexpr int kTouchPolys = 32;
+constexpr int kOrdinaryEnemies = 40;
+constexpr int kLargeEnemies = 4;
+// The back camera's field of view on a stage (40 degrees).
+constexpr float kStageBackFov = 0.69813174f;
+constexpr int kLoadingScreenMode = 2;
+constexpr float kCommentaryWait = 300.0f;
+constexpr int kMemoryPoolStage = 3;
+constexpr int kMemoryPoolScene = 2;
 
-constexpr int kOutcomeCleared = 1;
+StageWorld& World() { return GetStageWorld(); }
+SceneState& Scene() { return GetSceneState(); }
+
+void TraceMainStep(int step) {
+  if (!g_trace.load()) return;
+  long (*source)() = g_frame_source.load();
+  std::fprintf(stderr, "quorvale: frame %ld stage main step %d\n", source != nullptr ? source() : 0L, step);
+}
+
+// The party's normal-form ids: member 0, and member 1 in a party of two.
+void AddPartyPackNames() {
+  const int members = GetPartySize() >= 2 ? 2 : 1;
+  for (int i = 0; i < members; ++i) ActionScene::AddPackName(ToNormalFormId(GetPartyMemberName(i)));
+}
+
+void ListEnemyKinds() {
+  SceneState& s = Scene();
+  s.kinds.fill(0);
+  s.variants.fill(0);
+  s.playable.fill(0);
+  const int listed = World().enemy_scene.ListEnemyKinds(s.kinds.data(), ActionScene::kEnemyKindCapacity,
+                                                        s.variants.data(), 0, s.playable.data());
+  // The arrays hold 32 whatever the list answers.
+  s.kind_count =
+      listed < 0 ? 0 : (listed > ActionScene::kEnemyKindCapacity ? ActionScene::kEnemyKindCapacity : listed);
+  for (int i = 0; i < s.kind_count; ++i) {
+    if (s.playable[static_cast<size_t>(i)] != 0)
+      ActionScene::AddPackName(ToNormalFormId(s.kinds[static_cast<size_t>(i)]));
+  }
+}
+
+void RequestEnemyKindResources() {
+  SceneState& s = Scene();
+  CharaResourceStore* store = GetCharaResourceStore();
+  for (int i = 0; i < s.kind_count; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    CharaResourceRequest request{};
+    request.charaId = s.kinds[k];
+    if (s.playable[k] != 0) {
+      request.costumeFileKey = HashName("c0");
+      request.weaponFileKey = HashName("w0");
+      request.hairFileKey = HashName("h0");
+      if (store != nullptr) store->BindFiles(request);
+      LoadResidentSoundBank(GetLoaderTask(), MapVoiceGroup(s.kinds[k]));
+    } else {
+      request.costumeFileKey = s.variants[k];
+      if (store != nullptr) store->BindFiles(request);
+    }
+  }
+}
+
+// The start point of start number 0: the origin unless the events name
+// one.
+void FindStart(Float4* position, Float4* rotation) {
+  *position = {0.0f, 0.0f, 0.0f, 1.0f};
+  *rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  World().events.FindStartTransform(0, position, rotation);
+}
+
 }  // namespace
+
+SceneState& GetSceneState() {
+  static SceneState state;
+  return state;
+}
+
+StageWorld& GetStageWorld() {
+  static StageWorld world;
+  return world;
+}
+
+namespace {
+// Both records exist before the program's entry, so that no frame thread
+// is the first to build them.
+[[maybe_unused]] const SceneState& g_scene_at_start = GetSceneState();
+[[maybe_unused]] const StageWorld& g_world_at_start = GetStageWorld();
+}  // namespace
+
+void SetMainStepWord(int step) {
+  StageWorld& w = World();
+  // Between two floors the main task is gone: its next start traces.
+  if (w.main_step != step && Scene().running.load()) TraceMainStep(step);
+  w.main_step = step;
+}
+
+void SetStageTrace(bool on) { g_trace.store(on); }
+void SetStageTraceFrameSource(long (*frame_number)()) { g_frame_source.store(frame_number); }
+
+// ------------------------------------------------------------- queries
+
+int ActionScene::GetOutcome() { return Scene().outcome; }
+void ActionScene::SetOutcome(int outcome) { Scene().outcome = outcome; }
+int ActionScene::GetFloor() { return Scene().floor; }
+void ActionScene::SetFloor(int floor) { Scene().floor = floor; }
+int ActionScene::GetGameMode() { return Scene().game_mode; }
+
+bool ActionScene::IsInStageEnd() { return World().main_step == kMainPlay && World().state == 10; }
 
 bool ActionScene::IsPauseAllowed() { return g_pause_allowed.load(); }
 void ActionScene::SetPauseAllowed(bool allowed) { g_pause_allowed.store(allowed); }
+bool ActionScene::IsResultShown() { return World().main_step == kMainPlay && World().state == 7; }
 
-void ActionScene::Enter(CTask* task) {
-  if (TaskGetParam(task) == 0) {
-    SetCrossFadeTexturePhase(1);
-    g_last.floor = GetTowerFloor();
-    TaskSetParam(task, 1);
-    return;
-  }
-  g_last.outcome = kOutcomeCleared;
-  SetCrossFadeTexturePhase(0);
-  TaskSignalParent(task, 1);
-  TaskKill(task);
+bool ActionScene::RequestPartnerComment() {
+  const bool blocked = PlayerManager::IsCommentBlocked();
+  if (!blocked) PlayerManager::RequestComment(1, 26);
+  return blocked;
 }
 
-int ActionScene::GetOutcome() { return g_last.outcome; }
-int ActionScene::GetFloor() { return g_last.floor; }
+void ActionScene::PlayDefeatLines() {
+  PlayStageVoiceLine(1);
+  PlayerManager::RequestComment(0, 17);
+}
 
-bool ActionScene::IsResultShown() { return false; }
+int ActionScene::GetMainStep() { return Scene().running.load() ? static_cast<int>(World().main_step) : -1; }
 
-int ActionScene::GetMainStep() { return -1; }
+void ActionScene::SetMainStep(int step) {
+  StageWorld& w = World();
+  SetMainStepWord(step);
+  w.sub_step = 0;
+  for (int32_t& c : w.work) c = 0;
+  w.update_handler = nullptr;
+  w.late_handler = nullptr;
+}
 
-void SetStageTrace(bool) {}
-void SetStageTraceFrameSource(long (*)()) {}
+int ActionScene::GetPackNameCount() { return Scene().pack_count; }
+uint32_t ActionScene::GetPackName(int i) {
+  return i >= 0 && i < Scene().pack_count ? Scene().pack_names[static_cast<size_t>(i)] : 0;
+}
+
+bool ActionScene::AddPackName(uint32_t name) {
+  SceneState& s = Scene();
+  if (name == 0) return false;
+  for (int i = 0; i < s.pack_count; ++i) {
+    if (s.pack_names[static_cast<size_t>(i)] == name) return false;
+  }
+  if (s.pack_count >= kPackNameCapacity) {
+    std::fprintf(stderr, "quorvale: stage effect pack 0x%08x not loaded: all %d pack records are in use\n",
+                 name, kPackNameCapacity + 1);
+    return false;
+  }
+  s.pack_names[static_cast<size_t>(s.pack_count++)] = name;
+  return true;
+}
+
+int ActionScene::GetEnemyKindCount() { return Scene().kind_count; }
+uint32_t ActionScene::GetCurrentSequenceName() { return Scene().sequence_name; }
+void ActionScene::SetCurrentSequenceName(uint32_t name) { Scene().sequence_name = name; }
 
 bool ActionSceneIsPauseAllowed() { return ActionScene::IsPauseAllowed(); }
+
+// ------------------------------------------------------------ the task
+
+void ActionScene::Enter(CTask* task) {
+  SceneState& s = Scene();
+  switch (TaskGetParam(task)) {
+    case 0:
+      Setup(task);
+      s.fade.FadeOut(0.0f, 1.0f);
+      World().work[0] = 0;
+      TaskSetParam(task, 1);
+      break;
+    case 1:
+      if (Prepare()) TaskSetParam(task, 2);
+      break;
+    case 2:
+      TaskCreateNamed(task, nullptr, &ActionScene::Main, 0, 0, 0, 0);
+      TaskSetParam(task, 3);
+      break;
+    case 3:
+      if (TaskGetChild(task) != nullptr) break;
+      if (s.outcome == kStageTowerGoOn) {
+        // The next floor loads and plays in this scene, without Prepare.
+        SetMainStepWord(kMainInit);
+        s.fade.FadeIn(0.0f, 1.0f);
+        TaskSetParam(task, 2);
+      } else {
+        TaskSetParam(task, 4);
+      }
+      break;
+    case 4:
+      TaskSignalParent(task, 1);
+      TaskKill(task);
+      return;
+    default:
+      break;
+  }
+  // The post-draw pass draws the fade while this update runs.
+  RenderLockGuard lock;
+  s.fade.Update(GetFrameTime());
+}
+
+void ActionScene::Setup(CTask* task) {
+  SceneState& s = Scene();
+  StageWorld& w = World();
+  s.fade.Reset();
+  s.game_mode = ::GetGameMode();
+  GetFx3Ctrl()->UnloadAll();
+  GetBlur()->Init();
+  GetWipe()->Reset();
+
+  MemoryMapRelease(kMemoryPoolStage);
+  MemoryMapRelease(kMemoryPoolScene);
+  GetTouchPolyStore()->Create(kTouchPolys);
+  SetMenuStickLock(false);
+
+  ResetActCat();
+  ResetState();
+  CreateActCatMemory();
+
+  SetCameraManager(&w.camera_manager);
+  ActUiCtrl::Init();
+  ActUiCtrl::SetCameraManager(&w.camera_manager);
+
+  TaskSetOnEnd(task, &ActionScene::Exit);
+
+  s.floor = GetTowerFloor();
+  SetNoExpMirror(IsAcce009Equipped());
+
+  w.capture_bits = 0;
+  w.screen_tex.Init();
+  w.screen_tex.Create(GetScreenWidth(), GetScreenHeight(), "m_cScreenTex", true, kTextureFormatA8R8G8B8, 1,
+                      0);
+  w.screen_tex_ptr = &w.screen_tex;
+
+  SetCrossFadeTexturePhase(1);
+  SetDisplayModeChangedCallback(nullptr, nullptr);
+}
+
+void ActionScene::ResetState() {
+  StageWorld& w = World();
+  w.main_step = 0;
+  w.previous_state = 0;
+  w.state = 0;
+  w.sub_step = 0;
+  w.update_handler = nullptr;
+  w.late_handler = nullptr;
+  for (int32_t& c : w.work) c = 0;
+  w.leave_timer = 0.0f;
+  w.stage_flags = 0;
+  w.event_character = nullptr;
+  w.event_next_state = -1;
+  w.event_next_main_step = -1;
+  w.event_name = 0;
+  w.switch_kind = 0;
+  w.switch_timer = 0.0f;
+  w.second_line = 0;
+  w.second_line_pending = 0;
+  w.second_line_played = 0;
+  w.party_job = -1;
+  w.sequence_job = -1;
+  w.intro_from_black = 1;
+}
+
+bool ActionScene::Prepare() {
+  SceneState& s = Scene();
+  int32_t& step = World().work[0];
+  switch (step) {
+    case 0:
+      s.loading_started = 1;
+      StartLoadingScreen(kLoadingScreenMode);
+      EnableFastLoading();
+      step = 1;
+      return false;
+    case 1:
+      LoadActCat();
+      step = 2;
+      return false;
+    case 2:
+    case 3:
+      if (step == 2) {
+        if (!IsLoaderIdle()) return false;
+        BuildShadowTexture();
+      }
+      ActUiCtrl::Load();
+      step = 4;
+      return false;
+    case 4:
+    case 5:
+      if (step == 4) {
+        if (!IsLoaderIdle()) return false;
+        ActUiCtrl::Setup();
+      }
+      LoadResidentSoundBank(GetLoaderTask(), HashName(GetActSeBankName()));
+      step = 6;
+      return false;
+    case 6:
+      if (!IsLoaderIdle()) return false;
+      FindActionSoundBank();
+      s.pack_count = 0;
+      s.kind_count = 0;
+      GetEff3DCtrl()->Create();
+      AddPartyPackNames();
+      for (int i = 0; i < s.pack_count; ++i) {
+        GetEff3DCtrl()->RequestSet(s.pack_names[static_cast<size_t>(i)],
+                                   s.pack_names[static_cast<size_t>(i)]);
+      }
+      step = 8;
+      return false;
+    case 8:
+      GetEff3DCtrl()->RequestLoad(GetLoaderTask());
+      step = 9;
+      return false;
+    case 9:
+      if (!IsLoaderIdle()) return false;
+      GetEff3DCtrl()->BuildTables();
+      step = 10;
+      return false;
+    default:
+      return true;
+  }
+}
+
+void ActionScene::Main(CTask* task) {
+  StageWorld& w = World();
+  if (!Scene().running.exchange(true)) TraceMainStep(w.main_step);
+  switch (w.main_step) {
+    case kMainInit:
+      Init(task);
+      w.work[0] = 0;
+      w.leave_timer = 0.0f;
+      SetMainStepWord(kMainLoad);
+      break;
+    case kMainLoad:
+      if (!Load()) break;
+      Build(task);
+      TaskSetLockedUpdate(task, &ActionScene::LateUpdate);
+      SetDrawCallbacks(task);
+      ActUiCtrl::Start();
+      SetMainStep(kMainPlay);
+      SetGameState(0);
+      break;
+    case kMainPlay:
+      if (w.update_handler == nullptr) break;
+      StartJobs();
+      FinishJobs();
+      w.update_handler(task);
+      UpdateSoundRequests();
+      break;
+    case kMainRestart:
+      if (!Restart(task)) break;
+      SetMainStep(kMainPlay);
+      SetGameState(0);
+      break;
+    case kMainLeave:
+      FinishJobs();
+      w.leave_timer = 0.0f;
+      SetMainStep(kMainLeaving);
+      TaskSetPreDraw(task, nullptr);
+      TaskSetPostDraw(task, nullptr);
+      TaskSetDraw(task, nullptr);
+      break;
+    case kMainLeaving:
+      w.leave_timer += GetScaledFrameTime60();
+      if (w.leave_timer > 1.5f * GetTargetFrameRateF()) {
+        TaskSignalParent(task, 1);
+        TaskKill(task);
+      }
+      break;
+    default:
+      break;
+  }
+  UpdatePartyActVoices();
+}
+
+void ActionScene::Init(CTask* task) {
+  StageWorld& w = World();
+  ResetCharaActVoices();
+  GetFx3Ctrl()->UnloadAll();
+
+  w.camera_manager.Create();
+  PlayerManager::Reset();
+  PlayerManager::SetCameraManager(&w.camera_manager);
+  w.enemies.Reset();
+
+  w.field.Init();
+  w.field_objects.Init();
+  w.items.Init();
+  w.events.Init();
+  w.events.SetCameraManager(&w.camera_manager);
+  w.sequence.Init();
+  w.scene_cat.Init();
+  w.enemy_scene.Clear();
+
+  GetBlur()->Stop();
+  GetWipe()->Reset();
+
+  CCastCtrl* list0 = GetCastList(0);
+  list0->CreateWithAttackList(kCastCapacity, kAttackCapacity);
+  list0->SetCamera(w.camera_manager.GetCurrentCamera());
+  CCastCtrl* list1 = GetCastList(1);
+  list1->Create(kCastCapacity, nullptr, 0);
+  list1->SetCamera(w.camera_manager.GetCurrentCamera());
+
+  DisableScreenFilter();
+  ResetStageSounds();
+  SceneState& s = Scene();
+  s.commentary_enabled = s.commentary_holding = s.commentary_paused = s.commentary_first_played = 0;
+  ResetProjectilePool();
+  ClearCastSlowMotion();
+  ResetGameSpeed();
+  ResetStageState();
+
+  s.sequence_name = 0;
+  TaskSetOnEnd(task, &ActionScene::Release);
+}
+
+bool ActionScene::Load() {
+  SceneState& s = Scene();
+  StageWorld& w = World();
+  int32_t& step = w.work[0];
+  switch (step) {
+    case 0:
+      if (s.loading_started == 0) StartLoadingScreen(kLoadingScreenMode);
+      AddPartyPackNames();
+      EnableFastLoading();
+      step = 1;
+      return false;
+    case 1:
+      if (s.game_mode == kGameModeVersus) {
+        w.scene_cat.LoadSceneCatByName();
+      } else {
+        w.scene_cat.LoadSceneCatByIndex(GetCurrentMissionId());
+      }
+      step = 2;
+      return false;
+    case 2:
+      if (!IsLoaderIdle()) return false;
+      w.enemies.AllocateMemory(kOrdinaryEnemies, kLargeEnemies);
+      w.scene_cat.ReadSceneSettings();
+      // 3
+      w.enemy_scene.Load(w.scene_cat.GetEnemyData(), w.scene_cat.GetEnemyDataSize());
+      // 4
+      LoadPartyAssets(GetLoaderTask());
+      ListEnemyKinds();
+      w.enemies.SetBossCount(w.enemy_scene.CountBossEnemies());
+      RequestEnemyKindResources();
+      step = 5;
+      return false;
+    case 5: {
+      if (!IsLoaderIdle()) return false;
+      PlayerManager::Load(GetLoaderTask());
+      // 6
+      CFx3Ctrl* fx = GetFx3Ctrl();
+      const uint32_t act = HashName("act");
+      fx->RequestPack(act, act);
+      for (int i = 0; i < s.pack_count; ++i) {
+        fx->RequestPack(s.pack_names[static_cast<size_t>(i)], s.pack_names[static_cast<size_t>(i)]);
+      }
+      step = fx->LoadRequestedPacks(GetLoaderTask()) ? 7 : 8;
+      return false;
+    }
+    case 7:
+    case 8:
+      if (step == 7 && !IsLoaderIdle()) return false;
+      w.field.LoadPackage(GetStageHeaderState().fieldHash,
+                          static_cast<int>(GetStageHeaderState().fieldNumber));
+      step = 9;
+      return false;
+    case 9:
+    case 10:
+      if (step == 9 && !IsLoaderIdle()) return false;
+      w.items.LoadCommon(GetLoaderTask());
+      step = 11;
+      return false;
+    case 11:
+      if (!IsLoaderIdle()) return false;
+      w.items.BuildCommon();
+      // 12
+      DisableFastLoading();
+      s.fade.FadeOut(0.0f, 1.0f);
+      w.camera_manager.GetBackCamera()->SetFov(kStageBackFov);
+      s.loading_started = 0;
+      FinishLoadingScreen();
+      step = 13;
+      return false;
+    default:
+      return IsLoadingScreenFinished();
+  }
+}
+
+void ActionScene::Build(CTask* task) {
+  StageWorld& w = World();
+  PrepareResidentSoundBanks();
+  LoadCommonAttackData();
+  ClearDrawCallbacks(task);
+
+  w.field.Build(w.scene_cat.GetFieldData(), w.scene_cat.GetFieldDataSize());
+  w.field.LinkObjects(&w.field_objects);
+  CCatAsset* field_cat = w.field.GetPackage();
+  LoadScreenFilter(field_cat != nullptr ? field_cat->GetSlot(0) : nullptr);
+  ActUiCtrl::BindFieldMap(field_cat);
+
+  PlayerManager::Setup();
+
+  w.enemies.SetStageParams(EnemyStageParams{&w.camera_manager, 1, 0});
+  w.enemies.SetStageValue(&w.field);
+  w.enemies.SetItemCtrl(&w.items);
+
+  GetFx3Ctrl()->ReloadPacks();
+
+  EventStageRecord record;
+  record.resources = GetCharaResourceStore();
+  record.enemies = &w.enemies;
+  record.enemy_scene = &w.enemy_scene;
+  const CatAssetInfo* stage_slot = w.scene_cat.GetSlot();
+  record.entry_count = stage_slot != nullptr ? stage_slot->total : 0;
+  record.field = &w.field;
+  record.objects = &w.field_objects;
+  record.items = &w.items;
+  w.events.LoadStage(record, -1);
+  w.events.Start();
+
+  w.field_objects.Build(FieldObjectBuildRecord{w.scene_cat.GetObjectData(), w.scene_cat.GetObjectDataSize(),
+                                               &w.camera_manager, &w.items, &w.field});
+  w.items.Build(ItemBuildRecord{&w.field, &w.events, nullptr});
+
+  Float4 position;
+  Float4 rotation;
+  FindStart(&position, &rotation);
+  PlayerManager::SetField(&w.field);
+  PlayerManager::PlaceAtStart(position, rotation);
+
+  CreateProjectilePool();
+  SetProjectilesField(&w.field);
+  SetProjectilesCameraManager(&w.camera_manager);
+
+  w.camera_manager.SetField(&w.field);
+  w.camera_manager.Reset();
+}
+
+bool ActionScene::Restart(CTask* task) {
+  StageWorld& w = World();
+  if (w.work[0] == 0) {
+    if (!Scene().fade.IsIdle()) return false;
+    w.camera_manager.ChooseMode(true);
+    SetMenuStickLock(false);
+    GetFx3Ctrl()->StopAll(true);
+    GetEff3DCtrl()->RemoveAll();
+    SetStageTimeScale(1.0f);
+    SetSoundPause(false);
+    FadeOutStageMusic();
+    StopPartyActVoices();
+    w.work[0] = 1;
+    return false;
+  }
+  w.enemies.ResetCounts();
+  w.enemy_scene.RewindAll();
+  w.field.ResetVanish();
+  w.field_objects.Restart();
+  w.items.ClearAll();
+  w.events.Restart();
+  w.events.ClearFlag(kEventFlagPlay);
+  w.sequence.Reset();
+  ActUiCtrl::ClearDamageNumbers();
+  ClearStageCounters();
+  Float4 position;
+  Float4 rotation;
+  FindStart(&position, &rotation);
+  SetGameState(1);
+  ClearStageFlag(kStageFlagPaused);
+  PlayerManager::RestartAt(position, rotation);
+  PlayerManager::SetPadBrainMode(7);
+  w.camera_manager.SetSubTarget(nullptr);
+  w.camera_manager.ChooseMode(true);
+  SetMenuStickLock(false);
+  w.camera_manager.Reset();
+  SetDrawCallbacks(task);
+  UpdateWorld();
+  ActUiCtrl::Restart();
+  return true;
+}
+
+void ActionScene::Release(CTask*) {
+  SceneState& s = Scene();
+  StageWorld& w = World();
+  CharaResourceStore* store = GetCharaResourceStore();
+  for (int i = 0; i < s.kind_count; ++i) {
+    if (store != nullptr) store->UnloadCharacter(s.kinds[static_cast<size_t>(i)]);
+  }
+  s.kind_count = 0;
+  ResetEnemyActVoices();
+
+  for (int i = 0; i < s.pack_count; ++i) {
+    GetFx3Ctrl()->UnloadPack(s.pack_names[static_cast<size_t>(i)], s.pack_names[static_cast<size_t>(i)]);
+  }
+  s.pack_count = 0;
+
+  PlayerManager::Release();
+  w.enemies.Release();
+  w.field.Release();
+  w.field_objects.Release();
+  w.items.Release();
+  w.events.Release();
+  w.sequence.Release();
+  w.scene_cat.Release();
+  w.enemy_scene.Release();
+
+  GetCastList(0)->Release();
+  GetCastList(1)->Release();
+  ReleaseProjectilePool();
+  ClearCastSlowMotion();
+  CancelSlowMotion();
+  MemoryMapRelease(kMemoryPoolStage);
+  s.running.store(false);
+}
+
+void ActionScene::Exit(CTask* task) {
+  // The main task releases the stage first.
+  TaskKillChildren(task);
+  SceneState& s = Scene();
+  StageWorld& w = World();
+  s.fade.Disable();
+  SetFastLoading(false);
+
+  ReleaseActCat();
+  w.screen_tex.Release();
+  w.screen_tex_ptr = nullptr;
+  GetBlur()->Release();
+  ResetStageSounds();
+  GetWipe()->Reset();
+  w.camera_manager.Release();
+  SetCameraManager(nullptr);
+  ActUiCtrl::Release();
+  if (CharaResourceStore* store = GetCharaResourceStore()) store->UnloadAll();
+
+  const uint32_t act = HashName("act");
+  GetFx3Ctrl()->UnloadPack(act, act);
+  GetEff3DCtrl()->Release();
+  GetFx3Ctrl()->UnloadAll();
+  GetTouchPolyStore()->Release();
+  DisableScreenFilter();
+
+  w.main_step = 0;
+  w.state = 0;
+  w.sub_step = 0;
+  w.update_handler = nullptr;
+  w.late_handler = nullptr;
+
+  StopSoundBanks(true, true);
+  SetStageEndVoiceMute(false);
+  UnloadResidentSoundBanks();
+  MemoryMapRelease(kMemoryPoolScene);
+  SetCrossFadeTexturePhase(0);
+  SetDisplayModeChangedCallback(nullptr, nullptr);
+}
+
+void ActionScene::EnableVersusCommentary(bool on) {
+  SceneState& s = Scene();
+  s.commentary_enabled = on ? 1 : 0;
+  if (on) s.commentary_countdown = kCommentaryWait;
+}
+
+void ActionScene::PauseVersusCommentary(bool paused) { Scene().commentary_paused = paused ? 1 : 0; }
+
+void ActionScene::UpdateVersusCommentary() {
+  SceneState& s = Scene();
+  if (s.commentary_enabled == 0 || s.commentary_paused != 0) return;
+  UpdateVoiceSequence();
+  if (IsVoiceSequencePlaying()) {
+    s.commentary_countdown = kCommentaryWait;
+    return;
+  }
+  if (s.commentary_first_played == 0) {
+    StartSequenceFrom6();
+    s.commentary_first_played = 1;
+    s.commentary_holding = 1;
+    return;
+  }
+  if (s.commentary_holding == 0) return;
+  s.commentary_countdown -= GetScaledFrameTime();
+  if (s.commentary_countdown < 0.0f) {
+    StartSequenceFrom18Or12();
+    s.commentary_countdown = kCommentaryWait;
+  }
+}

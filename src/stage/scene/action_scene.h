@@ -1,34 +1,127 @@
 #pragma once
-// The action-stage scene as the engine core and the play flows see it.
+// The action-stage scene: the task the story, tower and versus flows start
+// to play one stage, from its loading screen to the moment the flow takes
+// over again. It loads the stage into the StageWorld record, runs every
+// frame in a fixed order (the world update with one job on the job pool,
+// the late update under the render lock, three draw callbacks on
+// DispThread), restarts for a retry or the next tower floor, releases
+// everything and leaves its outcome code for the flow.
 //
-// Threads: Enter runs in a task's update pass on MainThread; the pause
-// query is asked by the window thread too.
+// Threads: Enter, Main and the game states run in the task update pass on
+// MainThread, LateUpdate in the render-locked second pass, the draw
+// callbacks on DispThread; the pause query is asked by the window thread
+// too.
+#include <cstdint>
+
 class CTask;
+
+// Outcome codes.
+inline constexpr int kStageCleared = 1;
+inline constexpr int kStageLost = 2;
+inline constexpr int kStageRetired = 3;
+inline constexpr int kStageTowerStop = 4;
+inline constexpr int kStageTowerGoOn = 5;
 
 class ActionScene {
  public:
+  // The main steps.
+  static constexpr int kMainInit = 0;
+  static constexpr int kMainLoad = 2;
+  static constexpr int kMainPlay = 4;
+  static constexpr int kMainRestart = 5;
+  static constexpr int kMainLeave = 6;
+  static constexpr int kMainLeaving = 7;
+  // Effect-pack names besides "act": one per effect pack record left.
+  static constexpr int kPackNameCapacity = 15;
+  static constexpr int kEnemyKindCapacity = 32;
+
+  // ------------------------------------------------------- the scene task
+  // The update callback a flow starts the stage with; signals its parent
+  // with 1 at the end.
+  static void Enter(CTask* task);
+  // 1 cleared, 2 lost, 3 retired, 4 tower stop; 3 at program start, and
+  // only the game states change it.
+  static int GetOutcome();
+  static void SetOutcome(int outcome);
+  static int GetFloor();
+  static void SetFloor(int floor);
+  // The game mode sampled at set-up.
+  static int GetGameMode();
+  // True while the main step is 4 and the game state is 10.
+  static bool IsInStageEnd();
   // True while a stage runs in a state in which it opens its own pause
-  // menu; no stage runs yet.
+  // menu; the game states set it.
   static bool IsPauseAllowed();
   static void SetPauseAllowed(bool allowed);
-
-  // The update callback of a stage task, started by a flow after
-  // ResetStageRequest. It plays the stage of the current mission and game
-  // mode and signals its parent with 1 at the end; the flow's screen copy
-  // is drawn (phase 1) from its start until its end (phase 0). No stage is
-  // built yet: it ends on its next frame, cleared.
-  static void Enter(CTask* task);
-  // The outcome code 1..5 of the last stage: 1 cleared, 2 failed; 0 before
-  // the first stage.
-  static int GetOutcome();
-  // The tower floor counter of the last stage.
-  static int GetFloor();
-  // True while the stage's result screen runs (characters then lose no hit
-  // points); no result screen runs yet.
+  // True while the stage's result screen runs.
   static bool IsResultShown();
+  // The partner's comment request 26 unless the party blocks comments;
+  // returns the block.
+  static bool RequestPartnerComment();
+  static void PlayDefeatLines();
   // The main step word of the running stage; -1 when no stage runs.
   static int GetMainStep();
+  // Sets the main step and clears the sub-step, the work step counters and
+  // both game-state handlers.
+  static void SetMainStep(int step);
+
+  // ---------------------------------------------------- the life cycle
+  static void Setup(CTask* task);
+  static void ResetState();
+  static bool Prepare();
+  static void Main(CTask* task);
+  static void Init(CTask* task);
+  static bool Load();
+  static void Build(CTask* task);
+  static bool Restart(CTask* task);
+  // End callbacks of the main task and of the scene task.
+  static void Release(CTask* task);
+  static void Exit(CTask* task);
+  static void UpdateVersusCommentary();
+  // The versus commentary: on (its wait starts again) or off; paused while
+  // the pause menu is open.
+  static void EnableVersusCommentary(bool on);
+  static void PauseVersusCommentary(bool paused);
+
+  // ------------------------------------------------------ game states
+  static void SetGameState(int state, void* character = nullptr, int value = -1, int value2 = -1,
+                           uint32_t name = 0);
+  static int GetGameState();
+  static bool TestStageFlag(int n);
+  static void SetStageFlag(int n);
+  static void ClearStageFlag(int n);
+
+  // ------------------------------------------------------ frame order
+  static void StartJobs();
+  static void FinishJobs();
+  static void UpdateWorld();
+  static void UpdateWorldLight();
+  static void UpdateWorldEvent();
+  static void LateUpdate(CTask* task);
+  static void LateUpdateWorld();
+  static void PreDraw(CTask* task);
+  static void Draw(CTask* task);
+  static void DrawScene();
+  static void PostDraw(CTask* task);
+  static bool SetDrawCallbacks(CTask* task);
+  static void ClearDrawCallbacks(CTask* task);
+  // Bit 0 or 1; served by the draw pass of the frame.
+  static void RequestScreenCapture(int bit);
+  static void ServeScreenCapture(int bit);
+
+  // ------------------------------------------------ the scene's lists
+  // The effect-pack names; a name already listed, 0, or one beyond the
+  // capacity is not added (the last with a note on stderr).
+  static int GetPackNameCount();
+  static uint32_t GetPackName(int i);
+  static bool AddPackName(uint32_t name);
+  static int GetEnemyKindCount();
+  static uint32_t GetCurrentSequenceName();
+  static void SetCurrentSequenceName(uint32_t name);
 };
+
+// ActionScene::IsPauseAllowed as a plain function, for the pause query.
+bool ActionSceneIsPauseAllowed();
 
 // When on, each change of the main step prints
 // "quorvale: frame F stage main step S" to stderr, F read from the frame
@@ -36,6 +129,3 @@ class ActionScene {
 void SetStageTrace(bool on);
 // The program's frame counter for the trace; without one F is 0.
 void SetStageTraceFrameSource(long (*frame_number)());
-
-// ActionScene::IsPauseAllowed as a plain function, for the pause query.
-bool ActionSceneIsPauseAllowed();

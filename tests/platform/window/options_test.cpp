@@ -44,3 +44,33 @@ TEST(LaunchOptionsTest, GoodAndBadCommandLines) {
     }
   }
 }
+
+TEST(LaunchOptionsTest, StageOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    long mission;
+    bool trace;
+  };
+  const Case cases[] = {
+      {{}, true, -1, false},
+      {{"--stage", "0"}, true, 0, false},
+      {{"--stage", "17", "--trace-stage"}, true, 17, true},
+      {{"--trace-stage"}, true, -1, true},
+      {{"--stage"}, false, -1, false},
+      {{"--stage", "-1"}, false, -1, false},
+      {{"--stage", "q1_00"}, false, -1, false},
+      {{"--stage", "2147483648"}, false, -1, false},
+  };
+  for (const auto& c : cases) {
+    qv::platform::LaunchOptions o;
+    std::string error;
+    EXPECT_EQ(Parse(c.args, &o, &error), c.ok) << ::testing::PrintToString(c.args);
+    if (c.ok) {
+      EXPECT_EQ(o.stage_mission, c.mission);
+      EXPECT_EQ(o.trace_stage, c.trace);
+    } else {
+      EXPECT_NE(error.find("--stage"), std::string::npos) << error;
+    }
+  }
+}

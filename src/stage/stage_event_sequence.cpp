@@ -1,0 +1,5 @@
+#include "stage/stage_event_sequence.h"
+
+void StageEventSequence::Init() {}
+void StageEventSequence::Reset() {}
+void StageEventSequence::Release() {}

@@ -1,0 +1,71 @@
+// A stage started in the booted program as its --stage option starts it:
+// the fixture runs frames until the title, starts the stage of a QUEST row
+// and then reads the stage's state frame by frame.
+#include <gtest/gtest.h>
+
+#include "app/test_stage.h"
+#include "flow/game_flow.h"
+#include "game/session_state.h"
+#include "input/input_pad.h"
+#include "platform/window/scripted_input.h"
+#include "stage/scene/action_scene.h"
+#include "support/booted_game.h"
+#include "system/task.h"
+
+namespace {
+
+using qv::test::BootedGame;
+
+// Frames until the stage's main step is `step`, tapping the decide key
+// every 20 frames as a player confirms the stage's loading screen; -1 when
+// it is not reached within `limit` frames.
+int FramesUntilMainStep(BootedGame& game, qv::platform::ScriptedInputSource& source, int step, int limit) {
+  int32_t keys[kKeySlotCount] = {};
+  EXPECT_TRUE(GetActionKeys(10, keys));  // decide
+  for (int i = 0; i < limit; ++i) {
+    if (ActionScene::GetMainStep() == step) return i;
+    if (i % 20 == 0) source.PressKey(keys[0]);
+    if (i % 20 == 3) source.ReleaseKey(keys[0]);
+    if (!game.RunFrame()) return -1;
+  }
+  return -1;
+}
+
+struct ScriptedKeys {
+  ScriptedKeys() { qv::platform::SetInputSourceForTesting(&source); }
+  ~ScriptedKeys() { qv::platform::SetInputSourceForTesting(nullptr); }
+  qv::platform::ScriptedInputSource source;
+};
+
+TEST(BootedStageTest, TheFirstQuestRowsStageLoadsAndPlaysAfterTheTitle) {
+  ScriptedKeys keys;
+  BootedGame game;
+  ASSERT_NO_FATAL_FAILURE(game.Boot());
+  EXPECT_EQ(ActionScene::GetMainStep(), -1);
+  ASSERT_NO_FATAL_FAILURE(game.StartStage(0));
+  // Set up as the story flow sets it up.
+  EXPECT_EQ(GetGameMode(), kGameModeStory);
+  EXPECT_EQ(GetCurrentMissionId(), 0);
+  EXPECT_EQ(GetPartySize(), 1);
+  EXPECT_EQ(GetPartyMemberId(0), 0);
+  // The load behind the loading screen ends in play (main step 4), which
+  // goes on frame after frame, alone: the title has ended.
+  ASSERT_GE(FramesUntilMainStep(game, keys.source, 4, 1200), 0) << "main step " << ActionScene::GetMainStep();
+  EXPECT_EQ(TaskGetChild(GetModeTask())->next.sibling.load(), nullptr);
+  game.RunFrames(30);
+  EXPECT_EQ(ActionScene::GetMainStep(), 4);
+  EXPECT_EQ(GetTestStageStatus(), TestStageStatus::kRunning);
+}
+
+TEST(BootedStageTest, AMissingQuestRowStartsNoStage) {
+  BootedGame game;
+  ASSERT_NO_FATAL_FAILURE(game.Boot());
+  ArmTestStage(4000);
+  for (int i = 0; i < 1200 && GetTestStageStatus() == TestStageStatus::kArmed; ++i)
+    ASSERT_TRUE(game.RunFrame());
+  EXPECT_EQ(GetTestStageStatus(), TestStageStatus::kNoSuchRow);
+  game.RunFrames(10);
+  EXPECT_EQ(ActionScene::GetMainStep(), -1);
+}
+
+}  // namespace
