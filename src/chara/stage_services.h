@@ -31,6 +31,8 @@ inline constexpr float kNoGround = -3.4028235e38f;
 inline constexpr uint32_t kHitGround = 0x10000000;
 inline constexpr uint32_t kHitWall = 0x20000000;
 inline constexpr uint32_t kHitCeiling = 0x40000000;
+// Set with kHitGround when the ground came from a field object.
+inline constexpr uint32_t kHitObjectGround = 0x00000001;
 
 // Sweep kinds of HitField and HitObjects.
 enum FieldSweepKind : int { kSweepWall = 0, kSweepCeiling = 1, kSweepFloor = 2 };
@@ -63,8 +65,9 @@ struct CharaStageServices {
   // marked ones with marked_only).
   bool (*hit_objects)(CFieldCtrl* field, CollisionHit* hit, const FieldSweep& sweep, const Float4& reference,
                       int kind, bool marked_only, uint32_t exclude_mask);
-  // The ground point under the point: kHitGround and out set, or 0 with
-  // out unchanged.
+  // The ground point under the point: once the field is built, kHitGround
+  // with out at the ground height (kNoGround where there is none); before
+  // that 0 with out unchanged.
   uint32_t (*find_ground_point)(CFieldCtrl* field, const Float4& point, Float4* out, bool with_objects);
   void (*start_focus_blur)(CFieldCtrl* field, CCharacter* character);
   void (*end_focus_blur)(CFieldCtrl* field);

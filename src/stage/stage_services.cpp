@@ -3,8 +3,8 @@
 #include "chara/stage_services.h"
 #include "game/session_state.h"
 #include "sound/voice_sequence.h"
+#include "stage/field/stage_field.h"
 #include "stage/player_manager.h"
-#include "stage/stage_field.h"
 #include "stage/stage_hooks.h"
 #include "system/achievements.h"
 
@@ -33,22 +33,37 @@ bool HasGround(const CFieldCtrl* f) { return f != nullptr && f->HasGround(); }
 float Height(CFieldCtrl* f, const Float4& p, int32_t* tag, bool lock) {
   return f != nullptr ? f->GetGroundHeight(p, tag, lock) : kNoGround;
 }
-float HeightWithObjects(CFieldCtrl* f, const Float4& p, int32_t* tag, int flag, uint32_t* flags) {
-  return f != nullptr ? f->GetGroundHeightWithObjects(p, tag, flag, flags) : kNoGround;
+float HeightWithObjects(CFieldCtrl* f, const Float4& p, int32_t* tag, int restricted, uint32_t* flags) {
+  return f != nullptr ? f->GetGroundHeightWithObjects(p, tag, nullptr, restricted != 0, flags) : kNoGround;
+}
+// The sweep's radius and coarse switch ride in a move record.
+SweepQuery MoveOf(const FieldSweep& s) {
+  SweepQuery move;
+  move.Clear();
+  move.Set(s.from, s.to, nullptr, s.radius, 1, s.coarse, 0, 0.0f);
+  return move;
 }
 bool Hit(CFieldCtrl* f, CollisionHit* hit, const FieldSweep& s, int kind, uint32_t mask) {
-  if (f != nullptr) return f->HitField(hit, s.from, s.to, s.from, kind, s.radius, mask);
-  if (hit != nullptr) hit->Clear();
-  return false;
+  if (f == nullptr) {
+    if (hit != nullptr) hit->Clear();
+    return false;
+  }
+  const SweepQuery move = MoveOf(s);
+  hit->Clear();
+  return f->HitField(hit, s.from, s.to, s.from, kind, &move, mask);
 }
 bool HitObjects(CFieldCtrl* f, CollisionHit* hit, const FieldSweep& s, const Float4& reference, int kind,
                 bool marked_only, uint32_t mask) {
-  if (f != nullptr) return f->HitObjects(hit, s.from, s.to, reference, kind, s.radius, marked_only, mask);
-  if (hit != nullptr) hit->Clear();
-  return false;
+  if (f == nullptr) {
+    if (hit != nullptr) hit->Clear();
+    return false;
+  }
+  const SweepQuery move = MoveOf(s);
+  hit->Clear();
+  return f->HitObjects(hit, s.from, s.to, reference, kind, &move, mask, nullptr, marked_only);
 }
 uint32_t GroundPoint(CFieldCtrl* f, const Float4& p, Float4* out, bool with_objects) {
-  return f != nullptr ? f->FindGroundPoint(p, out, with_objects) : 0;
+  return f != nullptr ? f->FindGroundPoint(p, out, nullptr, with_objects, false) : 0;
 }
 void BlurOn(CFieldCtrl* f, CCharacter* c) {
   if (f != nullptr) f->StartFocusBlur(c);

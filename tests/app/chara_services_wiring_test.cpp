@@ -15,7 +15,7 @@
 #include "chara/stage_services.h"
 #include "effect/fx3_ctrl.h"
 #include "sound/sound_hooks.h"
-#include "stage/stage_field.h"
+#include "stage/field/stage_field.h"
 
 namespace {
 

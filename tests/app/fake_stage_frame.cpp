@@ -8,11 +8,11 @@
 #include "stage/ai/enemy_manager.h"
 #include "stage/event_ctrl.h"
 #include "stage/field/field_object_ctrl.h"
+#include "stage/field/stage_field.h"
 #include "stage/hud/act_ui_ctrl.h"
 #include "stage/item_ctrl.h"
 #include "stage/player_manager.h"
 #include "stage/stage_event_sequence.h"
-#include "stage/stage_field.h"
 
 namespace {
 

@@ -167,7 +167,7 @@ TEST_F(StageSceneTest, EnterLoadsBehindOneLoadingScreenAndPlaysWithOutcomeThree)
   EXPECT_EQ(GetCastList(1)->GetCapacity(), 128);
   EXPECT_EQ(GetCastList(1)->GetAttackCapacity(), 0);
   EXPECT_FLOAT_EQ(w.camera_manager.GetBackCamera()->GetFov(), 0.69813174f);
-  EXPECT_EQ(TouchPolyStore::GetCapacity(), 32);
+  EXPECT_EQ(GetTouchPolyStore()->Capacity(), 32);
   EXPECT_EQ(GetCameraManager(), &w.camera_manager);
   EXPECT_EQ(EnemyManager::GetCurrent(), &w.enemies);
   // The party's pack, named once though the preparation and the loader
@@ -328,7 +328,7 @@ TEST_F(StageSceneTest, KillingTheSceneReleasesTheStageThenExits) {
   EXPECT_EQ(GetCastList(1)->GetCapacity(), 0);
   EXPECT_EQ(w.screen_tex_ptr, nullptr);
   EXPECT_EQ(w.screen_tex.GetState(), CTexture::kStateEmpty);
-  EXPECT_EQ(TouchPolyStore::GetCapacity(), 0);
+  EXPECT_EQ(GetTouchPolyStore()->Capacity(), 0);
   EXPECT_EQ(GetCameraManager(), nullptr);
   EXPECT_EQ(GetMemoryMapPool(2)->Count(), 0);
   EXPECT_EQ(GetMemoryMapPool(3)->Count(), 0);

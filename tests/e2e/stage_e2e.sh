@@ -21,7 +21,7 @@ printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
 
 # game_states: the game states the trace printed, in order.
 game_states() {
-  sed -n 's/^stage: frame [0-9]* state \([0-9]*\)$/\1/p' "$work/err" | tr '\n' ' '
+  sed -n 's/^quorvale: frame [0-9]* stage state \([0-9]*\)$/\1/p' "$work/err" | tr '\n' ' '
 }
 
 # The loading screen of a stage waits for the decide key (K) once the

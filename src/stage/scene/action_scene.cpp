@@ -261,7 +261,7 @@ void ActionScene::Setup(CTask* task) {
 
   MemoryMapRelease(kMemoryPoolStage);
   MemoryMapRelease(kMemoryPoolScene);
-  TouchPolyStore::Create(kTouchPolys);
+  GetTouchPolyStore()->Create(kTouchPolys);
   SetMenuStickLock(false);
 
   ResetActCat();
@@ -688,7 +688,7 @@ void ActionScene::Exit(CTask* task) {
   GetFx3Ctrl()->UnloadPack(act, act);
   GetEff3DCtrl()->Release();
   GetFx3Ctrl()->UnloadAll();
-  TouchPolyStore::Release();
+  GetTouchPolyStore()->Release();
   DisableScreenFilter();
 
   w.main_step = 0;

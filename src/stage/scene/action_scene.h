@@ -136,7 +136,7 @@ void GrantPairAchievement(int a, int b);
 
 // When on, each change of the main step prints
 // "quorvale: frame F stage main step S" and each game state entered
-// "stage: frame F state S" to stderr, F read from the frame source.
+// "quorvale: frame F stage state S" to stderr, F read from the frame source.
 void SetStageTrace(bool on);
 // The program's frame counter for the trace; without one F is 0.
 void SetStageTraceFrameSource(long (*frame_number)());

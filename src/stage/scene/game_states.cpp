@@ -49,7 +49,7 @@ bool IsVersus() { return Scene().game_mode == kGameModeVersus; }
 
 void TraceState(int state) {
   if (!IsStageTraceOn()) return;
-  std::fprintf(stderr, "stage: frame %ld state %d\n", StageTraceFrame(), state);
+  std::fprintf(stderr, "quorvale: frame %ld stage state %d\n", StageTraceFrame(), state);
 }
 
 int PlayEffect(int id) {

@@ -18,9 +18,9 @@
 #include "stage/ai/enemy_scene_ctrl.h"
 #include "stage/event_ctrl.h"
 #include "stage/field/field_object_ctrl.h"
+#include "stage/field/stage_field.h"
 #include "stage/item_ctrl.h"
 #include "stage/stage_event_sequence.h"
-#include "stage/stage_field.h"
 #include "system/task.h"
 #include "ui/tutorial_manager.h"
 

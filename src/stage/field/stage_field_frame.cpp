@@ -1,5 +1,5 @@
 // The field controller's passes of the stage frame.
-#include "stage/stage_field.h"
+#include "stage/field/stage_field.h"
 
 void CFieldCtrl::PostUpdateAll() { CCasts::PostUpdateAll(); }
 void CFieldCtrl::DrawMain(const Matrix44&, const Matrix44&) {}
