@@ -54,6 +54,8 @@ TEST(BootedStageTest, TheFirstQuestRowsStageLoadsAndPlaysAfterTheTitle) {
   // goes on frame after frame, alone: the title has ended.
   ASSERT_GE(FramesUntilMainStep(game, keys.source, 4, 1200), 0) << "main step " << ActionScene::GetMainStep();
   EXPECT_EQ(TaskGetChild(GetModeTask())->next.sibling.load(), nullptr);
+  // No game state has set an outcome yet: the program's first stage reads 3.
+  EXPECT_EQ(ActionScene::GetOutcome(), 3);
   game.RunFrames(30);
   EXPECT_EQ(ActionScene::GetMainStep(), 4);
   EXPECT_EQ(GetTestStageStatus(), TestStageStatus::kRunning);

@@ -44,7 +44,11 @@ case "$case_name" in
     # stage has loaded: a tap every 40 frames, as a player would press it.
     keys=()
     for f in $(seq 150 40 1450); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
-    run "$bin" --headless --trace-modes --trace-stage --stage 0 --frames 1500 "${keys[@]}"
+    # Frames dumped all along; the trace says which were drawn while the
+    # stage loaded (main step 2) and which while it played (main step 4).
+    dumps=()
+    for f in $(seq 200 25 1475); do dumps+=(--dump-frame "$f" "$work/f$f.png"); done
+    run "$bin" --headless --trace-modes --trace-stage --stage 0 --frames 1500 "${keys[@]}" "${dumps[@]}"
     expect_rc 0
     expect_err "quorvale: frame [0-9]* mode 2"
     steps=$(main_steps)
@@ -56,6 +60,31 @@ case "$case_name" in
     title_line=$(grep -n "mode 2$" "$work/err" | head -1 | cut -d: -f1)
     step_line=$(grep -n "stage main step" "$work/err" | head -1 | cut -d: -f1)
     [ "$step_line" -gt "$title_line" ] || fail "the stage started before the title"
+    # A frame of each step, at least three frames from any change.
+    pick=$(python3 - "$work/err" <<'PY'
+import re, sys
+changes = [(int(f), int(s)) for f, s in
+           re.findall(r"^quorvale: frame (\d+) stage main step (-?\d+)$", open(sys.argv[1]).read(), re.M)]
+def step_at(frame):
+    if any(abs(frame - f) < 3 for f, _ in changes):
+        return None
+    step = None
+    for f, s in changes:
+        if f <= frame:
+            step = s
+    return step
+found = {}
+for frame in range(200, 1500, 25):
+    s = step_at(frame)
+    if s in (2, 4) and s not in found:
+        found[s] = frame
+print(found.get(2, ""), found.get(4, ""))
+PY
+)
+    read -r loading playing <<<"$pick"
+    [ -n "$loading" ] && [ -n "$playing" ] || fail "no dumped frame of both main steps 2 and 4 ($pick)"
+    cmp -s "$work/f$loading.png" "$work/f$playing.png" &&
+      fail "frame $playing, while the stage plays, is the same as frame $loading of its loading screen"
     ;;
   game-over)
     # No party yet: both player slots count as down, so play ends in a game
