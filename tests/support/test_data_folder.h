@@ -148,7 +148,8 @@
 // (skippable after 0.1 seconds). Picture 0 is 1024 x 512 (drawn stretched
 // over the screen), picture 1 256 x 128 (drawn repeated over the screen),
 // each of one opaque colour, kTestLogoPictures; the movie is TestLogoMovie,
-// six FFV1 pictures at 25 per second (support/movie_files.h), no sound.
+// 25 FFV1 pictures at 25 per second, one second (support/movie_files.h),
+// no sound.
 //
 // The sound files: GameCategoryGlobalSettingsFile, and one bank file per
 // TestSoundBanks entry holding its sound bank and its in-memory wave bank
@@ -321,7 +322,7 @@ inline constexpr TestLogoPicture kTestLogoPictures[] = {{0, 1024, 512, 0xD04020,
 inline constexpr float kTestLogoPictureSeconds = 1.0f;
 inline constexpr uint32_t kTestLogoMovieId = 2;
 inline constexpr const char* kTestLogoMoviePath = "logo/logo02.mkv";
-inline const std::vector<uint32_t> kTestLogoMovieColours(6, 0x30A030);
+inline const std::vector<uint32_t> kTestLogoMovieColours(25, 0x30A030);
 std::vector<LogoStepPlan> TestLogoSteps();
 MoviePlan TestLogoMovie();
 
