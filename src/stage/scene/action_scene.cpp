@@ -216,7 +216,7 @@ void ActionScene::Enter(CTask* task) {
   switch (TaskGetParam(task)) {
     case 0:
       Setup(task);
-      s.fade.FadeOut(0.0f, 1.0f);
+      StartSceneFade([&] { s.fade.FadeOut(0.0f, 1.0f); });
       World().work[0] = 0;
       TaskSetParam(task, 1);
       break;
@@ -232,7 +232,7 @@ void ActionScene::Enter(CTask* task) {
       if (s.outcome == kStageTowerGoOn) {
         // The next floor loads and plays in this scene, without Prepare.
         SetMainStepWord(kMainInit);
-        s.fade.FadeIn(0.0f, 1.0f);
+        StartSceneFade([&] { s.fade.FadeIn(0.0f, 1.0f); });
         TaskSetParam(task, 2);
       } else {
         TaskSetParam(task, 4);
@@ -528,7 +528,7 @@ bool ActionScene::Load() {
       w.items.BuildCommon();
       // 12
       DisableFastLoading();
-      s.fade.FadeOut(0.0f, 1.0f);
+      StartSceneFade([&] { s.fade.FadeOut(0.0f, 1.0f); });
       w.camera_manager.GetBackCamera()->SetFov(kStageBackFov);
       s.loading_started = 0;
       FinishLoadingScreen();
@@ -593,7 +593,11 @@ bool ActionScene::Restart(CTask* task) {
   StageWorld& w = World();
   if (w.work[0] == 0) {
     if (!Scene().fade.IsIdle()) return false;
-    w.camera_manager.ChooseMode(true);
+    {
+      // The post-draw pass reads the current camera while this runs.
+      RenderLockGuard lock;
+      w.camera_manager.ChooseMode(true);
+    }
     SetMenuStickLock(false);
     GetFx3Ctrl()->StopAll(true);
     GetEff3DCtrl()->RemoveAll();
@@ -621,10 +625,13 @@ bool ActionScene::Restart(CTask* task) {
   ClearStageFlag(kStageFlagPaused);
   PlayerManager::RestartAt(position, rotation);
   PlayerManager::SetPadBrainMode(7);
-  w.camera_manager.SetSubTarget(nullptr);
-  w.camera_manager.ChooseMode(true);
+  {
+    RenderLockGuard lock;
+    w.camera_manager.SetSubTarget(nullptr);
+    w.camera_manager.ChooseMode(true);
+    w.camera_manager.Reset();
+  }
   SetMenuStickLock(false);
-  w.camera_manager.Reset();
   SetDrawCallbacks(task);
   UpdateWorld();
   ActUiCtrl::Restart();

@@ -84,9 +84,9 @@ void UpdateIntro(CTask*) {
     }
     case 1:
       if (w.intro_from_black != 0) {
-        s.fade.FadeIn(15.0f, 1.0f);
+        StartSceneFade([&] { s.fade.FadeIn(15.0f, 1.0f); });
       } else {
-        s.fade.FadeInWhite(15.0f, 1.0f);
+        StartSceneFade([&] { s.fade.FadeInWhite(15.0f, 1.0f); });
         StartScreenFadeInWhite(15.0f, 1.0f);
       }
       w.sub_step = 2;
@@ -97,7 +97,7 @@ void UpdateIntro(CTask*) {
       break;
     case 3:
       if ((GetMenuButtonsPressed() & kButtonDecide) != 0) {
-        s.fade.FadeOut(5.0f, 1.0f);
+        StartSceneFade([&] { s.fade.FadeOut(5.0f, 1.0f); });
         w.sub_step = 11;
       } else if (w.camera_manager.IsStreamFinished()) {
         w.sub_step = 4;
@@ -105,13 +105,17 @@ void UpdateIntro(CTask*) {
       break;
     case 11:
       if (s.fade.IsFadeOutDone()) {
-        s.fade.FadeIn(5.0f, 1.0f);
+        StartSceneFade([&] { s.fade.FadeIn(5.0f, 1.0f); });
         w.sub_step = 4;
       }
       break;
     case 4: {
-      w.camera_manager.ChooseMode(true);
-      w.camera_manager.StopCurrent();
+      {
+        // The draw passes read the current camera while this runs.
+        RenderLockGuard lock;
+        w.camera_manager.ChooseMode(true);
+        w.camera_manager.StopCurrent();
+      }
       w.work[0] = PlayEffect(kEffectIntro);
       if (!IsVersus()) PlayStageVoiceLine(0);
       w.second_line_pending = 0;
@@ -243,7 +247,7 @@ void LatePause(CTask*) {
       case 4:
         SetPointerInputMasked(0);
         w.intro_from_black = 1;
-        s.fade.FadeOut(15.0f, 1.0f);
+        StartSceneFade([&] { s.fade.FadeOut(15.0f, 1.0f); });
         ActionScene::SetMainStep(ActionScene::kMainRestart);
         break;
       case 5:
@@ -256,7 +260,10 @@ void LatePause(CTask*) {
         break;
     }
     if (!ActionScene::TestStageFlag(kStageFlagPaused)) {
-      w.camera_manager.ChooseMode(true);
+      {
+        RenderLockGuard lock;
+        w.camera_manager.ChooseMode(true);
+      }
       SetMenuStickLock(false);
     }
     return;
@@ -385,7 +392,7 @@ void LateGameOver(CTask* task) {
         w.sub_step = 11;
       } else {
         PlayerManager::PlayRetireLine();
-        s.fade.FadeOut(60.0f, 1.0f);
+        StartSceneFade([&] { s.fade.FadeOut(60.0f, 1.0f); });
         w.sub_step = 5;
       }
       ActUiCtrl::Hide();
@@ -399,7 +406,7 @@ void LateGameOver(CTask* task) {
     case 7:
       StopAllGameSounds();
       ActionScene::ClearDrawCallbacks(task);
-      s.fade.FadeIn(0.0f, 1.0f);
+      StartSceneFade([&] { s.fade.FadeIn(0.0f, 1.0f); });
       ActionScene::SetMainStep(ActionScene::kMainLeave);
       break;
     case 8:
@@ -408,7 +415,7 @@ void LateGameOver(CTask* task) {
     case 9:
       if (!IsVoiceSequencePlaying()) {
         w.sub_step = 10;
-        s.fade.FadeOut(60.0f, 1.0f);
+        StartSceneFade([&] { s.fade.FadeOut(60.0f, 1.0f); });
       }
       break;
     case 10:
@@ -416,7 +423,7 @@ void LateGameOver(CTask* task) {
       break;
     case 11:
       if (!IsVoiceSequencePlaying()) {
-        s.fade.FadeOutWhite(15.0f, 1.0f);
+        StartSceneFade([&] { s.fade.FadeOutWhite(15.0f, 1.0f); });
         w.sub_step = 8;
         FadeOutStageMusic();
       }
