@@ -305,6 +305,24 @@ Matrix44* InvertMatrix(Matrix44* out, const Matrix44* m) {
   return out;
 }
 
+double MatrixDeterminant(const Matrix44* m) {
+  auto at = [m](int r, int c) { return static_cast<double>(m->At(r, c)); };
+  // s: minors of rows 0 and 1, c: of rows 2 and 3, over column pairs.
+  const double s0 = at(0, 0) * at(1, 1) - at(1, 0) * at(0, 1);
+  const double s1 = at(0, 0) * at(1, 2) - at(1, 0) * at(0, 2);
+  const double s2 = at(0, 0) * at(1, 3) - at(1, 0) * at(0, 3);
+  const double s3 = at(0, 1) * at(1, 2) - at(1, 1) * at(0, 2);
+  const double s4 = at(0, 1) * at(1, 3) - at(1, 1) * at(0, 3);
+  const double s5 = at(0, 2) * at(1, 3) - at(1, 2) * at(0, 3);
+  const double c5 = at(2, 2) * at(3, 3) - at(3, 2) * at(2, 3);
+  const double c4 = at(2, 1) * at(3, 3) - at(3, 1) * at(2, 3);
+  const double c3 = at(2, 1) * at(3, 2) - at(3, 1) * at(2, 2);
+  const double c2 = at(2, 0) * at(3, 3) - at(3, 0) * at(2, 3);
+  const double c1 = at(2, 0) * at(3, 2) - at(3, 0) * at(2, 2);
+  const double c0 = at(2, 0) * at(3, 1) - at(3, 0) * at(2, 1);
+  return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+}
+
 Matrix44* MakeScalingMatrix(Matrix44* out, const Float4* v) {
   *out = {{{v->x, 0, 0, 0}, {0, v->y, 0, 0}, {0, 0, v->z, 0}, {0, 0, 0, 1}}};
   return out;

@@ -133,6 +133,8 @@ inline Matrix44* MatrixProduct(const Matrix44* m, Matrix44* out, const Matrix44*
 Float4* TransformPoint(const Matrix44* m, Float4* out, const Float4* p);
 // General inverse. Answers null and leaves out alone when m is singular.
 Matrix44* InvertMatrix(Matrix44* out, const Matrix44* m);
+// The determinant, from the 2 x 2 minors of the top and bottom row pairs.
+double MatrixDeterminant(const Matrix44* m);
 
 Matrix44* MakeScalingMatrix(Matrix44* out, const Float4* v);
 Matrix44* SetUniformScalingMatrix(Matrix44* out, float s);

@@ -15,22 +15,15 @@ namespace {
 using qv::test::BuildEffectData;
 using qv::test::EffectDataLayout;
 using qv::test::EffectDataPlan;
+using qv::test::EffectRecord;
 using qv::test::EffectRecordPlan;
-
-EffectRecordPlan Record(uint32_t type, const std::string& name, std::vector<EffectRecordPlan> children = {}) {
-  EffectRecordPlan r;
-  r.type = type;
-  r.name = name;
-  r.children = std::move(children);
-  return r;
-}
 
 // A root with three children, the first with two of its own.
 EffectDataPlan TreePlan() {
   EffectDataPlan plan;
-  plan.root = Record(
-      0, "root",
-      {Record(0, "first", {Record(9, "force"), Record(13, "pull")}), Record(4, "points"), Record(17, "ref")});
+  plan.root = EffectRecord(0, "root",
+                           {EffectRecord(0, "first", {EffectRecord(9, "force"), EffectRecord(13, "pull")}),
+                            EffectRecord(4, "points"), EffectRecord(17, "ref")});
   plan.textures = {"@spark", "smoke"};
   plan.models = {"ring"};
   plan.third = {"x"};

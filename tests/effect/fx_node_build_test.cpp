@@ -355,19 +355,12 @@ TEST(FxNodeRulesTest, BurstTablesOfGroupsAndEmittersAreHeldInsideAreaB) {
   }
 }
 
-FxInitSettings Settings() {
-  FxInitSettings s;
-  s.adapter = qv::test::FxTestAdapter();
-  s.device = qv::test::FxTestDevice();
-  return s;
-}
-
 class FxRootRulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     qv::test::RegisterFxTestNodes();
     host_.Install();
-    ASSERT_TRUE(FxInit(Settings()));
+    ASSERT_TRUE(FxInit(qv::test::FxTestSettings()));
   }
   void TearDown() override {
     for (FxInstanceParams* p : made_) FxReleaseResource(p);

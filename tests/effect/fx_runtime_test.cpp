@@ -49,15 +49,6 @@ FxCacheEntry* ModelEntry(const char* name) {
   return FxCacheFind(&FxContext()->model_cache, FxNameHash(name, 1));
 }
 
-FxInitSettings Settings(uint8_t double_buffered = 0) {
-  FxInitSettings s;
-  s.instance_capacity = 2048;
-  s.double_buffered = double_buffered;
-  s.adapter = qv::test::FxTestAdapter();
-  s.device = qv::test::FxTestDevice();
-  return s;
-}
-
 // A started runtime over the test host; every test must give back every
 // block it took, so the arena is empty once the runtime has ended.
 class FxRuntimeTest : public ::testing::Test {
@@ -65,7 +56,7 @@ class FxRuntimeTest : public ::testing::Test {
   void SetUp() override {
     qv::test::RegisterFxTestNodes();
     host_.Install();
-    ASSERT_TRUE(FxInit(Settings()));
+    ASSERT_TRUE(FxInit(qv::test::FxTestSettings()));
   }
   void TearDown() override {
     FxTerminate();
@@ -99,7 +90,7 @@ TEST(FxStartTest, StartNeedsMemoryThenARendererThenTheShaderArchive) {
     host.Install(c.pairs);
     FxContext()->renderer = nullptr;
     FxContext()->stats.draw_calls = 99;
-    FxInitSettings s = Settings();
+    FxInitSettings s = qv::test::FxTestSettings();
     if (!c.handles) s.device = nullptr;
     EXPECT_EQ(FxInit(s), c.started);
     EXPECT_EQ(FxContext()->renderer != nullptr, c.renderer_made);
@@ -320,7 +311,7 @@ TEST_F(FxRuntimeTest, StatisticsAddTheBufferListsAndTheFrameResetKeepsTheLiveCou
 
 TEST_F(FxRuntimeTest, CaptureCopiesIntoTheSlotOfTheIndexAndFlipsIt) {
   FxTerminate();
-  ASSERT_TRUE(FxInit(Settings(1)));
+  ASSERT_TRUE(FxInit(qv::test::FxTestSettings(1)));
   FxRenderContext* c = FxContext();
   EXPECT_EQ(c->capture_index, 0u);
   FxGetContext()->global_scale = 2.0f;
@@ -332,7 +323,7 @@ TEST_F(FxRuntimeTest, CaptureCopiesIntoTheSlotOfTheIndexAndFlipsIt) {
   EXPECT_EQ(c->captured[0].global_scale, 2.0f);
   FxTerminate();
 
-  ASSERT_TRUE(FxInit(Settings(0)));
+  ASSERT_TRUE(FxInit(qv::test::FxTestSettings(0)));
   EXPECT_EQ(FxCaptureSceneParams(), 0u) << "single-buffered mode captures nothing";
   FxGetContext()->global_scale = 1.0f;
 }

@@ -73,20 +73,12 @@ EffectDataPlan Plan(std::vector<EffectRecordPlan> children) {
   return plan;
 }
 
-FxInitSettings Settings(uint8_t double_buffered = 0) {
-  FxInitSettings s;
-  s.double_buffered = double_buffered;
-  s.adapter = qv::test::FxTestAdapter();
-  s.device = qv::test::FxTestDevice();
-  return s;
-}
-
 class FxTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     qv::test::RegisterFxTestNodes();
     host_.Install();
-    ASSERT_TRUE(FxInit(Settings()));
+    ASSERT_TRUE(FxInit(qv::test::FxTestSettings()));
   }
   void TearDown() override {
     for (FxInstanceParams* p : made_) FxReleaseResource(p);
@@ -669,7 +661,7 @@ TEST_F(FxTreeTest, NothingIsWrittenPastTheHalfOrTheEntryRoom) {
 
 TEST_F(FxTreeTest, DoubleBufferedUpdatesGatherIntoTheCapturedSlot) {
   FxTerminate();
-  ASSERT_TRUE(FxInit(Settings(1)));
+  ASSERT_TRUE(FxInit(qv::test::FxTestSettings(1)));
   FxInstanceParams* p = Make(Plan({Particle({4, 0, 1, 2, 4, 8})}));
   ASSERT_NE(p, nullptr);
   ASSERT_NE(p->runtime->tree.passes[1].list, nullptr) << "two passes";

@@ -22,25 +22,18 @@ using qv::test::EffectDataLayout;
 using qv::test::EffectDataPlan;
 using qv::test::EffectKey;
 using qv::test::EffectModelPlan;
+using qv::test::EffectRecord;
 using qv::test::EffectRecordPlan;
 using qv::test::PatchU32;
 using qv::test::TriangleModelPart;
-
-EffectRecordPlan Record(uint32_t type, const std::string& name, std::vector<EffectRecordPlan> children = {}) {
-  EffectRecordPlan r;
-  r.type = type;
-  r.name = name;
-  r.children = std::move(children);
-  return r;
-}
 
 // A root with three children, the first with two of its own; names in every
 // table, resources of each kind, a one- and a three-component track.
 EffectDataPlan Tree() {
   EffectDataPlan plan;
-  plan.root = Record(0, "root",
-                     {Record(0, "burst", {Record(9, "gravity"), Record(13, "pull")}), Record(4, "sparks"),
-                      Record(17, "ref")});
+  plan.root = EffectRecord(0, "root",
+                           {EffectRecord(0, "burst", {EffectRecord(9, "gravity"), EffectRecord(13, "pull")}),
+                            EffectRecord(4, "sparks"), EffectRecord(17, "ref")});
   plan.root.tracks = {{0x108, {{1, 0, 0, 0, 0}, {2, 1, -1, 1, 0.5f}, {1, 0, 0, 0, 1}}}};
   plan.root.tracks3 = {{0x230, {{{{1, 0, 0, 1, 0}}, {{1, 0, 0, 0.5f, 0}}, {{1, 0, 0, 0.25f, 0}}}}}};
   EffectRecordPlan& sparks = plan.root.children[1];
@@ -60,9 +53,9 @@ EffectDataPlan Tree() {
 // One record of every valid type below the root.
 EffectDataPlan EveryType() {
   EffectDataPlan plan;
-  plan.root = Record(0, "all");
+  plan.root = EffectRecord(0, "all");
   for (uint32_t type : {0u, 2u, 3u, 4u, 5u, 6u, 7u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 17u}) {
-    plan.root.children.push_back(Record(type, "type" + std::to_string(type)));
+    plan.root.children.push_back(EffectRecord(type, "type" + std::to_string(type)));
   }
   return plan;
 }
@@ -109,17 +102,18 @@ std::vector<CorpusFile> EffectData() {
   // ordered gathering, an effect that references itself, a creator that
   // fails, and vertex sizes past every limit.
   auto kind = [](uint32_t type, uint32_t flags, uint32_t vertices, uint32_t stride, float key) {
-    EffectRecordPlan r = Record(type, "");
+    EffectRecordPlan r = EffectRecord(type, "");
     r.words = {{0x70, flags}, {0x74, 2}, {0x7C, vertices}, {0x80, stride}, {0x84, 3}};
     r.floats = {{0x78, key}};
     return r;
   };
-  EffectRecordPlan self = Record(17, "self");
+  EffectRecordPlan self = EffectRecord(17, "self");
   self.strings = {{0x28, "FX_SELF"}};
   EffectDataPlan kinds;
-  kinds.root = Record(0, "root",
-                      {kind(4, 2, 4, 8, 3.0f), Record(0, "group", {kind(2, 0, 6, 16, 1.0f), self}),
-                       kind(5, 2, 1, 4, 2.0f), kind(7, 2, 3, 12, 0.5f)});
+  kinds.root =
+      EffectRecord(0, "root",
+                   {kind(4, 2, 4, 8, 3.0f), EffectRecord(0, "group", {kind(2, 0, 6, 16, 1.0f), self}),
+                    kind(5, 2, 1, 4, 2.0f), kind(7, 2, 3, 12, 0.5f)});
   kinds.effects = {"FX_SELF"};
   kinds.preroll = 2;
   kinds.step_preroll = 1;
@@ -151,10 +145,10 @@ std::vector<CorpusFile> EffectData() {
   // and a pattern table; and more index-taking nodes than the node byte
   // table numbers.
   EffectDataPlan emitting;
-  emitting.root = Record(0, "emit");
+  emitting.root = EffectRecord(0, "emit");
   for (uint32_t type : {0u, 2u, 3u, 4u, 6u, 7u}) {
-    EffectRecordPlan r = Record(type, "emitter" + std::to_string(type));
-    if (type == 0) r.children = {Record(4, "child"), Record(9, "gravity")};
+    EffectRecordPlan r = EffectRecord(type, "emitter" + std::to_string(type));
+    if (type == 0) r.children = {EffectRecord(4, "child"), EffectRecord(9, "gravity")};
     qv::test::EffectEmissionPlan e;
     e.burst_mode = type % 2;
     e.bursts = {{2.0f, 0.0f}, {4.0f, 0.5f}};
@@ -169,17 +163,17 @@ std::vector<CorpusFile> EffectData() {
   }
   files.push_back({"nodes_emission.ifxb", BuildEffectData(emitting)});
   EffectDataPlan many;
-  many.root = Record(0, "many");
-  many.root.children.assign(1024, Record(17, ""));
+  many.root = EffectRecord(0, "many");
+  many.root.children.assign(1024, EffectRecord(17, ""));
   files.push_back({"nodes_past_table.ifxb", BuildEffectData(many)});
-  EffectRecordPlan long_bursts = Record(3, "bursts");
+  EffectRecordPlan long_bursts = EffectRecord(3, "bursts");
   qv::test::EffectEmissionPlan e;
   e.burst_mode = 1;
   e.bursts = {{1.0f, 0.0f}};
   e.burst_count = 100000;
   qv::test::AddEmission(&long_bursts, e);
   EffectDataPlan bursts;
-  bursts.root = Record(0, "root", {long_bursts});
+  bursts.root = EffectRecord(0, "root", {long_bursts});
   files.push_back({"burst_past_area_b.ifxb", BuildEffectData(bursts)});
 
   EffectDataPlan p = Tree();

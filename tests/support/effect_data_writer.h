@@ -95,6 +95,17 @@ struct EffectDataLayout {
   uint32_t a_tail = 0;  // where area_a_tail starts
 };
 
+// A record of the type and name with those children, the rest left as the
+// plan's defaults.
+inline EffectRecordPlan EffectRecord(uint32_t type, const std::string& name,
+                                     std::vector<EffectRecordPlan> children = {}) {
+  EffectRecordPlan r;
+  r.type = type;
+  r.name = name;
+  r.children = std::move(children);
+  return r;
+}
+
 std::vector<uint8_t> BuildEffectData(const EffectDataPlan& plan, EffectDataLayout* layout = nullptr);
 
 // One entry of a burst table: how many particles, at which time of a pass.

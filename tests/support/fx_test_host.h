@@ -194,4 +194,13 @@ inline void* FxTestDevice() {
   return &device;
 }
 
+// What the tests start the runtime with: the test handles.
+inline FxInitSettings FxTestSettings(uint8_t double_buffered = 0) {
+  FxInitSettings s;
+  s.double_buffered = double_buffered;
+  s.adapter = FxTestAdapter();
+  s.device = FxTestDevice();
+  return s;
+}
+
 }  // namespace qv::test

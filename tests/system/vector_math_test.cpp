@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 #include "support/math_checks.h"
 
@@ -303,6 +304,16 @@ TEST(Matrices, InverseAgainstHandComputedValues) {
   Matrix44 in_place = m;
   InvertMatrix(&in_place, &in_place);
   ExpectMatrix(in_place, expected);
+
+  // Determinants: the diagonal's product; a general matrix and its
+  // inverse give reciprocals; swapping two rows changes the sign.
+  EXPECT_DOUBLE_EQ(MatrixDeterminant(&m), 64.0);
+  ASSERT_NE(InvertMatrix(&inverse, &view_projection), nullptr);
+  EXPECT_NEAR(MatrixDeterminant(&view_projection) * MatrixDeterminant(&inverse), 1.0, 1e-4);
+  Matrix44 swapped = view_projection;
+  std::swap(swapped.r[0], swapped.r[2]);
+  EXPECT_NEAR(MatrixDeterminant(&swapped), -MatrixDeterminant(&view_projection),
+              1e-6 * std::fabs(MatrixDeterminant(&view_projection)) + 1e-9);
 }
 
 TEST(Matrices, SingularMatrixHasNoInverseAndLeavesTheOutputAlone) {
