@@ -322,6 +322,8 @@ void CameraManager::RestartCamera(int kind) {
   }
 }
 
+void CameraManager::ResetToBack() {}
+
 void CameraManager::StopCurrent() {
   RestartCamera(iCurrentKind);
   bRestorePending = 0;

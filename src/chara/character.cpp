@@ -363,6 +363,10 @@ void CCharacter::SetRequestFlag(int bit) {
   if (ValidBit(bit)) uRequestFlags |= Mask(bit);
 }
 
+void CCharacter::ClearRequestFlag(int bit) {
+  if (ValidBit(bit)) uRequestFlags &= ~Mask(bit);
+}
+
 bool CCharacter::TestStatus(int bit) const { return ValidBit(bit) && (uStatusBits & Mask(bit)) != 0; }
 
 bool CCharacter::HasEquipEffect(int n) const { return n >= 0 && n < 16 && cEquipEffect[n] > 0; }

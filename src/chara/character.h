@@ -681,6 +681,7 @@ class CCharacter : public CCast {
   void RemoveAbility(int bit);
   bool TestRequestFlag(int bit) const;
   void SetRequestFlag(int bit);
+  void ClearRequestFlag(int bit);
   bool TestStatus(int bit) const;
   void AddRequestBits(uint32_t bits) { uRequestBits |= bits; }
   bool TestRequestBits(uint32_t bits) const { return (uRequestBits & bits) != 0; }
@@ -730,6 +731,11 @@ class CCharacter : public CCast {
   bool IsSkillGaugeFull() const { return fSkillGauge >= fMaxSkillGauge; }
   void SetBrainPauseTime(float t) { fBrainPauseTime = t; }
   void SetHideTime(float t) { fHideTime = t; }
+  void SetInvincibleTime(float t) { fInvincibleTime = t; }
+  // Switched out of play for a party switch: the brain no longer steers.
+  void SetSwitchedOut(uint8_t flag) { bSwitchedOut = flag; }
+  // The second form's gauge ran out.
+  bool IsFormExhausted() const { return bFormExhausted != 0; }
   void SetCameraNearA(float d) { fCameraNearA = d; }
   void SetCameraNearB(float d) { fCameraNearB = d; }
   void ClearCarrier();

@@ -125,6 +125,8 @@ void StopVoice(int steps) {
   SoundStopCue(g_a.cueId, steps);
 }
 
+void PlayTutorialVoice(int) {}
+
 void PauseSequenceVoice() {
   if (IsSlotActive(g_a.slot)) PauseCue(g_a.cueId, true);
 }

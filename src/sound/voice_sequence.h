@@ -66,6 +66,9 @@ void UpdateVoiceSequence();
 bool IsVoiceSequencePlaying();
 // Idle, and the player's cue stopped (faded over steps updates).
 void StopVoice(int steps);
+// The voice line of tutorial n as it opens; the lines are not in the
+// voice tables yet, so nothing plays.
+void PlayTutorialVoice(int n);
 void PauseSequenceVoice();
 void ResumeSequenceVoice();
 const VoiceSequencePlayer& GetVoiceSequencePlayer();

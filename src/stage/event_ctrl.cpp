@@ -40,3 +40,5 @@ bool CEventCtrl::TestFlag(int flag) const {
 }
 
 bool CEventCtrl::FindStartTransform(int, Float4*, Float4*) { return false; }
+
+int32_t CEvent::GetParam(int i) const { return i >= 0 && i < kParams ? params[i] : 0; }

@@ -43,6 +43,15 @@ struct EventStageRecord {
   int32_t reserved3 = 0;
 };
 
+// One event point of the stage's event data.
+class CEvent {
+ public:
+  static constexpr int kParams = 4;
+  // Parameter i as read; 0 outside 0..3.
+  int32_t GetParam(int i) const;
+  int32_t params[kParams] = {};
+};
+
 class CEventCtrl {
  public:
   // Flag n of the current stage's controller; false while none runs.
@@ -62,6 +71,10 @@ class CEventCtrl {
   // The transform of the first event of that kind and number (-1: any);
   // false while none is read.
   bool FindEventTransform(int kind, int number, Float4* position, Float4* rotation) const;
+  // The event held in special slot i (0: the tutorial's); null when empty.
+  CEvent* GetSlot(int i) const;
+  // Empties special slot 0 and clears event flag 1.
+  void ReleaseTutorial();
 
   void SetFlag(int flag);
   void ClearFlag(int flag);

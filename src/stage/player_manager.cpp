@@ -18,7 +18,6 @@ Party g_party;
 
 void PlayerSlot::DrawResultPose(CCamera*) {}
 
-CCharacter* PlayerManager::GetLeadCharacterBase() { return nullptr; }
 PlayerSlot* PlayerManager::GetLeadSlot() { return nullptr; }
 
 uint8_t* PlayerManager::GetWorkBuffer(int32_t* size) {

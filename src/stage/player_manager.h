@@ -70,6 +70,30 @@ class PlayerManager {
   // The higher of the two slots' levels; without a party no level counts
   // as low (99).
   static int GetPartyLevel();
+  // The lead slot is down; without a party it counts as down.
+  static bool IsLeadSlotDown();
+  // The partner's character, and whether it can play; none without a
+  // party.
+  static CCharacter* GetPartnerCharacter();
+  static bool HasUsablePartner();
+  // The party switch's change of the lead: to its other form, or to the
+  // partner.
+  static void SwitchLeadForm();
+  static void SwapToPartner();
+  // The lead's line as play starts, and the back camera turned like it.
+  static void PlayIntroLine();
+  static void AlignBackCamera();
+  static void RefreshAchievements();
+  // The cheat switches of the settings applied to the party again.
+  static void ApplyCheats();
+  // Comments held back while a stage event plays, and the lead's line cut.
+  static void BlockComments();
+  static void UnblockComments();
+  static void StopLeadLine();
+  // The stage statistics of a clear for the result screen.
+  static void CollectStageStats();
+  static void PlayClearPose();
+  static void FillFormGauges();
 
   // ------------------------------------------------ frame passes
   // The members' motions, on a worker of the job pool.

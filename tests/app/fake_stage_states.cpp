@@ -1,5 +1,8 @@
 #include "app/fake_stage_states.h"
 
+#include <string>
+#include <utility>
+
 #include "app/fake_stage_frame.h"
 #include "stage/event_ctrl.h"
 #include "stage/hud/act_ui_ctrl.h"
@@ -13,8 +16,23 @@ qv::test::FakeStageAnswers g_answers;
 namespace qv::test {
 FakeStageAnswers& GetFakeStageAnswers() { return g_answers; }
 void ResetFakeStageAnswers() { g_answers = FakeStageAnswers{}; }
+
+bool RecordingCharacter::PlayVoice(int voice_row, int priority) {
+  LogStage(name_ + ".voice " + std::to_string(voice_row) + " " + std::to_string(priority));
+  return true;
+}
+int RecordingCharacter::SpawnEffectAt(int effect_id, const Float4&, const Float4*, const Float4*, int,
+                                      uint8_t) {
+  LogStage(name_ + ".effect " + std::to_string(effect_id));
+  return -1;
+}
+bool RecordingCharacter::ReturnToIdle() {
+  LogStage(name_ + ".idle");
+  return true;
+}
 }  // namespace qv::test
 
+CCharacter* PlayerManager::GetLeadCharacterBase() { return g_answers.lead; }
 bool PlayerManager::CheckBothSlots() { return g_answers.both_down; }
 int PlayerManager::TakeSwitchRequest() {
   const int request = g_answers.switch_request;
@@ -25,9 +43,43 @@ void PlayerManager::PlayRetireLine() { qv::test::LogStage("party.retire-line"); 
 bool PlayerManager::IsRetireLineDone() { return g_answers.retire_line_done; }
 int PlayerManager::GetPartyLevel() { return g_answers.party_level; }
 void PlayerManager::ReviveAt(const Float4&, const Float4&) { qv::test::LogStage("party.revive"); }
+bool PlayerManager::IsLeadSlotDown() { return g_answers.lead_down; }
+CCharacter* PlayerManager::GetPartnerCharacter() { return g_answers.partner; }
+bool PlayerManager::HasUsablePartner() { return g_answers.usable_partner; }
+void PlayerManager::SwitchLeadForm() {
+  qv::test::LogStage("party.switch-form");
+  std::swap(g_answers.lead, g_answers.other_form);
+}
+void PlayerManager::SwapToPartner() {
+  qv::test::LogStage("party.swap");
+  std::swap(g_answers.lead, g_answers.partner);
+}
+void PlayerManager::PlayIntroLine() { qv::test::LogStage("party.intro-line"); }
+void PlayerManager::AlignBackCamera() {}
+void PlayerManager::RefreshAchievements() { qv::test::LogStage("party.refresh-achievements"); }
+void PlayerManager::ApplyCheats() { qv::test::LogStage("party.apply-cheats"); }
+void PlayerManager::BlockComments() {}
+void PlayerManager::UnblockComments() {}
+void PlayerManager::StopLeadLine() {}
+void PlayerManager::CollectStageStats() {}
+void PlayerManager::PlayClearPose() { qv::test::LogStage("party.clear-pose"); }
+void PlayerManager::FillFormGauges() { qv::test::LogStage("party.fill-form-gauges"); }
 
 uint32_t CEventCtrl::GetBossEventName() const { return g_answers.boss_event; }
-bool CEventCtrl::FindEventTransform(int, int, Float4*, Float4*) const { return false; }
+bool CEventCtrl::FindEventTransform(int kind, int, Float4* position, Float4*) const {
+  const bool found = kind == 1 ? g_answers.has_respawn_kind1 : kind == 0 && g_answers.has_respawn_kind0;
+  if (found) {
+    qv::test::LogStage("events.respawn " + std::to_string(kind));
+    position->x = static_cast<float>(kind + 1);
+  }
+  return found;
+}
+CEvent* CEventCtrl::GetSlot(int i) const { return i == 0 ? g_answers.tutorial_event : nullptr; }
+void CEventCtrl::ReleaseTutorial() {
+  qv::test::LogStage("events.release-tutorial");
+  g_answers.tutorial_event = nullptr;
+  ClearFlag(kEventFlagTutorial);
+}
 
 bool StageEventSequence::Select(uint32_t name) {
   qv::test::LogStage("sequence.select");
@@ -45,6 +97,10 @@ void StageEventSequence::Skip() {}
 void StageEventSequence::Leave() { qv::test::LogStage("sequence.leave"); }
 
 namespace ActUiCtrl {
+void ShowGoalMessage() { qv::test::LogStage("ui.goal"); }
+void PlayPauseCue() { qv::test::LogStage("ui.pause-cue"); }
+void ClearCaption() { qv::test::LogStage("ui.caption-cleared"); }
+void ReleaseResultHook() {}
 void OpenPause() { qv::test::LogStage("ui.open-pause"); }
 void ClosePause() { qv::test::LogStage("ui.close-pause"); }
 void OpenPauseSubMenu(int menu) { qv::test::LogStage(menu != 0 ? "ui.sub-menu 1" : "ui.sub-menu 0"); }
@@ -56,7 +112,7 @@ bool IsContinuePromptDone() { return true; }
 bool IsContinueDeclined() { return g_answers.continue_declined; }
 void ShowResult() { qv::test::LogStage("ui.result"); }
 bool IsResultDone() { return true; }
-void AskTowerQuestion() { qv::test::LogStage("ui.ask-tower"); }
+void AskTowerQuestion(int floor) { qv::test::LogStage("ui.ask-tower " + std::to_string(floor)); }
 bool IsTowerQuestionClosed() { return true; }
 bool IsTowerQuestionDeclined() { return g_answers.tower_declined; }
 }  // namespace ActUiCtrl

@@ -14,6 +14,8 @@
 #include "assets/loading_screen_hooks.h"
 #include "game/session_state.h"
 #include "graphics/screen_fade.h"
+#include "sound/chara_act_voice.h"
+#include "sound/stage_sound.h"
 #include "stage/event_ctrl.h"
 #include "stage/player_manager.h"
 #include "stage/scene/action_scene.h"
@@ -303,7 +305,7 @@ TEST_F(StageStatesTest, TheResultAsksTheTowerQuestionBelowFloorFifty) {
     EXPECT_EQ(ActionScene::GetGameState(), 11);
     const auto log = qv::test::TakeStageLog();
     EXPECT_TRUE(Logged(log, "ui.result"));
-    EXPECT_EQ(Logged(log, "ui.ask-tower"), c.asked);
+    EXPECT_EQ(Logged(log, ("ui.ask-tower " + std::to_string(c.floor)).c_str()), c.asked);
     EXPECT_EQ(ActionScene::GetOutcome(), c.outcome);
     EXPECT_EQ(ActionScene::GetFloor(), c.floor_after);
     // Back to play for the next case.
@@ -314,6 +316,183 @@ TEST_F(StageStatesTest, TheResultAsksTheTowerQuestionBelowFloorFifty) {
     }
     ActionScene::SetMainStep(ActionScene::kMainPlay);
     StartScreenFadeIn(0.0f, 1.0f);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What one party switch did, by the switch timer at the start of the frame
+// in which it happened.
+struct SwitchTrace {
+  float first_voice_at = -1.0f;  // phase 1
+  std::string first_voice;
+  float effect_at = -1.0f;
+  std::string effect;
+  float sound_at = -1.0f;
+  float hide_at = -1.0f;
+  float fade_out_at = -1.0f;
+  float fade_out_time = 0.0f;
+  float phase_end_at = -1.0f;  // the frame that ends the first phase
+  bool swapped = false;        // in the frame after it
+  float fade_in_time = 0.0f;   // of the new lead
+  float line_at = -1.0f;       // phase 2
+  std::string line;
+  float second_phase_end_at = -1.0f;
+  bool muted_during = false;
+};
+
+bool HasSwitchSound() {
+  const CueId cue = ActionCueId(150);
+  for (int i = 0; i < kSoundRequestCount; ++i) {
+    const SoundRequest* r = GetSoundRequest(i);
+    if (r != nullptr && r->timer > 0.0f && r->cueId == cue) return true;
+  }
+  return false;
+}
+
+class StageSwitchTest : public StageStatesTest {
+ protected:
+  // Runs the switch of `kind` from play until play again (at most 400
+  // frames at 0.5 units a frame).
+  SwitchTrace RunSwitch(int kind) {
+    SwitchTrace t;
+    StageWorld& w = GetStageWorld();
+    ResetStageSounds();
+    qv::test::GetFakeStageAnswers().switch_request = kind;
+    ActionScene::SetGameState(1);
+    RunFrame();
+    EXPECT_EQ(ActionScene::GetGameState(), 2);
+    qv::test::TakeStageLog();
+    for (int i = 0; i < 400 && ActionScene::GetGameState() == 2; ++i) {
+      const int step = w.sub_step;
+      const float timer = step == 0 ? 0.0f : w.switch_timer;
+      const bool sound_before = HasSwitchSound();
+      const bool fading_before = old_.IsColourFadeActive();
+      RunFrame();
+      if (ActionScene::GetGameState() == 2) t.muted_during = t.muted_during || IsStageEndVoiceMute();
+      for (const std::string& entry : qv::test::TakeStageLog()) {
+        if (entry.rfind("old.voice", 0) == 0 && t.first_voice.empty()) {
+          t.first_voice = entry;
+          t.first_voice_at = timer;
+        } else if (entry.rfind("old.effect", 0) == 0) {
+          t.effect = entry;
+          t.effect_at = timer;
+        } else if (entry.rfind("new.voice", 0) == 0) {
+          t.line = entry;
+          t.line_at = timer;
+        } else if (entry == "party.switch-form" || entry == "party.swap") {
+          t.swapped = step == 3;
+          t.fade_in_time = new_.colourFade.fEndTime;
+        }
+      }
+      if (!sound_before && HasSwitchSound() && t.sound_at < 0.0f) t.sound_at = timer;
+      if (old_.fHideTime > 0.0f && t.hide_at < 0.0f) t.hide_at = timer;
+      if (!fading_before && old_.IsColourFadeActive()) {
+        t.fade_out_at = timer;
+        t.fade_out_time = old_.colourFade.fEndTime;
+      }
+      if (step == 2 && w.sub_step == 3) t.phase_end_at = timer;
+      if (step == 4 && w.sub_step == 5) t.second_phase_end_at = timer;
+    }
+    RunFrame();
+    return t;
+  }
+
+  void SetUp() override {
+    StageStatesTest::SetUp();
+    old_.fMaxHp = old_.fHp = 100.0f;
+    new_.fMaxHp = new_.fHp = 100.0f;
+  }
+
+  qv::test::RecordingCharacter old_{"old"};
+  qv::test::RecordingCharacter new_{"new"};
+};
+
+TEST_F(StageSwitchTest, AFormSwitchAndAPartnerSwapKeepTheirTimings) {
+  struct Case {
+    const char* what;
+    int kind;
+    bool lead_down;
+    float voice_at;  // -1: no voice
+    const char* voice;
+    const char* effect;
+    float t1, t2, t3, t4, t5, end;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"form switch", 0, false, 0.0f, "old.voice 15 25", "old.effect 27", 30, 15, 20, 60, 20, 35,
+       "new.voice 16 21"},
+      {"partner swap", 1, false, 0.0f, "old.voice 14 21", "old.effect 28", 15, 5, 10, 30, 15, 5, ""},
+      {"partner swap, lead slot down", 1, true, -1.0f, "", "old.effect 28", 15, 5, 10, 30, 15, 5, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qv::test::FakeStageAnswers& a = qv::test::GetFakeStageAnswers();
+    a = qv::test::FakeStageAnswers{};
+    a.lead = &old_;
+    if (c.kind == 0) {
+      a.other_form = &new_;
+    } else {
+      a.partner = &new_;
+    }
+    a.lead_down = c.lead_down;
+    old_.ClearColourFade();
+    new_.ClearColourFade();
+    old_.fHideTime = new_.fBrainPauseTime = new_.fInvincibleTime = 0.0f;
+    const SwitchTrace t = RunSwitch(c.kind);
+    EXPECT_EQ(t.first_voice, c.voice);
+    EXPECT_FLOAT_EQ(t.first_voice_at, c.voice_at);
+    EXPECT_EQ(t.effect, c.effect);
+    EXPECT_FLOAT_EQ(t.effect_at, c.t1);
+    EXPECT_FLOAT_EQ(t.sound_at, c.t1);
+    EXPECT_FLOAT_EQ(t.hide_at, c.t1);
+    EXPECT_FLOAT_EQ(t.fade_out_at, c.t2);
+    EXPECT_FLOAT_EQ(t.fade_out_time, c.t3);
+    EXPECT_FLOAT_EQ(t.phase_end_at, c.t4);
+    EXPECT_TRUE(t.swapped);
+    EXPECT_FLOAT_EQ(t.fade_in_time, c.t5);
+    EXPECT_EQ(t.line, c.line);
+    if (c.kind == 0) {
+      EXPECT_FLOAT_EQ(t.line_at, c.end);
+    }
+    EXPECT_FLOAT_EQ(t.second_phase_end_at, c.end);
+    EXPECT_TRUE(t.muted_during);
+    EXPECT_FALSE(IsStageEndVoiceMute());
+    EXPECT_EQ(ActionScene::GetGameState(), 1);
+    EXPECT_EQ(qv::test::GetFakeStageAnswers().lead, &new_);
+    EXPECT_TRUE(old_.IsSwitchedOut());
+    // The skipped voice gives the new lead a moment before it acts.
+    EXPECT_FLOAT_EQ(new_.fBrainPauseTime, c.lead_down ? 15.0f : 0.0f);
+    EXPECT_FLOAT_EQ(new_.fInvincibleTime, c.lead_down ? 15.0f : 0.0f);
+  }
+}
+
+TEST_F(StageSwitchTest, TheOldLeadsVoiceFollowsItsFormAndGauge) {
+  struct Case {
+    const char* what;
+    bool second_form;
+    float gauge;
+    uint8_t exhausted;
+    const char* voice;
+  };
+  const Case cases[] = {
+      {"normal form", false, 0.0f, 0, "old.voice 15 25"},
+      {"second form with gauge", true, 40.0f, 0, "old.voice 35 99"},
+      {"second form, gauge out", true, 0.0f, 1, "old.voice 34 99"},
+      {"second form, gauge empty", true, -1.0f, 0, "old.voice 33 99"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qv::test::FakeStageAnswers& a = qv::test::GetFakeStageAnswers();
+    a = qv::test::FakeStageAnswers{};
+    a.lead = &old_;
+    a.other_form = &new_;
+    old_.second_form = c.second_form;
+    old_.fFormGauge = c.gauge;
+    old_.bFormExhausted = c.exhausted;
+    EXPECT_EQ(RunSwitch(0).first_voice, c.voice);
   }
 }
 

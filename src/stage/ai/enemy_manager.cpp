@@ -15,6 +15,8 @@ int EnemyManager::CountActive(const Float4&, float, bool* boss) {
 
 void EnemyManager::Reset() {
   boss_count_ = 0;
+  costume_break_candidate_ = nullptr;
+  brains_stopped_ = 0;
   g_current.store(this);
 }
 

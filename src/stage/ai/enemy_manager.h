@@ -12,6 +12,7 @@
 
 #include "system/vector_math.h"
 
+class CCharacter;
 class CameraManager;
 class CFieldCtrl;
 class CItemCtrl;
@@ -43,6 +44,12 @@ class EnemyManager {
   void SetBossCount(int count) { boss_count_ = count; }
   int GetBossCount() const { return boss_count_; }
   void ResetCounts();
+  // The enemy that asks for a costume break of its own (null: none), and
+  // the brains stopped once the stage is cleared; both cleared by Reset.
+  void SetCostumeBreakCandidate(CCharacter* character) { costume_break_candidate_ = character; }
+  CCharacter* GetCostumeBreakCandidate() const { return costume_break_candidate_; }
+  void StopBrains() { brains_stopped_ = 1; }
+  bool AreBrainsStopped() const { return brains_stopped_ != 0; }
   // Frees the memory; the manager is no longer the current one.
   void Release();
 
@@ -65,4 +72,6 @@ class EnemyManager {
   EnemyStageParams params_{};
   CFieldCtrl* field_ = nullptr;
   CItemCtrl* items_ = nullptr;
+  CCharacter* costume_break_candidate_ = nullptr;
+  uint8_t brains_stopped_ = 0;
 };

@@ -310,6 +310,8 @@ void CFieldCtrl::FadeColourTo(const Float4&, float) {}
 
 void CFieldCtrl::FadeToNormalColour(float) {}
 
+void CFieldCtrl::RestoreColourAfterFade(const Float4&, float, float) {}
+
 namespace {
 
 // The character mover's view of the field: its ground and wall questions

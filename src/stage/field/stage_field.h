@@ -147,6 +147,9 @@ class CFieldCtrl : public CCasts {
   bool IsFocusBlurOn() const { return focus_blur_ != 0; }
   void FadeColourTo(const Float4& colour, float time);
   void FadeToNormalColour(float time);
+  // Back to white over `back_time` when the last fade went to `colour` over
+  // `time`.
+  void RestoreColourAfterFade(const Float4& colour, float time, float back_time);
 
  private:
   // Holds one query lock for a scope.

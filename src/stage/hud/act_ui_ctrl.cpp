@@ -7,6 +7,7 @@ namespace {
 // The display state is read by Draw on DispThread.
 std::atomic<int> g_state{ActUiCtrl::kHudStart};
 CameraManager* g_camera_manager = nullptr;
+CTexture* g_result_texture = nullptr;
 
 }  // namespace
 
@@ -35,3 +36,8 @@ void ShowDamageNumber(const Float4&, int, bool, CCharacter*) {}
 bool CanShowHpGauge() { return g_state != kHudCostumeBreak; }
 
 }  // namespace ActUiCtrl
+
+namespace ResultScreen {
+void SetScreenTexture(CTexture* texture) { g_result_texture = texture; }
+CTexture* GetScreenTexture() { return g_result_texture; }
+}  // namespace ResultScreen

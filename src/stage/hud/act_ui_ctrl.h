@@ -19,6 +19,7 @@ class CameraManager;
 class CCharacter;
 class CCatAsset;
 class CTask;
+class CTexture;
 
 namespace ActUiCtrl {
 
@@ -57,6 +58,15 @@ void ClearDamageNumbers();
 void ShowDamageNumber(const Float4& position, int amount, bool critical, CCharacter* character);
 bool CanShowHpGauge();
 
+// The quest goal's message line.
+void ShowGoalMessage();
+// The cue of the pause menu opening.
+void PlayPauseCue();
+// Empties the caption.
+void ClearCaption();
+// Called when the display mode changes during the result.
+void ReleaseResultHook();
+
 void OpenPause();
 void ClosePause();
 void OpenPauseSubMenu(int menu);
@@ -72,8 +82,16 @@ bool IsContinueDeclined();
 void ShowResult();
 bool IsResultDone();
 
-void AskTowerQuestion();
+// Asks whether to go on from this tower floor.
+void AskTowerQuestion(int floor);
 bool IsTowerQuestionClosed();
 bool IsTowerQuestionDeclined();
 
 }  // namespace ActUiCtrl
+
+namespace ResultScreen {
+// The picture of the stage's last frame the result screen shows (null:
+// none).
+void SetScreenTexture(CTexture* texture);
+CTexture* GetScreenTexture();
+}  // namespace ResultScreen

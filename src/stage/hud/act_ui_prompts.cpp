@@ -5,6 +5,11 @@
 
 namespace ActUiCtrl {
 
+void ShowGoalMessage() {}
+void PlayPauseCue() {}
+void ClearCaption() {}
+void ReleaseResultHook() {}
+
 void OpenPause() {}
 void ClosePause() {}
 void OpenPauseSubMenu(int) {}
@@ -16,7 +21,7 @@ bool IsContinuePromptDone() { return true; }
 bool IsContinueDeclined() { return true; }
 void ShowResult() {}
 bool IsResultDone() { return true; }
-void AskTowerQuestion() {}
+void AskTowerQuestion(int) {}
 bool IsTowerQuestionClosed() { return true; }
 bool IsTowerQuestionDeclined() { return true; }
 

@@ -129,6 +129,11 @@ bool ActionSceneIsPauseAllowed();
 // 1.5 s without a quest or for goal kind 0, none for goal kind 3 in story
 // mode, else 5 s; `rate` is the target frame rate.
 float StageClearWait(int game_mode, bool has_quest, int goal_kind, float rate);
+// What the pause control opens while the world runs: the menu's top for
+// the window's request or button 0x2, then its medal page (0x8) or skill
+// list (0x20); else button 0x4 shows the goal message again.
+enum class PauseOpen { kNone, kTop, kMedals, kSkills, kGoalMessage };
+PauseOpen PauseOpening(bool request, uint32_t buttons);
 // The achievement of a party pair of character ids, in either order; -1
 // for a pair without one.
 int PairAchievement(int a, int b);

@@ -8,10 +8,14 @@
 #include "cast/effect_request.h"
 #include "cast/game_speed.h"
 #include "chara/character.h"
+#include "chara/playable_character.h"
 #include "effect/fx3_ctrl.h"
 #include "flow/act_cat.h"
+#include "game/flag_store.h"
+#include "game/progress.h"
 #include "game/scenario_tables.h"
 #include "game/session_state.h"
+#include "game/unlocks.h"
 #include "graphics/blur.h"
 #include "graphics/device/display.h"
 #include "graphics/screen_fade.h"
@@ -44,6 +48,9 @@ constexpr uint32_t kButtonSkills = 0x20;
 constexpr uint32_t kButtonDecide = 0x400;
 constexpr int kEffectIntro = 72;
 constexpr int kEffectClear = 76;
+constexpr int kSwitchSound = 150;
+constexpr float kCostumeBreakInvincible = 999.0f;
+const Float4 kSwitchFieldColour{0.35f, 0.35f, 0.35f, 1.0f};
 
 bool IsVersus() { return Scene().game_mode == kGameModeVersus; }
 
@@ -63,6 +70,16 @@ int PlayEffect(int id) {
 
 bool EffectDone(int handle) { return handle < 0 || GetFx3Ctrl()->IsFinished(handle); }
 
+CCharacter* Lead() { return PlayerManager::GetLeadCharacterBase(); }
+
+// A character's costume-break request: 0, 1, or -1 for none.
+int CostumeBreakRequest(const CCharacter* character) {
+  for (int request = 0; request < 2; ++request) {
+    if (character->TestRequestFlag(CPlayableCharacter::kBreakRequestFirst + request)) return request;
+  }
+  return -1;
+}
+
 // ----------------------------------------------------------- state 0
 void UpdateIntro(CTask*) {
   StageWorld& w = World();
@@ -76,7 +93,7 @@ void UpdateIntro(CTask*) {
       StartStageMusic();
       InitPartyActVoices();
       if (CRcm* motion = FindActCatEntry("START_CAM")) {
-        w.camera_manager.StartStream(motion, PlayerManager::GetLeadCharacterBase(), 1, 0.0f, -1.0f, false);
+        w.camera_manager.StartStream(motion, Lead(), 1, 0.0f, -1.0f, false);
       }
       SetFieldVisible(true);
       w.sub_step = 1;
@@ -92,7 +109,11 @@ void UpdateIntro(CTask*) {
       w.sub_step = 2;
       break;
     case 2:
-      if (IsVersus()) ActionScene::EnableVersusCommentary(true);
+      if (IsVersus()) {
+        ActionScene::EnableVersusCommentary(true);
+      } else {
+        PlayerManager::PlayIntroLine();
+      }
       w.sub_step = 3;
       break;
     case 3:
@@ -115,6 +136,7 @@ void UpdateIntro(CTask*) {
         RenderLockGuard lock;
         w.camera_manager.ChooseMode(true);
         w.camera_manager.StopCurrent();
+        PlayerManager::AlignBackCamera();
       }
       w.work[0] = PlayEffect(kEffectIntro);
       if (!IsVersus()) PlayStageVoiceLine(0);
@@ -149,7 +171,10 @@ void UpdateIntro(CTask*) {
     case 5:
     case 8:
     case 9:
-      if (GetFx3Ctrl()->IsFinished(w.work[0])) w.sub_step = 10;
+      if (EffectDone(w.work[0])) {
+        w.sub_step = 10;
+        if (!IsVersus()) ActUiCtrl::ShowGoalMessage();
+      }
       break;
     case 10:
       SetPointerInputMasked(1);
@@ -164,8 +189,39 @@ void UpdateIntro(CTask*) {
 }
 
 // ----------------------------------------------------------- state 1
+// The costume break of the lead when it asks for one, else of the enemy
+// the enemies hold as candidate; a candidate that is down plays none.
+bool StartCostumeBreak() {
+  StageWorld& w = World();
+  CCharacter* lead = Lead();
+  CCharacter* candidate = nullptr;
+  if (lead != nullptr && CostumeBreakRequest(lead) >= 0) {
+    candidate = lead;
+  } else {
+    candidate = w.enemies.GetCostumeBreakCandidate();
+  }
+  if (candidate == nullptr || candidate->IsDefeated() || IsCharacterDead(candidate)) return false;
+  candidate->SetInvincibleTime(kCostumeBreakInvincible);
+  const int request = CostumeBreakRequest(candidate);
+  ActionScene::SetGameState(5, candidate, 1, -1,
+                            HashName(request == 1 ? "demo_cosbreak01" : "demo_cosbreak00"));
+  if (request >= 0) candidate->ClearRequestFlag(CPlayableCharacter::kBreakRequestFirst + request);
+  // Taken once: the event returns to play with the candidate still held.
+  if (candidate != lead) w.enemies.SetCostumeBreakCandidate(nullptr);
+  SetStageEndVoiceMute(false);
+  GrantAchievement(18);
+  if (IsVersus()) RestartSequenceFrom21();
+  return true;
+}
+
 bool CheckPlayState() {
   StageWorld& w = World();
+  if (w.events.TestFlag(kEventFlagTutorial)) {
+    if (const CEvent* tutorial = w.events.GetSlot(0)) {
+      ActionScene::SetGameState(8, nullptr, tutorial->GetParam(2));
+      return true;
+    }
+  }
   const bool down = PlayerManager::CheckBothSlots() || w.events.TestFlag(kEventFlagDown);
   bool cleared = false;
   if (!IsStageVoicePlaying()) {
@@ -184,6 +240,7 @@ bool CheckPlayState() {
     ActionScene::SetGameState(10, nullptr, 5);
     return true;
   }
+  if (StartCostumeBreak()) return true;
   const int request = PlayerManager::TakeSwitchRequest();
   if (request != -1) {
     ActionScene::SetGameState(2, nullptr, request);
@@ -191,6 +248,7 @@ bool CheckPlayState() {
   }
   if (cleared) {
     ActionScene::SetGameState(10, nullptr, 1);
+    w.enemies.StopBrains();
     return true;
   }
   return false;
@@ -200,10 +258,13 @@ void UpdatePlay(CTask* task) {
   StageWorld& w = World();
   const bool was_paused = ActionScene::TestStageFlag(kStageFlagPaused);
   ActionScene::UpdateWorld();
+  // The clear keeps the track that plays.
+  if (w.events.TestFlag(kEventFlagCleared)) StopFollowingStageMusic();
   UpdateStageMusic();
   if (was_paused && !ActionScene::TestStageFlag(kStageFlagPaused)) ActionScene::SetDrawCallbacks(task);
   if (ActionScene::TestStageFlag(kStageFlagPaused)) return;
   if (w.second_line_pending != 0 && w.second_line_played == 0 && !IsStageVoicePlaying()) {
+    PlayFlaggedStageVoiceLine(w.second_line, 0);
     w.second_line_played = 1;
   }
   CheckPlayState();
@@ -212,12 +273,24 @@ void UpdatePlay(CTask* task) {
 void OpenPauseMenu() {
   StageWorld& w = World();
   SetSoundPause(true);
+  ActUiCtrl::PlayPauseCue();
+  if (IsVersus()) PauseSequenceVoice();
   SetPointerInputMasked(0);
   SetPointerClickMasked(1);
+  PlayerManager::RefreshAchievements();
   ActionScene::SetStageFlag(kStageFlagPaused);
   w.saved_pad_mode = PlayerManager::GetPadBrainMode();
   PlayerManager::SetPadBrainMode(7);
+  {
+    RenderLockGuard lock;
+    w.camera_manager.ResetToBack();
+  }
   ActionScene::PauseVersusCommentary(true);
+}
+
+// Retiring from an irregular quest whose story was not seen counts as lost.
+int RetireOutcome() {
+  return IsIrregularQuest(-1) && !IsIrregularQuestStorySeen(-1) ? kStageLost : kStageRetired;
 }
 
 void LatePause(CTask*) {
@@ -234,8 +307,10 @@ void LatePause(CTask*) {
       case 1:
         SetPointerInputMasked(1);
         SetSoundPause(false);
+        if (IsVersus()) ResumeSequenceVoice();
         ActionScene::ClearStageFlag(kStageFlagPaused);
         PlayerManager::SetPadBrainMode(w.saved_pad_mode);
+        PlayerManager::ApplyCheats();
         ActUiCtrl::ClosePause();
         ActionScene::PauseVersusCommentary(false);
         break;
@@ -253,7 +328,7 @@ void LatePause(CTask*) {
       case 5:
         SetPointerInputMasked(0);
         SetSoundPause(false);
-        ActionScene::SetOutcome(kStageRetired);
+        ActionScene::SetOutcome(RetireOutcome());
         ActionScene::SetGameState(9);
         break;
       default:
@@ -268,63 +343,132 @@ void LatePause(CTask*) {
     }
     return;
   }
-  const uint32_t buttons = GetMenuButtonsPressed();
-  if (s.pause_request.exchange(0) != 0 || (buttons & kButtonPause) != 0) {
-    ActUiCtrl::OpenPause();
-    OpenPauseMenu();
-  } else if ((buttons & kButtonMedals) != 0) {
-    ActUiCtrl::OpenPauseSubMenu(true);
-    OpenPauseMenu();
-  } else if ((buttons & kButtonSkills) != 0) {
-    ActUiCtrl::OpenPauseSubMenu(false);
-    OpenPauseMenu();
-  } else if ((buttons & kButtonGoal) != 0) {
-    // The goal message is not built yet.
+  switch (PauseOpening(s.pause_request.exchange(0) != 0, GetMenuButtonsPressed())) {
+    case PauseOpen::kTop:
+      ActUiCtrl::OpenPause();
+      OpenPauseMenu();
+      break;
+    case PauseOpen::kMedals:
+      ActUiCtrl::OpenPauseSubMenu(1);
+      OpenPauseMenu();
+      break;
+    case PauseOpen::kSkills:
+      ActUiCtrl::OpenPauseSubMenu(0);
+      OpenPauseMenu();
+      break;
+    case PauseOpen::kGoalMessage:
+      ActUiCtrl::ShowGoalMessage();
+      break;
+    default:
+      break;
   }
 }
 
 // ----------------------------------------------------------- state 2
-// T1..T5 of a form switch (0) and a partner swap (1).
-constexpr float kSwitchTimes[2][5] = {{30.0f, 15.0f, 15.0f, 60.0f, 15.0f}, {15.0f, 5.0f, 5.0f, 30.0f, 5.0f}};
+// T1..T5 of a form switch (0) and a partner swap (1), and the end of the
+// second phase.
+constexpr float kSwitchTimes[2][5] = {{30.0f, 15.0f, 20.0f, 60.0f, 20.0f},
+                                      {15.0f, 5.0f, 10.0f, 30.0f, 15.0f}};
+constexpr float kSwitchSecondPhase[2] = {35.0f, 5.0f};
+constexpr int kSwitchOutEffect[2] = {27, 28};
+
+// The old lead's voice as the switch starts.
+void PlaySwitchVoice(CCharacter* lead, int kind) {
+  SceneState& s = Scene();
+  if (kind == 1) {
+    if (PlayerManager::IsLeadSlotDown()) {
+      s.switch_skip = 1;
+    } else if (lead != nullptr) {
+      lead->PlayVoice(14, 21);
+    }
+    return;
+  }
+  if (lead == nullptr) return;
+  if (!lead->IsSecondForm()) {
+    lead->PlayVoice(15, 25);
+  } else if (lead->GetFormGauge() > 0.0f) {
+    lead->PlayVoice(35, 99);
+  } else {
+    lead->PlayVoice(lead->IsFormExhausted() ? 34 : 33, 99);
+  }
+}
 
 void UpdateSwitch(CTask*) {
   StageWorld& w = World();
   SceneState& s = Scene();
   const int kind = w.switch_kind == 1 ? 1 : 0;
   const float dt = GetScaledFrameTime();
+  CCharacter* lead = Lead();
   switch (w.sub_step) {
     case 0:
-    case 1:
       w.switch_timer = 0.0f;
+      if (kind == 1) ActUiCtrl::ClearCaption();
+      SetStageEndVoiceMute(true);
       s.switch_skip = 0;
-      StartCastSlowMotion(PlayerManager::GetLeadCharacterBase(), 0.0f, -1.0f);
-      if (kind == 0) {
-        StopStageMusic();
-      } else if (PlayerManager::CheckBothSlots()) {
-        s.switch_skip = 1;
+      [[fallthrough]];
+    case 1:
+      w.field.FadeColourTo(kSwitchFieldColour, 15.0f);
+      if (lead != nullptr) {
+        lead->ReturnToIdle();
+        lead->SetSwitchedOut(1);
+        lead->SetInvincibleTime(600.0f);
       }
+      StartCastSlowMotion(lead, 0.0f, -1.0f);
+      if (kind == 0) StopStageMusic();
+      PlaySwitchVoice(lead, kind);
       for (int i = 0; i < 5; ++i) s.switch_t[i] = kSwitchTimes[kind][i];
       w.sub_step = 2;
       break;
     case 2: {
       const float before = w.switch_timer;
       w.switch_timer += dt;
+      if (CrossesThreshold(before, w.switch_timer, s.switch_t[0]) && lead != nullptr) {
+        Float4 position{};
+        Float4 rotation{};
+        lead->GetPosition(&position);
+        lead->GetRotation(&rotation);
+        lead->SpawnEffectAt(kSwitchOutEffect[kind], position, &rotation, nullptr, 0, 0);
+        PlaySoundAt(ActionCueId(kSwitchSound), 2, &position.x, nullptr);
+        lead->SetHideTime(120.0f);
+      }
+      if (CrossesThreshold(before, w.switch_timer, s.switch_t[1]) && lead != nullptr) {
+        lead->StartFadeFromZero(s.switch_t[2], 0.0f);
+      }
       if (CrossesThreshold(before, w.switch_timer, s.switch_t[3])) w.sub_step = 3;
       break;
     }
-    case 3:
+    case 3: {
+      if (kind == 0) {
+        PlayerManager::SwitchLeadForm();
+        ClearStageMusicStopped();
+      } else {
+        PlayerManager::SwapToPartner();
+      }
+      if (CCharacter* next = Lead()) {
+        if (s.switch_skip != 0) {
+          next->SetBrainPauseTime(15.0f);
+          next->SetInvincibleTime(15.0f);
+        }
+        next->StartFadeFromOne(s.switch_t[4], 0.0f);
+      }
       w.switch_timer = 0.0f;
       w.sub_step = 4;
       break;
+    }
     case 4: {
       const float before = w.switch_timer;
       w.switch_timer += dt;
       ClearSlowMotionExempts();
-      if (CrossesThreshold(before, w.switch_timer, kind == 0 ? 35.0f : 5.0f)) w.sub_step = 5;
+      if (CrossesThreshold(before, w.switch_timer, kSwitchSecondPhase[kind])) {
+        if (kind == 0 && lead != nullptr) lead->PlayVoice(16, 21);
+        w.sub_step = 5;
+      }
       break;
     }
     default:
+      w.field.RestoreColourAfterFade(kSwitchFieldColour, 15.0f, 10.0f);
       ActionScene::SetGameState(1);
+      SetStageEndVoiceMute(false);
       break;
   }
   ActionScene::UpdateWorld();
@@ -377,6 +521,7 @@ void LateGameOver(CTask* task) {
     case 3:
       if (IsVersus()) {
         ActUiCtrl::EnterCostumeBreakMode();
+        StartSequenceFrom30();
         w.sub_step = 9;
       } else {
         ActUiCtrl::OpenContinuePrompt();
@@ -452,10 +597,14 @@ void UpdateEvent(CTask*) {
         break;
       }
       ActionScene::SetCurrentSequenceName(w.event_name);
+      w.sequence.SetSlot(0, static_cast<CCharacter*>(w.event_character));
+      w.sequence.SetContext(
+          SequenceContext{w.screen_tex_ptr, &w.events, &w.camera_manager, &w.field, &w.enemies});
       w.sequence.Start();
       w.sub_step = 2;
       ActionScene::SetStageFlag(kStageFlagSequence);
       PlayerManager::SetPadBrainMode(7);
+      PlayerManager::BlockComments();
       SetEnemyVoiceMute(true);
       [[fallthrough]];
     case 2:
@@ -464,10 +613,14 @@ void UpdateEvent(CTask*) {
         ActionScene::UpdateWorldEvent();
         if (w.sequence.IsFinished()) {
           w.sub_step = 3;
+          PlayerManager::UnblockComments();
           SetEnemyVoiceMute(false);
         }
       }
-      if ((GetMenuButtonsPressed() & kButtonDecide) != 0) w.sequence.Skip();
+      if ((GetMenuButtonsPressed() & kButtonDecide) != 0) {
+        w.sequence.Skip();
+        PlayerManager::StopLeadLine();
+      }
       break;
     case 3:
       ActionScene::UpdateWorldEvent();
@@ -491,6 +644,7 @@ void UpdateEvent(CTask*) {
     case 5:
       ActionScene::UpdateWorldEvent();
       if ((w.capture_bits.load() & 2u) == 0) {
+        ResultScreen::SetScreenTexture(w.screen_tex_ptr);
         ActionScene::SetGameState(7);
         w.sequence.Leave();
       }
@@ -532,20 +686,37 @@ void UpdateResult(CTask*) {
   }
 }
 
-void OnDisplayModeChanged(void*) { Scene().recapture_countdown.store(1); }
+void OnDisplayModeChanged(void*) {
+  ActUiCtrl::ReleaseResultHook();
+  Scene().recapture_countdown.store(1);
+}
+
+// One more clear of the party's pair.
+void CountPartyPairClear() {
+  if (GetPartySize() >= 2) IncrementPairCounter(GetPartyMemberId(0), GetPartyMemberId(1));
+}
 
 void LateResult(CTask*) {
   StageWorld& w = World();
   SceneState& s = Scene();
   switch (w.sub_step) {
     case 0:
+      if (PartyHasSpecialAccessory()) GrantAchievement(23);
       s.result_next_main_step = ActionScene::kMainLeave;
       PlayerManager::SetPadBrainMode(7);
+      PlayerManager::CollectStageStats();
       if (ActionScene::GetOutcome() == kStageCleared && !IsVersus()) {
+        if (s.game_mode == kGameModeTower) {
+          for (int i = 0; i < GetPartySize(); ++i) {
+            RaiseCharacterBestFloor(GetPartyMemberId(i), ActionScene::GetFloor());
+          }
+        }
+        PlayerManager::RefreshAchievements();
         if (s.game_mode == kGameModeTower && ActionScene::GetFloor() >= kTowerFloors &&
             PlayerManager::GetPartyLevel() <= 1) {
           GrantAchievement(5);
         }
+        CountPartyPairClear();
         w.sub_step = 3;
       } else {
         w.sub_step = 5;
@@ -564,12 +735,13 @@ void LateResult(CTask*) {
         if (count == 0) ActionScene::RequestScreenCapture(0);
       }
       if (!ActUiCtrl::IsResultDone()) break;
+      PlayerManager::RefreshAchievements();
       w.sub_step = s.game_mode == kGameModeTower && ActionScene::GetFloor() < kTowerFloors ? 1 : 5;
       SetDisplayModeChangedCallback(nullptr, nullptr);
       break;
     }
     case 1:
-      ActUiCtrl::AskTowerQuestion();
+      ActUiCtrl::AskTowerQuestion(ActionScene::GetFloor());
       w.sub_step = 2;
       break;
     case 2:
@@ -606,6 +778,9 @@ void LateResult(CTask*) {
 
 // ----------------------------------------------------------- state 8
 void EndTutorial() {
+  StageWorld& w = World();
+  w.events.ReleaseTutorial();
+  if (w.work[0] == 15) PlayerManager::FillFormGauges();
   ActUiCtrl::EnterNormalMode();
   ActionScene::ClearStageFlag(kStageFlagPaused);
   ActionScene::SetGameState(1);
@@ -618,6 +793,11 @@ void LateTutorial(CTask*) {
       ActionScene::SetStageFlag(kStageFlagPaused);
       StopStageVoiceLine();
       ActUiCtrl::EnterCostumeBreakMode();
+      PlayTutorialVoice(w.work[0]);
+      if (IsTutorialSeen(w.work[0])) {
+        EndTutorial();
+        break;
+      }
       w.tutorial.Start(w.work[0]);
       w.sub_step = 1;
       break;
@@ -626,7 +806,6 @@ void LateTutorial(CTask*) {
       if (w.tutorial.IsIdle()) w.sub_step = 2;
       break;
     default:
-      w.events.ClearFlag(kEventFlagTutorial);
       EndTutorial();
       break;
   }
@@ -653,6 +832,15 @@ void LateRetire(CTask*) {
 }
 
 // ---------------------------------------------------------- state 10
+// The lead, or with a usable partner the partner too, is in its second
+// form.
+bool PartyInSecondForm() {
+  CCharacter* lead = Lead();
+  if (lead != nullptr && lead->IsSecondForm()) return true;
+  CCharacter* partner = PlayerManager::HasUsablePartner() ? PlayerManager::GetPartnerCharacter() : nullptr;
+  return partner != nullptr && partner->IsSecondForm();
+}
+
 void UpdateStageEnd(CTask*) {
   StageWorld& w = World();
   SceneState& s = Scene();
@@ -660,6 +848,7 @@ void UpdateStageEnd(CTask*) {
   UpdateStageMusic();
   switch (w.sub_step) {
     case 1:
+      SetStageMusicHold(true);
       s.end_timer = 0.0f;
       ActionScene::SetOutcome(kStageCleared);
       s.end_wait =
@@ -669,28 +858,41 @@ void UpdateStageEnd(CTask*) {
     case 2:
       s.end_timer += GetScaledFrameTime60();
       if (IsStageVoicePlaying() || s.end_timer < s.end_wait) break;
+      SetStageEnded(1);
+      SetFloor50Accessory(GetTowerFloor() == kTowerFloors && IsAcce009Equipped() ? 1 : 0);
       PlayerManager::SetPadBrainMode(7);
       PlayStageVoiceLine(2);
       w.work[0] = PlayEffect(kEffectClear);
+      if (!IsVersus() && PartyInSecondForm()) GrantAchievement(17);
       w.sub_step = 3;
       break;
     case 3:
       if (IsStageVoicePlaying() || !EffectDone(w.work[0])) break;
       FadeOutStageMusic();
+      SetStageEndVoiceMute(true);
       StopSoundBanks(true, true);
       if (IsVersus()) StopVoice(15);
       w.sub_step = 4;
       StartScreenFadeOut(5.0f, 1.0f);
       break;
-    case 4:
+    case 4: {
       if (!IsScreenFadeIdle()) break;
+      if (IsVersus()) StartVoiceSequenceByVariant();
+      PlayerManager::PlayClearPose();
       PlayQuestClearJingle();
-      ActionScene::SetGameState(4, PlayerManager::GetLeadCharacterBase(), 7, -1,
-                                HashName("demo_clear_single"));
+      CCharacter* lead = Lead();
+      const char* event = "demo_clear_single";
+      if (PlayerManager::HasUsablePartner()) {
+        event = lead != nullptr && lead->IsSecondForm() ? "demo_clear_double_g" : "demo_clear_double";
+      }
+      ActionScene::SetGameState(4, lead, 7, -1, HashName(event));
       SetPointerInputMasked(0);
       break;
+    }
     case 5:
-    case 7:
+    case 7: {
+      const Float4 centre{1.0f, 1.0f, 1.0f, 1.0f};
+      GetBlur()->SetColour(&centre);
       GetBlur()->Start(65.0f, 0.35f, 0.2f, 1.0f, 6, true);
       StartScreenFadeOutWhite(80.0f, 1.0f);
       StartCastSlowMotion(nullptr, 0.05f, 80.0f);
@@ -698,6 +900,7 @@ void UpdateStageEnd(CTask*) {
       FadeOutStageMusic();
       w.sub_step = w.sub_step == 5 ? 6 : 8;
       break;
+    }
     case 6:
       if (!IsScreenFadeIdle() || GetBlur()->IsActive()) break;
       PlayerManager::SetPadBrainMode(0);
@@ -708,12 +911,13 @@ void UpdateStageEnd(CTask*) {
       if (!IsScreenFadeIdle() || GetBlur()->IsActive()) break;
       const uint32_t event = w.events.GetBossEventName();
       ClearSlowMotionExempts();
-      void* lead = PlayerManager::GetLeadCharacterBase();
+      CCharacter* lead = Lead();
       if (w.sequence.HasRowWithMode(event, 1)) {
         ActionScene::SetGameState(5, lead, 7, -1, event);
       } else {
         ActionScene::SetGameState(5, lead, -1, ActionScene::kMainLeave, event);
       }
+      SetStageEnded(1);
       ActionScene::SetOutcome(kStageCleared);
       break;
     }
@@ -763,6 +967,14 @@ int PairAchievement(int a, int b) {
   if (a == 3 && b == 4) return 34;
   if (a == 8 && b == 9) return 30;
   return -1;
+}
+
+PauseOpen PauseOpening(bool request, uint32_t buttons) {
+  if (request || (buttons & kButtonPause) != 0) return PauseOpen::kTop;
+  if ((buttons & kButtonMedals) != 0) return PauseOpen::kMedals;
+  if ((buttons & kButtonSkills) != 0) return PauseOpen::kSkills;
+  if ((buttons & kButtonGoal) != 0) return PauseOpen::kGoalMessage;
+  return PauseOpen::kNone;
 }
 
 void GrantPairAchievement(int a, int b) {
