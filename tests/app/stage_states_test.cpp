@@ -5,15 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/fake_stage_frame.h"
 #include "app/fake_stage_states.h"
 #include "assets/load_queue.h"
 #include "assets/loading_screen_hooks.h"
+#include "cast/effect_request.h"
+#include "effect/fx3_ctrl.h"
+#include "game/flag_store.h"
+#include "game/progress.h"
 #include "game/session_state.h"
 #include "graphics/screen_fade.h"
+#include "platform/core/achievement_store.h"
+#include "platform/core/user_paths.h"
 #include "sound/chara_act_voice.h"
 #include "sound/stage_sound.h"
 #include "stage/event_ctrl.h"
@@ -21,6 +30,7 @@
 #include "stage/scene/action_scene.h"
 #include "stage/scene/scene_state.h"
 #include "stage/scene/stage_world.h"
+#include "system/achievements.h"
 #include "system/frame_time.h"
 #include "system/memory.h"
 #include "system/name_hash.h"
@@ -494,6 +504,289 @@ TEST_F(StageSwitchTest, TheOldLeadsVoiceFollowsItsFormAndGauge) {
     old_.bFormExhausted = c.exhausted;
     EXPECT_EQ(RunSwitch(0).first_voice, c.voice);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The states over a fresh achievement store: nothing granted at the start
+// of each case.
+class StageAchievementsTest : public StageStatesTest {
+ protected:
+  void TearDown() override {
+    StopAchievements();
+    StageStatesTest::TearDown();
+  }
+  static void StopAchievements() {
+    qv::platform::AchievementStoreShutdown();
+    ResetAchievementsForTesting();
+  }
+  static void FreshAchievements() {
+    StopAchievements();
+    std::string path;
+    ASSERT_TRUE(qv::platform::UserDataPath(qv::platform::kAchievementStoreFileName, true, &path));
+    std::remove(path.c_str());
+    ASSERT_TRUE(qv::platform::AchievementStoreInit());
+    InitAchievementLayer();
+    qv::platform::AchievementStoreRunCallbacks();
+    ASSERT_TRUE(AreAchievementsReady());
+  }
+  // Both characters alive, neither down nor asking for anything.
+  void SetUp() override {
+    StageStatesTest::SetUp();
+    for (qv::test::RecordingCharacter* c : {&lead_, &enemy_}) c->fMaxHp = c->fHp = 100.0f;
+  }
+
+  qv::test::RecordingCharacter lead_{"lead"};
+  qv::test::RecordingCharacter enemy_{"enemy"};
+};
+
+TEST_F(StageAchievementsTest, ThePlayStateCheckPutsTheTutorialFirstAndBreaksCostumesOfCandidatesStillUp) {
+  CEvent tutorial;
+  tutorial.params[2] = 6;
+  struct Case {
+    const char* what;
+    bool tutorial;
+    int lead_request;  // costume-break request of the lead, -1 none
+    bool enemy_candidate;
+    bool candidate_down;  // the candidate reports itself down
+    bool candidate_dead;
+    bool cleared;
+    int switch_request;
+    int state;
+    const char* event;  // the event state's sequence, or null
+    bool achievement18;
+  };
+  const Case cases[] = {
+      {"tutorial over everything", true, 0, true, false, false, true, 1, 8, nullptr, false},
+      {"the lead's request 0", false, 0, false, false, false, true, 1, 5, "demo_cosbreak00", true},
+      {"the lead's request 1", false, 1, true, false, false, false, -1, 5, "demo_cosbreak01", true},
+      {"the enemies' candidate", false, -1, true, false, false, false, -1, 5, "demo_cosbreak00", true},
+      {"a candidate that reports itself down", false, 0, false, true, false, false, 0, 2, nullptr, false},
+      {"a dead candidate", false, -1, true, false, true, true, -1, 10, nullptr, false},
+  };
+  StageWorld& w = GetStageWorld();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshAchievements();
+    qv::test::FakeStageAnswers& a = qv::test::GetFakeStageAnswers();
+    a = qv::test::FakeStageAnswers{};
+    a.lead = &lead_;
+    a.switch_request = c.switch_request;
+    a.tutorial_event = c.tutorial ? &tutorial : nullptr;
+    if (c.tutorial) w.events.SetFlag(kEventFlagTutorial);
+    if (c.cleared) w.events.SetFlag(kEventFlagCleared);
+    lead_.ClearRequestFlag(2);
+    lead_.ClearRequestFlag(3);
+    if (c.lead_request >= 0) lead_.SetRequestFlag(2 + c.lead_request);
+    w.enemies.SetCostumeBreakCandidate(c.enemy_candidate ? &enemy_ : nullptr);
+    qv::test::RecordingCharacter& candidate = c.lead_request >= 0 ? lead_ : enemy_;
+    candidate.reports_down = c.candidate_down;
+    candidate.fHp = c.candidate_dead ? 0.0f : 100.0f;
+    candidate.fInvincibleTime = 0.0f;
+    ActionScene::ClearStageFlag(kStageFlagPaused);  // the last tutorial's
+    ActionScene::SetGameState(1);
+    TaskRunFrame();
+    EXPECT_EQ(ActionScene::GetGameState(), c.state);
+    if (c.state == 8) {
+      EXPECT_EQ(w.work[0], 6);  // the tutorial's number
+    }
+    if (c.event != nullptr) {
+      EXPECT_EQ(w.event_name, HashName(c.event));
+      EXPECT_EQ(w.event_character, &candidate);
+      EXPECT_EQ(w.event_next_state, 1);
+      EXPECT_FLOAT_EQ(candidate.fInvincibleTime, 999.0f);
+      EXPECT_FALSE(candidate.TestRequestFlag(2) || candidate.TestRequestFlag(3));  // taken
+    }
+    EXPECT_EQ(StatsAchievementFlag(18), c.achievement18);
+    w.events.ClearFlag(kEventFlagTutorial);
+    w.events.ClearFlag(kEventFlagCleared);
+    w.enemies.SetCostumeBreakCandidate(nullptr);
+    candidate.reports_down = false;
+    candidate.fHp = 100.0f;
+  }
+}
+
+TEST_F(StageStatesTest, InVersusModeTheClearNeedsADefeatCountAndNotTheEventFlag) {
+  struct Case {
+    int defeats;
+    bool event_flag;
+    int state;
+  };
+  const Case cases[] = {{0, true, 1}, {1, false, 10}, {3, true, 10}};
+  StageWorld& w = GetStageWorld();
+  GetSceneState().game_mode = kGameModeVersus;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defeats);
+    SetStageCounter(2, c.defeats);
+    if (c.event_flag) {
+      w.events.SetFlag(kEventFlagCleared);
+    } else {
+      w.events.ClearFlag(kEventFlagCleared);
+    }
+    ActionScene::SetGameState(1);
+    TaskRunFrame();
+    EXPECT_EQ(ActionScene::GetGameState(), c.state);
+    if (c.state == 10) {
+      EXPECT_EQ(w.sub_step, 1);
+      EXPECT_TRUE(w.enemies.AreBrainsStopped());
+    }
+  }
+  w.events.ClearFlag(kEventFlagCleared);
+  SetStageCounter(2, 0);
+  GetSceneState().game_mode = kGameModeStory;
+}
+
+TEST_F(StageStatesTest, TheTutorialEndsAtOnceWhenSeenAndReleasesItsEvent) {
+  struct Case {
+    int number;
+    bool seen;
+    bool fills_gauges;
+  };
+  const Case cases[] = {{15, true, true}, {3, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    MarkTutorialSeen(c.number);
+    qv::test::TakeStageLog();
+    ActionScene::SetGameState(8, nullptr, c.number);
+    TaskRunFrame();
+    // Seen before: the end runs in the frame the tutorial starts.
+    EXPECT_EQ(ActionScene::GetGameState(), 1);
+    EXPECT_FALSE(ActionScene::TestStageFlag(kStageFlagPaused));
+    const auto log = qv::test::TakeStageLog();
+    EXPECT_TRUE(Logged(log, "events.release-tutorial"));
+    EXPECT_EQ(Logged(log, "party.fill-form-gauges"), c.fills_gauges);
+  }
+}
+
+TEST_F(StageAchievementsTest, TheStageEndChoosesTheClearSequenceByPartnerAndForm) {
+  qv::test::RecordingCharacter partner{"partner"};
+  struct Case {
+    const char* what;
+    bool usable_partner;
+    bool lead_second;
+    bool partner_second;
+    const char* event;
+    bool achievement17;
+  };
+  const Case cases[] = {
+      {"alone", false, false, false, "demo_clear_single", false},
+      {"alone in the second form", false, true, false, "demo_clear_single", true},
+      {"a pair", true, false, false, "demo_clear_double", false},
+      {"a pair led in the second form", true, true, false, "demo_clear_double_g", true},
+      {"a pair whose partner is in the second form", true, false, true, "demo_clear_double", true},
+  };
+  StageWorld& w = GetStageWorld();
+  SceneState& s = GetSceneState();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshAchievements();
+    qv::test::FakeStageAnswers& a = qv::test::GetFakeStageAnswers();
+    a = qv::test::FakeStageAnswers{};
+    a.lead = &lead_;
+    a.partner = &partner;
+    a.usable_partner = c.usable_partner;
+    lead_.second_form = c.lead_second;
+    partner.second_form = c.partner_second;
+    // The clear from its wait on: no wait left.
+    ActionScene::SetGameState(10, nullptr, 1);
+    RunFrame();
+    s.end_wait = 0.0f;
+    qv::test::TakeStageLog();
+    for (int i = 0; i < 200 && ActionScene::GetGameState() == 10; ++i) RunFrame();
+    ASSERT_EQ(ActionScene::GetGameState(), 4);
+    EXPECT_EQ(w.event_name, HashName(c.event));
+    EXPECT_EQ(w.event_character, &lead_);
+    EXPECT_EQ(w.event_next_state, 7);
+    EXPECT_TRUE(Logged(qv::test::TakeStageLog(), "party.clear-pose"));
+    EXPECT_EQ(StatsAchievementFlag(17), c.achievement17);
+    EXPECT_EQ(ActionScene::GetOutcome(), kStageCleared);
+    EXPECT_EQ(GetStageRequest().stage_ended, 1);
+    EXPECT_TRUE(IsStageEndVoiceMute());
+    SetStageEndVoiceMute(false);
+    ActionScene::SetGameState(1);
+    StartScreenFadeIn(0.0f, 1.0f);
+  }
+}
+
+TEST_F(StageStatesTest, AClearEffectThatCouldNotStartDoesNotHoldTheStageEnd) {
+  // Every effect record taken: effect 76 cannot start.
+  std::vector<int> taken;
+  EffectPlayRequest request;
+  request.Reset();
+  for (int h = GetFx3Ctrl()->Play(request); h >= 0; h = GetFx3Ctrl()->Play(request)) taken.push_back(h);
+  ASSERT_FALSE(taken.empty());
+  ActionScene::SetGameState(10, nullptr, 2);
+  GetSceneState().end_wait = 0.0f;
+  TaskRunFrame();
+  EXPECT_EQ(GetStageWorld().work[0], -1);
+  EXPECT_EQ(GetStageWorld().sub_step, 3);
+  TaskRunFrame();
+  EXPECT_EQ(GetStageWorld().sub_step, 4);
+  ActionScene::SetGameState(1);
+  StartScreenFadeIn(0.0f, 1.0f);
+}
+
+TEST_F(StageAchievementsTest, TheResultGrantsTheTowerTopAtLowLevelAndTheSpecialEquipment) {
+  struct Case {
+    const char* what;
+    int mode;
+    int floor;
+    int level;
+    bool special;
+    bool achievement5;
+    bool achievement23;
+  };
+  const Case cases[] = {
+      {"floor 50 at level 1", kGameModeTower, 50, 1, false, true, false},
+      {"floor 50 at level 2", kGameModeTower, 50, 2, false, false, false},
+      {"floor 49 at level 1", kGameModeTower, 49, 1, false, false, false},
+      {"a story clear with a special accessory", kGameModeStory, 0, 1, true, false, true},
+  };
+  CharacterRecord* record = GetCharacterRecord(GetPartyMemberId(0));
+  ASSERT_NE(record, nullptr);
+  const int32_t kept = record->normal.accessory_keys[0];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshAchievements();
+    GetSceneState().game_mode = c.mode;
+    ActionScene::SetFloor(c.floor);
+    ActionScene::SetOutcome(kStageCleared);
+    qv::test::GetFakeStageAnswers().party_level = c.level;
+    record->normal.accessory_keys[0] = c.special ? static_cast<int32_t>(HashName("ACCE008")) : kept;
+    ActionScene::SetGameState(7);
+    TaskRunFrame();
+    EXPECT_EQ(StatsAchievementFlag(5), c.achievement5);
+    EXPECT_EQ(StatsAchievementFlag(23), c.achievement23);
+    if (c.mode == kGameModeTower) {
+      EXPECT_GE(GetCharacterBestFloor(GetPartyMemberId(0)), c.floor);
+    }
+  }
+  record->normal.accessory_keys[0] = kept;
+  GetSceneState().game_mode = kGameModeStory;
+  ActionScene::SetGameState(1);
+}
+
+TEST_F(StageStatesTest, TheWindowThreadAsksForThePauseWhileTheStagePlays) {
+  ActionScene::SetGameState(1);
+  RunFrame();
+  std::atomic<bool> stop{false};
+  std::atomic<int> allowed{0};
+  std::thread window([&] {
+    while (!stop.load()) {
+      if (ActionScene::IsPauseAllowed()) allowed.fetch_add(1);
+    }
+  });
+  // The pause opens, the menu stays open, then closes to play again.
+  qv::test::GetFakeStageAnswers().pause_result = 3;
+  for (int i = 0; i < 20; ++i) RunFrame();
+  qv::test::GetFakeStageAnswers().pause_result = 1;
+  for (int i = 0; i < 20; ++i) RunFrame();
+  stop.store(true);
+  window.join();
+  EXPECT_GT(allowed.load(), 0);
+  EXPECT_EQ(ActionScene::GetGameState(), 1);
 }
 
 }  // namespace
