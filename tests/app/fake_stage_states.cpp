@@ -111,7 +111,7 @@ void OpenContinuePrompt() { qv::test::LogStage("ui.continue"); }
 bool IsContinuePromptDone() { return true; }
 bool IsContinueDeclined() { return g_answers.continue_declined; }
 void ShowResult() { qv::test::LogStage("ui.result"); }
-bool IsResultDone() { return true; }
+bool IsResultDone() { return g_answers.result_done; }
 void AskTowerQuestion(int floor) { qv::test::LogStage("ui.ask-tower " + std::to_string(floor)); }
 bool IsTowerQuestionClosed() { return true; }
 bool IsTowerQuestionDeclined() { return g_answers.tower_declined; }

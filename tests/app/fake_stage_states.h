@@ -67,6 +67,7 @@ struct FakeStageAnswers {
   // continue prompt and the tower question answer these.
   int pause_result = 1;
   bool continue_declined = true;
+  bool result_done = true;
   bool tower_declined = true;
 };
 

@@ -1,7 +1,8 @@
 // The game states over the recording stand-ins of the world and of what the
 // party, the events and the sequence player answer: the play-state check's
 // transitions alone and together, the event states with known and unknown
-// sequences, and the game over's two ways out.
+// sequences, and the game over's ways out; the party switch's timings; the
+// pause, tutorial, result and stage end with the achievements they grant.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,16 +21,19 @@
 #include "game/flag_store.h"
 #include "game/progress.h"
 #include "game/session_state.h"
+#include "graphics/device/display.h"
 #include "graphics/screen_fade.h"
 #include "platform/core/achievement_store.h"
 #include "platform/core/user_paths.h"
 #include "sound/chara_act_voice.h"
 #include "sound/stage_sound.h"
+#include "sound/voice.h"
 #include "stage/event_ctrl.h"
 #include "stage/player_manager.h"
 #include "stage/scene/action_scene.h"
 #include "stage/scene/scene_state.h"
 #include "stage/scene/stage_world.h"
+#include "support/scenario_rig.h"
 #include "system/achievements.h"
 #include "system/frame_time.h"
 #include "system/memory.h"
@@ -38,6 +42,18 @@
 #include "system/threads.h"
 
 namespace {
+
+// Flag kinds and banks of the scenario's flag table.
+constexpr int16_t kBit = 0;
+constexpr int16_t kBankGame = 1;
+
+qv::test::QuestRowPlan Quest(const std::string& name, int16_t dungeon = 0, int16_t kind = 0) {
+  qv::test::QuestRowPlan q;
+  q.name = name;
+  q.dungeon = dungeon;
+  q.kind = kind;
+  return q;
+}
 
 class NoLoadingScreen : public LoadingScreenService {
  public:
@@ -191,20 +207,41 @@ TEST_F(StageStatesTest, AnEventStatePlaysAKnownSequenceAndSkipsAnUnknownOne) {
   }
 }
 
-TEST_F(StageStatesTest, AGameOverRestartsTheFirstMissionAndOtherwiseRevivesAndAsks) {
+TEST_F(StageStatesTest, AGameOverRestartsTheFirstMissionsAndOtherwiseRevivesAndAsks) {
+  // Row 0 is mission (0, kind 0) by number, row 1 mission (0, kind 1).
+  const qv::test::InstalledScenario scenario(
+      {{}, {}, {Quest("q1_00"), Quest("colosseum00"), Quest("q1_05")}});
+  ASSERT_EQ(MakeMissionId(0, kMissionColosseum), 1);
   struct Case {
+    const char* what;
     int mission;
+    bool respawn_kind0, respawn_kind1;
+    bool declined;
     int main_step;
-    bool revived;
+    const char* respawn;  // the respawn point looked up last, or null
+    bool asked;
+    bool retire_line;
     int outcome;
   };
-  // The continue prompt of the display is declined: the retire line plays
-  // and the stage leaves lost.
-  const Case cases[] = {{0, ActionScene::kMainRestart, false, kStageRetired},
-                        {-1, ActionScene::kMainLeave, true, kStageLost}};
+  const Case cases[] = {
+      {"mission (0, kind 0)", 0, true, true, true, ActionScene::kMainRestart, nullptr, false, false,
+       kStageRetired},
+      {"mission (0, kind 1)", 1, true, true, true, ActionScene::kMainRestart, nullptr, false, false,
+       kStageRetired},
+      {"given up at the kind-1 point", 2, true, true, true, ActionScene::kMainLeave, "events.respawn 1", true,
+       true, kStageLost},
+      {"given up at the kind-0 point", 2, true, false, true, ActionScene::kMainLeave, "events.respawn 0",
+       true, true, kStageLost},
+      {"retried", 2, false, false, false, ActionScene::kMainRestart, nullptr, true, false, kStageLost},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.mission);
+    SCOPED_TRACE(c.what);
+    qv::test::FakeStageAnswers& a = qv::test::GetFakeStageAnswers();
+    a.has_respawn_kind0 = c.respawn_kind0;
+    a.has_respawn_kind1 = c.respawn_kind1;
+    a.continue_declined = c.declined;
     SetCurrentMissionId(c.mission);
+    SetVoiceLineChara(-7);
     ActionScene::SetOutcome(kStageRetired);
     qv::test::TakeStageLog();
     ActionScene::SetGameState(3);
@@ -212,15 +249,63 @@ TEST_F(StageStatesTest, AGameOverRestartsTheFirstMissionAndOtherwiseRevivesAndAs
     EXPECT_EQ(ActionScene::GetMainStep(), c.main_step)
         << "game over at sub-step " << GetStageWorld().sub_step;
     const auto log = qv::test::TakeStageLog();
-    EXPECT_EQ(Logged(log, "party.revive"), c.revived);
-    EXPECT_EQ(Logged(log, "party.retire-line"), c.revived);
+    EXPECT_EQ(Logged(log, "party.revive"), c.asked);
+    EXPECT_EQ(Logged(log, "ui.continue"), c.asked);
+    EXPECT_EQ(Logged(log, "party.retire-line"), c.retire_line);
+    if (c.respawn != nullptr) {
+      EXPECT_TRUE(Logged(log, c.respawn));
+    }
+    // Kind 0 is asked only when there is no kind-1 point.
+    EXPECT_EQ(Logged(log, "events.respawn 0"), c.asked && c.respawn_kind0 && !c.respawn_kind1);
+    // The retry's menu voice speaks for the lead.
+    EXPECT_EQ(GetVoiceLineChara() != -7, c.asked && !c.declined);
     EXPECT_EQ(ActionScene::GetOutcome(), c.outcome);
     if (c.main_step == ActionScene::kMainRestart) {
       // The restart comes back to play.
       for (int i = 0; i < 100 && ActionScene::GetMainStep() != ActionScene::kMainPlay; ++i) RunFrame();
       ASSERT_EQ(ActionScene::GetMainStep(), ActionScene::kMainPlay);
+    } else {
+      // Back to play for the next case.
+      for (int i = 0; i < 200 && ActionScene::GetMainStep() != -1 &&
+                      ActionScene::GetMainStep() != ActionScene::kMainLeaving;
+           ++i) {
+        RunFrame();
+      }
+      ActionScene::SetMainStep(ActionScene::kMainPlay);
+      StartScreenFadeIn(0.0f, 1.0f);
     }
   }
+  SetCurrentMissionId(-1);
+}
+
+TEST_F(StageStatesTest, RetiringFromAnIrregularQuestWhoseStoryWasNotSeenLoses) {
+  const qv::test::InstalledScenario scenario(
+      {{{kBit, kBankGame, "adv503_n02"}}, {}, {Quest("q2_07", 1, 1), Quest("q1_02")}});
+  struct Case {
+    const char* what;
+    int mission;
+    bool story_seen;
+    int outcome;
+  };
+  const Case cases[] = {
+      {"irregular, story not seen", 0, false, kStageLost},
+      {"irregular, story seen", 0, true, kStageRetired},
+      {"a regular quest", 1, false, kStageRetired},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetCurrentMissionId(c.mission);
+    SetFlagValue("adv503_n02", c.story_seen ? 1 : 0);
+    ActionScene::SetGameState(1);
+    ActionScene::SetStageFlag(kStageFlagPaused);
+    qv::test::GetFakeStageAnswers().pause_result = 5;
+    TaskRunFrame();
+    EXPECT_EQ(ActionScene::GetGameState(), 9);
+    EXPECT_EQ(ActionScene::GetOutcome(), c.outcome);
+    ActionScene::ClearStageFlag(kStageFlagPaused);
+  }
+  ActionScene::SetGameState(1);
+  SetCurrentMissionId(-1);
 }
 
 TEST_F(StageStatesTest, APauseRequestOpensThePauseMenuOnceAndItsResultActs) {
@@ -236,6 +321,8 @@ TEST_F(StageStatesTest, APauseRequestOpensThePauseMenuOnceAndItsResultActs) {
   RunFrame();
   auto log = qv::test::TakeStageLog();
   EXPECT_EQ(std::count(log.begin(), log.end(), "ui.open-pause"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "ui.pause-cue"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "party.refresh-achievements"), 1);
   EXPECT_EQ(ActionScene::GetGameState(), 1);
 
   struct Case {
@@ -265,6 +352,7 @@ TEST_F(StageStatesTest, APauseRequestOpensThePauseMenuOnceAndItsResultActs) {
     EXPECT_EQ(ActionScene::TestStageFlag(kStageFlagViewer), c.viewer);
     log = qv::test::TakeStageLog();
     EXPECT_EQ(Logged(log, "ui.close-pause"), c.result == 1);
+    EXPECT_EQ(Logged(log, "party.apply-cheats"), c.result == 1);
     // Retiring leaves retired; the story quest here is no irregular one.
     if (c.result == 5) {
       EXPECT_EQ(ActionScene::GetOutcome(), kStageRetired);
@@ -766,6 +854,39 @@ TEST_F(StageAchievementsTest, TheResultGrantsTheTowerTopAtLowLevelAndTheSpecialE
   record->normal.accessory_keys[0] = kept;
   GetSceneState().game_mode = kGameModeStory;
   ActionScene::SetGameState(1);
+}
+
+TEST_F(StageStatesTest, ADisplayModeChangeDuringTheResultRecapturesTheSceneOneFrameLater) {
+  // No draws: the capture request stays to be seen.
+  SetDrawEnabled(false);
+  StageWorld& w = GetStageWorld();
+  ActionScene::SetOutcome(kStageCleared);
+  qv::test::GetFakeStageAnswers().result_done = false;
+  ActionScene::SetGameState(7);
+  for (int i = 0; i < 10 && w.sub_step != 4; ++i) RunFrame();
+  ASSERT_EQ(w.sub_step, 4);
+  ASSERT_NE(GetDisplayState().mode_changed, nullptr);
+  w.capture_bits.store(0);
+  RunFrame();
+  EXPECT_EQ(w.capture_bits.load(), 0u);
+  // As the window thread calls it.
+  GetDisplayState().mode_changed(GetDisplayState().mode_changed_data);
+  EXPECT_EQ(w.capture_bits.load(), 0u);
+  RunFrame();
+  EXPECT_EQ(w.capture_bits.load(), 1u);
+  w.capture_bits.store(0);
+  RunFrame();
+  EXPECT_EQ(w.capture_bits.load(), 0u);
+  // The result's end takes the callback away.
+  qv::test::GetFakeStageAnswers().result_done = true;
+  RunFrame();
+  EXPECT_EQ(GetDisplayState().mode_changed, nullptr);
+  SetDrawEnabled(true);
+  for (int i = 0;
+       i < 200 && ActionScene::GetMainStep() != -1 && ActionScene::GetMainStep() != ActionScene::kMainLeaving;
+       ++i) {
+    RunFrame();
+  }
 }
 
 TEST_F(StageStatesTest, TheWindowThreadAsksForThePauseWhileTheStagePlays) {

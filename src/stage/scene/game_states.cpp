@@ -691,6 +691,14 @@ void OnDisplayModeChanged(void*) {
   Scene().recapture_countdown.store(1);
 }
 
+// The party's entries again as the character records hold them after the
+// result's rewards.
+void RestorePartyEntries() {
+  for (int i = 0; i < GetPartySize(); ++i) {
+    SetPartyMember(i, GetPartyMemberId(i), IsPartyMemberSecondForm(i));
+  }
+}
+
 // One more clear of the party's pair.
 void CountPartyPairClear() {
   if (GetPartySize() >= 2) IncrementPairCounter(GetPartyMemberId(0), GetPartyMemberId(1));
@@ -736,6 +744,7 @@ void LateResult(CTask*) {
       }
       if (!ActUiCtrl::IsResultDone()) break;
       PlayerManager::RefreshAchievements();
+      RestorePartyEntries();
       w.sub_step = s.game_mode == kGameModeTower && ActionScene::GetFloor() < kTowerFloors ? 1 : 5;
       SetDisplayModeChangedCallback(nullptr, nullptr);
       break;

@@ -2,8 +2,8 @@
 // keeps its parameters, a new main step or game state clears the work
 // counters, the stage flags are bits of one word, and the versus
 // commentary starts its first line only while enabled and not paused; the
-// timers' thresholds, the pair achievements, the clear's wait and the pause
-// query of the window thread.
+// timers' thresholds, the pair achievements, the clear's wait, what the pause
+// control opens and the pause query of the window thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -171,6 +171,31 @@ TEST(StageClearWaitTest, TheWaitDependsOnModeQuestAndGoalKind) {
   };
   for (const Case& c : cases) {
     EXPECT_FLOAT_EQ(StageClearWait(c.mode, c.quest, c.goal, 60.0f), c.wait) << c.mode << " " << c.goal;
+  }
+}
+
+TEST(PauseOpeningTest, TheRequestAndButtonsOpenInTheirOrder) {
+  struct Case {
+    const char* what;
+    bool request;
+    uint32_t buttons;
+    PauseOpen open;
+  };
+  const Case cases[] = {
+      {"nothing", false, 0x0, PauseOpen::kNone},
+      {"the window's request", true, 0x0, PauseOpen::kTop},
+      {"the request over the sub-menus", true, 0x28, PauseOpen::kTop},
+      {"button 0x2", false, 0x2, PauseOpen::kTop},
+      {"0x2 over 0x8", false, 0xa, PauseOpen::kTop},
+      {"the medal page", false, 0x8, PauseOpen::kMedals},
+      {"0x8 over 0x20", false, 0x28, PauseOpen::kMedals},
+      {"the skill list", false, 0x20, PauseOpen::kSkills},
+      {"an opening over the goal message", false, 0x24, PauseOpen::kSkills},
+      {"the goal message", false, 0x4, PauseOpen::kGoalMessage},
+      {"decide alone", false, 0x400, PauseOpen::kNone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PauseOpening(c.request, c.buttons), c.open) << c.what;
   }
 }
 
