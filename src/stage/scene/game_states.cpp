@@ -181,7 +181,7 @@ void UpdateIntro(CTask*) {
       PlayerManager::SetPadBrainMode(0);
       w.events.SetFlag(kEventFlagPlay);
       ActionScene::SetGameState(1);
-      return;
+      break;
     default:
       break;
   }
