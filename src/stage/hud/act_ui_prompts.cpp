@@ -1,12 +1,14 @@
 // The display's prompts as the game states see them. None is built yet:
 // the pause menu closes with result 1 (go on playing), the continue prompt
-// and the tower question are declined, and the result screen is done.
+// and the tower question are declined, and the result screen is done; the
+// pause menu's cue plays.
+#include "sound/sound_front.h"
 #include "stage/hud/act_ui_ctrl.h"
 
 namespace ActUiCtrl {
 
 void ShowGoalMessage() {}
-void PlayPauseCue() {}
+void PlayPauseCue() { PlaySysPause(); }
 void ClearCaption() {}
 void ReleaseResultHook() {}
 
