@@ -123,6 +123,17 @@ class StageStatesTest : public ::testing::Test {
   void RunWhileState(int state, int limit) {
     for (int i = 0; i < limit && ActionScene::GetGameState() == state; ++i) RunFrame();
   }
+  // After the stage left (main step 6): frames until it is gone, then play
+  // again for the next case.
+  static void BackToPlay() {
+    for (int i = 0; i < 200 && ActionScene::GetMainStep() != -1 &&
+                    ActionScene::GetMainStep() != ActionScene::kMainLeaving;
+         ++i) {
+      RunFrame();
+    }
+    ActionScene::SetMainStep(ActionScene::kMainPlay);
+    StartScreenFadeIn(0.0f, 1.0f);
+  }
   static bool Logged(const std::vector<std::string>& log, const char* entry) {
     return std::find(log.begin(), log.end(), entry) != log.end();
   }
@@ -265,14 +276,7 @@ TEST_F(StageStatesTest, AGameOverRestartsTheFirstMissionsAndOtherwiseRevivesAndA
       for (int i = 0; i < 100 && ActionScene::GetMainStep() != ActionScene::kMainPlay; ++i) RunFrame();
       ASSERT_EQ(ActionScene::GetMainStep(), ActionScene::kMainPlay);
     } else {
-      // Back to play for the next case.
-      for (int i = 0; i < 200 && ActionScene::GetMainStep() != -1 &&
-                      ActionScene::GetMainStep() != ActionScene::kMainLeaving;
-           ++i) {
-        RunFrame();
-      }
-      ActionScene::SetMainStep(ActionScene::kMainPlay);
-      StartScreenFadeIn(0.0f, 1.0f);
+      BackToPlay();
     }
   }
   SetCurrentMissionId(-1);
@@ -406,14 +410,7 @@ TEST_F(StageStatesTest, TheResultAsksTheTowerQuestionBelowFloorFifty) {
     EXPECT_EQ(Logged(log, ("ui.ask-tower " + std::to_string(c.floor)).c_str()), c.asked);
     EXPECT_EQ(ActionScene::GetOutcome(), c.outcome);
     EXPECT_EQ(ActionScene::GetFloor(), c.floor_after);
-    // Back to play for the next case.
-    for (int i = 0; i < 200 && ActionScene::GetMainStep() != -1 &&
-                    ActionScene::GetMainStep() != ActionScene::kMainLeaving;
-         ++i) {
-      RunFrame();
-    }
-    ActionScene::SetMainStep(ActionScene::kMainPlay);
-    StartScreenFadeIn(0.0f, 1.0f);
+    BackToPlay();
   }
 }
 
@@ -882,11 +879,7 @@ TEST_F(StageStatesTest, ADisplayModeChangeDuringTheResultRecapturesTheSceneOneFr
   RunFrame();
   EXPECT_EQ(GetDisplayState().mode_changed, nullptr);
   SetDrawEnabled(true);
-  for (int i = 0;
-       i < 200 && ActionScene::GetMainStep() != -1 && ActionScene::GetMainStep() != ActionScene::kMainLeaving;
-       ++i) {
-    RunFrame();
-  }
+  BackToPlay();
 }
 
 TEST_F(StageStatesTest, TheWindowThreadAsksForThePauseWhileTheStagePlays) {
