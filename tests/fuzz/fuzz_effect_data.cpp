@@ -10,6 +10,7 @@
 // accounted and created into one block of the accounted size, started,
 // updated and gathered a few times in one draw pass and in two, and
 // released; afterwards every block and every cache entry is back.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -150,6 +151,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (const uint8_t* p = FxDataSlot(o.record, s)) Inside(p);
       }
       if (rule->resource_table_at >= 0) WalkResources(o.record + rule->resource_table_at, width);
+      // Every counted array (bursts, tracks, pattern tables) lies whole
+      // inside the block.
+      for (const FxCountedArray& c : rule->arrays) {
+        int64_t count;
+        if (c.count_i16) {
+          int16_t n;
+          std::memcpy(&n, o.record + c.count_at, 2);
+          if (n < 0) __builtin_trap();
+          count = n;
+        } else {
+          uint32_t n;
+          std::memcpy(&n, o.record + c.count_at, 4);
+          count = c.count_signed ? std::max<int32_t>(0, static_cast<int32_t>(n)) : n;
+        }
+        if (count == 0) continue;
+        const uint8_t* items = FxDataSlot(o.record, c.slot_at);
+        if (items == nullptr) __builtin_trap();
+        Inside(items);
+        if (static_cast<uint64_t>(g_end - items) < static_cast<uint64_t>(count) * c.element_bytes)
+          __builtin_trap();
+      }
     }
     if (o.next == FxNodeChildCount(o.record)) {
       --depth;

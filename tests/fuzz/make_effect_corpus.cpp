@@ -175,6 +175,26 @@ std::vector<CorpusFile> EffectData() {
   EffectDataPlan bursts;
   bursts.root = EffectRecord(0, "root", {long_bursts});
   files.push_back({"burst_past_area_b.ifxb", BuildEffectData(bursts)});
+  // Quad records whose tracks and pattern tables the check refuses: one
+  // byte short of the type's fields, a three-component track whose keys run
+  // past area B, a pattern table with a negative frame count, and one whose
+  // frames run past area B.
+  auto quad = [](uint32_t size, std::vector<std::pair<uint32_t, uint32_t>> words) {
+    EffectRecordPlan r = EffectRecord(3, "quad");
+    r.size = size;
+    r.words = {{1344, 1}};
+    r.blobs = {{1352, std::vector<uint8_t>(52, 0)}};
+    qv::test::AddPattern(&r, 1760, true, {{2, 0.0f, 0.0f, 0.5f, 0.5f}});
+    for (const auto& w : words) r.words.push_back(w);
+    EffectDataPlan plan;
+    plan.root = EffectRecord(0, "root", {r});
+    return BuildEffectData(plan);
+  };
+  files.push_back({"quad_a_1792.ifxb", quad(1792, {})});
+  files.push_back({"quad_a_1791.ifxb", quad(1791, {})});
+  files.push_back({"quad_a_track_past_area_b.ifxb", quad(0, {{1344, 1u << 24}})});
+  files.push_back({"quad_a_pattern_negative.ifxb", quad(0, {{1760, 1u | (0xFFFFu << 16)}})});
+  files.push_back({"quad_a_pattern_past_area_b.ifxb", quad(0, {{1760, 1u | (0x7FFFu << 16)}})});
 
   EffectDataPlan p = Tree();
   p.magic = 0x42584648;
