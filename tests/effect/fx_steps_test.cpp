@@ -308,4 +308,104 @@ TEST(FxStepListsTest, ColourFinishingChangesRedGreenAndBlueOfEveryCorner) {
   }
 }
 
+// What the runners' shared set-up leaves in the context, over a context
+// that a previous particle left dirty.
+TEST(FxStepListsTest, RunnersStartEachPassAndParticleFromTheDefaults) {
+  Fixture f(W(0, 0, 0.0f, 0, {0, 9, 13}));
+  FxStepContext c;
+  for (float* v : {c.spawn_point, c.spawn_direction, c.velocity, c.scale, c.angles, c.particle_scale}) {
+    v[0] = v[1] = v[2] = 9.0f;
+  }
+  c.alpha = 0.25f;
+  c.texture_colour_scales[1][2] = 0.5f;
+  c.field_model_index = 4;
+
+  FxRandom random;
+  const float position[3] = {1, 2, 3};
+  const float rotation[4] = {0, 0, 0, 1};
+  const float scale[3] = {2, 2, 2};
+  FxBeginBirthPass(&c, f.record, &random, position, rotation, scale, nullptr, nullptr);
+  EXPECT_EQ(c.emitter_record, f.record);
+  EXPECT_EQ(c.random, &random);
+  EXPECT_EQ(c.source_position, position);
+  EXPECT_EQ(c.source_rotation, rotation);
+  EXPECT_EQ(c.source_scale, scale);
+  EXPECT_EQ(std::vector<float>(c.spawn_point, c.spawn_point + 3), (std::vector<float>{0, 0, 0}));
+  EXPECT_EQ(std::vector<float>(c.spawn_direction, c.spawn_direction + 3), (std::vector<float>{1, 1, 1}));
+  EXPECT_EQ(c.field_cursor, 1u) << "the first field child";
+  uint8_t record[8];
+  FxFieldSkip(&c);
+  c.cursor = 5;
+  FxBeginBirthParticle(&c, record, 6);
+  EXPECT_EQ(c.record_base, record);
+  EXPECT_EQ(c.cursor, 0u);
+  EXPECT_EQ(c.spawn_index, 6u);
+  EXPECT_EQ(c.field_cursor, 1u);
+  EXPECT_EQ(c.field_model_index, 0u);
+
+  FxUpdateFrame frame;
+  frame.uniform_scale = 2.0f;
+  frame.extra[0] = 4.0f;
+  frame.extra[2] = -1.0f;
+  FxBeginUpdatePass(&c, f.record, &random, &frame);
+  EXPECT_EQ(c.frame_args, &frame);
+  EXPECT_EQ(std::vector<float>(c.identity_rotation, c.identity_rotation + 4),
+            (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_EQ(std::vector<float>(c.angles_ref, c.angles_ref + 3), (std::vector<float>{0, 0, 0}));
+  EXPECT_EQ(std::vector<float>(c.velocity, c.velocity + 3), (std::vector<float>{0, 0, 0}));
+  EXPECT_EQ(std::vector<float>(c.scale, c.scale + 3), (std::vector<float>{0, 0, 0}));
+  EXPECT_EQ(std::vector<float>(c.global_scale, c.global_scale + 3), (std::vector<float>{2, 2, 2}));
+  EXPECT_EQ(std::vector<float>(c.frame_vector, c.frame_vector + 3), (std::vector<float>{4, 0, -1}));
+  EXPECT_EQ(c.alpha, 1.0f);
+  FxFieldSkip(&c);
+  FxBeginUpdateParticle(&c, record, 0.5f, nullptr, 0.25f, true);
+  EXPECT_EQ(c.cursor, 0u);
+  EXPECT_EQ(c.time_step, 0.5f);
+  EXPECT_EQ(c.normalized_age, 0.25f);
+  EXPECT_EQ(c.first_update, 1);
+  EXPECT_EQ(c.field_cursor, 1u);
+
+  FxGatherFrame gather;
+  gather.scale[0] = gather.scale[1] = gather.scale[2] = 3.0f;
+  const float view[3] = {7, 8, 9};
+  c.alpha = 0.25f;
+  FxBeginDrawPass(&c, f.record, &gather, view);
+  EXPECT_EQ(c.draw_args, &gather);
+  EXPECT_EQ(c.global_scale_ref, gather.scale);
+  EXPECT_EQ(std::vector<float>(c.draw_position, c.draw_position + 3), (std::vector<float>{7, 8, 9}));
+  const float world[3] = {1, 1, 2};
+  FxBeginDrawParticle(&c, record, world);
+  EXPECT_EQ(std::vector<float>(c.world_position, c.world_position + 3), (std::vector<float>{1, 1, 2}));
+  c.alpha = 0.5f;
+  c.angles[1] = c.particle_scale[2] = c.node_scale[0] = 3.0f;
+  c.texture_colour_scales[1][2] = 0.5f;
+  FxFieldSkip(&c);
+  FxResetDrawParticle(&c);
+  EXPECT_EQ(c.alpha, 1.0f);
+  EXPECT_EQ(c.angles[1], 0.0f);
+  EXPECT_EQ(c.particle_scale[2], 0.0f);
+  EXPECT_EQ(c.node_scale[0], 0.0f);
+  EXPECT_EQ(c.texture_colour_scales[1][2], 1.0f);
+  EXPECT_EQ(c.field_cursor, 1u);
+}
+
+TEST(FxStepListsTest, DrawCycleTermsBlendTowardsOrMultiplyByTheParent) {
+  struct Case {
+    uint32_t alpha_mode;
+    float term1, term2;
+  };
+  for (const Case& t : {Case{1, 0.4f, 0.0f}, Case{0, 0.5f, 0.4f}, Case{2, 0.5f, 0.4f}}) {
+    SCOPED_TRACE(t.alpha_mode);
+    FxStepContext c;
+    const float parent[3] = {1.0f, 0.5f, 0.0f};
+    FxSetDrawCycleTerms(&c, 0.25f, parent, 0.5f, t.alpha_mode, 0.8f);
+    EXPECT_FLOAT_EQ(c.colour_keep, 0.75f);
+    EXPECT_FLOAT_EQ(c.colour_add[0], 0.25f);
+    EXPECT_FLOAT_EQ(c.colour_add[1], 0.125f);
+    EXPECT_FLOAT_EQ(c.colour_add[2], 0.0f);
+    EXPECT_FLOAT_EQ(c.alpha_term1, t.term1);
+    EXPECT_FLOAT_EQ(c.alpha_term2, t.term2);
+  }
+}
+
 }  // namespace

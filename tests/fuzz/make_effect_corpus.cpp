@@ -162,6 +162,27 @@ std::vector<CorpusFile> EffectData() {
     emitting.root.children.push_back(r);
   }
   files.push_back({"nodes_emission.ifxb", BuildEffectData(emitting)});
+  // Transform-inheritance words of every kind and the group, some past
+  // their table, with field children and colour finishing.
+  EffectDataPlan modes;
+  modes.root = EffectRecord(0, "modes");
+  const std::pair<uint32_t, uint32_t> inherit_words[] = {{0, 136}, {2, 356}, {3, 256},
+                                                         {4, 156}, {6, 308}, {7, 288}};
+  uint32_t value = 1;
+  for (const auto& [type, at] : inherit_words) {
+    for (uint32_t v : {value, value + 6, 18u, 0xFFFFFFFFu}) {
+      EffectRecordPlan r = EffectRecord(type, "");
+      r.words = {{at, v}};
+      if (type == 3) {
+        r.words.push_back({1680, v % 6});
+        r.floats = {{416, 0.5f}};
+      }
+      r.children = {EffectRecord(9, "field"), EffectRecord(4, "child"), EffectRecord(13, "pull")};
+      modes.root.children.push_back(r);
+    }
+    value += 2;
+  }
+  files.push_back({"steps_inherit_modes.ifxb", BuildEffectData(modes)});
   EffectDataPlan many;
   many.root = EffectRecord(0, "many");
   many.root.children.assign(1024, EffectRecord(17, ""));
