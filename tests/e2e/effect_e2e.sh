@@ -35,6 +35,9 @@ expect_rc 0
 expect_out "^  type 3 FxQuadA 'emitter3' size [0-9]* children 0$"
 expect_out "^  type 7 FxTrail 'emitter7' size [0-9]* children 0$"
 expect_out "^    type 9 field 'gravity' size 136 children 0$"
+run "$tool" effect tree "$data/quad_a_1792.ifxb"
+expect_rc 0
+expect_out "^  type 3 FxQuadA 'quad' size 1792 children 0$"
 run "$tool" effect tree "$data/nested_64.ifxb"
 expect_rc 0
 expect_out "^ \{128\}type 0 FxGroup 'g64' size 688 children 0$"
@@ -59,6 +62,10 @@ unknown_type.ifxb a record has an unknown type
 marked_relocated.ifxb marked as relocated, but not relocated here
 records_into_areas.ifxb the records run into the areas
 burst_past_area_b.ifxb an array runs past area B
+quad_a_1791.ifxb a record is smaller than its type's fields
+quad_a_track_past_area_b.ifxb an array runs past area B
+quad_a_pattern_negative.ifxb a pattern table has a negative frame count
+quad_a_pattern_past_area_b.ifxb an array runs past area B
 BAD
 
 run "$tool" effect model "$models/two_parts.fr3m"

@@ -386,3 +386,93 @@ TEST(FxDataTest, BadBlocksAreRefusedBeforeAByteIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A track header {count, unused, slot} at `at` with `keys` keys of `bytes`
+// bytes each, and `count` written in place of their number.
+void AddRawTrack(EffectRecordPlan* r, uint32_t at, uint32_t count, uint32_t keys, uint32_t bytes) {
+  r->words.push_back({at, count});
+  r->blobs.push_back({at + 8, std::vector<uint8_t>(std::size_t{keys} * bytes, 0)});
+}
+
+// A quad record with a burst table, every track holding two keys and both
+// texture pattern tables.
+EffectRecordPlan QuadAPlan() {
+  EffectRecordPlan r = EffectRecord(3, "quad");
+  qv::test::EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{1.0f, 0.0f}, {2.0f, 0.5f}};
+  qv::test::AddEmission(&r, e);
+  for (uint32_t at : {544u, 560u, 576u}) AddRawTrack(&r, at, 2, 2, 20);
+  for (uint32_t at = 1328; at <= 1600; at += 16) AddRawTrack(&r, at, 2, 2, 52);
+  for (uint32_t at : {1632u, 1648u, 1664u}) AddRawTrack(&r, at, 2, 2, 52);
+  qv::test::AddPattern(&r, 1760, true, {{2, 0.0f, 0.0f, 0.5f, 0.5f}, {1}});
+  qv::test::AddPattern(&r, 1776, false, {{1}});
+  return r;
+}
+
+EffectDataPlan WithChildren(std::vector<EffectRecordPlan> children) {
+  EffectDataPlan plan;
+  plan.root = EffectRecord(0, "root", std::move(children));
+  return plan;
+}
+
+// Replaces the word at `at` (the writer applies words in order).
+void Override(EffectRecordPlan* r, uint32_t at, uint32_t v) { r->words.push_back({at, v}); }
+
+TEST(FxDataTest, QuadAndMeshRecordsAreCheckedAgainstTheirTables) {
+  EffectDataPlan good = WithChildren({QuadAPlan(), EffectRecord(5, "mesh")});
+  good.root.children[0].size = 1792;
+  good.root.children[1].size = 516;
+  std::vector<uint8_t> bytes = BuildEffectData(good);
+  ASSERT_EQ(FxDataCheck(bytes.data(), bytes.size()), nullptr);
+  ASSERT_TRUE(FxRelocateData(bytes.data(), bytes.size()));
+  const uint8_t* quad = FxNodeChild(FxDataRoot(bytes.data()), 0);
+  for (uint32_t slot : {536u, 552u, 1336u, 1672u, 1768u, 1784u}) {
+    SCOPED_TRACE(slot);
+    EXPECT_NE(FxDataSlot(quad, slot), nullptr);
+  }
+
+  constexpr uint32_t kHuge = 1u << 24;
+  struct Case {
+    const char* what;
+    std::function<void(EffectRecordPlan& quad, EffectRecordPlan& mesh)> change;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"a quad record of 1791 bytes", [](EffectRecordPlan& q, EffectRecordPlan&) { q.size = 1791; },
+       "type's fields"},
+      {"a mesh record of 515 bytes", [](EffectRecordPlan&, EffectRecordPlan& m) { m.size = 515; },
+       "type's fields"},
+      {"a one-component track past area B",
+       [](EffectRecordPlan& q, EffectRecordPlan&) { Override(&q, 576, kHuge); }, "past area B"},
+      {"the first three-component track past area B",
+       [](EffectRecordPlan& q, EffectRecordPlan&) { Override(&q, 1328, kHuge); }, "past area B"},
+      {"the last three-component track past area B",
+       [](EffectRecordPlan& q, EffectRecordPlan&) { Override(&q, 1664, kHuge); }, "past area B"},
+      {"a pattern table with a negative frame count",
+       [](EffectRecordPlan& q, EffectRecordPlan&) { Override(&q, 1760, 1u | (0xFFFFu << 16)); },
+       "negative frame count"},
+      {"pattern frames past area B",
+       [](EffectRecordPlan& q, EffectRecordPlan&) { Override(&q, 1776, 0x7FFFu << 16); }, "past area B"},
+      {"a burst count past area B", [](EffectRecordPlan& q, EffectRecordPlan&) { Override(&q, 528, kHuge); },
+       "past area B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EffectDataPlan plan = WithChildren({QuadAPlan(), EffectRecord(5, "mesh")});
+    c.change(plan.root.children[0], plan.root.children[1]);
+    bytes = BuildEffectData(plan);
+    const std::vector<uint8_t> before = bytes;
+    const char* why = FxDataCheck(bytes.data(), bytes.size());
+    ASSERT_NE(why, nullptr);
+    if (c.why != nullptr) {
+      EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
+    }
+    EXPECT_FALSE(FxRelocateData(bytes.data(), bytes.size()));
+    EXPECT_EQ(bytes, before) << "a refused block was written";
+  }
+}
+
+}  // namespace

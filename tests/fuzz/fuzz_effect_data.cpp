@@ -10,12 +10,17 @@
 // accounted and created into one block of the accounted size, started,
 // updated and gathered a few times in one draw pass and in two, and
 // released; afterwards every block and every cache entry is back.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/fx_motion.h"
 #include "effect/particle/fx_particle_types.h"
+#include "effect/particle/fx_steps.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
 #include "effect/runtime/fx_runtime.h"
@@ -96,6 +101,57 @@ void ThroughRuntime(const uint8_t* data, size_t size, bool particle_kinds, uint8
   qv::test::FxTestHost::Remove();
 }
 
+// The step lists of a group or emitter record over its transform
+// inheritance, its field children and its colour finishing, whatever its
+// words hold: each list filled to its count, and every list walking the
+// whole record and no further.
+void StepLists(const uint8_t* record) {
+  const uint32_t type = FxNodeTypeOf(record);
+  const FxSharedModeWords* words = FxSharedModeWordsOf(type);
+  if (words == nullptr) return;
+  std::vector<FxAttribute> attributes = {FxInheritAttribute(words->inherit), FxFieldAttribute()};
+  const FxDrawSelectorFields* selector = FxDrawSelectorFieldsOf(type);
+  if (selector != nullptr && selector->blend_mode + 4u <= FxNodeSize(record)) {
+    attributes.push_back(FxSelectorAttribute(
+        &FxColourFinishSelector, {selector->colour_weight, selector->blend_mode}, kFxColourFinishRows));
+  }
+  FxStepBuildContext build;
+  build.child_list = record;
+  const uint32_t size = FxRecordSize(attributes, &build, record);
+  FxStepCounts counts;
+  FxCountSteps(attributes, &counts, &build, record);
+  const uint64_t need = 3 * (FxCarveArray(counts.birth + counts.update + counts.draw, sizeof(FxStepFn)) +
+                             FxCarveBytes(sizeof(FxStepList)));
+  std::vector<uint8_t> region(need + 16);
+  auto context = std::make_unique<FxBuildContext>();
+  context->nodes = {region.data() + (16 - reinterpret_cast<uintptr_t>(region.data()) % 16) % 16, need};
+  FxStepLists lists;
+  if (!FxAllocStepLists(&lists, context.get(), counts)) __builtin_trap();
+  FxBuildSteps(attributes, &lists, &build, record);
+
+  alignas(16) static float particle[64];
+  if (size > sizeof particle) __builtin_trap();
+  const float identity[4] = {0, 0, 0, 1};
+  const float zero[4] = {0, 0, 0, 0};
+  const float one[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  for (FxStepList* list : {lists.birth, lists.update, lists.draw}) {
+    if (list == nullptr) continue;
+    FxStepContext c;
+    c.record_base = reinterpret_cast<FxParticleRecord*>(particle);
+    c.child_list = record;
+    c.field_cursor = FxNextFieldChild(record, 0);
+    c.source_position = c.source_scale = c.global_scale_ref = one;
+    c.source_rotation = identity;
+    c.identity_rotation = zero;
+    FxSetCycleFrame(&c, one, identity, one, one);
+    for (uint32_t i = 0; i < list->count; ++i) {
+      if (list->steps[i] == nullptr) __builtin_trap();
+      list->steps[i](&c);
+    }
+    if (c.cursor != size || c.field_cursor != FxNodeChildCount(record)) __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -150,6 +206,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (const uint8_t* p = FxDataSlot(o.record, s)) Inside(p);
       }
       if (rule->resource_table_at >= 0) WalkResources(o.record + rule->resource_table_at, width);
+      if (depth > 0) StepLists(o.record);
+      // Every counted array (bursts, tracks, pattern tables) lies whole
+      // inside the block.
+      for (const FxCountedArray& c : rule->arrays) {
+        int64_t count;
+        if (c.count_i16) {
+          int16_t n;
+          std::memcpy(&n, o.record + c.count_at, 2);
+          if (n < 0) __builtin_trap();
+          count = n;
+        } else {
+          uint32_t n;
+          std::memcpy(&n, o.record + c.count_at, 4);
+          count = c.count_signed ? std::max<int32_t>(0, static_cast<int32_t>(n)) : n;
+        }
+        if (count == 0) continue;
+        const uint8_t* items = FxDataSlot(o.record, c.slot_at);
+        if (items == nullptr) __builtin_trap();
+        Inside(items);
+        if (static_cast<uint64_t>(g_end - items) < static_cast<uint64_t>(count) * c.element_bytes)
+          __builtin_trap();
+      }
     }
     if (o.next == FxNodeChildCount(o.record)) {
       --depth;

@@ -162,6 +162,27 @@ std::vector<CorpusFile> EffectData() {
     emitting.root.children.push_back(r);
   }
   files.push_back({"nodes_emission.ifxb", BuildEffectData(emitting)});
+  // Transform-inheritance words of every kind and the group, some past
+  // their table, with field children and colour finishing.
+  EffectDataPlan modes;
+  modes.root = EffectRecord(0, "modes");
+  const std::pair<uint32_t, uint32_t> inherit_words[] = {{0, 136}, {2, 356}, {3, 256},
+                                                         {4, 156}, {6, 308}, {7, 288}};
+  uint32_t value = 1;
+  for (const auto& [type, at] : inherit_words) {
+    for (uint32_t v : {value, value + 6, 18u, 0xFFFFFFFFu}) {
+      EffectRecordPlan r = EffectRecord(type, "");
+      r.words = {{at, v}};
+      if (type == 3) {
+        r.words.push_back({1680, v % 6});
+        r.floats = {{416, 0.5f}};
+      }
+      r.children = {EffectRecord(9, "field"), EffectRecord(4, "child"), EffectRecord(13, "pull")};
+      modes.root.children.push_back(r);
+    }
+    value += 2;
+  }
+  files.push_back({"steps_inherit_modes.ifxb", BuildEffectData(modes)});
   EffectDataPlan many;
   many.root = EffectRecord(0, "many");
   many.root.children.assign(1024, EffectRecord(17, ""));
@@ -175,6 +196,26 @@ std::vector<CorpusFile> EffectData() {
   EffectDataPlan bursts;
   bursts.root = EffectRecord(0, "root", {long_bursts});
   files.push_back({"burst_past_area_b.ifxb", BuildEffectData(bursts)});
+  // Quad records whose tracks and pattern tables the check refuses: one
+  // byte short of the type's fields, a three-component track whose keys run
+  // past area B, a pattern table with a negative frame count, and one whose
+  // frames run past area B.
+  auto quad = [](uint32_t size, std::vector<std::pair<uint32_t, uint32_t>> words) {
+    EffectRecordPlan r = EffectRecord(3, "quad");
+    r.size = size;
+    r.words = {{1344, 1}};
+    r.blobs = {{1352, std::vector<uint8_t>(52, 0)}};
+    qv::test::AddPattern(&r, 1760, true, {{2, 0.0f, 0.0f, 0.5f, 0.5f}});
+    for (const auto& w : words) r.words.push_back(w);
+    EffectDataPlan plan;
+    plan.root = EffectRecord(0, "root", {r});
+    return BuildEffectData(plan);
+  };
+  files.push_back({"quad_a_1792.ifxb", quad(1792, {})});
+  files.push_back({"quad_a_1791.ifxb", quad(1791, {})});
+  files.push_back({"quad_a_track_past_area_b.ifxb", quad(0, {{1344, 1u << 24}})});
+  files.push_back({"quad_a_pattern_negative.ifxb", quad(0, {{1760, 1u | (0xFFFFu << 16)}})});
+  files.push_back({"quad_a_pattern_past_area_b.ifxb", quad(0, {{1760, 1u | (0x7FFFu << 16)}})});
 
   EffectDataPlan p = Tree();
   p.magic = 0x42584648;

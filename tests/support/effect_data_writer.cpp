@@ -37,7 +37,7 @@ uint32_t SmallestRecord(uint32_t type) {
     case 4:
       return 0x238;
     case 5:
-      return 0x200;
+      return 0x208;  // its last word at 512, rounded to 8
     case 6:
       return 0x740;
     case 7:

@@ -77,8 +77,9 @@ constexpr uint16_t kB15[] = {0xC0};
 
 // The smallest record that holds every slot, table and array of its row.
 constexpr FxRecordRule Rule(uint32_t type, std::span<const uint16_t> a, std::span<const uint16_t> b,
-                            int32_t resources, std::span<const FxCountedArray> arrays) {
-  uint32_t end = kFxNodeHeaderBytes;
+                            int32_t resources, std::span<const FxCountedArray> arrays,
+                            uint32_t at_least = 0) {
+  uint32_t end = std::max(kFxNodeHeaderBytes, at_least);
   for (uint16_t at : a) end = std::max<uint32_t>(end, at + 8u);
   for (uint16_t at : b) end = std::max<uint32_t>(end, at + 8u);
   if (resources >= 0) end = std::max<uint32_t>(end, static_cast<uint32_t>(resources) + kResourceTableBytes);
@@ -92,7 +93,22 @@ constexpr FxRecordRule Rule(uint32_t type, std::span<const uint16_t> a, std::spa
 constexpr uint16_t kBurstEntryBytes = 20;
 constexpr FxCountedArray kBursts0[] = {{264, 272, kBurstEntryBytes, false}};
 constexpr FxCountedArray kBursts2[] = {{624, 632, kBurstEntryBytes, false}};
-constexpr FxCountedArray kBursts3[] = {{528, 536, kBurstEntryBytes, false}};
+// FxQuadA: its burst table, three one-component tracks (20-byte keys),
+// twenty-one three-component tracks (52-byte keys) and two texture pattern
+// tables. A track header is {u32 count, 4 bytes, slot}; a pattern table
+// {u16 loop, i16 count, i32 total, slot} with 20-byte frames.
+constexpr auto kQuadAArrays = [] {
+  std::array<FxCountedArray, 1 + 3 + 21 + 2> rows{};
+  std::size_t n = 0;
+  rows[n++] = {528, 536, kBurstEntryBytes, false};
+  for (uint16_t at : {544, 560, 576}) rows[n++] = {at, static_cast<uint16_t>(at + 8), 20, false};
+  for (uint16_t at = 1328; at <= 1600; at += 16) rows[n++] = {at, static_cast<uint16_t>(at + 8), 52, false};
+  for (uint16_t at : {1632, 1648, 1664}) rows[n++] = {at, static_cast<uint16_t>(at + 8), 52, false};
+  for (uint16_t at : {1760, 1776}) {
+    rows[n++] = {static_cast<uint16_t>(at + 2), static_cast<uint16_t>(at + 8), 20, false, true};
+  }
+  return rows;
+}();
 constexpr FxCountedArray kBursts4[] = {{328, 336, kBurstEntryBytes, false}};
 constexpr FxCountedArray kBursts6[] = {{592, 600, kBurstEntryBytes, false}};
 constexpr FxCountedArray kBursts7[] = {{592, 600, kBurstEntryBytes, false}};
@@ -100,9 +116,9 @@ constexpr FxCountedArray kBursts7[] = {{592, 600, kBurstEntryBytes, false}};
 constexpr FxRecordRule kRules[] = {
     Rule(kFxNodeGroup, kA3, kB0, -1, kBursts0),
     Rule(kFxNodeQuadB, kA7, kB2, 0x248, kBursts2),
-    Rule(kFxNodeQuadA, kA7, kB3, 0x1E8, kBursts3),
+    Rule(kFxNodeQuadA, kA7, kB3, 0x1E8, kQuadAArrays, 1792),
     Rule(kFxNodePoint, kA5, kB4, 0x120, kBursts4),
-    Rule(kFxNodeMesh, kA7, kB5, 0x120, {}),
+    Rule(kFxNodeMesh, kA7, kB5, 0x120, {}, 516),
     Rule(kFxNodeModel, kA9, kB6, 0x228, kBursts6),
     Rule(kFxNodeTrail, kA7, kB7, 0x228, kBursts7),
     Rule(9, kA1, kB9, -1, {}),
@@ -236,7 +252,14 @@ const char* CheckArray(const Layout& l, uint64_t count, uint64_t slot_at, uint64
   return nullptr;
 }
 
+int16_t I16(const uint8_t* p) {
+  int16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
 uint64_t CountOf(const uint8_t* r, const FxCountedArray& c) {
+  if (c.count_i16) return static_cast<uint64_t>(std::max<int16_t>(0, I16(r + c.count_at)));
   const uint32_t raw = U32(r + c.count_at);
   return c.count_signed ? static_cast<uint64_t>(std::max<int32_t>(0, static_cast<int32_t>(raw))) : raw;
 }
@@ -290,6 +313,7 @@ const char* CheckRecord(const Layout& l, uint64_t at, const FxRecordRule& rule, 
     }
   }
   for (const FxCountedArray& c : rule.arrays) {
+    if (c.count_i16 && I16(r + c.count_at) < 0) return "a pattern table has a negative frame count";
     if (const char* why = CheckArray(l, CountOf(r, c), at + c.slot_at, c.element_bytes,
                                      "an array runs past area B", nullptr, &unused)) {
       return why;

@@ -42,6 +42,9 @@ struct FxCountedArray {
   uint16_t slot_at;
   uint16_t element_bytes;
   bool count_signed;  // an s32 count, 0 or less meaning none
+  // An i16 count at count_at (texture pattern tables); a negative one
+  // refuses the block.
+  bool count_i16 = false;
 };
 
 // What the check and relocation know of one record type: its pointer slots
