@@ -616,6 +616,8 @@ TEST_F(EffMgrTest, TexturesAreFoundThroughTheirRecordsAndBindingRedirectsThem) {
   int left = 0;
   ASSERT_TRUE(EffMgrAddTexture("spark", &own));
   EXPECT_FALSE(EffMgrAddTexture("spark", &other));
+  EXPECT_FALSE(EffMgrAddTexture(std::string(32, 't').c_str(), &own));
+  EXPECT_FALSE(EffMgrBindTexture(std::string(32, 't').c_str(), &own));
 
   FxHookTexture unknown;
   unknown.name = "smoke";
