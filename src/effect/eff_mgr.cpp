@@ -121,9 +121,8 @@ void RemoveKey(EffectInstanceSlot* s) {
   }
 }
 
-void Unlink(EffectInstanceSlot* s) {
-  s->active = 0;
-  s->restart_pending = 0;
+// Off the active list; the slot's state stays as it is.
+void Detach(EffectInstanceSlot* s) {
   if (!s->linked) return;
   if (s->previous != nullptr) {
     s->previous->next = s->next;
@@ -134,6 +133,12 @@ void Unlink(EffectInstanceSlot* s) {
   s->next = nullptr;
   s->previous = nullptr;
   s->linked = 0;
+}
+
+void Unlink(EffectInstanceSlot* s) {
+  s->active = 0;
+  s->restart_pending = 0;
+  Detach(s);
 }
 
 // Draw-list entries whose slot no longer holds their instance go: the
@@ -514,7 +519,7 @@ EffectInstanceSlot* EffMgrFindSlot(int32_t effect_id, int32_t sub_index) {
 
 void EffMgrLinkActive(EffectInstanceSlot* slot) {
   if (!g.ready || slot == nullptr) return;
-  if (slot->linked) Unlink(slot);
+  Detach(slot);
   slot->active = 1;
   slot->previous = nullptr;
   slot->next = g.head;

@@ -170,21 +170,33 @@ TEST_F(EffMgrTest, ReRegisteringAfterADeviceResetGivesEveryIdItsOwnSlotsBack) {
 // ------------------------------------------------------------------- stops
 
 TEST_F(EffMgrTest, AModeZeroStopRunsTheInstanceOutUntilTheRuntimeEndsIt) {
-  ASSERT_EQ(rig_.Register(5, "FX_EFF_5", PointEffect(2), 1), 1);
-  const int32_t h = EffMgrPlay(Placement(5));
-  EffMgrUpdate(kStep);
-  EffMgrStop(h, 0, 0);
-  const auto* point =
-      static_cast<const qv::test::FxTestParticle*>(InstanceOf(h)->tree.root->root_nodes->entries[0].node);
-  for (int i = 0; i < 3; ++i) {
+  struct Case {
+    const char* what;
+    bool before_first_update;
+    uint32_t stopping_updates;
+  };
+  const Case cases[] = {{"stopped while playing", false, 3}, {"stopped before its restart", true, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(rig_.Register(5, "FX_EFF_5", PointEffect(2), 1), 1);
+    const int32_t h = EffMgrPlay(Placement(5));
+    if (c.before_first_update) EffMgrStop(h, 0, 0);
     EffMgrUpdate(kStep);
-    EXPECT_FALSE(EffMgrIsFinished(h)) << "update " << i;
-    EXPECT_EQ(EffMgrDrawCount(), 1);
+    if (!c.before_first_update) EffMgrStop(h, 0, 0);
+    const auto* point =
+        static_cast<const qv::test::FxTestParticle*>(InstanceOf(h)->tree.root->root_nodes->entries[0].node);
+    // Two seconds of effect: the fifth update ends it.
+    for (int i = 0; i < 3; ++i) {
+      EffMgrUpdate(kStep);
+      EXPECT_FALSE(EffMgrIsFinished(h)) << "update " << i;
+      EXPECT_EQ(EffMgrDrawCount(), 1);
+    }
+    EXPECT_EQ(point->emits_while_stopping, c.stopping_updates) << "the runtime saw the stop";
+    EffMgrUpdate(kStep);
+    EXPECT_TRUE(EffMgrIsFinished(h));
+    EXPECT_EQ(EffMgrDrawCount(), 0);
+    EffMgrReleaseData();
   }
-  EXPECT_EQ(point->emits_while_stopping, 3u) << "the runtime saw the stop";
-  EffMgrUpdate(kStep);
-  EXPECT_TRUE(EffMgrIsFinished(h));
-  EXPECT_EQ(EffMgrDrawCount(), 0);
 }
 
 TEST_F(EffMgrTest, OrdinaryStopsLeaveKindOnePlayingAndForcedOnesDoNot) {
@@ -302,6 +314,9 @@ TEST_F(EffMgrTest, AReplayClearsPauseHideAndTheOwnMatrix) {
   ASSERT_EQ(EffMgrPlay(p), h);
   EXPECT_EQ(EffMgrSlotAt(h)->flags, 0u);
   EXPECT_EQ(EffMgrSlotAt(h)->speed, 2.0f);
+  // Played again before any update: the tree starts over at that update.
+  EffMgrUpdate(kStep);
+  EXPECT_EQ(InstanceOf(h)->tree.root->elapsed, 10000) << "one update at speed 2";
   EffMgrSetSpeed(h, 3.0f);
   EffMgrResetSpeed(h);
   EXPECT_EQ(EffMgrSlotAt(h)->speed, 2.0f);
