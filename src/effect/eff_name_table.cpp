@@ -113,3 +113,18 @@ bool EffNameTable::Remove(uint32_t name_hash, const char* entry_name) {
   }
   return false;
 }
+
+bool EffNameTable::RemoveEntry(const EffNameEntry* entry) {
+  if (size <= 0 || entry == nullptr) return false;
+  for (EffNameEntry** link = &buckets[entry->hash % static_cast<uint32_t>(size)]; *link != nullptr;
+       link = &(*link)->next) {
+    EffNameEntry* e = *link;
+    if (e != entry) continue;
+    *link = e->next;
+    e->next = free_head;
+    free_head = e;
+    --count;
+    return true;
+  }
+  return false;
+}

@@ -53,4 +53,6 @@ struct EffNameTable {
   bool LookupExtra(uint32_t name_hash, const char* entry_name, int32_t* extra_value) const;
   // Moves the first matching entry to the front of the free chain.
   bool Remove(uint32_t name_hash, const char* entry_name);
+  // The same for this very entry; false when it is not filed.
+  bool RemoveEntry(const EffNameEntry* entry);
 };

@@ -124,6 +124,12 @@ void FxRendererBeginScene(FxRenderer* renderer) {
   if (renderer != nullptr) renderer->applied_valid = 0;
 }
 
+void FxEndScene(FxRenderer*) {}
+
+void FxRendererReset(FxRenderer* renderer) {
+  if (renderer != nullptr) renderer->applied_valid = 0;
+}
+
 FxVertexBuffer* FxCreateStaticVertexBuffer(FxRenderer* renderer, uint32_t key, const void* data,
                                            uint32_t bytes) {
   FxVertexBuffer* b = NewRecord<FxVertexBuffer>(renderer, key);

@@ -64,6 +64,10 @@ void FxRendererDestroy(FxRenderer* renderer);
 // The same drop over the four lists, keeping the renderer.
 void FxRendererReleaseAll(FxRenderer* renderer);
 void FxRendererBeginScene(FxRenderer* renderer);
+// Ends the device scene; nothing without a device.
+void FxEndScene(FxRenderer* renderer);
+// Marks the applied state invalid, so the next draw sends every state.
+void FxRendererReset(FxRenderer* renderer);
 
 // Creation needs a device; every failure leaves nothing behind.
 FxVertexBuffer* FxCreateStaticVertexBuffer(FxRenderer* renderer, uint32_t key, const void* data,
