@@ -353,6 +353,10 @@ int CatLoadProc(LoadRequest* r) {
   switch (r->step) {
     case 0:
       if (entry == nullptr || slot == nullptr) return Finish(r, -1);
+      // A load dropped half way (its queue reset, its task killed) never
+      // came back to free its head buffers.
+      FreeTagged(&w.start);
+      FreeTagged(&w.head);
       w = CatWork{};
       r->step = 1;
       [[fallthrough]];

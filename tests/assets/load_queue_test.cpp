@@ -12,6 +12,7 @@
 #include "assets/fake_loading_screen.h"
 #include "assets/file_name_db.h"
 #include "assets/load_helpers.h"
+#include "support/alloc_counter.h"
 #include "support/asset_files.h"
 #include "support/cat_writer.h"
 #include "support/file_faults.h"
@@ -162,6 +163,31 @@ TEST_F(LoadQueueTest, ACatTakesAStepPerTypeBesidesOpeningReadingTheHeadAndClosin
   EXPECT_TRUE(AsyncFileIsClosed());
   EXPECT_TRUE(ReleaseCatSlotData(slot, false));
   EXPECT_TRUE(AreaIsEmpty());
+}
+
+// A load dropped half way (its queue reset or its task killed) leaves its
+// head buffers behind; the next cat load frees them rather than losing them.
+TEST_F(LoadQueueTest, ACatLoadDroppedWhileReadingItsHeadLeaksNothing) {
+  qv::test::QueueRig rig;
+  const FileNameEntry first = EntryFor(File("first.cat", qv::test::CatBytes(qv::test::SampleCatPlan())));
+  const FileNameEntry second = EntryFor(File("second.cat", qv::test::CatBytes(qv::test::SampleCatPlan())));
+  CatAssetInfo* dropped = cat.FindSlot("DROPPED");
+  CatAssetInfo* loaded = cat.FindSlot("LOADED");
+  const HeapCounter heap;
+  RequestCatLoad(&first, dropped, area, nullptr);
+  for (int i = 0; i < 10000 && LoadQueueRecord(0)->step < 2; ++i) {
+    qv::test::WaitJobsIdle();
+    LoadStep();
+  }
+  ASSERT_EQ(LoadQueueRecord(0)->step, 2);
+  ResetLoader();
+  AsyncFileRequest none{nullptr};
+  for (int i = 0; i < 1000 && AsyncFileClose(&none) == 0; ++i) qv::test::WaitJobsIdle();
+  RequestCatLoad(&second, loaded, area, nullptr);
+  ASSERT_GE(StepUntilIdle(), 0);
+  EXPECT_TRUE(IsCatSlotLoaded(loaded));
+  EXPECT_EQ(heap.Allocations(), heap.Releases());
+  EXPECT_TRUE(ReleaseCatSlotData(loaded, false));
 }
 
 TEST_F(LoadQueueTest, CraftedCatsFailTheirLoadAndLeaveNothingBehind) {
