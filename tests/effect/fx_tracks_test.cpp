@@ -116,6 +116,14 @@ TEST(FxTracksTest, ANullKeySlotReadsAsAnEmptyTrack) {
   FxEvalCurve3(block.track(0), v, 0.5f);
   for (float c : v) EXPECT_EQ(c, 0.0f);
   EXPECT_EQ(FxCurveSample(block.track(0), 0.5f), 0.0f);
+  // The random forms give the empty track's offset, as for no keys.
+  block.Add3(16, {});
+  const float range[3] = {1.0f, 1.0f, 1.0f};
+  float empty[3];
+  FxEvalCurveRandom3(block.track(16), empty, 0.5f, {77, block.base()}, range);
+  FxEvalCurveRandom3(block.track(0), v, 0.5f, {77, block.base()}, range);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(v[c], empty[c]);
+  EXPECT_NE(v[0], 0.0f);
 }
 
 // The offset a key gets, from the generator's rule written out here: four

@@ -17,7 +17,7 @@ using qv::test::TrackBlock;
 
 // The test record: six triples per attribute from 0 (position, rotation,
 // scale), six track headers from 216; the one-value scale's six floats at
-// 0 and its two tracks at 216.
+// 0 and its two tracks at 216; a spare header at 312.
 constexpr uint32_t kTriples = 0;
 constexpr uint32_t kTracks = 216;
 constexpr uint32_t kPositionTrack = kTracks;
@@ -29,7 +29,7 @@ constexpr auto kScaleRows = FxScaleRows<kTriples, kTracks>();
 constexpr auto kScale1Rows = FxScale1Rows<kTriples, kTracks + 64>();
 
 struct Rig {
-  TrackBlock data{320};
+  TrackBlock data{384};  // headers up to 384, keys after
   std::array<float, 64> record{};
   FxRandom random;
   float matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -183,6 +183,15 @@ TEST(FxTransformStepsTest, ANegativeScaleIsStoredAsZeroWhileRatesKeepTheirSign) 
   kScaleRows[4].update(&rig.c);
   EXPECT_EQ(rig.At(0), (F3{0, 2, 0}));
   EXPECT_EQ(Of(rig.c.scale), (F3{0, 2, 0}));
+
+  // A random curve over an empty track: the clamped offsets alone.
+  rig.data.Add3(kTracks + 96, {});
+  const float ones[3] = {1, 1, 1};
+  float offsets[3];
+  FxEvalCurveRandom3(rig.data.track(kTracks + 96), offsets, 0.0f, FxParticleCurveSeed(&rig.c), ones);
+  rig.Begin();
+  FxStepScaleCurveRandInit(&rig.c, rig.data.track(kTracks + 96), ones);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(rig.record[i], offsets[i] < 0 ? 0.0f : offsets[i]) << i;
 
   // An add curve.
   rig.data.Add3(kScaleAddTrack, {SameKey3({1, 0, 0, 0, 0}, -10, 1, -10)});

@@ -40,7 +40,8 @@ class TrackBlock {
  public:
   // `head` bytes hold the headers; keys go after them. The block never
   // grows, so the addresses it hands out stay valid.
-  explicit TrackBlock(uint32_t head = 256, uint32_t capacity = 8192) : bytes_(capacity, 0), next_(head) {}
+  explicit TrackBlock(uint32_t head = 256, uint32_t capacity = 8192)
+      : bytes_(capacity, 0), head_(head), next_(head) {}
 
   const uint8_t* base() const { return bytes_.data(); }
   const void* track(uint32_t at) const { return bytes_.data() + at; }
@@ -76,6 +77,7 @@ class TrackBlock {
 
   // A header whose key slot is null whatever its count.
   void AddNullKeys(uint32_t at, uint32_t count) {
+    if (at + 16 > head_) std::abort();
     Put(at, count);
     const uint64_t null_slot = 0;
     std::memcpy(bytes_.data() + at + 8, &null_slot, 8);
@@ -93,12 +95,14 @@ class TrackBlock {
     return at;
   }
   void Header(uint32_t at, uint32_t count, uint32_t keys) {
+    if (at + 16 > head_) std::abort();  // a header among the keys
     Put(at, count);
     const uint64_t address = reinterpret_cast<uintptr_t>(bytes_.data() + keys);
     std::memcpy(bytes_.data() + at + 8, &address, 8);
   }
 
   std::vector<uint8_t> bytes_;
+  uint32_t head_;
   uint32_t next_;
 };
 
