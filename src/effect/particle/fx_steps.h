@@ -71,6 +71,9 @@ struct FxStepContext {
   // Head.
   FxParticleRecord* record_base = nullptr;
   uint32_t cursor = 0;
+  // The first record of the node's block: a particle's random curves are
+  // seeded from its record's offset in it.
+  const FxParticleRecord* record_block = nullptr;
   const uint8_t* emitter_record = nullptr;
   const uint8_t* child_list = nullptr;  // the record whose children hold the fields
   uint32_t field_cursor = 0;            // index of the current field child
