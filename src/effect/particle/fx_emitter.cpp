@@ -107,7 +107,6 @@ void SpawnEntry(FxEmissionCycle* cycle, FxUpdateFrame* frame, FxEmitterNode* nod
 
 uint64_t CarveArray(uint64_t count, uint64_t size) { return count == 0 ? 0 : FxCarveArray(count, size); }
 
-
 constexpr uint32_t kFieldSourceAt = 100;
 constexpr uint32_t kFieldModelNameAt = 48;
 constexpr uint32_t kFieldModelSource = 4;
