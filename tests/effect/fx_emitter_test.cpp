@@ -163,6 +163,7 @@ TEST(FxEmitterTest, BurstTablesSpawnTheEntriesTheirPassesCross) {
       {"an entry at 0 of one pass", Bursts({{10, 0.0f}}, 1, 3), 1.0f, {10, 10, 10, 10, 10}},
       {"an entry at 0.5, in the frame that crosses it", Bursts({{4, 0.5f}}, 1, 2), 0.5f, {0, 0, 4, 4, 4}},
       {"a pass that wraps inside a frame", Bursts({{1, 0.0f}, {2, 0.5f}}, 2, 1), 0.75f, {3, 4, 6, 6}},
+      {"a pass of life 0 lasts one unit", Bursts({{1, 0.0f}, {2, 0.5f}}, 1, 0), 0.5f, {1, 3, 3, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -250,16 +251,59 @@ TEST(FxEmitterTest, PerCycleCapacityOfEveryRule) {
   }
 }
 
-TEST(FxEmitterTest, RecordsThatCouldNeverAdvanceAreNotBuiltAndTheRestPlays) {
-  EffectEmissionPlan zero_interval = Continuous(10, 0.0f, 1, 1, 3);
-  EffectEmissionPlan tiny_interval = Continuous(10, 0.00001f, 1, 1, 3);
-  EffectEmissionPlan empty_period = Continuous(0, 1.0f, 1, 1, 3);
-  Built b(Plan({QuadA(zero_interval), QuadA(tiny_interval), QuadA(empty_period),
-                QuadA(Continuous(10, 1.0f, 1, 1, 3))}));
+TEST(FxEmitterTest, RecordsThatCouldNeverAdvanceOrFitAreNotBuiltAndTheRestPlays) {
+  const EffectEmissionPlan unbuildable[] = {
+      Continuous(10, 0.0f, 1, 1, 3),                   // no interval
+      Continuous(10, -1.0f, 1, 1, 3),                  // a negative one
+      Continuous(10, 0.00001f, 1, 1, 3),               // under one tick
+      Continuous(0, 1.0f, 1, 1, 3),                    // an empty period
+      Continuous(10, 1.0f, 0x40000000, 4, 3),          // a capacity past 32 bits
+      Bursts({{4.0e9f, 0.0f}, {4.0e9f, 0.5f}}, 2, 3),  // the same from a table
+  };
+  std::vector<qv::test::EffectRecordPlan> records;
+  for (const EffectEmissionPlan& e : unbuildable) records.push_back(QuadA(e));
+  EffectEmissionPlan long_life = Continuous(10, 1.0f, 1, 1, 300000);  // past the tick range
+  records.push_back(QuadA(long_life));
+  Built b(Plan(records));
   ASSERT_TRUE(b.created);
-  for (uint32_t i = 0; i < 3; ++i) EXPECT_TRUE(FxIsInertEntry(b.Entry(i))) << i;
+  const uint32_t n = static_cast<uint32_t>(std::size(unbuildable));
+  for (uint32_t i = 0; i < n; ++i) EXPECT_TRUE(FxIsInertEntry(b.Entry(i))) << i;
   b.Update(1.0f);
-  EXPECT_EQ(b.Node(3)->live_particles, 1u);
+  EXPECT_EQ(b.Node(n)->live_particles, 1u);
+  EXPECT_EQ(b.Node(n)->particles[0].life, INT32_MAX);
+}
+
+int g_writes = 0;
+void CountingWriter(FxGatherFrame*, void*) { ++g_writes; }
+
+TEST(FxEmitterTest, DrawCallsTheWriterWhileParticlesLiveAndRoomIsLeft) {
+  Built b(Plan({QuadA(Bursts({{2, 0.0f}}, 1, 1))}));
+  ASSERT_TRUE(b.created);
+  FxEmitterNode* n = b.Node();
+  n->writer = &CountingWriter;
+  FxDrawEntry entries[2];
+  struct Case {
+    const char* what;
+    bool update;
+    uint32_t room;
+    int writes;
+  };
+  const Case cases[] = {
+      {"nothing listed yet", false, 2, 0},
+      {"listed particles", true, 2, 1},
+      {"a full draw list", false, 0, 0},
+      {"all dead", true, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.update) b.Update(1.0f);
+    g_writes = 0;
+    FxGatherFrame g;
+    g.draw_cursor = entries;
+    g.draw_end = entries + c.room;
+    FxListDraw(b.tree.root->root_nodes, &g);
+    EXPECT_EQ(g_writes, c.writes);
+  }
 }
 
 TEST(FxEmitterTest, AccountingCoversCreationExactly) {
