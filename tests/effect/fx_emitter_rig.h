@@ -47,6 +47,7 @@ struct Options {
   int64_t node_room_change = 0;   // added to the estimate
   int64_t table_room_change = 0;  // added to what the draw blocks take
   const FxNameTable* textures = nullptr;
+  const FxNameTable* models = nullptr;
 };
 
 // Accounting, then creation in regions of exactly the accounted sizes
@@ -69,6 +70,7 @@ struct Built {
     context.particle_scale = o.particle_scale;
     context.scope.data = tree.data;
     context.scope.textures = const_cast<FxNameTable*>(o.textures);
+    context.scope.models = const_cast<FxNameTable*>(o.models);
     const uint8_t* root = FxDataRoot(tree.data);
     estimate = FxRootAccountMemory(root, &context);
     if (estimate < 0) return;

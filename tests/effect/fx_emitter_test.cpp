@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "effect/particle/fx_emitter_kinds.h"
@@ -523,6 +524,66 @@ TEST(FxEmitterTest, GatherSortedWritesOneDepthEntryPerListedParticle) {
   g.sort_end = entries + 1;
   FxListGatherSorted(b.tree.root->root_nodes, &g);
   EXPECT_EQ(g.sort_cursor, entries + 1);
+}
+
+TEST(FxEmitterTest, ShapeAndFieldModelsAreFoundByName) {
+  // A model table of "rock" and "tree", in rising hash order.
+  int rock = 1, tree = 2;
+  FxNameRequest requests[2];
+  requests[0].name = "rock";
+  requests[0].data = &rock;
+  requests[1].name = "tree";
+  requests[1].data = &tree;
+  FxDeviceRequest entries[2];
+  for (int i = 0; i < 2; ++i) {
+    entries[i].kind = kFxRequestModel;
+    entries[i].request = &requests[i];
+    entries[i].hash = FxNameHash(requests[i].name, 1);
+  }
+  if (entries[1].hash < entries[0].hash) std::swap(entries[0], entries[1]);
+  FxNameTable models{entries, 2};
+  const uint32_t highest = std::max(entries[0].hash, entries[1].hash);
+  // A name whose hash is above every entry's finds nothing.
+  std::string past = "a";
+  while (FxNameHash(past.c_str(), 1) <= highest) past += "a";
+
+  auto field = [](uint32_t source, const std::string& name) {
+    qv::test::EffectRecordPlan f;
+    f.type = 15;
+    f.words = {{100, source}};
+    if (!name.empty()) f.strings = {{48, name}};
+    return f;
+  };
+  struct Case {
+    const char* what;
+    uint32_t source;
+    std::string shape;
+    const void* shape_model;
+  };
+  const Case cases[] = {
+      {"by name", 4, "tree", &tree},
+      {"a name past every hash", 4, past, nullptr},
+      {"another source", 1, "tree", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EffectEmissionPlan e = Continuous(10, 1.0f, 1, 1, 3);
+    e.shape_model_source = c.source;
+    e.shape_model_name = c.shape;
+    qv::test::EffectRecordPlan r = QuadA(e);
+    r.children = {field(4, "rock"), field(2, "tree"), field(4, ""), field(4, "tree")};
+    Options o;
+    o.models = &models;
+    Built b(Plan({r}), o);
+    ASSERT_TRUE(b.created);
+    EXPECT_EQ(b.context.nodes.left, 0u);
+    FxEmitterNode* n = b.Node();
+    EXPECT_EQ(n->shape_model, c.shape_model);
+    ASSERT_NE(n->field_models, nullptr);
+    EXPECT_EQ(n->field_models[0], &rock);
+    EXPECT_EQ(n->field_models[1], nullptr);
+    EXPECT_EQ(n->field_models[2], &tree);
+  }
 }
 
 }  // namespace
