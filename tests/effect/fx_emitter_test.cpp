@@ -359,6 +359,9 @@ TEST(FxEmitterTest, RingsReuseSlotsAndListTheLivingOldestFirst) {
     EXPECT_EQ(b.Node()->cycles[0].spawn_serial, 12u);
     EXPECT_EQ(Listed(b.Node()), (std::vector<uint32_t>{2, 3, 4, 5, 6, 7, 8, 9, 0, 1}));
     EXPECT_EQ(counters[kFxNodeQuadA - 2], 10u);
+    // Six 16-byte vertices per listed particle, and per slot at full capacity.
+    EXPECT_EQ(FxActiveGeometryOf(b.Entry()), 10u * 6 * 16);
+    EXPECT_EQ(FxMaxGeometryOf(b.Entry()), 10u * 6 * 16);
   }
 }
 
