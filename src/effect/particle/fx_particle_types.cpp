@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "effect/particle/fx_emitter_kinds.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
 
@@ -14,7 +15,9 @@ struct KindRow {
 };
 
 // One line per node kind, as each kind is built.
-constexpr std::array<KindRow, 0> kKinds{};
+constexpr std::array<KindRow, 1> kKinds{{
+    {kFxNodeQuadA, &FxQuadANodeTypeRow},
+}};
 
 constexpr std::array<uint32_t, kKinds.size()> kTypes = [] {
   std::array<uint32_t, kKinds.size()> types{};

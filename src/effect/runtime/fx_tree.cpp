@@ -237,7 +237,8 @@ bool FxBuildInstanceTree(bool double_buffered, FxInstanceTree* tree) {
   const uint64_t pass_room = FxCarveBytes(sizeof(FxDrawList)) +
                              FxCarveBytes(entries * sizeof(FxDrawListEntry)) +
                              FxCarveBytes(uint64_t{context.a} * sizeof(FxParticleBatch));
-  const uint64_t table_room = FxCarveBytes(context.extra_bytes) + texture_room + passes * pass_room;
+  const uint64_t table_room = FxCarveBytes(context.extra_bytes) + FxCarveBytes(context.draw_block_bytes) +
+                              texture_room + passes * pass_room;
   const uint64_t total = static_cast<uint64_t>(estimate) + table_room;
   if (total == 0 || total > UINT32_MAX) return false;
   uint8_t* block = static_cast<uint8_t*>(TreeAlloc(total));

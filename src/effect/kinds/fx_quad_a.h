@@ -1,0 +1,57 @@
+#pragma once
+// The builder set of the FxQuadA kind (camera-facing quads of six vertices
+// per particle, one or two texture layers) and the writer selectors of every
+// kind.
+#include <cstdint>
+
+#include "effect/kinds/fx_kind_builders.h"
+
+struct FxBuildContext;
+struct FxEmitterNode;
+
+// Texture layers the quad kinds draw with: 0 when the first layer has no
+// name; 1 when the second-layer word is 0; else 2 when the second layer has
+// a name and 0 when it has none.
+uint32_t FxQuadATextureCount(const FxBuildContext* args, const uint8_t* record);
+
+// A draw block and its request node take this much of the table region.
+uint64_t FxDrawBlockBytes();
+
+uint32_t FxQuadAAccountMemory(FxBuildContext* args, const uint8_t* record, uint32_t cycle_capacity,
+                              uint32_t total);
+bool FxQuadADescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawDesc* desc,
+                         uint32_t particle_capacity);
+uint32_t FxQuadAGeometrySize(const uint8_t* record, const FxDrawDesc* desc, uint32_t cycles, uint32_t count);
+void FxQuadACountSteps(FxStepCounts* counts, FxStepBuildContext* context, const uint8_t* record);
+uint32_t FxQuadARecordSize(FxStepBuildContext* context, const uint8_t* record);
+void FxQuadABuildSteps(FxStepLists* lists, FxStepBuildContext* context, const uint8_t* record);
+FxVertexFn FxQuadASelectVertexFunction(FxBuildContext* args, const uint8_t* record, const FxDrawDesc* desc);
+bool FxQuadAAllocSortBuffers(FxBuildContext* args, const uint8_t* record, FxEmitterNode* node);
+void FxQuadABindTextures(FxTextureBinding* bindings, FxBuildContext* args, const uint8_t* record);
+// The address of the new block's result word; null when the table region
+// is too short (nothing is taken then).
+uint32_t* FxQuadAAllocDrawBlock(FxBuildContext* args, const uint8_t* record, uint8_t byte_arg);
+
+// The vertex functions for 0, 1 and 2 texture layers (16 + 24 x n bytes per
+// vertex). They write nothing until the quad writers land.
+uint8_t* FxQuadAQuadVertices0(uint8_t* out, FxStepContext* context);
+uint8_t* FxQuadAQuadVertices1(uint8_t* out, FxStepContext* context);
+uint8_t* FxQuadAQuadVertices2(uint8_t* out, FxStepContext* context);
+
+extern const FxKindBuilders kFxQuadABuilders;
+
+// Writer selectors: the single-particle writer when the writer flag is set,
+// else the sorted writer for a record with its depthSort byte set, else the
+// plain writer (the trail's: the subdividing writer when its subdivision
+// test holds, else the plain one). Each records its choice in the node;
+// kinds whose writers are not built yet answer null.
+FxWriterFn FxQuadASelectWriterA(FxEmitterNode* node, uint8_t writer_flag);
+FxWriterFn FxQuadASelectWriterB(FxEmitterNode* node, uint8_t writer_flag);
+FxWriterFn FxQuadBSelectWriterA(FxEmitterNode* node, uint8_t writer_flag);
+FxWriterFn FxQuadBSelectWriterB(FxEmitterNode* node, uint8_t writer_flag);
+FxWriterFn FxPointSelectWriterA(FxEmitterNode* node, uint8_t writer_flag);
+FxWriterFn FxPointSelectWriterB(FxEmitterNode* node, uint8_t writer_flag);
+FxWriterFn FxModelSelectWriterA(FxEmitterNode* node, uint8_t writer_flag);
+FxWriterFn FxModelSelectWriterB(FxEmitterNode* node, uint8_t writer_flag);
+FxWriterFn FxTrailSelectWriterA(FxEmitterNode* node);
+FxWriterFn FxTrailSelectWriterB(FxEmitterNode* node);

@@ -1,0 +1,125 @@
+#pragma once
+// FxQuadA emitters built from the effect-data writer's records and driven
+// through the effect runtime's tree functions, outside its instance block
+// so that the build context stays open to the test.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "effect/particle/fx_emitter.h"
+#include "effect/particle/fx_emitter_kinds.h"
+#include "effect/particle/fx_particle_types.h"
+#include "effect/runtime/fx_data.h"
+#include "effect/runtime/fx_nodes.h"
+#include "effect/runtime/fx_tree.h"
+#include "support/effect_data_writer.h"
+
+namespace fx_emitter_rig {
+
+using qv::test::AddEmission;
+using qv::test::BuildEffectData;
+using qv::test::EffectDataPlan;
+using qv::test::EffectEmissionPlan;
+using qv::test::EffectRecordPlan;
+
+inline EffectRecordPlan QuadA(const EffectEmissionPlan& e) {
+  EffectRecordPlan r;
+  r.type = kFxNodeQuadA;
+  EXPECT_TRUE(AddEmission(&r, e));
+  return r;
+}
+
+inline EffectDataPlan Plan(std::vector<EffectRecordPlan> children, uint32_t duration = 0) {
+  EffectDataPlan plan;
+  plan.root.name = "root";
+  plan.root.children = std::move(children);
+  plan.duration = duration;
+  return plan;
+}
+
+inline void* TreeAllocate(uint32_t size) { return std::malloc(size); }
+
+struct Options {
+  float particle_scale = 1.0f;
+  int64_t node_room_change = 0;   // added to the estimate
+  int64_t table_room_change = 0;  // added to what the draw blocks take
+  const FxNameTable* textures = nullptr;
+  const FxNameTable* models = nullptr;
+};
+
+// Accounting, then creation in regions of exactly the accounted sizes
+// (changed by the options).
+struct Built {
+  std::vector<uint8_t> data;
+  FxInstanceTree tree;
+  FxBuildContext context;
+  std::vector<uint8_t> block;
+  int32_t estimate = -1;
+  uint64_t table_bytes = 0;
+  bool created = false;
+
+  explicit Built(const EffectDataPlan& plan, const Options& o = {}) : data(BuildEffectData(plan)) {
+    FxClearNodeTypes();
+    FxRegisterParticleNodeTypes();
+    FxSetTreeAllocator(&TreeAllocate, &std::free);
+    EXPECT_TRUE(FxOpenData(&tree, data.data(), static_cast<uint32_t>(data.size())));
+    context.tree = &tree;
+    context.particle_scale = o.particle_scale;
+    context.scope.data = tree.data;
+    context.scope.textures = const_cast<FxNameTable*>(o.textures);
+    context.scope.models = const_cast<FxNameTable*>(o.models);
+    const uint8_t* root = FxDataRoot(tree.data);
+    estimate = FxRootAccountMemory(root, &context);
+    if (estimate < 0) return;
+    const int64_t nodes = estimate + o.node_room_change;
+    table_bytes = FxCarveBytes(context.draw_block_bytes) + FxCarveBytes(context.extra_bytes);
+    const int64_t tables = static_cast<int64_t>(table_bytes) + o.table_room_change;
+    const uint64_t tables_at = FxCarveBytes(static_cast<uint64_t>(nodes));
+    block.assign(static_cast<std::size_t>(tables_at + tables) + 16, 0);
+    uint8_t* base = block.data() + (16 - reinterpret_cast<uintptr_t>(block.data()) % 16) % 16;
+    context.nodes = {base, static_cast<uint64_t>(nodes)};
+    context.tables = {base + tables_at, static_cast<uint64_t>(tables)};
+    created = FxRootCreate(tree.root, root, &context);
+  }
+  ~Built() {
+    FxReleaseTree(&tree);
+    FxClearNodeTypes();
+  }
+
+  FxNodeEntry& Entry(uint32_t i = 0) { return tree.root->root_nodes->entries[i]; }
+  FxEmitterNode* Node(uint32_t i = 0) { return static_cast<FxEmitterNode*>(Entry(i).node); }
+  uint8_t* Record(uint32_t i = 0) { return const_cast<uint8_t*>(Entry(i).record); }
+
+  // One update of the tree (Emit, then Simulate); the seven counters.
+  std::vector<uint32_t> Update(float step, const Matrix44* placement = nullptr) {
+    uint32_t counters[7];
+    FxUpdateArgs args;
+    args.time_step = step;
+    args.placement = placement;
+    FxUpdateInstanceTree(counters, args, &tree);
+    return std::vector<uint32_t>(counters, counters + 7);
+  }
+};
+
+// An update frame of the root's own shape, for calling the list walkers.
+inline FxUpdateFrame Frame(FxInstanceTree* tree, float step) {
+  FxUpdateFrame f;
+  f.tree = tree;
+  f.time_step = step;
+  return f;
+}
+
+inline std::vector<int32_t> Ages(const FxEmitterNode* n, uint32_t count) {
+  std::vector<int32_t> ages;
+  for (uint32_t i = 0; i < count; ++i) ages.push_back(n->particles[i].age);
+  return ages;
+}
+
+inline std::vector<uint32_t> Listed(const FxEmitterNode* n) {
+  return std::vector<uint32_t>(n->live_index, n->live_index + n->live_particles);
+}
+
+}  // namespace fx_emitter_rig
