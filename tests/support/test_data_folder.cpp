@@ -295,17 +295,13 @@ bool WriteFile(const std::filesystem::path& path, const Bytes& bytes, std::strin
 }  // namespace
 
 std::vector<uint8_t> TestStagePackage() {
-  StageHeaderPlan header;
-  header.name = kTestStageFieldName;
-  header.fieldNumber = kTestStageFieldNumber;
-  StagePackagePlan plan;
-  plan.field = BuildStageHeader(header);
-  LayoutRecordPlan start;
+  StageDataPlan plan;
+  plan.header.name = kTestStageFieldName;
+  plan.header.fieldNumber = kTestStageFieldNumber;
+  StageLayoutRecordPlan start;
   start.name = "Start";
-  plan.event = BuildLayoutBlock({BuildLayoutRecord(start)});
-  plan.enemy = BuildLayoutBlock({});
-  plan.object = BuildLayoutBlock({});
-  return BuildStagePackage(plan);
+  plan.events = {start};
+  return BuildStageData(plan);
 }
 
 std::vector<uint8_t> TestFontTexture() {
