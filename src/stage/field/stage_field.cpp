@@ -476,8 +476,8 @@ uint32_t CFieldCtrl::HitKind1(const SweepQuery* move, Float4* position, Float4* 
   return flags;
 }
 
+// The models only: the draw pass calls this on the drawing thread.
 void CFieldCtrl::SetCamera(CCamera* camera) {
-  CCasts::SetCamera(camera);
   for (int i = 0; i < model_count_; ++i) models_[i].SetCamera(camera);
 }
 
