@@ -353,6 +353,10 @@ int CatLoadProc(LoadRequest* r) {
   switch (r->step) {
     case 0:
       if (entry == nullptr || slot == nullptr) return Finish(r, -1);
+      // A load cut off while reading the head (its task ended) left its
+      // buffers here.
+      FreeTagged(&w.start);
+      FreeTagged(&w.head);
       w = CatWork{};
       r->step = 1;
       [[fallthrough]];
