@@ -196,6 +196,33 @@ TEST_F(FieldTest, EntriesThatCannotBeBuiltAreSkippedOnce) {
   EXPECT_EQ(field().GetFirstModel()->GetTouchChunkIndex(kTouchGround), 1);
 }
 
+TEST_F(FieldTest, ReleaseFreesTheFieldAndTheNextStageBuildsAnew) {
+  FieldPackagePlan first;
+  first.models = {Model("cave_N"), Model("sky_B")};
+  first.chunks = {{"cave_W", Wall(500)}};
+  rig_.Build(first);
+  ASSERT_EQ(field().GetFieldModelCount(), 2);
+  field().Release();
+  EXPECT_EQ(field().GetFieldModelCount(), 0);
+  EXPECT_EQ(field().GetFirstModel(), nullptr);
+  EXPECT_EQ(field().GetGroundGrid(), nullptr);
+  EXPECT_EQ(field().GetFieldChunk(), nullptr);
+  for (const char* area : {"FLD_MTX_MEM", "FLD_OBJ_MEM", "FLD_MDL_MEM", "FLD_IMG_MEM", "FIELD_MEM"}) {
+    EXPECT_EQ(GetGameMem()->AllocInArea(area, 16, 1), nullptr) << area;
+  }
+  // The next stage: Init, another package, another build.
+  field().Init();
+  FieldPackagePlan second;
+  second.models = {Model("hill_A")};
+  second.chunks = {{"hill_G", Floor(0)}};
+  rig_.Build(second);
+  ASSERT_EQ(field().GetFieldModelCount(), 1);
+  EXPECT_EQ(field().GetFieldModel(0)->GetDrawGroup(), kFieldTranslucent);
+  EXPECT_EQ(GetTouchPolyStore()->Count(), 1) << "the build cleared the store";
+  EXPECT_EQ(field().GetFirstModel()->GetTouchChunkIndex(kTouchGround), 0);
+  EXPECT_EQ(field().GetFirstModel()->GetTouchChunkIndex(kTouchWalls), -1);
+}
+
 TEST_F(FieldTest, VanishHidesTheFieldAndPlaysItsEffectUntilEnded) {
   FieldPackagePlan plan;
   plan.models = {Model("ground_N"), Model("sky_B")};
