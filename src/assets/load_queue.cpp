@@ -353,8 +353,8 @@ int CatLoadProc(LoadRequest* r) {
   switch (r->step) {
     case 0:
       if (entry == nullptr || slot == nullptr) return Finish(r, -1);
-      // A load dropped half way (its queue reset, its task killed) never
-      // came back to free its head buffers.
+      // A load cut off while reading the head (its task ended) left its
+      // buffers here.
       FreeTagged(&w.start);
       FreeTagged(&w.head);
       w = CatWork{};

@@ -257,6 +257,8 @@ class CRmd {
 
   // ---------------------------------------------------------- read-outs
   int GetMode() const { return mode_; }
+  // The mode word alone, without Init's reset (see Init).
+  void SetMode(int mode) { mode_ = mode; }
   int GetLoadState() const { return load_state_; }
   uint32_t GetFlags() const { return flags_; }
   int GetPaletteSize() const { return palette_size_; }

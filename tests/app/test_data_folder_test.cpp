@@ -213,6 +213,7 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"LIPSYNC", "MP", nullptr, "scenario/lipsync.cat"},
       {"LIPSYNCen", "MP", nullptr, "scenario/lipsync_en.cat"},
       {"STAGE", "stage00", nullptr, "stage/stage00.cat"},
+      {"FIELD", "test", "01", "field/test01.cat"},
   };
   for (const Lookup& l : lookups) {
     SCOPED_TRACE(std::string(l.table) + "/" + l.key1);

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Counts pixels of a PNG frame dump: the message window's frame colour
-(96, 0, 96) and bright ink inside that frame's bounding box.
-usage: png_probe.py FILE  ->  prints "frame N ink M"."""
+(96, 0, 96) and bright ink inside that frame's bounding box; or, with
+--green, the pixels whose green leads red and blue by 40 or more in the
+top quarter and in the bottom half.
+usage: png_probe.py FILE  ->  prints "frame N ink M".
+       png_probe.py --green FILE  ->  prints "top N bottom M of P"."""
 import struct
 import sys
 import zlib
@@ -73,4 +76,22 @@ def main():
     print('frame %d ink %d' % (len(frame), ink))
 
 
-main()
+def green():
+    width, height, bpp, rows = read_png(sys.argv[2])
+    halves = [0, 0]
+    for y in range(height):
+        row = rows[y]
+        for x in range(width):
+            r, g, b = row[x * bpp], row[x * bpp + 1], row[x * bpp + 2]
+            if g >= r + 40 and g >= b + 40:
+                if y < height // 4:
+                    halves[0] += 1
+                elif y >= height // 2:
+                    halves[1] += 1
+    print('top %d bottom %d of %d' % (halves[0], halves[1], width * height // 2))
+
+
+if len(sys.argv) > 2 and sys.argv[1] == '--green':
+    green()
+else:
+    main()

@@ -2,8 +2,9 @@
 # End-to-end runs of an action stage on the test data folder
 # (make_test_data), started by the program's --stage test option once the
 # title is up: the stage loads behind the loading screen and runs, its main
-# steps traced; a mission the scenario tables do not hold, and a bad
-# option, end the run with 1.
+# steps traced, and shows its field's ground once the intro is over; a
+# mission the scenario tables do not hold, and a bad option, end the run
+# with 1.
 # usage: stage_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
 set -u
 case_name=$1
@@ -116,6 +117,25 @@ PY
       *) fail "main steps traced: '$steps', expected them to start with '0 2 4 5 4'" ;;
     esac
     grep -q "stage outcome" "$work/err" && fail "the stage ended"
+    ;;
+  ground)
+    # The field of the test stage: after the intro (game state 0) the scene
+    # fades in on the green ground square, which fills the lower half of
+    # the view; the top quarter, above the horizon, shows none of it.
+    decide_taps
+    dumps=()
+    for f in $(seq 300 5 700); do dumps+=(--dump-frame "$f" "$work/g$f.png"); done
+    run "$bin" --headless --trace-stage --stage 0 --frames 705 "${keys[@]}" "${dumps[@]}"
+    expect_rc 0
+    play=$(sed -n 's/^quorvale: frame \([0-9]*\) stage state 1$/\1/p' "$work/err" | head -1)
+    [ -n "$play" ] || fail "the intro never ended"
+    shown=""
+    for f in $(seq 300 5 700); do
+      [ "$f" -ge $((play + 10)) ] && [ "$f" -le $((play + 60)) ] || continue
+      read -r _ top _ bottom _ half <<<"$(python3 "$(dirname "$0")/png_probe.py" --green "$work/g$f.png")"
+      if [ "$bottom" -ge $((half / 2)) ] && [ "$top" -eq 0 ]; then shown=$f; break; fi
+    done
+    [ -n "$shown" ] || fail "no frame from $((play + 10)) to $((play + 60)) shows the green ground below and none at the top"
     ;;
   no-such-row)
     run "$bin" --headless --stage 4000 --frames 1500

@@ -22,13 +22,78 @@ void PutLayoutText(std::vector<uint8_t>* out, const std::string& text, int lengt
   out->insert(out->end(), text.begin(), text.end());
 }
 
-std::vector<uint8_t> BuildLayoutRecord(const LayoutRecordPlan& plan) {
+std::vector<uint8_t> BuildLayoutLink(const LayoutLinkPlan& link) {
   std::vector<uint8_t> out;
-  PutLayoutText(&out, plan.name);
+  PutLayoutI32(&out, link.kind);
+  switch (link.kind) {
+    case 3:
+    case 12:
+    case 5:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+      PutLayoutText(&out, link.name, link.name_length);
+      break;
+    case 7:
+    case 9:
+      PutLayoutI32(&out, link.mask);
+      break;
+    case 8:
+      PutLayoutI32(&out, link.mask);
+      PutLayoutI32(&out, link.value);
+      break;
+    default:
+      PutLayoutI32(&out, link.value);
+      break;
+  }
+  return out;
+}
+
+std::vector<uint8_t> BuildLayoutEndLink(const LayoutLinkPlan& end_link) {
+  std::vector<uint8_t> out;
+  PutLayoutI32(&out, end_link.kind);
+  switch (end_link.kind) {
+    case 3:
+    case 8:
+    case 5:
+    case 6:
+    case 7:
+      PutLayoutText(&out, end_link.name, end_link.name_length);
+      break;
+    default:
+      PutLayoutI32(&out, end_link.value);
+      break;
+  }
+  return out;
+}
+
+LayoutSectionPlan AppearOutSection(const LayoutLinkPlan& link) {
+  return {"AppearOut", -1, BuildLayoutLink(link)};
+}
+
+LayoutSectionPlan AppearOut2Section(int32_t combine_mode, const LayoutLinkPlan& link) {
+  LayoutSectionPlan section{"AppearOut2", -1, {}};
+  PutLayoutI32(&section.payload, combine_mode);
+  const std::vector<uint8_t> bytes = BuildLayoutLink(link);
+  section.payload.insert(section.payload.end(), bytes.begin(), bytes.end());
+  return section;
+}
+
+LayoutSectionPlan EndOutSection(const LayoutLinkPlan& end_link) {
+  return {"EndOut", -1, BuildLayoutEndLink(end_link)};
+}
+
+std::vector<uint8_t> BuildStageLayoutRecord(const StageLayoutRecordPlan& plan) {
+  std::vector<uint8_t> out;
+  PutLayoutText(&out, plan.name, plan.name_length);
   for (const auto* triple : {&plan.position, &plan.rotation, &plan.scale}) {
     for (float v : *triple) PutLayoutF32(&out, v);
   }
-  out.insert(out.end(), plan.sections.begin(), plan.sections.end());
+  for (const LayoutSectionPlan& section : plan.sections) {
+    PutLayoutText(&out, section.label, section.label_length);
+    out.insert(out.end(), section.payload.begin(), section.payload.end());
+  }
   return out;
 }
 
@@ -37,6 +102,12 @@ std::vector<uint8_t> BuildLayoutBlock(const std::vector<std::vector<uint8_t>>& r
   PutLayoutI32(&out, static_cast<int32_t>(records.size()));
   for (const auto& r : records) out.insert(out.end(), r.begin(), r.end());
   return out;
+}
+
+std::vector<uint8_t> BuildLayoutBlock(const std::vector<StageLayoutRecordPlan>& records) {
+  std::vector<std::vector<uint8_t>> bytes;
+  for (const StageLayoutRecordPlan& r : records) bytes.push_back(BuildStageLayoutRecord(r));
+  return BuildLayoutBlock(bytes);
 }
 
 std::vector<uint8_t> BuildStagePackage(const StagePackagePlan& plan) {
@@ -52,6 +123,58 @@ std::vector<uint8_t> BuildStagePackage(const StagePackagePlan& plan) {
   cat.groups.push_back(group);
   cat.names.present = true;
   return BuildCat(cat).bytes;
+}
+
+std::vector<uint8_t> BuildStageData(const StageDataPlan& plan) {
+  StagePackagePlan package;
+  package.field = BuildStageHeader(plan.header);
+  package.event = BuildLayoutBlock(plan.events);
+  package.enemy = BuildLayoutBlock(plan.enemies);
+  package.object = BuildLayoutBlock(plan.objects);
+  return BuildStagePackage(package);
+}
+
+std::vector<CraftedLayoutRecords> CraftedLayoutRecordRuns() {
+  auto record = [](std::string name, std::vector<LayoutSectionPlan> sections, int name_length = -1) {
+    StageLayoutRecordPlan p;
+    p.name = std::move(name);
+    p.name_length = name_length;
+    p.rotation = {0.0f, 270.0f, 0.0f};
+    p.scale = {200.0f, 100.0f, 300.0f};
+    p.sections = std::move(sections);
+    return BuildStageLayoutRecord(p);
+  };
+  auto run = [](uint8_t family, const std::vector<std::vector<uint8_t>>& records) {
+    std::vector<uint8_t> out{family};
+    for (const auto& r : records) out.insert(out.end(), r.begin(), r.end());
+    return out;
+  };
+  const std::vector<uint8_t> good = record(
+      "AreaCheck12", {AppearOutSection({17, "FlagOfNineteenChars", -1, 0, 0}),
+                      AppearOut2Section(1, {3, "Boss", -1, 0, 0}), EndOutSection({8, "Boss", -1, 0, 0})});
+  std::vector<uint8_t> cut = good;
+  cut.resize(cut.size() - 3);
+  std::vector<CraftedLayoutRecords> runs = {
+      {"good.bin", run(0, {good, record("Start", {}), good})},
+      {"empty.bin", {}},
+      {"family_only.bin", {1}},
+      {"cut_link.bin", run(0, {good, cut})},
+      {"cut_header.bin", run(0, {std::vector<uint8_t>(good.begin(), good.begin() + 20)})},
+      {"name_32.bin", run(0, {record(std::string(32, 'n'), {})})},
+      {"name_64_objects.bin", run(1, {record(std::string(64, 'n'), {})})},
+      {"name_negative.bin", run(1, {record("Start", {}, 0xFF)})},
+      {"name_past_end.bin", run(0, {record("Start", {}, 31)})},
+      {"flag_name_20.bin",
+       run(0, {record("Start", {AppearOutSection({5, std::string(20, 'f'), -1, 0, 0})})})},
+      {"flag_name_127.bin", run(1, {record("Start", {EndOutSection({6, std::string(40, 'f'), 127, 0, 0})})})},
+      {"enemy_name_past_end.bin", run(0, {record("Start", {AppearOutSection({12, "Boss", 30, 0, 0})})})},
+      {"label_40.bin", run(0, {record("Start", {{std::string(40, 'L'), -1, {}}})})},
+      {"label_negative.bin", run(0, {record("Start", {{"AppearOut", 0x90, {}}})})},
+      {"label_past_end.bin", run(0, {record("Start", {{"AppearOut", 20, {}}})})},
+      {"unknown_kinds.bin", run(0, {record("Warp", {AppearOutSection({-99, "", -1, 1, 0}),
+                                                    EndOutSection({1000, "", -1, 2, 0})})})},
+  };
+  return runs;
 }
 
 }  // namespace qv::test

@@ -1,33 +1,63 @@
 #pragma once
 // Stage layout data made from scratch: the placed-object records every
 // record family shares (a name with a length byte, then position, rotation
-// in degrees and scale as f32 triples, then labelled sections), the labels
-// and links of their sections, the i32-counted blocks the stage package's
-// "EVENT", "ENEMY" and "OBJECT" entries hold, and the stage package itself.
-// Numbers little-endian, no padding.
+// in degrees and scale as f32 triples, then labelled sections), the links
+// and end links their sections carry, the i32-counted blocks the stage
+// package's "EVENT", "ENEMY" and "OBJECT" entries hold, and the stage
+// package itself. Numbers little-endian, no padding. Families add their
+// own sections as LayoutSectionPlan payloads.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace qv::test {
+#include "support/stage_header_writer.h"
 
-struct LayoutRecordPlan {
-  std::string name;
-  std::array<float, 3> position{};
-  std::array<float, 3> rotation{};  // degrees
-  std::array<float, 3> scale{1.0f, 1.0f, 1.0f};
-  std::vector<uint8_t> sections;  // labelled sections, written as they are
-};
+namespace qv::test {
 
 void PutLayoutI32(std::vector<uint8_t>* out, int32_t value);
 void PutLayoutF32(std::vector<uint8_t>* out, float value);
 // A length byte and the bytes: a label, a name or a flag name. The length
 // byte is the text's own length unless given.
 void PutLayoutText(std::vector<uint8_t>* out, const std::string& text, int length_byte = -1);
-std::vector<uint8_t> BuildLayoutRecord(const LayoutRecordPlan& plan);
+
+// A link or an end link: the kind, then the payload its kind takes (a name
+// for link kinds 3, 12 and end kinds 3, 8; a flag name for link kinds 5,
+// 15..18 and end kinds 5..7; a mask for link kinds 7, 9; a mask and a value
+// for link kind 8; else the value).
+struct LayoutLinkPlan {
+  int32_t kind = 6;
+  std::string name;
+  int name_length = -1;  // the name's length byte; -1: its own length
+  int32_t value = 0;
+  int32_t mask = 0;
+};
+std::vector<uint8_t> BuildLayoutLink(const LayoutLinkPlan& link);
+std::vector<uint8_t> BuildLayoutEndLink(const LayoutLinkPlan& end_link);
+
+// A labelled section: the label (its length byte may differ) and the
+// payload as bytes.
+struct LayoutSectionPlan {
+  std::string label;
+  int label_length = -1;
+  std::vector<uint8_t> payload;
+};
+LayoutSectionPlan AppearOutSection(const LayoutLinkPlan& link);
+LayoutSectionPlan AppearOut2Section(int32_t combine_mode, const LayoutLinkPlan& link);
+LayoutSectionPlan EndOutSection(const LayoutLinkPlan& end_link);
+
+struct StageLayoutRecordPlan {
+  std::string name;
+  int name_length = -1;  // the name's length byte; -1: its own length
+  std::array<float, 3> position{};
+  std::array<float, 3> rotation{};  // degrees
+  std::array<float, 3> scale{1.0f, 1.0f, 1.0f};
+  std::vector<LayoutSectionPlan> sections;  // in the order written
+};
+std::vector<uint8_t> BuildStageLayoutRecord(const StageLayoutRecordPlan& plan);
 // An i32 count, then the records one after another.
 std::vector<uint8_t> BuildLayoutBlock(const std::vector<std::vector<uint8_t>>& records);
+std::vector<uint8_t> BuildLayoutBlock(const std::vector<StageLayoutRecordPlan>& records);
 
 // A stage package: one raw-data group whose entries "FIELD" (a stage
 // header, tests/support/stage_header_writer.h), "EVENT", "ENEMY" and
@@ -39,5 +69,24 @@ struct StagePackagePlan {
   std::vector<uint8_t> object;
 };
 std::vector<uint8_t> BuildStagePackage(const StagePackagePlan& plan);
+
+// A whole stage package from one plan: the header and the three blocks of
+// records (each written with its count, empty ones too).
+struct StageDataPlan {
+  StageHeaderPlan header;
+  std::vector<StageLayoutRecordPlan> events;
+  std::vector<StageLayoutRecordPlan> enemies;
+  std::vector<StageLayoutRecordPlan> objects;
+};
+std::vector<uint8_t> BuildStageData(const StageDataPlan& plan);
+
+// Runs of records, good and broken, for the layout fuzz target's corpus:
+// the first byte picks the family's name limit (0: 31, else 63), the rest
+// are records back to back.
+struct CraftedLayoutRecords {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+std::vector<CraftedLayoutRecords> CraftedLayoutRecordRuns();
 
 }  // namespace qv::test

@@ -15,6 +15,7 @@
 #include "support/chara_package_writer.h"
 #include "support/chara_table_writer.h"
 #include "support/common_win_writer.h"
+#include "support/field_package_writer.h"
 #include "support/fnm_writer.h"
 #include "support/image_files.h"
 #include "support/loading_screen_writer.h"
@@ -236,6 +237,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"ui/adveff.cat", BuildUiPackage(AdvEffectUiPlan()).bytes},
       {PortraitPath(0, 0), BuildPortraitPackage(PortraitPackagePlan{})},
       {kTestStagePath, TestStagePackage()},
+      {kTestFieldPath, TestFieldPackage()},
   };
   for (ScenarioPackFile& f : BuildScenarioPacks(TestStoryPackPlan()).files)
     files.push_back({f.path, std::move(f.bytes)});
@@ -295,17 +297,71 @@ bool WriteFile(const std::filesystem::path& path, const Bytes& bytes, std::strin
 }  // namespace
 
 std::vector<uint8_t> TestStagePackage() {
-  StageHeaderPlan header;
-  header.name = kTestStageFieldName;
-  header.fieldNumber = kTestStageFieldNumber;
-  StagePackagePlan plan;
-  plan.field = BuildStageHeader(header);
-  LayoutRecordPlan start;
+  StageDataPlan plan;
+  plan.header.name = kTestStageFieldName;
+  plan.header.fieldNumber = kTestStageFieldNumber;
+  StageLayoutRecordPlan start;
   start.name = "Start";
-  plan.event = BuildLayoutBlock({BuildLayoutRecord(start)});
-  plan.enemy = BuildLayoutBlock({});
-  plan.object = BuildLayoutBlock({});
-  return BuildStagePackage(plan);
+  plan.events = {start};
+  return BuildStageData(plan);
+}
+
+namespace {
+
+// Two triangles over o, o + e1, o + e1 + e2, o + e2; they face along
+// e1 x e2.
+void AddTouchRect(std::vector<TouchPolygonPlan>* out, TouchCorner o, TouchCorner e1, TouchCorner e2,
+                  uint32_t attribute) {
+  const TouchCorner b{o.x + e1.x, o.y + e1.y, o.z + e1.z};
+  const TouchCorner c{b.x + e2.x, b.y + e2.y, b.z + e2.z};
+  const TouchCorner d{o.x + e2.x, o.y + e2.y, o.z + e2.z};
+  out->push_back({{o, b, c}, attribute, {}});
+  out->push_back({{o, c, d}, attribute, {}});
+}
+
+TouchChunkPlan TestFieldChunkGrid() {
+  TouchChunkPlan plan;
+  plan.origin_x = plan.origin_z = -kTestFieldHalf;
+  plan.columns = plan.rows = 8;
+  plan.cell_width_x = plan.cell_width_z = kTestFieldHalf / 4.0f;
+  return plan;
+}
+
+}  // namespace
+
+std::vector<uint8_t> TestFieldPackage() {
+  constexpr float h = kTestFieldHalf, wall = 500.0f;
+  constexpr uint32_t kWall = 0x20000000u, kGround = 0x10000000u;
+  FieldPackagePlan plan;
+  FieldModelPlan ground;
+  ground.name = "test_N";
+  ground.model = FlatSquarePlan(h);
+  ground.colour = kTestFieldGroundColour;
+  FieldModelPlan sky;
+  sky.name = "sky_B";
+  sky.model = QuadAtDepthPlan(kTestFieldSkyHalf, kTestFieldSkyDistance);
+  sky.colour = kTestFieldSkyColour;
+  plan.models = {ground, sky};
+
+  TouchChunkPlan walls = TestFieldChunkGrid();
+  AddTouchRect(&walls.polygons, {h, 0, -h}, {0, 0, 2 * h}, {0, wall, 0}, kWall);   // x = +h, facing -x
+  AddTouchRect(&walls.polygons, {-h, 0, -h}, {0, wall, 0}, {0, 0, 2 * h}, kWall);  // x = -h, facing +x
+  AddTouchRect(&walls.polygons, {-h, 0, h}, {0, wall, 0}, {2 * h, 0, 0}, kWall);   // z = +h, facing -z
+  AddTouchRect(&walls.polygons, {-h, 0, -h}, {2 * h, 0, 0}, {0, wall, 0}, kWall);  // z = -h, facing +z
+  TouchChunkPlan floor = TestFieldChunkGrid();
+  AddTouchRect(&floor.polygons, {-h, 0, -h}, {0, 0, 2 * h}, {2 * h, 0, 0}, kGround);
+  plan.chunks = {{"test_W", walls}, {"test_G", floor}};
+
+  GroundGridPlan grid;
+  grid.min_x = grid.min_z = -h;
+  grid.cell_x = grid.cell_z = 250.0f;
+  const auto cells = static_cast<uint32_t>(2 * h / 250.0f);
+  GroundLayerPlan layer{-h, -h, cells, cells, {}, {}};
+  layer.heights.assign(size_t{cells} * cells, 0);
+  layer.attributes.assign(size_t{cells} * cells, 1);
+  grid.layers = {layer};
+  plan.grids = {{"test_I", grid}};
+  return BuildFieldPackage(plan);
 }
 
 std::vector<uint8_t> TestFontTexture() {
@@ -356,6 +412,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"LIPSYNC", "MP", "", "scenario/lipsync.cat"},
         {"LIPSYNCen", "MP", "", "scenario/lipsync_en.cat"},
         {"STAGE", "stage00", "", kTestStagePath},
+        {"FIELD", kTestStageFieldName, "01", kTestFieldPath},
     };
     for (const TestTutorial& t : TestTutorials()) f.push_back({"UI", "TUTORIAL", t.key, t.path});
     for (const TestSoundBank& bank : TestSoundBanks()) {

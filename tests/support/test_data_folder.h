@@ -32,6 +32,8 @@
 //                          loading screen's pictures, LoadingPictureFile
 //   stage/stage00.cat      ("STAGE", "stage00"): the stage package of the
 //                          first QUEST row, TestStagePackage
+//   field/test01.cat       ("FIELD", "test", "01"): the field of that stage,
+//                          TestFieldPackage
 //   logo/table.cat         ("LOGO", "TABLE"): the logo's step list
 //   logo/logo00.tex, logo/logo01.tex
 //                          ("LOGO", "TEXTURE", LogoFileKey(0) and (1)):
@@ -296,12 +298,29 @@ ScenarioPackPlan TestStoryPackPlan();
 //   "EVENT"   one record "Start" at the origin, no rotation, scale 1
 //   "ENEMY"   count 0
 //   "OBJECT"  count 0
-// No field package is filed under that name and number: the stage runs
-// without a field.
 inline constexpr const char* kTestStagePath = "stage/stage00.cat";
 inline constexpr const char* kTestStageFieldName = "test";
 inline constexpr uint32_t kTestStageFieldNumber = 1;
 std::vector<uint8_t> TestStagePackage();
+
+// The field package of that stage ("FIELD", kTestStageFieldName, "01";
+// support/field_package_writer.h), at kTestFieldPath:
+//   "test_N"  the ground: a flat square at height 0 from -kTestFieldHalf
+//             to +kTestFieldHalf in x and z, facing up, with a plain
+//             texture of kTestFieldGroundColour
+//   "sky_B"   a background model: an upright square of kTestFieldSkyColour
+//             at z = kTestFieldSkyDistance, kTestFieldSkyHalf from its
+//             centre to a side
+//   "test_W"  four walls 500 high around the square, facing in
+//   "test_G"  the square as ground polygons
+//   "test_I"  a ground grid over the square at height 0 (cells of 250)
+inline constexpr const char* kTestFieldPath = "field/test01.cat";
+inline constexpr float kTestFieldHalf = 2000.0f;
+inline constexpr uint32_t kTestFieldGroundColour = 0xFF00C000u;
+inline constexpr uint32_t kTestFieldSkyColour = 0xFF4080C0u;
+inline constexpr float kTestFieldSkyDistance = 30000.0f;
+inline constexpr float kTestFieldSkyHalf = 40000.0f;
+std::vector<uint8_t> TestFieldPackage();
 
 struct TestSoundBank {
   const char* name;

@@ -51,6 +51,10 @@
 #include "platform/core/text_encoding.h"
 #include "platform/core/user_paths.h"
 #include "platform/gfx/null_device.h"
+#include "stage/field/field.h"
+#include "stage/field/ground_grid.h"
+#include "stage/field/stage_field.h"
+#include "stage/field/touch_poly_store.h"
 #include "system/app_paths.h"
 #include "system/block_pool.h"
 #include "system/game_mem.h"
@@ -100,6 +104,8 @@ const char kUsage[] =
     "                           header, name tables and record tree\n"
     "  effect model FILE        print an effect model resource's parts\n"
     "  logo steps FILE          print the \"STEP\" list of a \"LOGO\" package\n"
+    "  field info FILE          print a field package's models with their draw\n"
+    "                           groups, chunks and ground grids\n"
     "\n"
     "Run 'assettool COMMAND --help' for one command. Exit status: 0 on\n"
     "success, 1 on a bad file or bad arguments.\n";
@@ -226,6 +232,16 @@ const char kLogoStepsUsage[] =
     "its \"STEP\" list as the logo reads it, one entry per line: kind (picture\n"
     "or movie), id, skippable and seconds. A list the logo refuses (missing,\n"
     "empty, or longer than its entry) is reported.\n";
+
+const char kFieldInfoUsage[] =
+    "usage: assettool field info FILE\n"
+    "Loads FILE, a field package, as the game does and prints each model entry\n"
+    "as the field builds it: its name, draw group (0 background, 1 normal, 2\n"
+    "translucent) or why it is not built, its chunk base, and the touch chunks\n"
+    "(\"<base>_W\", \"_R\", \"_G\") and ground grid (\"<base>_I\") found for it:\n"
+    "each chunk's cells and polygons, or that the store refuses it; each grid's\n"
+    "layers, or that it is refused. Exit status 1 when a chunk or grid is\n"
+    "refused.\n";
 
 int Usage(const char* text) {
   std::fputs(text, stderr);
@@ -2362,6 +2378,81 @@ int LogoSteps(const std::string& path) {
   return 0;
 }
 
+// ------------------------------------------------------------- field info
+
+// The cells and polygons of a chunk the store took (its counts and offsets
+// are checked then).
+void PrintTouchChunk(const uint8_t* chunk) {
+  const int32_t columns = static_cast<int32_t>(ReadLe32(chunk + 8));
+  const int32_t rows = static_cast<int32_t>(ReadLe32(chunk + 12));
+  const uint32_t table = ReadLe32(chunk + 40);
+  int64_t polygons = 0;
+  for (int64_t cell = 0; cell < int64_t{columns} * rows; ++cell) {
+    polygons += static_cast<int32_t>(ReadLe32(chunk + ReadLe32(chunk + table + 4 * cell)));
+  }
+  std::printf("%d x %d cells, %lld polygons\n", columns, rows, static_cast<long long>(polygons));
+}
+
+int FieldInfo(const std::string& path) {
+  LoadedCat cat;
+  std::string error;
+  if (!cat.Load(path, &error)) return Fail(error);
+  if (!GetTouchPolyStore()->Create(64)) return Fail("cannot reserve memory");
+  const CatAssetInfo* slot = cat.slot();
+  const int models = CountSlotModels(slot, nullptr);
+  std::printf("%d model entries\n", models);
+  bool refused = false;
+  for (int k = 0; k < models; ++k) {
+    const char* name = nullptr;
+    GetCatEntry(slot, k, kCatModel, nullptr, &name);
+    if (name == nullptr) {
+      std::printf("model %d: no name: not built\n", k);
+      continue;
+    }
+    if (strnlen(name, CFieldCtrl::kModelNameBytes) >= static_cast<size_t>(CFieldCtrl::kModelNameBytes)) {
+      std::printf("model %d \"%s\": a name of %d characters or more: not built\n", k, name,
+                  CFieldCtrl::kModelNameBytes);
+      continue;
+    }
+    char base[CFieldCtrl::kModelNameBytes];
+    FieldChunkBase(name, base, sizeof base);
+    std::printf("model %d \"%s\": group %d, chunk base \"%s\"\n", k, name, FieldDrawGroupOfName(name), base);
+    for (const char* kind : {"W", "R", "G"}) {
+      const std::string entry = std::string(base) + "_" + kind;
+      int32_t size = 0;
+      const uint8_t* chunk = GetCatData(slot, entry.c_str(), 0, &size);
+      if (chunk == nullptr) continue;
+      std::printf("  \"%s\": %d bytes, ", entry.c_str(), size);
+      if (GetTouchPolyStore()->AddChunk(chunk, static_cast<size_t>(size)) < 0) {
+        std::printf("refused (counts, offsets or cells outside the chunk)\n");
+        refused = true;
+        continue;
+      }
+      PrintTouchChunk(chunk);
+    }
+    const std::string entry = std::string(base) + "_I";
+    int32_t size = 0;
+    const uint8_t* data = GetCatData(slot, entry.c_str(), 0, &size);
+    if (data == nullptr) continue;
+    std::printf("  \"%s\": %d bytes, ", entry.c_str(), size);
+    GroundGrid grid;
+    if (!grid.Load(data, static_cast<size_t>(size))) {
+      std::printf("refused (header, layers or cells outside the grid)\n");
+      refused = true;
+      continue;
+    }
+    std::printf("%u layers\n", grid.GetLayerCount());
+    for (uint32_t i = 0; i < grid.GetLayerCount(); ++i) {
+      GroundLayerInfo layer{};
+      grid.GetLayerInfo(i, &layer);
+      std::printf("    layer %u: %u x %u cells from (%g, %g)\n", i, layer.columns, layer.rows,
+                  static_cast<double>(layer.origin_x), static_cast<double>(layer.origin_z));
+    }
+  }
+  GetTouchPolyStore()->Release();
+  return refused ? 1 : 0;
+}
+
 int Effect(int argc, char** argv) {
   if (argc > 2 && std::strcmp(argv[2], "model") == 0) {
     return FileCommand(argc, argv, "model", kEffectModelUsage, &EffectModel);
@@ -2390,6 +2481,7 @@ int Run(int argc, char** argv) {
   if (command == "script") return Script(argc, argv);
   if (command == "effect") return Effect(argc, argv);
   if (command == "logo") return FileCommand(argc, argv, "steps", kLogoStepsUsage, &LogoSteps);
+  if (command == "field") return FileCommand(argc, argv, "info", kFieldInfoUsage, &FieldInfo);
   if (!command.empty()) std::fprintf(stderr, "assettool: unknown command '%s'\n", command.c_str());
   return Usage(kUsage);
 }

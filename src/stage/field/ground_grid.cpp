@@ -51,6 +51,13 @@ bool GroundGrid::Load(const void* chunk, size_t size) {
   return true;
 }
 
+bool GroundGrid::GetLayerInfo(uint32_t i, GroundLayerInfo* out) const {
+  if (i >= GetLayerCount()) return false;
+  const uint8_t* layer = layer_table_ + kLayerBytes * i;
+  *out = {ReadF32(layer), ReadF32(layer + 4), ReadU32(layer + 8), ReadU32(layer + 12)};
+  return true;
+}
+
 float GroundGrid::SampleLayer(float x, float y, float z, int32_t* attribute) const {
   if (chunk_ == nullptr || header_.layers == 0) return kNoGround;
   const float dy = y - header_.base;

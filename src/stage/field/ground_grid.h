@@ -16,6 +16,12 @@
 
 #include "system/vector_math.h"
 
+// One layer of a loaded grid, as its table gives it.
+struct GroundLayerInfo {
+  float origin_x, origin_z;
+  uint32_t columns, rows;
+};
+
 class GroundGrid {
  public:
   // Takes the chunk of `size` bytes after checking it whole; none empties
@@ -25,6 +31,9 @@ class GroundGrid {
   // gives false.
   bool Load(const void* chunk, size_t size);
   bool IsLoaded() const { return chunk_ != nullptr; }
+  uint32_t GetLayerCount() const { return chunk_ != nullptr ? header_.layers : 0; }
+  // Layer i of a loaded grid; false outside 0 .. GetLayerCount() - 1.
+  bool GetLayerInfo(uint32_t i, GroundLayerInfo* out) const;
 
   // The height of the ground in the highest layer at or below y that has a
   // cell under x and z; kNoGround when there is none. The attribute output

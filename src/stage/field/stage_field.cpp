@@ -1,19 +1,46 @@
 #include "stage/field/stage_field.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
 
+#include "assets/file_name_db.h"
+#include "assets/load_queue.h"
 #include "cast/cast.h"
+#include "cast/effect_request.h"
 #include "cast/sweep_query.h"
+#include "chara/character.h"
 #include "chara/stage_services.h"
+#include "effect/fx3_ctrl.h"
+#include "graphics/blur.h"
+#include "graphics/cat_objects.h"
 #include "stage/field/collision_math.h"
 #include "stage/field/field.h"
 #include "stage/field/field_object_ctrl.h"
 #include "stage/field/ground_grid.h"
 #include "stage/field/touch_poly_store.h"
+#include "system/game_mem.h"
+#include "system/name_hash.h"
+#include "system/task.h"
 
 using namespace collision_math;
 
 namespace {
+
+constexpr const char* kFieldTable = "FIELD";
+constexpr const char* kFieldLabel = "FIELD";
+constexpr const char* kCommonLabel = "COMMON";
+constexpr const char* kFieldArea = "FIELD_MEM";
+constexpr const char* kCommonArea = "FIELD_COM_MEM";
+constexpr const char* kMatrixArea = "FLD_MTX_MEM";
+constexpr const char* kObjectArea = "FLD_OBJ_MEM";
+constexpr const char* kModelArea = "FLD_MDL_MEM";
+constexpr const char* kGridArea = "FLD_IMG_MEM";
+// Two matrices per field model.
+constexpr size_t kMatrixBytesPerModel = 128;
+
+size_t Align16(size_t n) { return (n + 15) & ~static_cast<size_t>(15); }
 
 // Heights below this count as no ground where field and object heights meet.
 constexpr float kGroundFloor = -65536.0f;
@@ -46,34 +73,189 @@ CFieldCtrl::Hold::~Hold() {
   if (lock_ != nullptr) lock_->Unlock();
 }
 
-void CFieldCtrl::Init() {
-  package_ = nullptr;
+CFieldCtrl::CFieldCtrl() { ClearField(); }
+
+// A controller dropped without its Release still gives its package
+// holder's work area back.
+CFieldCtrl::~CFieldCtrl() {
+  if (package_.GetSlotCount() > 0) package_.Release();
+}
+
+void CFieldCtrl::ClearField() {
   models_ = nullptr;
-  model_count_ = 0;
+  model_count_ = pool_count_ = 0;
+  field_data_ = nullptr;
+  field_data_size_ = 0;
+  matrices_ = model_work_ = nullptr;
+  vanish_state_ = kVanishOff;
+  vanish_character_ = nullptr;
+  hidden_.store(0);
   ground_grid_ = nullptr;
-  focus_blur_ = 0;
-  focus_character_ = nullptr;
+}
+
+void CFieldCtrl::Init() {
+  ClearField();
+  if (package_.GetSlotCount() > 0) package_.Release();
+  package_.Init();
+  package_.MakeBuff(2);
+  package_.FindSlot(kFieldLabel);
+  package_.FindSlot(kCommonLabel);
+  vanish_effect_ = -1;
   for (CMutex& lock : locks_) lock.Create();
 }
 
-bool CFieldCtrl::LoadPackage(uint32_t, int) {
-  package_ = nullptr;
-  return false;
+bool CFieldCtrl::LoadPackage(uint32_t field_hash, int number) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%02d", number);
+  const FileNameEntry* entry = FileDbFindPath(HashName(kFieldTable), field_hash, HashName(digits), 0, 0);
+  CatAssetInfo* slot = package_.FindSlot(kFieldLabel);
+  if (entry == nullptr || slot == nullptr) return false;
+  RequestCatLoad(entry, slot, GetGameMem()->FindArea(kFieldArea), nullptr);
+  return true;
 }
 
-void CFieldCtrl::Build(const uint8_t*, size_t) {}
+CatAssetInfo* CFieldCtrl::GetFieldChunk() { return package_.FindLabelledSlot(kFieldLabel); }
+CatAssetInfo* CFieldCtrl::GetCommonChunk() { return package_.FindLabelledSlot(kCommonLabel); }
 
-void CFieldCtrl::ResetVanish() {}
+bool CFieldCtrl::BuildFieldModel(CField* model, uint8_t* matrix_buffer, int k, char* name_out,
+                                 int name_size) {
+  CatAssetInfo* slot = GetFieldChunk();
+  const char* name = nullptr;
+  GetCatEntry(slot, k, kCatModel, nullptr, &name);
+  if (name == nullptr) return false;
+  // A name that does not fit its buffer is outside the package format.
+  const size_t length = strnlen(name, static_cast<size_t>(name_size));
+  if (length >= static_cast<size_t>(name_size)) return false;
+  std::memcpy(name_out, name, length + 1);
+  CRmd_Toon* rmd = GetCatModel(slot, name_out, 0);
+  // An entry whose data built no model has none to draw.
+  if (rmd == nullptr || !rmd->IsLoaded()) return false;
+  rmd->SetMode(2);
+  int32_t anim_size = 0;
+  const uint8_t* anim = GetCatMatAnim(slot, name_out, 0, &anim_size);
+  CRmo* motion = GetCatMotion(slot, name_out, 0);
+  CastModelParams params;
+  params.Init();
+  params.entry = 0;
+  params.model = rmd;
+  params.texture_set = GetCatTexture(slot, name_out, 0);
+  params.material_animation = anim;
+  params.work_buffer = matrix_buffer;
+  params.work_size = kMatrixBytesPerModel;
+  model->LoadModel(params);
+  Float4 position{0.0f, 0.0f, 0.0f, 0.0f};
+  model->SetPosition(position);
+  model->SetScale({1.0f, 1.0f, 1.0f, 1.0f});
+  model->SetRotation({0.0f, 0.0f, 0.0f, 0.0f});
+  model->SetModelOption(0);
+  model->SetDrawGroup(FieldDrawGroupOfName(name_out));
+  if (ModelInstance* m = model->GetModel(0)) m->ResetModelState(0);
+  model->SetModelFlag(model->GetModelOption());
+  if (motion != nullptr) model->SetMotion(motion, true, 0.0f, -1.0f, 1.0f, 0.0f, -1.0f, 0);
+  if (anim != nullptr && anim_size > 0) {
+    model->PlayMatAnim(anim, static_cast<size_t>(anim_size), 0.0f, -1.0f, 1.0f);
+  }
+  return true;
+}
+
+void CFieldCtrl::AddModelChunks(const char* name) {
+  CatAssetInfo* slot = GetFieldChunk();
+  char base[kModelNameBytes];
+  if (!FieldChunkBase(name, base, sizeof base)) return;
+  char entry[kModelNameBytes + 8];
+  const char* const kinds[] = {"W", "R", "G"};
+  TouchPolyStore* store = GetTouchPolyStore();
+  for (int kind = 0; kind < 3; ++kind) {
+    std::snprintf(entry, sizeof entry, "%s_%s", base, kinds[kind]);
+    int32_t size = 0;
+    const uint8_t* chunk = GetCatData(slot, entry, 0, &size);
+    if (chunk == nullptr || size < 0) continue;
+    models_[0].SetTouchChunkIndex(kind, store->AddChunk(chunk, static_cast<size_t>(size)));
+  }
+  std::snprintf(entry, sizeof entry, "%s_I", base);
+  int32_t size = 0;
+  const uint8_t* grid = GetCatData(slot, entry, 0, &size);
+  if (grid != nullptr && size >= 0) ground_grid_->Load(grid, static_cast<size_t>(size));
+}
+
+void CFieldCtrl::Build(const uint8_t* data, size_t size) {
+  CatAssetInfo* slot = GetFieldChunk();
+  BuildCatObjects(slot);
+  field_data_ = data;
+  field_data_size_ = size;
+  const int count = CountSlotModels(slot, nullptr);
+  if (count <= 0) return;
+  CGameMem* mem = GetGameMem();
+  const auto n = static_cast<size_t>(count);
+  // Sizes that do not fit the areas' 32-bit sizes build nothing.
+  if (n > static_cast<size_t>(INT32_MAX) / (sizeof(CField) + kMatrixBytesPerModel)) return;
+  const auto matrix_bytes = static_cast<int32_t>(n * kMatrixBytesPerModel);
+  const auto object_bytes = static_cast<int32_t>(n * sizeof(CField));
+  mem->ReserveMain(kMatrixArea, matrix_bytes, 16);
+  mem->ReserveMain(kObjectArea, object_bytes, 16);
+  auto* matrices = static_cast<uint8_t*>(mem->AllocInArea(kMatrixArea, matrix_bytes, 1));
+  auto* objects = static_cast<uint8_t*>(mem->AllocInArea(kObjectArea, object_bytes, 1));
+  if (matrices == nullptr || objects == nullptr) return;
+  CCasts::Create(count, nullptr, 0);
+  GetTouchPolyStore()->Clear();
+  matrices_ = matrices;
+  models_ = reinterpret_cast<CField*>(objects);
+  for (int k = 0; k < count; ++k) {
+    CField* model = new (objects + sizeof(CField) * static_cast<size_t>(k)) CField();
+    model->Reset();
+  }
+  pool_count_ = count;
+
+  const int work = static_cast<int>(Align16(static_cast<size_t>(models_[0].GetWorkSize(1, nullptr))));
+  if (static_cast<size_t>(work) > static_cast<size_t>(INT32_MAX) / n) return;
+  const auto work_bytes = static_cast<int32_t>(static_cast<size_t>(work) * n);
+  mem->ReserveMain(kModelArea, work_bytes, 16);
+  model_work_ = static_cast<uint8_t*>(mem->AllocInArea(kModelArea, work_bytes, 1));
+  const auto grid_bytes = static_cast<int32_t>(Align16(sizeof(GroundGrid)));
+  mem->ReserveMain(kGridArea, grid_bytes, 16);
+  void* grid = mem->AllocInArea(kGridArea, grid_bytes, 1);
+  if (model_work_ == nullptr || grid == nullptr) return;
+  ground_grid_ = new (grid) GroundGrid();
+
+  // Each entry is tried once; one that does not build is skipped and the
+  // next entry takes its field model.
+  int built = 0;
+  for (int k = 0; k < count; ++k) {
+    CField* model = &models_[built];
+    const size_t at = static_cast<size_t>(built);
+    model->SetupModels(1, model_work_ + at * static_cast<size_t>(work), work, nullptr);
+    char name[kModelNameBytes];
+    if (!BuildFieldModel(model, matrices_ + at * kMatrixBytesPerModel, k, name, kModelNameBytes)) continue;
+    Register(model, built);
+    model->FixWorldMatrix();
+    ++built;
+    model_count_ = built;
+    AddModelChunks(name);
+  }
+  BuildCatObjects(GetCommonChunk());
+}
+
+void CFieldCtrl::ReleaseField() {
+  for (int i = 0; i < pool_count_; ++i) {
+    models_[i].Release();
+    models_[i].~CField();
+  }
+  package_.ReleaseSlots();
+  CCasts::Release();
+  if (ground_grid_ != nullptr && pool_count_ > 0) ground_grid_->~GroundGrid();
+  ClearField();
+  for (CMutex& lock : locks_) lock.Close();
+  CGameMem* mem = GetGameMem();
+  for (const char* area : {kFieldArea, kCommonArea, kMatrixArea, kObjectArea, kModelArea, kGridArea}) {
+    mem->ReleaseArea(area);
+  }
+}
 
 void CFieldCtrl::Release() {
-  CCasts::Release();
-  package_ = nullptr;
-  models_ = nullptr;
-  model_count_ = 0;
-  ground_grid_ = nullptr;
+  StopVanishEffect();
+  ReleaseField();
+  package_.Release();
   objects_ = nullptr;
-  EndFocusBlur();
-  for (CMutex& lock : locks_) lock.Close();
 }
 
 void CFieldCtrl::SetFieldModels(CField* models, int count) {
@@ -294,23 +476,88 @@ uint32_t CFieldCtrl::HitKind1(const SweepQuery* move, Float4* position, Float4* 
   return flags;
 }
 
-// The post-effect blur and the field models are not built yet: only the
-// switch and the character are kept.
+// The models only: the draw pass calls this on the drawing thread.
+void CFieldCtrl::SetCamera(CCamera* camera) {
+  for (int i = 0; i < model_count_; ++i) models_[i].SetCamera(camera);
+}
+
+CField* CFieldCtrl::GetFieldModel(int i) const { return i >= 0 && i < model_count_ ? &models_[i] : nullptr; }
+
+void CFieldCtrl::FadeColourTo(const Float4& colour, float time) {
+  RenderLockGuard lock;
+  for (int i = 0; i < model_count_; ++i) models_[i].FadeColourDown(colour, time);
+}
+
+void CFieldCtrl::FadeColourUp(const Float4& colour, float time) {
+  RenderLockGuard lock;
+  for (int i = 0; i < model_count_; ++i) models_[i].FadeColourUp(colour, time);
+}
+
+void CFieldCtrl::ResetColour() {
+  RenderLockGuard lock;
+  for (int i = 0; i < model_count_; ++i) models_[i].ResetColour();
+}
+
+void CFieldCtrl::FadeToNormalColour(float time) { FadeColourUp({1.0f, 1.0f, 1.0f, 1.0f}, time); }
+
+void CFieldCtrl::RestoreColourAfterFade(const Float4& colour, float time, float back_time) {
+  if (model_count_ > 0 && models_[0].IsFadingTo(colour, time)) FadeToNormalColour(back_time);
+}
+
 void CFieldCtrl::StartFocusBlur(CCharacter* character) {
-  focus_blur_ = 1;
-  focus_character_ = character;
+  vanish_state_ = kVanishStarted;
+  vanish_character_ = character;
+  CBlur* blur = GetBlur();
+  const Float4 white{1.0f, 1.0f, 1.0f, 1.0f};
+  RenderLockGuard lock;
+  blur->Start(15.0f, 0.2f, 0.45f, 1.0f, 3, false);
+  blur->SetColour(&white);
+}
+
+void CFieldCtrl::StopVanishEffect() {
+  if (vanish_effect_ >= 0) GetFx3Ctrl()->StopNow(vanish_effect_, 1);
+  vanish_effect_ = -1;
 }
 
 void CFieldCtrl::EndFocusBlur() {
-  focus_blur_ = 0;
-  focus_character_ = nullptr;
+  vanish_state_ = kVanishOff;
+  hidden_.store(0);
+  StopVanishEffect();
 }
 
-void CFieldCtrl::FadeColourTo(const Float4&, float) {}
+void CFieldCtrl::ResetVanish() {
+  hidden_.store(0);
+  vanish_state_ = kVanishOff;
+  ResetColour();
+  StopVanishEffect();
+}
 
-void CFieldCtrl::FadeToNormalColour(float) {}
-
-void CFieldCtrl::RestoreColourAfterFade(const Float4&, float, float) {}
+void CFieldCtrl::StepVanish() {
+  switch (vanish_state_) {
+    case kVanishStarted:
+      vanish_state_ = kVanishHidden;
+      hidden_.store(1);
+      break;
+    case kVanishHidden:
+      vanish_state_ = kVanishWaiting;
+      break;
+    case kVanishWaiting: {
+      vanish_state_ = kVanishShown;
+      CCharacter* c = vanish_character_;
+      if (c == nullptr) break;
+      EffectPlayRequest request;
+      InitCastEffectRequest(&request, c);
+      request.effect_id = kVanishEffect;
+      request.model_entry = c->GetBodyModelIndex();
+      request.position = c->PositionRef();
+      request.rotation = c->RotationRef();
+      vanish_effect_ = GetFx3Ctrl()->Play(request);
+      break;
+    }
+    default:
+      break;
+  }
+}
 
 namespace {
 

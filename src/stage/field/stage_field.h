@@ -1,10 +1,17 @@
 #pragma once
 // The stage's field controller and the world-collision queries over the
-// field and its objects. It is also the stage's cast controller: the casts
-// registered in it are the field's, updated and post-updated with the
-// world. No field package is loaded yet (LoadPackage finds none) and Build
-// makes no field of the stage's field data, so nothing is drawn and the
-// focus blur and colour fades have no models to change.
+// field and its objects.
+//
+// The field is the static scenery of a stage: the models of one field
+// package (its "FIELD" slot), each a cast of its own (CField) registered in
+// this controller, drawn in a background, a normal and a translucent group,
+// with the touch chunks ("<base>_W", "_R", "_G") and the ground grid
+// ("<base>_I") packed beside them, where the base is a model's name up to
+// its first underscore. Build fills the program's touch-polygon store from
+// them. The controller also fades its models' colours on request and runs
+// the short vanish sequence a character starts: the screen blurs, the field
+// is hidden from the next post-update on and effect 75 plays on the
+// character two post-updates later, until the character ends it.
 //
 // The queries: ground heights from the ground grids, wall,
 // ceiling and ground hits from the touch chunks, floor lists, the ground
@@ -23,15 +30,19 @@
 // threads may query at once.
 //
 // The stage life runs on MainThread, the update passes on the stage's
-// update thread, DrawMain and DrawTranslucent on DispThread.
+// update thread, DrawMain and DrawTranslucent on DispThread under the render
+// lock. The colour and vanish operations, which characters call from their
+// update, take the render lock for what the draws read.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+#include "assets/cat_asset.h"
 #include "cast/cast_ctrl.h"
 #include "system/threads.h"
 #include "system/vector_math.h"
 
-class CCatAsset;
+class CCamera;
 class CCharacter;
 class CField;
 class CFieldObjectCtrl;
@@ -51,32 +62,89 @@ class CFieldCtrl : public CCasts {
     kLockCount
   };
 
+  // The steps of the vanish sequence.
+  enum FieldVanishState : int32_t {
+    kVanishOff = 0,
+    kVanishStarted,  // the next post-update hides the field
+    kVanishHidden,
+    kVanishWaiting,  // the next post-update plays the effect
+    kVanishShown,    // the effect plays until the character ends it
+  };
+  // The effect the vanish plays on the character's body.
+  static constexpr int32_t kVanishEffect = 75;
+  // Model entry names are copied into a buffer of this size.
+  static constexpr int kModelNameBytes = 32;
+
+  CFieldCtrl();
+  ~CFieldCtrl() override;
+
   // ----------------------------------------------------- stage life
-  // Clears the field (no package, models or ground-grid record) and makes
-  // the six locks; the field-object controller is kept.
+  // Clears the field (no package, models or ground-grid record), gives the
+  // package holder its two slots and makes the six locks; the field-object
+  // controller is kept.
   void Init();
-  // Queues the field package of the field's name hash and number; false
-  // when there is no such package (the stage then goes on without a
-  // field).
+  // Queues the field package ("FIELD" table, keys: the field's name hash
+  // and its number as two digits) into the "FIELD" slot; false, queueing
+  // nothing, when there is no such package (the stage then goes on without
+  // a field).
   bool LoadPackage(uint32_t field_hash, int number);
-  // The loaded field package; null without one.
-  CCatAsset* GetPackage() { return package_; }
-  // Builds the field from the stage's field data (null: none).
+  // The "FIELD" and "COMMON" slots; null before Init.
+  CatAssetInfo* GetFieldChunk();
+  CatAssetInfo* GetCommonChunk();
+  // Builds the field from the loaded package: one field model per model
+  // entry that builds, in order, their chunks in the cleared touch-polygon
+  // store and the ground grid. The two values are the stage's field data,
+  // only kept. An entry without a name, with a name of 32 characters or
+  // more, or without a model of its name is skipped: the next entry takes
+  // the next field model.
   void Build(const uint8_t* data, size_t size);
+  const uint8_t* GetFieldData() const { return field_data_; }
+  size_t GetFieldDataSize() const { return field_data_size_; }
   // The stage loader's link to the field-object controller, right after
   // Build (SetFieldObjectCtrl below sets the same).
   void LinkObjects(CFieldObjectCtrl* objects) { objects_ = objects; }
-  // Shows again the field parts that vanished during the attempt.
-  void ResetVanish();
-  // Releases the casts, forgets the field and the field-object controller
-  // and releases the locks' wait objects.
+  // Destroys the field models in place, releases the package's data and
+  // the cast table, forgets the field and frees its memory areas.
+  void ReleaseField();
+  // ReleaseField, then the package holder; the field-object controller is
+  // forgotten and the locks' wait objects released.
   void Release() override;
 
   // ------------------------------------------------ frame passes
-  // The registered casts' post-update.
+  // The field models' post-update, then one step of the vanish sequence.
   void PostUpdateAll() override;
+  // Every background model, then every normal one; then the translucent
+  // ones. Nothing while hidden or before a build.
   void DrawMain(const Matrix44& view, const Matrix44& projection);
   void DrawTranslucent(const Matrix44& view, const Matrix44& projection);
+  // Every field model's camera.
+  void SetCamera(CCamera* camera) override;
+  // Field model i (0 .. count - 1), or null.
+  CField* GetFieldModel(int i) const;
+  int GetFieldModelCount() const { return model_count_; }
+
+  // ------------------------------------------------ colours and vanish
+  // Every field model fades down to the colour over the time.
+  void FadeColourTo(const Float4& colour, float time);
+  // Every field model fades up to the colour over the time.
+  void FadeColourUp(const Float4& colour, float time);
+  // Back to white at once.
+  void ResetColour();
+  // FadeColourUp to white.
+  void FadeToNormalColour(float time);
+  // FadeToNormalColour(back_time) when the first field model's fade is the
+  // fade to that colour over that time.
+  void RestoreColourAfterFade(const Float4& colour, float time, float back_time);
+  // The vanish sequence: starts it for the character (the blur starts at
+  // once), ends it (the field shown, the effect stopped at once), and
+  // clears it on a restart (shown, colours reset, the effect stopped).
+  void StartFocusBlur(CCharacter* character);
+  void EndFocusBlur();
+  void ResetVanish();
+  bool IsFocusBlurOn() const { return vanish_state_ != kVanishOff; }
+  int GetVanishState() const { return vanish_state_; }
+  int GetVanishEffect() const { return vanish_effect_; }
+  bool IsHidden() const { return hidden_.load() != 0; }
 
   // ------------------------------------------------ world collision
 
@@ -142,15 +210,6 @@ class CFieldCtrl : public CCasts {
   uint32_t HitKind1(const SweepQuery* move, Float4* position, Float4* normal, bool include_objects,
                     bool restricted_only);
 
-  void StartFocusBlur(CCharacter* character);
-  void EndFocusBlur();
-  bool IsFocusBlurOn() const { return focus_blur_ != 0; }
-  void FadeColourTo(const Float4& colour, float time);
-  void FadeToNormalColour(float time);
-  // Back to white over `back_time` when the last fade went to `colour` over
-  // `time`.
-  void RestoreColourAfterFade(const Float4& colour, float time, float back_time);
-
  private:
   // Holds one query lock for a scope.
   class Hold {
@@ -164,14 +223,39 @@ class CFieldCtrl : public CCasts {
     CMutex* lock_;
   };
 
-  CCatAsset* package_ = nullptr;
+  // One field model from model entry k of the "FIELD" slot: its name into
+  // name_out, the model, texture, motion and material animation of that
+  // name, the draw group from the name. False when the entry cannot be
+  // built.
+  bool BuildFieldModel(CField* model, uint8_t* matrix_buffer, int k, char* name_out, int name_size);
+  // The chunks and ground grid of a model's base into the store and the
+  // first field model.
+  void AddModelChunks(const char* name);
+  // One step of the vanish sequence.
+  void StepVanish();
+  // Stops the vanish effect at once, when one plays.
+  void StopVanishEffect();
+  // The fields Init and ReleaseField clear.
+  void ClearField();
+
   CField* models_ = nullptr;
+  // Field models built (registered at 0 .. model_count_ - 1), and field
+  // models constructed in "FLD_OBJ_MEM" (destroyed in place on release).
   int model_count_ = 0;
+  int pool_count_ = 0;
+  const uint8_t* field_data_ = nullptr;
+  size_t field_data_size_ = 0;
+  uint8_t* matrices_ = nullptr;
+  uint8_t* model_work_ = nullptr;
+  int32_t vanish_effect_ = -1;
+  int32_t vanish_state_ = kVanishOff;
+  CCharacter* vanish_character_ = nullptr;
+  // Written by the update, read by the draws.
+  std::atomic<int32_t> hidden_{0};
   GroundGrid* ground_grid_ = nullptr;
   CFieldObjectCtrl* objects_ = nullptr;
+  CCatAsset package_;
   CMutex locks_[kLockCount];
-  uint8_t focus_blur_ = 0;
-  CCharacter* focus_character_ = nullptr;
 };
 
 // The compound move of a character (or any sphere) from the move's start

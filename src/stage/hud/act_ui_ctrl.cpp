@@ -30,7 +30,7 @@ void Hide() { g_state = kHudHidden; }
 void SetState(int state) { g_state = state; }
 int GetState() { return g_state; }
 
-void BindFieldMap(CCatAsset*) {}
+void BindFieldMap(const CatAssetInfo*) {}
 void ClearDamageNumbers() {}
 void ShowDamageNumber(const Float4&, int, bool, CCharacter*) {}
 bool CanShowHpGauge() { return g_state != kHudCostumeBreak; }

@@ -17,7 +17,7 @@
 
 class CameraManager;
 class CCharacter;
-class CCatAsset;
+struct CatAssetInfo;
 class CTask;
 class CTexture;
 
@@ -53,7 +53,7 @@ void Step();
 void Update();
 void Draw();
 
-void BindFieldMap(CCatAsset* field_cat);
+void BindFieldMap(const CatAssetInfo* field_chunk);
 void ClearDamageNumbers();
 void ShowDamageNumber(const Float4& position, int amount, bool critical, CCharacter* character);
 bool CanShowHpGauge();

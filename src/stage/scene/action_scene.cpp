@@ -547,9 +547,8 @@ void ActionScene::Build(CTask* task) {
 
   w.field.Build(w.scene_cat.GetFieldData(), w.scene_cat.GetFieldDataSize());
   w.field.LinkObjects(&w.field_objects);
-  CCatAsset* field_cat = w.field.GetPackage();
-  LoadScreenFilter(field_cat != nullptr ? field_cat->GetSlot(0) : nullptr);
-  ActUiCtrl::BindFieldMap(field_cat);
+  LoadScreenFilter(w.field.GetFieldChunk());
+  ActUiCtrl::BindFieldMap(w.field.GetFieldChunk());
 
   PlayerManager::Setup();
 

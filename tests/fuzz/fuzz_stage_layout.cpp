@@ -1,0 +1,48 @@
+// Placed-object records over arbitrary bytes: the first byte picks the
+// family's name limit (0: 31, else 63), then records are read one after
+// another until the data ends or a record fails. A record taken ends
+// within the data and after its start, and its names end within their
+// buffers.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "stage/stage_layout.h"
+
+namespace {
+
+const char* const kKinds[] = {"Start", "AreaCheck", "Area", "Warp", "Object"};
+const LayoutSection kSections[] = {{"AppearOut", ReadAppearOutSection},
+                                   {"AppearOut2", ReadAppearOut2Section},
+                                   {"EndOut", ReadEndOutSection}};
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  // An exact-size copy, so any read past the end is caught.
+  std::vector<uint8_t> bytes(data + 1, data + size);
+  const int name_max = data[0] == 0 ? kLayoutNameMax : kLayoutObjectNameMax;
+  const StageLayoutFamily family{kKinds, 5, name_max, kSections, 3};
+  const uint8_t* p = bytes.data();
+  const uint8_t* end = p + bytes.size();
+  while (p != nullptr && p < end) {
+    StageLayoutRecord record;
+    const uint8_t* next = ReadStageLayoutRecord(p, end, family, &record);
+    if (next == nullptr) break;
+    Check(next > p && next <= end);
+    Check(std::strlen(record.name) <= static_cast<size_t>(name_max));
+    Check(std::memchr(record.link_a.flag_name, 0, sizeof record.link_a.flag_name) != nullptr);
+    Check(std::memchr(record.link_b.flag_name, 0, sizeof record.link_b.flag_name) != nullptr);
+    Check(std::memchr(record.end_link.flag_name, 0, sizeof record.end_link.flag_name) != nullptr);
+    Check(record.kind >= -1 && record.kind < 5);
+    SetRecordEventArea(&record);
+    IsPointInEventArea(&record.position, record.link_a.corners);
+    p = next;
+  }
+  return 0;
+}
