@@ -15,6 +15,7 @@
 #include "effect/particle/fx_emitter.h"
 #include "effect/particle/fx_emitter_records.h"
 #include "effect/runtime/fx_nodes.h"
+#include "effect/runtime/fx_tree.h"
 #include "fx_emitter_rig.h"
 #include "support/alloc_counter.h"
 
@@ -417,6 +418,113 @@ TEST(FxQuadWritersTest, TheSingleParticleWriterDrawsTheNamedParticle) {
   h.frame.capacity += 96;
   FxQuadAWriteOneB(&h.frame, &h.node);
   EXPECT_EQ(h.Entries(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using fx_emitter_rig::Built;
+using fx_emitter_rig::Plan;
+using fx_emitter_rig::QuadA;
+
+// One particle of a burst at time 0, placed by a random position range and
+// sized by a uniform scale, under an identity instance and camera.
+qv::test::EffectDataPlan OneQuad() {
+  qv::test::EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{1.0f, 0.0f}};
+  e.burst_loops = 1;
+  e.life_base = 10;
+  e.fixed_seed = 1;
+  e.seed = 7;
+  qv::test::EffectRecordPlan r = QuadA(e);
+  r.words.push_back({kFxQuadAPositionMode, 2});
+  r.words.push_back({kFxQuadAScaleMode, 16});
+  const float position[6] = {1, 2, 3, 0.5f, 0.5f, 0.5f};
+  for (uint32_t i = 0; i < 6; ++i) r.floats.push_back({636 + 4 * i, position[i]});
+  r.floats.push_back({780, 0.5f});
+  return Plan({r});
+}
+
+// The draw list of both passes, with room for the one draw entry the
+// tree's single node appends.
+struct OneEntryList {
+  FxDrawListEntry entries[1];
+  FxDrawList list{entries, 1};
+  explicit OneEntryList(Built* b) { b->tree.passes[0].list = b->tree.passes[1].list = &list; }
+};
+
+// Draws the tree into `vertices`; the draw entries written.
+std::vector<FxDrawEntry> Draw(Built* b, std::vector<uint8_t>* vertices) {
+  OneEntryList list(b);
+  Matrix44 view;
+  SetIdentityMatrix(&view);
+  FxGatherArgs args;
+  args.vertices = vertices->data();
+  args.capacity = static_cast<uint32_t>(vertices->size());
+  args.view = &view;
+  args.projection = &view;
+  FxWalkInstanceTree(args, &b->tree);
+  const FxDrawEntry* e = b->tree.root->draw_entries;
+  return std::vector<FxDrawEntry>(e, e + b->tree.passes[0].count);
+}
+
+TEST(FxQuadWritersTest, AnEffectWritesItsFirstQuadEndToEnd) {
+  Built b(OneQuad());
+  ASSERT_TRUE(b.created);
+  b.Update(1.0f);
+  ASSERT_EQ(b.Node()->live_particles, 1u);
+  const float* p = b.Node()->particles[b.Node()->live_index[0]].world_position;
+  EXPECT_NEAR(p[0], 1.2186316f, 1e-6);
+  EXPECT_NEAR(p[1], 2.1044700f, 1e-6);
+  EXPECT_NEAR(p[2], 2.9376061f, 1e-6);
+  std::vector<uint8_t> vertices(4096, 0);
+  const std::vector<FxDrawEntry> entries = Draw(&b, &vertices);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].kind, 1u);
+  EXPECT_EQ(entries[0].vertex_count, 6u);
+  EXPECT_EQ(entries[0].record, b.Record());
+  const float first[3] = {0.7186316f, 2.6044700f, 2.9376061f};
+  const float third[3] = {1.7186316f, 1.6044700f, 2.9376061f};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(F(vertices.data() + 4 * i), first[i], 1e-6);
+    EXPECT_NEAR(F(vertices.data() + 32 + 4 * i), third[i], 1e-6);
+  }
+  EXPECT_EQ(U(vertices.data() + 12), 0xFFFFFFFFu);
+}
+
+TEST(FxQuadWritersTest, TwoFixedSeedInstancesWriteTheSameBytesWithoutTouchingTheHeap) {
+  Built a(OneQuad());
+  Built b(OneQuad());
+  ASSERT_TRUE(a.created && b.created);
+  std::vector<uint8_t> va(4096, 0);
+  std::vector<uint8_t> vb(4096, 0);
+  OneEntryList list_a(&a);
+  OneEntryList list_b(&b);
+  HeapCounter heap;
+  bool same = true;
+  for (int frame = 0; frame < 100; ++frame) {
+    uint32_t counters[7];
+    FxUpdateArgs args;
+    args.time_step = 0.25f;
+    FxUpdateInstanceTree(counters, args, &a.tree);
+    FxUpdateInstanceTree(counters, args, &b.tree);
+    Matrix44 view;
+    SetIdentityMatrix(&view);
+    FxGatherArgs g;
+    g.capacity = 4096;
+    g.view = &view;
+    g.projection = &view;
+    g.vertices = va.data();
+    FxWalkInstanceTree(g, &a.tree);
+    g.vertices = vb.data();
+    FxWalkInstanceTree(g, &b.tree);
+    if (frame < 60) same = same && va == vb;
+  }
+  EXPECT_EQ(heap.Allocations(), 0u);
+  EXPECT_TRUE(same);
+  EXPECT_NE(va, std::vector<uint8_t>(4096, 0)) << "something was drawn";
 }
 
 }  // namespace
