@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -492,6 +493,54 @@ TEST(FxQuadWritersTest, AnEffectWritesItsFirstQuadEndToEnd) {
     EXPECT_NEAR(F(vertices.data() + 32 + 4 * i), third[i], 1e-6);
   }
   EXPECT_EQ(U(vertices.data() + 12), 0xFFFFFFFFu);
+}
+
+TEST(FxQuadWritersTest, TheGlobalSortedPassWritesOneParticleAtATimeByDepth) {
+  qv::test::EffectDataPlan plan = OneQuad();
+  plan.sorted = 1;
+  qv::test::EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{3.0f, 0.0f}};
+  e.life_base = 10;
+  e.fixed_seed = 1;
+  e.seed = 7;
+  qv::test::EffectRecordPlan r = QuadA(e);
+  r.words.push_back({kFxQuadAPositionMode, 2});
+  r.floats.push_back({636 + 20, 4.0f});  // z range
+  plan.root.children = {r};
+  Built b(plan);
+  ASSERT_TRUE(b.created);
+  b.Update(1.0f);
+  ASSERT_EQ(b.Node()->live_particles, 3u);
+  std::vector<float> listed_z;
+  for (uint32_t i = 0; i < 3; ++i)
+    listed_z.push_back(b.Node()->particles[b.Node()->live_index[i]].world_position[2]);
+  EXPECT_FALSE(std::is_sorted(listed_z.begin(), listed_z.end()))
+      << "the list order is not already the depth order";
+  FxDrawListEntry list_entries[3];
+  FxDrawList list{list_entries, 3};
+  b.tree.passes[0].list = &list;
+  std::vector<uint8_t> vertices(4096, 0);
+  Matrix44 view;
+  SetIdentityMatrix(&view);
+  FxGatherArgs args;
+  args.vertices = vertices.data();
+  args.capacity = 4096;
+  args.view = &view;
+  args.projection = &view;
+  FxWalkInstanceTree(args, &b.tree);
+  ASSERT_EQ(b.tree.passes[0].count, 3u);
+  float last_z = -1e9f;
+  for (uint32_t i = 0; i < 3; ++i) {
+    const FxDrawEntry& entry = b.tree.root->draw_entries[i];
+    EXPECT_EQ(entry.kind, 1u);
+    EXPECT_EQ(entry.vertex_count, 6u);
+    EXPECT_FLOAT_EQ(entry.order_key, 0.0f);
+    EXPECT_EQ(entry.first_vertex, 96u * i);
+    const float z = F(vertices.data() + 96 * i + 8);
+    EXPECT_LE(last_z, z) << i;
+    last_z = z;
+  }
 }
 
 TEST(FxQuadWritersTest, TwoFixedSeedInstancesWriteTheSameBytesWithoutTouchingTheHeap) {
