@@ -210,11 +210,19 @@ uint8_t* FxWriteQuadVertices(uint8_t* out, FxStepContext* c, int layers) {
   const float sx = c->particle_scale[0] * c->node_scale[0];
   const float sy = c->particle_scale[1] * c->node_scale[1];
   const float a = c->angles[2];
-  Matrix44 identity;
-  SetIdentityMatrix(&identity);
-  const Matrix44& cam = c->draw_args != nullptr ? c->draw_args->camera : identity;
-  const float r[3] = {cam.At(0, 0), cam.At(0, 1), cam.At(0, 2)};
-  const float u[3] = {cam.At(1, 0), cam.At(1, 1), cam.At(1, 2)};
+  // Without draw arguments the camera is the identity.
+  float r[3] = {1.0f, 0.0f, 0.0f};
+  float u[3] = {0.0f, 1.0f, 0.0f};
+  if (c->draw_args != nullptr) {
+    const Float4& right = c->draw_args->camera.r[0];
+    const Float4& up = c->draw_args->camera.r[1];
+    r[0] = right.x;
+    r[1] = right.y;
+    r[2] = right.z;
+    u[0] = up.x;
+    u[1] = up.y;
+    u[2] = up.z;
+  }
   float va[3];
   float vb[3];
   if (std::fabs(a) < 0.000001f) {
