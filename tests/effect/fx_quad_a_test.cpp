@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/kinds/fx_quad_writers.h"
 #include "effect/particle/fx_emitter_records.h"
 #include "fx_emitter_rig.h"
 
@@ -166,13 +167,14 @@ TEST(FxQuadABuildersTest, SortingAndTheWriterFlagSetArraysCountsAndWriter) {
     uint8_t depth_sort;
     uint8_t writer_flag;
     FxWriterChoice writer;
+    FxWriterFn function;
     bool arrays;
   };
   const Case cases[] = {
-      {"plain", 0, 0, FxWriterChoice::kPlain, false},
-      {"sorted by depth", 1, 0, FxWriterChoice::kSorted, true},
-      {"the writer flag, unsorted", 0, 1, FxWriterChoice::kSingle, false},
-      {"the writer flag, sorted", 1, 1, FxWriterChoice::kSingle, true},
+      {"plain", 0, 0, FxWriterChoice::kPlain, &FxQuadAWriteB, false},
+      {"sorted by depth", 1, 0, FxWriterChoice::kSorted, &FxQuadAWriteSortedB, true},
+      {"the writer flag, unsorted", 0, 1, FxWriterChoice::kSingle, &FxQuadAWriteOneB, false},
+      {"the writer flag, sorted", 1, 1, FxWriterChoice::kSingle, &FxQuadAWriteOneB, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -183,6 +185,7 @@ TEST(FxQuadABuildersTest, SortingAndTheWriterFlagSetArraysCountsAndWriter) {
     FxEmitterNode* n = b.Node();
     const uint32_t total = n->particle_capacity;
     EXPECT_EQ(n->writer_choice, c.writer);
+    EXPECT_EQ(n->writer, c.function);
     EXPECT_EQ(b.context.a, c.writer_flag ? total : 1u);
     EXPECT_EQ(b.context.particles, total);
     EXPECT_EQ(b.context.emitters, 1u);

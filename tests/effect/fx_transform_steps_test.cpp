@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "effect/particle/fx_emitter.h"
 #include "support/fx_track_writer.h"
 
 namespace {
@@ -317,7 +318,8 @@ TEST(FxTransformStepsTest, GatedStepsPublishTheBirthValueOnAFirstUpdate) {
 TEST(FxTransformStepsTest, LifeStepsSampleTimeZeroUntilTheFirstTimeUnitHasPassed) {
   Rig rig;
   rig.data.Add3(kScaleTrack, {SameKey3({1, 0, 0, 0, 0}, 0, 0, 0), SameKey3({1, 0, 0, 10, 1}, 10, 10, 10)});
-  int32_t header[8] = {40000, 0};
+  FxParticle header;
+  header.life = 40000;
   rig.c.normalized_age = 0.5f;
   struct Case {
     int32_t age;
@@ -328,8 +330,8 @@ TEST(FxTransformStepsTest, LifeStepsSampleTimeZeroUntilTheFirstTimeUnitHasPassed
       {0, true, 0}, {10000, true, 0}, {10001, true, 5}, {30000, true, 5}, {30000, false, 0}};
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.age);
-    header[1] = tc.age;
-    rig.c.header = tc.has_header ? reinterpret_cast<FxParticle*>(header) : nullptr;
+    header.age = tc.age;
+    rig.c.header = tc.has_header ? &header : nullptr;
     rig.Begin();
     FxStepScaleCurveLife(&rig.c, rig.data.track(kScaleTrack));
     EXPECT_FLOAT_EQ(rig.record[0], tc.want);
@@ -338,7 +340,7 @@ TEST(FxTransformStepsTest, LifeStepsSampleTimeZeroUntilTheFirstTimeUnitHasPassed
     EXPECT_FLOAT_EQ(rig.record[0], tc.want);
   }
   // The plain form samples the normalized age from the start.
-  header[1] = 0;
+  header.age = 0;
   rig.Begin();
   FxStepScaleCurve(&rig.c, rig.data.track(kScaleTrack));
   EXPECT_FLOAT_EQ(rig.record[0], 5.0f);

@@ -2,8 +2,11 @@
 
 #include <new>
 
+#include "effect/kinds/fx_quad_writers.h"
 #include "effect/particle/fx_emitter.h"
 #include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/fx_motion.h"
+#include "effect/particle/fx_transform_steps.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
 #include "effect/runtime/fx_tree.h"
@@ -71,9 +74,15 @@ FxWriterFn Select(FxEmitterNode* node, uint8_t writer_flag, uint16_t depth_sort_
   return writers[static_cast<int>(choice)];
 }
 
-// The writers of each kind and copy, by FxWriterChoice; filled as the
-// writers are built.
+// The writers of each kind and copy, by FxWriterChoice; null where a
+// kind's writers are not built yet.
 constexpr FxWriterFn kNoWriters[4] = {nullptr, nullptr, nullptr, nullptr};
+constexpr FxWriterFn kQuadAWritersA[4] = {nullptr, &FxQuadAWriteA, &FxQuadAWriteSortedA, &FxQuadAWriteOneA};
+constexpr FxWriterFn kQuadAWritersB[4] = {nullptr, &FxQuadAWriteB, &FxQuadAWriteSortedB, &FxQuadAWriteOneB};
+constexpr FxWriterFn kQuadBWritersA[4] = {nullptr, &FxQuadBWriteA, &FxQuadBWriteSortedA, &FxQuadBWriteOneA};
+constexpr FxWriterFn kQuadBWritersB[4] = {nullptr, &FxQuadBWriteB, &FxQuadBWriteSortedB, &FxQuadBWriteOneB};
+constexpr FxWriterFn kPointWritersA[4] = {nullptr, &FxPointWriteA, &FxPointWriteSortedA, &FxPointWriteOneA};
+constexpr FxWriterFn kPointWritersB[4] = {nullptr, &FxPointWriteB, &FxPointWriteSortedB, &FxPointWriteOneB};
 
 uint16_t DepthSortAt(uint32_t type) { return FxEmitterFieldsOf(type)->depth_sort; }
 
@@ -158,15 +167,69 @@ uint32_t FxQuadAGeometrySize(const uint8_t*, const FxDrawDesc* desc, uint32_t, u
   return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
 }
 
-// The kind's attributes come with its step tables; until then its
-// particles own no record bytes and no steps.
-void FxQuadACountSteps(FxStepCounts*, FxStepBuildContext*, const uint8_t*) {}
-uint32_t FxQuadARecordSize(FxStepBuildContext*, const uint8_t*) { return 0; }
-void FxQuadABuildSteps(FxStepLists*, FxStepBuildContext*, const uint8_t*) {}
+namespace {
 
-uint8_t* FxQuadAQuadVertices0(uint8_t* out, FxStepContext*) { return out; }
-uint8_t* FxQuadAQuadVertices1(uint8_t* out, FxStepContext*) { return out; }
-uint8_t* FxQuadAQuadVertices2(uint8_t* out, FxStepContext*) { return out; }
+// The transform triples start at 636 and their tracks at 1328.
+constexpr auto kPositionRows = FxPositionRows<636, 1328>();
+constexpr auto kRotationRows = FxRotationRows<636, 1328>();
+constexpr auto kScaleRows = FxScaleRows<636, 1328>();
+
+uint32_t UvSelector1(const uint8_t* record, const std::array<uint16_t, 2>&, const FxStepBuildContext* c) {
+  return FxQuadASelectUvTransform1(c, record);
+}
+uint32_t UvSelector2(const uint8_t* record, const std::array<uint16_t, 2>&, const FxStepBuildContext* c) {
+  return FxQuadASelectUvTransform2(c, record);
+}
+
+uint32_t UvIndex(const uint8_t* record, uint16_t offset_at, uint16_t rotate_at, uint16_t scale_at) {
+  return 1 + (FxRecordU32(record, scale_at) == 0 ? 4u : 0u) +
+         (FxRecordU32(record, rotate_at) == 0 ? 1u : 0u) + (FxRecordU32(record, offset_at) == 0 ? 2u : 0u);
+}
+
+// The visiting order of every list. Attributes whose steps are not built
+// yet have no rows (so no steps and no bytes): the shape, the texture-layer
+// words, the UV transforms, alpha and its inheritance, and colour.
+const FxAttribute kQuadAAttributes[] = {
+    FxInheritAttribute(kFxQuadAMatrixMode),
+    FxWordAttribute(kFxQuadAScaleMode, kScaleRows),
+    FxWordAttribute(kFxQuadARotationMode, kRotationRows),
+    FxWordAttribute(kFxQuadAPositionMode, kPositionRows),
+    FxFieldAttribute(),
+    FxSelectorAttribute(&UvSelector1, {0, 0}, {}),
+    FxSelectorAttribute(&UvSelector2, {0, 0}, {}),
+    FxSelectorAttribute(&FxAlphaInheritSelector, {kFxQuadAAlphaInheritWeight, kFxQuadAAlphaInheritMode}, {}),
+    FxSelectorAttribute(&FxColourFinishSelector, {kFxQuadAColourInheritWeight, kFxQuadABlendModeWord},
+                        kFxColourFinishRows),
+};
+
+}  // namespace
+
+uint32_t FxQuadASelectUvTransform1(const FxStepBuildContext*, const uint8_t* record) {
+  return UvIndex(record, kFxQuadATexOffsetMode1, kFxQuadATexRotateMode1, kFxQuadATexScaleMode1);
+}
+uint32_t FxQuadASelectUvTransform2(const FxStepBuildContext*, const uint8_t* record) {
+  return UvIndex(record, kFxQuadATexOffsetMode2, kFxQuadATexRotateMode2, kFxQuadATexScaleMode2);
+}
+
+void FxQuadACountSteps(FxStepCounts* counts, FxStepBuildContext* context, const uint8_t* record) {
+  FxCountSteps(kQuadAAttributes, counts, context, record);
+}
+uint32_t FxQuadARecordSize(FxStepBuildContext* context, const uint8_t* record) {
+  return FxRecordSize(kQuadAAttributes, context, record);
+}
+void FxQuadABuildSteps(FxStepLists* lists, FxStepBuildContext* context, const uint8_t* record) {
+  FxBuildSteps(kQuadAAttributes, lists, context, record);
+}
+
+uint8_t* FxQuadAQuadVertices0(uint8_t* out, FxStepContext* context) {
+  return FxWriteQuadVertices(out, context, 0);
+}
+uint8_t* FxQuadAQuadVertices1(uint8_t* out, FxStepContext* context) {
+  return FxWriteQuadVertices(out, context, 1);
+}
+uint8_t* FxQuadAQuadVertices2(uint8_t* out, FxStepContext* context) {
+  return FxWriteQuadVertices(out, context, 2);
+}
 
 FxVertexFn FxQuadASelectVertexFunction(FxBuildContext*, const uint8_t*, const FxDrawDesc* desc) {
   if (desc->primitive != 1) return nullptr;
@@ -197,22 +260,22 @@ const FxKindBuilders kFxQuadABuilders = {
 };
 
 FxWriterFn FxQuadASelectWriterA(FxEmitterNode* node, uint8_t flag) {
-  return Select(node, flag, DepthSortAt(kFxNodeQuadA), kNoWriters);
+  return Select(node, flag, DepthSortAt(kFxNodeQuadA), kQuadAWritersA);
 }
 FxWriterFn FxQuadASelectWriterB(FxEmitterNode* node, uint8_t flag) {
-  return Select(node, flag, DepthSortAt(kFxNodeQuadA), kNoWriters);
+  return Select(node, flag, DepthSortAt(kFxNodeQuadA), kQuadAWritersB);
 }
 FxWriterFn FxQuadBSelectWriterA(FxEmitterNode* node, uint8_t flag) {
-  return Select(node, flag, DepthSortAt(kFxNodeQuadB), kNoWriters);
+  return Select(node, flag, DepthSortAt(kFxNodeQuadB), kQuadBWritersA);
 }
 FxWriterFn FxQuadBSelectWriterB(FxEmitterNode* node, uint8_t flag) {
-  return Select(node, flag, DepthSortAt(kFxNodeQuadB), kNoWriters);
+  return Select(node, flag, DepthSortAt(kFxNodeQuadB), kQuadBWritersB);
 }
 FxWriterFn FxPointSelectWriterA(FxEmitterNode* node, uint8_t flag) {
-  return Select(node, flag, DepthSortAt(kFxNodePoint), kNoWriters);
+  return Select(node, flag, DepthSortAt(kFxNodePoint), kPointWritersA);
 }
 FxWriterFn FxPointSelectWriterB(FxEmitterNode* node, uint8_t flag) {
-  return Select(node, flag, DepthSortAt(kFxNodePoint), kNoWriters);
+  return Select(node, flag, DepthSortAt(kFxNodePoint), kPointWritersB);
 }
 FxWriterFn FxModelSelectWriterA(FxEmitterNode* node, uint8_t flag) {
   return Select(node, flag, DepthSortAt(kFxNodeModel), kNoWriters);

@@ -23,6 +23,10 @@ bool FxQuadADescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawDesc
                          uint32_t particle_capacity);
 uint32_t FxQuadAGeometrySize(const uint8_t* record, const FxDrawDesc* desc, uint32_t cycles, uint32_t count);
 void FxQuadACountSteps(FxStepCounts* counts, FxStepBuildContext* context, const uint8_t* record);
+// The UV-transform index of a layer: 1, plus 4 when its scale word is 0,
+// plus 1 when its rotation word is 0, plus 2 when its offset word is 0.
+uint32_t FxQuadASelectUvTransform1(const FxStepBuildContext* context, const uint8_t* record);
+uint32_t FxQuadASelectUvTransform2(const FxStepBuildContext* context, const uint8_t* record);
 uint32_t FxQuadARecordSize(FxStepBuildContext* context, const uint8_t* record);
 void FxQuadABuildSteps(FxStepLists* lists, FxStepBuildContext* context, const uint8_t* record);
 FxVertexFn FxQuadASelectVertexFunction(FxBuildContext* args, const uint8_t* record, const FxDrawDesc* desc);
@@ -33,7 +37,7 @@ void FxQuadABindTextures(FxTextureBinding* bindings, FxBuildContext* args, const
 uint32_t* FxQuadAAllocDrawBlock(FxBuildContext* args, const uint8_t* record, uint8_t byte_arg);
 
 // The vertex functions for 0, 1 and 2 texture layers (16 + 24 x n bytes per
-// vertex). They write nothing until the quad writers land.
+// vertex): the particle's camera-facing quad.
 uint8_t* FxQuadAQuadVertices0(uint8_t* out, FxStepContext* context);
 uint8_t* FxQuadAQuadVertices1(uint8_t* out, FxStepContext* context);
 uint8_t* FxQuadAQuadVertices2(uint8_t* out, FxStepContext* context);
@@ -44,7 +48,7 @@ extern const FxKindBuilders kFxQuadABuilders;
 // else the sorted writer for a record with its depthSort byte set, else the
 // plain writer (the trail's: the subdividing writer when its subdivision
 // test holds, else the plain one). Each records its choice in the node;
-// kinds whose writers are not built yet answer null.
+// the trail and model kinds, whose writers are not built yet, answer null.
 FxWriterFn FxQuadASelectWriterA(FxEmitterNode* node, uint8_t writer_flag);
 FxWriterFn FxQuadASelectWriterB(FxEmitterNode* node, uint8_t writer_flag);
 FxWriterFn FxQuadBSelectWriterA(FxEmitterNode* node, uint8_t writer_flag);

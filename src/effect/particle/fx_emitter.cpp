@@ -166,6 +166,22 @@ ParentFrame FrameOf(const void* parent, bool copy_a) {
 
 }  // namespace
 
+FxCycleSource FxEmitterCycleSource(const void* parent, bool copy_a) {
+  const ParentFrame p = FrameOf(parent, copy_a);
+  FxCycleSource s;
+  s.position = p.position;
+  s.rotation = p.rotation;
+  s.scale = p.scale;
+  s.matrix = p.matrix;
+  if (copy_a && parent != nullptr && g_parent_access.colour != nullptr)
+    g_parent_access.colour(parent, s.colour);
+  return s;
+}
+
+const FxParticleRecord* FxEmitterRecordBlock(const FxEmitterNode* node) {
+  return node->particles != nullptr && node->particle_capacity != 0 ? node->particles[0].record : nullptr;
+}
+
 int32_t FxUnitsToTicks(double units) { return Clamp32(Trunc64(units * kFxTicksPerUnit)); }
 
 void FxSetCycleParentAccess(const FxCycleParentAccess& access) { g_parent_access = access; }
@@ -382,6 +398,7 @@ void FxEmitterSpawn(FxEmitterNode* node, FxEmissionCycle* cycle, FxUpdateFrame* 
   FxStepContext context;
   FxBeginBirthPass(&context, record, &node->random, position, rotation, scale, node->shape_model,
                    node->field_models);
+  context.record_block = FxEmitterRecordBlock(node);
   if (count == 0) return;
   const uint32_t slice = cycle->slice_end - cycle->slice_start;
   if (slice == 0) return;
@@ -487,10 +504,8 @@ int32_t FxEmitterAccountMemory(const FxEmitterKind* kind, const uint8_t* record,
   FxStepBuildContext steps = StepContext(record, context);
   const uint32_t r = kind->builders->record_size(&steps, record);
   FxStepCounts counts;
-  if (r != 0) {
-    steps = StepContext(record, context);
-    kind->builders->count_steps(&counts, &steps, record);
-  }
+  steps = StepContext(record, context);
+  kind->builders->count_steps(&counts, &steps, record);
   const uint64_t t = static_cast<uint64_t>(total);
   uint64_t bytes = CarveArray(t, r) + CarveArray(t, sizeof(uint32_t)) + CarveArray(t, sizeof(FxParticle)) +
                    extra + CarveArray(context->cycle_capacity, sizeof(FxEmissionCycle));
@@ -542,13 +557,15 @@ bool FxEmitterCreate(const FxEmitterKind* kind, FxEmitterNode* node, const uint8
     std::memset(records, 0, uint64_t{node->particle_capacity} * r);
     for (uint32_t i = 0; i < node->particle_capacity; ++i)
       node->particles[i].record = records + uint64_t{i} * r;
-    FxStepCounts counts;
-    steps = StepContext(record, context);
-    b.count_steps(&counts, &steps, record);
-    if (!FxAllocStepLists(&node->lists, context, counts)) return false;
-    steps = StepContext(record, context);
-    b.build_steps(&node->lists, &steps, record);
   }
+  // Values without record bytes (a unit scale, colour finishing) still
+  // have steps.
+  FxStepCounts counts;
+  steps = StepContext(record, context);
+  b.count_steps(&counts, &steps, record);
+  if (!FxAllocStepLists(&node->lists, context, counts)) return false;
+  steps = StepContext(record, context);
+  b.build_steps(&node->lists, &steps, record);
   if (!b.describe_draw(context, record, &node->draw_desc, node->particle_capacity)) return false;
   if (!b.alloc_sort_buffers(context, record, node)) return false;
   node->vertex_function = b.select_vertex_function(context, record, &node->draw_desc);
@@ -596,6 +613,7 @@ void FxEmitterSimulate(FxEmitterNode* node, FxUpdateFrame* frame, bool copy_a) {
   uint32_t* out = node->live_index;
   FxStepContext context;
   FxBeginUpdatePass(&context, record, &node->random, frame);
+  context.record_block = FxEmitterRecordBlock(node);
   const float saved = frame->time_step;
   float matrix[9];
   for (uint32_t i = 0; i < node->active_cycles; ++i) {

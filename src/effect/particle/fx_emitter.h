@@ -109,13 +109,31 @@ struct FxCycleParentAccess {
   float (*activation_offset)(const void* parent) = nullptr;
   void (*frame)(const void* parent, const float** position, const float** rotation, const float** scale,
                 const float** matrix) = nullptr;
+  // Red, green, blue and alpha; without it the parent is white.
+  void (*colour)(const void* parent, float* rgba) = nullptr;
 };
 void FxSetCycleParentAccess(const FxCycleParentAccess& access);
+
+// What a cycle's particles are placed and tinted by: the group particle
+// (copy A) or the instance root (copy B, always white). Without a parent,
+// the identity frame.
+struct FxCycleSource {
+  const float* position = nullptr;
+  const float* rotation = nullptr;
+  const float* scale = nullptr;
+  const float* matrix = nullptr;  // nine floats, three rows
+  float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+};
+FxCycleSource FxEmitterCycleSource(const void* parent, bool copy_a);
 
 // Per-cycle particle capacity; 0 when nothing can be emitted, -1 for a
 // record that cannot be built (a continuous emitter whose interval is under
 // one tick or whose period is empty).
 int64_t FxEmitterCycleCapacity(const uint8_t* record, uint32_t life_limit);
+
+// The first record of the node's block of particle records (null without
+// one): the steps seed a particle's random curves from its offset in it.
+const FxParticleRecord* FxEmitterRecordBlock(const FxEmitterNode* node);
 
 // Shared bodies; `copy_a` picks the copy.
 void FxEmitterTrigger(FxEmitterNode* node, const void* parent);

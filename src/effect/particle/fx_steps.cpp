@@ -348,5 +348,14 @@ void FxResetDrawParticle(FxStepContext* context) {
   for (float* layer : context->texture_colour_scales) {
     for (int i = 0; i < 4; ++i) layer[i] = 1.0f;
   }
+  for (float* corner : context->corner_colours) {
+    for (int i = 0; i < 4; ++i) corner[i] = 1.0f;
+  }
+  for (FxTexLayer& layer : context->tex_layers) {
+    const float cell[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    const float uv[6] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+    for (int i = 0; i < 4; ++i) layer.cell[i] = cell[i];
+    for (int i = 0; i < 6; ++i) layer.uv[i] = uv[i];
+  }
   context->field_cursor = FxNextFieldChild(context->child_list, 0);
 }

@@ -64,6 +64,17 @@ struct FxStepBuildContext {
   uint8_t flag_c = 0;
 };
 
+// A texture layer as the draw steps publish it for the writers.
+struct FxTexLayer {
+  float cell[4] = {0.0f, 0.0f, 1.0f, 1.0f};  // u, v, width, height
+  // Corner (x, y) maps to u = t0 + x ux + y uy, v = t1 + x vx + y vy.
+  float uv[6] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};  // t0, t1, ux, vx, uy, vy
+  float offset[3] = {0.0f, 0.0f, 0.0f};
+  float rotation[3] = {0.0f, 0.0f, 0.0f};
+  float scale[3] = {1.0f, 1.0f, 1.0f};
+  float matrix[16] = {};  // rows of the model writers' texture matrix
+};
+
 // One context per pass of a runner. The head is shared by the three forms;
 // the birth, update and draw parts follow. Steps publish values into it for
 // the steps after them.
@@ -131,6 +142,7 @@ struct FxStepContext {
   float one = 1.0f;
   float alpha_term1 = 1.0f;
   float alpha_term2 = 0.0f;
+  FxTexLayer tex_layers[2];
 };
 
 // The address of the block at the cursor, and the cursor moved past it.
@@ -260,5 +272,8 @@ void FxSetDrawCycleTerms(FxStepContext* context, float colour_weight, const floa
                          float alpha_weight, uint32_t alpha_mode, float parent_alpha);
 void FxBeginDrawParticle(FxStepContext* context, FxParticleRecord* record, const float* world_position);
 // After a particle was written: alpha 1, angles and both scales 0, the
-// texture colour scales 1, the field cursor back to the first field.
+// texture colour scales 1, the field cursor back to the first field. The
+// corner colours start white and each layer's cell is (0, 0, 1, 1) with
+// its identity UV transform, so a node whose lists leave them alone draws
+// defined values.
 void FxResetDrawParticle(FxStepContext* context);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "effect/particle/fx_emitter.h"
 #include "effect/particle/fx_motion.h"
 #include "effect/runtime/fx_curve.h"
 
@@ -280,10 +281,7 @@ FxCurveSeed FxParticleCurveSeed(const FxStepContext* context) {
 
 float FxLifeCurveTime(const FxStepContext* context) {
   if (context->header == nullptr) return 0.0f;
-  // A particle header starts with its life and age ticks (two int32).
-  int32_t age;
-  std::memcpy(&age, reinterpret_cast<const uint8_t*>(context->header) + 4, 4);
-  return static_cast<float>(age) * 0.0001f > 1.0f ? context->normalized_age : 0.0f;
+  return static_cast<float>(context->header->age) * 0.0001f > 1.0f ? context->normalized_age : 0.0f;
 }
 
 // Position births.

@@ -55,7 +55,8 @@ using FxChildList = FxNodeList;
 
 // One draw entry, appended by Draw operations and sort callbacks. Kinds:
 // 0 FxQuadB, 1 FxQuadA, 2 FxPoint, 3 FxTrail (payload: the emitter's draw
-// description), 4 a model-particle batch, 5 a GPU particle set.
+// description), 4 a model-particle batch, 5 a GPU particle set. The
+// particle kinds put their sort bias in the order key.
 struct FxDrawEntry {
   uint32_t kind = 0;
   uint32_t entry_word = 0;
@@ -64,6 +65,7 @@ struct FxDrawEntry {
   float order_key = 0.0f;
   uint32_t first_vertex = 0;  // byte offset in the vertex-buffer half
   uint32_t vertex_count = 0;
+  const uint8_t* record = nullptr;  // kinds 0 to 3: the emitter record
 };
 
 // One particle of a sorted gathering: the callback writes its vertices and

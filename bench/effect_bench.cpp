@@ -1,0 +1,121 @@
+// One update and one draw pass of an effect instance whose FxQuadA emitter
+// keeps about 10,000 particles alive (looping continuous emission of 100
+// per time unit living 100 units; moving, turning and growing quads, no
+// texture). Reports particles simulated and written per millisecond. Built
+// with -DQV_BUILD_BENCHMARKS=ON (and the tests, for the effect-data
+// writer); not run by the tests.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "effect/particle/fx_emitter.h"
+#include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/fx_particle_types.h"
+#include "effect/runtime/fx_data.h"
+#include "effect/runtime/fx_nodes.h"
+#include "effect/runtime/fx_tree.h"
+#include "support/effect_data_writer.h"
+
+namespace {
+
+void* Allocate(uint32_t size) { return std::malloc(size); }
+
+std::vector<uint8_t> EffectBytes() {
+  qv::test::EffectEmissionPlan e;
+  e.emit_loop = 1;
+  e.emit_count = 100;
+  e.emit_duration = 1;
+  e.emit_interval = 1.0f;
+  e.life_base = 100;
+  qv::test::EffectRecordPlan r;
+  r.type = kFxNodeQuadA;
+  qv::test::AddEmission(&r, e);
+  r.words.push_back({kFxQuadAPositionMode, 4});
+  r.words.push_back({kFxQuadARotationMode, 2});
+  r.words.push_back({kFxQuadAScaleMode, 17});
+  // Position: range, velocity and acceleration ranges; rotation rates;
+  // a growing uniform scale.
+  const float position[18] = {0, 0, 0, 1, 1, 1, 0, 0.1f, 0, 0.05f, 0.05f, 0.05f, 0, -0.001f, 0, 0, 0, 0};
+  for (uint32_t i = 0; i < 18; ++i) r.floats.push_back({636 + 4 * i, position[i]});
+  r.floats.push_back({708 + 36 + 8, 30.0f});  // z rotation rate range
+  r.floats.push_back({780, 0.2f});
+  r.floats.push_back({780 + 24, 0.01f});
+  qv::test::EffectDataPlan plan;
+  plan.root.name = "root";
+  plan.root.children = {r};
+  return qv::test::BuildEffectData(plan);
+}
+
+// An instance tree built in one block of exactly the accounted size.
+struct Instance {
+  std::vector<uint8_t> data = EffectBytes();
+  FxInstanceTree tree;
+  FxBuildContext context;
+  std::vector<uint8_t> block;
+  FxDrawListEntry list_entries[1];
+  FxDrawList list{list_entries, 1};
+  bool ok = false;
+
+  Instance() {
+    FxClearNodeTypes();
+    FxRegisterParticleNodeTypes();
+    FxSetTreeAllocator(&Allocate, &std::free);
+    if (!FxOpenData(&tree, data.data(), static_cast<uint32_t>(data.size()))) return;
+    context.tree = &tree;
+    context.particle_scale = 1.0f;
+    context.scope.data = tree.data;
+    const uint8_t* root = FxDataRoot(tree.data);
+    const int32_t estimate = FxRootAccountMemory(root, &context);
+    if (estimate < 0) return;
+    const uint64_t tables = FxCarveBytes(context.draw_block_bytes) + FxCarveBytes(context.extra_bytes);
+    const uint64_t tables_at = FxCarveBytes(static_cast<uint64_t>(estimate));
+    block.assign(tables_at + tables + 16, 0);
+    uint8_t* base = block.data() + (16 - reinterpret_cast<uintptr_t>(block.data()) % 16) % 16;
+    context.nodes = {base, static_cast<uint64_t>(estimate)};
+    context.tables = {base + tables_at, tables};
+    ok = FxRootCreate(tree.root, root, &context);
+    tree.passes[0].list = tree.passes[1].list = &list;
+  }
+  ~Instance() {
+    FxReleaseTree(&tree);
+    FxClearNodeTypes();
+  }
+  uint32_t Live() const {
+    const FxNodeList* nodes = tree.root->root_nodes;
+    return static_cast<const FxEmitterNode*>(nodes->entries[0].node)->live_particles;
+  }
+};
+
+void BM_QuadAUpdateAndDraw(benchmark::State& state) {
+  Instance instance;
+  if (!instance.ok) {
+    state.SkipWithError("the instance was not built");
+    return;
+  }
+  Matrix44 view;
+  SetIdentityMatrix(&view);
+  std::vector<uint8_t> vertices(16u * 1024 * 1024);
+  FxUpdateArgs update;
+  update.time_step = 1.0f;
+  FxGatherArgs gather;
+  gather.vertices = vertices.data();
+  gather.capacity = static_cast<uint32_t>(vertices.size());
+  gather.view = &view;
+  gather.projection = &view;
+  uint32_t counters[7];
+  for (int i = 0; i < 120; ++i) FxUpdateInstanceTree(counters, update, &instance.tree);
+  uint64_t particles = 0;
+  for (auto _ : state) {
+    FxUpdateInstanceTree(counters, update, &instance.tree);
+    FxWalkInstanceTree(gather, &instance.tree);
+    particles += instance.Live();
+    benchmark::DoNotOptimize(vertices.data());
+  }
+  state.counters["live"] = instance.Live();
+  state.counters["particles_per_ms"] =
+      benchmark::Counter(static_cast<double>(particles) / 1000.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_QuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// The writers of the quad and point kinds and their vertex functions. A
+// writer runs each listed particle's draw list, lets the node's vertex
+// function write the particle's vertices straight into the frame's vertex
+// memory and appends one draw entry for the node (or, the single-particle
+// form, for the one particle). Three forms: plain (list order), sorted
+// (by depth, per node) and single-particle (the global depth order calls
+// it once per particle); each in copy A (cycles under a group particle)
+// and copy B (cycles under the instance).
+#include <cstdint>
+
+#include "effect/kinds/fx_kind_builders.h"
+
+// The packed vertex colour: the context's alpha replaces the first corner
+// colour's alpha, each component is clamped to 0..1 (NaN to 0), times 255
+// truncated; red in the low byte.
+uint32_t FxPackColour(FxStepContext* context);
+
+// Sorts `count` indices so that key[index] rises: a comb sort that never
+// swaps equal keys (a NaN key is never greater).
+void FxSortIndicesByKey(uint32_t* indices, uint32_t count, const float* keys);
+
+// 24 bytes: position, colour, then the size (the x of the scale at
+// scaleRef times the particle scale x) twice.
+uint8_t* FxPointVertex(uint8_t* out, FxStepContext* context);
+
+void FxQuadAWriteA(FxGatherFrame* frame, void* node);
+void FxQuadAWriteB(FxGatherFrame* frame, void* node);
+void FxQuadAWriteOneA(FxGatherFrame* frame, void* node);
+void FxQuadAWriteOneB(FxGatherFrame* frame, void* node);
+void FxQuadAWriteSortedA(FxGatherFrame* frame, void* node);
+void FxQuadAWriteSortedB(FxGatherFrame* frame, void* node);
+void FxQuadBWriteA(FxGatherFrame* frame, void* node);
+void FxQuadBWriteB(FxGatherFrame* frame, void* node);
+void FxQuadBWriteOneA(FxGatherFrame* frame, void* node);
+void FxQuadBWriteOneB(FxGatherFrame* frame, void* node);
+void FxQuadBWriteSortedA(FxGatherFrame* frame, void* node);
+void FxQuadBWriteSortedB(FxGatherFrame* frame, void* node);
+void FxPointWriteA(FxGatherFrame* frame, void* node);
+void FxPointWriteB(FxGatherFrame* frame, void* node);
+void FxPointWriteOneA(FxGatherFrame* frame, void* node);
+void FxPointWriteOneB(FxGatherFrame* frame, void* node);
+void FxPointWriteSortedA(FxGatherFrame* frame, void* node);
+void FxPointWriteSortedB(FxGatherFrame* frame, void* node);
+
+// The camera-facing quad of the particle in the context: six vertices of
+// 16 + 24 x `layers` bytes (position, colour, then per layer u, v and the
+// layer's colour scale); answers the address after them.
+uint8_t* FxWriteQuadVertices(uint8_t* out, FxStepContext* context, int layers);
