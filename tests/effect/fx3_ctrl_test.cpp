@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +16,13 @@
 #include "cast/cast.h"
 #include "cast/effect_request.h"
 #include "cast/game_speed.h"
+#include "effect/runtime/fx_host.h"
+#include "graphics/cat_objects.h"
+#include "graphics/device/device.h"
 #include "graphics/effect_hooks.h"
+#include "graphics/game_shader.h"
+#include "graphics/renderer.h"
+#include "platform/gfx/null_device.h"
 #include "support/eff_mgr_rig.h"
 #include "support/effect_pack_writer.h"
 #include "support/fnm_writer.h"
@@ -538,6 +546,89 @@ TEST_F(Fx3CtrlTest, ADeviceResetRegistersEveryEffectAgain) {
   for (int i = 0; i < 3; ++i) EXPECT_GE(PlayAt(7, 0.0f), 0);
   EXPECT_EQ(PlayAt(7, 0.0f), -1);
   EXPECT_GE(PlayAt(12, 0.0f), 0);
+}
+
+// The controller with the renderer on the null device, so that the packs'
+// texture objects are built.
+class Fx3CtrlTextureTest : public Fx3CtrlTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InitMemoryArena());
+    SetGfxAdapter(&adapter_);
+    SetScreenSize(1280, 720);
+    SetMainTargetFormat(0);
+    SetDefaultShaderParams();
+    ASSERT_EQ(SystemInit(), 0);
+    SetCatObjectHooks(RendererCatObjectHooks());
+    Fx3CtrlTest::SetUp();
+  }
+  void TearDown() override {
+    Fx3CtrlTest::TearDown();
+    SetCatObjectHooks({});
+    SystemTerm();
+    SetGfxAdapter(nullptr);
+  }
+
+  static void* TextureNamed(const char* name) {
+    FxHookTexture r;
+    r.name = name;
+    EffHostFindTexture(&r);
+    return r.texture;
+  }
+
+  qv::gfx::NullAdapter adapter_;
+};
+
+// The table's count may be the number of records or the last index, or
+// lie past the entry; its name lengths may lie outside the name field:
+// only the records inside the entry are visited, names are cut to 31
+// characters, and the pack itself is left as it was.
+TEST_F(Fx3CtrlTextureTest, TextureNamesRegisterOnlyTheRecordsInsideTheTable) {
+  const std::string long_name = "abcdefghijklmnopqrstuvwxyz012345";  // 32: no terminator
+  struct Case {
+    const char* key;
+    std::vector<std::string> names;
+    int32_t count;
+    std::vector<int32_t> lengths;
+    std::vector<std::string> found;
+    std::vector<std::string> missing;
+  };
+  const std::vector<Case> cases = {
+      {"as_count", {"glow", "smoke"}, 2, {}, {"glow", "smoke"}, {}},
+      {"as_last_index", {"glow", "smoke"}, 1, {}, {"glow", "smoke"}, {}},
+      {"first_only", {"glow", "smoke"}, 0, {}, {"glow"}, {"smoke"}},
+      {"past_the_entry", {"glow", "smoke"}, 100000, {}, {"glow", "smoke"}, {}},
+      {"lengths_outside", {"glow", "smoke"}, 2, {-7, 5000}, {"smoke"}, {"glow"}},
+      {"cut_length", {"glow", "smoke"}, 2, {2, 5}, {"gl", "smoke"}, {"glow"}},
+      {"no_terminator", {long_name}, 1, {32}, {long_name.substr(0, 31)}, {long_name}},
+  };
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> packs;
+  for (const Case& c : cases) {
+    EffectPackPlan plan;
+    plan.textures = c.names;
+    plan.table_count = c.count;
+    plan.name_lengths = c.lengths;
+    plan.effects = {EffectPackEffect(3, false, 1, Effect())};
+    packs.emplace_back(c.key, qv::test::BuildEffectPack(plan));
+  }
+  ListPacks(packs);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    LoadPacks({c.key});
+    for (const std::string& name : c.found)
+      EXPECT_NE(TextureNamed(name.c_str()), nullptr) << c.key << " " << name;
+    for (const std::string& name : c.missing)
+      EXPECT_EQ(TextureNamed(name.c_str()), nullptr) << c.key << " " << name;
+    // The pack's bytes are untouched: the table still holds the full name.
+    int32_t size = 0;
+    const uint8_t* table = GetCatData(ctrl_.GetPackSlot(0), "FX_EFF_TEX_ID", 0, &size);
+    ASSERT_NE(table, nullptr) << c.key;
+    EXPECT_EQ(std::memcmp(table + 12, c.names[0].data(), std::min<size_t>(c.names[0].size(), 32)), 0)
+        << c.key;
+    EXPECT_EQ(Registered(3)[0].first, 1) << c.key;
+    ctrl_.UnloadPack(HashName(c.key), HashName(c.key));
+    ctrl_.UnloadAll();
+  }
 }
 
 TEST(Fx3CtrlUninitialisedTest, EveryCallIsANoOpWhenTheManagerDidNotStart) {
