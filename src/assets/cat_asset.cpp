@@ -665,6 +665,16 @@ const uint8_t* GetCatEntryAltPtr2(const CatAssetInfo* slot, int32_t i) {
   return slot->extraTable[i];
 }
 
+int32_t GetCatEntryAltSize2(const CatAssetInfo* slot) {
+  if (slot == nullptr || slot->extraTable == nullptr || slot->groupBuffer[kCatNames] == nullptr) return 0;
+  // The names group was checked when it was bound: its entry and header lie
+  // inside it.
+  const uint8_t* group = slot->groupBuffer[kCatNames];
+  const uint8_t* entry = group + ReadLe32(group + kCatGroupHeaderBytes);
+  const uint32_t stride2 = ReadLe32(entry + 12);
+  return stride2 > INT32_MAX ? 0 : static_cast<int32_t>(stride2);
+}
+
 // ------------------------------------------------------------------ objects
 
 bool BuildCatObjects(CatAssetInfo* slot) {

@@ -227,6 +227,9 @@ uint8_t* GetCatDataEntry(const CatAssetInfo* slot, int32_t i, int32_t* size_out)
 // null without one or for i outside 0..total-1.
 const char* GetCatEntryAltPtr1(const CatAssetInfo* slot, int32_t i);
 const uint8_t* GetCatEntryAltPtr2(const CatAssetInfo* slot, int32_t i);
+// Bytes of each extra record (the names group's second stride); 0 without
+// a names group or extra records. A record need not end in a zero byte.
+int32_t GetCatEntryAltSize2(const CatAssetInfo* slot);
 
 // Builds the models, motions, textures and camera motions of a laid-out,
 // fully bound slot from its entries (cat_object_hooks.h). False for a

@@ -12,20 +12,22 @@
 class CCast;
 
 struct EffectPlayRequest {
-  CCast* owner;  // the cast the effect follows; null: a world placement
-  int32_t effect_id;
-  Float4 position;
-  Float4 rotation;  // angles about x, y, z
-  Float4 scale;
-  Float4 offset;           // of the attachment
-  Float4 rotation_offset;  // angles added to the orientation
-  Float4 colour;
-  int32_t model_entry;        // the owner's model entry whose bone it follows; -1 none
-  int32_t bone;               // -1 none
-  int32_t group_key;          // a name hash stopping the group together; 0 none
-  uint8_t kind;               // 1: an effect without an end frame of its own
-  uint8_t follow_time_scale;  // 0 for an owner exempt from the per-cast slow motion
-  float speed;
+  // Constructed with every field zero (the six vectors too); Reset gives
+  // the defaults.
+  CCast* owner = nullptr;  // the cast the effect follows; null: a world placement
+  int32_t effect_id = 0;
+  Float4 position{};
+  Float4 rotation{};  // angles about x, y, z
+  Float4 scale{};
+  Float4 offset{};           // of the attachment
+  Float4 rotation_offset{};  // angles added to the orientation
+  Float4 colour{};
+  int32_t model_entry = 0;        // the owner's model entry whose bone it follows; -1 none
+  int32_t bone = 0;               // -1 none
+  int32_t group_key = 0;          // a name hash stopping the group together; 0 none
+  uint8_t kind = 0;               // 1: an effect without an end frame of its own
+  uint8_t follow_time_scale = 0;  // 0 for an owner exempt from the per-cast slow motion
+  float speed = 0.0f;
 
   // No owner, effect 0, position, rotation, offsets (0, 0, 0, 1), scale and
   // colour (1, 1, 1, 1), no model entry or bone, no group, kind 0, following

@@ -1,184 +1,640 @@
 #include "effect/fx3_ctrl.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <new>
 
+#include "assets/file_name_db.h"
+#include "assets/load_queue.h"
+#include "cast/cast.h"
 #include "cast/effect_request.h"
+#include "cast/game_speed.h"
+#include "effect/eff_arena.h"
+#include "graphics/device/device.h"
+#include "graphics/texture.h"
+#include "system/block_pool.h"
+#include "system/game_mem.h"
+#include "system/name_hash.h"
 
 namespace {
+
 CFx3Ctrl g_fx3_ctrl;
+EffectPackStore g_store;
+
+constexpr const char* kPackArea = "MEM_EFFECT_FX_INFO";
+constexpr float kPi = 3.14159265358979f;
+
+int32_t ReadI32(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
 
-void CFx3Ctrl::Init() { packs_.fill(PackRecord{}); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Blanks, then at least one digit, up to the end of the field.
+bool RightAlignedNumber(const char* field, int width, int32_t* out) {
+  int i = 0;
+  while (i < width && field[i] == ' ') ++i;
+  if (i == width) return false;
+  int32_t value = 0;
+  for (; i < width; ++i) {
+    if (!IsDigit(field[i])) return false;
+    value = value * 10 + (field[i] - '0');
+  }
+  *out = value;
+  return true;
+}
+
+// The second text of raw entry i, copied with a terminator; false without
+// one.
+bool SecondText(const CatAssetInfo* slot, int32_t i, char* out, std::size_t capacity) {
+  const int32_t first = CatTypeFirstIndex(slot, kCatData);
+  const uint8_t* extra = first < 0 ? nullptr : GetCatEntryAltPtr2(slot, first + i);
+  const int32_t stride = GetCatEntryAltSize2(slot);
+  if (extra == nullptr || stride <= 0) return false;
+  const std::size_t n = std::min(static_cast<std::size_t>(stride), capacity - 1);
+  std::size_t len = 0;
+  while (len < n && extra[len] != 0) ++len;
+  std::memcpy(out, extra, len);
+  out[len] = '\0';
+  return true;
+}
+
+const char* RawEntryName(const CatAssetInfo* slot, int32_t i) {
+  const int32_t first = CatTypeFirstIndex(slot, kCatData);
+  return first < 0 ? nullptr : GetCatEntryAltPtr1(slot, first + i);
+}
+
+// "FX_EFF_" and the id characters of a second text without their leading
+// blanks.
+void EffectEntryName(const char* text, char out[16]) {
+  std::strcpy(out, "FX_EFF_");
+  std::size_t at = 7;
+  if (text[0] == '-') {
+    out[at++] = '-';
+  } else {
+    int i = 0;
+    while (i < 3 && text[i] == ' ') ++i;
+    for (; i < 3 && text[i] != '\0'; ++i) out[at++] = text[i];
+  }
+  out[at] = '\0';
+}
+
+void RegisterTextures(int index, CatAssetInfo* slot) {
+  char label[32];
+  CFx3Ctrl::PackLabel(index, label);
+  CTexture* textures = g_store.packs.GetTextureByLabel(label, "FX_EFF_TEX", 0);
+  int32_t size = 0;
+  const uint8_t* table = GetCatData(slot, "FX_EFF_TEX_ID", 0, &size);
+  if (textures == nullptr || table == nullptr || size < 4) return;
+  const int32_t n = ReadI32(table);
+  // Records 0..n inclusive, whichever way n is meant, but only those that
+  // lie inside the entry; the names are copied, the pack is never written.
+  for (int64_t j = 0; j <= n; ++j) {
+    const int64_t end = 4 + 40 * (j + 1);
+    if (end > size) break;
+    const uint8_t* record = table + 4 + 40 * j;
+    const int32_t length = std::clamp(ReadI32(record + 4), 0, 31);
+    char name[32];
+    std::memcpy(name, record + 8, static_cast<std::size_t>(length));
+    name[length] = '\0';
+    if (j < textures->GetCount()) {
+      EffMgrAddTexture(name, GetD3DTexture(textures->GetTexture(static_cast<int>(j))));
+    }
+  }
+}
+
+void RegisterModels(CatAssetInfo* slot) {
+  const int models = CountCatEntries(slot, kCatData, "FX_EFF_MODEL");
+  for (int k = 0; k < models; ++k) {
+    const int32_t at = FindCatEntryIndex(slot, "FX_EFF_MODEL", k, kCatData);
+    if (at < 0) continue;
+    int32_t size = 0;
+    uint8_t* data = GetCatDataEntry(slot, at, &size);
+    char name[64];
+    if (data == nullptr || !SecondText(slot, at, name, sizeof name) || name[0] == '\0') continue;
+    EffMgrAddModel(name, static_cast<uint32_t>(size), data);
+  }
+}
+
+void RegisterEffects(CatAssetInfo* slot) {
+  const int raw = CountCatEntries(slot, kCatData, nullptr);
+  int64_t total = 0;
+  for (int i = 0; i < raw; ++i) {
+    char text[64];
+    if (!SecondText(slot, i, text, sizeof text)) continue;
+    char name[16];
+    EffectEntryName(text, name);
+    total += CountCatEntries(slot, kCatData, name);
+  }
+  total = std::min<int64_t>(total, raw);
+  for (int32_t m = 0; m < total; ++m) {
+    char text[64];
+    Fx3EffectText parsed;
+    const char* name = RawEntryName(slot, m);
+    if (name == nullptr || !SecondText(slot, m, text, sizeof text) ||
+        !ParseFx3EffectText(text, static_cast<int32_t>(std::strlen(text)), &parsed)) {
+      continue;
+    }
+    int32_t size = 0;
+    uint8_t* data = GetCatDataEntry(slot, m, &size);
+    if (data == nullptr) continue;
+    EffMgrAddNamedEffect(name, static_cast<uint32_t>(size), data);
+    EffMgrRegisterInfo info;
+    info.effect_id = parsed.id;
+    info.effect_name = name;
+    info.count = parsed.count;
+    info.pass = parsed.pass;
+    EffMgrRegisterData(info);
+  }
+}
+
+Matrix44 Identity() {
+  Matrix44 m;
+  SetIdentityMatrix(&m);
+  return m;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ screen space
+
+void MakeFx3ScreenView(Matrix44* view) {
+  const float eye[3] = {0.0f, 0.0f, 5000.0f};
+  const float up[3] = {0.0f, 1.0f, 0.0f};
+  auto normalise = [](float v[3]) {
+    const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (len < 1e-6f) {
+      v[0] = 1.0f;
+      v[1] = v[2] = 0.0f;
+      return;
+    }
+    for (int i = 0; i < 3; ++i) v[i] /= len;
+  };
+  auto cross = [](const float a[3], const float b[3], float out[3]) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+  };
+  auto dot = [](const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  float z[3] = {eye[0], eye[1], eye[2]};
+  normalise(z);
+  float x[3];
+  cross(up, z, x);
+  normalise(x);
+  float y[3];
+  cross(z, x, y);
+  *view = Matrix44{};
+  for (int i = 0; i < 3; ++i) {
+    view->At(i, 0) = x[i];
+    view->At(i, 1) = y[i];
+    view->At(i, 2) = z[i];
+  }
+  view->At(3, 0) = -dot(x, eye);
+  view->At(3, 1) = -dot(y, eye);
+  view->At(3, 2) = -dot(z, eye);
+  view->At(3, 3) = 1.0f;
+}
+
+void MakeFx3ScreenProjection(Matrix44* projection, int width, int height) {
+  const float w = width > 0 ? static_cast<float>(width) : 960.0f;
+  const float h = height > 0 ? static_cast<float>(height) : 544.0f;
+  const float half_w = width > 0 ? static_cast<float>(width / 2) : 480.0f;
+  const float half_h = height > 0 ? static_cast<float>(height / 2) : 272.0f;
+  const float right = half_w * (960.0f / w);
+  const float left = -right;
+  const float top = half_h * (544.0f / h);
+  const float bottom = -top;
+  const float zn = 1.0f;
+  const float zf = 10000.0f;
+  *projection = Matrix44{};
+  projection->At(0, 0) = 2.0f / (right - left);
+  projection->At(1, 1) = 2.0f / (top - bottom);
+  projection->At(2, 2) = 1.0f / (zn - zf);
+  projection->At(3, 0) = (left + right) / (left - right);
+  projection->At(3, 1) = (top + bottom) / (bottom - top);
+  projection->At(3, 2) = zn / (zn - zf);
+  projection->At(3, 3) = 1.0f;
+}
+
+bool ParseFx3EffectText(const char* text, int32_t length, Fx3EffectText* out) {
+  if (text == nullptr || out == nullptr || length < 9) return false;
+  Fx3EffectText parsed;
+  if (!RightAlignedNumber(text, 3, &parsed.id)) return false;
+  if (!RightAlignedNumber(text + 7, 2, &parsed.count)) return false;
+  if (parsed.count < 1 || parsed.count > 99) return false;
+  parsed.pass = text[4] == '2' && text[5] == 'D' ? 1 : 0;
+  *out = parsed;
+  return true;
+}
+
+// --------------------------------------------------------------- placement
+
+void EffectUserCallback(int32_t handle, EffectPlacement* placement) {
+  if (placement == nullptr) return;
+  EffectAttachment a;
+  if (placement->attachment != nullptr) std::memcpy(&a, placement->attachment, sizeof a);
+  if (!EffMgrHasMatrix(handle)) {
+    Matrix44 scale;
+    const Float4 s{placement->scale[0], placement->scale[1], placement->scale[2], 1.0f};
+    MakeScalingMatrix(&scale, &s);
+    Matrix44 m;
+    if (a.owner != nullptr && a.model_entry >= 0 && a.bone >= 0) {
+      Matrix44 bone;
+      a.owner->GetBoneWorldMatrix(&bone, a.model_entry, a.bone);
+      if (a.offset.x != 0.0f || a.offset.y != 0.0f || a.offset.z != 0.0f) {
+        Float4 moved;
+        TransformDirection(&moved, &bone, &a.offset);
+        bone.At(3, 0) += moved.x;
+        bone.At(3, 1) += moved.y;
+        bone.At(3, 2) += moved.z;
+      }
+      const Float4& r = a.rotation_offset;
+      if (r.x != 0.0f || r.y != 0.0f || r.z != 0.0f) {
+        Matrix44 rx, ry, rz, xz, xzy, turned;
+        MakeRotationXMatrix(&rx, r.x);
+        MakeRotationZMatrix(&rz, r.z);
+        MakeRotationYMatrix(&ry, r.y);
+        MultiplyMatrices(&xz, &rx, &rz);
+        MultiplyMatrices(&xzy, &xz, &ry);
+        MultiplyMatrices(&turned, &xzy, &bone);
+        bone = turned;
+      }
+      MultiplyMatrices(&m, &scale, &bone);
+    } else {
+      Matrix44 turn;
+      RotationFromAnglesA(&turn, placement->rotation[0], placement->rotation[1], placement->rotation[2]);
+      Float4 moved;
+      TransformDirection(&moved, &turn, &a.offset);
+      const Float4 p{placement->position[0] + moved.x, placement->position[1] + moved.y,
+                     placement->position[2] + moved.z, 1.0f};
+      Matrix44 full_turn;
+      RotationFromAnglesA(&full_turn, placement->rotation[0] + a.rotation_offset.x,
+                          placement->rotation[1] + a.rotation_offset.y,
+                          placement->rotation[2] + a.rotation_offset.z);
+      Matrix44 sr, t;
+      MultiplyMatrices(&sr, &scale, &full_turn);
+      SetTranslationFromVector(&t, &p);
+      MultiplyMatrices(&m, &sr, &t);
+    }
+    EffMgrSetMatrix(handle, m, 1);
+  }
+  if (a.follow_time_scale == 1) {
+    EffMgrSetSpeed(handle, GetCastTimeScaleNoFlag(a.owner) * placement->speed);
+  } else {
+    EffMgrResetSpeed(handle);
+  }
+}
+
+// ------------------------------------------------------------ start and end
+
+void CFx3Ctrl::Init() {
+  EffMgrInitInfo info;
+  info.adapter = GetGfxAdapter();
+  info.device = GetDevice();
+  info.default_textures[0] = GetD3DTexture(GetDefaultTexture0());
+  info.default_textures[1] = GetD3DTexture(GetDefaultTexture1());
+  info.screen_height = GetScreenHeight();
+  info.screen_width = GetScreenWidth();
+  void* small = MemoryMapAlloc(kArenaPool, static_cast<int32_t>(kSmallArenaBytes), 16);
+  info.arena = {small, kSmallArenaBytes, kSmallArenaDescriptors};
+  if (small == nullptr || info.adapter == nullptr || info.device == nullptr) {
+    if (small != nullptr) MemoryMapFree(kArenaPool, small);
+    std::fprintf(stderr, "effects: no device or arena memory; effects are off\n");
+    return;
+  }
+  void* large = MemoryMapAlloc(kArenaPool, static_cast<int32_t>(kLargeArenaBytes), 16);
+  if (large == nullptr || !InitWith(info, large)) {
+    if (large != nullptr) MemoryMapFree(kArenaPool, large);
+    std::fprintf(stderr, "effects: the effect manager did not start; effects are off\n");
+  }
+}
+
+bool CFx3Ctrl::InitWith(const EffMgrInitInfo& info, void* large_block) {
+  initialised_ = false;
+  if (!EffMgrInit(info)) return false;
+  large_arena_ = large_block;
+  if (large_block == nullptr ||
+      !EffMgrAddArena(1, 0, large_block, kLargeArenaBytes, kLargeArenaDescriptors)) {
+    EffMgrReleaseAll();
+    return false;
+  }
+  EffMgrSelectArena(1, 1);
+  EffMgrSetUserCallback(&EffectUserCallback);
+  InitFog();
+  time_step_ = kTimeStep;
+  hold_ = 0;
+  placements_.fill(Placement{});
+  initialised_ = true;
+  InitMemory();
+  return true;
+}
+
+void CFx3Ctrl::InitFog() {
+  const float fog[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 10000.0f, 0.0f, 1.0f};
+  std::memcpy(fog_, fog, sizeof fog_);
+}
+
+void CFx3Ctrl::InitMemory() {
+  g_store.packs.Release();
+  g_store.main_view = g_store.main_projection = g_store.screen_view = g_store.screen_projection = Matrix44{};
+  g_store.field_of_view = g_store.near_plane = g_store.far_plane = 0.0f;
+  g_store.records.fill(PackRecord{});
+  CGameMem* mem = GetGameMem();
+  mem->AddArea(kPackArea);
+  mem->ReserveMain(kPackArea, kPackGeneralBytes, 16);
+  mem->ReserveKind2(kPackArea, 0, 16);
+  mem->ReserveKind5(kPackArea, kPackTextureBytes, 16);
+  g_store.packs.Init();
+  g_store.packs.SetState(0);
+  g_store.packs.MakeBuff(kPackRecords);
+}
+
+void CFx3Ctrl::PackLabel(int i, char out[32]) { std::snprintf(out, 32, "MEM_EFFECT_FX_INFO_%d", i); }
+
+CatAssetInfo* CFx3Ctrl::GetPackSlot(int i) {
+  if (i < 0 || i >= kPackRecords || g_store.packs.GetSlotCount() == 0) return nullptr;
+  char label[32];
+  PackLabel(i, label);
+  return g_store.packs.FindSlot(label);
+}
+
+// ------------------------------------------------------------------- packs
 
 bool CFx3Ctrl::RequestPack(uint32_t key, uint32_t second_key) {
-  if (key == 0) return false;
-  for (const PackRecord& p : packs_) {
+  if (!initialised_ || key == 0) return false;
+  for (const PackRecord& p : g_store.records) {
     const bool same = second_key != 0 ? (p.state != 0 && p.second_key == second_key) : p.key == key;
     if (same) return false;
   }
-  PackRecord* slot = &packs_[0];
-  for (PackRecord& p : packs_) {
+  for (PackRecord& p : g_store.records) {
     if (p.state == 0) {
-      slot = &p;
-      break;
+      p = PackRecord{key, second_key, 1, 0};
+      return true;
     }
   }
-  *slot = PackRecord{key, second_key, 1, 0};
-  return true;
+  // Taking record 0 over would load a new pack over one the manager still
+  // reads.
+  std::fprintf(stderr, "effects: all %d pack records are in use; pack %08x refused\n", kPackRecords, key);
+  return false;
+}
+
+bool CFx3Ctrl::LoadRequestedPacks(CTask* task) {
+  if (!initialised_) return false;
+  bool queued = false;
+  for (int i = 0; i < kPackRecords; ++i) {
+    if (g_store.records[static_cast<std::size_t>(i)].state == 1) queued = LoadPack(task, i) || queued;
+  }
+  return queued;
+}
+
+void CFx3Ctrl::ClearRegistries() {
+  EffMgrClearTextures();
+  EffMgrClearModels();
+  EffMgrClearNamedEffects();
+}
+
+void CFx3Ctrl::ReloadPacks() {
+  if (!initialised_) return;
+  EffMgrReleaseData();
+  ClearRegistries();
+  SetupScreenView();
+  RegisterPacks();
+}
+
+void CFx3Ctrl::RegisterPacks() {
+  if (!initialised_) return;
+  for (int i = 0; i < kPackRecords; ++i) {
+    char label[32];
+    PackLabel(i, label);
+    if (CatAssetInfo* slot = g_store.packs.FindLabelledSlot(label)) BuildCatObjects(slot);
+  }
+  for (int i = 0; i < kPackRecords; ++i) {
+    if (g_store.records[static_cast<std::size_t>(i)].state != 2) continue;
+    if (CatAssetInfo* slot = GetPackSlot(i)) RegisterTextures(i, slot);
+  }
+  for (int i = 0; i < kPackRecords; ++i) {
+    if (g_store.records[static_cast<std::size_t>(i)].state != 2) continue;
+    if (CatAssetInfo* slot = GetPackSlot(i)) RegisterModels(slot);
+  }
+  for (int i = 0; i < kPackRecords; ++i) {
+    const PackRecord& r = g_store.records[static_cast<std::size_t>(i)];
+    if (r.state != 2 || r.key == 0) continue;
+    CatAssetInfo* slot = GetPackSlot(i);
+    if (slot != nullptr && slot->total > 0) RegisterEffects(slot);
+  }
 }
 
 void CFx3Ctrl::MarkPackForRelease(uint32_t key, uint32_t second_key) {
   if (key == 0) return;
-  for (PackRecord& p : packs_) {
+  for (PackRecord& p : g_store.records) {
     if (p.key == key && p.second_key == second_key) p.release = 1;
   }
 }
 
-void CFx3Ctrl::UnloadAll() {
-  for (PackRecord& p : packs_) {
-    if (p.release == 1) p = PackRecord{};
+void CFx3Ctrl::ReleaseMarkedPacks() {
+  for (const PackRecord& p : g_store.records) {
+    if (p.release == 1) UnloadPack(p.key, p.second_key);
   }
 }
-
-bool CFx3Ctrl::LoadRequestedPacks(CTask*) { return false; }
 
 void CFx3Ctrl::UnloadPack(uint32_t key, uint32_t second_key) {
   if (key == 0) return;
-  for (PackRecord& p : packs_) {
-    if (p.key == key && p.second_key == second_key) p = PackRecord{};
+  for (int i = 0; i < kPackRecords; ++i) {
+    PackRecord& p = g_store.records[static_cast<std::size_t>(i)];
+    if (p.key != key || p.second_key != second_key) continue;
+    if (second_key != 0) {
+      if (CatAssetInfo* slot = GetPackSlot(i)) ReleaseCatSlotData(slot, false);
+    }
+    p = PackRecord{};
   }
 }
 
-void CFx3Ctrl::ReloadPacks() {}
-
-void CFx3Ctrl::StopAll(bool) {
-  std::lock_guard<std::mutex> lock(play_lock_);
-  instances_.fill(Instance{});
+void CFx3Ctrl::UnloadAll() {
+  ReleaseMarkedPacks();
+  if (!initialised_) return;
+  EffMgrReleaseData();
+  ClearRegistries();
+  EffMgrClearDrawList();
 }
 
-void CFx3Ctrl::ReleasePacks() { packs_.fill(PackRecord{}); }
+void CFx3Ctrl::ReleasePacks() { FreePackMemory(); }
 
 void CFx3Ctrl::Shutdown() {
-  ReleasePacks();
-  std::lock_guard<std::mutex> lock(play_lock_);
-  instances_.fill(Instance{});
+  FreePackMemory();
+  if (!initialised_) return;
+  EffMgrReleaseAll();
+  initialised_ = false;
+}
+
+void CFx3Ctrl::FreePackMemory() {
+  if (g_store.packs.GetSlotCount() > 0) {
+    for (int i = 0; i < kPackRecords; ++i) {
+      if (CatAssetInfo* slot = g_store.packs.GetSlot(i)) ReleaseCatSlotData(slot, false);
+    }
+  }
+  GetGameMem()->ReleaseArea(kPackArea);
+  g_store.main_view = g_store.main_projection = g_store.screen_view = g_store.screen_projection = Matrix44{};
+  g_store.field_of_view = g_store.near_plane = g_store.far_plane = 0.0f;
+  g_store.records.fill(PackRecord{});
+  g_store.packs.Release();
 }
 
 bool CFx3Ctrl::HasPacks() const {
-  for (const PackRecord& p : packs_) {
+  for (const PackRecord& p : g_store.records) {
     if (p.state == 1 || p.state == 2) return true;
   }
   return false;
 }
 
 const CFx3Ctrl::PackRecord* CFx3Ctrl::GetPackRecord(int i) const {
-  return i >= 0 && i < kPackRecords ? &packs_[static_cast<size_t>(i)] : nullptr;
+  return i >= 0 && i < kPackRecords ? &g_store.records[static_cast<std::size_t>(i)] : nullptr;
 }
 
-// No effect pack is loaded yet, so nothing lives in device memory.
-void CFx3Ctrl::OnDeviceLost() {}
-void CFx3Ctrl::OnDeviceReset() { ++device_resets_; }
-
-CFx3Ctrl::Instance* CFx3Ctrl::Running(int handle) {
-  if (handle < 0 || handle >= kMaxEffectInstances) return nullptr;
-  Instance& i = instances_[static_cast<size_t>(handle)];
-  return i.running ? &i : nullptr;
+void CFx3Ctrl::SetupScreenView() {
+  MakeFx3ScreenView(&g_store.screen_view);
+  MakeFx3ScreenProjection(&g_store.screen_projection, GetScreenWidth(), GetScreenHeight());
+  g_store.main_view = Identity();
+  g_store.main_projection = Identity();
+  g_store.field_of_view = kPi / 4.0f;
+  g_store.near_plane = 1.0f;
+  g_store.far_plane = 5000.0f;
 }
 
-const CFx3Ctrl::Instance* CFx3Ctrl::Running(int handle) const {
-  return const_cast<CFx3Ctrl*>(this)->Running(handle);
+int CFx3Ctrl::OnDeviceLost() {
+  if (!initialised_ || !HasPacks()) return -1;
+  EffMgrReleaseResources();
+  ClearRegistries();
+  EffMgrClearDrawList();
+  return 0;
 }
+
+int CFx3Ctrl::OnDeviceReset() {
+  if (!initialised_ || !HasPacks()) return -1;
+  ++device_resets_;
+  ClearRegistries();
+  SetupScreenView();
+  RegisterPacks();
+  return 0;
+}
+
+// --------------------------------------------------------------- instances
 
 int CFx3Ctrl::Play(const EffectPlayRequest& request) {
-  std::lock_guard<std::mutex> lock(play_lock_);
-  for (int h = 0; h < kMaxEffectInstances; ++h) {
-    Instance& i = instances_[static_cast<size_t>(h)];
-    if (i.running) continue;
-    i = Instance{true, true, request.effect_id};
-    placements_[static_cast<size_t>(h)] = Placement{};
-    return h;
+  std::lock_guard<std::recursive_mutex> lock(play_lock_);
+  if (!initialised_) return -1;
+  EffectPlacement placement;
+  placement.effect_id = request.effect_id;
+  const Float4* from[4] = {&request.position, &request.rotation, &request.scale, &request.colour};
+  float* to[4] = {placement.position, placement.rotation, placement.scale, placement.colour};
+  for (int i = 0; i < 4; ++i) {
+    to[i][0] = from[i]->x;
+    to[i][1] = from[i]->y;
+    to[i][2] = from[i]->z;
   }
-  return -1;
+  placement.group_key = request.group_key;
+  placement.kind = request.kind;
+  placement.speed = 1.0f;
+  placement.sort_key = kFx3PlaySortKey;
+  alignas(16) uint8_t block[kFx3AttachmentLength] = {};
+  EffectAttachment attachment;
+  attachment.owner = request.owner;
+  attachment.model_entry = request.model_entry;
+  attachment.bone = request.bone;
+  attachment.offset = request.offset;
+  attachment.rotation_offset = request.rotation_offset;
+  attachment.follow_time_scale = request.follow_time_scale;
+  std::memcpy(block, &attachment, sizeof attachment);
+  placement.attachment = block;
+  placement.attachment_length = kFx3AttachmentLength;
+  const int handle = EffMgrPlay(placement);
+  if (handle >= 0) placements_[static_cast<std::size_t>(handle)] = Placement{};
+  return handle;
 }
 
-void CFx3Ctrl::StopNow(int handle, int) {
-  std::lock_guard<std::mutex> lock(play_lock_);
-  if (Instance* i = Running(handle)) *i = Instance{};
+bool CFx3Ctrl::IsFinished(int handle) const { return !initialised_ || EffMgrIsFinished(handle); }
+
+void CFx3Ctrl::StopLetFinish(int handle, int force) {
+  if (initialised_) EffMgrStop(handle, 0, force);
 }
-
-// Nothing is emitted without the runtime, so a stopped instance has nothing
-// left to finish.
-void CFx3Ctrl::StopLetFinish(int handle, int force) { StopNow(handle, force); }
-
-bool CFx3Ctrl::IsFinished(int handle) const {
-  std::lock_guard<std::mutex> lock(play_lock_);
-  return Running(handle) == nullptr;
+void CFx3Ctrl::StopNow(int handle, int force) {
+  if (initialised_) EffMgrStop(handle, 1, force);
 }
-
-int32_t CFx3Ctrl::GetData(int handle) const {
-  std::lock_guard<std::mutex> lock(play_lock_);
-  const Instance* i = Running(handle);
-  return i != nullptr ? i->data_id : -1;
+void CFx3Ctrl::StopAll(bool force) {
+  if (initialised_) EffMgrStopAll(1, force ? 1 : 0);
 }
-
-void CFx3Ctrl::StopByData(int32_t data_id, int) {
-  std::lock_guard<std::mutex> lock(play_lock_);
-  for (Instance& i : instances_) {
-    if (i.running && i.data_id == data_id) i = Instance{};
-  }
+void CFx3Ctrl::StopGroup(int32_t group_key, bool force) {
+  // Key 0 means no group: the effects without one are not a group.
+  if (initialised_ && group_key != 0) EffMgrStopGroup(group_key, 1, force ? 1 : 0);
 }
-
-bool CFx3Ctrl::IsDataInUse(int32_t data_id) const {
-  std::lock_guard<std::mutex> lock(play_lock_);
-  for (const Instance& i : instances_) {
-    if (i.running && i.data_id == data_id) return true;
-  }
-  return false;
+void CFx3Ctrl::StopByData(int32_t effect_id, int force) {
+  if (initialised_) EffMgrStopByData(effect_id, 1, force);
 }
-
-void CFx3Ctrl::Show(int handle) {
-  std::lock_guard<std::mutex> lock(play_lock_);
-  if (Instance* i = Running(handle)) i->shown = true;
-}
-
 void CFx3Ctrl::Hide(int handle) {
-  std::lock_guard<std::mutex> lock(play_lock_);
-  if (Instance* i = Running(handle)) i->shown = false;
+  if (initialised_) EffMgrHide(handle);
 }
-
+void CFx3Ctrl::Show(int handle) {
+  if (initialised_) EffMgrShow(handle);
+}
 bool CFx3Ctrl::IsShown(int handle) const {
-  std::lock_guard<std::mutex> lock(play_lock_);
-  const Instance* i = Running(handle);
-  return i != nullptr && i->shown;
+  if (!initialised_ || EffMgrIsFinished(handle)) return false;
+  const EffectInstanceSlot* s = EffMgrSlotAt(handle);
+  return s != nullptr && (s->flags & kEffSlotHidden) == 0;
 }
+void CFx3Ctrl::HideAndPauseAll() {
+  if (!initialised_) return;
+  EffMgrHideAll();
+  EffMgrPauseAll();
+}
+void CFx3Ctrl::ShowAndResumeAll() {
+  if (!initialised_) return;
+  EffMgrShowAll();
+  EffMgrResumeAll();
+}
+void CFx3Ctrl::PauseAll() {
+  if (initialised_) EffMgrPauseAll();
+}
+void CFx3Ctrl::ResumeAll() {
+  if (initialised_) EffMgrResumeAll();
+}
+void CFx3Ctrl::ShowTypeOne() {
+  if (initialised_) EffMgrShowTypeOne();
+}
+bool CFx3Ctrl::IsDataInUse(int32_t effect_id) const { return initialised_ && EffMgrIsDataInUse(effect_id); }
+int32_t CFx3Ctrl::GetData(int handle) const { return initialised_ ? EffMgrGetData(handle) : -1; }
 
-void CFx3Ctrl::BindTexture(const char*, const void*) {}
-
-void CFx3Ctrl::ShowTypeOne() {}
-
-void CFx3Ctrl::ResumeAll() {}
+void CFx3Ctrl::BindTexture(const char* name, const void* texture) {
+  if (!initialised_ || name == nullptr || texture == nullptr) return;
+  EffMgrBindTexture(name, GetD3DTexture(static_cast<const TextureRecord*>(texture)));
+}
 
 int CFx3Ctrl::CountRunning() const {
-  std::lock_guard<std::mutex> lock(play_lock_);
+  if (!initialised_) return 0;
   int n = 0;
-  for (const Instance& i : instances_) n += i.running ? 1 : 0;
+  for (int h = 0; h < kMaxEffectInstances; ++h) n += EffMgrIsFinished(h) ? 0 : 1;
   return n;
 }
 
-void CFx3Ctrl::SetMatrix(int handle, const Matrix44* matrix, uint8_t flag) {
+void CFx3Ctrl::SetMatrix(int handle, const Matrix44* matrix, uint8_t one_shot) {
   // Negative handles are "no effect" as well.
   if (handle < 0 || handle >= kMaxEffectInstances || matrix == nullptr) return;
-  Placement& p = placements_[static_cast<size_t>(handle)];
+  Placement& p = placements_[static_cast<std::size_t>(handle)];
   p.matrix = *matrix;
   p.placed_by_matrix = true;
-  p.flag = flag;
+  p.flag = one_shot;
+  if (initialised_) EffMgrSetMatrix(handle, *matrix, one_shot);
 }
 
 const CFx3Ctrl::Placement* CFx3Ctrl::GetPlacement(int handle) const {
   if (handle < 0 || handle >= kMaxEffectInstances) return nullptr;
-  return &placements_[static_cast<size_t>(handle)];
+  return &placements_[static_cast<std::size_t>(handle)];
 }
 
+EffectPackStore* GetEffectPackStore() { return &g_store; }
 CFx3Ctrl* GetFx3Ctrl() { return &g_fx3_ctrl; }
 
 void Fx3CtrlOnDeviceLost() { g_fx3_ctrl.OnDeviceLost(); }

@@ -16,6 +16,7 @@
 #include "effect/fx3_ctrl.h"
 #include "sound/sound_hooks.h"
 #include "stage/field/stage_field.h"
+#include "support/eff_mgr_rig.h"
 
 namespace {
 
@@ -32,7 +33,12 @@ TEST(CharaServicesWiringTest, RegisteredServicesReachTheOwners) {
   manager.SetTarget(other.get());
   EXPECT_FALSE(character->IsCameraFocus());
 
+  // The controller over a manager of its own with two instances of effect
+  // 12.
+  qv::test::EffMgrRig rig;
   GetFx3Ctrl()->Shutdown();
+  ASSERT_TRUE(GetFx3Ctrl()->InitWith(rig.Info(), rig.Arena1()));
+  ASSERT_EQ(rig.Register(12, "FX_EFF_12", qv::test::PointEffect(0), 2), 2);
   EffectPlayRequest request;
   InitCastEffectRequest(&request, character.get());
   request.effect_id = 12;

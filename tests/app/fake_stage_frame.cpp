@@ -124,6 +124,13 @@ void CFx3Ctrl::Update(CCamera*) {
 void CFx3Ctrl::PrepareFrame(bool advance) { Log(advance ? "fx.prepare advance" : "fx.prepare hold"); }
 void CFx3Ctrl::DrawMain() { Log("fx.draw-main"); }
 void CFx3Ctrl::DrawSecond() { Log("fx.draw-second"); }
+// The record counts as loaded; nothing is read, so nothing is queued.
+bool CFx3Ctrl::LoadPack(CTask*, int index) {
+  Log("fx.load-pack");
+  if (index < 0 || index >= kPackRecords) return false;
+  GetEffectPackStore()->records[static_cast<size_t>(index)].state = 2;
+  return false;
+}
 
 void CEff3DCtrl_New::UpdateAll(float) { Log("eff3d.update"); }
 void CEff3DCtrl_New::PostUpdateAll() { Log("eff3d.post-update"); }

@@ -25,6 +25,7 @@
 #include "stage/field/touch_poly_store.h"
 #include "stage/scene/action_scene.h"
 #include "stage/scene/stage_world.h"
+#include "support/eff_mgr_rig.h"
 #include "system/block_pool.h"
 #include "system/frame_time.h"
 #include "system/memory.h"
@@ -84,12 +85,15 @@ class StageSceneTest : public ::testing::Test {
     TaskApplyPendingTree(root_);
     TaskRunFrame();
     qv::test::TakeStageLog();
+    GetFx3Ctrl()->Shutdown();
+    ASSERT_TRUE(GetFx3Ctrl()->InitWith(fx_.Info(), fx_.Arena1()));
   }
   void TearDown() override {
     if (root_ != nullptr) {
       TaskKill(root_);
       TaskRunFrame();
     }
+    GetFx3Ctrl()->Shutdown();
     SetDrawEnabled(false);
     StopFrameThreads();
     DestroyJobThreads();
@@ -130,6 +134,9 @@ class StageSceneTest : public ::testing::Test {
   }
 
   CountingLoadingScreen screen_;
+  // The effect controller over a manager of its own: it keeps the stage's
+  // pack requests.
+  qv::test::EffMgrRig fx_;
   CTask* root_ = nullptr;
   CTask* loader_ = nullptr;
   CTask* scene_ = nullptr;

@@ -177,6 +177,9 @@ class EffMgrRig {
     return EffMgrRegisterData(info);
   }
 
+  // The 12 MB block the controller takes as arena 1.
+  void* Arena1() const { return arena1_base_; }
+
   void* DefaultTexture(int i) const { return const_cast<char*>(&default_textures_[i]); }
 
  private:

@@ -15,6 +15,8 @@
 #include "support/chara_package_writer.h"
 #include "support/chara_table_writer.h"
 #include "support/common_win_writer.h"
+#include "support/effect_data_writer.h"
+#include "support/effect_pack_writer.h"
 #include "support/field_package_writer.h"
 #include "support/fnm_writer.h"
 #include "support/image_files.h"
@@ -130,6 +132,25 @@ Bytes ShadowTexture() {
   return MakeTexturePack({MakePng(size, size, rgba)});
 }
 
+// An effect of one small emitter under its root that ends after a second.
+Bytes OneSecondEffect() {
+  EffectDataPlan plan;
+  plan.duration = 1;
+  plan.root.name = "root";
+  EffectRecordPlan emitter;
+  emitter.type = 3;
+  emitter.name = "emitter";
+  plan.root.children = {emitter};
+  return BuildEffectData(plan);
+}
+
+Bytes StageEffectPack() {
+  EffectPackPlan plan;
+  plan.effects = {EffectPackEffect(72, false, 2, OneSecondEffect()),
+                  EffectPackEffect(76, false, 2, OneSecondEffect())};
+  return BuildEffectPack(plan);
+}
+
 Bytes ActPackage() {
   const MotionPlan camera = CameraMotionPlan(
       kTestStartCamFrames, {{0, 0.0f, 150.0f, 400.0f}, {kTestStartCamFrames, 0.0f, 150.0f, 300.0f}},
@@ -238,6 +259,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {PortraitPath(0, 0), BuildPortraitPackage(PortraitPackagePlan{})},
       {kTestStagePath, TestStagePackage()},
       {kTestFieldPath, TestFieldPackage()},
+      {"effect/act.cat", StageEffectPack()},
   };
   for (ScenarioPackFile& f : BuildScenarioPacks(TestStoryPackPlan()).files)
     files.push_back({f.path, std::move(f.bytes)});
@@ -413,6 +435,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"LIPSYNCen", "MP", "", "scenario/lipsync_en.cat"},
         {"STAGE", "stage00", "", kTestStagePath},
         {"FIELD", kTestStageFieldName, "01", kTestFieldPath},
+        {"EFFECT", "act", "", "effect/act.cat"},
     };
     for (const TestTutorial& t : TestTutorials()) f.push_back({"UI", "TUTORIAL", t.key, t.path});
     for (const TestSoundBank& bank : TestSoundBanks()) {

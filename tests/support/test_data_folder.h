@@ -39,6 +39,10 @@
 //                          ("LOGO", "TEXTURE", LogoFileKey(0) and (1)):
 //                          the logo's pictures
 //   logo/logo02.mkv        ("LOGO", "MOVIE", LogoFileKey(2)): its movie
+//   effect/act.cat         ("EFFECT", "act"): the stage's effect pack
+//                          (support/effect_pack_writer.h), effects 72 and
+//                          76 with two instances each, one small emitter
+//                          under a root that ends after one second
 //
 // Packages whose entries are found by name carry a names group; their
 // data entries are raw data (type 9) unless said otherwise.
