@@ -17,6 +17,7 @@
 // When the manager cannot start, the controller stays uninitialised and
 // every call is a no-op answering -1, false or finished.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -99,6 +100,11 @@ class CFx3Ctrl {
   // The "EFFECT" file of the record's key into its pack slot; the record
   // is cleared when there is no path or the load cannot be queued.
   bool LoadPack(CTask* task, int index);
+  // A pack held whole in memory into the first free record's slot, the
+  // record then loaded under both keys; false (the record left free) when
+  // no record is free or the pack is refused, *error (when given) naming
+  // the fault. For fuzzing and tools.
+  bool LoadPackFromMemory(uint32_t key, const uint8_t* data, std::size_t size, const char** error);
   // Drops every registration and registers the loaded packs again.
   void ReloadPacks();
   void RegisterPacks();

@@ -83,3 +83,19 @@ bool CFx3Ctrl::LoadPack(CTask* task, int index) {
   r = PackRecord{};
   return false;
 }
+
+bool CFx3Ctrl::LoadPackFromMemory(uint32_t key, const uint8_t* data, std::size_t size, const char** error) {
+  if (error != nullptr) *error = nullptr;
+  if (!initialised_ || key == 0) return false;
+  auto& records = GetEffectPackStore()->records;
+  for (int i = 0; i < kPackRecords; ++i) {
+    PackRecord& r = records[static_cast<std::size_t>(i)];
+    if (r.state != 0) continue;
+    CatAssetInfo* slot = GetPackSlot(i);
+    GameMemArea* area = GetGameMem()->FindArea("MEM_EFFECT_FX_INFO");
+    if (slot == nullptr || !CatLoadFromMemory(slot, area, "pack.cat", data, size, error)) return false;
+    r = PackRecord{key, key, 2, 0};
+    return true;
+  }
+  return false;
+}

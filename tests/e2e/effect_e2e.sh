@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# End-to-end runs of assettool's effect tree and effect model on the good
-# and bad files of make_effect_corpus.
+# End-to-end runs of assettool's effect tree, effect model and fx pack on
+# the good and bad files of make_effect_corpus.
 # usage: effect_e2e.sh PATH_TO_ASSETTOOL PATH_TO_MAKE_EFFECT_CORPUS
 set -u
 case_name=effect
@@ -11,6 +11,7 @@ trap 'rm -rf "$work"' EXIT
 "$maker" "$work/files" || { echo "FAIL: cannot make the fixtures"; exit 1; }
 data=$work/files/effect_data
 models=$work/files/effect_model
+packs=$work/files/effect_pack
 
 . "$(dirname "$0")/e2e_lib.sh"
 
@@ -82,6 +83,42 @@ expect_err "not a model resource (magic or version)"
 run "$tool" effect model "$data/tree.ifxb"
 expect_rc 1
 expect_err "not a model resource"
+
+run "$tool" fx pack "$packs/good.cat"
+expect_rc 0
+expect_out "^textures 2 (table count 2): glow, smoke$"
+expect_out "^model 'spark'$"
+expect_out "^effect 72 'FX_EFF_72': 2 instances, pass 0$"
+expect_out "^effect 76 'FX_EFF_76': 1 instances, pass 1$"
+# Texture tables the controller reads only inside their entry, names cut to
+# 31 characters; packs without a texture table still register the rest.
+while read -r file line; do
+  run "$tool" fx pack "$packs/$file"
+  expect_rc 0
+  expect_out "$line"
+  expect_out "^effect 72 'FX_EFF_72': 2 instances, pass 0$"
+done <<'OK'
+table_count_past_entry.cat ^textures 2 (table count 100000): glow, smoke$
+table_count_negative.cat ^textures 0 (table count -5): $
+name_unterminated.cat ^textures 2 (table count 2): n\{31\}, smoke$
+no_texture_table.cat ^textures: none (no "FX_EFF_TEX_ID")$
+OK
+# Refused entries are named with the reason; the status is 1.
+while read -r file line; do
+  run "$tool" fx pack "$packs/$file"
+  expect_rc 1
+  expect_out "$line"
+done <<'REFUSED'
+text_letters.cat ^effect entry 0 'FX_EFF_72': refused: second text ' 7a 2D  3'
+count_zero.cat refused: second text ' 72 xx  0'
+model_no_text.cat ^model entry 2: refused: no second text$
+REFUSED
+run "$tool" fx pack "$packs/cut_16.cat"
+expect_rc 1
+expect_err "is not a valid cat file"
+run "$tool" fx pack --help
+expect_rc 0
+expect_out "usage: assettool fx pack FILE"
 
 run "$tool" effect tree "$work/missing.ifxb"
 expect_rc 1

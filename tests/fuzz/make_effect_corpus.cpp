@@ -1,8 +1,9 @@
 // Writes effect data and effect model resources, good and crafted bad, as
 // the corpora of the effect_data and effect_model fuzz targets and the files
 // of the assettool effect end-to-end test.
-// usage: make_effect_corpus FOLDER   (writes FOLDER/effect_data and
-// FOLDER/effect_model)
+// Also effect packs, good and crafted bad, for the effect_pack target.
+// usage: make_effect_corpus FOLDER   (writes FOLDER/effect_data,
+// FOLDER/effect_model and FOLDER/effect_pack)
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "fuzz/corpus_folder.h"
 #include "support/effect_data_writer.h"
+#include "support/effect_pack_writer.h"
 
 namespace {
 
@@ -335,6 +337,69 @@ std::vector<CorpusFile> EffectModels() {
   return files;
 }
 
+// Packs of two effects, a model and two textures, then crafted: table
+// counts past the entry or negative, names without terminators or with
+// lengths outside the field, second texts of the wrong columns, counts
+// outside 1..99, effect entries whose data is not effect data, and cut
+// files.
+std::vector<CorpusFile> EffectPacks() {
+  using qv::test::BuildEffectPack;
+  using qv::test::EffectPackEffect;
+  using qv::test::EffectPackPlan;
+  EffectPackPlan good;
+  good.textures = {"glow", "smoke"};
+  good.models = {{"FX_EFF_MODEL", "spark", {1, 2, 3, 4}}};
+  good.effects = {EffectPackEffect(72, false, 2, BuildEffectData(Tree())),
+                  EffectPackEffect(76, true, 1, BuildEffectData(Tree()))};
+  std::vector<CorpusFile> files;
+  files.push_back({"good.cat", BuildEffectPack(good)});
+  struct Craft {
+    const char* name;
+    void (*edit)(EffectPackPlan&);
+  };
+  const Craft crafts[] = {
+      {"table_count_past_entry.cat", [](EffectPackPlan& p) { p.table_count = 100000; }},
+      {"table_count_negative.cat", [](EffectPackPlan& p) { p.table_count = -5; }},
+      {"table_count_max.cat", [](EffectPackPlan& p) { p.table_count = 0x7fffffff; }},
+      {"name_unterminated.cat",
+       [](EffectPackPlan& p) {
+         p.textures = {std::string(32, 'n'), "smoke"};
+         p.name_lengths = {32, 5};
+       }},
+      {"name_lengths_outside.cat",
+       [](EffectPackPlan& p) {
+         p.name_lengths = {-100, 0x7fffffff};
+       }},
+      {"no_texture_object.cat", [](EffectPackPlan& p) { p.texture_object = false; }},
+      {"no_texture_table.cat", [](EffectPackPlan& p) { p.texture_table = false; }},
+      {"text_narrow.cat", [](EffectPackPlan& p) { p.text_stride = 4; }},
+      {"text_shifted.cat", [](EffectPackPlan& p) { p.effects[0].text = "72 xx 2"; }},
+      {"text_letters.cat", [](EffectPackPlan& p) { p.effects[0].text = " 7a 2D  3"; }},
+      {"text_empty.cat", [](EffectPackPlan& p) { p.effects[0].text = ""; }},
+      {"text_long.cat", [](EffectPackPlan& p) { p.effects[0].text = std::string(200, '9'); }},
+      {"count_zero.cat", [](EffectPackPlan& p) { p.effects[0].text = " 72 xx  0"; }},
+      {"count_negative.cat", [](EffectPackPlan& p) { p.effects[0].text = " 72 xx -5"; }},
+      {"effect_not_data.cat",
+       [](EffectPackPlan& p) {
+         p.effects[0].data = {1, 2, 3};
+       }},
+      {"effect_empty.cat", [](EffectPackPlan& p) { p.effects[1].data.clear(); }},
+      {"model_no_text.cat", [](EffectPackPlan& p) { p.models[0].text = ""; }},
+      {"same_name_twice.cat", [](EffectPackPlan& p) { p.effects.push_back(p.effects[0]); }},
+  };
+  for (const Craft& c : crafts) {
+    EffectPackPlan p = good;
+    c.edit(p);
+    files.push_back({c.name, BuildEffectPack(p)});
+  }
+  const std::vector<uint8_t> whole = BuildEffectPack(good);
+  for (size_t cut : {size_t{0}, size_t{16}, whole.size() / 2, whole.size() - 1}) {
+    files.push_back(
+        {"cut_" + std::to_string(cut) + ".cat", std::vector<uint8_t>(whole.begin(), whole.begin() + cut)});
+  }
+  return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -345,6 +410,7 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   mkdir(folder.c_str(), 0755);
   const bool ok = qv::test::WriteCorpusFolder(folder + "/effect_data", EffectData()) &&
-                  qv::test::WriteCorpusFolder(folder + "/effect_model", EffectModels());
+                  qv::test::WriteCorpusFolder(folder + "/effect_model", EffectModels()) &&
+                  qv::test::WriteCorpusFolder(folder + "/effect_pack", EffectPacks());
   return ok ? 0 : 1;
 }

@@ -26,6 +26,7 @@
 #include "chara/character.h"
 #include "chara/facial_controller.h"
 #include "chara/playable_character.h"
+#include "effect/fx3_ctrl.h"
 #include "effect/particle/fx_particle_types.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_model.h"
@@ -103,6 +104,8 @@ const char kUsage[] =
     "  effect tree FILE         check and relocate effect data and print its\n"
     "                           header, name tables and record tree\n"
     "  effect model FILE        print an effect model resource's parts\n"
+    "  fx pack FILE             print what the effect controller registers of\n"
+    "                           an effect pack, or why an entry is refused\n"
     "  logo steps FILE          print the \"STEP\" list of a \"LOGO\" package\n"
     "  field info FILE          print a field package's models with their draw\n"
     "                           groups, chunks and ground grids\n"
@@ -2453,6 +2456,108 @@ int FieldInfo(const std::string& path) {
   return refused ? 1 : 0;
 }
 
+// ---------------------------------------------------------------- fx pack
+
+const char kFxPackUsage[] =
+    "usage: assettool fx pack FILE\n"
+    "Reads FILE, an effect pack, and prints what the effect controller\n"
+    "registers of it: the texture names of \"FX_EFF_TEX_ID\" (only the records\n"
+    "inside the table, names cut to 31 characters), the \"FX_EFF_MODEL\"\n"
+    "entries by their second texts, and the effect entries with id, instance\n"
+    "count and pass (1: the screen pass). An entry the controller refuses is\n"
+    "printed with its reason and the exit status is 1.\n";
+
+// The second text of raw entry i with a terminator; false without one.
+bool FxSecondText(const CatAssetInfo* slot, int32_t i, std::string* out) {
+  const int32_t first = CatTypeFirstIndex(slot, kCatData);
+  const uint8_t* extra = first < 0 ? nullptr : GetCatEntryAltPtr2(slot, first + i);
+  const int32_t stride = GetCatEntryAltSize2(slot);
+  if (extra == nullptr || stride <= 0) return false;
+  out->clear();
+  for (int32_t k = 0; k < std::min(stride, 63) && extra[k] != 0; ++k)
+    out->push_back(static_cast<char>(extra[k]));
+  return true;
+}
+
+int FxPack(const std::string& path) {
+  LoadedCat cat;
+  std::string error;
+  if (!cat.Load(path, &error)) return Fail(error);
+  const CatAssetInfo* slot = cat.slot();
+  bool refused = false;
+  std::printf("effect pack %s\n", path.c_str());
+
+  bool texture_object = false;
+  for (int32_t t = 0; t < kCatEntryTypeCount && !texture_object; ++t)
+    texture_object = FindCatEntryIndex(slot, "FX_EFF_TEX", 0, t) >= 0;
+  int32_t size = 0;
+  const uint8_t* table = GetCatData(slot, "FX_EFF_TEX_ID", 0, &size);
+  if (!texture_object || table == nullptr || size < 4) {
+    std::printf("textures: none (%s)\n", !texture_object ? "no \"FX_EFF_TEX\"" : "no \"FX_EFF_TEX_ID\"");
+  } else {
+    int32_t n;
+    std::memcpy(&n, table, 4);
+    std::string names;
+    int visited = 0;
+    for (int64_t j = 0; j <= n && 4 + 40 * (j + 1) <= size; ++j, ++visited) {
+      int32_t length;
+      std::memcpy(&length, table + 4 + 40 * j + 4, 4);
+      length = std::clamp(length, 0, 31);
+      names += (j > 0 ? ", " : "") + std::string(reinterpret_cast<const char*>(table + 12 + 40 * j), length);
+    }
+    std::printf("textures %d (table count %d): %s\n", visited, n, names.c_str());
+  }
+
+  const int32_t raw = TypeCount(slot, kCatData);
+  for (int32_t i = 0; i < raw; ++i) {
+    const char* name = EntryName(slot, kCatData, i);
+    if (name == nullptr || std::strcmp(name, "FX_EFF_MODEL") != 0) continue;
+    std::string text;
+    if (!FxSecondText(slot, i, &text) || text.empty()) {
+      std::printf("model entry %d: refused: no second text\n", i);
+      refused = true;
+    } else {
+      std::printf("model '%s'\n", text.c_str());
+    }
+  }
+
+  // The effects are the first T raw entries, T counting the entries named
+  // "FX_EFF_" and the id characters of each second text.
+  int64_t total = 0;
+  for (int32_t i = 0; i < raw; ++i) {
+    std::string text;
+    if (!FxSecondText(slot, i, &text)) continue;
+    std::string id;
+    if (!text.empty() && text[0] == '-') {
+      id = "-";
+    } else {
+      size_t k = 0;
+      while (k < 3 && k < text.size() && text[k] == ' ') ++k;
+      id = text.substr(k, k < 3 ? 3 - k : 0);
+    }
+    total += CountCatEntries(const_cast<CatAssetInfo*>(slot), kCatData, ("FX_EFF_" + id).c_str());
+  }
+  total = std::min<int64_t>(total, raw);
+  for (int32_t m = 0; m < total; ++m) {
+    const char* name = EntryName(slot, kCatData, m);
+    std::string text;
+    Fx3EffectText parsed;
+    if (!FxSecondText(slot, m, &text) ||
+        !ParseFx3EffectText(text.c_str(), static_cast<int32_t>(text.size()), &parsed)) {
+      std::printf(
+          "effect entry %d '%s': refused: second text '%s' is not \"III PP CC\" (id right-aligned, count "
+          "1..99)\n",
+          m, name != nullptr ? name : "", text.c_str());
+      refused = true;
+      continue;
+    }
+    std::printf("effect %d '%s': %d instances, pass %d\n", parsed.id, name != nullptr ? name : "",
+                parsed.count, parsed.pass);
+  }
+  std::printf("effects visited %lld of %d raw entries\n", static_cast<long long>(total), raw);
+  return refused ? 1 : 0;
+}
+
 int Effect(int argc, char** argv) {
   if (argc > 2 && std::strcmp(argv[2], "model") == 0) {
     return FileCommand(argc, argv, "model", kEffectModelUsage, &EffectModel);
@@ -2480,6 +2585,7 @@ int Run(int argc, char** argv) {
   if (command == "chara") return Chara(argc, argv);
   if (command == "script") return Script(argc, argv);
   if (command == "effect") return Effect(argc, argv);
+  if (command == "fx") return FileCommand(argc, argv, "pack", kFxPackUsage, &FxPack);
   if (command == "logo") return FileCommand(argc, argv, "steps", kLogoStepsUsage, &LogoSteps);
   if (command == "field") return FileCommand(argc, argv, "info", kFieldInfoUsage, &FieldInfo);
   if (!command.empty()) std::fprintf(stderr, "assettool: unknown command '%s'\n", command.c_str());
