@@ -796,12 +796,11 @@ TEST_F(StageAchievementsTest, TheStageEndChoosesTheClearSequenceByPartnerAndForm
 }
 
 TEST_F(StageStatesTest, AClearEffectThatCouldNotStartDoesNotHoldTheStageEnd) {
-  // Every effect record taken: effect 76 cannot start.
-  std::vector<int> taken;
+  // No pack of this stage holds effect 76, so the controller cannot start it.
   EffectPlayRequest request;
   request.Reset();
-  for (int h = GetFx3Ctrl()->Play(request); h >= 0; h = GetFx3Ctrl()->Play(request)) taken.push_back(h);
-  ASSERT_FALSE(taken.empty());
+  request.effect_id = 76;
+  ASSERT_LT(GetFx3Ctrl()->Play(request), 0);
   ActionScene::SetGameState(10, nullptr, 2);
   GetSceneState().end_wait = 0.0f;
   TaskRunFrame();

@@ -214,6 +214,7 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"LIPSYNCen", "MP", nullptr, "scenario/lipsync_en.cat"},
       {"STAGE", "stage00", nullptr, "stage/stage00.cat"},
       {"FIELD", "test", "01", "field/test01.cat"},
+      {"EFFECT", "act", nullptr, "effect/act.cat"},
   };
   for (const Lookup& l : lookups) {
     SCOPED_TRACE(std::string(l.table) + "/" + l.key1);

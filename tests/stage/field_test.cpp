@@ -21,6 +21,8 @@
 #include "graphics/game_shader.h"
 #include "platform/gfx/null_device.h"
 #include "stage/field/ground_grid.h"
+#include "support/eff_mgr_rig.h"
+#include "support/effect_pack_writer.h"
 #include "support/fnm_writer.h"
 #include "system/memory.h"
 #include "system/name_hash.h"
@@ -227,7 +229,16 @@ TEST_F(FieldTest, VanishHidesTheFieldAndPlaysItsEffectUntilEnded) {
   FieldPackagePlan plan;
   plan.models = {Model("ground_N"), Model("sky_B")};
   rig_.Build(plan);
-  GetFx3Ctrl()->Shutdown();
+  // The effect controller over its manager, with a pack holding the vanish
+  // effect.
+  qv::test::EffMgrRig fx;
+  ASSERT_TRUE(GetFx3Ctrl()->InitWith(fx.Info(), fx.Arena1()));
+  qv::test::EffectPackPlan pack;
+  pack.effects = {qv::test::EffectPackEffect(CFieldCtrl::kVanishEffect, false, 2, qv::test::PointEffect(0))};
+  const std::vector<uint8_t> pack_bytes = qv::test::BuildEffectPack(pack);
+  ASSERT_TRUE(
+      GetFx3Ctrl()->LoadPackFromMemory(HashName("act"), pack_bytes.data(), pack_bytes.size(), nullptr));
+  GetFx3Ctrl()->ReloadPacks();
   auto character = std::make_unique<CCharacter>();
   Float4 at{100, 0, 200, 0};
   character->SetPosition(at);
