@@ -586,3 +586,43 @@ TEST(TitleMenuTest, EachEntryDoesWhatItsRowSays) {
 }
 
 }  // namespace
+
+namespace {
+
+// ------------------------------------------------------- content packs
+
+// Two packs new to the installation: one notice each, each with a voice
+// of its own, closed by the player; then one write of the system file,
+// and only then the press-start screen. The widgets stand still while the
+// reward notices run.
+TEST(TitleSceneTest, NewPacksGiveOneNoticeEachAndOneSystemFileWrite) {
+  TitleRig rig;
+  ASSERT_NO_FATAL_FAILURE(rig.Start({.pacing = 3, .packs = 2}));
+  int notices = 0;
+  for (int i = 0; i < 600 && rig.press_start_ < 0; ++i) {
+    if (GetTitleSceneState().step != 13) {
+      rig.Frame();
+      continue;
+    }
+    // A notice is up: let it open, then close it.
+    ++notices;
+    for (int k = 0; k < 30; ++k) rig.Frame();
+    rig.Tap(kKeyK);
+    for (int k = 0; k < 60 && GetTitleSceneState().step == 13; ++k) rig.Frame();
+    ASSERT_NE(GetTitleSceneState().step, 13u) << "notice " << notices << " did not close";
+  }
+  ASSERT_GE(rig.press_start_, 0) << "the press-start screen never came; step " << GetTitleSceneState().step;
+  EXPECT_EQ(notices, 2);
+  // The title's voice comes with each notice's opening (its "SET" cue);
+  // the window plays its own when it closes.
+  int with_opening = 0;
+  for (const CueAsked& v : g_cues) {
+    if (v.bank != "VOICE") continue;
+    for (const CueAsked& o : g_cues) with_opening += o.frame == v.frame && o.cue == "SET";
+  }
+  EXPECT_EQ(with_opening, 2) << CueList();
+  EXPECT_EQ(rig.system_writes_, 1);
+  EXPECT_EQ(TakeNextNewContentPack(), nullptr) << "both marked handled";
+}
+
+}  // namespace
