@@ -22,6 +22,7 @@
 #include "game/save_requests.h"
 #include "game/save_system.h"
 #include "game/session_state.h"
+#include "graphics/device/device.h"
 #include "graphics/screen_fade.h"
 #include "platform/core/user_paths.h"
 #include "platform/window/key_codes.h"
@@ -30,6 +31,7 @@
 #include "sound/sound_front.h"
 #include "support/booted_game.h"
 #include "support/test_data_folder.h"
+#include "support/title_writer.h"
 #include "system/frame_time.h"
 #include "system/name_hash.h"
 #include "system/task.h"
@@ -623,6 +625,56 @@ TEST(TitleSceneTest, NewPacksGiveOneNoticeEachAndOneSystemFileWrite) {
   EXPECT_EQ(with_opening, 2) << CueList();
   EXPECT_EQ(rig.system_writes_, 1);
   EXPECT_EQ(TakeNextNewContentPack(), nullptr) << "both marked handled";
+}
+
+}  // namespace
+
+namespace {
+
+// The colour of the presented frame at fractions (fx, fy) of its size,
+// 0xRRGGBB; 0 when it cannot be read.
+uint32_t PresentedAt(double fx, double fy) {
+  qv::gfx::Surface* back = nullptr;
+  if (GetDevice()->GetBackBuffer(&back) != qv::gfx::GfxResult::kOk || back == nullptr) return 0;
+  std::vector<uint32_t> pixels;
+  uint32_t w = 0, h = 0;
+  const bool read = GetDevice()->ReadPixels(back, &pixels, &w, &h) == qv::gfx::GfxResult::kOk;
+  back->Release();
+  if (!read || pixels.empty()) return 0;
+  const size_t x = static_cast<size_t>(fx * w), y = static_cast<size_t>(fy * h);
+  return pixels[y * w + x] & 0xFFFFFF;
+}
+
+// ---------------------------------------------------------------- render
+
+// The frame's own model (the help bar) shows only once the frame has been
+// interactive: not during its in clip.
+TEST(TitleMenuTest, TheHelpBarIsDrawnOnlyOnceTheFrameHasReachedItsLoop) {
+  TitleRig rig;
+  ASSERT_NO_FATAL_FAILURE(rig.Start({.pacing = 3}));
+  ASSERT_TRUE(rig.UntilPressStart());
+  ASSERT_TRUE(rig.Until([] { return IsScreenFadeInDone(); }));
+  const auto& c = qv::test::kTitleHelpColour;
+  const uint32_t bar = static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 | c[2];
+  // The bar's left part, clear of its help text.
+  const double x = 0.25, y = 0.94;
+  EXPECT_NE(PresentedAt(x, y), bar) << "on the press-start screen";
+  rig.Tap(kKeyK);
+  bool seen = false;
+  for (int i = 0; i < 200 && !seen; ++i) {
+    const bool shown = GetTitleUi()->GetFrame()->IsFrameShown();
+    rig.Frame();
+    const bool bar_now = PresentedAt(x, y) == bar;
+    // The display thread may show the frame before: shown at the start
+    // of this frame or at its end.
+    if (bar_now) {
+      EXPECT_TRUE(shown || GetTitleUi()->GetFrame()->IsFrameShown())
+          << "the bar before the frame's loop, frame " << i;
+    }
+    seen = bar_now;
+  }
+  EXPECT_TRUE(seen) << "the help bar never showed";
+  EXPECT_TRUE(GetTitleUi()->GetFrame()->IsFrameShown());
 }
 
 }  // namespace
