@@ -19,11 +19,15 @@
 #include "front/title_ui.h"
 #include "game/content_packs.h"
 #include "game/flag_store.h"
+#include "game/save_load_win_hooks.h"
 #include "game/save_requests.h"
 #include "game/save_system.h"
 #include "game/session_state.h"
 #include "graphics/device/device.h"
+#include "graphics/renderer.h"
 #include "graphics/screen_fade.h"
+#include "graphics/sprite.h"
+#include "menu/save_load_win.h"
 #include "platform/core/user_paths.h"
 #include "platform/window/key_codes.h"
 #include "platform/window/scripted_input.h"
@@ -675,6 +679,82 @@ TEST(TitleMenuTest, TheHelpBarIsDrawnOnlyOnceTheFrameHasReachedItsLoop) {
   }
   EXPECT_TRUE(seen) << "the help bar never showed";
   EXPECT_TRUE(GetTitleUi()->GetFrame()->IsFrameShown());
+}
+
+}  // namespace
+
+namespace {
+
+// A save and load window that stays open until told, drawing its own
+// 0.6 veil while its darkening is on, as the window does.
+struct HeldWindow {
+  bool open = false;
+  bool close = false;
+  bool dim = true;
+  int dim_offs = 0;
+};
+HeldWindow g_window;
+
+void HeldWindowDraw() {
+  if (!g_window.open || !g_window.dim) return;
+  SetShaderKind(0);
+  SetBlendMode(1);
+  const SpriteRect veil{0, 0, 0, 1, 1, 0, 0, 0, 0.6f};
+  DrawSprite(&veil, 0.0f);
+  SetShaderKind(3);
+}
+
+// The other entries keep their stand-ins.
+const SaveLoadWinHooks* HeldWindowHooks() {
+  static const SaveLoadWinHooks hooks = [] {
+    SaveLoadWinHooks h{};
+    h.draw = &HeldWindowDraw;
+    h.open_load = [](const SaveSlotRow*, int) {
+      g_window.open = true;
+      g_window.dim = true;
+    };
+    h.is_closed = [] { return g_window.close; };
+    h.set_dim_background = [](bool on) {
+      g_window.dim = on;
+      if (!on) ++g_window.dim_offs;
+    };
+    return h;
+  }();
+  return &hooks;
+}
+
+// While a saved game loads (versus, state 4), the frame dims the screen
+// behind the window to 20 % and switches the window's own veil off.
+TEST(TitleMenuTest, WhileAGameLoadsTheMenuDimsTheScreenAndTheWindowDoesNot) {
+  TitleRig rig;
+  ASSERT_NO_FATAL_FAILURE(rig.Start({.pacing = 3, .save_file = true, .versus_open = true}));
+  g_window = HeldWindow{};
+  SetSaveLoadWinHooks(HeldWindowHooks());
+  ASSERT_TRUE(rig.UntilMenu());
+  const auto& e = qv::test::kTitleEntryColour;
+  // Entry 3 ("Top_Conf"), below the highlight.
+  const double x = 0.5, y = 0.63;
+  const uint32_t plain = PresentedAt(x, y);
+  EXPECT_EQ(plain, static_cast<uint32_t>(e[0]) << 16 | static_cast<uint32_t>(e[1]) << 8 | e[2]);
+  rig.Tap(kKeyDown);
+  rig.Tap(kKeyK);
+  ASSERT_TRUE(
+      rig.Until([] { return GetTitleUi()->GetFrame()->GetState() == CTitleBaseJntUi::kLoadMode; }, 60));
+  for (int i = 0; i < 5; ++i) rig.Frame();
+  EXPECT_TRUE(g_window.open);
+  EXPECT_FALSE(g_window.dim) << "the window's own veil is off";
+  EXPECT_GT(g_window.dim_offs, 0);
+  const uint32_t dimmed = PresentedAt(x, y);
+  for (int shift : {16, 8, 0}) {
+    const int want = static_cast<int>(((plain >> shift) & 0xFF) * 0.2 + 0.5);
+    EXPECT_NEAR(static_cast<int>((dimmed >> shift) & 0xFF), want, 3) << std::hex << dimmed;
+  }
+  // The window closes with no game loaded: back to the list.
+  g_window.close = true;
+  ASSERT_TRUE(rig.Until([] { return GetTitleUi()->GetFrame()->GetState() == CTitleBaseJntUi::kList; }, 60));
+  for (int i = 0; i < 5; ++i) rig.Frame();
+  EXPECT_EQ(PresentedAt(x, y), plain);
+  SetSaveLoadWinHooks(MenuSaveLoadWinHooks());
 }
 
 }  // namespace
