@@ -60,6 +60,7 @@
 #include "input/input_settings.h"
 #include "menu/char_sel_menu.h"
 #include "menu/save_load_win.h"
+#include "menu/settings_screen.h"
 #include "menu/setup_menu.h"
 #include "menu/tower_menu.h"
 #include "menu/world_map.h"
@@ -211,6 +212,11 @@ void RegisterGameHooks() {
             movie.skip_delay = skip_frames;
             return CreateMovieTask(parent, movie);
           },
+      .settings_screen = []() -> FlowSettingsScreen* { return SettingsScreen::Get(); },
+      .set_mode_request_word = &SetModeRequestWord,
+      .story_scene_step = &AdvSceneTaskStep,
+      .confirm_close = [](int at_once) { ConfirmClose(at_once != 0); },
+      .stop_for_missing_file = &StopForMissingData,
   };
   SetFrontHooks(&kFront);
   SetTaskDrawHooks(RendererTaskDrawHooks());

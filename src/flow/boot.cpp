@@ -390,6 +390,15 @@ void BootStep(CTask* task) {
 }
 
 const char* GetBootFailure() { return g_boot.failure.empty() ? nullptr : g_boot.failure.c_str(); }
+
+void StopForMissingData(const char* what) {
+  if (!g_boot.failure.empty()) return;
+  const std::string first_line =
+      std::string("the game data cannot be loaded: ") + (what != nullptr ? what : "?");
+  Note(first_line);
+  g_boot.failure = first_line + "\n" + DataFolderAdvice();
+  SetQuitRequested(true);
+}
 uint32_t GetBootStepNumber() { return g_boot.step; }
 void ResetBootState() { g_boot = BootState{}; }
 

@@ -26,6 +26,11 @@ struct GameMemArea;
 void BootStep(CTask* task);
 // The text of the failure that stopped the boot, or null.
 const char* GetBootFailure();
+// A file a later mode cannot run without is missing: stopped as the boot
+// stops for its own files (the reason on stderr, the quit flag, and
+// GetBootFailure naming it for the shell's error box). A failure already
+// recorded stays.
+void StopForMissingData(const char* what);
 // The step the boot reached (99 once stopped), for tests and diagnostics.
 uint32_t GetBootStepNumber();
 // Forgets a finished or stopped boot; the root's start calls it.

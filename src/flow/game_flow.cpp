@@ -203,6 +203,9 @@ void StartRootChildren(CTask* root) {
 }
 
 void RootTaskOnEnd(CTask* task) {
+  // The running mode's scenes end first: their end callbacks release
+  // widgets bound to the resident packages the systems' release frees.
+  if (task == g_root_task && g_mode_task != nullptr) TaskKillChildren(g_mode_task);
   ReleaseGameSystems();
   TaskClearSignal(task);
   if (task == g_root_task) {

@@ -102,3 +102,27 @@ class FlowVsMenu {
   // The versus entry number of the chosen character.
   virtual int GetSelectedChara() const = 0;
 };
+
+// The settings screen, as its owners drive it (the title now; the hub and
+// the stage's pause menu later): Init at the owner's start, Load and Setup
+// while it loads, Open(stage) (1 from a stage, else 0), then every frame
+// Advance(frame time) in the update pass and Update in the step machine
+// until IsOpen turns false, Draw in the owner's draw while it is open, and
+// Release at the owner's end.
+class FlowSettingsScreen {
+ public:
+  virtual ~FlowSettingsScreen() = default;
+
+  virtual void Init() = 0;
+  // Starts loading its package; false when there is none to load.
+  virtual bool Load() = 0;
+  // Binds its widgets once the owner's loads are done.
+  virtual void Setup() = 0;
+  virtual void Open(int stage) = 0;
+  // Advances its widgets' animations by the time step.
+  virtual void Advance(float dt) = 0;
+  virtual void Update() = 0;
+  virtual bool IsOpen() const = 0;
+  virtual void Draw() = 0;
+  virtual void Release() = 0;
+};

@@ -10,6 +10,7 @@ void SetNoRows(const SaveSlotRow*) {}
 bool Closed() { return true; }
 bool NoSlotChosen() { return false; }
 int NoSlot() { return -1; }
+void NoDim(bool) {}
 
 constexpr SaveLoadWinHooks kNoSaveLoadWin{
     .init = &Nothing,
@@ -23,6 +24,7 @@ constexpr SaveLoadWinHooks kNoSaveLoadWin{
     .is_closed = &Closed,
     .is_slot_chosen = &NoSlotChosen,
     .get_chosen_slot = &NoSlot,
+    .set_dim_background = &NoDim,
 };
 SaveLoadWinHooks g_save_load_win = kNoSaveLoadWin;
 
@@ -43,6 +45,7 @@ void SetSaveLoadWinHooks(const SaveLoadWinHooks* hooks) {
   Fill(&h.is_closed, &Closed);
   Fill(&h.is_slot_chosen, &NoSlotChosen);
   Fill(&h.get_chosen_slot, &NoSlot);
+  Fill(&h.set_dim_background, &NoDim);
 }
 
 const SaveLoadWinHooks& GetSaveLoadWinHooks() { return g_save_load_win; }

@@ -26,6 +26,10 @@ struct SaveLoadWinHooks {
   // After closing: whether a slot was confirmed, and which.
   bool (*is_slot_chosen)();
   int (*get_chosen_slot)();
+  // Switches the window's own darkening of the screen under it; every
+  // opening switches it on again. A screen that draws its own veil behind
+  // the window switches it off while the window is open. Stand-in: nothing.
+  void (*set_dim_background)(bool on);
 };
 
 void SetSaveLoadWinHooks(const SaveLoadWinHooks* hooks);

@@ -14,6 +14,7 @@ void CSaveLoadWin::Init() {
   slot_chosen_ = false;
   chosen_slot_ = -1;
   open_ = false;
+  dim_ = true;
   detail_.Init();
   scroll_.Init();
 }
@@ -47,6 +48,7 @@ void CSaveLoadWin::Open(const SaveSlotRow* rows, int count) {
   row_count_ = rows != nullptr && count > 0 ? count : 0;
   slot_chosen_ = false;
   chosen_slot_ = -1;
+  dim_ = true;
   // No screen to choose on yet: the window is closed again at once, with
   // nothing chosen; its next step only tidies the list.
   open_ = true;
@@ -71,6 +73,7 @@ const SaveLoadWinHooks* MenuSaveLoadWinHooks() {
       .is_closed = [] { return GetSaveLoadWin()->IsClosed(); },
       .is_slot_chosen = [] { return GetSaveLoadWin()->IsSlotChosen(); },
       .get_chosen_slot = [] { return GetSaveLoadWin()->GetChosenSlot(); },
+      .set_dim_background = [](bool on) { GetSaveLoadWin()->SetDimBackground(on); },
   };
   return &hooks;
 }

@@ -27,6 +27,10 @@ class CSaveLoadWin {
   bool IsClosed() const { return true; }
   bool IsSlotChosen() const { return slot_chosen_; }
   int GetChosenSlot() const { return chosen_slot_; }
+  // The darkening of the screen under the window; every opening switches
+  // it on.
+  void SetDimBackground(bool on) { dim_ = on; }
+  bool IsDimBackground() const { return dim_; }
   CCommonWinTypeB* GetDetailFrame() { return &detail_; }
   CSlideBUi* GetScrollBar() { return &scroll_; }
 
@@ -38,6 +42,7 @@ class CSaveLoadWin {
   bool slot_chosen_ = false;
   int chosen_slot_ = -1;
   bool open_ = false;
+  bool dim_ = true;
   CCommonWinTypeB detail_;
   CSlideBUi scroll_;
 };

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "sound/cue_observer.h"
 #include "sound/cue_rules.h"
 #include "sound/sound_internal.h"
 
@@ -29,8 +30,11 @@ void StopAtOnce(SoundSlot* slot) {
 
 bool HoldsCue(const SoundSlot& slot, CueId cue_id) { return slot.cue != nullptr && slot.cueId == cue_id; }
 
+CueStartObserver g_cue_observer = nullptr;
+
 int StartCue(CueId cue_id, int kind, BRELOK::ISoundPlaybackCallback* callback, float volume,
              int fade_in_steps, bool prepare) {
+  if (g_cue_observer != nullptr) g_cue_observer(cue_id);
   sound_detail::ModuleState& s = State();
   if (s.slots == nullptr || cue_id < 0) return -1;
   const int bank_record = FindBankSlot(CueIdBank(cue_id));
@@ -101,6 +105,8 @@ int StartCue(CueId cue_id, int kind, BRELOK::ISoundPlaybackCallback* callback, f
 }
 
 }  // namespace
+
+void SetCueStartObserver(CueStartObserver observer) { g_cue_observer = observer; }
 
 namespace BRELOK {
 

@@ -192,6 +192,7 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"BOOTSTRAP", "MAIN", nullptr, "bootstrap/main.cat"},
       {"BOOTSTRAP", "ACT", nullptr, "bootstrap/act.cat"},
       {"UI", "COMMON", nullptr, "ui/common.cat"},
+      {"UI", "TITLE", nullptr, "ui/title.cat"},
       {"TEXT", "GAME", nullptr, "text/game.cat"},
       {"TEXT", "JIMAKU", nullptr, "text/jimaku.cat"},
       {"MENU", "RECT", nullptr, "menu/rect.cat"},
@@ -613,8 +614,9 @@ TEST_F(TestDataFolderTest, ScenarioTablesInstallWithTheirDefaultsAndOpenTheFirst
   EXPECT_TRUE(IsFlagDefined("OpeningMovie"));
   EXPECT_FALSE(IsFlagSet("OpeningMovie"));
 
-  EXPECT_EQ(GetEventCount(), 3);
+  EXPECT_EQ(GetEventCount(), 4);
   EXPECT_EQ(FindEventIndex("adv200"), 2);
+  EXPECT_EQ(FindEventIndex(qv::test::kTestTowerScene), 3);
   ASSERT_EQ(GetQuestCount(), 53);
   EXPECT_EQ(GetQuestEventCount(), GetQuestCount());
   EXPECT_EQ(FindQuestIndexByName("q1_00"), 0);

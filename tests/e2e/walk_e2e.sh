@@ -64,6 +64,12 @@ last() { echo "$1" | tail -n 1; }
 picture0=D04020  # 1024 x 512, stretched over the frame; not skippable
 picture1=2060C0  # 256 x 128, repeated over the frame; skippable
 movie=30A030
+# The title's colours (support/title_writer.h) and its music's tone
+# (support/test_data_folder.h: the first cue of the "BGM" bank).
+logo=E0B000
+entry=2850C8
+help_bar=008080
+title_music=440
 # Each picture holds a second: 60 frame periods, which late frames (each
 # counting up to 3 periods; a dumped frame is late) pass in 20 frames at
 # the least; at one shot in 3, at least 6 whole frames. A press every 6
@@ -106,6 +112,38 @@ case "$case_name" in
     run "$bin" --headless --frames 200 --dump-frame m7+1 never.png
     expect_rc 1
     expect_err "mode 7 never started; nothing saved to never.png"
+    ;;
+  title)
+    # The press-start screen shows the logo in its colour where its layout
+    # puts it (centred, 160 above the middle of the 544-high screen); after
+    # K the menu: the entries (the fourth, "Top_Conf", unlocked) and the
+    # help bar. The title music's tone plays from 4 seconds of the
+    # press-start screen on.
+    make_data
+    run "$bin" --headless --frames 1100 --trace-modes --audio-to mix.raw \
+      --dump-frame m2+300 start.png --inject-key m2+420:K:down --inject-key m2+423:K:up \
+      --dump-frame m2+520 menu.png
+    expect_rc 0
+    expect_modes "1 8 2 "
+    "$frame_colour" --at 0.5 0.21 start.png >at.txt || fail "frame_colour cannot read start.png"
+    grep -q " $logo " at.txt || fail "no logo on the press-start screen: $(cat at.txt)"
+    "$frame_colour" --at 0.5 0.21 menu.png >at.txt || fail "frame_colour cannot read menu.png"
+    grep -q " $logo " at.txt || fail "no logo over the menu: $(cat at.txt)"
+    "$frame_colour" --at 0.5 0.63 menu.png >at.txt || fail "frame_colour cannot read menu.png"
+    grep -q " $entry " at.txt || fail "no menu entry: $(cat at.txt)"
+    "$frame_colour" --at 0.25 0.94 menu.png >at.txt || fail "frame_colour cannot read menu.png"
+    grep -q " $help_bar " at.txt || fail "no help bar: $(cat at.txt)"
+    "$frame_colour" --at 0.5 0.63 start.png >at.txt || fail "frame_colour cannot read start.png"
+    grep -q " $entry " at.txt && fail "the menu shows on the press-start screen"
+    "$find_tone" mix.raw $title_music >tone.txt || fail "no title music in the mix: $(cat tone.txt)"
+
+    # Without its package the press-start screen could never be left: the
+    # game stops as for a missing boot file, naming it.
+    make_data --without UI/TITLE
+    run "$bin" --headless --frames 1100 --trace-modes
+    expect_rc 1
+    expect_modes "1 8 2 "
+    expect_err 'the game data cannot be loaded: no file ("UI", "TITLE")'
     ;;
   *)
     fail "unknown case"

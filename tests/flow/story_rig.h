@@ -167,6 +167,7 @@ inline const SaveLoadWinHooks kScriptedSaveWin{
     .is_closed = [] { return true; },
     .is_slot_chosen = [] { return g_story_run.slot_chosen; },
     .get_chosen_slot = [] { return 4; },
+    .set_dim_background = nullptr,
 };
 
 inline void StoryIdle(CTask*) {}

@@ -57,6 +57,7 @@ const SaveLoadWinHooks kFakeSaveWindow{
     .is_closed = [] { return true; },
     .is_slot_chosen = [] { return g_choose_slot; },
     .get_chosen_slot = [] { return 3; },
+    .set_dim_background = nullptr,
 };
 
 // The message window: records each notice and acknowledges it at once.

@@ -80,6 +80,7 @@ const SaveLoadWinHooks kFakeWindow{
     .is_closed = [] { return true; },
     .is_slot_chosen = [] { return g_window.choose; },
     .get_chosen_slot = [] { return g_window.slot; },
+    .set_dim_background = nullptr,
 };
 
 std::vector<uint8_t> BlockBytes(const void* block) {

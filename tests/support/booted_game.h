@@ -9,7 +9,7 @@
 // starts the program headless as its entry does and runs frames until the
 // mode switcher starts the logo (mode 8). A boot that stops, or that has
 // not reached the logo within its frames, fails the test with the boot's
-// last step.
+// last step. RunUntilMode then runs frames until a given mode starts.
 //
 // The test target defines QV_SHADER_PACKAGE, the build's shader package.
 //
@@ -99,6 +99,7 @@ class BootedGame {
     if (!options.disk_audio_file.empty())
       SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "disk", SDL_HINT_OVERRIDE);
     logo_started_ = false;
+    modes_started_.clear();
     SetModeStartObserver(&OnModeStart);
     for (frames_ = 0; frames_ < options.max_frames && !logo_started_; ++frames_) {
       ASSERT_TRUE(RunFrameLoopOnce()) << "the game quit at frame " << frames_ << ": "
@@ -121,6 +122,24 @@ class BootedGame {
     ASSERT_EQ(GetTestStageStatus(), TestStageStatus::kRunning)
         << "the stage did not start within " << max_frames << " frames";
   }
+
+  // Runs frames until the mode switcher starts `mode` (at most
+  // max_frames); true when it did. Use as ASSERT_TRUE(game.RunUntilMode(2)).
+  bool RunUntilMode(int mode, int max_frames = 1200) {
+    const size_t seen = modes_started_.size();
+    for (int i = 0; i < max_frames; ++i) {
+      for (size_t m = seen; m < modes_started_.size(); ++m) {
+        if (modes_started_[m] == mode) return true;
+      }
+      if (!RunFrame()) return false;
+    }
+    for (size_t m = seen; m < modes_started_.size(); ++m) {
+      if (modes_started_[m] == mode) return true;
+    }
+    return false;
+  }
+  // The modes the switcher started since Boot began, in order.
+  const std::vector<int>& ModesStarted() const { return modes_started_; }
 
   // One pass of the program's frame loop; false once the game quits.
   bool RunFrame() {
@@ -175,10 +194,12 @@ class BootedGame {
 
   static void OnModeStart(int mode) {
     if (mode == kModeLogo) logo_started_ = true;
+    modes_started_.push_back(mode);
     TestStageOnModeStart(mode);
   }
 
   static inline bool logo_started_ = false;
+  static inline std::vector<int> modes_started_;
   TempFolder folder_;
   std::string old_cwd_;
   std::unique_ptr<ScopedEnv> home_, disk_file_, disk_delay_;

@@ -33,6 +33,7 @@
 #include "support/stage_header_writer.h"
 #include "support/stage_layout_writer.h"
 #include "support/text_table_writer.h"
+#include "support/title_writer.h"
 #include "support/tutorial_writer.h"
 #include "support/ui_rig_writer.h"
 #include "support/xact_writer.h"
@@ -222,20 +223,24 @@ Bytes SoundBankFile(const TestSoundBank& bank) {
   XsbPlan sounds;
   sounds.name = bank.name;
   sounds.waveBanks = {waves};
-  XsbSound tone;
-  tone.category = bank.category;
-  tone.complex = bank.looping;
-  tone.loopCount = bank.looping ? 255 : 0;
-  // The "Volume" curve of the settings file the folder carries.
-  tone.curveCodes = {BuildXgs(GameCategoryGlobalSettings()).curveCodes.at(0)};
-  sounds.sounds = {tone};
-  for (const std::string& cue : bank.cues) sounds.cues.push_back({cue, false, 0});
   XwbPlan wave_bank;
   wave_bank.name = waves;
-  XwbWave wave;
-  wave.rate = kToneRate;
-  wave.data = SineWave(bank.hertz, kToneRate, bank.samples, kToneAmplitude);
-  wave_bank.waves = {wave};
+  // Each cue plays a sound of its own, whose one wave is the cue's tone.
+  for (size_t i = 0; i < bank.cues.size(); ++i) {
+    XsbSound tone;
+    tone.category = bank.category;
+    tone.complex = bank.looping;
+    tone.loopCount = bank.looping ? 255 : 0;
+    tone.wave = static_cast<uint16_t>(i);
+    // The "Volume" curve of the settings file the folder carries.
+    tone.curveCodes = {BuildXgs(GameCategoryGlobalSettings()).curveCodes.at(0)};
+    sounds.sounds.push_back(tone);
+    sounds.cues.push_back({bank.cues[i], false, static_cast<uint16_t>(i)});
+    XwbWave wave;
+    wave.rate = kToneRate;
+    wave.data = SineWave(TestCueHertz(bank, i), kToneRate, bank.samples, kToneAmplitude);
+    wave_bank.waves.push_back(wave);
+  }
   return BankFile(BuildXsb(sounds).bytes, BuildXwb(wave_bank).bytes);
 }
 
@@ -248,6 +253,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"bootstrap/main.cat", MainPackage()},
       {"bootstrap/act.cat", ActPackage()},
       {"ui/common.cat", CommonUiPackage()},
+      {"ui/title.cat", BuildTitlePackage()},
       {"text/game.cat", GameTextFile()},
       {"text/jimaku.cat", SubtitlePack()},
       {"menu/rect.cat", TestPointerRectTable()},
@@ -420,6 +426,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"BOOTSTRAP", "MAIN", "", "bootstrap/main.cat"},
         {"BOOTSTRAP", "ACT", "", "bootstrap/act.cat"},
         {"UI", "COMMON", "", "ui/common.cat"},
+        {"UI", "TITLE", "", "ui/title.cat"},
         {"TEXT", "GAME", "", "text/game.cat"},
         {"TEXT", "JIMAKU", "", "text/jimaku.cat"},
         {"MENU", "RECT", "", "menu/rect.cat"},
@@ -532,6 +539,11 @@ const std::vector<TestText>& TestGameTexts() {
     // character), of the font's characters.
     static const char* const kTips[] = {"A", "B", "C", "D", "E"};
     for (const char* tip : kTips) t.push_back({1, "LOADING_GENERAL", tip});
+    // The title menu's help line by entry, 6 for a locked one; its
+    // confirm window and its notice.
+    for (const char* help : kTestTitleHelp) t.push_back({1, "TITLE_MENU_HELP", help});
+    t.push_back({1, "TITLE_MENU_CONFIRM", "CAB"});
+    t.push_back({1, "NO_DATA_MODE", "DAB"});
     for (int n = 0; n < 20; ++n) t.push_back({1, "LOADING_CHARA", n < 10 ? "ABBA" : "DEED"});
     return t;
   }();
@@ -566,6 +578,18 @@ const std::vector<TestPointerRect>& TestPointerRects() {
                                         "list_05", "list_06", "list_07"};
     for (int i = 0; i < 7; ++i) r.push_back({8, kRows[i], 400.0f, 200.0f + 100.0f * i, 1000.0f, 80.0f});
     r.push_back({8, "list_bar", 1450.0f, 200.0f, 40.0f, 680.0f});
+    // The title menu's entries, its story rows and its new game's choices.
+    static const char* const kEntries[] = {"Top_Story", "Top_Yarv", "Top_Zov",
+                                           "Top_Conf",  "Top_Dlc",  "Top_Exit"};
+    for (int i = 0; i < 6; ++i) r.push_back({0, kEntries[i], 700.0f, 300.0f + 100.0f * i, 520.0f, 80.0f});
+    r.push_back({0, "Story_New", 1300.0f, 300.0f, 300.0f, 60.0f});
+    r.push_back({0, "Story_Conti", 1300.0f, 380.0f, 300.0f, 60.0f});
+    r.push_back({0, "New_CPU", 760.0f, 560.0f, 400.0f, 60.0f});
+    r.push_back({0, "New_Candi", 760.0f, 640.0f, 400.0f, 60.0f});
+    // The settings screen's tabs.
+    static const char* const kTabs[] = {"topcate_sound",   "topcate_game",  "topcate_video", "topcate_device",
+                                        "topcate_control", "topcate_cheat", "topcate_voice"};
+    for (int i = 0; i < 7; ++i) r.push_back({6, kTabs[i], 100.0f + 250.0f * i, 60.0f, 240.0f, 80.0f});
     r.push_back({13, "sel2_yes", 660.0f, 600.0f, 240.0f, 80.0f});
     r.push_back({13, "sel2_no", 1020.0f, 600.0f, 240.0f, 80.0f});
     r.push_back({15, "btn_advance", 1700.0f, 950.0f, 160.0f, 80.0f});
@@ -612,10 +636,15 @@ ScenarioPlan TestScenarioPlan() {
       {kBit, kSystem, "OpeningMovie", 0, 0},
       {kBit, kSystem, "bgm001", 0, 0},
       {kBit, kSystem, "bgm002", 0, 0},
+      {kBit, kSystem, "VSMode", 0, 0},
+      {kBit, kSystem, "TowerMode", 0, 0},
+      {kBit, kSystem, "Op_VSMode", 0, 0},
+      {kBit, kSystem, "Op_TowerMode", 0, 0},
       {kInt32, kRunTime, "City_Id", 0, 0},
       {kBit, kGame, "adv100", 0, 0},
       {kBit, kGame, "adv101", 0, 0},
       {kBit, kGame, "adv200", 0, 0},
+      {kBit, kGame, kTestTowerScene, 0, 0},
   };
   for (int d = 0; d <= 10; ++d) {
     char name[16];
@@ -627,6 +656,8 @@ ScenarioPlan TestScenarioPlan() {
       {"adv100", 0, 0, 0, 1, 1, {}},
       {"adv101", 0, 0, 0, 1, 1, {{{"adv100", "ON"}}}},
       {"adv200", 6, 0, 1, 1, 0, {}},
+      // Played by the title before the tower; never by the story's timings.
+      {kTestTowerScene, 15, 0, 0, 1, 0, {}},
   };
 
   auto add_quest = [&plan](const std::string& name, int16_t dungeon, int16_t board_number, int16_t category,
@@ -669,7 +700,8 @@ const std::vector<TestSoundBank>& TestSoundBanks() {
   static const std::vector<TestSoundBank> banks = {
       {"BGM", {"001_Title", "002_WorldMap"}, 3, true, 440.0f, 11025},
       {"SYSTEM",
-       {"CURSOR", "CANCEL", "DECIDE", "SET", "WND_OPEN", "WND_CLOSE", "WND_PAGE", "sys_gamen_seni"},
+       {"CURSOR", "CANCEL", "DECIDE", "SET", "WND_OPEN", "WND_CLOSE", "WND_PAGE", "sys_gamen_seni",
+        "COMPLETE", "ERROR", "MENU_OPEN2", "ENCNT_ATTACK"},
        19,
        false,
        880.0f,
@@ -678,6 +710,10 @@ const std::vector<TestSoundBank>& TestSoundBanks() {
       {"SYS_VOICEen", {"sys_v000", "sys_v001"}, 4, false, 660.0f, 5512},
   };
   return banks;
+}
+
+float TestCueHertz(const TestSoundBank& bank, size_t cue) {
+  return bank.hertz + kTestCueHertzStep * static_cast<float>(cue);
 }
 
 std::vector<uint8_t> TestPointerRectTable() {

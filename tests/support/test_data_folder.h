@@ -10,6 +10,8 @@
 //   bootstrap/main.cat     ("BOOTSTRAP", "MAIN")
 //   bootstrap/act.cat      ("BOOTSTRAP", "ACT")
 //   ui/common.cat          ("UI", "COMMON")
+//   ui/title.cat           ("UI", "TITLE"): the title screen's widgets
+//                          (support/title_writer.h)
 //   text/game.cat          ("TEXT", "GAME")
 //   text/jimaku.cat        ("TEXT", "JIMAKU")
 //   menu/rect.cat          ("MENU", "RECT")
@@ -142,8 +144,9 @@
 // (voice cue names) and texts; TestSubtitles lists them.
 //
 // The pointer rectangle table ("MENU", "RECT"): screens 0..15 of
-// rect_table_writer, all empty except 8, 13 and 15 (TestPointerRects;
-// 1920 x 1080 layout, anchors at the top-left corner).
+// rect_table_writer, all empty except 0 (the title menu), 6 (the settings
+// screen's tabs), 8, 13 and 15 (TestPointerRects; 1920 x 1080 layout,
+// anchors at the top-left corner).
 //
 // The scenario package ("SCENARIO", "TABLE"): BuildScenarioPackage of
 // TestScenarioPlan.
@@ -159,10 +162,10 @@
 //
 // The sound files: GameCategoryGlobalSettingsFile, and one bank file per
 // TestSoundBanks entry holding its sound bank and its in-memory wave bank
-// (named "<bank>_waves"): one tone of the entry's pitch (22050 Hz, 16-bit
-// mono, half of full scale) as the one sound, in the entry's category
-// (3 music, 4 voice, 19 effects) with the "Volume" curve, played by every
-// cue of the bank.
+// (named "<bank>_waves"): cue i plays sound i, whose one wave is a tone of
+// TestCueHertz(bank, i) (22050 Hz, 16-bit mono, half of full scale), in
+// the entry's category (3 music, 4 voice, 19 effects) with the "Volume"
+// curve.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -223,6 +226,9 @@ inline constexpr int kTestButtonPixels = 16;
 inline constexpr int16_t kTestStartCamFrames = 60;
 inline constexpr int kTestShadowPixels = 32;
 
+// The title menu's help lines "TITLE_MENU_HELP" 0..6 (6: a locked entry).
+inline constexpr const char* kTestTitleHelp[7] = {"A", "B", "C", "D", "E", "AB", "BAD"};
+
 // Texts of the game text file by kind (0 "NAME", 1 "HELP", 7 "BUKI").
 // "CLOSE_TEXT" and "SAVE_CONFIRM" are made of the font's characters only,
 // so that a drawn window shows them as glyphs.
@@ -261,14 +267,18 @@ std::vector<uint8_t> TestPointerRectTable();
 // The scenario tables:
 //   FLAG      "TEST_DEFAULT7" (int32, bank 2, default 7); "OpeningMovie"
 //             (bit, bank 2, default 0, so the logo leads to the title);
-//             "bgm001", "bgm002" (bit, bank 2); "City_Id" (int32, bank 0);
+//             "bgm001", "bgm002", "VSMode", "TowerMode", "Op_VSMode",
+//             "Op_TowerMode" (bit, bank 2, all clear: versus and tower
+//             are locked); "City_Id" (int32, bank 0);
 //             then in bank 1: the bits "adv100", "adv101", "adv200",
+//             kTestTowerScene,
 //             "DUNGEON00".."DUNGEON10", and per quest its name and "Op_"
 //             and its name.
 //   EVENT     "adv100" (timing bit 0, played once, counted), "adv101"
 //             (timing bit 0, once, counted, after "adv100" is ON) and
 //             "adv200" (the city timing bit 6, priority 1, once, not
-//             counted).
+//             counted) and kTestTowerScene (timing bit 15, which no
+//             story step asks for: the title plays it before the tower).
 //   QUEST     "q1_00" (dungeon 0, board number 1), "floor00".."floor49"
 //             (dungeon 10, board numbers 1..50), "colosseum00" (dungeon 9,
 //             board number 1), "q1_01" (dungeon 0, board number 2: a story
@@ -284,6 +294,7 @@ std::vector<uint8_t> TestPointerRectTable();
 //             Last, the test content pack's flags (bit, bank 2):
 //             kTestPackFlagA and kTestPackFlagB.
 inline constexpr const char* kTestDefault7Flag = "TEST_DEFAULT7";
+inline constexpr const char* kTestTowerScene = "adv506_00";
 inline constexpr const char* kTestPackFlagA = "DLC_PACK_A";
 inline constexpr const char* kTestPackFlagB = "DLC_PACK_B";
 ScenarioPlan TestScenarioPlan();
@@ -349,9 +360,13 @@ inline const std::vector<uint32_t> kTestLogoMovieColours(25, 0x30A030);
 std::vector<LogoStepPlan> TestLogoSteps();
 MoviePlan TestLogoMovie();
 
-// "BGM" (music, looping 440 Hz: "001_Title", "002_WorldMap"), "SYSTEM"
-// (effects, 880 Hz once: the interface sounds), "SYS_VOICE" and
-// "SYS_VOICEen" (voice, 660 Hz once: "sys_v000", "sys_v001").
+// "BGM" (music, looping: "001_Title", "002_WorldMap"), "SYSTEM" (effects,
+// once: the interface sounds), "SYS_VOICE" and "SYS_VOICEen" (voice, once:
+// "sys_v000", "sys_v001"). Each cue has a tone of its own: the bank's
+// pitch (440, 880 and 660 Hz) for its first cue, kTestCueHertzStep more
+// for each next one (TestCueHertz).
 const std::vector<TestSoundBank>& TestSoundBanks();
+inline constexpr float kTestCueHertzStep = 60.0f;
+float TestCueHertz(const TestSoundBank& bank, size_t cue);
 
 }  // namespace qv::test

@@ -1,0 +1,165 @@
+#include "support/title_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "support/name_key.h"
+#include "support/rmd_writer.h"
+
+namespace qv::test {
+
+namespace {
+
+struct Bone {
+  std::string name;
+  TitlePoint at;
+};
+
+struct QuadAt {
+  TitlePoint centre, half;
+  const char* material;
+  int32_t slot = 0;  // the texture slot of the material's binding 0
+};
+
+// Quads each its own mesh and material (binding 0 on the quad's texture
+// slot, every slot texture 0 of the set),
+// skinned whole to bone 0 at the origin, then the named bones.
+RmdPlan Quads(const std::vector<QuadAt>& quads, const std::vector<Bone>& bones) {
+  const RmdPlan one = TexturedQuadPlan();
+  RmdPlan p = one;
+  p.vertices.clear();
+  p.indices.clear();
+  p.ranges.clear();
+  p.meshes.clear();
+  p.materials.clear();
+  float lo[2] = {0, 0}, hi[2] = {0, 0};
+  int32_t slots = 1;
+  for (size_t i = 0; i < quads.size(); ++i) {
+    const QuadAt& q = quads[i];
+    const auto base = static_cast<uint32_t>(p.vertices.size());
+    for (RmdVertexPlan v : one.vertices) {
+      v.position[0] = q.centre.x + v.position[0] * q.half.x;
+      v.position[1] = q.centre.y + v.position[1] * q.half.y;
+      p.vertices.push_back(v);
+    }
+    for (uint32_t index : one.indices) p.indices.push_back(base + index);
+    p.ranges.push_back({2, static_cast<uint32_t>(2 * i)});
+    RmdMaterialPlan material = one.materials[0];
+    material.name = q.material;
+    material.bindings[0].slot = q.slot;
+    p.materials.push_back(material);
+    slots = std::max(slots, q.slot + 1);
+    RmdMeshPlan mesh = one.meshes[0];
+    mesh.box_min[0] = q.centre.x - q.half.x;
+    mesh.box_max[0] = q.centre.x + q.half.x;
+    mesh.box_min[1] = q.centre.y - q.half.y;
+    mesh.box_max[1] = q.centre.y + q.half.y;
+    mesh.words = {static_cast<uint16_t>(0x2000 + i), static_cast<uint16_t>(0x3000 + i)};
+    p.meshes.push_back(mesh);
+    lo[0] = std::min(lo[0], mesh.box_min[0]);
+    lo[1] = std::min(lo[1], mesh.box_min[1]);
+    hi[0] = std::max(hi[0], mesh.box_max[0]);
+    hi[1] = std::max(hi[1], mesh.box_max[1]);
+  }
+  p.texture_slots.assign(static_cast<size_t>(slots), 0);
+  p.box_min[0] = lo[0];
+  p.box_min[1] = lo[1];
+  p.box_max[0] = hi[0];
+  p.box_max[1] = hi[1];
+  SkinQuadPlan(&p, false);
+  RmdBonePlan root;
+  root.name = "j_root";
+  p.bones.push_back(root);
+  for (const Bone& b : bones) {
+    RmdBonePlan bone;
+    bone.name = b.name;
+    bone.offset[0] = b.at.x;
+    bone.offset[1] = b.at.y;
+    p.bones.push_back(bone);
+  }
+  return p;
+}
+
+RmdPlan Quad(TitlePoint centre, TitlePoint half, const std::vector<Bone>& bones) {
+  return Quads({{centre, half, "quad"}}, bones);
+}
+
+void AddClips(UiRigLayout* layout, int count) {
+  for (int c = 0; c < count; ++c) {
+    UiRigClip clip;
+    clip.motion_frames = kTitleClipFrames;
+    // A joint no model has: the clip only times the widget.
+    clip.joints.push_back(UiRigJoint{0xA1});
+    layout->clips.push_back(clip);
+  }
+}
+
+UiRigLayout Layout(const char* name, RmdPlan model, std::vector<TitleRgba> images, int clips) {
+  UiRigLayout layout;
+  layout.name = name;
+  layout.models = {UiRigModel{std::move(model), std::move(images)}};
+  AddClips(&layout, clips);
+  return layout;
+}
+
+std::string Numbered(const char* format, int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, format, n);
+  return name;
+}
+
+}  // namespace
+
+std::vector<UiRigLayout> TitleLayouts() {
+  std::vector<UiRigLayout> layouts;
+  layouts.push_back(Layout("TITLE", Quad(kTitleLogoCentre, kTitleLogoHalf, {{"j_logo", kTitleLogoCentre}}),
+                           {kTitleLogoColour}, 6));
+
+  std::vector<Bone> frame_bones = {{"j_help", kTitleHelpCentre}};
+  for (int i = 0; i < 6; ++i) frame_bones.push_back({Numbered("j_menu_%02d", i), kTitleEntryCentre(i)});
+  for (int i = 0; i < 6; ++i) {
+    const TitlePoint at = kTitleEntryCentre(i);
+    frame_bones.push_back({Numbered("j_sub_menu_%02d", i), {at.x + kTitleSubMenuDx, at.y}});
+  }
+  frame_bones.push_back({"font_00", kTitleHelpCentre});
+  layouts.push_back(
+      Layout("HELP", Quad(kTitleHelpCentre, kTitleHelpHalf, frame_bones), {kTitleHelpColour}, 3));
+
+  std::vector<QuadAt> entries;
+  static const std::string kMaterials[6] = {"QZX7_main_title_00", "QZX7_main_title_01", "QZX7_main_title_02",
+                                            "QZX7_main_title_03", "QZX7_main_title_04", "QZX7_main_title_05"};
+  // Versus and tower on texture slots of their own, so that their
+  // textures can be changed alone; all slots show texture 0.
+  for (int i = 0; i < 6; ++i) {
+    entries.push_back(
+        {kTitleEntryCentre(i), kTitleEntryHalf, kMaterials[i].c_str(), i == 1 || i == 2 ? i : 0});
+  }
+  std::vector<TitleRgba> entry_images(7, TitleRgba{0, 0, 0, 255});
+  entry_images[0] = kTitleEntryColour;
+  entry_images[6] = kTitleLockedColour;
+  layouts.push_back(Layout("MENU", Quads(entries, {}), entry_images, 3));
+
+  layouts.push_back(Layout("SELECT", Quad({0, 0}, kTitleSelectHalf, {}), {kTitleSelectColour}, 6));
+  const std::vector<Bone> cursors = {{"j_cur_00", kTitleSubCursor(0)}, {"j_cur_01", kTitleSubCursor(1)}};
+  layouts.push_back(Layout("SUBMENU", Quad({0, 0}, kTitleSubHalf, cursors), {kTitleSubColour}, 8));
+  layouts.push_back(Layout("SUBMENU2", Quad({0, 0}, kTitleSubHalf, cursors), {kTitleSub2Colour}, 8));
+  layouts.push_back(Layout(
+      "CONFIRM",
+      Quad({0, 0}, kTitleConfirmHalf, {{"j_select", kTitleConfirmSelect}, {"font_00", kTitleConfirmFont}}),
+      {kTitleConfirmColour}, 3));
+  layouts.push_back(Layout("DLC", Quad({0, 0}, kTitleDlcHalf, {}), {kTitleDlcColour}, 3));
+  layouts.push_back(Layout("WIN_DLC",
+                           Quad({0, -150}, {280, 40},
+                                {{"font_00", {-250, -150}},
+                                 {"root", {0, -150}},
+                                 {"j_up", {0, -110}},
+                                 {"j_down", {0, -190}},
+                                 {"j_main", {0, -150}}}),
+                           {kTitleWinDlcColour}, 3));
+  return layouts;
+}
+
+std::vector<uint8_t> BuildTitlePackage() { return BuildUiRigPackage(TitleLayouts()); }
+
+}  // namespace qv::test

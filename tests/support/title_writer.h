@@ -1,0 +1,80 @@
+#pragma once
+// The title screen's package ("UI", "TITLE"), made from scratch for the rig
+// writer (support/ui_rig_writer.h). Positions are layout units of the
+// common UI camera: the origin at the screen centre, y up, one unit one
+// pixel of the 960 x 544 screen. Every quad is skinned whole to its
+// model's first bone, which sits at the origin; the other bones only carry
+// positions. Clips are motions of kTitleClipFrames frames that drive a
+// joint no model has; the loop clips loop.
+//
+//   "TITLE"     the logo: one quad at kTitleLogoCentre, half kTitleLogoHalf,
+//               in kTitleLogoColour; bone "j_logo". Six clips.
+//   "HELP"      the menu frame (the help bar): one quad at kTitleHelpCentre,
+//               half kTitleHelpHalf, in kTitleHelpColour; bones "j_help",
+//               "j_menu_00".."j_menu_05" at the entries' centres,
+//               "j_sub_menu_00".."j_sub_menu_05" kTitleSubMenuDx to their
+//               right, "font_00" at the bar's centre. Three clips.
+//   "MENU"      the entries: six quads at kTitleEntryCentre(i), half
+//               kTitleEntryHalf, each its own mesh and material
+//               "QZX7_main_title_00".."_05" showing texture 0 of the model's
+//               set of seven images: 0 kTitleEntryColour, 1..5 black, 6
+//               kTitleLockedColour. Three clips.
+//   "SELECT"    the highlight: a quad half kTitleSelectHalf in
+//               kTitleSelectColour at the origin. Six clips.
+//   "SUBMENU"   a quad half kTitleSubHalf in kTitleSubColour, bones
+//               "j_cur_00" and "j_cur_01" at kTitleSubCursor(0) and (1).
+//               Eight clips.
+//   "SUBMENU2"  the same in kTitleSub2Colour. Eight clips.
+//   "CONFIRM"   a quad half kTitleConfirmHalf in kTitleConfirmColour at
+//               the origin; bones "j_select" kTitleConfirmSelect and
+//               "font_00" kTitleConfirmFont. Three clips.
+//   "DLC"       a quad half kTitleDlcHalf in kTitleDlcColour. Three clips.
+//   "WIN_DLC"   a quad in kTitleWinDlcColour; bones "font_00", "root",
+//               "j_up", "j_down", "j_main". Three clips.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "support/ui_rig_writer.h"
+
+namespace qv::test {
+
+using TitleRgba = std::array<uint8_t, 4>;
+struct TitlePoint {
+  float x, y;
+};
+
+inline constexpr int16_t kTitleClipFrames = 6;
+
+inline constexpr TitlePoint kTitleLogoCentre = {0, 160};
+inline constexpr TitlePoint kTitleLogoHalf = {200, 60};
+inline constexpr TitlePoint kTitleHelpCentre = {0, -240};
+inline constexpr TitlePoint kTitleHelpHalf = {400, 20};
+inline constexpr TitlePoint kTitleEntryHalf = {120, 18};
+inline constexpr float kTitleSubMenuDx = 260;
+inline constexpr TitlePoint kTitleSelectHalf = {130, 22};
+inline constexpr TitlePoint kTitleSubHalf = {80, 40};
+inline constexpr TitlePoint kTitleConfirmHalf = {250, 100};
+inline constexpr TitlePoint kTitleConfirmSelect = {0, -40};
+inline constexpr TitlePoint kTitleConfirmFont = {0, 50};
+inline constexpr TitlePoint kTitleDlcHalf = {300, 200};
+
+inline constexpr TitleRgba kTitleLogoColour = {224, 176, 0, 255};
+inline constexpr TitleRgba kTitleHelpColour = {0, 128, 128, 255};
+inline constexpr TitleRgba kTitleEntryColour = {40, 80, 200, 255};
+inline constexpr TitleRgba kTitleLockedColour = {100, 100, 100, 255};
+inline constexpr TitleRgba kTitleSelectColour = {255, 128, 0, 255};
+inline constexpr TitleRgba kTitleSubColour = {128, 0, 128, 255};
+inline constexpr TitleRgba kTitleSub2Colour = {0, 160, 0, 255};
+inline constexpr TitleRgba kTitleConfirmColour = {160, 0, 0, 255};
+inline constexpr TitleRgba kTitleDlcColour = {60, 60, 0, 255};
+inline constexpr TitleRgba kTitleWinDlcColour = {0, 60, 60, 255};
+
+// Entry i's centre: a column from y 60 down by 44.
+inline constexpr TitlePoint kTitleEntryCentre(int i) { return {0, 60.0f - 44.0f * static_cast<float>(i)}; }
+inline constexpr TitlePoint kTitleSubCursor(int row) { return {-60, row == 0 ? 15.0f : -15.0f}; }
+
+std::vector<UiRigLayout> TitleLayouts();
+std::vector<uint8_t> BuildTitlePackage();
+
+}  // namespace qv::test
