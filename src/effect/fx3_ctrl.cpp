@@ -49,21 +49,6 @@ bool RightAlignedNumber(const char* field, int width, int32_t* out) {
   return true;
 }
 
-// The second text of raw entry i, copied with a terminator; false without
-// one.
-bool SecondText(const CatAssetInfo* slot, int32_t i, char* out, std::size_t capacity) {
-  const int32_t first = CatTypeFirstIndex(slot, kCatData);
-  const uint8_t* extra = first < 0 ? nullptr : GetCatEntryAltPtr2(slot, first + i);
-  const int32_t stride = GetCatEntryAltSize2(slot);
-  if (extra == nullptr || stride <= 0) return false;
-  const std::size_t n = std::min(static_cast<std::size_t>(stride), capacity - 1);
-  std::size_t len = 0;
-  while (len < n && extra[len] != 0) ++len;
-  std::memcpy(out, extra, len);
-  out[len] = '\0';
-  return true;
-}
-
 const char* RawEntryName(const CatAssetInfo* slot, int32_t i) {
   const int32_t first = CatTypeFirstIndex(slot, kCatData);
   return first < 0 ? nullptr : GetCatEntryAltPtr1(slot, first + i);
@@ -91,21 +76,9 @@ void RegisterTextures(int index, CatAssetInfo* slot) {
   int32_t size = 0;
   const uint8_t* table = GetCatData(slot, "FX_EFF_TEX_ID", 0, &size);
   if (textures == nullptr || table == nullptr || size < 4) return;
-  const int32_t n = ReadI32(table);
-  // Records 0..n inclusive, whichever way n is meant, but only those that
-  // lie inside the entry; the names are copied, the pack is never written.
-  for (int64_t j = 0; j <= n; ++j) {
-    const int64_t end = 4 + 40 * (j + 1);
-    if (end > size) break;
-    const uint8_t* record = table + 4 + 40 * j;
-    const int32_t length = std::clamp(ReadI32(record + 4), 0, 31);
-    char name[32];
-    std::memcpy(name, record + 8, static_cast<std::size_t>(length));
-    name[length] = '\0';
-    if (j < textures->GetCount()) {
-      EffMgrAddTexture(name, GetD3DTexture(textures->GetTexture(static_cast<int>(j))));
-    }
-  }
+  VisitFx3TextureNames(table, size, [textures](int32_t j, const char* name) {
+    if (j < textures->GetCount()) EffMgrAddTexture(name, GetD3DTexture(textures->GetTexture(j)));
+  });
 }
 
 void RegisterModels(CatAssetInfo* slot) {
@@ -116,27 +89,18 @@ void RegisterModels(CatAssetInfo* slot) {
     int32_t size = 0;
     uint8_t* data = GetCatDataEntry(slot, at, &size);
     char name[64];
-    if (data == nullptr || !SecondText(slot, at, name, sizeof name) || name[0] == '\0') continue;
+    if (data == nullptr || !ReadFx3SecondText(slot, at, name, sizeof name) || name[0] == '\0') continue;
     EffMgrAddModel(name, static_cast<uint32_t>(size), data);
   }
 }
 
 void RegisterEffects(CatAssetInfo* slot) {
-  const int raw = CountCatEntries(slot, kCatData, nullptr);
-  int64_t total = 0;
-  for (int i = 0; i < raw; ++i) {
-    char text[64];
-    if (!SecondText(slot, i, text, sizeof text)) continue;
-    char name[16];
-    EffectEntryName(text, name);
-    total += CountCatEntries(slot, kCatData, name);
-  }
-  total = std::min<int64_t>(total, raw);
+  const int32_t total = CountFx3EffectEntries(slot);
   for (int32_t m = 0; m < total; ++m) {
     char text[64];
     Fx3EffectText parsed;
     const char* name = RawEntryName(slot, m);
-    if (name == nullptr || !SecondText(slot, m, text, sizeof text) ||
+    if (name == nullptr || !ReadFx3SecondText(slot, m, text, sizeof text) ||
         !ParseFx3EffectText(text, static_cast<int32_t>(std::strlen(text)), &parsed)) {
       continue;
     }
@@ -230,6 +194,50 @@ bool ParseFx3EffectText(const char* text, int32_t length, Fx3EffectText* out) {
   parsed.pass = text[4] == '2' && text[5] == 'D' ? 1 : 0;
   *out = parsed;
   return true;
+}
+
+bool ReadFx3SecondText(const CatAssetInfo* slot, int32_t i, char* out, std::size_t capacity) {
+  const int32_t first = CatTypeFirstIndex(slot, kCatData);
+  const uint8_t* extra = first < 0 ? nullptr : GetCatEntryAltPtr2(slot, first + i);
+  const int32_t stride = GetCatEntryAltSize2(slot);
+  if (extra == nullptr || stride <= 0) return false;
+  const std::size_t n = std::min(static_cast<std::size_t>(stride), capacity - 1);
+  std::size_t len = 0;
+  while (len < n && extra[len] != 0) ++len;
+  std::memcpy(out, extra, len);
+  out[len] = '\0';
+  return true;
+}
+
+int32_t CountFx3EffectEntries(const CatAssetInfo* slot) {
+  const int raw = CountCatEntries(slot, kCatData, nullptr);
+  int64_t total = 0;
+  for (int i = 0; i < raw; ++i) {
+    char text[64];
+    if (!ReadFx3SecondText(slot, i, text, sizeof text)) continue;
+    char name[16];
+    EffectEntryName(text, name);
+    total += CountCatEntries(slot, kCatData, name);
+  }
+  return static_cast<int32_t>(std::min<int64_t>(total, raw));
+}
+
+int32_t VisitFx3TextureNames(const uint8_t* table, int32_t size,
+                             const std::function<void(int32_t j, const char* name)>& visit) {
+  if (table == nullptr || size < 4) return 0;
+  const int32_t n = ReadI32(table);
+  // Records 0..n inclusive, whichever way n is meant, but only those that
+  // lie inside the entry; the names are copied, the pack is never written.
+  int32_t visited = 0;
+  for (int64_t j = 0; j <= n && 4 + 40 * (j + 1) <= size; ++j, ++visited) {
+    const uint8_t* record = table + 4 + 40 * j;
+    const int32_t length = std::clamp(ReadI32(record + 4), 0, 31);
+    char name[32];
+    std::memcpy(name, record + 8, static_cast<std::size_t>(length));
+    name[length] = '\0';
+    visit(static_cast<int32_t>(j), name);
+  }
+  return visited;
 }
 
 // --------------------------------------------------------------- placement

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "assets/cat_asset.h"
@@ -229,6 +230,20 @@ struct Fx3EffectText {
   int32_t pass = 0;
 };
 bool ParseFx3EffectText(const char* text, int32_t length, Fx3EffectText* out);
+
+// The pack readers RegisterPacks uses, shared with the tools so that both
+// read a pack alike. The second text of raw entry i, copied with a
+// terminator into out (at most capacity - 1 bytes); false without one.
+bool ReadFx3SecondText(const CatAssetInfo* slot, int32_t i, char* out, std::size_t capacity);
+// How many of the first raw entries are effect entries: for each raw
+// entry's second text, the entries named "FX_EFF_" and its id characters,
+// summed and capped at the raw entry count.
+int32_t CountFx3EffectEntries(const CatAssetInfo* slot);
+// Calls visit(j, name) for records 0..n of an "FX_EFF_TEX_ID" table of
+// `size` bytes (n its count word) that lie inside it, the name's length
+// clamped to 0..31 and copied; answers how many were visited.
+int32_t VisitFx3TextureNames(const uint8_t* table, int32_t size,
+                             const std::function<void(int32_t j, const char* name)>& visit);
 
 // The controller's entry points as plain functions, for registration with
 // the device reset and the renderer's effect placement.

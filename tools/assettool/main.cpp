@@ -2467,15 +2467,11 @@ const char kFxPackUsage[] =
     "count and pass (1: the screen pass). An entry the controller refuses is\n"
     "printed with its reason and the exit status is 1.\n";
 
-// The second text of raw entry i with a terminator; false without one.
+// The second text of raw entry i, as the controller reads it.
 bool FxSecondText(const CatAssetInfo* slot, int32_t i, std::string* out) {
-  const int32_t first = CatTypeFirstIndex(slot, kCatData);
-  const uint8_t* extra = first < 0 ? nullptr : GetCatEntryAltPtr2(slot, first + i);
-  const int32_t stride = GetCatEntryAltSize2(slot);
-  if (extra == nullptr || stride <= 0) return false;
-  out->clear();
-  for (int32_t k = 0; k < std::min(stride, 63) && extra[k] != 0; ++k)
-    out->push_back(static_cast<char>(extra[k]));
+  char text[64];
+  if (!ReadFx3SecondText(slot, i, text, sizeof text)) return false;
+  *out = text;
   return true;
 }
 
@@ -2498,13 +2494,9 @@ int FxPack(const std::string& path) {
     int32_t n;
     std::memcpy(&n, table, 4);
     std::string names;
-    int visited = 0;
-    for (int64_t j = 0; j <= n && 4 + 40 * (j + 1) <= size; ++j, ++visited) {
-      int32_t length;
-      std::memcpy(&length, table + 4 + 40 * j + 4, 4);
-      length = std::clamp(length, 0, 31);
-      names += (j > 0 ? ", " : "") + std::string(reinterpret_cast<const char*>(table + 12 + 40 * j), length);
-    }
+    const int32_t visited = VisitFx3TextureNames(table, size, [&names](int32_t j, const char* name) {
+      names += (j > 0 ? ", " : "") + std::string(name);
+    });
     std::printf("textures %d (table count %d): %s\n", visited, n, names.c_str());
   }
 
@@ -2521,23 +2513,9 @@ int FxPack(const std::string& path) {
     }
   }
 
-  // The effects are the first T raw entries, T counting the entries named
-  // "FX_EFF_" and the id characters of each second text.
-  int64_t total = 0;
-  for (int32_t i = 0; i < raw; ++i) {
-    std::string text;
-    if (!FxSecondText(slot, i, &text)) continue;
-    std::string id;
-    if (!text.empty() && text[0] == '-') {
-      id = "-";
-    } else {
-      size_t k = 0;
-      while (k < 3 && k < text.size() && text[k] == ' ') ++k;
-      id = text.substr(k, k < 3 ? 3 - k : 0);
-    }
-    total += CountCatEntries(const_cast<CatAssetInfo*>(slot), kCatData, ("FX_EFF_" + id).c_str());
-  }
-  total = std::min<int64_t>(total, raw);
+  // The effects are the first T raw entries, counted as the controller
+  // counts them.
+  const int32_t total = CountFx3EffectEntries(slot);
   for (int32_t m = 0; m < total; ++m) {
     const char* name = EntryName(slot, kCatData, m);
     std::string text;
@@ -2554,7 +2532,7 @@ int FxPack(const std::string& path) {
     std::printf("effect %d '%s': %d instances, pass %d\n", parsed.id, name != nullptr ? name : "",
                 parsed.count, parsed.pass);
   }
-  std::printf("effects visited %lld of %d raw entries\n", static_cast<long long>(total), raw);
+  std::printf("effects visited %d of %d raw entries\n", total, raw);
   return refused ? 1 : 0;
 }
 
