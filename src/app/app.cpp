@@ -192,7 +192,8 @@ void RegisterFlowTasks() {
   owners.init_effects = [] { GetFx3Ctrl()->Init(); };
   owners.release_effects = [] {
     CFx3Ctrl* fx = GetFx3Ctrl();
-    fx->MarkPackForRelease(HashName("common"), 0);
+    // Packs are asked for under the same name twice, as the stage does.
+    fx->MarkPackForRelease(HashName("common"), HashName("common"));
     fx->UnloadAll();
     fx->ReleasePacks();
     fx->Shutdown();

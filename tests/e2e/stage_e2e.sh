@@ -104,7 +104,7 @@ PY
     # A game over in the first mission restarts the stage at once, without
     # the continue question: no outcome, the intro plays again.
     decide_taps
-    run "$bin" --headless --trace-stage --stage 0 --frames 700 "${keys[@]}"
+    run "$bin" --headless --trace-stage --stage 0 --frames 800 "${keys[@]}"
     expect_rc 0
     states=$(game_states)
     case "$states" in
@@ -119,7 +119,8 @@ PY
     grep -q "stage outcome" "$work/err" && fail "the stage ended"
     ;;
   ground)
-    # The field of the test stage: after the intro (game state 0) the scene
+    # The intro waits on its effect; then the field of the test stage: after
+    # the intro (game state 0) the scene
     # fades in on the green ground square, which fills the lower half of
     # the view; the top quarter, above the horizon, shows none of it.
     decide_taps
@@ -129,6 +130,13 @@ PY
     expect_rc 0
     play=$(sed -n 's/^quorvale: frame \([0-9]*\) stage state 1$/\1/p' "$work/err" | head -1)
     [ -n "$play" ] || fail "the intro never ended"
+    # The intro plays its effect (72, a second long in the test data) and
+    # waits for it to end: from step 5 to step 10 about 60 frames.
+    waits=$(sed -n 's/^quorvale: frame \([0-9]*\) stage intro step \(5\|10\)$/\1/p' "$work/err" | head -2 | tr '\n' ' ')
+    read -r from to <<<"$waits"
+    [ -n "${to:-}" ] || fail "the intro's steps 5 and 10 were not traced: '$waits'"
+    [ $((to - from)) -ge 55 ] && [ $((to - from)) -le 66 ] ||
+      fail "the intro waited $((to - from)) frames on its effect, expected about 60"
     shown=""
     for f in $(seq 300 5 700); do
       [ "$f" -ge $((play + 10)) ] && [ "$f" -le $((play + 60)) ] || continue

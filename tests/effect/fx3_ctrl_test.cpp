@@ -16,7 +16,9 @@
 #include "cast/cast.h"
 #include "cast/effect_request.h"
 #include "cast/game_speed.h"
+#include "effect/particle/fx_particle_types.h"
 #include "effect/runtime/fx_host.h"
+#include "effect/runtime/fx_nodes.h"
 #include "graphics/cat_objects.h"
 #include "graphics/device/device.h"
 #include "graphics/effect_hooks.h"
@@ -28,6 +30,7 @@
 #include "support/fnm_writer.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
+#include "support/test_data_folder.h"
 #include "system/app_paths.h"
 #include "system/async_file.h"
 #include "system/game_mem.h"
@@ -486,6 +489,29 @@ TEST_F(Fx3CtrlTest, AHeldFrameAdvancesByZeroAndTheNextByTheTimeStep) {
   ctrl_.PrepareFrame(true);
   ctrl_.Update(nullptr);
   EXPECT_GT(EffMgrSlotAt(h)->instance->runtime->tree.root->elapsed, start);
+}
+
+// The stage's intro waits on its effect: the test data's pack must play
+// with the node kinds the program registers, and last its second.
+TEST_F(Fx3CtrlTest, TheTestDataStageEffectsPlayForASecondWithTheProgramsOwnKinds) {
+  FxClearNodeTypes();
+  FxRegisterParticleNodeTypes();
+  ListPacks({{"act", qv::test::TestStageEffectPack()}});
+  LoadPacks({"act"});
+  for (const int id : {qv::test::kTestIntroEffect, qv::test::kTestClearEffect}) {
+    EXPECT_EQ(Registered(id), (std::vector<std::pair<int, int>>{{2, 0}})) << id;
+  }
+  const int h = PlayAt(qv::test::kTestIntroEffect, 0.0f);
+  ASSERT_GE(h, 0);
+  int frames = 0;
+  while (!ctrl_.IsFinished(h) && frames < 600) {
+    ctrl_.PrepareFrame(true);
+    ctrl_.Update(nullptr);
+    ++frames;
+  }
+  // A second at 60 frames a second, give or take the restart's frame.
+  EXPECT_GE(frames, 59);
+  EXPECT_LE(frames, 63);
 }
 
 TEST_F(Fx3CtrlTest, StopsReachTheirGroupAndSpareKindOneUnlessForced) {

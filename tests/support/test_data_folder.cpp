@@ -133,24 +133,35 @@ Bytes ShadowTexture() {
   return MakeTexturePack({MakePng(size, size, rgba)});
 }
 
-// An effect of one small emitter under its root that ends after a second.
+// An effect of one small emitter under its root that ends after a second:
+// an FxQuadA, the kind the program registers, emitting on a loop so that
+// the effect's own duration ends it.
 Bytes OneSecondEffect() {
   EffectDataPlan plan;
-  plan.duration = 1;
+  plan.duration = 30;  // in effect ticks, 30 a second
   plan.root.name = "root";
   EffectRecordPlan emitter;
   emitter.type = 3;
   emitter.name = "emitter";
+  EffectEmissionPlan emission;
+  emission.emit_loop = 1;
+  emission.life_base = 10;
+  emission.emit_duration = 10;
+  AddEmission(&emitter, emission);
   plan.root.children = {emitter};
   return BuildEffectData(plan);
 }
 
-Bytes StageEffectPack() {
+}  // namespace
+
+std::vector<uint8_t> TestStageEffectPack() {
   EffectPackPlan plan;
-  plan.effects = {EffectPackEffect(72, false, 2, OneSecondEffect()),
-                  EffectPackEffect(76, false, 2, OneSecondEffect())};
+  plan.effects = {EffectPackEffect(kTestIntroEffect, false, 2, OneSecondEffect()),
+                  EffectPackEffect(kTestClearEffect, false, 2, OneSecondEffect())};
   return BuildEffectPack(plan);
 }
+
+namespace {
 
 Bytes ActPackage() {
   const MotionPlan camera = CameraMotionPlan(
@@ -265,7 +276,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {PortraitPath(0, 0), BuildPortraitPackage(PortraitPackagePlan{})},
       {kTestStagePath, TestStagePackage()},
       {kTestFieldPath, TestFieldPackage()},
-      {"effect/act.cat", StageEffectPack()},
+      {"effect/act.cat", TestStageEffectPack()},
   };
   for (ScenarioPackFile& f : BuildScenarioPacks(TestStoryPackPlan()).files)
     files.push_back({f.path, std::move(f.bytes)});

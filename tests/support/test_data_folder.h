@@ -337,6 +337,13 @@ inline constexpr float kTestFieldSkyDistance = 30000.0f;
 inline constexpr float kTestFieldSkyHalf = 40000.0f;
 std::vector<uint8_t> TestFieldPackage();
 
+// "EFFECT" "act" (effect/act.cat): the stage intro's effect and the clear
+// effect, each one looping FxQuadA emitter in an effect of one second, two
+// instances each.
+inline constexpr int kTestIntroEffect = 72;
+inline constexpr int kTestClearEffect = 76;
+std::vector<uint8_t> TestStageEffectPack();
+
 struct TestSoundBank {
   const char* name;
   std::vector<std::string> cues;

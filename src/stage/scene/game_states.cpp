@@ -81,7 +81,7 @@ int CostumeBreakRequest(const CCharacter* character) {
 }
 
 // ----------------------------------------------------------- state 0
-void UpdateIntro(CTask*) {
+void StepIntro() {
   StageWorld& w = World();
   SceneState& s = Scene();
   switch (w.sub_step) {
@@ -186,6 +186,17 @@ void UpdateIntro(CTask*) {
       break;
   }
   ActionScene::UpdateWorld();
+}
+
+// The intro's steps are traced too: how long it waits on its effect shows
+// in the trace.
+void UpdateIntro(CTask*) {
+  const int before = World().sub_step;
+  StepIntro();
+  const StageWorld& w = World();
+  if (w.state == 0 && w.sub_step != before && IsStageTraceOn()) {
+    std::fprintf(stderr, "quorvale: frame %ld stage intro step %d\n", StageTraceFrame(), w.sub_step);
+  }
 }
 
 // ----------------------------------------------------------- state 1
