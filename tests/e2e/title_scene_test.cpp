@@ -260,6 +260,9 @@ TEST(TitleSceneTest, TheMenuLeavesWithTheChosenModeItsWordsAndItsGameMode) {
     SCOPED_TRACE(c.name);
     TitleRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Start(c.options));
+    // A weapon of a content pack that is not installed: applying the packs
+    // on the way into a game takes it away.
+    SetFlagValue(qv::test::kTestPackWeaponFlag, 1);
     ASSERT_TRUE(rig.UntilMenu());
     for (int32_t key : c.keys) {
       rig.Tap(key);
@@ -271,6 +274,7 @@ TEST(TitleSceneTest, TheMenuLeavesWithTheChosenModeItsWordsAndItsGameMode) {
     EXPECT_EQ(rig.fake_->Words()[1], c.word1);
     EXPECT_EQ(GetGameMode(), c.game_mode);
     EXPECT_EQ(static_cast<int>(rig.fake_->Scenes().size()), c.scenes);
+    EXPECT_FALSE(IsFlagSet(qv::test::kTestPackWeaponFlag)) << "the content packs were applied";
     EXPECT_GE(rig.CountCues("SYSTEM", "COMPLETE"), 1);
     EXPECT_GE(rig.CountCues("SYSTEM", "ENCNT_ATTACK"), 1) << "the choice's decide cue";
     EXPECT_EQ(rig.CountCues("SYSTEM", "MENU_OPEN2"), 1);
@@ -359,6 +363,7 @@ TEST(TitleSceneTest, ThePressStartScreenTimesItsVoiceMusicAndAttractLoop) {
     SCOPED_TRACE(c.name);
     TitleRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Start({.opening_movie = c.opening_movie, .pacing = 3}));
+    SetFlagValue(qv::test::kTestPackWeaponFlag, 1);
     ASSERT_TRUE(rig.Until([&] { return rig.press_start_ >= 0; }));
     const long open = rig.press_start_;
     long leave = -1, accepted = -1, fade_done = -1;
@@ -414,6 +419,8 @@ TEST(TitleSceneTest, ThePressStartScreenTimesItsVoiceMusicAndAttractLoop) {
       ASSERT_TRUE(rig.UntilTitleEnds());
       EXPECT_EQ(rig.game_.ModesStarted().back(), 6);
       EXPECT_FALSE(IsSoundPlaying(FindCueIdInBank("BGM", "001_Title"))) << "every cue stops";
+      EXPECT_TRUE(IsFlagSet(qv::test::kTestPackWeaponFlag))
+          << "the attract movie leaves the content packs alone";
     }
   }
 }

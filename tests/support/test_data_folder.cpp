@@ -656,6 +656,7 @@ ScenarioPlan TestScenarioPlan() {
       {kBit, kGame, "adv101", 0, 0},
       {kBit, kGame, "adv200", 0, 0},
       {kBit, kGame, kTestTowerScene, 0, 0},
+      {kBit, kGame, kTestPackWeaponFlag, 0, 0},
   };
   for (int d = 0; d <= 10; ++d) {
     char name[16];

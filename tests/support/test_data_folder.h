@@ -271,7 +271,7 @@ std::vector<uint8_t> TestPointerRectTable();
 //             "Op_TowerMode" (bit, bank 2, all clear: versus and tower
 //             are locked); "City_Id" (int32, bank 0);
 //             then in bank 1: the bits "adv100", "adv101", "adv200",
-//             kTestTowerScene,
+//             kTestTowerScene, kTestPackWeaponFlag,
 //             "DUNGEON00".."DUNGEON10", and per quest its name and "Op_"
 //             and its name.
 //   EVENT     "adv100" (timing bit 0, played once, counted), "adv101"
@@ -295,6 +295,9 @@ std::vector<uint8_t> TestPointerRectTable();
 //             kTestPackFlagA and kTestPackFlagB.
 inline constexpr const char* kTestDefault7Flag = "TEST_DEFAULT7";
 inline constexpr const char* kTestTowerScene = "adv506_00";
+// A weapon that a content pack gives: applying the packs without that pack
+// clears it.
+inline constexpr const char* kTestPackWeaponFlag = "n00w3";
 inline constexpr const char* kTestPackFlagA = "DLC_PACK_A";
 inline constexpr const char* kTestPackFlagB = "DLC_PACK_B";
 ScenarioPlan TestScenarioPlan();
