@@ -3,6 +3,7 @@
 #include "chara/stage_services.h"
 #include "game/session_state.h"
 #include "sound/voice_sequence.h"
+#include "stage/ai/brain_pad.h"
 #include "stage/field/stage_field.h"
 #include "stage/player_manager.h"
 #include "stage/stage_hooks.h"

@@ -16,15 +16,6 @@
 class CCharacter;
 struct CharaStageServices;
 
-class CBrainPad {
- public:
-  // The control mode word; mode 1 blocks Move.
-  int GetMode() const { return mode_; }
-
- private:
-  int mode_ = 0;
-};
-
 void CountEnemyDefeat();
 void AddDefeatScore();
 void SetGuardBrokenFlag();

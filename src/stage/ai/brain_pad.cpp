@@ -1,0 +1,3 @@
+#include "stage/ai/brain_pad.h"
+
+void CBrainPad::Update(float) {}
