@@ -891,6 +891,9 @@ TEST_F(StageStatesTest, TheWindowThreadAsksForThePauseWhileTheStagePlays) {
       if (ActionScene::IsPauseAllowed()) allowed.fetch_add(1);
     }
   });
+  // However late the window thread gets to run, it is asked while the
+  // stage plays: no frame runs until it has been.
+  for (long i = 0; i < 100000000 && allowed.load() == 0; ++i) std::this_thread::yield();
   // The pause opens, the menu stays open, then closes to play again.
   qv::test::GetFakeStageAnswers().pause_result = 3;
   for (int i = 0; i < 20; ++i) RunFrame();
