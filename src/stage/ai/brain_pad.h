@@ -97,6 +97,8 @@ class CBrainPad : public CBrainBase {
   // The yaw the current camera looks along; 0 without a camera.
   float CameraYaw(int* kind, bool* overridden) const;
   void CountRepeats(PadButtons pressed, PadButtons released);
+  // Presses that make a repeat attack: a quarter of the running attack's
+  // follow-up window (its cancel lead), or 3 without one.
   int RepeatThreshold() const;
   void Lock(PadButtons released);
   // True when a combination counted this frame.
