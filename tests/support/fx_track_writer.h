@@ -37,6 +37,23 @@ inline EffectKey3 SameKey3(const EffectKey& k, float x, float y, float z) {
   return r;
 }
 
+// Three-component keys as a track's key block holds them (52 bytes each),
+// for a record plan's blobs.
+inline std::vector<uint8_t> Key3Bytes(const std::vector<EffectKey3>& keys) {
+  std::vector<uint8_t> bytes(52 * keys.size(), 0);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    uint8_t* k = bytes.data() + 52 * i;
+    for (int c = 0; c < 3; ++c) {
+      std::memcpy(k + 4 * c, &keys[i].kind[c], 4);
+      std::memcpy(k + 12 + 4 * c, &keys[i].out_tangent[c], 4);
+      std::memcpy(k + 24 + 4 * c, &keys[i].in_tangent[c], 4);
+      std::memcpy(k + 36 + 4 * c, &keys[i].value[c], 4);
+    }
+    std::memcpy(k + 48, &keys[i].time, 4);
+  }
+  return bytes;
+}
+
 class TrackBlock {
  public:
   // `head` bytes hold the headers; keys go after them. The block never
