@@ -100,7 +100,7 @@ class TrackBlock {
                   const int32_t* total = nullptr) {
     if (at + 16 > head_) std::abort();
     const uint32_t first = Take(20 * frames.size());
-    int32_t sum = 0;
+    uint32_t sum = 0;  // wraps like the 32-bit field it fills
     for (std::size_t i = 0; i < frames.size(); ++i) {
       const uint32_t f = first + 20 * static_cast<uint32_t>(i);
       Put(f, frames[i].ticks);
@@ -108,11 +108,11 @@ class TrackBlock {
       Put(f + 8, frames[i].v);
       Put(f + 12, frames[i].width);
       Put(f + 16, frames[i].height);
-      sum += frames[i].ticks;
+      sum += static_cast<uint32_t>(frames[i].ticks);
     }
     Put(at, static_cast<uint16_t>(loop ? 1 : 0));
     Put(at + 2, static_cast<int16_t>(frames.size()));
-    Put(at + 4, total != nullptr ? *total : sum);
+    Put(at + 4, total != nullptr ? *total : static_cast<int32_t>(sum));
     const uint64_t address = frames.empty() ? 0 : reinterpret_cast<uintptr_t>(bytes_.data() + first);
     std::memcpy(bytes_.data() + at + 8, &address, 8);
   }
