@@ -1,9 +1,11 @@
 // One update and one draw pass of an effect instance whose FxQuadA emitter
 // keeps about 10,000 particles alive (looping continuous emission of 100
-// per time unit living 100 units; moving, turning and growing quads, no
-// texture). Reports particles simulated and written per millisecond. Built
-// with -DQV_BUILD_BENCHMARKS=ON (and the tests, for the effect-data
-// writer); not run by the tests.
+// per time unit living 100 units; moving, turning and growing quads): first
+// without a texture, then with one texture layer animated by a timed 4 x 4
+// split, a moving and turning texture offset, and colour and alpha curves.
+// Reports particles simulated and written per millisecond. Built with
+// -DQV_BUILD_BENCHMARKS=ON (and the tests, for the effect-data writer); not
+// run by the tests.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,12 +18,13 @@
 #include "effect/runtime/fx_nodes.h"
 #include "effect/runtime/fx_tree.h"
 #include "support/effect_data_writer.h"
+#include "support/fx_track_writer.h"
 
 namespace {
 
 void* Allocate(uint32_t size) { return std::malloc(size); }
 
-std::vector<uint8_t> EffectBytes() {
+std::vector<uint8_t> EffectBytes(bool textured) {
   qv::test::EffectEmissionPlan e;
   e.emit_loop = 1;
   e.emit_count = 100;
@@ -41,6 +44,29 @@ std::vector<uint8_t> EffectBytes() {
   r.floats.push_back({708 + 36 + 8, 30.0f});  // z rotation rate range
   r.floats.push_back({780, 0.2f});
   r.floats.push_back({780 + 24, 0.01f});
+  if (textured) {
+    r.strings = {{kFxQuadATextureName1, "smoke"}};
+    // A 4 x 4 split of two ticks per cell, starting anywhere in its cycle.
+    r.words.push_back({kFxQuadATexAnimMode1, 6});
+    r.words.push_back({kFxQuadATexAnimTickLength1, 1});
+    r.words.push_back({kFxQuadATexAnimStartLimit1, 32});
+    r.words.push_back({kFxQuadATexAnimCellTicks1, 2});
+    // Offset and rotation with rates.
+    r.words.push_back({kFxQuadATexOffsetMode1, 2});
+    r.words.push_back({kFxQuadATexRotateMode1, 2});
+    r.floats.push_back({kFxQuadATexPivot1, 0.5f});
+    r.floats.push_back({kFxQuadATexPivot1 + 4, 0.5f});
+    r.floats.push_back({kFxQuadATexOffsetVelocityBase1, 0.01f});
+    r.floats.push_back({kFxQuadATexRotateVelocityBase1 + 8, 30.0f});
+    // Colour from orange to blue and alpha from 1 to 0 over the life.
+    r.words.push_back({kFxQuadAColourMode, 3});
+    r.words.push_back({kFxQuadAColourTrack, 2});
+    r.blobs.push_back(
+        {kFxQuadAColourTrack + 8, qv::test::Key3Bytes({qv::test::SameKey3({1, 0, 0, 0, 0}, 1, 0.5f, 0),
+                                                       qv::test::SameKey3({1, 0, 0, 0, 1}, 0, 0, 1)})});
+    r.words.push_back({kFxQuadAAlphaMode, 3});
+    r.tracks.push_back({kFxQuadAAlphaTrack, {{1, 0, 0, 1.0f, 0.0f}, {1, 0, 0, 0.0f, 1.0f}}});
+  }
   qv::test::EffectDataPlan plan;
   plan.root.name = "root";
   plan.root.children = {r};
@@ -49,7 +75,7 @@ std::vector<uint8_t> EffectBytes() {
 
 // An instance tree built in one block of exactly the accounted size.
 struct Instance {
-  std::vector<uint8_t> data = EffectBytes();
+  std::vector<uint8_t> data;
   FxInstanceTree tree;
   FxBuildContext context;
   std::vector<uint8_t> block;
@@ -57,7 +83,7 @@ struct Instance {
   FxDrawList list{list_entries, 1};
   bool ok = false;
 
-  Instance() {
+  explicit Instance(bool textured) : data(EffectBytes(textured)) {
     FxClearNodeTypes();
     FxRegisterParticleNodeTypes();
     FxSetTreeAllocator(&Allocate, &std::free);
@@ -87,8 +113,8 @@ struct Instance {
   }
 };
 
-void BM_QuadAUpdateAndDraw(benchmark::State& state) {
-  Instance instance;
+void Run(benchmark::State& state, bool textured) {
+  Instance instance(textured);
   if (!instance.ok) {
     state.SkipWithError("the instance was not built");
     return;
@@ -116,6 +142,9 @@ void BM_QuadAUpdateAndDraw(benchmark::State& state) {
   state.counters["particles_per_ms"] =
       benchmark::Counter(static_cast<double>(particles) / 1000.0, benchmark::Counter::kIsRate);
 }
+void BM_QuadAUpdateAndDraw(benchmark::State& state) { Run(state, false); }
+void BM_QuadATexturedUpdateAndDraw(benchmark::State& state) { Run(state, true); }
 BENCHMARK(BM_QuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuadATexturedUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -661,6 +661,11 @@ void Stop(CameraManager* m) {
   if (m != nullptr) m->StopCurrent();
 }
 CCharacter* LockOn(CameraManager* m) { return m != nullptr ? m->FindLockOnTarget() : nullptr; }
+bool BackRecentre(CameraManager* m) {
+  if (m == nullptr) return false;
+  m->GetBackCamera()->RequestRecenter();
+  return true;
+}
 void SubTarget(CameraManager* m, CCast* cast) {
   if (m != nullptr) m->SetSubTarget(cast);
 }
@@ -683,6 +688,7 @@ const CharaCameraServices* CameraCharaServices() {
       .choose_mode = &Choose,
       .stop_current = &Stop,
       .find_lock_on_target = &LockOn,
+      .request_back_recentre = &BackRecentre,
       .set_sub_target = &SubTarget,
       .is_stream_mode = &StreamMode,
   };

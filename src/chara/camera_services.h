@@ -2,12 +2,14 @@
 // What the characters ask of the camera manager, which sits above them: the
 // followed character and the current camera, shake and zoom pulse, the four
 // view requests, the stream camera, choosing and resetting the current
-// camera, the lock-on candidate, the sub-target and the stream mode. A
+// camera, the lock-on candidate, the back camera's recentring, the
+// sub-target and the stream mode (the pad brain asks the current camera,
+// the lock-on candidate and the recentring too). A
 // character keeps a reference to its stage's manager and hands it back
 // with every call. The cameras register theirs at start-up; until then
 // (and for a null table, a null entry or a null manager) nothing is
 // followed, no camera is current, every request is taken and does nothing,
-// there is no lock-on candidate and no stream runs.
+// there is no lock-on candidate, no back camera and no stream runs.
 //
 // Called on the stage's update thread.
 #include "system/vector_math.h"
@@ -35,6 +37,9 @@ struct CharaCameraServices {
   void (*choose_mode)(CameraManager* manager, bool carry_view);
   void (*stop_current)(CameraManager* manager);
   CCharacter* (*find_lock_on_target)(CameraManager* manager);
+  // Asks the back camera to turn behind its target at its next update;
+  // false when there is no back camera.
+  bool (*request_back_recentre)(CameraManager* manager);
   void (*set_sub_target)(CameraManager* manager, CCast* cast);
   bool (*is_stream_mode)(const CameraManager* manager);
 };

@@ -128,6 +128,7 @@ void NoFreezeTarget(CameraManager*, int) {}
 void NoStream(CameraManager*, CRcm*, CCharacter*, int, float, float, bool) {}
 void NoChoose(CameraManager*, bool) {}
 CCharacter* NoLockOn(CameraManager*) { return nullptr; }
+bool NoBackCamera(CameraManager*) { return false; }
 void NoSubTarget(CameraManager*, CCast*) {}
 bool NoStreamMode(const CameraManager*) { return false; }
 
@@ -145,6 +146,7 @@ constexpr CharaCameraServices kCameraDefaults{
     .choose_mode = &NoChoose,
     .stop_current = &NoRequest,
     .find_lock_on_target = &NoLockOn,
+    .request_back_recentre = &NoBackCamera,
     .set_sub_target = &NoSubTarget,
     .is_stream_mode = &NoStreamMode,
 };
@@ -226,6 +228,7 @@ void SetCharaCameraServices(const CharaCameraServices* services) {
   KeepDefault(s.choose_mode, d.choose_mode);
   KeepDefault(s.stop_current, d.stop_current);
   KeepDefault(s.find_lock_on_target, d.find_lock_on_target);
+  KeepDefault(s.request_back_recentre, d.request_back_recentre);
   KeepDefault(s.set_sub_target, d.set_sub_target);
   KeepDefault(s.is_stream_mode, d.is_stream_mode);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "camera_rig.h"
+#include "chara/camera_services.h"
 #include "graphics/rcm.h"
 #include "graphics/shader_bank.h"
 #include "graphics/shader_constants.h"
@@ -533,6 +534,22 @@ TEST_F(CameraManagerTest, ChooseModeAndResetWithoutAFollowedCharacterTakeTheBack
   EXPECT_EQ(lone.FindLockOnTarget(), nullptr);
   EXPECT_FALSE(lone.Update());
   lone.Release();
+}
+
+TEST_F(CameraManagerTest, TheCharactersCameraServicesAskTheManagerTheyAreHanded) {
+  const CharaCameraServices* s = CameraCharaServices();
+  int kind = -1;
+  bool flag = true;
+  EXPECT_EQ(s->current_camera(manager_.get(), &kind, &flag), &manager_->backCamera);
+  EXPECT_EQ(kind, kCameraBack);
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(s->current_camera(nullptr, &kind, &flag), nullptr);
+  EXPECT_EQ(kind, 0);
+
+  manager_->backCamera.bRecenterRequest = 0;
+  EXPECT_TRUE(s->request_back_recentre(manager_.get()));
+  EXPECT_EQ(manager_->backCamera.bRecenterRequest, 1);
+  EXPECT_FALSE(s->request_back_recentre(nullptr));
 }
 
 // ------------------------------------------------------------ view frame

@@ -212,6 +212,7 @@ TEST(CharaCameraServicesTest, WithoutCamerasNothingIsFollowedOrCurrent) {
   EXPECT_EQ(kind, 0);
   EXPECT_FALSE(flag);
   EXPECT_EQ(s.find_lock_on_target(manager), nullptr);
+  EXPECT_FALSE(s.request_back_recentre(manager));
   EXPECT_FALSE(s.is_stream_mode(manager));
   s.shake(manager, 1.0f, 8.0f, true, nullptr);
   s.start_stream(manager, nullptr, nullptr, 2, 0.0f, -1.0f, false);

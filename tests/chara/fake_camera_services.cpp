@@ -35,6 +35,11 @@ void Choose(CameraManager*, bool) {
 }
 void Stop(CameraManager*) { ++g_cam.stops; }
 CCharacter* LockOn(CameraManager* m) { return m != nullptr ? g_cam.lock_on : nullptr; }
+bool Recentre(CameraManager* m) {
+  if (m == nullptr) return false;
+  ++g_cam.recentres;
+  return true;
+}
 void SubTarget(CameraManager*, CCast* cast) { g_cam.sub_target = cast; }
 bool StreamMode(const CameraManager* m) { return m != nullptr && g_cam.kind == 4; }
 
@@ -52,6 +57,7 @@ constexpr CharaCameraServices kFake{
     .choose_mode = &Choose,
     .stop_current = &Stop,
     .find_lock_on_target = &LockOn,
+    .request_back_recentre = &Recentre,
     .set_sub_target = &SubTarget,
     .is_stream_mode = &StreamMode,
 };

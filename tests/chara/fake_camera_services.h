@@ -2,7 +2,8 @@
 // A fake of the characters' camera services (chara/camera_services.h): a
 // camera manager that follows a given character and has a current camera
 // of a given kind, and records the shakes, zoom pulses and view requests
-// the characters make. Any non-null manager pointer stands for it
+// the characters make (and the back camera's recentring the pad brain
+// asks). Any non-null manager pointer stands for it
 // (FakeCameraManager()); a null manager follows nothing.
 #include <vector>
 
@@ -49,6 +50,7 @@ struct FakeCameras {
   int stream_clears = 0;
   int mode_choices = 0;
   int stops = 0;
+  int recentres = 0;
 };
 
 // Clears the fake and registers it; SetCharaCameraServices(nullptr)

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "effect/kinds/fx_quad_a.h"
+#include "effect/particle/fx_colour_steps.h"
 #include "effect/particle/fx_emitter_records.h"
 #include "effect/particle/fx_motion.h"
+#include "effect/particle/fx_texture_steps.h"
 #include "effect/particle/fx_transform_steps.h"
 #include "fx_emitter_rig.h"
+#include "support/fx_track_writer.h"
 
 namespace {
 
@@ -23,6 +26,10 @@ using qv::test::EffectRecordPlan;
 
 constexpr auto kPosition = FxPositionRows<636, 1328>();
 constexpr auto kScale = FxScaleRows<636, 1328>();
+constexpr auto kAnim2 = FxTexAnimRows<368, 1776, 1>();
+constexpr auto kAlpha = FxAlphaRows<444, 448, 544, 312, 248>();
+constexpr auto kUv1 = FxTexUvTransformRows<864, 1424, 0>();
+constexpr auto kUv2 = FxTexUvTransformRows<1092, 1520, 1>();
 
 EffectEmissionPlan Emission() {
   EffectEmissionPlan e;
@@ -48,16 +55,22 @@ TEST(FxQuadAStepsTest, ModeWordsChooseRowsAndRecordBytesInVisitingOrder) {
   EffectRecordPlan r = QuadA(Emission());
   r.words.push_back({kFxQuadAPositionMode, 10});
   r.words.push_back({kFxQuadAScaleMode, 24});
+  r.words.push_back({kFxQuadATexAnimMode2, 5});
+  r.words.push_back({kFxQuadAAlphaMode, 6});
   Built b(Plan({r}));
   ASSERT_TRUE(b.created);
   FxStepBuildContext c = BuildContext(b.Record());
-  EXPECT_EQ(FxQuadARecordSize(&c, b.Record()), 48u);
+  EXPECT_EQ(FxQuadARecordSize(&c, b.Record()), 64u);
   FxEmitterNode* n = b.Node();
-  EXPECT_EQ(n->particles[1].record - n->particles[0].record, 48);
-  // The 12-byte scale block comes before the 36-byte position block.
-  EXPECT_EQ(Steps(n->lists.birth), (std::vector<FxStepFn>{kScale[23].birth, kPosition[9].birth}));
-  EXPECT_EQ(Steps(n->lists.update), (std::vector<FxStepFn>{kScale[23].update, kPosition[9].update}));
-  EXPECT_EQ(Steps(n->lists.draw), (std::vector<FxStepFn>{kScale[23].draw, kPosition[9].draw}));
+  EXPECT_EQ(n->particles[1].record - n->particles[0].record, 64);
+  // Scale (12 bytes), position (36), the second layer's animation (8),
+  // alpha with its phase (8); both layers' transforms in the draw list.
+  EXPECT_EQ(Steps(n->lists.birth),
+            (std::vector<FxStepFn>{kScale[23].birth, kPosition[9].birth, kAnim2[4].birth, kAlpha[5].birth}));
+  EXPECT_EQ(Steps(n->lists.update), (std::vector<FxStepFn>{kScale[23].update, kPosition[9].update,
+                                                           kAnim2[4].update, kAlpha[5].update}));
+  EXPECT_EQ(Steps(n->lists.draw), (std::vector<FxStepFn>{kScale[23].draw, kPosition[9].draw, kAnim2[4].draw,
+                                                         kUv1[7].draw, kUv2[7].draw, kAlpha[5].draw}));
 }
 
 TEST(FxQuadAStepsTest, RecordSizesAndCountsFollowTheWords) {
@@ -69,24 +82,45 @@ TEST(FxQuadAStepsTest, RecordSizesAndCountsFollowTheWords) {
     FxStepCounts counts;
   };
   const Case cases[] = {
-      {"all off", {}, {}, 0, {0, 0, 0}},
-      {"unit scale", {{kFxQuadAScaleMode, 1}}, {}, 0, {0, 1, 1}},
-      {"uniform unit scale", {{kFxQuadAScaleMode, 15}}, {}, 0, {0, 1, 1}},
+      // Every list but the draw list's two layer transforms is empty.
+      {"all off", {}, {}, 0, {0, 0, 2}},
+      {"unit scale", {{kFxQuadAScaleMode, 1}}, {}, 0, {0, 1, 3}},
+      {"uniform unit scale", {{kFxQuadAScaleMode, 15}}, {}, 0, {0, 1, 3}},
       {"matrix, rotation and position",
        {{kFxQuadAMatrixMode, 1}, {kFxQuadARotationMode, 3}, {kFxQuadAPositionMode, 4}},
        {},
        52 + 36 + 36,
-       {3, 3, 3}},
-      {"colour inheritance adds a draw step and no bytes",
+       {3, 3, 5}},
+      {"colour and alpha inheritance add draw steps and no bytes",
        {},
-       {{kFxQuadAColourInheritWeight, 0.5f}},
+       {{kFxQuadAColourInheritWeight, 0.5f}, {kFxQuadAAlphaInheritWeight, 0.5f}},
        0,
-       {0, 0, 1}},
-      {"texture words have no steps yet",
+       {0, 0, 4}},
+      {"a layer offset and the alpha phase",
        {{kFxQuadATexOffsetMode1, 2}, {kFxQuadAAlphaMode, 6}},
        {},
-       0,
-       {0, 0, 0}},
+       24 + 8,
+       {2, 2, 4}},
+      {"fixed flips own no bytes, random ones four",
+       {{kFxQuadATexFlipMode1, 3}, {kFxQuadATexFlipMode2, 6}},
+       {},
+       4,
+       {1, 1, 4}},
+      {"every texture word of both layers",
+       {{kFxQuadATexAnimMode1, 1},
+        {kFxQuadATexAnimMode2, 12},
+        {kFxQuadATexOffsetMode1, 3},
+        {kFxQuadATexRotateMode2, 7},
+        {kFxQuadATexScaleMode1, 4},
+        {kFxQuadATexColourMode1, 2},
+        {kFxQuadATexColourMode2, 3},
+        {kFxQuadATexAlphaMode1, 1},
+        {kFxQuadATexAlphaMode2, 2},
+        {kFxQuadAColourMode, 4},
+        {kFxQuadAAlphaMode, 1}},
+       {},
+       8 + 8 + 36 + 12 + 12 + 12 + 12 + 4 + 4 + 12,
+       {10, 11, 13}},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.what);
@@ -154,6 +188,12 @@ TEST(FxQuadAStepsTest, UvTransformSelectorsCountTheLayersOffWords) {
     FxStepBuildContext c = BuildContext(b.Record());
     EXPECT_EQ(FxQuadASelectUvTransform1(&c, b.Record()), tc.want);
     EXPECT_EQ(FxQuadASelectUvTransform2(&c, b.Record()), 8u);
+    // The transforms come after the layers' motion steps, one per layer,
+    // the second layer's (every word 0, no texture) the identity.
+    const std::vector<FxStepFn> draw = Steps(b.Node()->lists.draw);
+    ASSERT_GE(draw.size(), 2u);
+    EXPECT_EQ(draw[draw.size() - 2], kUv1[tc.want - 1].draw);
+    EXPECT_EQ(draw.back(), kUv2[7].draw);
   }
   EffectRecordPlan r = QuadA(Emission());
   r.words.push_back({kFxQuadATexRotateMode2, 3});
@@ -165,15 +205,11 @@ TEST(FxQuadAStepsTest, UvTransformSelectorsCountTheLayersOffWords) {
 }
 
 // Linear three-component keys of value 0 at the given times, as a track's
-// key block holds them (52 bytes each).
+// key block holds them.
 std::vector<uint8_t> Key3Bytes(const std::vector<float>& times) {
-  std::vector<uint8_t> bytes(52 * times.size(), 0);
-  for (std::size_t i = 0; i < times.size(); ++i) {
-    const uint32_t linear = 1;
-    for (int c = 0; c < 3; ++c) std::memcpy(&bytes[52 * i + 4 * c], &linear, 4);
-    std::memcpy(&bytes[52 * i + 48], &times[i], 4);
-  }
-  return bytes;
+  std::vector<qv::test::EffectKey3> keys;
+  for (float t : times) keys.push_back(qv::test::SameKey3({1, 0, 0, 0, t}, 0, 0, 0));
+  return qv::test::Key3Bytes(keys);
 }
 
 TEST(FxQuadAStepsTest, TwoParticlesOfOneNodeDrawDifferentRandomCurves) {

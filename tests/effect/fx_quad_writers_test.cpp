@@ -19,6 +19,7 @@
 #include "effect/runtime/fx_tree.h"
 #include "fx_emitter_rig.h"
 #include "support/alloc_counter.h"
+#include "support/fx_track_writer.h"
 
 namespace {
 
@@ -574,6 +575,62 @@ TEST(FxQuadWritersTest, TwoFixedSeedInstancesWriteTheSameBytesWithoutTouchingThe
   EXPECT_EQ(heap.Allocations(), 0u);
   EXPECT_TRUE(same);
   EXPECT_NE(va, std::vector<uint8_t>(4096, 0)) << "something was drawn";
+}
+
+TEST(FxQuadWritersTest, ATexturedQuadWritesItsCellsAndColoursFrameByFrame) {
+  // One particle living 4 time units on a 2 x 2 timed split (one tick per
+  // cell, one time unit per tick, starting at cell 0), with a colour
+  // curve from red to blue and an alpha curve from 1 to 0 over its life.
+  qv::test::EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{1.0f, 0.0f}};
+  e.life_base = 4;
+  e.fixed_seed = 1;
+  qv::test::EffectRecordPlan r = QuadA(e);
+  r.strings = {{kFxQuadATextureName1, "smoke"}};
+  r.words.push_back({kFxQuadAScaleMode, 1});
+  r.words.push_back({kFxQuadATexAnimMode1, 4});
+  r.words.push_back({kFxQuadATexAnimTickLength1, 1});
+  r.words.push_back({kFxQuadATexAnimCellTicks1, 1});
+  r.words.push_back({kFxQuadAColourMode, 3});
+  r.words.push_back({kFxQuadAAlphaMode, 3});
+  r.tracks.push_back({kFxQuadAAlphaTrack, {{1, 0, 0, 1.0f, 0.0f}, {1, 0, 0, 0.0f, 1.0f}}});
+  r.words.push_back({kFxQuadAColourTrack, 2});
+  r.blobs.push_back(
+      {kFxQuadAColourTrack + 8, qv::test::Key3Bytes({qv::test::SameKey3({1, 0, 0, 0, 0}, 1, 0, 0),
+                                                     qv::test::SameKey3({1, 0, 0, 0, 1}, 0, 0, 1)})});
+  Built b(Plan({r}));
+  ASSERT_TRUE(b.created);
+  ASSERT_EQ(b.Node()->draw_desc.vertex_size, 40u);
+  // Born and updated in the first frame, so each frame is one time unit
+  // (a quarter of the life) older: cell 0 for its + 1 of time, then one
+  // cell per unit; colour (1 - a, 0, a) and alpha 1 - a at age a.
+  struct Frame {
+    uint32_t cell;
+    uint32_t colour;  // alpha, blue, green, red from the high byte
+  };
+  const Frame frames[] = {{0, 0xBF3F00BFu}, {1, 0x7F7F007Fu}, {2, 0x3FBF003Fu}, {3, 0x00FF0000u}};
+  const float corner_x[6] = {0, 0, 1, 1, 0, 1};
+  const float corner_y[6] = {0, 1, 1, 0, 0, 1};
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.cell);
+    b.Update(1.0f);
+    std::vector<uint8_t> vertices(4096, 0);
+    const std::vector<FxDrawEntry> entries = Draw(&b, &vertices);
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_EQ(entries[0].vertex_count, 6u);
+    const float u = 0.5f * static_cast<float>(f.cell & 1);
+    const float v = 0.5f * static_cast<float>(f.cell >> 1);
+    for (int k = 0; k < 6; ++k) {
+      const uint8_t* at = vertices.data() + 40 * k;
+      EXPECT_EQ(U(at + 12), f.colour) << k;
+      EXPECT_FLOAT_EQ(F(at + 16), u + 0.5f * corner_x[k]) << k;
+      EXPECT_FLOAT_EQ(F(at + 20), v + 0.5f * corner_y[k]) << k;
+      EXPECT_FLOAT_EQ(F(at + 24), 1.0f) << "no colour scale: white";
+    }
+  }
+  b.Update(1.0f);
+  EXPECT_EQ(b.Node()->live_particles, 0u);
 }
 
 }  // namespace

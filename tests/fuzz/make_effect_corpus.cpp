@@ -185,6 +185,51 @@ std::vector<CorpusFile> EffectData() {
     value += 2;
   }
   files.push_back({"steps_inherit_modes.ifxb", BuildEffectData(modes)});
+  // Texture layers and colour values of quads on data that breaks their
+  // timing: every cell animation with tick lengths and cell durations of
+  // 0, below 0 and near the top of the range, start limits below 0,
+  // pattern tables that are empty or whose frames add no time or take it
+  // away, every texture, alpha and colour word up to and past its table,
+  // and an alpha phase over a life of 0.
+  EffectDataPlan layers;
+  layers.root = EffectRecord(0, "layers");
+  const int32_t timings[][3] = {{0, 0, 1}, {1, 5, 0}, {-1, -7, 2}, {0x7FFFFFFF, -1, 0x7FFFFFFF}, {3, 2, 2}};
+  const std::vector<std::vector<qv::test::EffectPatternFrame>> patterns = {
+      {}, {{0}, {0}}, {{-2}, {1}}, {{1, 0.0f, 0.0f, 0.5f, 0.5f}, {0x7FFFFFFF}}};
+  uint32_t n = 0;
+  for (uint32_t anim = 1; anim <= 13; ++anim) {
+    for (const auto& t : timings) {
+      EffectRecordPlan r = EffectRecord(3, "");
+      qv::test::EffectEmissionPlan emission;
+      emission.burst_mode = 1;
+      emission.bursts = {{2.0f, 0.0f}};
+      emission.life_base = static_cast<int32_t>(n % 3);
+      emission.life_range = 1;
+      qv::test::AddEmission(&r, emission);
+      r.strings = {{64, "smoke"}};
+      r.words.push_back({316, anim});
+      r.words.push_back({360, 13 - anim});
+      for (uint32_t at : {324u, 368u}) {
+        r.words.push_back({at, static_cast<uint32_t>(t[0])});
+        r.words.push_back({at + 4, static_cast<uint32_t>(t[1])});
+        r.words.push_back({at + 12, static_cast<uint32_t>(t[2])});
+      }
+      qv::test::AddPattern(&r, 1760, n % 2 == 0, patterns[n % patterns.size()]);
+      qv::test::AddPattern(&r, 1776, n % 2 == 1, patterns[(n + 1) % patterns.size()]);
+      // Flip, colour scale, alpha, offset, rotation and scale words of both
+      // layers, then alpha and colour, cycling through their values.
+      const uint32_t words[][2] = {{320, 9}, {364, 9}, {340, 4}, {384, 4}, {344, 4}, {388, 4}, {348, 8},
+                                   {392, 8}, {352, 8}, {396, 8}, {356, 8}, {400, 8}, {308, 7}, {304, 5}};
+      for (const auto& w : words) r.words.push_back({w[0], (n + w[0]) % w[1]});
+      r.words.push_back({312, n * 7});  // alphaPhaseRange
+      r.words.push_back({516, n % 3});  // alpha inheritance mode
+      r.floats.push_back({412, 0.5f});
+      r.floats.push_back({1020, n % 2 == 0 ? 0.0f : 2.0f});  // a texture scale of 0
+      layers.root.children.push_back(r);
+      ++n;
+    }
+  }
+  files.push_back({"quad_a_texture_layers.ifxb", BuildEffectData(layers)});
   EffectDataPlan many;
   many.root = EffectRecord(0, "many");
   many.root.children.assign(1024, EffectRecord(17, ""));

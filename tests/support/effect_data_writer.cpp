@@ -417,15 +417,15 @@ bool AddEmission(EffectRecordPlan* record, const EffectEmissionPlan& e) {
 
 void AddPattern(EffectRecordPlan* record, uint32_t at, bool loop,
                 const std::vector<EffectPatternFrame>& frames) {
-  int32_t total = 0;
+  uint32_t total = 0;  // wraps like the 32-bit field it fills
   std::vector<std::array<uint32_t, 5>> rows;
   for (const EffectPatternFrame& f : frames) {
-    total += f.ticks;
+    total += static_cast<uint32_t>(f.ticks);
     rows.push_back({static_cast<uint32_t>(f.ticks), Bits(f.u), Bits(f.v), Bits(f.width), Bits(f.height)});
   }
   const uint32_t count = static_cast<uint16_t>(static_cast<int16_t>(frames.size()));
   record->words.push_back({at, (loop ? 1u : 0u) | (count << 16)});
-  record->words.push_back({at + 4, static_cast<uint32_t>(total)});
+  record->words.push_back({at + 4, total});
   if (rows.empty()) {
     record->raw_slots.push_back({at + 8, kNull});
   } else {

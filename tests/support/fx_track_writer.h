@@ -2,7 +2,8 @@
 // Key-frame tracks as a relocated record holds them: 16-byte headers {u32
 // key count, unused, 8-byte slot holding the keys' address} at offsets of
 // one block, and the keys (20 bytes per one-component key, 52 per
-// three-component key) written after the headers inside the same block.
+// three-component key) written after the headers inside the same block;
+// texture-layer pattern tables the same way.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,23 @@ inline EffectKey3 SameKey3(const EffectKey& k, float x, float y, float z) {
   r.value[2] = z;
   r.time = k.time;
   return r;
+}
+
+// Three-component keys as a track's key block holds them (52 bytes each),
+// for a record plan's blobs.
+inline std::vector<uint8_t> Key3Bytes(const std::vector<EffectKey3>& keys) {
+  std::vector<uint8_t> bytes(52 * keys.size(), 0);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    uint8_t* k = bytes.data() + 52 * i;
+    for (int c = 0; c < 3; ++c) {
+      std::memcpy(k + 4 * c, &keys[i].kind[c], 4);
+      std::memcpy(k + 12 + 4 * c, &keys[i].out_tangent[c], 4);
+      std::memcpy(k + 24 + 4 * c, &keys[i].in_tangent[c], 4);
+      std::memcpy(k + 36 + 4 * c, &keys[i].value[c], 4);
+    }
+    std::memcpy(k + 48, &keys[i].time, 4);
+  }
+  return bytes;
 }
 
 class TrackBlock {
@@ -73,6 +91,30 @@ class TrackBlock {
       Put(k + 48, keys[i].time);
     }
     Header(at, static_cast<uint32_t>(keys.size()), first);
+  }
+
+  // A texture-layer pattern table header at `at` {u16 loop, i16 frame
+  // count, i32 total ticks (the frames' sum unless given), slot}, its
+  // 20-byte frames after the headers (a null slot when there are none).
+  void AddPattern(uint32_t at, bool loop, const std::vector<EffectPatternFrame>& frames,
+                  const int32_t* total = nullptr) {
+    if (at + 16 > head_) std::abort();
+    const uint32_t first = Take(20 * frames.size());
+    uint32_t sum = 0;  // wraps like the 32-bit field it fills
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const uint32_t f = first + 20 * static_cast<uint32_t>(i);
+      Put(f, frames[i].ticks);
+      Put(f + 4, frames[i].u);
+      Put(f + 8, frames[i].v);
+      Put(f + 12, frames[i].width);
+      Put(f + 16, frames[i].height);
+      sum += static_cast<uint32_t>(frames[i].ticks);
+    }
+    Put(at, static_cast<uint16_t>(loop ? 1 : 0));
+    Put(at + 2, static_cast<int16_t>(frames.size()));
+    Put(at + 4, total != nullptr ? *total : static_cast<int32_t>(sum));
+    const uint64_t address = frames.empty() ? 0 : reinterpret_cast<uintptr_t>(bytes_.data() + first);
+    std::memcpy(bytes_.data() + at + 8, &address, 8);
   }
 
   // A header whose key slot is null whatever its count.

@@ -3,9 +3,11 @@
 #include <new>
 
 #include "effect/kinds/fx_quad_writers.h"
+#include "effect/particle/fx_colour_steps.h"
 #include "effect/particle/fx_emitter.h"
 #include "effect/particle/fx_emitter_records.h"
 #include "effect/particle/fx_motion.h"
+#include "effect/particle/fx_texture_steps.h"
 #include "effect/particle/fx_transform_steps.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
@@ -174,6 +176,33 @@ constexpr auto kPositionRows = FxPositionRows<636, 1328>();
 constexpr auto kRotationRows = FxRotationRows<636, 1328>();
 constexpr auto kScaleRows = FxScaleRows<636, 1328>();
 
+// The texture layers: animation blocks, pattern tables, parameter blocks
+// and track blocks of the first and the second layer.
+constexpr auto kAnimRows1 = FxTexAnimRows<kFxQuadATexAnimTickLength1, kFxQuadATexPattern1, 0>();
+constexpr auto kAnimRows2 = FxTexAnimRows<kFxQuadATexAnimTickLength2, kFxQuadATexPattern2, 1>();
+constexpr auto kFlipRows1 = FxTexFlipRows<0>();
+constexpr auto kFlipRows2 = FxTexFlipRows<1>();
+constexpr auto kTexOffsetRows1 = FxTexOffsetRows<kFxQuadATexPivot1, kFxQuadATexOffsetTrack1, 0>();
+constexpr auto kTexOffsetRows2 = FxTexOffsetRows<kFxQuadATexPivot2, kFxQuadATexOffsetTrack2, 1>();
+constexpr auto kTexRotateRows1 = FxTexRotateRows<kFxQuadATexPivot1, kFxQuadATexOffsetTrack1, 0>();
+constexpr auto kTexRotateRows2 = FxTexRotateRows<kFxQuadATexPivot2, kFxQuadATexOffsetTrack2, 1>();
+constexpr auto kTexScaleRows1 = FxTexScaleRows<kFxQuadATexPivot1, kFxQuadATexOffsetTrack1, 0>();
+constexpr auto kTexScaleRows2 = FxTexScaleRows<kFxQuadATexPivot2, kFxQuadATexOffsetTrack2, 1>();
+constexpr auto kUvRows1 = FxTexUvTransformRows<kFxQuadATexPivot1, kFxQuadATexOffsetTrack1, 0>();
+constexpr auto kUvRows2 = FxTexUvTransformRows<kFxQuadATexPivot2, kFxQuadATexOffsetTrack2, 1>();
+constexpr auto kTexColourRows1 =
+    FxTexColourRows<kFxQuadATexColourBase1, kFxQuadATexColourRange1, kFxQuadATexColourTrack1, 0>();
+constexpr auto kTexColourRows2 =
+    FxTexColourRows<kFxQuadATexColourBase2, kFxQuadATexColourRange2, kFxQuadATexColourTrack2, 1>();
+constexpr auto kTexAlphaRows1 =
+    FxTexAlphaRows<kFxQuadATexAlphaBase1, kFxQuadATexAlphaRange1, kFxQuadATexAlphaTrack1, 0>();
+constexpr auto kTexAlphaRows2 =
+    FxTexAlphaRows<kFxQuadATexAlphaBase2, kFxQuadATexAlphaRange2, kFxQuadATexAlphaTrack2, 1>();
+
+constexpr auto kAlphaRows = FxAlphaRows<kFxQuadAAlphaBase, kFxQuadAAlphaRange, kFxQuadAAlphaTrack,
+                                        kFxQuadAAlphaPhaseRange, kFxQuadALifeBase>();
+constexpr auto kColourRows = FxColourRows<kFxQuadAColourBase, kFxQuadAColourRange, kFxQuadAColourTrack>();
+
 uint32_t UvSelector1(const uint8_t* record, const std::array<uint16_t, 2>&, const FxStepBuildContext* c) {
   return FxQuadASelectUvTransform1(c, record);
 }
@@ -182,22 +211,38 @@ uint32_t UvSelector2(const uint8_t* record, const std::array<uint16_t, 2>&, cons
 }
 
 uint32_t UvIndex(const uint8_t* record, uint16_t offset_at, uint16_t rotate_at, uint16_t scale_at) {
-  return 1 + (FxRecordU32(record, scale_at) == 0 ? 4u : 0u) +
-         (FxRecordU32(record, rotate_at) == 0 ? 1u : 0u) + (FxRecordU32(record, offset_at) == 0 ? 2u : 0u);
+  return FxTexTransformIndex(FxRecordU32(record, offset_at), FxRecordU32(record, rotate_at),
+                             FxRecordU32(record, scale_at));
 }
 
-// The visiting order of every list. Attributes whose steps are not built
-// yet have no rows (so no steps and no bytes): the shape, the texture-layer
-// words, the UV transforms, alpha and its inheritance, and colour.
+// The visiting order of every list. The emission shape has no steps yet.
 const FxAttribute kQuadAAttributes[] = {
     FxInheritAttribute(kFxQuadAMatrixMode),
     FxWordAttribute(kFxQuadAScaleMode, kScaleRows),
     FxWordAttribute(kFxQuadARotationMode, kRotationRows),
     FxWordAttribute(kFxQuadAPositionMode, kPositionRows),
     FxFieldAttribute(),
-    FxSelectorAttribute(&UvSelector1, {0, 0}, {}),
-    FxSelectorAttribute(&UvSelector2, {0, 0}, {}),
-    FxSelectorAttribute(&FxAlphaInheritSelector, {kFxQuadAAlphaInheritWeight, kFxQuadAAlphaInheritMode}, {}),
+    FxWordAttribute(kFxQuadATexAnimMode1, kAnimRows1),
+    FxWordAttribute(kFxQuadATexAnimMode2, kAnimRows2),
+    FxWordAttribute(kFxQuadATexFlipMode1, kFlipRows1),
+    FxWordAttribute(kFxQuadATexFlipMode2, kFlipRows2),
+    FxWordAttribute(kFxQuadATexOffsetMode1, kTexOffsetRows1),
+    FxWordAttribute(kFxQuadATexOffsetMode2, kTexOffsetRows2),
+    FxWordAttribute(kFxQuadATexRotateMode1, kTexRotateRows1),
+    FxWordAttribute(kFxQuadATexRotateMode2, kTexRotateRows2),
+    FxWordAttribute(kFxQuadATexScaleMode1, kTexScaleRows1),
+    FxWordAttribute(kFxQuadATexScaleMode2, kTexScaleRows2),
+    // Every layer gets its transform, a layer without a texture too.
+    FxSelectorAttribute(&UvSelector1, {0, 0}, kUvRows1),
+    FxSelectorAttribute(&UvSelector2, {0, 0}, kUvRows2),
+    FxWordAttribute(kFxQuadATexColourMode1, kTexColourRows1),
+    FxWordAttribute(kFxQuadATexColourMode2, kTexColourRows2),
+    FxWordAttribute(kFxQuadATexAlphaMode1, kTexAlphaRows1),
+    FxWordAttribute(kFxQuadATexAlphaMode2, kTexAlphaRows2),
+    FxWordAttribute(kFxQuadAAlphaMode, kAlphaRows),
+    FxSelectorAttribute(&FxAlphaInheritSelector, {kFxQuadAAlphaInheritWeight, kFxQuadAAlphaInheritMode},
+                        kFxAlphaInheritRows),
+    FxWordAttribute(kFxQuadAColourMode, kColourRows),
     FxSelectorAttribute(&FxColourFinishSelector, {kFxQuadAColourInheritWeight, kFxQuadABlendModeWord},
                         kFxColourFinishRows),
 };
