@@ -16,6 +16,7 @@
 #include "effect/eff_arena.h"
 #include "effect/runtime/fx_host.h"
 #include "effect/runtime/fx_runtime.h"
+#include "platform/gfx/null_device.h"
 
 namespace qv::test {
 
@@ -184,14 +185,15 @@ class FxTestHost {
   int archive_releases_ = 0;
 };
 
-// Handles the runtime's start wants; it never reads through them.
+// Handles the runtime's start wants: an adapter it never reads through,
+// and a device that draws nothing.
 inline void* FxTestAdapter() {
   static int adapter;
   return &adapter;
 }
 inline void* FxTestDevice() {
-  static int device;
-  return &device;
+  static qv::gfx::NullDevice device{qv::gfx::PresentParameters{}};
+  return static_cast<qv::gfx::Device*>(&device);
 }
 
 // What the tests start the runtime with: the test handles.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/gfx/gfx_device.h"
+
 namespace {
 
 template <typename Record>
@@ -55,6 +57,9 @@ void Destroy(FxTextureRef* t) {
 void Destroy(FxProgram* p) {
   FxRenderer* r = p->header.owner;
   FxListUnlink(&p->header.link);
+  if (p->vertex_shader != nullptr) p->vertex_shader->Release();
+  if (p->pixel_shader != nullptr) p->pixel_shader->Release();
+  if (p->declaration != nullptr) p->declaration->Release();
   Give(r, p);
 }
 
@@ -100,7 +105,7 @@ FxRenderer* FxRendererCreate(FxAllocator* allocator) {
 
 bool FxRendererInit(FxRenderer* renderer, void* adapter, void* device) {
   if (renderer == nullptr) return false;
-  renderer->applied_valid = 0;
+  FxRendererReset(renderer);
   renderer->adapter = adapter;
   renderer->device = device;
   return adapter != nullptr && device != nullptr;
@@ -118,16 +123,6 @@ void FxRendererDestroy(FxRenderer* renderer) {
   if (renderer == nullptr) return;
   FxRendererReleaseAll(renderer);
   renderer->allocator->Free(0, renderer);
-}
-
-void FxRendererBeginScene(FxRenderer* renderer) {
-  if (renderer != nullptr) renderer->applied_valid = 0;
-}
-
-void FxEndScene(FxRenderer*) {}
-
-void FxRendererReset(FxRenderer* renderer) {
-  if (renderer != nullptr) renderer->applied_valid = 0;
 }
 
 FxVertexBuffer* FxCreateStaticVertexBuffer(FxRenderer* renderer, uint32_t key, const void* data,

@@ -1,10 +1,12 @@
 #pragma once
 // The effect renderer: the allocator it was created with, the adapter and
 // device handles and four keyed lists of reference-counted records (vertex
-// buffers, index buffers, texture references, programs). This form keeps
-// buffers in plain memory from its allocator and draws nothing.
+// buffers, index buffers, texture references, programs), and the draw
+// state it sends to the device (fx_draw_state.h). This form keeps buffers
+// in plain memory from its allocator.
 #include <cstdint>
 
+#include "effect/render/fx_draw_state.h"
 #include "effect/runtime/fx_host.h"
 #include "effect/runtime/fx_list.h"
 
@@ -40,13 +42,19 @@ struct FxTextureRef {
 
 struct FxProgram {
   FxResourceHeader header;
+  qv::gfx::VertexShader* vertex_shader = nullptr;
+  qv::gfx::PixelShader* pixel_shader = nullptr;
+  qv::gfx::VertexDeclaration* declaration = nullptr;
 };
 
 struct FxRenderer {
   FxAllocator* allocator = nullptr;
   void* adapter = nullptr;
   void* device = nullptr;
-  uint8_t applied_valid = 0;
+  uint8_t applied_valid = 0;  // 0: the next draw sends every state
+  FxDrawState pending;
+  FxAppliedState applied;
+  uint32_t refused_draws = 0;  // draws whose sources ran past their buffers
   FxLink vertex_buffers;
   FxLink index_buffers;
   FxLink textures;
@@ -66,7 +74,8 @@ void FxRendererReleaseAll(FxRenderer* renderer);
 void FxRendererBeginScene(FxRenderer* renderer);
 // Ends the device scene; nothing without a device.
 void FxEndScene(FxRenderer* renderer);
-// Marks the applied state invalid, so the next draw sends every state.
+// Zeroes the pending and applied states and marks the applied state
+// invalid, so the next draw sends every state.
 void FxRendererReset(FxRenderer* renderer);
 
 // Creation needs a device; every failure leaves nothing behind.

@@ -95,7 +95,11 @@ enum class RenderState : uint32_t {
   kLighting = 137,
   kColorVertex = 141,
   kDiffuseMaterialSource = 145,
+  // Points a vertex program sizes are clamped to these, in pixels (the
+  // floats' bit patterns; defaults 1.0 and 64.0).
+  kPointSizeMin = 155,
   kPointSpriteEnable = 156,
+  kPointSizeMax = 166,
   kColorWriteEnable = 168,
   kBlendOp = 171,
   kScissorTestEnable = 174,
@@ -249,6 +253,11 @@ struct PresentParameters {
   bool wait_for_vsync = true;
 };
 
+// What the device can do, as far as callers ask.
+struct DeviceCaps {
+  float max_point_size = 0.0f;  // the largest point size, in pixels
+};
+
 struct Viewport {
   uint32_t x = 0, y = 0, width = 0, height = 0;
   float min_z = 0.0f, max_z = 1.0f;
@@ -320,6 +329,8 @@ class VertexDeclaration : public GfxObject {
 class Device {
  public:
   virtual ~Device() = default;
+
+  virtual GfxResult GetDeviceCaps(DeviceCaps* out) = 0;
 
   // Frame.
   virtual GfxResult TestCooperativeLevel() = 0;

@@ -152,6 +152,13 @@ uint32_t NullDevice::GetSamplerStateValue(uint32_t number, SamplerState state) c
   return sampler < kSamplerCount && i < kSamplerStateCount ? sampler_states_[sampler][i] : 0;
 }
 
+GfxResult NullDevice::GetDeviceCaps(DeviceCaps* out) {
+  Count(DeviceOp::kGetDeviceCaps);
+  if (out == nullptr || fail_caps_) return GfxResult::kNotAvailable;
+  *out = caps_;
+  return GfxResult::kOk;
+}
+
 GfxResult NullDevice::TestCooperativeLevel() {
   Count(DeviceOp::kTestCooperativeLevel);
   return cooperative_;
@@ -352,8 +359,11 @@ GfxResult NullDevice::SetPixelShaderConstantF(uint32_t start, const float* data,
   return StoreConstants(&pixel_constants_, start, data, count);
 }
 
-GfxResult NullDevice::SetStreamSource(uint32_t, VertexBuffer*, uint32_t, uint32_t) {
+GfxResult NullDevice::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset,
+                                      uint32_t stride) {
   Count(DeviceOp::kSetStreamSource);
+  if (stream >= streams_.size()) return GfxResult::kInvalidCall;
+  streams_[stream] = StreamBinding{buffer, offset, stride};
   return GfxResult::kOk;
 }
 
@@ -365,14 +375,15 @@ GfxResult NullDevice::SetIndices(IndexBuffer* buffer) {
 
 GfxResult NullDevice::DrawPrimitive(PrimitiveType type, uint32_t start_vertex, uint32_t primitive_count) {
   Count(DeviceOp::kDrawPrimitive);
-  last_draw_ = DrawCall{false, type, start_vertex, 0, 0, primitive_count};
+  last_draw_ = DrawCall{false, type, start_vertex, 0, 0, primitive_count, 0, 0};
   return draw_result_;
 }
 
-GfxResult NullDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t, uint32_t min_index,
-                                           uint32_t vertex_count, uint32_t, uint32_t primitive_count) {
+GfxResult NullDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t base_vertex, uint32_t min_index,
+                                           uint32_t vertex_count, uint32_t start_index,
+                                           uint32_t primitive_count) {
   Count(DeviceOp::kDrawIndexedPrimitive);
-  last_draw_ = DrawCall{true, type, 0, min_index, vertex_count, primitive_count};
+  last_draw_ = DrawCall{true, type, 0, min_index, vertex_count, primitive_count, base_vertex, start_index};
   return draw_result_;
 }
 

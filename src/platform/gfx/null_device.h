@@ -12,6 +12,7 @@
 namespace qv::gfx {
 
 enum class DeviceOp : uint32_t {
+  kGetDeviceCaps,
   kTestCooperativeLevel,
   kReset,
   kBeginScene,
@@ -68,6 +69,15 @@ class NullDevice final : public Device {
   const PixelShader* BoundPixelShader() const { return pixel_shader_; }
   const VertexDeclaration* BoundDeclaration() const { return declaration_; }
   const IndexBuffer* BoundIndices() const { return indices_; }
+  struct StreamBinding {
+    const VertexBuffer* buffer = nullptr;
+    uint32_t offset = 0;
+    uint32_t stride = 0;
+  };
+  // Streams 0..15; others answer an empty binding.
+  StreamBinding BoundStream(uint32_t stream) const {
+    return stream < streams_.size() ? streams_[stream] : StreamBinding{};
+  }
   // The arguments of the last draw.
   struct DrawCall {
     bool indexed = false;
@@ -76,6 +86,8 @@ class NullDevice final : public Device {
     uint32_t min_index = 0;     // DrawIndexedPrimitive
     uint32_t vertex_count = 0;
     uint32_t primitive_count = 0;
+    int32_t base_vertex = 0;   // DrawIndexedPrimitive
+    uint32_t start_index = 0;  // DrawIndexedPrimitive
   };
   const DrawCall& LastDraw() const { return last_draw_; }
   const PresentParameters& GetPresentParameters() const { return params_; }
@@ -84,6 +96,11 @@ class NullDevice final : public Device {
     return sampler < kSamplerCount ? textures_[sampler] : nullptr;
   }
 
+  // The capabilities GetDeviceCaps answers (a largest point size of 256 at
+  // first), or kNotAvailable while failing.
+  void SetDeviceCaps(const DeviceCaps& caps) { caps_ = caps; }
+  void FailDeviceCaps(bool fail) { fail_caps_ = fail; }
+
   // Results to answer instead of kOk: the next Present, every
   // TestCooperativeLevel, the next Reset, and every draw.
   void InjectPresentResult(GfxResult r) { present_result_ = r; }
@@ -91,6 +108,7 @@ class NullDevice final : public Device {
   void InjectResetResult(GfxResult r) { reset_result_ = r; }
   void InjectDrawResult(GfxResult r) { draw_result_ = r; }
 
+  GfxResult GetDeviceCaps(DeviceCaps* out) override;
   GfxResult TestCooperativeLevel() override;
   GfxResult Reset(const PresentParameters& params) override;
   GfxResult BeginScene() override;
@@ -143,6 +161,7 @@ class NullDevice final : public Device {
   const PixelShader* pixel_shader_ = nullptr;
   const VertexDeclaration* declaration_ = nullptr;
   const IndexBuffer* indices_ = nullptr;
+  std::array<StreamBinding, 16> streams_{};
   DrawCall last_draw_;
   std::array<std::array<uint32_t, kSamplerStateCount>, kSamplerCount> sampler_states_{};
   std::array<Texture*, kSamplerCount> textures_{};
@@ -154,6 +173,8 @@ class NullDevice final : public Device {
   GfxResult cooperative_ = GfxResult::kOk;
   GfxResult reset_result_ = GfxResult::kOk;
   GfxResult draw_result_ = GfxResult::kOk;
+  DeviceCaps caps_{256.0f};
+  bool fail_caps_ = false;
 };
 
 // An adapter whose display modes a test can set; its devices are null

@@ -206,6 +206,7 @@ class GlDeviceImpl final : public GlDevice {
   void SetCooperativeLevel(GfxResult r) override { cooperative_ = r; }
   GfxResult ReadWindowPixels(std::vector<uint32_t>* argb, uint32_t* width, uint32_t* height) override;
 
+  GfxResult GetDeviceCaps(DeviceCaps* out) override;
   GfxResult TestCooperativeLevel() override { return cooperative_; }
   GfxResult Reset(const PresentParameters& params) override;
   GfxResult BeginScene() override { return GfxResult::kOk; }
@@ -286,6 +287,7 @@ class GlDeviceImpl final : public GlDevice {
   bool mirror_once_ = false;
   float max_anisotropy_ = 0.0f;  // 0: no anisotropic filtering
   uint32_t max_texture_size_ = 2048;
+  float min_point_size_ = 1.0f, max_point_size_ = 64.0f;
 
   std::mutex context_mutex_;
   std::condition_variable context_free_;
@@ -355,6 +357,12 @@ GlDeviceImpl::GlDeviceImpl(SDL_Window* window, SDL_GLContext context, const Pres
   GLint max_size = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
   if (max_size > 0) max_texture_size_ = static_cast<uint32_t>(max_size);
+  GLfloat point_range[2] = {0.0f, 0.0f};
+  glGetFloatv(GL_POINT_SIZE_RANGE, point_range);
+  if (point_range[0] > 0.0f && point_range[1] >= point_range[0]) {
+    min_point_size_ = point_range[0];
+    max_point_size_ = point_range[1];
+  }
   InitGl();
   MakeBackBuffer();
   Hold(render_target_, back_buffer_);
@@ -427,6 +435,8 @@ void GlDeviceImpl::ResetStates() {
   set(RenderState::kSrcBlendAlpha, kBlendOne);
   set(RenderState::kDestBlendAlpha, kBlendZero);
   set(RenderState::kBlendOpAlpha, kBlendOpAdd);
+  set(RenderState::kPointSizeMin, std::bit_cast<uint32_t>(1.0f));
+  set(RenderState::kPointSizeMax, std::bit_cast<uint32_t>(64.0f));
   for (auto& s : sampler_states_) {
     s.fill(0);
     s[Ss(SamplerState::kAddressU)] = s[Ss(SamplerState::kAddressV)] = s[Ss(SamplerState::kAddressW)] =
@@ -790,6 +800,18 @@ void GlDeviceImpl::UploadUniforms(Program* p) {
     glUniform4fv(p->pc, std::min<GLint>(p->pc_count, kPixelRegisters), pc_.data());
     p->pc_generation = pc_generation_;
   }
+  if (p->point_size >= 0) {
+    // GL cannot draw points outside its own range.
+    const float low = std::clamp(BitsToFloat(render_states_[Rs(RenderState::kPointSizeMin)]), min_point_size_,
+                                 max_point_size_);
+    const float high =
+        std::clamp(BitsToFloat(render_states_[Rs(RenderState::kPointSizeMax)]), low, max_point_size_);
+    if (low != p->point_size_value[0] || high != p->point_size_value[1]) {
+      glUniform2f(p->point_size, low, high);
+      p->point_size_value[0] = low;
+      p->point_size_value[1] = high;
+    }
+  }
   if (p->alpha_test >= 0) {
     const bool on = render_states_[Rs(RenderState::kAlphaTestEnable)] != 0;
     const GLint test[2] = {on ? static_cast<GLint>(render_states_[Rs(RenderState::kAlphaFunc)]) : 8,
@@ -960,6 +982,12 @@ GfxResult GlDeviceImpl::ReadWindowPixels(std::vector<uint32_t>* argb, uint32_t* 
   }
   *width = static_cast<uint32_t>(w);
   *height = static_cast<uint32_t>(h);
+  return GfxResult::kOk;
+}
+
+GfxResult GlDeviceImpl::GetDeviceCaps(DeviceCaps* out) {
+  if (out == nullptr) return GfxResult::kInvalidCall;
+  out->max_point_size = max_point_size_;
   return GfxResult::kOk;
 }
 

@@ -37,6 +37,11 @@
 // - Alpha test runs in the pixel program's epilogue: the colour's alpha,
 //   as an 8-bit value, is compared with kAlphaRef by kAlphaFunc and the
 //   pixel is discarded when the comparison fails.
+// - Points are sized by the vertex program (gl_PointSize, in pixels, 1
+//   unless it writes one), then clamped to kPointSizeMin..kPointSizeMax and
+//   to the largest size GetDeviceCaps reports. Every point is a sprite
+//   whose texture coordinates the pixel program finds in gl_PointCoord,
+//   whatever kPointSpriteEnable says.
 // - Clear fills the viewport, whatever the write masks. The interface sets
 //   no scissor rectangle, so kScissorTestEnable clips to the whole target.
 //   ReadPixels reads render-target surfaces (the back buffer included).

@@ -267,6 +267,8 @@ struct Program {
   GLint alpha_test = -1;
   uint64_t vc_generation = 0, pc_generation = 0;
   GLint alpha_test_value[2] = {-1, -1};
+  GLint point_size = -1;
+  float point_size_value[2] = {-1.0f, -1.0f};
 };
 // Links a pair (context thread), leaving it in use with its samplers and
 // its depth map (which clip_control fixes for the device's life) set; the

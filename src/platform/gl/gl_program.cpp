@@ -13,19 +13,21 @@ namespace {
 // Kept on one line each, so the caller's line numbers survive with one
 // #line directive.
 constexpr const char* kVertexDeclarations =
-    "uniform vec4 vc[256]; uniform vec4 qv_position_fix; uniform sampler2D vs0; uniform sampler2D vs1; "
-    "uniform sampler2D vs2; uniform sampler2D vs3;";
+    "uniform vec4 vc[256]; uniform vec4 qv_position_fix; uniform vec2 qv_point_size; uniform sampler2D vs0; "
+    "uniform sampler2D vs1; uniform sampler2D vs2; uniform sampler2D vs3;";
 constexpr const char* kPixelDeclarations =
     "uniform vec4 pc[224]; uniform sampler2D s0; uniform sampler2D s1; uniform sampler2D s2; "
     "uniform sampler2D s3; uniform sampler2D s4; uniform sampler2D s5; uniform sampler2D s6; "
     "uniform sampler2D s7; uniform ivec2 qv_alpha_test; layout(location = 0) out vec4 qv_color;";
 
 // qv_position_fix: z and w the depth map (z * scale + w * offset); xy
-// stay zero (pixel edges lie on whole pixel coordinates).
+// stay zero (pixel edges lie on whole pixel coordinates). qv_point_size:
+// the smallest and largest point size.
 constexpr const char* kVertexMain = R"(#undef main
 void main() {
   gl_PointSize = 1.0;
   qv_user_main();
+  gl_PointSize = clamp(gl_PointSize, qv_point_size.x, qv_point_size.y);
   gl_Position.y = -gl_Position.y;
   gl_Position.z = gl_Position.z * qv_position_fix.z + gl_Position.w * qv_position_fix.w;
 }
@@ -154,6 +156,7 @@ Program LinkProgram(GLuint vertex_shader, GLuint pixel_shader, bool clip_control
   p.vc = glGetUniformLocation(program, "vc");
   p.pc = glGetUniformLocation(program, "pc");
   p.alpha_test = glGetUniformLocation(program, "qv_alpha_test");
+  p.point_size = glGetUniformLocation(program, "qv_point_size");
   // The compiler keeps only the part of a register file a program uses.
   GLint count = 0;
   glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);

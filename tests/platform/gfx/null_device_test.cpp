@@ -25,6 +25,20 @@ TEST(NullDeviceTest, CountsCallsAndKeepsStates) {
   device.InjectPresentResult(GfxResult::kDeviceLost);
   EXPECT_EQ(device.Present(), GfxResult::kDeviceLost);
   EXPECT_EQ(device.Present(), GfxResult::kOk);  // injected once
+
+  VertexBuffer* vb = nullptr;
+  ASSERT_EQ(device.CreateVertexBuffer(64, kUsageWriteOnly, MemoryPool::kDefault, &vb), GfxResult::kOk);
+  device.SetStreamSource(1, vb, 16, 12);
+  EXPECT_EQ(device.BoundStream(1).buffer, vb);
+  EXPECT_EQ(device.BoundStream(1).offset, 16u);
+  EXPECT_EQ(device.BoundStream(1).stride, 12u);
+  EXPECT_EQ(device.BoundStream(0).buffer, nullptr);
+  vb->Release();
+  DeviceCaps caps;
+  EXPECT_EQ(device.GetDeviceCaps(&caps), GfxResult::kOk);
+  EXPECT_EQ(caps.max_point_size, 256.0f);
+  device.FailDeviceCaps(true);
+  EXPECT_EQ(device.GetDeviceCaps(&caps), GfxResult::kNotAvailable);
 }
 
 TEST(NullDeviceTest, TextureLevelsAndSurfaces) {

@@ -710,6 +710,52 @@ TEST_F(GlDeviceTest, EveryPrimitiveTypeDraws) {
   }
 }
 
+TEST_F(GlDeviceTest, ProgramPointSizesAreClampedToThePointSizeStates) {
+  DeviceCaps caps;
+  ASSERT_EQ(device_->GetDeviceCaps(&caps), GfxResult::kOk);
+  EXPECT_GE(caps.max_point_size, 64.0f);
+  // The screen program, its points vc[1].x pixels wide.
+  VertexShader* sized = VertexProgram(R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 4) in vec4 color;
+out vec4 v_color;
+void main() {
+  gl_Position = vec4(position.x * vc[0].x - 1.0, 1.0 - position.y * vc[0].y, position.z, 1.0);
+  gl_PointSize = vc[1].x;
+  v_color = color;
+}
+)");
+  struct Case {
+    const char* what;
+    float size, min, max;
+    uint32_t lit_x0, lit_x1;  // the point covers columns [x0, x1) around x = 8
+  };
+  const Case cases[] = {
+      {"the size the program writes", 6, 1, 64, 5, 11},
+      {"no larger than the largest", 10, 1, 4, 6, 10},
+      {"no smaller than the smallest", 2, 4, 64, 6, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Surface* target = FreshTarget();
+    SetStates({{RenderState::kPointSizeMin, Bits(c.min)}, {RenderState::kPointSizeMax, Bits(c.max)}});
+    const float size[4] = {c.size, 0, 0, 0};
+    ASSERT_EQ(device_->SetVertexShaderConstantF(1, size, 1), GfxResult::kOk);
+    const ColorVertex point{8, 4, 0, kRed};
+    device_->SetStreamSource(0, Vertices(&point, sizeof(point)), 0, sizeof(ColorVertex));
+    device_->SetVertexDeclaration(color_layout_);
+    device_->SetVertexShader(sized);
+    device_->SetPixelShader(color_ps_);
+    ASSERT_EQ(device_->DrawPrimitive(PrimitiveType::kPointList, 0, 1), GfxResult::kOk);
+    Image image = Read(target);
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const bool lit = x >= c.lit_x0 && x < c.lit_x1;
+      EXPECT_EQ(image.At(x, 4), lit ? kRed : kBlack) << "column " << x;
+    }
+  }
+  SetStates({{RenderState::kPointSizeMin, Bits(1.0f)}, {RenderState::kPointSizeMax, Bits(64.0f)}});
+}
+
 TEST_F(GlDeviceTest, IndexedDrawsUseBaseVertexAndStartIndex) {
   Surface* target = FreshTarget();
   // Two quads of four vertices; indices of one quad (two triangles) twice.

@@ -1,0 +1,369 @@
+// The effect renderer drawing headless through the OpenGL device (SDL's
+// offscreen driver), with a program of our own, the pixels read back. One
+// device serves every case of the binary.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "effect/render/fx_draw_state.h"
+#include "effect/render/fx_renderer.h"
+#include "platform/gl/gl_device.h"
+#include "platform/window/window.h"
+#include "support/fx_renderer_rig.h"
+
+namespace {
+
+using namespace qv::gfx;
+namespace platform = qv::platform;
+
+constexpr uint32_t kSize = 32;  // the target, square
+
+struct Vertex {
+  float x, y, z;  // clip space
+  float r, g, b, a;
+};
+constexpr VertexElement kLayout[] = {
+    {0, 0, DeclType::kFloat3, 0, DeclUsage::kPosition, 0},
+    {0, 12, DeclType::kFloat4, 0, DeclUsage::kColor, 0},
+    kDeclEnd,
+};
+// Points take their size from vc[0].x.
+constexpr char kVertexProgram[] = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 4) in vec4 color;
+out vec4 v_color;
+void main() {
+  gl_Position = vec4(position, 1.0);
+  gl_PointSize = vc[0].x;
+  v_color = color;
+}
+)";
+constexpr char kPixelProgram[] = R"(#version 330 core
+in vec4 v_color;
+void main() { qv_color = v_color; }
+)";
+
+using Colour = std::array<float, 4>;  // r, g, b, a
+
+// Two triangles over clip [x0, x1] x [y0, y1], as a list.
+std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, Colour c, float z = 0.0f) {
+  const Vertex tl{x0, y1, z, c[0], c[1], c[2], c[3]}, tr{x1, y1, z, c[0], c[1], c[2], c[3]},
+      bl{x0, y0, z, c[0], c[1], c[2], c[3]}, br{x1, y0, z, c[0], c[1], c[2], c[3]};
+  return {tl, tr, bl, bl, tr, br};
+}
+
+uint32_t Argb(const Colour& c) {
+  auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  return byte(c[3]) << 24 | byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
+}
+
+std::string Hex(uint32_t v) {
+  char s[16];
+  std::snprintf(s, sizeof(s), "0x%08X", v);
+  return s;
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance = 2) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d > tolerance || -d > tolerance) return false;
+  }
+  return true;
+}
+
+class FxRendererGlTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    ASSERT_TRUE(platform::InitVideo(true, &error)) << error;
+    window_ = platform::CreateNativeWindow("effect renderer test", 0, 0, kSize, kSize,
+                                           platform::kStylePopupVisible, nullptr, &error);
+    ASSERT_NE(window_, nullptr) << error;
+    GlAdapter adapter(window_);
+    PresentParameters params;
+    params.back_buffer_width = kSize;
+    params.back_buffer_height = kSize;
+    params.back_buffer_format = PixelFormat::kX8R8G8B8;
+    params.device_window = window_;
+    ASSERT_EQ(adapter.CreateDevice(params, &device_), GfxResult::kOk) << adapter.LastError();
+    Texture* colour = nullptr;
+    Texture* depth = nullptr;
+    ASSERT_EQ(device_->CreateTexture(kSize, kSize, 1, kUsageRenderTarget, PixelFormat::kA8R8G8B8,
+                                     MemoryPool::kDefault, &colour),
+              GfxResult::kOk);
+    ASSERT_EQ(device_->CreateTexture(kSize, kSize, 1, kUsageDepthStencil, PixelFormat::kD24S8,
+                                     MemoryPool::kDefault, &depth),
+              GfxResult::kOk);
+    ASSERT_EQ(colour->GetSurfaceLevel(0, &target_), GfxResult::kOk);
+    ASSERT_EQ(depth->GetSurfaceLevel(0, &depth_), GfxResult::kOk);
+    colour->Release();
+    depth->Release();
+  }
+
+  static void TearDownTestSuite() {
+    if (target_ != nullptr) target_->Release();
+    if (depth_ != nullptr) depth_->Release();
+    target_ = depth_ = nullptr;
+    delete device_;
+    device_ = nullptr;
+    if (window_ != nullptr) platform::DestroyNativeWindow(window_);
+    window_ = nullptr;
+    platform::QuitVideo();
+  }
+
+  void SetUp() override {
+    ASSERT_NE(device_, nullptr);
+    rig_.Start(device_);
+    r_ = rig_.renderer();
+    program_ = rig_.Program(kVertexProgram, kPixelProgram, kLayout);
+    ASSERT_EQ(device_->SetRenderTarget(0, target_), GfxResult::kOk);
+    ASSERT_EQ(device_->SetDepthStencilSurface(depth_), GfxResult::kOk);
+  }
+
+  // A cleared target (colour argb, depth 0.5) and a new scene.
+  void Begin(uint32_t argb) {
+    ASSERT_EQ(device_->Clear(kClearTarget | kClearDepth, argb, 0.5f, 0), GfxResult::kOk);
+    FxRendererBeginScene(r_);
+  }
+
+  // The pending state of a solid draw of the vertices: no blending, depth
+  // and alpha test off, no culling.
+  void Prepare(const std::vector<Vertex>& vertices, uint32_t primitive = 1) {
+    FxRendererReset(r_);
+    const auto bytes = static_cast<uint32_t>(vertices.size() * sizeof(Vertex));
+    FxSetVertexSource(r_, rig_.VertexBuffer(vertices.data(), bytes), 0, 0);
+    FxSetStride(r_, sizeof(Vertex));
+    FxSetVertexCount(r_, static_cast<uint32_t>(vertices.size()));
+    FxSetPrimitive(r_, primitive);
+    FxSetProgram(r_, program_);
+    FxSetVertexConstants(r_, point_size_, sizeof(point_size_));
+  }
+
+  std::vector<uint32_t> Read() {
+    std::vector<uint32_t> pixels;
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(device_->ReadPixels(target_, &pixels, &w, &h), GfxResult::kOk);
+    EXPECT_EQ(w, kSize);
+    EXPECT_EQ(h, kSize);
+    pixels.resize(kSize * kSize);
+    return pixels;
+  }
+  static uint32_t At(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y) {
+    return pixels[y * kSize + x];
+  }
+
+  static inline platform::WindowHandle window_ = nullptr;
+  static inline Device* device_ = nullptr;
+  static inline Surface* target_ = nullptr;
+  static inline Surface* depth_ = nullptr;
+  qv::test::FxRendererRig rig_;
+  FxRenderer* r_ = nullptr;
+  FxProgram* program_ = nullptr;
+  float point_size_[4] = {6.0f, 0, 0, 0};
+};
+
+constexpr uint32_t kBackground = 0xFF3399FF;  // (0.2, 0.6, 1.0, 1.0)
+constexpr Colour kSource = {0.8f, 0.4f, 0.2f, 0.5f};
+
+TEST_F(FxRendererGlTest, AQuadShowsItsColourWhereItLies) {
+  struct Case {
+    const char* what;
+    bool indexed;
+    uint32_t primitive;
+  };
+  const Case cases[] = {
+      {"a list", false, 1}, {"a strip", false, 2}, {"indexed, from base vertex 4", true, 1}};
+  const Colour green = {0, 1, 0, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Begin(kBackground);
+    // Clip -0.5..0.5 covers pixels 8..23.
+    const std::vector<Vertex> list = Quad(-0.5f, -0.5f, 0.5f, 0.5f, green);
+    if (c.indexed) {
+      // Four vertices nothing draws, then the quad's corners.
+      std::vector<Vertex> vertices(4, Vertex{1, 1, 0, 1, 0, 0, 1});
+      vertices.insert(vertices.end(), {list[0], list[1], list[2], list[5]});
+      Prepare(vertices);
+      FxSetVertexCount(r_, 4);
+      const uint16_t indices[] = {0, 1, 2, 2, 1, 3};
+      FxSetIndexSource(r_, rig_.IndexBuffer(indices, 6, 2), 4);
+      FxSetIndexCount(r_, 6);
+      FxDrawStats stats;
+      FxDrawIndexed(r_, &stats);
+      EXPECT_EQ(stats.elements, 6u);
+    } else if (c.primitive == 2) {
+      Prepare({list[0], list[1], list[2], list[5]}, 2);
+      FxDraw(r_, nullptr);
+    } else {
+      Prepare(list);
+      FxDraw(r_, nullptr);
+    }
+    const std::vector<uint32_t> pixels = Read();
+    for (uint32_t y = 0; y < kSize; ++y) {
+      for (uint32_t x = 0; x < kSize; ++x) {
+        const bool inside = x >= 8 && x < 24 && y >= 8 && y < 24;
+        ASSERT_EQ(At(pixels, x, y), inside ? 0xFF00FF00u : kBackground) << x << ", " << y;
+      }
+    }
+  }
+}
+
+TEST_F(FxRendererGlTest, BlendModesCombineSourceAndBackground) {
+  const Colour d = {0.2f, 0.6f, 1.0f, 1.0f};
+  const Colour& s = kSource;
+  // Per channel c: source x factor + background x factor.
+  struct Case {
+    uint32_t mode;
+    float (*source_factor)(const Colour& s, const Colour& d, int c);
+    float (*background_factor)(const Colour& s, const Colour& d, int c);
+    bool blended;
+  };
+  auto zero = [](const Colour&, const Colour&, int) { return 0.0f; };
+  auto one = [](const Colour&, const Colour&, int) { return 1.0f; };
+  auto src_alpha = [](const Colour& src, const Colour&, int) { return src[3]; };
+  auto inv_src_alpha = [](const Colour& src, const Colour&, int) { return 1.0f - src[3]; };
+  auto inv_src_colour = [](const Colour& src, const Colour&, int c) { return 1.0f - src[c]; };
+  auto inv_dst_colour = [](const Colour&, const Colour& dst, int c) { return 1.0f - dst[c]; };
+  const Case cases[] = {
+      {0, one, zero, false},
+      {1, src_alpha, inv_src_alpha, true},
+      {2, src_alpha, one, true},
+      {3, zero, inv_src_alpha, true},
+      {4, one, one, true},
+      {5, zero, inv_src_colour, true},
+      {6, inv_dst_colour, inv_src_colour, true},
+      {7, one, zero, false},  // out of range: no blending
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "blend mode " << c.mode);
+    Begin(kBackground);
+    Prepare(Quad(-1, -1, 1, 1, s));
+    FxSetBlendMode(r_, c.mode);
+    FxDraw(r_, nullptr);
+    Colour expected;
+    for (int ch = 0; ch < 4; ++ch) {
+      expected[ch] = s[ch] * c.source_factor(s, d, ch) + d[ch] * c.background_factor(s, d, ch);
+    }
+    const uint32_t got = At(Read(), kSize / 2, kSize / 2);
+    EXPECT_TRUE(Near(got, Argb(expected))) << Hex(got) << " expected " << Hex(Argb(expected));
+  }
+}
+
+TEST_F(FxRendererGlTest, DepthFunctionsCompareWithTheClearedDepth) {
+  // Three strips at depths 0.25, 0.5 and 0.75 against 0.5 everywhere.
+  const float depths[3] = {0.25f, 0.5f, 0.75f};
+  struct Case {
+    uint32_t func;
+    bool passes[3];
+  };
+  const Case cases[] = {
+      {0, {true, true, true}},   {1, {true, false, false}},  {2, {true, true, false}},
+      {3, {false, false, true}}, {4, {false, true, true}},   {5, {false, true, false}},
+      {6, {true, false, true}},  {7, {false, false, false}}, {8, {true, true, true}},
+      {9, {true, true, true}},  // out of range: no test
+  };
+  const Colour red = {1, 0, 0, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "depth function " << c.func);
+    Begin(kBackground);
+    std::vector<Vertex> vertices;
+    for (int i = 0; i < 3; ++i) {
+      const float x0 = -1.0f + 2.0f * static_cast<float>(i) / 3.0f;
+      const std::vector<Vertex> strip = Quad(x0, -1, x0 + 2.0f / 3.0f, 1, red, depths[i]);
+      vertices.insert(vertices.end(), strip.begin(), strip.end());
+    }
+    Prepare(vertices);
+    FxSetDepthFunc(r_, c.func);
+    FxSetDepthWrite(r_, 0);
+    FxDraw(r_, nullptr);
+    const std::vector<uint32_t> pixels = Read();
+    for (int i = 0; i < 3; ++i) {
+      const uint32_t x = static_cast<uint32_t>(i) * kSize / 3 + kSize / 6;
+      EXPECT_EQ(At(pixels, x, kSize / 2), c.passes[i] ? 0xFFFF0000u : kBackground) << "depth " << depths[i];
+    }
+  }
+}
+
+TEST_F(FxRendererGlTest, AlphaTestFunctionsCompareWithTheReferenceByte) {
+  // Reference 0.5 is byte 127; alphas 0.4, 0.5 and 0.6 are stored as 102,
+  // 128 and 153.
+  const float alphas[3] = {0.4f, 0.5f, 0.6f};
+  struct Case {
+    uint32_t func;
+    bool passes[3];
+  };
+  const Case cases[] = {
+      {0, {true, true, true}},  {1, {true, false, false}}, {2, {true, false, false}},
+      {3, {false, true, true}}, {4, {false, true, true}},  {5, {false, false, false}},
+      {6, {true, true, true}},  {7, {true, true, true}},  // out of range: no test
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "alpha-test function " << c.func);
+    Begin(kBackground);
+    std::vector<Vertex> vertices;
+    for (int i = 0; i < 3; ++i) {
+      const float x0 = -1.0f + 2.0f * static_cast<float>(i) / 3.0f;
+      const std::vector<Vertex> strip = Quad(x0, -1, x0 + 2.0f / 3.0f, 1, {1, 0, 0, alphas[i]});
+      vertices.insert(vertices.end(), strip.begin(), strip.end());
+    }
+    Prepare(vertices);
+    FxSetAlphaTest(r_, c.func, 0.5f);
+    FxDraw(r_, nullptr);
+    const std::vector<uint32_t> pixels = Read();
+    for (int i = 0; i < 3; ++i) {
+      const uint32_t x = static_cast<uint32_t>(i) * kSize / 3 + kSize / 6;
+      const uint32_t drawn = Argb({1, 0, 0, alphas[i]});
+      const uint32_t got = At(pixels, x, kSize / 2);
+      EXPECT_TRUE(Near(got, c.passes[i] ? drawn : kBackground, 1))
+          << "alpha " << alphas[i] << ": " << Hex(got);
+    }
+  }
+}
+
+TEST_F(FxRendererGlTest, PointsHaveTheSizeTheProgramWrites) {
+  Begin(kBackground);
+  // One point at the centre, 6 pixels wide: pixels 13..18.
+  Prepare({{0, 0, 0, 0, 1, 0, 1}}, 0);
+  FxDrawStats stats;
+  FxDraw(r_, &stats);
+  EXPECT_EQ(stats.elements, 1u);
+  const std::vector<uint32_t> pixels = Read();
+  for (uint32_t y = 10; y < 22; ++y) {
+    for (uint32_t x = 10; x < 22; ++x) {
+      const bool inside = x >= 13 && x < 19 && y >= 13 && y < 19;
+      EXPECT_EQ(At(pixels, x, y), inside ? 0xFF00FF00u : kBackground) << x << ", " << y;
+    }
+  }
+}
+
+TEST_F(FxRendererGlTest, CullModesDropOneWinding) {
+  // As seen: top-left, top-middle, bottom-left runs clockwise; top-middle,
+  // bottom-middle, top-right counter-clockwise.
+  const std::vector<Vertex> vertices = {
+      {-1, 1, 0, 0, 0, 1, 1}, {0, 1, 0, 0, 0, 1, 1},  {-1, -1, 0, 0, 0, 1, 1},
+      {0, 1, 0, 0, 0, 1, 1},  {0, -1, 0, 0, 0, 1, 1}, {1, 1, 0, 0, 0, 1, 1},
+  };
+  struct Case {
+    uint32_t mode;
+    bool clockwise_drawn, counter_clockwise_drawn;
+  };
+  const Case cases[] = {{0, true, true}, {1, false, true}, {2, true, false}, {5, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cull mode " << c.mode);
+    Begin(kBackground);
+    Prepare(vertices);
+    FxSetCullMode(r_, c.mode);
+    FxDraw(r_, nullptr);
+    const std::vector<uint32_t> pixels = Read();
+    // Clip (-0.75, 0.5) and (0.25, 0.5).
+    EXPECT_EQ(At(pixels, 4, 8), c.clockwise_drawn ? 0xFF0000FFu : kBackground);
+    EXPECT_EQ(At(pixels, 20, 8), c.counter_clockwise_drawn ? 0xFF0000FFu : kBackground);
+  }
+}
+
+}  // namespace
