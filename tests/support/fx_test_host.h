@@ -16,6 +16,7 @@
 #include "effect/eff_arena.h"
 #include "effect/runtime/fx_host.h"
 #include "effect/runtime/fx_runtime.h"
+#include "platform/gfx/null_device.h"
 
 namespace qv::test {
 
@@ -189,8 +190,9 @@ inline void* FxTestAdapter() {
   static int adapter;
   return &adapter;
 }
-inline void* FxTestDevice() {
-  static int device;
+// A device that counts its calls and keeps the buffers made on it.
+inline qv::gfx::NullDevice* FxTestDevice() {
+  static qv::gfx::NullDevice device{qv::gfx::PresentParameters{}};
   return &device;
 }
 

@@ -5,6 +5,8 @@
 // injected to drive the recovery paths. Like the GL device it refuses
 // empty programs.
 #include <array>
+#include <atomic>
+#include <memory>
 #include <vector>
 
 #include "platform/gfx/gfx_device.h"
@@ -91,6 +93,26 @@ class NullDevice final : public Device {
   void InjectResetResult(GfxResult r) { reset_result_ = r; }
   void InjectDrawResult(GfxResult r) { draw_result_ = r; }
 
+  // Resource bookkeeping for tests of code that owns device objects.
+  // Creations of `op` fail with kOutOfVideoMemory from its `call`-th call
+  // on (1: every call; 0 lifts it). Calls are counted as CallCount counts.
+  void FailCreationsFrom(DeviceOp op, uint64_t call) { fail_from_[static_cast<size_t>(op)] = call; }
+  // Buffers made by this device and not yet released by their last holder.
+  int LiveVertexBuffers() const { return live_->vertex_buffers.load(); }
+  int LiveIndexBuffers() const { return live_->index_buffers.load(); }
+  // What the last successful buffer creation asked for.
+  struct BufferCreation {
+    uint32_t size = 0;
+    uint32_t usage = 0;
+    MemoryPool pool = MemoryPool::kDefault;
+    IndexFormat format = IndexFormat::kIndex16;  // index buffers only
+  };
+  const BufferCreation& LastBufferCreation() const { return last_buffer_; }
+  struct LiveObjects {
+    std::atomic<int> vertex_buffers{0};
+    std::atomic<int> index_buffers{0};
+  };
+
   GfxResult TestCooperativeLevel() override;
   GfxResult Reset(const PresentParameters& params) override;
   GfxResult BeginScene() override;
@@ -131,6 +153,10 @@ class NullDevice final : public Device {
 
  private:
   void Count(DeviceOp op) { ++counts_[static_cast<size_t>(op)]; }
+  bool Refused(DeviceOp op) const {
+    const uint64_t from = fail_from_[static_cast<size_t>(op)];
+    return from != 0 && CallCount(op) >= from;
+  }
   void Bind(Surface*& slot, Surface* surface);
 
   PresentParameters params_;
@@ -154,6 +180,10 @@ class NullDevice final : public Device {
   GfxResult cooperative_ = GfxResult::kOk;
   GfxResult reset_result_ = GfxResult::kOk;
   GfxResult draw_result_ = GfxResult::kOk;
+  std::array<uint64_t, static_cast<size_t>(DeviceOp::kCount)> fail_from_{};
+  // Shared with the buffers, which may outlive the device.
+  std::shared_ptr<LiveObjects> live_ = std::make_shared<LiveObjects>();
+  BufferCreation last_buffer_;
 };
 
 // An adapter whose display modes a test can set; its devices are null
