@@ -576,10 +576,15 @@ TEST_F(FxTreeTest, UnsortedGatheringOrdersEntriesThroughTheIndexArray) {
   EXPECT_EQ(root->index_array[0], 1u);
   EXPECT_EQ(root->index_array[1], 2u);
   EXPECT_EQ(root->index_array[2], 0u);
+  // One batch per entry (their descriptions never merge), in that order.
   const FxPassOutput& pass = p->runtime->tree.passes[0];
+  auto batch = [](const FxPassOutput& out, uint32_t i) {
+    return static_cast<const FxParticleBatch*>(out.list->entries[i].address);
+  };
   ASSERT_EQ(pass.count, 3u);
-  EXPECT_EQ(pass.list->entries[0].address, &root->draw_entries[1]);
-  EXPECT_EQ(pass.list->entries[2].address, &root->draw_entries[0]);
+  EXPECT_EQ(batch(pass, 0)->first_vertex, root->draw_entries[1].first_vertex);
+  EXPECT_EQ(batch(pass, 2)->first_vertex, root->draw_entries[0].first_vertex);
+  EXPECT_EQ(batch(pass, 0)->vertex_buffer, FxInstanceVertexBuffer(&p->runtime->tree));
   EXPECT_EQ(pass.vertex_bytes, 96u);
 
   // Without the ordering byte the entries are used as written.
@@ -588,7 +593,7 @@ TEST_F(FxTreeTest, UnsortedGatheringOrdersEntriesThroughTheIndexArray) {
   ASSERT_NE(q, nullptr);
   FxInstanceUpdate(q);
   FxInstanceDraw(q);
-  EXPECT_EQ(q->runtime->tree.passes[0].list->entries[0].address, &Root(q)->draw_entries[0]);
+  EXPECT_EQ(batch(q->runtime->tree.passes[0], 0)->first_vertex, 0u);
 }
 
 TEST_F(FxTreeTest, SortedGatheringWritesEachParticleInAscendingDepth) {
@@ -648,7 +653,10 @@ TEST_F(FxTreeTest, NothingIsWrittenPastTheHalfOrTheEntryRoom) {
   EXPECT_EQ(pass.vertex_bytes, 40u);
 
   // A record that starts outside what was written is refused.
+  FxDrawDesc desc;
+  desc.vertex_size = 8;
   FxDrawEntry records[2];
+  records[0].payload = records[1].payload = &desc;
   records[0].vertex_count = 1;
   records[0].first_vertex = 0;
   records[1].vertex_count = 1;
