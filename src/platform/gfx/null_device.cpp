@@ -90,8 +90,12 @@ class NullBuffer final : public Base {
   NullBuffer(uint32_t size, std::shared_ptr<NullDevice::LiveObjects> live, std::atomic<int>* counter)
       : data_(size), live_(std::move(live)), counter_(counter) {
     counter_->fetch_add(1);
+    live_->buffer_bytes.fetch_add(size);
   }
-  ~NullBuffer() override { counter_->fetch_sub(1); }
+  ~NullBuffer() override {
+    counter_->fetch_sub(1);
+    live_->buffer_bytes.fetch_sub(data_.size());
+  }
   uint32_t GetSize() const override { return static_cast<uint32_t>(data_.size()); }
   GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t) override {
     if (size == 0) size = static_cast<uint32_t>(data_.size()) - (offset <= data_.size() ? offset : 0);
@@ -248,7 +252,7 @@ GfxResult NullDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t le
 
 GfxResult NullDevice::CreateVertexBuffer(uint32_t size, uint32_t usage, MemoryPool pool, VertexBuffer** out) {
   Count(DeviceOp::kCreateVertexBuffer);
-  if (Refused(DeviceOp::kCreateVertexBuffer)) return GfxResult::kOutOfVideoMemory;
+  if (Refused(DeviceOp::kCreateVertexBuffer) || OverLimit(size)) return GfxResult::kOutOfVideoMemory;
   if (size == 0) return GfxResult::kInvalidCall;
   *out = new NullBuffer<VertexBuffer>(size, live_, &live_->vertex_buffers);
   last_buffer_ = BufferCreation{size, usage, pool, IndexFormat::kIndex16};
@@ -258,7 +262,7 @@ GfxResult NullDevice::CreateVertexBuffer(uint32_t size, uint32_t usage, MemoryPo
 GfxResult NullDevice::CreateIndexBuffer(uint32_t size, uint32_t usage, IndexFormat format, MemoryPool pool,
                                         IndexBuffer** out) {
   Count(DeviceOp::kCreateIndexBuffer);
-  if (Refused(DeviceOp::kCreateIndexBuffer)) return GfxResult::kOutOfVideoMemory;
+  if (Refused(DeviceOp::kCreateIndexBuffer) || OverLimit(size)) return GfxResult::kOutOfVideoMemory;
   if (size == 0) return GfxResult::kInvalidCall;
   *out = new NullBuffer<IndexBuffer>(size, live_, &live_->index_buffers);
   last_buffer_ = BufferCreation{size, usage, pool, format};

@@ -100,6 +100,9 @@ class NullDevice final : public Device {
   // Buffers made by this device and not yet released by their last holder.
   int LiveVertexBuffers() const { return live_->vertex_buffers.load(); }
   int LiveIndexBuffers() const { return live_->index_buffers.load(); }
+  // Like video memory: a buffer that would take the live buffers' bytes
+  // past the limit is refused with kOutOfVideoMemory (0: no limit).
+  void LimitBufferBytes(uint64_t bytes) { buffer_byte_limit_ = bytes; }
   // What the last successful buffer creation asked for.
   struct BufferCreation {
     uint32_t size = 0;
@@ -111,6 +114,7 @@ class NullDevice final : public Device {
   struct LiveObjects {
     std::atomic<int> vertex_buffers{0};
     std::atomic<int> index_buffers{0};
+    std::atomic<uint64_t> buffer_bytes{0};
   };
 
   GfxResult TestCooperativeLevel() override;
@@ -157,6 +161,9 @@ class NullDevice final : public Device {
     const uint64_t from = fail_from_[static_cast<size_t>(op)];
     return from != 0 && CallCount(op) >= from;
   }
+  bool OverLimit(uint32_t size) const {
+    return buffer_byte_limit_ != 0 && live_->buffer_bytes.load() + size > buffer_byte_limit_;
+  }
   void Bind(Surface*& slot, Surface* surface);
 
   PresentParameters params_;
@@ -184,6 +191,7 @@ class NullDevice final : public Device {
   // Shared with the buffers, which may outlive the device.
   std::shared_ptr<LiveObjects> live_ = std::make_shared<LiveObjects>();
   BufferCreation last_buffer_;
+  uint64_t buffer_byte_limit_ = 0;
 };
 
 // An adapter whose display modes a test can set; its devices are null

@@ -70,7 +70,15 @@ TEST(NullDeviceTest, CountsLiveBuffersAndRefusesCreationsOnRequest) {
     EXPECT_EQ(device.LastBufferCreation().usage, static_cast<uint32_t>(kUsageDynamic));
     EXPECT_EQ(device.LiveVertexBuffers(), 2);
 
+    // Like video memory, the live buffers' bytes may be limited.
+    device.LimitBufferBytes(64 + 12 + 32 + 100);
+    IndexBuffer* big = nullptr;
+    EXPECT_EQ(device.CreateIndexBuffer(101, 0, IndexFormat::kIndex16, MemoryPool::kDefault, &big),
+              GfxResult::kOutOfVideoMemory);
     a->Release();
+    ASSERT_EQ(device.CreateIndexBuffer(101, 0, IndexFormat::kIndex16, MemoryPool::kDefault, &big),
+              GfxResult::kOk);
+    big->Release();
     ib->Release();
     EXPECT_EQ(device.LiveVertexBuffers(), 1);
     EXPECT_EQ(device.LiveIndexBuffers(), 0);
