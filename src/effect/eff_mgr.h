@@ -22,6 +22,9 @@
 #include "system/vector_math.h"
 
 struct FxInstanceParams;
+namespace qv::gfx {
+class Device;
+}
 
 // What a play request hands to EffMgrPlay.
 struct EffectPlacement {
@@ -77,7 +80,7 @@ struct EffMgrArenaInfo {
 
 struct EffMgrInitInfo {
   void* adapter = nullptr;
-  void* device = nullptr;
+  qv::gfx::Device* device = nullptr;
   void* default_textures[2] = {nullptr, nullptr};
   int32_t screen_height = 0;
   int32_t screen_width = 0;

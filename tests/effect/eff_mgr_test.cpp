@@ -646,7 +646,7 @@ TEST_F(EffMgrTest, TexturesAreFoundThroughTheirRecordsAndBindingRedirectsThem) {
   ASSERT_EQ(rig_.Register(5, "FX_EFF_5", PointEffect(0, {"spark"}), 1), 1);
   FxTextureRef* ref = FxFindTexture(FxContext()->renderer, FxNameHash("spark", 1));
   ASSERT_NE(ref, nullptr);
-  EXPECT_EQ(ref->texture, &own);
+  EXPECT_EQ(static_cast<void*>(ref->texture), &own);
   auto replacement = [&] {
     FxHookTextureOverride o;
     o.texture = ref->texture;

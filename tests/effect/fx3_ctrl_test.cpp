@@ -562,11 +562,18 @@ TEST_F(Fx3CtrlTest, ADeviceResetRegistersEveryEffectAgain) {
   EffectPackPlan plan;
   plan.effects = {EffectPackEffect(7, true, 3, Effect()), EffectPackEffect(12, false, 10, Effect())};
   ListPacks({{"act", qv::test::BuildEffectPack(plan)}});
+  // Every registered instance holds the two halves of its vertex buffer;
+  // they go before the reset and come back after it.
+  const qv::gfx::NullDevice* device = qv::test::FxTestDevice();
+  const int before = device->LiveVertexBuffers();
   LoadPacks({"act"});
   const auto seven = Registered(7);
   const auto twelve = Registered(12);
+  EXPECT_EQ(device->LiveVertexBuffers() - before, 2 * (3 + 10));
   EXPECT_EQ(ctrl_.OnDeviceLost(), 0);
+  EXPECT_EQ(device->LiveVertexBuffers(), before);
   EXPECT_EQ(ctrl_.OnDeviceReset(), 0);
+  EXPECT_EQ(device->LiveVertexBuffers() - before, 2 * (3 + 10));
   EXPECT_EQ(Registered(7), seven);
   EXPECT_EQ(Registered(12), twelve);
   for (int i = 0; i < 3; ++i) EXPECT_GE(PlayAt(7, 0.0f), 0);

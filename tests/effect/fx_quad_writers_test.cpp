@@ -15,6 +15,7 @@
 #include "effect/kinds/fx_quad_a.h"
 #include "effect/particle/fx_emitter.h"
 #include "effect/particle/fx_emitter_records.h"
+#include "effect/render/fx_batch.h"
 #include "effect/runtime/fx_nodes.h"
 #include "effect/runtime/fx_tree.h"
 #include "fx_emitter_rig.h"
@@ -450,11 +451,18 @@ qv::test::EffectDataPlan OneQuad() {
 }
 
 // The draw list of both passes, with room for the one draw entry the
-// tree's single node appends.
+// tree's single node appends and its batch.
 struct OneEntryList {
   FxDrawListEntry entries[1];
   FxDrawList list{entries, 1};
-  explicit OneEntryList(Built* b) { b->tree.passes[0].list = b->tree.passes[1].list = &list; }
+  FxParticleBatch batch;
+  explicit OneEntryList(Built* b) {
+    for (FxPassOutput& pass : b->tree.passes) {
+      pass.list = &list;
+      pass.batches = &batch;
+      pass.batch_capacity = 1;
+    }
+  }
 };
 
 // Draws the tree into `vertices`; the draw entries written.
@@ -520,7 +528,10 @@ TEST(FxQuadWritersTest, TheGlobalSortedPassWritesOneParticleAtATimeByDepth) {
       << "the list order is not already the depth order";
   FxDrawListEntry list_entries[3];
   FxDrawList list{list_entries, 3};
+  FxParticleBatch batches[3];
   b.tree.passes[0].list = &list;
+  b.tree.passes[0].batches = batches;
+  b.tree.passes[0].batch_capacity = 3;
   std::vector<uint8_t> vertices(4096, 0);
   Matrix44 view;
   SetIdentityMatrix(&view);
@@ -530,7 +541,12 @@ TEST(FxQuadWritersTest, TheGlobalSortedPassWritesOneParticleAtATimeByDepth) {
   args.view = &view;
   args.projection = &view;
   FxWalkInstanceTree(args, &b.tree);
-  ASSERT_EQ(b.tree.passes[0].count, 3u);
+  // Written back to back with one description, the three quads are drawn
+  // as one batch.
+  ASSERT_EQ(b.tree.passes[0].count, 1u);
+  EXPECT_EQ(batches[0].first_vertex, 0u);
+  EXPECT_EQ(batches[0].vertex_count, 18u);
+  EXPECT_EQ(batches[0].description, &b.Node()->draw_desc);
   float last_z = -1e9f;
   for (uint32_t i = 0; i < 3; ++i) {
     const FxDrawEntry& entry = b.tree.root->draw_entries[i];

@@ -576,10 +576,15 @@ TEST_F(FxTreeTest, UnsortedGatheringOrdersEntriesThroughTheIndexArray) {
   EXPECT_EQ(root->index_array[0], 1u);
   EXPECT_EQ(root->index_array[1], 2u);
   EXPECT_EQ(root->index_array[2], 0u);
+  // One batch per entry (their descriptions never merge), in that order.
   const FxPassOutput& pass = p->runtime->tree.passes[0];
+  auto batch = [](const FxPassOutput& out, uint32_t i) {
+    return static_cast<const FxParticleBatch*>(out.list->entries[i].address);
+  };
   ASSERT_EQ(pass.count, 3u);
-  EXPECT_EQ(pass.list->entries[0].address, &root->draw_entries[1]);
-  EXPECT_EQ(pass.list->entries[2].address, &root->draw_entries[0]);
+  EXPECT_EQ(batch(pass, 0)->first_vertex, root->draw_entries[1].first_vertex);
+  EXPECT_EQ(batch(pass, 2)->first_vertex, root->draw_entries[0].first_vertex);
+  EXPECT_EQ(batch(pass, 0)->vertex_buffer, FxInstanceVertexBuffer(&p->runtime->tree));
   EXPECT_EQ(pass.vertex_bytes, 96u);
 
   // Without the ordering byte the entries are used as written.
@@ -588,7 +593,7 @@ TEST_F(FxTreeTest, UnsortedGatheringOrdersEntriesThroughTheIndexArray) {
   ASSERT_NE(q, nullptr);
   FxInstanceUpdate(q);
   FxInstanceDraw(q);
-  EXPECT_EQ(q->runtime->tree.passes[0].list->entries[0].address, &Root(q)->draw_entries[0]);
+  EXPECT_EQ(batch(q->runtime->tree.passes[0], 0)->first_vertex, 0u);
 }
 
 TEST_F(FxTreeTest, SortedGatheringWritesEachParticleInAscendingDepth) {
@@ -631,6 +636,29 @@ TEST_F(FxTreeTest, DrawingTwiceGathersIntoAlternateHalves) {
   EXPECT_EQ(RootNode<FxTestParticle>(p, 0)->draws, 2u);
 }
 
+// A vertex buffer the device refuses leaves the instance without one: it
+// updates but gathers nothing, until its device objects are made again.
+TEST_F(FxTreeTest, AnInstanceWhoseVertexBufferIsRefusedGathersNothingUntilRestored) {
+  qv::gfx::NullDevice* device = qv::test::FxTestDevice();
+  const int live = device->LiveVertexBuffers();
+  device->FailCreationsFrom(qv::gfx::DeviceOp::kCreateVertexBuffer,
+                            device->CallCount(qv::gfx::DeviceOp::kCreateVertexBuffer) + 2);
+  FxInstanceParams* p = Make(Plan({Particle({4, 0, 1, 2, 4, 8})}));
+  device->FailCreationsFrom(qv::gfx::DeviceOp::kCreateVertexBuffer, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(FxInstanceVertexBuffer(&p->runtime->tree), nullptr);
+  EXPECT_EQ(device->LiveVertexBuffers(), live) << "the first half went back with the failure";
+  FxInstanceUpdate(p);
+  FxInstanceDraw(p);
+  EXPECT_EQ(p->runtime->tree.passes[0].count, 0u);
+  EXPECT_EQ(RootNode<FxTestParticle>(p, 0)->draws, 1u);
+
+  FxRestoreDeviceObjects(p);
+  ASSERT_NE(FxInstanceVertexBuffer(&p->runtime->tree), nullptr);
+  FxInstanceDraw(p);
+  EXPECT_EQ(p->runtime->tree.passes[0].count, 1u);
+}
+
 TEST_F(FxTreeTest, NothingIsWrittenPastTheHalfOrTheEntryRoom) {
   FxInstanceParams* p =
       Make(Plan({Particle({4, 0, 1, 2, 4, 8}), Particle({4, 0, 1, 2, 2, 8}), Particle({4, 0, 1, 2, 1, 8})}));
@@ -648,7 +676,10 @@ TEST_F(FxTreeTest, NothingIsWrittenPastTheHalfOrTheEntryRoom) {
   EXPECT_EQ(pass.vertex_bytes, 40u);
 
   // A record that starts outside what was written is refused.
+  FxDrawDesc desc;
+  desc.vertex_size = 8;
   FxDrawEntry records[2];
+  records[0].payload = records[1].payload = &desc;
   records[0].vertex_count = 1;
   records[0].first_vertex = 0;
   records[1].vertex_count = 1;
@@ -738,6 +769,15 @@ TEST_F(FxTreeTest, DeviceRequestsOfEveryKindAreMadeReleasedAndMadeAgain) {
   EffectDataPlan plan = Plan({Endless(6), Particle({4, 0, 1, 2, 4, 8})});
   plan.textures = {"smoke"};
   host_.AddTexture("smoke");
+  // The records' buffers are the device's: one static, two dynamic halves
+  // and the indices.
+  const qv::gfx::NullDevice* device = qv::test::FxTestDevice();
+  const int vertex_buffers = device->LiveVertexBuffers();
+  const int index_buffers = device->LiveIndexBuffers();
+  auto on_device = [&] {
+    return std::vector<int>{device->LiveVertexBuffers() - vertex_buffers,
+                            device->LiveIndexBuffers() - index_buffers};
+  };
   FxInstanceParams* p = Make(plan);
   ASSERT_NE(p, nullptr);
   FxRenderer* r = FxContext()->renderer;
@@ -746,6 +786,7 @@ TEST_F(FxTreeTest, DeviceRequestsOfEveryKindAreMadeReleasedAndMadeAgain) {
                                  FxListCount(&r->textures)};
   };
   EXPECT_EQ(counts(), (std::vector<uint32_t>{2, 1, 1})) << "the static and the dynamic buffer, the indices";
+  EXPECT_EQ(on_device(), (std::vector<int>{3, 1}));
   EXPECT_EQ(FxGetStats()->vertex_bytes, 24u + 2u * 32u);
   EXPECT_EQ(FxGetStats()->index_bytes, 6u);
   FxVertexBuffer* fixed = nullptr;
@@ -762,13 +803,16 @@ TEST_F(FxTreeTest, DeviceRequestsOfEveryKindAreMadeReleasedAndMadeAgain) {
 
   FxReleaseDeviceObjects(p);
   EXPECT_EQ(counts(), (std::vector<uint32_t>{0, 0, 0}));
+  EXPECT_EQ(on_device(), (std::vector<int>{0, 0}));
   EXPECT_EQ(FxInstanceVertexBuffer(&p->runtime->tree), nullptr);
   FxRestoreDeviceObjects(p);
   EXPECT_EQ(counts(), (std::vector<uint32_t>{2, 1, 1}));
+  EXPECT_EQ(on_device(), (std::vector<int>{3, 1}));
   EXPECT_NE(FxInstanceVertexBuffer(&p->runtime->tree), nullptr);
   FxReleaseResource(p);
   made_.clear();
   EXPECT_EQ(counts(), (std::vector<uint32_t>{0, 0, 0}));
+  EXPECT_EQ(on_device(), (std::vector<int>{0, 0}));
   EXPECT_EQ(host_.Texture("smoke").releases, 2);
 }
 

@@ -134,6 +134,11 @@ std::vector<CorpusFile> EffectData() {
   huge.root.children[0].words[2].second = 0xFFFFFFFF;
   huge.root.children[0].words[3].second = 0xFFFFFFFF;
   files.push_back({"kinds_huge_vertices.ifxb", BuildEffectData(huge)});
+  // Just under 4 GB of vertices: the device refuses the buffer.
+  EffectDataPlan big = kinds;
+  big.root.children[0].words[2].second = 0xFFFF;
+  big.root.children[0].words[3].second = 0xFFFF;
+  files.push_back({"kinds_vertices_4gb.ifxb", BuildEffectData(big)});
   for (const char* table : {"models", "effects", "textures"}) {
     EffectDataPlan over = Tree();
     std::vector<std::string>& list = std::string(table) == "models"    ? over.models

@@ -191,9 +191,16 @@ inline void* FxTestAdapter() {
   static int adapter;
   return &adapter;
 }
-inline void* FxTestDevice() {
-  static qv::gfx::NullDevice device{qv::gfx::PresentParameters{}};
-  return static_cast<qv::gfx::Device*>(&device);
+// A device that counts its calls and keeps the buffers made on it, with
+// room for 64 MB of them as a graphics card has a limit, so that effect
+// data asking for more is refused instead of filling the test's memory.
+inline qv::gfx::NullDevice* FxTestDevice() {
+  static qv::gfx::NullDevice* device = [] {
+    static qv::gfx::NullDevice d{qv::gfx::PresentParameters{}};
+    d.LimitBufferBytes(64u << 20);
+    return &d;
+  }();
+  return device;
 }
 
 // What the tests start the runtime with: the test handles.

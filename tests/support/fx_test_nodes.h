@@ -5,6 +5,8 @@
 //     operations the runtime masks): it counts every operation, asks for one
 //     draw entry and `vertices` x `stride` bytes of vertices, lives for
 //     `life` simulations (or for ever), and fails its creation on request;
+//     its draw description asks for no program, so its entries are never
+//     merged with another's;
 //   - a group (type 0) that creates and drives its children with set S2;
 //   - a reference (type 17) to the effect named by its string at 0x28, whose
 //     children it creates with set S3 (copy B) or S4 (copy A).
@@ -22,6 +24,7 @@ constexpr uint32_t kFxTestRefNameAt = 0x28;   // the reference's effect name (ba
 #include <cstring>
 #include <vector>
 
+#include "effect/kinds/fx_kind_builders.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
 
@@ -39,6 +42,7 @@ struct FxTestParticle {
   uint32_t triggers = 0;
   uint32_t stops = 0;
   const uint8_t* record = nullptr;
+  FxDrawDesc desc;  // what entries of kinds 0 to 3 point at
 };
 
 struct FxTestGroup {
@@ -112,6 +116,8 @@ inline bool ParticleCreate(void* node, const uint8_t* record, char copy) {
   FxTestParticle* p = new (node) FxTestParticle{};
   p->copy = copy;
   p->record = record;
+  p->desc.primitive = 1;
+  p->desc.vertex_size = Word(record, kFxTestStrideAt);
   ++FxTestNodeLog().creations;
   return (Word(record, kFxTestFlagsAt) & 1) == 0;
 }
@@ -144,7 +150,8 @@ inline void ParticleSimulate(void* node, const uint8_t* record, FxUpdateFrame* f
 
 // Vertices (each byte the node's draw count) and one draw entry; nothing
 // when either finds no room.
-inline void WriteParticle(FxGatherFrame* frame, const uint8_t* record) {
+inline void WriteParticle(FxGatherFrame* frame, const FxTestParticle* p) {
+  const uint8_t* record = p->record;
   const uint32_t count = Word(record, kFxTestVerticesAt);
   const uint32_t bytes = count * Word(record, kFxTestStrideAt);
   const uint32_t first = frame->used;
@@ -157,7 +164,7 @@ inline void WriteParticle(FxGatherFrame* frame, const uint8_t* record) {
   }
   std::memset(at, 0xAB, bytes);
   e->kind = DrawKind(FxNodeTypeOf(record));
-  e->payload = record;
+  e->payload = e->kind <= 3 ? static_cast<const void*>(&p->desc) : record;
   e->order_key = Float(record, kFxTestKeyAt);
   e->first_vertex = first;
   e->vertex_count = count;
@@ -165,13 +172,13 @@ inline void WriteParticle(FxGatherFrame* frame, const uint8_t* record) {
 
 inline void ParticleDraw(void* node, const uint8_t* record, FxGatherFrame* frame) {
   ++static_cast<FxTestParticle*>(node)->draws;
-  WriteParticle(frame, record);
+  WriteParticle(frame, static_cast<FxTestParticle*>(node));
 }
 
 inline void SortedWriter(FxGatherFrame* frame, void* argument) {
   FxTestParticle* p = static_cast<FxTestParticle*>(argument);
   FxTestNodeLog().written.push_back(p);
-  WriteParticle(frame, p->record);
+  WriteParticle(frame, p);
 }
 
 inline void ParticleGather(void* node, const uint8_t* record, FxGatherFrame* frame) {

@@ -112,11 +112,7 @@ void FxSetAlphaTest(FxRenderer* renderer, uint32_t func, float reference);
 void FxDraw(FxRenderer* renderer, FxDrawStats* stats);
 void FxDrawIndexed(FxRenderer* renderer, FxDrawStats* stats);
 
-// The device objects behind the renderer and its records.
-qv::gfx::Device* FxRendererDevice(const FxRenderer* renderer);
-// Buffer 0 or 1 of a vertex-buffer record; null for other indices.
-qv::gfx::VertexBuffer* FxVertexBufferDeviceHandle(const FxVertexBuffer* buffer, uint32_t index);
-qv::gfx::IndexBuffer* FxIndexBufferDeviceHandle(const FxIndexBuffer* buffer);
+// A program's device objects (the buffers' are in fx_renderer.h).
 qv::gfx::VertexShader* FxProgramVertexShader(const FxProgram* program);
 qv::gfx::PixelShader* FxProgramPixelShader(const FxProgram* program);
 qv::gfx::VertexDeclaration* FxProgramDeclaration(const FxProgram* program);

@@ -31,18 +31,24 @@ Record* NewRecord(FxRenderer* r, uint32_t key) {
   return record;
 }
 
+template <typename Object>
+void Drop(Object*& object) {
+  if (object != nullptr) object->Release();
+  object = nullptr;
+}
+
 void Destroy(FxVertexBuffer* b) {
   FxRenderer* r = b->header.owner;
   FxListUnlink(&b->header.link);
-  Give(r, b->buffers[0]);
-  Give(r, b->buffers[1]);
+  Drop(b->buffers[0]);
+  Drop(b->buffers[1]);
   Give(r, b);
 }
 
 void Destroy(FxIndexBuffer* b) {
   FxRenderer* r = b->header.owner;
   FxListUnlink(&b->header.link);
-  Give(r, b->buffer);
+  Drop(b->buffer);
   Give(r, b);
 }
 
@@ -103,7 +109,7 @@ FxRenderer* FxRendererCreate(FxAllocator* allocator) {
   return r;
 }
 
-bool FxRendererInit(FxRenderer* renderer, void* adapter, void* device) {
+bool FxRendererInit(FxRenderer* renderer, void* adapter, qv::gfx::Device* device) {
   if (renderer == nullptr) return false;
   FxRendererReset(renderer);
   renderer->adapter = adapter;
@@ -125,18 +131,35 @@ void FxRendererDestroy(FxRenderer* renderer) {
   renderer->allocator->Free(0, renderer);
 }
 
+namespace {
+
+// A failed creation releases what it built and frees the record, so it
+// leaves no device object, record or list entry behind.
+template <typename Record>
+Record* Abandon(Record* record) {
+  Destroy(record);
+  return nullptr;
+}
+
+}  // namespace
+
 FxVertexBuffer* FxCreateStaticVertexBuffer(FxRenderer* renderer, uint32_t key, const void* data,
                                            uint32_t bytes) {
   FxVertexBuffer* b = NewRecord<FxVertexBuffer>(renderer, key);
   if (b == nullptr) return nullptr;
   b->is_static = 1;
   b->bytes = bytes;
-  b->buffers[0] = Take(renderer, bytes);
-  if (b->buffers[0] == nullptr) {
-    Give(renderer, b);
-    return nullptr;
+  if (!qv::gfx::Succeeded(renderer->device->CreateVertexBuffer(
+          bytes, qv::gfx::kUsageWriteOnly, qv::gfx::MemoryPool::kDefault, &b->buffers[0]))) {
+    b->buffers[0] = nullptr;
+    return Abandon(b);
   }
-  if (data != nullptr && bytes > 0) std::memcpy(b->buffers[0], data, bytes);
+  void* at = nullptr;
+  if (!qv::gfx::Succeeded(b->buffers[0]->Lock(0, 0, &at, qv::gfx::kLockDiscard)) || at == nullptr) {
+    return Abandon(b);
+  }
+  if (data != nullptr && bytes > 0) std::memcpy(at, data, bytes);
+  b->buffers[0]->Unlock();
   FxListAppend(&renderer->vertex_buffers, &b->header.link);
   return b;
 }
@@ -145,12 +168,13 @@ FxVertexBuffer* FxCreateDynamicVertexBuffer(FxRenderer* renderer, uint32_t key, 
   FxVertexBuffer* b = NewRecord<FxVertexBuffer>(renderer, key);
   if (b == nullptr) return nullptr;
   b->bytes = bytes;
-  b->buffers[0] = Take(renderer, bytes);
-  b->buffers[1] = b->buffers[0] != nullptr ? Take(renderer, bytes) : nullptr;
-  if (b->buffers[1] == nullptr) {
-    Give(renderer, b->buffers[0]);
-    Give(renderer, b);
-    return nullptr;
+  for (qv::gfx::VertexBuffer*& buffer : b->buffers) {
+    if (!qv::gfx::Succeeded(
+            renderer->device->CreateVertexBuffer(bytes, qv::gfx::kUsageDynamic | qv::gfx::kUsageWriteOnly,
+                                                 qv::gfx::MemoryPool::kDefault, &buffer))) {
+      buffer = nullptr;
+      return Abandon(b);
+    }
   }
   FxListAppend(&renderer->vertex_buffers, &b->header.link);
   return b;
@@ -159,24 +183,30 @@ FxVertexBuffer* FxCreateDynamicVertexBuffer(FxRenderer* renderer, uint32_t key, 
 FxIndexBuffer* FxCreateIndexBuffer(FxRenderer* renderer, uint32_t key, uint32_t count, uint32_t index_size,
                                    const void* data) {
   if (data == nullptr) return nullptr;
-  const uint32_t size = index_size == 2 ? 2 : 4;
-  const uint64_t bytes = uint64_t{count} * size;
+  const uint64_t bytes = uint64_t{count} * index_size;
   if (bytes > UINT32_MAX) return nullptr;
   FxIndexBuffer* b = NewRecord<FxIndexBuffer>(renderer, key);
   if (b == nullptr) return nullptr;
+  const bool narrow = index_size == 2;
   b->bytes = static_cast<uint32_t>(bytes);
-  b->index_size = size;
-  b->buffer = Take(renderer, b->bytes);
-  if (b->buffer == nullptr) {
-    Give(renderer, b);
-    return nullptr;
+  b->index_size = narrow ? 2 : 4;
+  if (!qv::gfx::Succeeded(renderer->device->CreateIndexBuffer(
+          b->bytes, qv::gfx::kUsageWriteOnly,
+          narrow ? qv::gfx::IndexFormat::kIndex16 : qv::gfx::IndexFormat::kIndex32,
+          qv::gfx::MemoryPool::kDefault, &b->buffer))) {
+    b->buffer = nullptr;
+    return Abandon(b);
   }
-  std::memcpy(b->buffer, data, b->bytes);
+  void* at = nullptr;
+  if (!qv::gfx::Succeeded(b->buffer->Lock(0, 0, &at, 0)) || at == nullptr) return Abandon(b);
+  std::memcpy(at, data, b->bytes);
+  b->buffer->Unlock();
   FxListAppend(&renderer->index_buffers, &b->header.link);
   return b;
 }
 
-FxTextureRef* FxCreateTextureRef(FxRenderer* renderer, uint32_t key, void* texture, void* host_handle) {
+FxTextureRef* FxCreateTextureRef(FxRenderer* renderer, uint32_t key, qv::gfx::Texture* texture,
+                                 void* host_handle) {
   if (texture == nullptr) return nullptr;
   FxTextureRef* t = NewRecord<FxTextureRef>(renderer, key);
   if (t == nullptr) return nullptr;
@@ -187,11 +217,16 @@ FxTextureRef* FxCreateTextureRef(FxRenderer* renderer, uint32_t key, void* textu
 }
 
 void* FxLockVertexBuffer(FxVertexBuffer* buffer, uint32_t index) {
-  if (buffer == nullptr || index > 1) return nullptr;
-  return buffer->buffers[buffer->is_static ? 0 : index];
+  qv::gfx::VertexBuffer* device = FxVertexBufferDevice(buffer, index);
+  void* at = nullptr;
+  if (device == nullptr || !qv::gfx::Succeeded(device->Lock(0, 0, &at, qv::gfx::kLockDiscard)))
+    return nullptr;
+  return at;
 }
 
-void FxUnlockVertexBuffer(FxVertexBuffer*, uint32_t) {}
+void FxUnlockVertexBuffer(FxVertexBuffer* buffer, uint32_t index) {
+  if (qv::gfx::VertexBuffer* device = FxVertexBufferDevice(buffer, index)) device->Unlock();
+}
 
 FxTextureRef* FxFindTexture(FxRenderer* renderer, uint32_t key) {
   return renderer == nullptr ? nullptr : Find<FxTextureRef>(&renderer->textures, key);

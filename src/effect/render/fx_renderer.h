@@ -2,13 +2,16 @@
 // The effect renderer: the allocator it was created with, the adapter and
 // device handles and four keyed lists of reference-counted records (vertex
 // buffers, index buffers, texture references, programs), and the draw
-// state it sends to the device (fx_draw_state.h). This form keeps buffers
-// in plain memory from its allocator.
+// state it sends to the device (fx_draw_state.h). Records are taken from
+// the allocator; their buffers are default-pool device objects, which do
+// not survive a device reset, so their owners release and make them again
+// around one.
 #include <cstdint>
 
 #include "effect/render/fx_draw_state.h"
 #include "effect/runtime/fx_host.h"
 #include "effect/runtime/fx_list.h"
+#include "platform/gfx/gfx_device.h"
 
 struct FxRenderer;
 
@@ -23,21 +26,22 @@ struct FxResourceHeader {
 
 struct FxVertexBuffer {
   FxResourceHeader header;
-  void* buffers[2] = {nullptr, nullptr};
+  // A dynamic record writes one while the device may still read the other.
+  qv::gfx::VertexBuffer* buffers[2] = {nullptr, nullptr};
   uint32_t bytes = 0;     // of each buffer
   uint8_t is_static = 0;  // 1: one buffer filled once; 0: two dynamic ones
 };
 
 struct FxIndexBuffer {
   FxResourceHeader header;
-  void* buffer = nullptr;
+  qv::gfx::IndexBuffer* buffer = nullptr;
   uint32_t bytes = 0;
-  uint32_t index_size = 0;
+  uint32_t index_size = 0;  // bytes per index of the buffer's format: 2 or 4
 };
 
 struct FxTextureRef {
   FxResourceHeader header;
-  void* texture = nullptr;  // the host's, never released here
+  qv::gfx::Texture* texture = nullptr;  // the host's, never released here
 };
 
 struct FxProgram {
@@ -49,8 +53,8 @@ struct FxProgram {
 
 struct FxRenderer {
   FxAllocator* allocator = nullptr;
-  void* adapter = nullptr;
-  void* device = nullptr;
+  void* adapter = nullptr;  // kept, not used
+  qv::gfx::Device* device = nullptr;
   uint8_t applied_valid = 0;  // 0: the next draw sends every state
   FxDrawState pending;
   FxAppliedState applied;
@@ -64,7 +68,7 @@ struct FxRenderer {
 // Null when the allocator answers nothing.
 FxRenderer* FxRendererCreate(FxAllocator* allocator);
 // Stores both handles; true only when both are set.
-bool FxRendererInit(FxRenderer* renderer, void* adapter, void* device);
+bool FxRendererInit(FxRenderer* renderer, void* adapter, qv::gfx::Device* device);
 // One reference dropped from every record (vertex buffers, index buffers,
 // programs, textures), records at zero destroyed; then the renderer freed.
 // Null is ignored.
@@ -86,8 +90,10 @@ FxVertexBuffer* FxCreateDynamicVertexBuffer(FxRenderer* renderer, uint32_t key, 
 FxIndexBuffer* FxCreateIndexBuffer(FxRenderer* renderer, uint32_t key, uint32_t count, uint32_t index_size,
                                    const void* data);
 // A null texture fails; the host handle is kept as the extra word.
-FxTextureRef* FxCreateTextureRef(FxRenderer* renderer, uint32_t key, void* texture, void* host_handle);
-// The whole buffer of that index to write into, or null.
+FxTextureRef* FxCreateTextureRef(FxRenderer* renderer, uint32_t key, qv::gfx::Texture* texture,
+                                 void* host_handle);
+// The whole device buffer of that index, locked with discard, to write
+// into; null when the record has no such buffer or the lock fails.
 void* FxLockVertexBuffer(FxVertexBuffer* buffer, uint32_t index);
 void FxUnlockVertexBuffer(FxVertexBuffer* buffer, uint32_t index);
 // The list is put in key order first; null when no record has the key.
@@ -103,3 +109,15 @@ void FxProgramRelease(FxProgram* program);
 // Bytes held by the buffer lists (a dynamic record counts both buffers).
 uint32_t FxRendererVertexBytes(const FxRenderer* renderer);
 uint32_t FxRendererIndexBytes(const FxRenderer* renderer);
+
+// The device objects behind the records, for the draws; null for a null
+// record or a buffer index the record lacks.
+inline qv::gfx::VertexBuffer* FxVertexBufferDevice(const FxVertexBuffer* buffer, uint32_t index) {
+  return buffer != nullptr && index < 2 ? buffer->buffers[index] : nullptr;
+}
+inline qv::gfx::IndexBuffer* FxIndexBufferDevice(const FxIndexBuffer* buffer) {
+  return buffer != nullptr ? buffer->buffer : nullptr;
+}
+inline qv::gfx::Texture* FxTextureRefDevice(const FxTextureRef* texture) {
+  return texture != nullptr ? texture->texture : nullptr;
+}

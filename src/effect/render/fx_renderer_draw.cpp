@@ -109,13 +109,13 @@ void AlphaTestRegister(uint32_t func, float reference, float out[4]) {
 // without vertices or a buffer are left to the apply, which refuses them.
 bool VerticesFit(const FxDrawState& p) {
   if (p.vertex_buffer == nullptr || p.vertex_count == 0) return true;
-  if (FxVertexBufferDeviceHandle(p.vertex_buffer, p.buffer_index) == nullptr) return false;
+  if (FxVertexBufferDevice(p.vertex_buffer, p.buffer_index) == nullptr) return false;
   return uint64_t{p.offset} + uint64_t{p.vertex_count} * p.stride <= p.vertex_buffer->bytes;
 }
 
 bool IndicesFit(const FxDrawState& p) {
   if (p.index_count == 0) return true;
-  if (p.index_buffer == nullptr || FxIndexBufferDeviceHandle(p.index_buffer) == nullptr) return false;
+  if (p.index_buffer == nullptr || FxIndexBufferDevice(p.index_buffer) == nullptr) return false;
   return uint64_t{p.index_count} * p.index_buffer->index_size <= p.index_buffer->bytes;
 }
 
@@ -206,13 +206,13 @@ bool Apply(FxRenderer* r, gfx::Device* d, FxDrawStats* stats) {
     a.buffer_index = p.buffer_index;
     a.vertex_count = p.vertex_count;
     if (p.vertex_count != 0 && p.vertex_buffer != nullptr) {
-      d->SetStreamSource(0, FxVertexBufferDeviceHandle(p.vertex_buffer, p.buffer_index), p.offset, p.stride);
+      d->SetStreamSource(0, FxVertexBufferDevice(p.vertex_buffer, p.buffer_index), p.offset, p.stride);
     }
   }
   if (p.vertex_count == 0 || p.vertex_buffer == nullptr) return false;
   if (all || p.index_buffer != a.index_buffer) {
     a.index_buffer = p.index_buffer;
-    if (p.index_buffer != nullptr) d->SetIndices(FxIndexBufferDeviceHandle(p.index_buffer));
+    if (p.index_buffer != nullptr) d->SetIndices(FxIndexBufferDevice(p.index_buffer));
   }
   if (all || p.program != a.program) {
     a.program = p.program;
@@ -266,11 +266,12 @@ FxDrawStats* Clear(FxDrawStats* stats, FxDrawStats* local) {
 void FxRendererBeginScene(FxRenderer* renderer) {
   if (renderer == nullptr) return;
   renderer->applied_valid = 0;
-  if (gfx::Device* d = FxRendererDevice(renderer)) d->BeginScene();
+  if (gfx::Device* d = renderer->device) d->BeginScene();
 }
 
 void FxEndScene(FxRenderer* renderer) {
-  if (gfx::Device* d = FxRendererDevice(renderer)) d->EndScene();
+  if (renderer == nullptr) return;
+  if (gfx::Device* d = renderer->device) d->EndScene();
 }
 
 void FxRendererReset(FxRenderer* renderer) {
@@ -324,7 +325,7 @@ void FxSetAlphaTest(FxRenderer* renderer, uint32_t func, float reference) {
 void FxDraw(FxRenderer* renderer, FxDrawStats* stats) {
   FxDrawStats local;
   FxDrawStats* s = Clear(stats, &local);
-  gfx::Device* d = FxRendererDevice(renderer);
+  gfx::Device* d = renderer != nullptr ? renderer->device : nullptr;
   if (d == nullptr) return;
   const FxDrawState& p = renderer->pending;
   if (!VerticesFit(p)) {
@@ -347,7 +348,7 @@ void FxDraw(FxRenderer* renderer, FxDrawStats* stats) {
 void FxDrawIndexed(FxRenderer* renderer, FxDrawStats* stats) {
   FxDrawStats local;
   FxDrawStats* s = Clear(stats, &local);
-  gfx::Device* d = FxRendererDevice(renderer);
+  gfx::Device* d = renderer != nullptr ? renderer->device : nullptr;
   if (d == nullptr) return;
   const FxDrawState& p = renderer->pending;
   const bool draws = p.primitive == 1 || p.primitive == 2;

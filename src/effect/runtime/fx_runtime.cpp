@@ -193,7 +193,8 @@ void CreateDeviceObject(FxDeviceRequest* node) {
       ask.flag = r->host_flag;
       c.hooks.texture_acquire(&ask);
       if (ask.texture == nullptr) return;
-      r->record = FxCreateTextureRef(c.renderer, node->hash, ask.texture, ask.host_handle);
+      r->record = FxCreateTextureRef(c.renderer, node->hash, static_cast<qv::gfx::Texture*>(ask.texture),
+                                     ask.host_handle);
       if (r->record == nullptr && c.hooks.texture_release != nullptr) {
         FxHookTextureRelease back;
         back.texture = ask.texture;

@@ -13,6 +13,9 @@
 #include "system/vector_math.h"
 
 struct FxRenderer;
+namespace qv::gfx {
+class Device;
+}
 
 struct FxSceneParams {
   Matrix44 view{};
@@ -107,7 +110,7 @@ struct FxInitSettings {
   uint32_t instance_capacity = 0;  // not used
   uint8_t double_buffered = 0;
   void* adapter = nullptr;
-  void* device = nullptr;
+  qv::gfx::Device* device = nullptr;
 };
 
 // The one context, made at first use.

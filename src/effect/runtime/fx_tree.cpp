@@ -443,7 +443,9 @@ void FxUpdateInstanceTree(uint32_t counters[7], const FxUpdateArgs& args, FxInst
 void FxWalkInstanceTree(const FxGatherArgs& args, FxInstanceTree* tree) {
   FxPassOutput& pass = tree->passes[args.buffer_index & 1];
   pass.count = 0;
+  pass.batch_count = 0;
   pass.vertex_bytes = 0;
+  pass.vertex_buffer = FxInstanceVertexBuffer(tree);
   if (FxTreeIsFinished(tree)) return;
   FxRootNode* root = tree->root;
   const uint32_t room = pass.list != nullptr ? pass.list->capacity : 0;

@@ -123,13 +123,16 @@ struct FxDrawList {
 };
 
 // One pass of an instance: its draw list and how many entries it holds, the
-// batch records, and the bytes of the vertex half its last gathering wrote.
+// batch records and how many are taken, the bytes of the vertex half its
+// last gathering wrote, and the vertex buffer its batches draw from.
 struct FxPassOutput {
   FxDrawList* list = nullptr;
   uint32_t count = 0;
   FxParticleBatch* batches = nullptr;
   uint32_t batch_capacity = 0;
+  uint32_t batch_count = 0;
   uint32_t vertex_bytes = 0;
+  FxVertexBuffer* vertex_buffer = nullptr;
 };
 
 struct FxInstanceTree {

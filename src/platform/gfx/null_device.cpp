@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace qv::gfx {
 
@@ -86,7 +87,15 @@ class NullTexture final : public Texture {
 template <class Base>
 class NullBuffer final : public Base {
  public:
-  explicit NullBuffer(uint32_t size) : data_(size) {}
+  NullBuffer(uint32_t size, std::shared_ptr<NullDevice::LiveObjects> live, std::atomic<int>* counter)
+      : data_(size), live_(std::move(live)), counter_(counter) {
+    counter_->fetch_add(1);
+    live_->buffer_bytes.fetch_add(size);
+  }
+  ~NullBuffer() override {
+    counter_->fetch_sub(1);
+    live_->buffer_bytes.fetch_sub(data_.size());
+  }
   uint32_t GetSize() const override { return static_cast<uint32_t>(data_.size()); }
   GfxResult Lock(uint32_t offset, uint32_t size, void** data, uint32_t) override {
     if (size == 0) size = static_cast<uint32_t>(data_.size()) - (offset <= data_.size() ? offset : 0);
@@ -98,6 +107,8 @@ class NullBuffer final : public Base {
 
  private:
   std::vector<uint8_t> data_;
+  std::shared_ptr<NullDevice::LiveObjects> live_;  // keeps the counter alive
+  std::atomic<int>* counter_;
 };
 
 class NullShader final : public VertexShader {};
@@ -240,27 +251,34 @@ GfxResult NullDevice::SetDepthStencilSurface(Surface* surface) {
 GfxResult NullDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                     PixelFormat format, MemoryPool pool, Texture** out) {
   Count(DeviceOp::kCreateTexture);
+  if (Refused(DeviceOp::kCreateTexture)) return GfxResult::kOutOfVideoMemory;
   if (width == 0 || height == 0) return GfxResult::kInvalidCall;
   *out = new NullTexture(width, height, levels, usage, format, pool);
   return GfxResult::kOk;
 }
 
-GfxResult NullDevice::CreateVertexBuffer(uint32_t size, uint32_t, MemoryPool, VertexBuffer** out) {
+GfxResult NullDevice::CreateVertexBuffer(uint32_t size, uint32_t usage, MemoryPool pool, VertexBuffer** out) {
   Count(DeviceOp::kCreateVertexBuffer);
+  if (Refused(DeviceOp::kCreateVertexBuffer) || OverLimit(size)) return GfxResult::kOutOfVideoMemory;
   if (size == 0) return GfxResult::kInvalidCall;
-  *out = new NullBuffer<VertexBuffer>(size);
+  *out = new NullBuffer<VertexBuffer>(size, live_, &live_->vertex_buffers);
+  last_buffer_ = BufferCreation{size, usage, pool, IndexFormat::kIndex16};
   return GfxResult::kOk;
 }
 
-GfxResult NullDevice::CreateIndexBuffer(uint32_t size, uint32_t, IndexFormat, MemoryPool, IndexBuffer** out) {
+GfxResult NullDevice::CreateIndexBuffer(uint32_t size, uint32_t usage, IndexFormat format, MemoryPool pool,
+                                        IndexBuffer** out) {
   Count(DeviceOp::kCreateIndexBuffer);
+  if (Refused(DeviceOp::kCreateIndexBuffer) || OverLimit(size)) return GfxResult::kOutOfVideoMemory;
   if (size == 0) return GfxResult::kInvalidCall;
-  *out = new NullBuffer<IndexBuffer>(size);
+  *out = new NullBuffer<IndexBuffer>(size, live_, &live_->index_buffers);
+  last_buffer_ = BufferCreation{size, usage, pool, format};
   return GfxResult::kOk;
 }
 
 GfxResult NullDevice::CreateVertexShader(const void* code, size_t size, VertexShader** out) {
   Count(DeviceOp::kCreateVertexShader);
+  if (Refused(DeviceOp::kCreateVertexShader)) return GfxResult::kOutOfVideoMemory;
   if (code == nullptr || size == 0) return GfxResult::kInvalidCall;
   *out = new NullShader();
   return GfxResult::kOk;
@@ -268,6 +286,7 @@ GfxResult NullDevice::CreateVertexShader(const void* code, size_t size, VertexSh
 
 GfxResult NullDevice::CreatePixelShader(const void* code, size_t size, PixelShader** out) {
   Count(DeviceOp::kCreatePixelShader);
+  if (Refused(DeviceOp::kCreatePixelShader)) return GfxResult::kOutOfVideoMemory;
   if (code == nullptr || size == 0) return GfxResult::kInvalidCall;
   *out = new NullPixelShader();
   return GfxResult::kOk;
@@ -275,6 +294,7 @@ GfxResult NullDevice::CreatePixelShader(const void* code, size_t size, PixelShad
 
 GfxResult NullDevice::CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) {
   Count(DeviceOp::kCreateVertexDeclaration);
+  if (Refused(DeviceOp::kCreateVertexDeclaration)) return GfxResult::kOutOfVideoMemory;
   if (elements == nullptr) return GfxResult::kInvalidCall;
   *out = new NullDeclaration(elements);
   return GfxResult::kOk;

@@ -5,6 +5,8 @@
 // injected to drive the recovery paths. Like the GL device it refuses
 // empty programs.
 #include <array>
+#include <atomic>
+#include <memory>
 #include <vector>
 
 #include "platform/gfx/gfx_device.h"
@@ -108,6 +110,30 @@ class NullDevice final : public Device {
   void InjectResetResult(GfxResult r) { reset_result_ = r; }
   void InjectDrawResult(GfxResult r) { draw_result_ = r; }
 
+  // Resource bookkeeping for tests of code that owns device objects.
+  // Creations of `op` fail with kOutOfVideoMemory from its `call`-th call
+  // on (1: every call; 0 lifts it). Calls are counted as CallCount counts.
+  void FailCreationsFrom(DeviceOp op, uint64_t call) { fail_from_[static_cast<size_t>(op)] = call; }
+  // Buffers made by this device and not yet released by their last holder.
+  int LiveVertexBuffers() const { return live_->vertex_buffers.load(); }
+  int LiveIndexBuffers() const { return live_->index_buffers.load(); }
+  // Like video memory: a buffer that would take the live buffers' bytes
+  // past the limit is refused with kOutOfVideoMemory (0: no limit).
+  void LimitBufferBytes(uint64_t bytes) { buffer_byte_limit_ = bytes; }
+  // What the last successful buffer creation asked for.
+  struct BufferCreation {
+    uint32_t size = 0;
+    uint32_t usage = 0;
+    MemoryPool pool = MemoryPool::kDefault;
+    IndexFormat format = IndexFormat::kIndex16;  // index buffers only
+  };
+  const BufferCreation& LastBufferCreation() const { return last_buffer_; }
+  struct LiveObjects {
+    std::atomic<int> vertex_buffers{0};
+    std::atomic<int> index_buffers{0};
+    std::atomic<uint64_t> buffer_bytes{0};
+  };
+
   GfxResult GetDeviceCaps(DeviceCaps* out) override;
   GfxResult TestCooperativeLevel() override;
   GfxResult Reset(const PresentParameters& params) override;
@@ -149,6 +175,13 @@ class NullDevice final : public Device {
 
  private:
   void Count(DeviceOp op) { ++counts_[static_cast<size_t>(op)]; }
+  bool Refused(DeviceOp op) const {
+    const uint64_t from = fail_from_[static_cast<size_t>(op)];
+    return from != 0 && CallCount(op) >= from;
+  }
+  bool OverLimit(uint32_t size) const {
+    return buffer_byte_limit_ != 0 && live_->buffer_bytes.load() + size > buffer_byte_limit_;
+  }
   void Bind(Surface*& slot, Surface* surface);
 
   PresentParameters params_;
@@ -175,6 +208,11 @@ class NullDevice final : public Device {
   GfxResult draw_result_ = GfxResult::kOk;
   DeviceCaps caps_{256.0f};
   bool fail_caps_ = false;
+  std::array<uint64_t, static_cast<size_t>(DeviceOp::kCount)> fail_from_{};
+  // Shared with the buffers, which may outlive the device.
+  std::shared_ptr<LiveObjects> live_ = std::make_shared<LiveObjects>();
+  BufferCreation last_buffer_;
+  uint64_t buffer_byte_limit_ = 0;
 };
 
 // An adapter whose display modes a test can set; its devices are null

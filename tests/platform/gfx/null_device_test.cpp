@@ -58,3 +58,45 @@ TEST(NullDeviceTest, TextureLevelsAndSurfaces) {
   EXPECT_EQ(s->GetDesc().width, 256u);  // the surface keeps its own reference
   s->Release();
 }
+
+TEST(NullDeviceTest, CountsLiveBuffersAndRefusesCreationsOnRequest) {
+  VertexBuffer* outliving = nullptr;
+  {
+    NullDevice device(PresentParameters{});
+    VertexBuffer* a = nullptr;
+    IndexBuffer* ib = nullptr;
+    ASSERT_EQ(device.CreateVertexBuffer(64, kUsageWriteOnly, MemoryPool::kDefault, &a), GfxResult::kOk);
+    ASSERT_EQ(device.CreateIndexBuffer(12, kUsageWriteOnly, IndexFormat::kIndex32, MemoryPool::kDefault, &ib),
+              GfxResult::kOk);
+    EXPECT_EQ(device.LastBufferCreation().format, IndexFormat::kIndex32);
+    EXPECT_EQ(device.LastBufferCreation().size, 12u);
+    EXPECT_EQ(device.LiveVertexBuffers(), 1);
+    EXPECT_EQ(device.LiveIndexBuffers(), 1);
+
+    // The second vertex-buffer call and every one after it fail.
+    device.FailCreationsFrom(DeviceOp::kCreateVertexBuffer, 2);
+    VertexBuffer* b = nullptr;
+    EXPECT_EQ(device.CreateVertexBuffer(64, 0, MemoryPool::kDefault, &b), GfxResult::kOutOfVideoMemory);
+    EXPECT_EQ(b, nullptr);
+    EXPECT_EQ(device.LiveVertexBuffers(), 1);
+    device.FailCreationsFrom(DeviceOp::kCreateVertexBuffer, 0);
+    ASSERT_EQ(device.CreateVertexBuffer(32, kUsageDynamic, MemoryPool::kDefault, &outliving), GfxResult::kOk);
+    EXPECT_EQ(device.LastBufferCreation().usage, static_cast<uint32_t>(kUsageDynamic));
+    EXPECT_EQ(device.LiveVertexBuffers(), 2);
+
+    // Like video memory, the live buffers' bytes may be limited.
+    device.LimitBufferBytes(64 + 12 + 32 + 100);
+    IndexBuffer* big = nullptr;
+    EXPECT_EQ(device.CreateIndexBuffer(101, 0, IndexFormat::kIndex16, MemoryPool::kDefault, &big),
+              GfxResult::kOutOfVideoMemory);
+    a->Release();
+    ASSERT_EQ(device.CreateIndexBuffer(101, 0, IndexFormat::kIndex16, MemoryPool::kDefault, &big),
+              GfxResult::kOk);
+    big->Release();
+    ib->Release();
+    EXPECT_EQ(device.LiveVertexBuffers(), 1);
+    EXPECT_EQ(device.LiveIndexBuffers(), 0);
+  }
+  // A buffer may outlive its device.
+  outliving->Release();
+}
