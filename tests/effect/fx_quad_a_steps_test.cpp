@@ -3,16 +3,21 @@
 // selectors, and the particle seed the runners hand the steps.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "effect/kinds/fx_quad_a.h"
 #include "effect/particle/fx_colour_steps.h"
 #include "effect/particle/fx_emitter_records.h"
 #include "effect/particle/fx_motion.h"
+#include "effect/particle/fx_shapes.h"
 #include "effect/particle/fx_texture_steps.h"
 #include "effect/particle/fx_transform_steps.h"
+#include "effect/runtime/fx_data.h"
+#include "effect/runtime/fx_tree.h"
 #include "fx_emitter_rig.h"
 #include "support/fx_track_writer.h"
 
@@ -233,6 +238,165 @@ TEST(FxQuadAStepsTest, TwoParticlesOfOneNodeDrawDifferentRandomCurves) {
   EXPECT_TRUE(p0[0] != p1[0] || p0[1] != p1[1] || p0[2] != p1[2])
       << p0[0] << " " << p0[1] << " " << p0[2] << " / " << p1[0] << " " << p1[1] << " " << p1[2];
   EXPECT_TRUE(std::isfinite(p0[0]) && std::isfinite(p1[0]));
+}
+
+// A model of one part: three unit-axis vertices whose normals are their
+// positions times 2, and one triangle.
+std::vector<uint8_t> AxisModel() {
+  using qv::test::EffectModelVertex;
+  qv::test::EffectModelPlan plan;
+  plan.parts.push_back(qv::test::MeshModelPart(
+      {EffectModelVertex{{1, 0, 0}, {2, 0, 0}}, {{0, 1, 0}, {0, 2, 0}}, {{0, 0, 1}, {0, 0, 2}}},
+      {{0, 1, 2}}));
+  return qv::test::BuildEffectModel(plan);
+}
+
+TEST(FxQuadAStepsTest, ShapeWordsBearParticlesInTheirShapes) {
+  constexpr auto kShapes = FxShapeRows<424, 600, 428, 612, 624, 222>();
+  const std::vector<uint8_t> model = AxisModel();
+  FxNameRequest request;
+  request.name = "axes";
+  request.data = const_cast<uint8_t*>(model.data());
+  FxDeviceRequest entry;
+  entry.kind = kFxRequestModel;
+  entry.request = &request;
+  entry.hash = FxNameHash("axes", 1);
+  FxNameTable models{&entry, 1};
+
+  using Vec = std::array<float, 3>;
+  struct Case {
+    const char* what;
+    uint32_t shape;
+    std::vector<std::pair<uint32_t, float>> floats;
+    uint8_t flag;
+    bool model;
+    // Checks one particle's spawn point and direction; k is its serial.
+    std::function<void(const Vec& point, const Vec& direction, uint32_t k)> check;
+  };
+  auto near = [](const Vec& a, const Vec& b) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], 1e-5f) << i;
+  };
+  const std::vector<Case> cases = {
+      {"a sphere surface of radius 2",
+       1,
+       {{424, 1}, {600, 2}, {604, 2}, {608, 2}},
+       1,
+       false,
+       [&](const Vec& p, const Vec& d, uint32_t) {
+         EXPECT_NEAR(std::hypot(p[0], p[1], p[2]), 2.0f, 1e-5f);
+         near(d, {p[0] / 2, p[1] / 2, p[2] / 2});
+       }},
+      {"the top of a sector on one meridian",
+       2,
+       {{424, 1}, {600, 2}, {604, 2}, {608, 2}, {428, 90}, {432, 90}, {436, 0}, {440, 0}},
+       0,
+       false,
+       [&](const Vec& p, const Vec& d, uint32_t) {
+         near(p, {0.002f, 2.0f, 0.0f});
+         near(d, {1, 1, 1});
+       }},
+      {"a cylinder turned by its orientation",
+       3,
+       {{424, 1}, {600, 1}, {604, 0}, {608, 1}, {612, 90}},
+       1,
+       false,
+       [&](const Vec& p, const Vec& d, uint32_t) {
+         // Rx(90) takes the x-z circle into the x-y plane.
+         EXPECT_NEAR(p[2], 0.0f, 1e-5f);
+         EXPECT_NEAR(std::hypot(p[0], p[1]), 1.0f, 1e-5f);
+         near(d, p);
+       }},
+      {"a cylinder sector",
+       4,
+       {{424, 0.5f}, {600, 1}, {604, 1}, {608, 1}, {428, 0}, {432, 90}},
+       0,
+       false,
+       [&](const Vec& p, const Vec&, uint32_t) {
+         EXPECT_GE(p[0], 0.0f);
+         EXPECT_GE(p[2], 0.0f);
+       }},
+      {"a flat box turned a quarter about z",
+       5,
+       {{600, 1}, {620, 90}},
+       1,
+       false,
+       [&](const Vec& p, const Vec& d, uint32_t) {
+         EXPECT_NEAR(p[0], 0.0f, 1e-5f);
+         EXPECT_EQ(p[2], 0.0f);
+         near(d, {0.0f, p[1] > 0 ? 1.0f : -1.0f, 0.0f});
+       }},
+      {"the model surface",
+       6,
+       {{624, 3}, {628, 3}, {632, 3}},
+       1,
+       true,
+       [&](const Vec& p, const Vec& d, uint32_t) {
+         EXPECT_NEAR(p[0] + p[1] + p[2], 3.0f, 1e-4f);
+         EXPECT_NEAR(std::hypot(d[0], d[1], d[2]), 1.0f, 1e-5f);
+       }},
+      {"a model vertex",
+       7,
+       {{624, 3}, {628, 3}, {632, 3}},
+       0,
+       true,
+       [&](const Vec& p, const Vec& d, uint32_t) {
+         EXPECT_NEAR(p[0] + p[1] + p[2], 3.0f, 0.0f);
+         near(d, {1, 1, 1});
+       }},
+      {"the model vertices in order",
+       8,
+       {{624, 1}, {628, 2}, {632, 3}},
+       1,
+       true,
+       [&](const Vec& p, const Vec& d, uint32_t k) {
+         Vec want = {0, 0, 0};
+         want[k % 3] = static_cast<float>(k % 3 + 1);
+         near(p, want);
+         Vec axis = {0, 0, 0};
+         axis[k % 3] = 1;
+         near(d, axis);
+       }},
+      {"a model shape without a model",
+       6,
+       {},
+       1,
+       false,
+       [&](const Vec& p, const Vec& d, uint32_t) {
+         near(p, {0, 0, 0});
+         near(d, {1, 1, 1});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EffectEmissionPlan e = Emission();
+    e.fixed_seed = 1;
+    e.seed = 11;
+    if (c.model) {
+      e.shape_model_source = 4;
+      e.shape_model_name = "axes";
+    }
+    EffectRecordPlan r = QuadA(e);
+    r.words.push_back({kFxQuadAShapeMode, c.shape});
+    // Position value 7 keeps the spawn point and the spawn direction.
+    r.words.push_back({kFxQuadAPositionMode, 7});
+    r.floats.insert(r.floats.end(), c.floats.begin(), c.floats.end());
+    r.bytes.push_back({kFxQuadAShapeFlag, c.flag});
+    fx_emitter_rig::Options o;
+    o.models = &models;
+    Built b(Plan({r}), o);
+    ASSERT_TRUE(b.created);
+    FxEmitterNode* n = b.Node();
+    EXPECT_EQ(n->shape_model, c.model ? model.data() : nullptr);
+    EXPECT_EQ(Steps(n->lists.birth), (std::vector<FxStepFn>{kShapes[c.shape - 1].birth, kPosition[6].birth}));
+    FxStepBuildContext bc = BuildContext(b.Record());
+    EXPECT_EQ(FxQuadARecordSize(&bc, b.Record()), 24u) << "shapes own no record bytes";
+    b.Update(1.0f);
+    ASSERT_GE(n->live_particles, 2u);
+    for (uint32_t k = 0; k < n->live_particles; ++k) {
+      const float* slot = reinterpret_cast<const float*>(n->particles[k].record);
+      c.check({slot[0], slot[1], slot[2]}, {slot[3], slot[4], slot[5]}, k);
+    }
+  }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 // (so an effect that names anything names itself), its nodes counted,
 // accounted and created into one block of the accounted size, started,
 // updated and gathered a few times in one draw pass and in two, and
-// released; afterwards every block and every cache entry is back.
+// released; afterwards every block and every cache entry is back. Every
+// model the input names resolves to one small model of two parts, so that
+// the model emission shapes have a model to read.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -24,6 +26,7 @@
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
 #include "effect/runtime/fx_runtime.h"
+#include "support/effect_data_writer.h"
 #include "support/fx_test_host.h"
 #include "support/fx_test_nodes.h"
 
@@ -62,6 +65,16 @@ void WalkResources(const uint8_t* table, int width) {
   }
 }
 
+std::vector<uint8_t> ShapeModel() {
+  using qv::test::EffectModelVertex;
+  qv::test::EffectModelPlan plan;
+  plan.parts.push_back(qv::test::MeshModelPart(
+      {EffectModelVertex{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 2, 0}}},
+      {{0, 1, 2}}));
+  plan.parts.push_back(qv::test::MeshModelPart({EffectModelVertex{{1, 1, 1}, {0, 0, 0}}}, {}));
+  return qv::test::BuildEffectModel(plan);
+}
+
 void ThroughRuntime(const uint8_t* data, size_t size, bool particle_kinds, uint8_t double_buffered) {
   qv::test::FxTestHost host(4u << 20);
   host.Install();
@@ -78,6 +91,7 @@ void ThroughRuntime(const uint8_t* data, size_t size, bool particle_kinds, uint8
   host.AddEffect("FX_FUZZ", std::vector<uint8_t>(data, data + size));
   host.SetFallbackEffect(std::vector<uint8_t>(data, data + size));
   host.AddTexture("smoke");
+  host.SetFallbackModel(ShapeModel());
   FxInstanceParams* p = FxCreateResourceByName("FX_FUZZ", nullptr, 0);
   if (p != nullptr && FxInstanceName(p) == nullptr) __builtin_trap();
   if (p != nullptr) {

@@ -1,10 +1,12 @@
 // Arbitrary bytes as an effect model resource: the size check on an
 // exact-size copy, then, when it passes, every part read whole through the
-// accessors (vertices, indices, names, colour and the surface table).
+// accessors (vertices, indices, names, colour and the surface table), and
+// the three model emission shapes from a fixed generator.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "effect/particle/fx_shapes.h"
 #include "effect/runtime/fx_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -39,5 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint64_t t = 0; t < triangles; ++t) sum += model[uint64_t{surfaces} + offset + 4 * t + 3];
   }
   if (FxModelPartAt(model, parts) != nullptr) __builtin_trap();
+  FxRandom random;
+  FxRandomSeed(&random, 7);
+  const float scale[3] = {1.0f, 2.0f, 3.0f};
+  for (uint32_t k = 0; k < 16; ++k) {
+    float point[3] = {0.0f, 0.0f, 0.0f};
+    float normal[3] = {1.0f, 1.0f, 1.0f};
+    FxShapeModelSurface(point, normal, model, scale, &random);
+    FxShapeModelVertex(point, normal, model, scale, &random);
+    FxShapeModelVertexOrdered(point, normal, model, scale, k * 977u);
+    sum += static_cast<uint32_t>(point[0] == point[0] && normal[0] == normal[0]);
+  }
   return static_cast<int>(sum & 0);
 }

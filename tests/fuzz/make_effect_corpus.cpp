@@ -6,6 +6,7 @@
 // FOLDER/effect_model and FOLDER/effect_pack)
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -235,6 +236,36 @@ std::vector<CorpusFile> EffectData() {
     }
   }
   files.push_back({"quad_a_texture_layers.ifxb", BuildEffectData(layers)});
+  // Every emission shape, with the shape model named (and missing), odd
+  // inner ratios, sector bounds past the circle and both direction flags.
+  EffectDataPlan shapes;
+  shapes.root = EffectRecord(0, "shapes");
+  shapes.models = {"shape_model"};
+  for (uint32_t shape = 0; shape <= 9; ++shape) {
+    for (uint32_t variant = 0; variant < 3; ++variant) {
+      EffectRecordPlan r = EffectRecord(3, "");
+      qv::test::EffectEmissionPlan emission;
+      emission.emit_count = 3;
+      emission.life_base = 2;
+      emission.shape_model_source = variant == 2 ? 0 : 4;
+      emission.shape_model_name = variant == 1 ? "absent" : "shape_model";
+      qv::test::AddEmission(&r, emission);
+      r.words.push_back({288, shape});
+      r.words.push_back({292, 7});
+      r.bytes.push_back({222, static_cast<uint8_t>(variant % 2)});
+      const float inner[] = {0.0f, 1.0f, 2.5f};
+      r.floats.push_back({424, inner[variant]});
+      const float angles[] = {-90.0f, 720.0f, 0.0f, 400.0f};
+      for (uint32_t i = 0; i < 4; ++i) r.floats.push_back({428 + 4 * i, angles[(i + variant) % 4]});
+      for (uint32_t i = 0; i < 3; ++i) {
+        r.floats.push_back({600 + 4 * i, static_cast<float>(i + variant)});
+        r.floats.push_back({612 + 4 * i, 45.0f * static_cast<float>(i + shape)});
+        r.floats.push_back({624 + 4 * i, 2.0f});
+      }
+      shapes.root.children.push_back(r);
+    }
+  }
+  files.push_back({"quad_a_shapes.ifxb", BuildEffectData(shapes)});
   EffectDataPlan many;
   many.root = EffectRecord(0, "many");
   many.root.children.assign(1024, EffectRecord(17, ""));
@@ -384,6 +415,36 @@ std::vector<CorpusFile> EffectModels() {
   p = good;
   p.truncate = 2;
   files.push_back({"surface_cut.fr3m", BuildEffectModel(p)});
+
+  // Shape models: a good one, then parts the shapes cannot read.
+  using qv::test::EffectModelVertex;
+  using qv::test::MeshModelPart;
+  const std::vector<EffectModelVertex> three = {
+      {{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, 3, 4}}, {{0, 0, 1}, {0, 0, 0}}};
+  EffectModelPlan shape;
+  shape.parts.push_back(MeshModelPart(three, {{0, 1, 2}, {2, 1, 0}}));
+  files.push_back({"shape_mesh.fr3m", BuildEffectModel(shape)});
+  struct Bad {
+    const char* name;
+    qv::test::EffectModelPartPlan part;
+  };
+  const Bad bad[] = {
+      {"shape_no_vertices.fr3m", MeshModelPart({}, {})},
+      {"shape_no_triangles.fr3m", MeshModelPart(three, {})},
+      {"shape_index_past_vertices.fr3m", MeshModelPart(three, {{0, 1, 3}})},
+      {"shape_stride_12.fr3m", MeshModelPart(three, {{0, 1, 2}}, 12)},
+      {"shape_zero_area.fr3m", MeshModelPart({three[0], three[0], three[0]}, {{0, 1, 2}, {1, 2, 0}})},
+  };
+  for (const Bad& b : bad) {
+    EffectModelPlan m;
+    m.parts = {b.part};
+    files.push_back({b.name, BuildEffectModel(m)});
+  }
+  // A running-area table that falls and a total area of NaN.
+  p = shape;
+  p.parts[0].surface_table = {5.0f, 1.0f};
+  p.parts[0].surface = std::nanf("");
+  files.push_back({"shape_area_table_falls.fr3m", BuildEffectModel(p)});
   return files;
 }
 

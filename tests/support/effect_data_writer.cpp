@@ -1,5 +1,6 @@
 #include "support/effect_data_writer.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace qv::test {
@@ -320,6 +321,45 @@ EffectModelPartPlan TriangleModelPart(uint32_t vertices, uint32_t triangles, con
   p.name = name;
   for (uint32_t t = 0; t < triangles; ++t) p.surface_table.push_back(static_cast<float>(t + 1));
   p.surface = static_cast<float>(triangles);
+  return p;
+}
+
+EffectModelPartPlan MeshModelPart(const std::vector<EffectModelVertex>& vertices,
+                                  const std::vector<std::array<uint32_t, 3>>& triangles, uint32_t stride) {
+  EffectModelPartPlan p;
+  p.stride = stride;
+  p.vertex_count = static_cast<uint32_t>(vertices.size());
+  p.vertices.assign(vertices.size() * stride, 0);
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      PutF(p.vertices, i * stride + 4 * k, vertices[i].position[k]);
+      if (stride >= 28) PutF(p.vertices, i * stride + 16 + 4 * k, vertices[i].normal[k]);
+    }
+  }
+  p.index_count = static_cast<uint32_t>(triangles.size() * 3);
+  const uint32_t index_bytes = vertices.size() <= 65535 ? 2 : 4;
+  float sum = 0.0f;
+  for (const std::array<uint32_t, 3>& t : triangles) {
+    for (uint32_t v : t) {
+      for (uint32_t b = 0; b < index_bytes; ++b) p.indices.push_back(static_cast<uint8_t>(v >> (8 * b)));
+    }
+    // Half the length of (B - A) x (C - A); 0 for an index past the vertices.
+    float area = 0.0f;
+    if (t[0] < vertices.size() && t[1] < vertices.size() && t[2] < vertices.size()) {
+      const auto& a = vertices[t[0]].position;
+      const auto& b = vertices[t[1]].position;
+      const auto& c = vertices[t[2]].position;
+      const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+      const float w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+      const float x = u[1] * w[2] - u[2] * w[1];
+      const float y = u[2] * w[0] - u[0] * w[2];
+      const float z = u[0] * w[1] - u[1] * w[0];
+      area = 0.5f * std::sqrt(x * x + y * y + z * z);
+    }
+    sum += area;
+    p.surface_table.push_back(sum);
+  }
+  p.surface = sum;
   return p;
 }
 

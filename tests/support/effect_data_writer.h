@@ -200,4 +200,18 @@ std::vector<uint8_t> BuildEffectModel(const EffectModelPlan& plan);
 // for `triangles` triangles (16-bit up to 65535 vertices, else 32-bit).
 EffectModelPartPlan TriangleModelPart(uint32_t vertices, uint32_t triangles, const std::string& name);
 
+// A vertex of a shape model: position at byte 0, normal at byte 16.
+struct EffectModelVertex {
+  std::array<float, 3> position = {0.0f, 0.0f, 0.0f};
+  std::array<float, 3> normal = {0.0f, 0.0f, 0.0f};
+};
+
+// A part of the given vertices (`stride` bytes each, at least 28) and
+// triangles, with indices of the part's own size (2 bytes up to 65535
+// vertices, else 4), each triangle's area summed into the running-area
+// table and the total area.
+EffectModelPartPlan MeshModelPart(const std::vector<EffectModelVertex>& vertices,
+                                  const std::vector<std::array<uint32_t, 3>>& triangles,
+                                  uint32_t stride = 28);
+
 }  // namespace qv::test

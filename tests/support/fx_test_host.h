@@ -79,6 +79,8 @@ class FxTestHost {
   void AddModel(const std::string& name, std::vector<uint8_t> bytes) { models_[name] = std::move(bytes); }
   // Answers every effect name the registry lacks.
   void SetFallbackEffect(std::vector<uint8_t> bytes) { fallback_ = std::move(bytes); }
+  // The model every name without a model of its own resolves to.
+  void SetFallbackModel(std::vector<uint8_t> bytes) { fallback_model_ = std::move(bytes); }
   void AddTexture(const std::string& name) { textures_[name] = static_cast<int>(textures_.size()) + 1; }
 
   FxResourceCounts Effect(const std::string& name) const { return Get(effect_counts_, name); }
@@ -155,7 +157,7 @@ class FxTestHost {
   }
   static void EffectRelease(FxHookResourceRelease* r) { Release(Current()->effect_counts_, r); }
   static void ModelAcquire(FxHookResource* r) {
-    Acquire(Current()->models_, Current()->model_counts_, r, nullptr);
+    Acquire(Current()->models_, Current()->model_counts_, r, &Current()->fallback_model_);
   }
   static void ModelRelease(FxHookResourceRelease* r) { Release(Current()->model_counts_, r); }
   static void ArchiveAcquire(FxHookArchive* r) {
@@ -175,6 +177,7 @@ class FxTestHost {
   uint32_t archive_bytes_ = 0;
   std::map<std::string, std::vector<uint8_t>> effects_;
   std::map<std::string, std::vector<uint8_t>> models_;
+  std::vector<uint8_t> fallback_model_;
   std::vector<uint8_t> fallback_;
   std::map<std::string, int> textures_;
   std::map<std::string, FxResourceCounts> effect_counts_;

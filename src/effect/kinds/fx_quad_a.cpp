@@ -7,6 +7,7 @@
 #include "effect/particle/fx_emitter.h"
 #include "effect/particle/fx_emitter_records.h"
 #include "effect/particle/fx_motion.h"
+#include "effect/particle/fx_shapes.h"
 #include "effect/particle/fx_texture_steps.h"
 #include "effect/particle/fx_transform_steps.h"
 #include "effect/runtime/fx_data.h"
@@ -171,6 +172,11 @@ uint32_t FxQuadAGeometrySize(const uint8_t*, const FxDrawDesc* desc, uint32_t, u
 
 namespace {
 
+// The emission shapes, floats by value and triples by address.
+constexpr auto kShapeRows =
+    FxShapeRows<kFxQuadAShapeInnerRatio, kFxQuadAShapeExtents, kFxQuadAShapeAngles, kFxQuadAShapeOrientation,
+                kFxQuadAShapeModelScale, kFxQuadAShapeFlag>();
+
 // The transform triples start at 636 and their tracks at 1328.
 constexpr auto kPositionRows = FxPositionRows<636, 1328>();
 constexpr auto kRotationRows = FxRotationRows<636, 1328>();
@@ -215,9 +221,10 @@ uint32_t UvIndex(const uint8_t* record, uint16_t offset_at, uint16_t rotate_at, 
                              FxRecordU32(record, scale_at));
 }
 
-// The visiting order of every list. The emission shape has no steps yet.
+// The visiting order of every list.
 const FxAttribute kQuadAAttributes[] = {
     FxInheritAttribute(kFxQuadAMatrixMode),
+    FxWordAttribute(kFxQuadAShapeMode, kShapeRows),
     FxWordAttribute(kFxQuadAScaleMode, kScaleRows),
     FxWordAttribute(kFxQuadARotationMode, kRotationRows),
     FxWordAttribute(kFxQuadAPositionMode, kPositionRows),

@@ -277,6 +277,7 @@ void FxBeginUpdatePass(FxStepContext* context, const uint8_t* record, FxRandom* 
   context->child_list = record;
   context->random = random;
   context->frame_args = frame;
+  context->camera = frame != nullptr ? &frame->camera : nullptr;
   context->identity_rotation = kZeroQuaternion;
   context->angles_ref = kZeroAngles;
   for (int i = 0; i < 3; ++i) {

@@ -27,6 +27,7 @@ struct FxUpdateFrame;
 struct FxGatherFrame;
 struct FxParticle;
 struct FxStepContext;
+struct Matrix44;
 
 using FxStepFn = void (*)(FxStepContext* context);
 
@@ -109,7 +110,9 @@ struct FxStepContext {
   FxParticle* header = nullptr;
   float normalized_age = 0.0f;
   uint8_t first_update = 0;
-  uint32_t group_word = 0;
+  // The frame's camera (rows 0 to 2 its axes, row 3 its position); only
+  // the group transform steps read it.
+  const Matrix44* camera = nullptr;
   float velocity[3] = {0.0f, 0.0f, 0.0f};
   float* velocity_ref = nullptr;
   const float* angles_ref = nullptr;
@@ -117,6 +120,10 @@ struct FxStepContext {
   float global_scale[3] = {1.0f, 1.0f, 1.0f};
   float frame_vector[3] = {0.0f, 0.0f, 0.0f};
   float colour[3] = {0.0f, 0.0f, 0.0f};
+  // What the group transform step publishes besides the scale: the scaled
+  // 3 x 3 rotation (rows) and its rotation quaternion (x, y, z, w).
+  float group_matrix[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+  float group_rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
   // Update and draw: the frame the particle lives in. Per emission cycle the
   // emitter's own; the transform-inheritance step redirects them per
