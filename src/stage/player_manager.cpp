@@ -574,6 +574,8 @@ void PlayerManager::Setup() {
                    "PlayerManager::Setup: party character %d did not load within %d bytes; left out\n", i,
                    budget);
       failed[i] = true;
+      // What it placed before it stopped lies where the next member goes.
+      c.Release();
       continue;
     }
     if (memory != nullptr) {

@@ -88,9 +88,10 @@ PY
       fail "frame $playing, while the stage plays, is the same as frame $loading of its loading screen"
     ;;
   party-plays-on)
-    # The party of one stands on the stage: nothing downs it, so play (game
-    # state 1) goes on to the frame limit, in a later mission and in the
-    # first one alike, with no outcome and no restart.
+    # The party of one ("n00" of the test data) stands on the stage: nothing
+    # downs it, so play (game state 1) goes on to the frame limit, in a
+    # later mission and in the first one alike, with no outcome and no
+    # restart.
     decide_taps
     for mission in 52 0; do
       run "$bin" --headless --trace-stage --stage "$mission" --frames 1500 "${keys[@]}"
@@ -100,6 +101,10 @@ PY
       steps=$(main_steps)
       [ "$steps" = "0 2 4 " ] || fail "mission $mission: main steps traced: '$steps', expected '0 2 4'"
       grep -q "stage outcome" "$work/err" && fail "mission $mission: the stage ended"
+      # The trace gives the lead's position every 60 frames of play.
+      frames=$(sed -n 's/^quorvale: frame \([0-9]*\) lead at -\{0,1\}[0-9.]* -\{0,1\}[0-9.]* -\{0,1\}[0-9.]*$/\1/p' "$work/err")
+      [ "$(echo "$frames" | wc -w)" -ge 10 ] || fail "mission $mission: the lead's position was traced $(echo "$frames" | wc -w) times"
+      for f in $frames; do [ $((f % 60)) -eq 0 ] || fail "mission $mission: the lead traced at frame $f"; done
     done
     ;;
   ground)

@@ -11,6 +11,7 @@
 
 #include "chara/chara_model_rig.h"
 #include "chara/chara_tables.h"
+#include "chara/playable_package.h"
 #include "chara/story_playable.h"
 #include "game/flag_store.h"
 #include "game/progress.h"
@@ -501,6 +502,86 @@ TEST_F(PartyAchievementTest, CountersCrossingTheirMarksGrantTheirAchievements) {
   PlayerManager::LateUpdate();
   EXPECT_TRUE(StatsAchievementFlag(28));
   EXPECT_FALSE(StatsAchievementFlag(26));
+}
+
+// Members loaded from a package of the package writer into a work buffer
+// of the test's size: a member that does not fit what is left is left out.
+class PartyLoadTest : public PartyTest {
+ protected:
+  void SetUp() override {
+    PartyTest::SetUp();
+    package_.SetUp();
+    package_.Load(qv::test::CompleteCharaPackagePlan());
+    // What one member takes of a buffer.
+    std::vector<uint8_t> probe(static_cast<size_t>(GetPlayableCharacterMemory()));
+    CStoryPlayable& m = package_.Bound<CStoryPlayable>();
+    one_member_ = m.LoadMember(HashName("n00"), nullptr, probe.data(), static_cast<int32_t>(probe.size()));
+    ASSERT_GT(one_member_, 0);
+  }
+  void TearDown() override {
+    PlayerManager::Release();
+    package_.TearDown();
+    PartyTest::TearDown();
+  }
+
+  // The members' characters bound to the package, set up in a buffer of
+  // `bytes` (the party's own, handed back before the party frees it).
+  void LoadParty(int members, int32_t bytes) {
+    buffer_.assign(static_cast<size_t>(bytes), 0);
+    SetPartySize(members);
+    for (int i = 0; i < members; ++i) {
+      SetCharacterLevel(i, 5, 0, 0);
+      SetCharacterLevel(i, 5, 0, 1);
+      SetPartyMember(i, i, false);
+    }
+    PlayerManager::SetWorkBuffer(buffer_.data(), bytes);
+    PlayerManager::Reset();
+    PlayerManager::Load(nullptr);
+    for (int i = 0; i < PlayerManager::GetLoadedCount(); ++i) {
+      CStoryPlayable* c = PlayerManager::GetPartyCharacter(i);
+      c->pCatAsset = &package_.cat;
+      c->LoadCharacterModelParts();
+    }
+    PlayerManager::Setup();
+    PlayerManager::SetWorkBuffer(nullptr, 0);
+  }
+
+  PlayablePackage package_;
+  std::vector<uint8_t> buffer_;
+  int32_t one_member_ = 0;
+};
+
+TEST_F(PartyLoadTest, MembersThatDoNotFitTheBufferAreLeftOut) {
+  struct Case {
+    const char* what;
+    int members;
+    int32_t bytes;
+    int players;
+    bool second_form;
+  } cases[] = {
+      {"every form fits", 2, 0, 2, true},
+      {"room for the first character only", 2, 1, 1, false},
+      {"no room for member 0: no lead", 2, 16, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t bytes = c.bytes == 0 ? 4 * one_member_ : c.bytes == 1 ? one_member_ + 16 : c.bytes;
+    LoadParty(c.members, bytes);
+    EXPECT_EQ(PlayerManager::GetPlayerCount(), c.players);
+    if (c.players == 0) {
+      EXPECT_EQ(PlayerManager::GetLeadCharacterBase(), nullptr);
+      EXPECT_TRUE(PlayerManager::CheckBothSlots());
+      EXPECT_EQ(PlayerManager::TakeSwitchRequest(), -1);
+      PlayerManager::UpdateFrame();
+      PlayerManager::LateUpdate();
+      continue;
+    }
+    ASSERT_NE(Lead(), nullptr);
+    EXPECT_EQ(Lead()->GetName(), HashName("n00"));
+    EXPECT_EQ(PlayerManager::GetLeadSlot()->GetForm(1) != nullptr, c.second_form);
+    EXPECT_EQ(PlayerManager::GetPartnerSlotCharacter() != nullptr, c.players == 2);
+    EXPECT_FALSE(PlayerManager::CheckBothSlots());
+  }
 }
 
 // A party character that records its draws.
