@@ -12,6 +12,7 @@
 #include "chara/chara_model_rig.h"
 #include "chara/chara_tables.h"
 #include "chara/playable_package.h"
+#include "chara/stage_services.h"
 #include "chara/story_playable.h"
 #include "game/flag_store.h"
 #include "game/progress.h"
@@ -57,12 +58,14 @@ class RecordingVoiceSet : public CCharaActVoice {
     lines.push_back({row, priority});
     return 1;
   }
+  bool IsPlaying() override { return playing; }
   struct Line {
     int row;
     int priority;
     bool operator==(const Line&) const = default;
   };
   std::vector<Line> lines;
+  bool playing = false;
 };
 
 int g_partner_names = 0;
@@ -427,6 +430,61 @@ TEST_F(PartyTest, ThePartnerComments) {
   PlayerManager::RequestLeadComment17();
   frame(7000);
   EXPECT_EQ(voices_[0].lines, (std::vector<Line>{{17, 99}}));
+}
+
+TEST_F(PartyTest, TheLeadsLinesAndTheRetireLinesEnd) {
+  using Line = RecordingVoiceSet::Line;
+  MakeParty({{0, 5, 3}});
+  PlayerManager::PlayIntroLine();
+  PlayerManager::PlayLeadStartLine();
+  PlayerManager::PlayRetireLine();
+  EXPECT_EQ(voices_[0].lines, (std::vector<Line>{{19, 99}, {21, 99}, {22, 99}}));
+
+  // Done once the voice has finished, or after 20 seconds of calls.
+  EXPECT_TRUE(PlayerManager::IsRetireLineDone());
+  voices_[0].playing = true;
+  PlayerManager::PlayRetireLine();
+  int calls = 1;
+  while (!PlayerManager::IsRetireLineDone() && calls < 5000) ++calls;
+  EXPECT_EQ(calls, 20 * 60 + 1);
+}
+
+TEST_F(PartyTest, AGameOverRevivesBothMembersBesideThePointFacingItsWay) {
+  MakeParty({{0, 5, 3}, {1, 5, 3}});
+  const Float4 point{1000.0f, 50.0f, 2000.0f, 1.0f};
+  const float kHalfTurn = 3.14159265f;
+  const Float4 rotation{0.0f, kHalfTurn / 2.0f, 0.0f, 0.0f};  // +x turns to -z
+  PlayerManager::ReviveAt(point, rotation);
+  EXPECT_EQ(Lead()->GetHp(), 1.0f);
+  EXPECT_EQ(Partner()->GetHp(), 1.0f);
+  EXPECT_TRUE(Lead()->IgnoresSlowMotion());
+  EXPECT_FALSE(Lead()->TestFlag(kCastPushable));
+  EXPECT_NEAR(Lead()->vStoredCameraPos.x, 1000.0f, 1e-3f);
+  EXPECT_NEAR(Lead()->vStoredCameraPos.z, 1900.0f, 1e-3f);
+  EXPECT_NEAR(Partner()->vStoredCameraPos.z, 2100.0f, 1e-3f);
+  EXPECT_EQ(Lead()->vStoredCameraRot.y, rotation.y);
+  EXPECT_EQ(voices_[0].lines, (std::vector<RecordingVoiceSet::Line>{{25, 25}}));
+}
+
+TEST_F(PartyTest, TheCharactersStageServicesReachTheParty) {
+  MakeParty({{0, 5, 3}});
+  const CharaStageServices* services = StageCharaServices();
+  EXPECT_EQ(services->lead_character(), Lead());
+  Lead()->SetFormGauge(0.0f);
+  Lead()->iPartyCounter = 0;
+  services->count_enemy_defeat();
+  services->add_defeat_score();
+  services->request_party_remark();
+  EXPECT_FALSE(PlayerManager::IsGuardBroken());
+  services->set_guard_broken_flag();
+  EXPECT_TRUE(PlayerManager::IsGuardBroken());
+  PlayerManager::UpdateFrame();
+  PlayerManager::UpdateComments();
+  EXPECT_EQ(Lead()->iPartyCounter, 1);
+  EXPECT_NEAR(Lead()->GetFormGauge(), 0.55f, 1e-5f);
+  EXPECT_EQ(voices_[0].lines, (std::vector<RecordingVoiceSet::Line>{{17, 99}}));
+  PlayerManager::StartStage();
+  EXPECT_FALSE(PlayerManager::IsGuardBroken());
 }
 
 TEST_F(PartyTest, TheDisplayRecordHoldsTheLeadsWordsInOrder) {
