@@ -277,14 +277,21 @@ void RegisterGameHooks() {
       .main_step = &ActionScene::GetMainStep,
       .game_state = &ActionScene::GetGameState,
       .is_tutorial_shown = nullptr,
+      // The display's partner name is not built: its stand-in stays.
+      .show_partner_name = nullptr,
+      .camera_follow = [](CameraManager* manager, CCharacter* character) { manager->SetTarget(character); },
+      .align_back_camera = [](CameraManager* manager,
+                              const Float4& angles) { manager->GetBackCamera()->SetAngles(&angles); },
   };
   SetStageHooks(kStage);
   SetStageTraceFrameSource([] { return g_frame_number.load(); });
   SetCharaCameraServices(CameraCharaServices());
-  // The stage sounds hear from the current camera; the stage's own entries
-  // keep their stand-ins until the stage registers them.
+  // The stage sounds hear from the current camera and ask the party for
+  // its slots' forms; the caption keeps its stand-in.
   SoundHooks sound_hooks;
   sound_hooks.camera_manager = &GetCameraManager;
+  sound_hooks.lead_form_id = &PlayerManager::GetFormIdOfSlot;
+  sound_hooks.partner_form_id = [](bool) { return PlayerManager::GetPartnerFormId(); };
   sound_hooks.current_eye = [](CameraManager* manager, Float4* eye) {
     CCamera* camera = CameraManagerGetCurrentCamera(manager, nullptr, nullptr);
     if (camera == nullptr) return false;

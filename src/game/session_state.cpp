@@ -75,7 +75,9 @@ bool g_no_exp_mirror = false;
 
 bool InRange(int i, int count) { return i >= 0 && i < count; }
 
-MapMarker MarkerAt(const Float4& position, int id) { return MapMarker{position.x, position.z, id}; }
+MapMarker MarkerAt(const Float4& position, int id, float angle = 0.0f) {
+  return MapMarker{position.x, position.z, id, angle};
+}
 
 // ------------------------------------------------------------ character ids
 
@@ -325,6 +327,14 @@ void ClearStageCounters() {
 
 StagePlayerRecord* GetStagePlayerRecord(int i) { return InRange(i, 2) ? &g_session.players[i] : nullptr; }
 
+void SetStagePlayerRecord(int i, const StagePlayerRecord& record) {
+  if (InRange(i, 2)) g_session.players[i] = record;
+}
+
+void ClearStagePlayerRecord(int i) {
+  if (InRange(i, 2)) std::memset(&g_session.players[i], 0, kStagePlayerRecordClearedBytes);
+}
+
 void SetStageDisplaySwitch(int which, uint8_t on) {
   if (InRange(which, 3)) g_session.display_switches[which] = on;
 }
@@ -362,9 +372,9 @@ void ClearStageMarkers() {
 void SetStageFocusPoint(const Float4& point) { g_session.markers.focus_point = point; }
 Float4 GetStageFocusPoint() { return g_session.markers.focus_point; }
 
-void AddFocusEntry(const Float4& position, int id) {
+void AddFocusEntry(const Float4& position, int id, float angle) {
   Markers& m = g_session.markers;
-  if (m.focus_count < kFocusEntryCapacity) m.focus[m.focus_count++] = MarkerAt(position, id);
+  if (m.focus_count < kFocusEntryCapacity) m.focus[m.focus_count++] = MarkerAt(position, id, angle);
 }
 
 void AddStageMarker(int id, const Float4& position) {

@@ -7,6 +7,7 @@
 // The menu snapshot is written by the system task's second update pass,
 // which runs after every other task, so menus read the previous frame's
 // snapshot in either pass. Everything else is main thread only.
+#include <cstddef>
 #include <cstdint>
 
 #include "system/vector_math.h"
@@ -148,12 +149,29 @@ void SetStageRequestPairCounter(int i, int32_t value);
 void SetStageEnded(uint8_t ended);
 
 // -------------------------------------------------- stage display values
-// What the stage's player manager publishes for its in-stage display.
+// What the stage's party publishes for its in-stage display every frame:
+// the numbers are the character's float values truncated to integers. The
+// position is a copy, refilled every frame, so that no reader holds on to
+// a character.
 struct StagePlayerRecord {
-  uint8_t data[48];
+  int32_t hp;
+  int32_t max_hp;
+  int32_t skill_gauge;
+  int32_t max_skill_gauge;
+  int32_t form_gauge;
+  int32_t max_form_gauge;  // 100
+  uint8_t second_form;     // the second form shows
+  uint8_t padding[3];
+  int32_t damage_state;
+  int32_t max_damage_state;
+  int32_t hit_value;
+  int32_t spare;  // not set by the party
+  float position[4];
   uint32_t id_name;  // the character id hash
 };
-static_assert(sizeof(StagePlayerRecord) == 52);
+static_assert(sizeof(StagePlayerRecord) == 64);
+// The first ten words of a record, from hp to hit_value.
+constexpr size_t kStagePlayerRecordClearedBytes = 40;
 
 enum StageDisplaySwitch {
   kDisplayAll = 0,     // the 3D and 2D displays
@@ -171,8 +189,11 @@ int GetStageDisplayValue();
 void SetStageCounter(int i, int value);
 int GetStageCounter(int i);
 void ClearStageCounters();
-// Records 0..1; null otherwise.
+// Records 0..1; null otherwise. Set copies a record in (ignored for other
+// i), Clear zeroes its first ten words.
 StagePlayerRecord* GetStagePlayerRecord(int i);
+void SetStagePlayerRecord(int i, const StagePlayerRecord& record);
+void ClearStagePlayerRecord(int i);
 void SetStageDisplaySwitch(int which, uint8_t on);
 uint8_t GetStageDisplaySwitch(int which);
 // Whether the stage draws its field; set by the stage intro, cleared by
@@ -206,13 +227,14 @@ constexpr int kStageMarkerCapacity = 128;
 struct MapMarker {
   float x, z;
   int32_t id;
+  float angle;  // the facing of a focus entry; 0 for markers
 };
 // No entries, no markers, the focus point (0, 0, 0, 1).
 void ClearStageMarkers();
 void SetStageFocusPoint(const Float4& point);
 Float4 GetStageFocusPoint();
 // Ignored once the table is full.
-void AddFocusEntry(const Float4& position, int id);
+void AddFocusEntry(const Float4& position, int id, float angle = 0.0f);
 void AddStageMarker(int id, const Float4& position);
 int GetFocusEntryCount();
 int GetStageMarkerCount();

@@ -18,3 +18,15 @@ int StageMainStep() { return g_hooks.main_step != nullptr ? g_hooks.main_step() 
 int StageGameState() { return g_hooks.game_state != nullptr ? g_hooks.game_state() : 0; }
 
 bool StageIsTutorialShown() { return g_hooks.is_tutorial_shown != nullptr && g_hooks.is_tutorial_shown(); }
+
+void StageShowPartnerName() {
+  if (g_hooks.show_partner_name != nullptr) g_hooks.show_partner_name();
+}
+
+void StageCameraFollow(CameraManager* manager, CCharacter* character) {
+  if (g_hooks.camera_follow != nullptr) g_hooks.camera_follow(manager, character);
+}
+
+void StageAlignBackCamera(CameraManager* manager, const Float4& angles) {
+  if (g_hooks.align_back_camera != nullptr) g_hooks.align_back_camera(manager, angles);
+}

@@ -1,12 +1,15 @@
 #pragma once
 // What the stage's world asks of the floors above it: the in-stage display
-// (damage numbers), the scene's words (its main step, the running game
-// state, whether the result screen runs) and the tutorial manager. The
+// (damage numbers, the partner's name), the scene's words (its main step,
+// the running game state, whether the result screen runs), the tutorial
+// manager and the camera manager (the character it follows, the back
+// camera's angles). The
 // program registers the real answers at start-up; until then, and for a
 // null entry, the stand-in named with each entry answers.
 #include "system/vector_math.h"
 
 class CCharacter;
+class CameraManager;
 
 struct StageHooks {
   // A damage-number popup for the character at the position. Stand-in:
@@ -21,6 +24,14 @@ struct StageHooks {
   int (*game_state)() = nullptr;
   // True while the tutorial manager shows a page. Stand-in: false.
   bool (*is_tutorial_shown)() = nullptr;
+  // The display names the partner who stands again. Stand-in: nothing is
+  // shown.
+  void (*show_partner_name)() = nullptr;
+  // The camera manager follows the character (null: none). Stand-in:
+  // nothing changes.
+  void (*camera_follow)(CameraManager* manager, CCharacter* character) = nullptr;
+  // The manager's back camera takes the angles. Stand-in: nothing changes.
+  void (*align_back_camera)(CameraManager* manager, const Float4& angles) = nullptr;
 };
 void SetStageHooks(const StageHooks& hooks);
 
@@ -30,3 +41,6 @@ bool StageIsResultShown();
 int StageMainStep();
 int StageGameState();
 bool StageIsTutorialShown();
+void StageShowPartnerName();
+void StageCameraFollow(CameraManager* manager, CCharacter* character);
+void StageAlignBackCamera(CameraManager* manager, const Float4& angles);

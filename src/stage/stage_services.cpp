@@ -9,10 +9,10 @@
 #include "stage/stage_hooks.h"
 #include "system/achievements.h"
 
-void CountEnemyDefeat() {}
-void AddDefeatScore() {}
-void SetGuardBrokenFlag() {}
-void RequestPartyRemark() {}
+void CountEnemyDefeat() { PlayerManager::AddPendingDefeat(); }
+void AddDefeatScore() { PlayerManager::AddPendingGauge(); }
+void SetGuardBrokenFlag() { PlayerManager::SetGuardBroken(); }
+void RequestPartyRemark() { PlayerManager::RequestLeadComment17(); }
 // The system voice's announcements are versus mode's alone.
 void PlayBreakAnnouncement() {
   if (GetGameMode() == kGameModeVersus) RestartSequenceFrom24();

@@ -50,9 +50,10 @@ void PlayerManager::SwitchLeadForm() {
   qv::test::LogStage("party.switch-form");
   std::swap(g_answers.lead, g_answers.other_form);
 }
-void PlayerManager::SwapToPartner() {
+bool PlayerManager::SwapToPartner() {
   qv::test::LogStage("party.swap");
   std::swap(g_answers.lead, g_answers.partner);
+  return true;
 }
 void PlayerManager::PlayIntroLine() { qv::test::LogStage("party.intro-line"); }
 void PlayerManager::AlignBackCamera() {}
@@ -63,7 +64,10 @@ void PlayerManager::UnblockComments() {}
 void PlayerManager::StopLeadLine() {}
 void PlayerManager::CollectStageStats() {}
 void PlayerManager::PlayClearPose() { qv::test::LogStage("party.clear-pose"); }
-void PlayerManager::FillFormGauges() { qv::test::LogStage("party.fill-form-gauges"); }
+int PlayerManager::FillFormGauges() {
+  qv::test::LogStage("party.fill-form-gauges");
+  return 1;
+}
 
 uint32_t CEventCtrl::GetBossEventName() const { return g_answers.boss_event; }
 bool CEventCtrl::FindEventTransform(int kind, int, Float4* position, Float4*) const {

@@ -216,6 +216,10 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"STAGE", "stage00", nullptr, "stage/stage00.cat"},
       {"FIELD", "test", "01", "field/test01.cat"},
       {"EFFECT", "act", nullptr, "effect/act.cat"},
+      {"CHARA", "n00", "n00_hair00", "chara/n00_model.cat"},
+      {"CHARA", "n00", "MOTION", "chara/n00_motion.cat"},
+      {"CHARACOS", "n00", "n00_00", "chara/n00_cos.cat"},
+      {"WEAPON", "n00", "w_n00_00", "chara/n00_weapon.cat"},
   };
   for (const Lookup& l : lookups) {
     SCOPED_TRACE(std::string(l.table) + "/" + l.key1);

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "app/test_stage.h"
+#include "chara/story_playable.h"
 #include "flow/game_flow.h"
 #include "game/session_state.h"
 #include "input/input_pad.h"
 #include "platform/window/scripted_input.h"
+#include "stage/player_manager.h"
 #include "stage/scene/action_scene.h"
 #include "support/booted_game.h"
 #include "system/task.h"
@@ -61,9 +63,9 @@ TEST(BootedStageTest, TheFirstQuestRowsStageLoadsAndPlaysAfterTheTitle) {
   EXPECT_EQ(GetTestStageStatus(), TestStageStatus::kRunning);
 }
 
-// Without a party both player slots count as down: play ends in a game
-// over at once. Outside the first mission the continue prompt is declined
-// and the stage leaves lost; in the first mission it restarts at once.
+// Once play has started the party's only member is downed: play ends in a
+// game over. Outside the first mission the continue prompt is declined and
+// the stage leaves lost; in the first mission it restarts at once.
 TEST(BootedStageTest, AGameOverLeavesLostOrRestartsTheFirstMission) {
   struct Case {
     int row;
@@ -79,8 +81,15 @@ TEST(BootedStageTest, AGameOverLeavesLostOrRestartsTheFirstMission) {
     ASSERT_GE(FramesUntilMainStep(game, keys.source, 4, 1200), 0);
     std::vector<int> states;
     bool restarted = false;
+    bool downed = false;
     for (int i = 0; i < 600 && GetTestStageStatus() == TestStageStatus::kRunning; ++i) {
       const int state = ActionScene::GetGameState();
+      CStoryPlayable* lead = PlayerManager::GetLeadCharacter();
+      if (!downed && ActionScene::GetMainStep() == 4 && state == 1 && lead != nullptr) {
+        lead->SetHp(0.0f);
+        lead->bDefeatedMark = 1;
+        downed = true;
+      }
       if (ActionScene::GetMainStep() == 4 && (states.empty() || states.back() != state))
         states.push_back(state);
       if (ActionScene::GetMainStep() == ActionScene::kMainRestart) restarted = true;

@@ -87,36 +87,25 @@ PY
     cmp -s "$work/f$loading.png" "$work/f$playing.png" &&
       fail "frame $playing, while the stage plays, is the same as frame $loading of its loading screen"
     ;;
-  game-over)
-    # No party yet: both player slots count as down, so play ends in a game
-    # over; the continue prompt is declined, the retire line plays and the
-    # stage leaves lost, long before the frame limit.
+  party-plays-on)
+    # The party of one ("n00" of the test data) stands on the stage: nothing
+    # downs it, so play (game state 1) goes on to the frame limit, in a
+    # later mission and in the first one alike, with no outcome and no
+    # restart.
     decide_taps
-    run "$bin" --headless --trace-stage --stage 52 --frames 1500 "${keys[@]}"
-    expect_rc 0
-    states=$(game_states)
-    [ "$states" = "0 1 10 3 " ] || fail "game states traced: '$states', expected '0 1 10 3'"
-    expect_err_lines "quorvale: stage outcome 2$" 1
-    steps=$(main_steps)
-    [ "$steps" = "0 2 4 6 7 " ] || fail "main steps traced: '$steps', expected '0 2 4 6 7'"
-    ;;
-  first-mission-restarts)
-    # A game over in the first mission restarts the stage at once, without
-    # the continue question: no outcome, the intro plays again.
-    decide_taps
-    run "$bin" --headless --trace-stage --stage 0 --frames 800 "${keys[@]}"
-    expect_rc 0
-    states=$(game_states)
-    case "$states" in
-      "0 1 10 3 1 0 1 10 "*) ;;
-      *) fail "game states traced: '$states', expected them to start with '0 1 10 3 1 0 1 10'" ;;
-    esac
-    steps=$(main_steps)
-    case "$steps" in
-      "0 2 4 5 4 "*) ;;
-      *) fail "main steps traced: '$steps', expected them to start with '0 2 4 5 4'" ;;
-    esac
-    grep -q "stage outcome" "$work/err" && fail "the stage ended"
+    for mission in 52 0; do
+      run "$bin" --headless --trace-stage --stage "$mission" --frames 1500 "${keys[@]}"
+      expect_rc 0
+      states=$(game_states)
+      [ "$states" = "0 1 " ] || fail "mission $mission: game states traced: '$states', expected '0 1'"
+      steps=$(main_steps)
+      [ "$steps" = "0 2 4 " ] || fail "mission $mission: main steps traced: '$steps', expected '0 2 4'"
+      grep -q "stage outcome" "$work/err" && fail "mission $mission: the stage ended"
+      # The trace gives the lead's position every 60 frames of play.
+      frames=$(sed -n 's/^quorvale: frame \([0-9]*\) lead at -\{0,1\}[0-9.]* -\{0,1\}[0-9.]* -\{0,1\}[0-9.]*$/\1/p' "$work/err")
+      [ "$(echo "$frames" | wc -w)" -ge 10 ] || fail "mission $mission: the lead's position was traced $(echo "$frames" | wc -w) times"
+      for f in $frames; do [ $((f % 60)) -eq 0 ] || fail "mission $mission: the lead traced at frame $f"; done
+    done
     ;;
   ground)
     # The intro waits on its effect; then the field of the test stage: after

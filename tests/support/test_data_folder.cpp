@@ -258,6 +258,23 @@ Bytes SoundBankFile(const TestSoundBank& bank) {
 // ---------------------------------------------------------------- writing
 
 // The bytes of every file, by path.
+// The files of the party's character 0 ("n00") as the resource store
+// looks them up: its model by the hair row's file key, its motions, its
+// costume by the costume row's and its weapon by the weapon row's.
+struct TestPartyFile {
+  const char* table;
+  const char* key2;
+  const char* key3;
+  const char* label;
+  const char* path;
+};
+constexpr TestPartyFile kTestPartyFiles[] = {
+    {"CHARA", "n00_hair00", "", "MODEL", "chara/n00_model.cat"},
+    {"CHARA", "MOTION", "cmn", "MOTION_0", "chara/n00_motion.cat"},
+    {"CHARACOS", "n00_00", "", "COS", "chara/n00_cos.cat"},
+    {"WEAPON", "w_n00_00", "", "WEAPON_0", "chara/n00_weapon.cat"},
+};
+
 std::vector<std::pair<std::string, Bytes>> FolderFiles() {
   std::vector<std::pair<std::string, Bytes>> files = {
       {"bootstrap/font.cat", FontPackage()},
@@ -278,6 +295,10 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {kTestFieldPath, TestFieldPackage()},
       {"effect/act.cat", TestStageEffectPack()},
   };
+  // The party's character 0: the complete character, one file per label
+  // the resource store binds.
+  std::map<std::string, Bytes> party = BuildCharaPackage(CompleteCharaPackagePlan());
+  for (const TestPartyFile& f : kTestPartyFiles) files.push_back({f.path, std::move(party[f.label])});
   for (ScenarioPackFile& f : BuildScenarioPacks(TestStoryPackPlan()).files)
     files.push_back({f.path, std::move(f.bytes)});
   for (const TestTutorial& t : TestTutorials()) {
@@ -312,7 +333,7 @@ Bytes FileNameFile(const std::set<std::string>& left_out) {
     auto [it, added] = table_at.emplace(f.table, plan.tables.size());
     if (added) plan.tables.push_back(FnmTable{f.table, {}});
     const std::string base = std::filesystem::path(f.path).filename().string();
-    plan.tables[it->second].entries.push_back(FnmEntry{f.key1, f.key2, "", base, f.path, 0, {}});
+    plan.tables[it->second].entries.push_back(FnmEntry{f.key1, f.key2, f.key3, base, f.path, 0, {}});
   }
   return BuildFnm(plan);
 }
@@ -455,6 +476,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"FIELD", kTestStageFieldName, "01", kTestFieldPath},
         {"EFFECT", "act", "", "effect/act.cat"},
     };
+    for (const TestPartyFile& p : kTestPartyFiles) f.push_back({p.table, "n00", p.key2, p.path, p.key3});
     for (const TestTutorial& t : TestTutorials()) f.push_back({"UI", "TUTORIAL", t.key, t.path});
     for (const TestSoundBank& bank : TestSoundBanks()) {
       f.push_back({"SOUND", bank.name, "ACB", std::string("sound/") + bank.name + ".acb"});

@@ -184,6 +184,7 @@ struct TestDataFile {
   std::string key1;
   std::string key2;  // empty: none
   std::string path;  // relative to the folder
+  std::string key3 = "";
 };
 // Every entry, in the file's order.
 const std::vector<TestDataFile>& TestDataFiles();

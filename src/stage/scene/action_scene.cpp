@@ -10,6 +10,7 @@
 #include "cast/projectile.h"
 #include "chara/chara_resources.h"
 #include "chara/chara_tables.h"
+#include "chara/character.h"
 #include "effect/eff3d_ctrl.h"
 #include "effect/fx3_ctrl.h"
 #include "flow/act_cat.h"
@@ -63,6 +64,19 @@ void TraceMainStep(int step) {
   if (!g_trace.load()) return;
   long (*source)() = g_frame_source.load();
   std::fprintf(stderr, "quorvale: frame %ld stage main step %d\n", source != nullptr ? source() : 0L, step);
+}
+
+// The lead's position on the trace, every 60 frames while the stage plays.
+constexpr long kLeadTraceFrames = 60;
+void TraceLeadPosition() {
+  if (!g_trace.load()) return;
+  long (*source)() = g_frame_source.load();
+  const long frame = source != nullptr ? source() : 0L;
+  CCharacter* lead = PlayerManager::GetLeadCharacterBase();
+  if (lead == nullptr || frame % kLeadTraceFrames != 0) return;
+  Float4 at{};
+  lead->GetPosition(&at);
+  std::fprintf(stderr, "quorvale: frame %ld lead at %.1f %.1f %.1f\n", frame, at.x, at.y, at.z);
 }
 
 // The party's normal-form ids: member 0, and member 1 in a party of two.
@@ -396,6 +410,7 @@ void ActionScene::Main(CTask* task) {
       FinishJobs();
       w.update_handler(task);
       UpdateSoundRequests();
+      TraceLeadPosition();
       break;
     case kMainRestart:
       if (!Restart(task)) break;
