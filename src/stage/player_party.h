@@ -5,8 +5,8 @@
 // stage/player_manager.h.
 #include <cstdint>
 
-#include "stage/player_manager.h"
 #include "stage/ai/brain_pad.h"
+#include "stage/player_manager.h"
 #include "stage/stage_services.h"
 
 struct PlayerParty {

@@ -23,6 +23,7 @@
 #include "sound/sound_front.h"
 #include "sound/stage_sound.h"
 #include "sound/voice.h"
+#include "stage/ai/brain_pad.h"
 #include "stage/player_manager.h"
 #include "stage/stage_hooks.h"
 #include "stage/stage_services.h"
