@@ -179,12 +179,16 @@ class TitleThreadsTest : public CastRendererTest {
   // frame they are), then the job pool let finish what the frame asked.
   void Frame(uint32_t buttons = 0) {
     keys_.PollButtons(buttons);
+    const bool shown = Shown();
     const uint64_t before = device_->CallCount(qv::gfx::DeviceOp::kDrawIndexedPrimitive);
     TaskRunFrame();
     qv::test::WaitJobsIdle();
     SwitchDynamicVertexBuffer();
     last_draws_ = device_->CallCount(qv::gfx::DeviceOp::kDrawIndexedPrimitive) - before;
-    if (Running()) ++title_frames_;
+    if (shown && Shown()) {
+      ++shown_frames_;
+      if (last_draws_ == 0) ++undrawn_frames_;
+    }
   }
   // A button pressed for one frame, released on the next.
   void Press(uint32_t button) {
@@ -201,6 +205,7 @@ class TitleThreadsTest : public CastRendererTest {
   }
 
   bool Running() const { return title_ != nullptr && title_->in_use != 0; }
+  bool Shown() const { return Step() >= kTitleStep && Step() <= kMenuStep; }
   uint32_t Step() const { return Running() ? TaskGetParam(title_) : 0xFFFFFFFFu; }
   uint32_t Signal() const { return TaskGetRoot() != nullptr ? TaskGetSignal(TaskGetRoot()) : 0; }
   static CTitleBaseJntUi* Menu() { return GetTitleUi()->GetFrame(); }
@@ -214,7 +219,10 @@ class TitleThreadsTest : public CastRendererTest {
   std::vector<uint8_t> common_;
   CTask* title_ = nullptr;
   uint64_t last_draws_ = 0;
-  int title_frames_ = 0;
+  // Frames that began and ended on the press-start screen or the menu, and
+  // those of them that drew no model.
+  int shown_frames_ = 0;
+  int undrawn_frames_ = 0;
 
  private:
   static qv::test::ScenarioPlan TitleFlags() {
@@ -240,14 +248,13 @@ TEST_F(TitleThreadsTest, TheTitleRunsItsPassesOnBothFrameThreadsFromItsLoadToANe
   EXPECT_EQ(title_->current.post_draw2.load(), &TitleSceneDraw);
   EXPECT_EQ(title_->current.on_end.load(), &TitleSceneRelease);
 
-  // The press-start screen: the logo drawn every frame while its loop runs.
+  // The press-start screen: the logo's loop advances frame after frame.
   ASSERT_TRUE(Until([] { return GetTitleUi()->GetLogo()->IsInLoopClip(); }));
   ModelInstance* logo = GetTitleUi()->GetLogo()->GetModel(0);
   ASSERT_NE(logo, nullptr);
   for (int i = 0; i < 20; ++i) {
     const float frame = logo->GetFrame(0);
     Frame();
-    EXPECT_GT(last_draws_, 0u) << "frame " << i;
     EXPECT_NE(logo->GetFrame(0), frame) << "the loop advances in the update pass, frame " << i;
   }
 
@@ -265,10 +272,6 @@ TEST_F(TitleThreadsTest, TheTitleRunsItsPassesOnBothFrameThreadsFromItsLoadToANe
   Press(kMenuDown);
   ASSERT_TRUE(Until([&] { return choices->IsClipCurrent(3); }));
   EXPECT_EQ(choices->GetCursor(), 1);
-  for (int i = 0; i < 10; ++i) {
-    Frame();
-    EXPECT_GT(last_draws_, 0u) << "the confirm window's frame " << i;
-  }
   Press(kMenuDecide);
 
   // The fade out, the logo's out clip, then the end: signal 5 to the
@@ -278,6 +281,8 @@ TEST_F(TitleThreadsTest, TheTitleRunsItsPassesOnBothFrameThreadsFromItsLoadToANe
   EXPECT_EQ(fake_.Words()[0], 0);
   EXPECT_EQ(fake_.Words()[1], 1);
   EXPECT_EQ(GetGameMode(), 0);
+  EXPECT_GT(shown_frames_, 100);
+  EXPECT_EQ(undrawn_frames_, 0) << "of " << shown_frames_ << " frames of the press-start screen and the menu";
   for (int i = 0; i < 5; ++i) {
     Frame();
     EXPECT_EQ(last_draws_, 0u) << "frame " << i << " after the end";
