@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -85,12 +86,11 @@ class FxRendererGlTest : public ::testing::Test {
                                            platform::kStylePopupVisible, nullptr, &error);
     ASSERT_NE(window_, nullptr) << error;
     GlAdapter adapter(window_);
-    PresentParameters params;
-    params.back_buffer_width = kSize;
-    params.back_buffer_height = kSize;
-    params.back_buffer_format = PixelFormat::kX8R8G8B8;
-    params.device_window = window_;
-    ASSERT_EQ(adapter.CreateDevice(params, &device_), GfxResult::kOk) << adapter.LastError();
+    params_.back_buffer_width = kSize;
+    params_.back_buffer_height = kSize;
+    params_.back_buffer_format = PixelFormat::kX8R8G8B8;
+    params_.device_window = window_;
+    ASSERT_EQ(adapter.CreateDevice(params_, &device_), GfxResult::kOk) << adapter.LastError();
     Texture* colour = nullptr;
     Texture* depth = nullptr;
     ASSERT_EQ(device_->CreateTexture(kSize, kSize, 1, kUsageRenderTarget, PixelFormat::kA8R8G8B8,
@@ -121,6 +121,10 @@ class FxRendererGlTest : public ::testing::Test {
     rig_.Start(device_);
     r_ = rig_.renderer();
     program_ = rig_.Program(kVertexProgram, kPixelProgram, kLayout);
+    BindTarget();
+  }
+
+  static void BindTarget() {
     ASSERT_EQ(device_->SetRenderTarget(0, target_), GfxResult::kOk);
     ASSERT_EQ(device_->SetDepthStencilSurface(depth_), GfxResult::kOk);
   }
@@ -134,11 +138,17 @@ class FxRendererGlTest : public ::testing::Test {
   // The pending state of a solid draw of the vertices: no blending, depth
   // and alpha test off, no culling.
   void Prepare(const std::vector<Vertex>& vertices, uint32_t primitive = 1) {
-    FxRendererReset(r_);
     const auto bytes = static_cast<uint32_t>(vertices.size() * sizeof(Vertex));
-    FxSetVertexSource(r_, rig_.VertexBuffer(vertices.data(), bytes), 0, 0);
+    Use(rig_.VertexBuffer(vertices.data(), bytes), 0, static_cast<uint32_t>(vertices.size()), primitive);
+  }
+
+  // The same from a record of the test's, drawn from the buffer of index
+  // half.
+  void Use(FxVertexBuffer* buffer, uint32_t half, uint32_t count, uint32_t primitive = 1) {
+    FxRendererReset(r_);
+    FxSetVertexSource(r_, buffer, 0, half);
     FxSetStride(r_, sizeof(Vertex));
-    FxSetVertexCount(r_, static_cast<uint32_t>(vertices.size()));
+    FxSetVertexCount(r_, count);
     FxSetPrimitive(r_, primitive);
     FxSetProgram(r_, program_);
     FxSetVertexConstants(r_, point_size_, sizeof(point_size_));
@@ -157,6 +167,7 @@ class FxRendererGlTest : public ::testing::Test {
     return pixels[y * kSize + x];
   }
 
+  static inline PresentParameters params_;
   static inline platform::WindowHandle window_ = nullptr;
   static inline Device* device_ = nullptr;
   static inline Surface* target_ = nullptr;
@@ -363,6 +374,88 @@ TEST_F(FxRendererGlTest, CullModesDropOneWinding) {
     // Clip (-0.75, 0.5) and (0.25, 0.5).
     EXPECT_EQ(At(pixels, 4, 8), c.clockwise_drawn ? 0xFF0000FFu : kBackground);
     EXPECT_EQ(At(pixels, 20, 8), c.counter_clockwise_drawn ? 0xFF0000FFu : kBackground);
+  }
+}
+
+// Around a device reset the records' device objects are released and made
+// again from the same data, as the runtime does for each instance; the next
+// scene sends every state to the reset device, so the same draw gives the
+// same pixels. The quad winds counter-clockwise, lies behind the cleared
+// depth and is blended: culling, the depth test or blending left at the
+// reset device's defaults would show.
+TEST_F(FxRendererGlTest, RecordsMadeAgainAfterADeviceResetDrawTheSamePixels) {
+  struct Case {
+    const char* what;
+    bool dynamic;
+    bool indexed;
+  };
+  const Case cases[] = {
+      {"a static buffer", false, false},
+      {"the second half of a dynamic buffer", true, false},
+      {"a static buffer with 16-bit indices", false, true},
+  };
+  // Clip x -0.5..0.75 and y -0.75..0.5: pixels 8..27 across and 8..27 down.
+  const std::vector<Vertex> list = Quad(-0.5f, -0.75f, 0.75f, 0.5f, kSource, 0.9f);
+  const std::vector<Vertex> counter_clockwise = {list[0], list[2], list[1], list[3], list[5], list[4]};
+  const std::vector<Vertex> corners = {list[0], list[1], list[2], list[5]};
+  const uint16_t indices[] = {0, 2, 1, 2, 3, 1};
+  const Colour d = {0.2f, 0.6f, 1.0f, 1.0f};
+  Colour blended;
+  for (int ch = 0; ch < 4; ++ch) blended[ch] = kSource[ch] * kSource[3] + d[ch] * (1.0f - kSource[3]);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Vertex>& vertices = c.indexed ? corners : counter_clockwise;
+    const auto bytes = static_cast<uint32_t>(vertices.size() * sizeof(Vertex));
+    std::vector<uint32_t> drawn[2];
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "before the reset" : "after the reset");
+      FxVertexBuffer* vb = c.dynamic ? FxCreateDynamicVertexBuffer(r_, 0, bytes)
+                                     : FxCreateStaticVertexBuffer(r_, 0, vertices.data(), bytes);
+      FxIndexBuffer* ib = c.indexed ? FxCreateIndexBuffer(r_, 0, 6, 2, indices) : nullptr;
+      ASSERT_NE(vb, nullptr);
+      ASSERT_EQ(ib != nullptr, c.indexed);
+      const uint32_t half = c.dynamic ? 1 : 0;
+      if (c.dynamic) {
+        // As gathering writes a frame's vertices into one half.
+        void* at = FxLockVertexBuffer(vb, half);
+        ASSERT_NE(at, nullptr);
+        std::memcpy(at, vertices.data(), bytes);
+        FxUnlockVertexBuffer(vb, half);
+      }
+
+      Begin(kBackground);
+      Use(vb, half, static_cast<uint32_t>(vertices.size()));
+      FxSetCullMode(r_, 0);
+      FxSetBlendMode(r_, 1);
+      FxSetDepthFunc(r_, 0);
+      FxSetDepthWrite(r_, 0);
+      FxDrawStats stats;
+      if (c.indexed) {
+        FxSetIndexSource(r_, ib, 0);
+        FxSetIndexCount(r_, 6);
+        FxDrawIndexed(r_, &stats);
+      } else {
+        FxDraw(r_, &stats);
+      }
+      FxEndScene(r_);
+      FxRendererReset(r_);
+      EXPECT_EQ(stats.elements, 6u);
+      drawn[round] = Read();
+
+      FxReleaseVertexBuffer(vb);
+      FxReleaseIndexBuffer(ib);
+      EXPECT_TRUE(FxListEmpty(&r_->vertex_buffers));
+      EXPECT_TRUE(FxListEmpty(&r_->index_buffers));
+      if (round == 0) {
+        ASSERT_EQ(device_->Reset(params_), GfxResult::kOk);
+        BindTarget();
+      }
+    }
+    const uint32_t inside = At(drawn[0], 16, 16);
+    EXPECT_TRUE(Near(inside, Argb(blended))) << Hex(inside) << " expected " << Hex(Argb(blended));
+    EXPECT_EQ(At(drawn[0], 4, 4), kBackground);
+    EXPECT_EQ(drawn[1], drawn[0]);
   }
 }
 

@@ -21,7 +21,8 @@ using qv::gfx::IndexFormat;
 using qv::gfx::MemoryPool;
 using qv::gfx::NullDevice;
 
-// Counts the blocks it hands out and can refuse the next request.
+// Counts the blocks it hands out, keeps the order blocks come back in, and
+// can refuse requests.
 class CountingAllocator final : public FxAllocator {
  public:
   void* Allocate(uint32_t kind, uint32_t size, uint32_t alignment) override {
@@ -35,12 +36,15 @@ class CountingAllocator final : public FxAllocator {
     ASSERT_NE(it, live_.end()) << "a block freed twice or never handed out";
     ::operator delete (block, std::align_val_t{it->second});
     live_.erase(it);
+    freed_.push_back(block);
   }
   size_t Live() const { return live_.size(); }
+  const std::vector<const void*>& Freed() const { return freed_; }
   void Refuse(bool refuse) { refuse_ = refuse; }
 
  private:
   std::map<void*, uint32_t> live_;
+  std::vector<const void*> freed_;
   bool refuse_ = false;
 };
 
@@ -87,6 +91,59 @@ class FxRendererResourcesTest : public ::testing::Test {
   FxRenderer* renderer_ = nullptr;
   std::vector<qv::gfx::Texture*> textures_;
 };
+
+TEST_F(FxRendererResourcesTest, TheRendererNeedsMemoryAndBothHandlesAndItsEndFreesEveryRecordInOrder) {
+  EXPECT_EQ(FxRendererCreate(nullptr), nullptr);
+  allocator_.Refuse(true);
+  EXPECT_EQ(FxRendererCreate(&allocator_), nullptr);
+  allocator_.Refuse(false);
+
+  struct Case {
+    const char* what;
+    void* adapter;
+    qv::gfx::Device* device;
+    bool ready;
+  };
+  const Case cases[] = {
+      {"both handles", &adapter_, &device_, true},
+      {"no adapter", nullptr, &device_, false},
+      {"no device", &adapter_, nullptr, false},
+      {"neither", nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FxRendererBeginScene(renderer_);
+    renderer_->applied_valid = 1;
+    renderer_->pending.vertex_count = 9;
+    EXPECT_EQ(FxRendererInit(renderer_, c.adapter, c.device), c.ready);
+    EXPECT_EQ(renderer_->device, c.device);
+    EXPECT_EQ(renderer_->applied_valid, 0u);
+    EXPECT_EQ(renderer_->pending.vertex_count, 0u);
+  }
+  ASSERT_TRUE(FxRendererInit(renderer_, &adapter_, &device_));
+
+  // Made in the reverse of the order the end frees them: vertex buffers,
+  // index buffers, programs, textures, then the renderer. No creation
+  // makes programs yet: this one is put together by hand.
+  const uint16_t indices[3] = {0, 1, 2};
+  const void* texture = FxCreateTextureRef(renderer_, 1, MakeTexture(), nullptr);
+  void* block = allocator_.Allocate(0, sizeof(FxProgram), kFxRecordAlignment);
+  ASSERT_NE(block, nullptr);
+  FxProgram* program = new (block) FxProgram{};
+  program->header.owner = renderer_;
+  program->header.count = 1;
+  FxListAppend(&renderer_->programs, &program->header.link);
+  const void* index = FxCreateIndexBuffer(renderer_, 0, 3, 2, indices);
+  const void* vertex = FxCreateDynamicVertexBuffer(renderer_, 0, 16);
+  ASSERT_TRUE(texture && index && vertex);
+  const size_t before = allocator_.Freed().size();
+  FxRendererDestroy(renderer_);
+  const std::vector<const void*> freed(allocator_.Freed().begin() + static_cast<std::ptrdiff_t>(before),
+                                       allocator_.Freed().end());
+  EXPECT_EQ(freed, (std::vector<const void*>{vertex, index, program, texture, renderer_}));
+  renderer_ = nullptr;  // the fixture's end then destroys null: nothing happens
+  FxRendererReleaseAll(nullptr);
+}
 
 TEST_F(FxRendererResourcesTest, BuffersAreDefaultPoolDeviceBuffersFilledFromTheirData) {
   const uint8_t vertices[48] = {7, 8, 9};

@@ -1,8 +1,9 @@
 #pragma once
-// An effect renderer on a given device, with resource records the test
-// owns: vertex and index buffers holding device buffers filled with the
-// test's data, and programs holding device programs. The records sit in
-// none of the renderer's lists; the rig gives their device objects back.
+// An effect renderer on a given device. Its vertex and index buffers are
+// made by the renderer's own creation functions and sit in its lists, so
+// the renderer's end gives them back. Programs are records the rig builds
+// over device programs of the test's own, in none of the lists; the rig
+// gives their device objects back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,41 +45,28 @@ class FxRendererRig {
 
   FxRenderer* renderer() const { return renderer_; }
 
-  // A record whose device buffers (one, or two when dynamic) hold the
-  // bytes; the second buffer starts as a copy of the first.
+  // A static record holding the bytes, or a dynamic one whose two device
+  // buffers both hold them.
   FxVertexBuffer* VertexBuffer(const void* data, uint32_t bytes, bool dynamic = false) {
-    FxVertexBuffer& b = vertex_buffers_.emplace_back();
-    b.bytes = bytes;
-    b.is_static = dynamic ? 0 : 1;
-    for (int i = 0; i < (dynamic ? 2 : 1); ++i) {
-      qv::gfx::VertexBuffer* vb = nullptr;
-      EXPECT_EQ(
-          device_->CreateVertexBuffer(bytes, qv::gfx::kUsageWriteOnly, qv::gfx::MemoryPool::kDefault, &vb),
-          qv::gfx::GfxResult::kOk);
-      if (vb == nullptr) return &b;
-      objects_.push_back(vb);
-      Fill(vb, data, bytes);
-      b.buffers[i] = vb;
+    FxVertexBuffer* b = dynamic ? FxCreateDynamicVertexBuffer(renderer_, 0, bytes)
+                                : FxCreateStaticVertexBuffer(renderer_, 0, data, bytes);
+    EXPECT_NE(b, nullptr);
+    if (b == nullptr || !dynamic || data == nullptr) return b;
+    for (uint32_t half = 0; half < 2; ++half) {
+      void* at = FxLockVertexBuffer(b, half);
+      EXPECT_NE(at, nullptr);
+      if (at == nullptr) continue;
+      std::memcpy(at, data, bytes);
+      FxUnlockVertexBuffer(b, half);
     }
-    return &b;
+    return b;
   }
 
   // A record of count indices of index_size bytes (2 or 4).
   FxIndexBuffer* IndexBuffer(const void* data, uint32_t count, uint32_t index_size) {
-    FxIndexBuffer& b = index_buffers_.emplace_back();
-    b.bytes = count * index_size;
-    b.index_size = index_size;
-    qv::gfx::IndexBuffer* ib = nullptr;
-    EXPECT_EQ(device_->CreateIndexBuffer(
-                  b.bytes, qv::gfx::kUsageWriteOnly,
-                  index_size == 2 ? qv::gfx::IndexFormat::kIndex16 : qv::gfx::IndexFormat::kIndex32,
-                  qv::gfx::MemoryPool::kDefault, &ib),
-              qv::gfx::GfxResult::kOk);
-    if (ib == nullptr) return &b;
-    objects_.push_back(ib);
-    Fill(ib, data, b.bytes);
-    b.buffer = ib;
-    return &b;
+    FxIndexBuffer* b = FxCreateIndexBuffer(renderer_, 0, count, index_size, data);
+    EXPECT_NE(b, nullptr);
+    return b;
   }
 
   FxProgram* Program(const char* vertex_program, const char* pixel_program,
@@ -104,20 +92,9 @@ class FxRendererRig {
   }
 
  private:
-  template <class Buffer>
-  static void Fill(Buffer* buffer, const void* data, uint32_t bytes) {
-    if (data == nullptr) return;
-    void* p = nullptr;
-    ASSERT_EQ(buffer->Lock(0, 0, &p, qv::gfx::kLockDiscard), qv::gfx::GfxResult::kOk);
-    std::memcpy(p, data, bytes);
-    buffer->Unlock();
-  }
-
   FxHeapAllocator allocator_;
   FxRenderer* renderer_ = nullptr;
   qv::gfx::Device* device_ = nullptr;
-  std::deque<FxVertexBuffer> vertex_buffers_;
-  std::deque<FxIndexBuffer> index_buffers_;
   std::deque<FxProgram> programs_;
   std::vector<qv::gfx::GfxObject*> objects_;
 };
