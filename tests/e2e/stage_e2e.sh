@@ -107,6 +107,29 @@ PY
       for f in $frames; do [ $((f % 60)) -eq 0 ] || fail "mission $mission: the lead traced at frame $f"; done
     done
     ;;
+  lead-moves)
+    # The key bound to the left stick's up (W) held after the intro: the
+    # pad brain walks the lead away from where it stood, which it kept
+    # until then.
+    decide_taps
+    run "$bin" --headless --trace-stage --stage 0 --frames 1500 "${keys[@]}" \
+      --inject-key 900:W:down --inject-key 1200:W:up
+    expect_rc 0
+    play=$(sed -n 's/^quorvale: frame \([0-9]*\) stage state 1$/\1/p' "$work/err" | head -1)
+    [ -n "$play" ] && [ "$play" -lt 840 ] || fail "play did not start well before the key went down (at '$play')"
+    python3 - "$work/err" <<'PY' || fail "the lead did not walk while the key was held"
+import math, re, sys
+at = {int(f): tuple(map(float, p)) for f, *p in
+      re.findall(r"^quorvale: frame (\d+) lead at (-?[\d.]+) (-?[\d.]+) (-?[\d.]+)$", open(sys.argv[1]).read(), re.M)}
+before = [at[f] for f in sorted(at) if 840 <= f <= 900]
+after = [at[f] for f in sorted(at) if f >= 1260]
+if not before or not after:
+    sys.exit("no traced position before the key or after it: %s" % sorted(at))
+moved = math.dist(before[-1], after[0])
+print("lead moved %.1f" % moved)
+sys.exit(0 if moved > 50 else "the lead moved %.1f" % moved)
+PY
+    ;;
   ground)
     # The intro waits on its effect; then the field of the test stage: after
     # the intro (game state 0) the scene
