@@ -555,6 +555,8 @@ const std::vector<TestText>& TestGameTexts() {
     for (const char* help : kTestTitleHelp) t.push_back({1, "TITLE_MENU_HELP", help});
     t.push_back({1, "TITLE_MENU_CONFIRM", "CAB"});
     t.push_back({1, "NO_DATA_MODE", "DAB"});
+    // The save and load window's questions and help line.
+    for (const TestText& save : kTestSaveLoadTexts) t.push_back(save);
     for (int n = 0; n < 20; ++n) t.push_back({1, "LOADING_CHARA", n < 10 ? "ABBA" : "DEED"});
     return t;
   }();
@@ -601,6 +603,12 @@ const std::vector<TestPointerRect>& TestPointerRects() {
     static const char* const kTabs[] = {"topcate_sound",   "topcate_game",  "topcate_video", "topcate_device",
                                         "topcate_control", "topcate_cheat", "topcate_voice"};
     for (int i = 0; i < 7; ++i) r.push_back({6, kTabs[i], 100.0f + 250.0f * i, 60.0f, 240.0f, 80.0f});
+    // The save and load window's ten rows and its scroll bar.
+    for (int i = 0; i < 10; ++i) {
+      r.push_back({kTestSaveLoadScreen, kTestSaveLoadRows[i], 500.0f, 200.0f + 64.0f * static_cast<float>(i),
+                   800.0f, 60.0f});
+    }
+    r.push_back({kTestSaveLoadScreen, "list_bar", 1400.0f, 200.0f, 40.0f, 640.0f});
     r.push_back({13, "sel2_yes", 660.0f, 600.0f, 240.0f, 80.0f});
     r.push_back({13, "sel2_no", 1020.0f, 600.0f, 240.0f, 80.0f});
     r.push_back({15, "btn_advance", 1700.0f, 950.0f, 160.0f, 80.0f});
@@ -713,7 +721,7 @@ const std::vector<TestSoundBank>& TestSoundBanks() {
       {"BGM", {"001_Title", "002_WorldMap"}, 3, true, 440.0f, 11025},
       {"SYSTEM",
        {"CURSOR", "CANCEL", "DECIDE", "SET", "WND_OPEN", "WND_CLOSE", "WND_PAGE", "sys_gamen_seni",
-        "COMPLETE", "ERROR", "MENU_OPEN2", "ENCNT_ATTACK"},
+        "COMPLETE", "ERROR", "MENU_OPEN2", "ENCNT_ATTACK", "MENU_OPEN"},
        19,
        false,
        880.0f,

@@ -145,7 +145,8 @@
 //
 // The pointer rectangle table ("MENU", "RECT"): screens 0..15 of
 // rect_table_writer, all empty except 0 (the title menu), 6 (the settings
-// screen's tabs), 8, 13 and 15 (TestPointerRects; 1920 x 1080 layout,
+// screen's tabs), 8, 13, 14 (the save and load window) and 15
+// (TestPointerRects; 1920 x 1080 layout,
 // anchors at the top-left corner).
 //
 // The scenario package ("SCENARIO", "TABLE"): BuildScenarioPackage of
@@ -238,6 +239,11 @@ struct TestText {
   const char* text;
 };
 const std::vector<TestText>& TestGameTexts();
+// The save and load window's texts (kind 1), of the font's characters.
+inline constexpr TestText kTestSaveLoadTexts[] = {{1, "SAVE_LOAD", "BEAD"},
+                                                  {1, "SAVE_OVERWRITE", "DEAD"},
+                                                  {1, "SAVE_DELETE", "DECADE"},
+                                                  {1, "SAVE_HELP_DOWN", "BED"}};
 
 struct TestTutorial {
   int32_t number, kind, count, pictures;
@@ -261,6 +267,11 @@ struct TestPointerRect {
 };
 const std::vector<TestPointerRect>& TestPointerRects();
 inline constexpr int kTestPointerScreens = 16;
+// The save and load window's screen: "list_01".."list_10" (800 x 60, 64
+// apart from y 200 at x 500) and "list_bar" (x 1400, y 200, 40 x 640).
+inline constexpr int kTestSaveLoadScreen = 14;
+inline constexpr const char* kTestSaveLoadRows[10] = {"list_01", "list_02", "list_03", "list_04", "list_05",
+                                                      "list_06", "list_07", "list_08", "list_09", "list_10"};
 // The rectangle table of TestPointerRects, as "menu/rect.cat" holds it.
 std::vector<uint8_t> TestPointerRectTable();
 
