@@ -29,6 +29,7 @@
 #include "support/rect_table_writer.h"
 #include "support/rmo_writer.h"
 #include "support/save_block_writer.h"
+#include "support/save_file_writer.h"
 #include "support/sound_files.h"
 #include "support/stage_header_writer.h"
 #include "support/stage_layout_writer.h"
@@ -742,6 +743,28 @@ std::vector<uint8_t> TestPointerRectTable() {
     screens.at(r.screen).push_back({r.name, r.x, r.y, r.width, r.height});
   }
   return BuildRectTable(screens);
+}
+
+// ------------------------------------------------------------ save slots
+
+bool WriteTestSaveSlot(const std::string& user_folder, int n, std::string* error) {
+  auto failed = [error](const std::string& why) {
+    if (error != nullptr) *error = why;
+    return false;
+  };
+  if (n < 1 || n > 50) return failed("slot " + std::to_string(n) + " is outside 1..50");
+  const std::filesystem::path folder = std::filesystem::path(user_folder) / "savedata";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return failed("cannot make " + folder.string() + ": " + ec.message());
+  char name[32];
+  std::snprintf(name, sizeof name, "zov_story%02d.dat", n);
+  SaveImage image;
+  image.detail = kTestSlotDetail;
+  image.payload = EmptyBlock();
+  const std::string path = (folder / name).string();
+  if (!WriteBytes(path, BuildSaveImage(image))) return failed("cannot write " + path);
+  return true;
 }
 
 }  // namespace qv::test

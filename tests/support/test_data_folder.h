@@ -390,4 +390,18 @@ const std::vector<TestSoundBank>& TestSoundBanks();
 inline constexpr float kTestCueHertzStep = 60.0f;
 float TestCueHertz(const TestSoundBank& bank, size_t cue);
 
+// ------------------------------------------------------------ save slots
+
+// The detail text of the slot files WriteTestSaveSlot writes, of the
+// font's characters, so that the save and load window's detail frame shows
+// it as glyphs.
+inline constexpr const char* kTestSlotDetail = "ABBA";
+// Writes slot n (1..50) as the save and load window shows it as "FILE NN":
+// "savedata/zov_storyNN.dat" under the user data folder `user_folder`
+// (made when absent), a whole save file of an empty game block (block
+// version 100) with detail kTestSlotDetail and the writer's date. False,
+// with *error (when given) saying why, for n outside 1..50 or a failed
+// write.
+bool WriteTestSaveSlot(const std::string& user_folder, int n, std::string* error);
+
 }  // namespace qv::test
