@@ -483,3 +483,59 @@ TEST_F(SaveLoadWinTest, RowTitlesStandAtTheirNodesRaisedWithTheList) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// A "SAVELOAD" without "font_00", or with fewer text nodes than rows: the
+// rows with a node are drawn, the others skipped.
+TEST_F(SaveLoadWinTest, ALayoutShortOfTextNodesDrawsTheRowsItHasNodesFor) {
+  SaveSlotRow records[kSaveSlotCount] = {};
+  for (SaveSlotRow& r : records) {
+    ClearSaveSlotRow(&r);
+    std::snprintf(r.date, sizeof r.date, "A");
+  }
+  for (int nodes : {0, 4}) {
+    SCOPED_TRACE(testing::Message() << nodes << " text nodes");
+    UiRigLayout layout;
+    for (UiRigLayout& l : CommonWinLayouts()) {
+      if (l.name == "SAVELOAD") layout = l;
+    }
+    std::vector<RmdBonePlan>& bones = layout.models.at(0).model.bones;
+    bones.erase(std::remove_if(bones.begin(), bones.end(),
+                               [nodes](const RmdBonePlan& b) {
+                                 return b.name.rfind("font_", 0) == 0 && std::stoi(b.name.substr(5)) >= nodes;
+                               }),
+                bones.end());
+    const std::vector<uint8_t> file = BuildUiRigPackage({layout});
+    CCatAsset cat;
+    cat.Init();
+    ASSERT_TRUE(cat.MakeBuff(1));
+    CatAssetInfo* slot = cat.FindSlot("SAVELOAD_TEST");
+    ReserveUiArea("SAVELOAD_TEST");
+    ASSERT_NO_FATAL_FAILURE(LoadUiPackage(slot, "SAVELOAD_TEST", "saveload.cat", file));
+    CSaveLoad* list = GetSaveLoadWidget();
+    list->Release();
+    list->Init();
+    list->SetMemArea(0);
+    list->SetLayout(slot, "SAVELOAD");
+
+    win_->Init();
+    ASSERT_TRUE(win_->OpenLoad(records, kSaveSlotCount));
+    ASSERT_TRUE(UntilSelecting());
+    Step();
+    const long drawn =
+        std::count_if(drawn_rows_.begin(), drawn_rows_.end(), [](const DrawnGlyph& g) { return g.c == 'A'; });
+    EXPECT_EQ(drawn, nodes);
+
+    win_->Init();
+    list->Release();
+    list->Init();
+    list->SetMemArea(0);
+    list->SetCommonLayout();
+    cat.Release();
+  }
+}
+
+}  // namespace
+}  // namespace qv::test
