@@ -15,8 +15,8 @@ struct SaveLoadWinHooks {
   void (*move)();
   void (*release)();
   void (*draw)();
-  // Opens the window on `count` rows for saving or for loading; the rows
-  // stay the caller's and must outlive the window's use of them.
+  // Opens the window on `count` rows for saving or for loading; the window
+  // keeps copies of them. Ignored while it is open.
   void (*open_save)(const SaveSlotRow* rows, int count);
   void (*open_load)(const SaveSlotRow* rows, int count);
   // New contents of the fifty rows (after a scan or a delete).
@@ -28,7 +28,7 @@ struct SaveLoadWinHooks {
   int (*get_chosen_slot)();
   // Switches the window's own darkening of the screen under it; every
   // opening switches it on again. A screen that draws its own veil behind
-  // the window switches it off while the window is open. Stand-in: nothing.
+  // the window switches it off while the window is open.
   void (*set_dim_background)(bool on);
 };
 

@@ -22,6 +22,7 @@
 #include "game/save_load_win_hooks.h"
 #include "game/save_requests.h"
 #include "game/save_system.h"
+#include "game/scenario_tables.h"
 #include "game/session_state.h"
 #include "graphics/device/device.h"
 #include "graphics/renderer.h"
@@ -34,6 +35,7 @@
 #include "sound/cue_observer.h"
 #include "sound/sound_front.h"
 #include "support/booted_game.h"
+#include "support/scenario_writer.h"
 #include "support/test_data_folder.h"
 #include "support/title_writer.h"
 #include "system/frame_time.h"
@@ -97,7 +99,23 @@ struct RigOptions {
   bool versus_open = false;
   bool tower_open = false;
   bool tower_scene_seen = false;
+  // Slot 1 written whole (support/test_data_folder.h WriteTestSaveSlot).
+  bool good_slot = false;
+  // The event table without the tower's scene.
+  bool no_tower_event = false;
 };
+
+// The test data's events without the one the title plays before the tower.
+const std::vector<uint8_t>& EventsWithoutTowerScene() {
+  static const std::vector<uint8_t> table = [] {
+    std::vector<qv::test::EventRowPlan> rows;
+    for (const qv::test::EventRowPlan& row : qv::test::TestScenarioPlan().events) {
+      if (row.name != qv::test::kTestTowerScene) rows.push_back(row);
+    }
+    return qv::test::BuildEventTable(rows);
+  }();
+  return table;
+}
 
 class TitleRig {
  public:
@@ -136,6 +154,15 @@ class TitleRig {
       ASSERT_TRUE(AnySaveFileExists());
       std::fputs("slot", f);
       std::fclose(f);
+    }
+    if (o.good_slot) {
+      std::string error;
+      ASSERT_TRUE(qv::test::WriteTestSaveSlot(qv::platform::UserDataFolder(), 1, &error)) << error;
+    }
+    if (o.no_tower_event) {
+      const std::vector<uint8_t>& events = EventsWithoutTowerScene();
+      ASSERT_TRUE(SetEventTable(events.data(), static_cast<int32_t>(events.size())));
+      ASSERT_EQ(FindEventByName(qv::test::kTestTowerScene), nullptr);
     }
     SetCueStartObserver(&RecordCue);
     // Each frame one period of the target rate: every frame counts one
@@ -239,22 +266,48 @@ TEST(TitleSceneTest, TheMenuLeavesWithTheChosenModeItsWordsAndItsGameMode) {
     int mode;                   // the next mode the switcher starts
     int word0, word1;           // -1: never written
     int game_mode;
-    int scenes;  // story scenes the title played first
+    int scenes;   // story scenes the title played first
+    bool choice;  // a new game's choice list opened and was decided (their cues)
   };
   const Case cases[] = {
       // Story, new game, choice 1: confirm list down, decide.
-      {"new game, choice 1", {}, {kKeyK, kKeyK, kKeyDown, kKeyK}, kModeStory, 0, 1, 0, 0},
-      // Versus with its flag and a save: the stand-in window closes with
-      // no slot chosen, so the load fails and the menu stays; cursor 0
-      // then is a new game with choice 0.
+      {"new game, choice 1", {}, {kKeyK, kKeyK, kKeyDown, kKeyK}, kModeStory, 0, 1, 0, 0, true},
+      // Versus with its flag and a save: the window is cancelled, so the
+      // load ends and the menu stays; cursor 0 then is the story menu on
+      // its continue (a save exists), up to a new game with choice 0.
       {"versus cancelled, then new game",
        {.save_file = true, .versus_open = true},
-       {kKeyDown, kKeyK, kKeyUp, kKeyK, kKeyUp, kKeyK, kKeyK},
+       {kKeyDown, kKeyK, kKeyL, kKeyUp, kKeyK, kKeyUp, kKeyK, kKeyK},
        kModeStory,
        0,
        0,
        0,
-       0},
+       0,
+       true},
+      // Story, continue (chosen because a save exists), "FILE 01", yes:
+      // the slot loads, word 0 says so and word 1 stays unwritten.
+      {"continue", {.good_slot = true}, {kKeyK, kKeyK, kKeyK, kKeyK}, kModeStory, 1, -1, 0, 0, false},
+      // The tower with its flag and a save: the slot loads, and the
+      // tower's scene plays first while its flag is clear.
+      {"tower, its scene first",
+       {.tower_open = true, .good_slot = true},
+       {kKeyDown, kKeyDown, kKeyK, kKeyK, kKeyK},
+       kModeTower,
+       -1,
+       -1,
+       2,
+       1,
+       false},
+      // Without the scene's event row the tower starts at once.
+      {"tower, no scene row",
+       {.tower_open = true, .good_slot = true, .no_tower_event = true},
+       {kKeyDown, kKeyDown, kKeyK, kKeyK, kKeyK},
+       kModeTower,
+       -1,
+       -1,
+       2,
+       0,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,14 +323,18 @@ TEST(TitleSceneTest, TheMenuLeavesWithTheChosenModeItsWordsAndItsGameMode) {
     }
     ASSERT_TRUE(rig.UntilTitleEnds()) << "state " << GetTitleUi()->GetFrame()->GetState();
     EXPECT_EQ(rig.NextMode(), c.mode);
+    EXPECT_EQ(rig.signal_, static_cast<uint32_t>(c.mode));
     EXPECT_EQ(rig.fake_->Words()[0], c.word0);
     EXPECT_EQ(rig.fake_->Words()[1], c.word1);
     EXPECT_EQ(GetGameMode(), c.game_mode);
-    EXPECT_EQ(static_cast<int>(rig.fake_->Scenes().size()), c.scenes);
+    ASSERT_EQ(static_cast<int>(rig.fake_->Scenes().size()), c.scenes);
+    if (c.scenes > 0) {
+      EXPECT_EQ(rig.fake_->Scenes()[0].name, qv::test::kTestTowerScene);
+    }
     EXPECT_FALSE(IsFlagSet(qv::test::kTestPackWeaponFlag)) << "the content packs were applied";
     EXPECT_GE(rig.CountCues("SYSTEM", "COMPLETE"), 1);
-    EXPECT_GE(rig.CountCues("SYSTEM", "ENCNT_ATTACK"), 1) << "the choice's decide cue";
-    EXPECT_EQ(rig.CountCues("SYSTEM", "MENU_OPEN2"), 1);
+    EXPECT_EQ(rig.CountCues("SYSTEM", "ENCNT_ATTACK") >= 1, c.choice) << "the choice's decide cue";
+    EXPECT_EQ(rig.CountCues("SYSTEM", "MENU_OPEN2"), c.choice ? 1 : 0);
   }
 }
 

@@ -145,6 +145,34 @@ case "$case_name" in
     expect_modes "1 8 2 "
     expect_err 'the game data cannot be loaded: no file ("UI", "TITLE")'
     ;;
+  continue)
+    # With slot 1 written, the story entry's continue opens the save and
+    # load window on the slots; K on "FILE 01" and K for "yes" load it and
+    # the story mode starts (and, with no story in the test data, hands
+    # back to the title). While the window is open the title lies
+    # dimmed to 20 % (the help bar) under the window, whose detail frame
+    # shows the slot's detail text (white glyphs); the row titles (a date)
+    # have no glyphs in the test font.
+    make_data --with-slot 1
+    # shellcheck disable=SC2046
+    run "$bin" --headless --frames 1700 --trace-modes \
+      $(keys K 420 1 420 2) $(keys K 540 1 540 2) $(keys K 640 1 640 2) \
+      --dump-frame m2+780 window.png $(keys K 820 1 820 2) $(keys K 940 1 940 2)
+    expect_rc 0
+    modes=$(sed -n 's/^quorvale: frame [0-9]* mode \([0-9]*\)$/\1/p' "$work/err" | tr '\n' ' ')
+    case "$modes" in
+      "1 8 2 5 "*) ;;
+      *) fail "modes started: '$modes', expected the story (5) after the title" ;;
+    esac
+    "$frame_colour" --at 0.25 0.94 window.png >at.txt || fail "frame_colour cannot read window.png"
+    read -r _ _ _ _ dimmed _ <at.txt
+    r=$((16#${dimmed:0:2})) g=$((16#${dimmed:2:2})) b=$((16#${dimmed:4:2}))
+    # 008080 at 20 %: 00 1A 1A.
+    [ $r -le 3 ] && [ $g -ge 22 ] && [ $g -le 30 ] && [ $b -ge 22 ] && [ $b -le 30 ] ||
+      fail "the help bar under the window is $dimmed, not dimmed to 20 %"
+    "$frame_colour" --at 0.25 0.43 window.png >at.txt || fail "frame_colour cannot read window.png"
+    grep -q " FFFFFF " at.txt || fail "no detail text in the window: $(cat at.txt)"
+    ;;
   *)
     fail "unknown case"
     ;;

@@ -102,6 +102,12 @@ UiRigLayout SaveLoad() {
     std::snprintf(name, sizeof name, "j_select_%02d", n);
     bones.push_back({name, {0, 100.0f - 20.0f * static_cast<float>(n)}});
   }
+  // The row texts' nodes, in bone order after the highlights.
+  for (int n = 0; n < kCommonSaveLoadTextNodes; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "font_%02d", n);
+    bones.push_back({name, CommonSaveLoadTextNode(n)});
+  }
   layout.models = {UiRigModel{Posed(kCommonSaveLoadHalf, "list", bones), {kCommonGrey}}};
   ThreeClips(&layout, {});
   return layout;

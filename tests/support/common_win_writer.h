@@ -26,8 +26,9 @@
 //   "SCROLL"        a 20 x 300 quad; bones "j_main_up", "j_main_down",
 //                   "j_bar_up", "j_bar_down", "j_bar", all at the origin.
 //   "SAVELOAD"      a quad kCommonSaveLoadHalf; bones "j_scroll"
-//                   kCommonScroll and "j_select_00".."j_select_09" at
-//                   (0, 100 - 20 n).
+//                   kCommonScroll, "j_select_00".."j_select_09" at
+//                   (0, 100 - 20 n), then the row texts' nodes "font_00"
+//                   .."font_09" at CommonSaveLoadTextNode(n).
 //   "COMMON_WIN_B"  a quad kCommonFrameHalf in kCommonFrameBColour skinned
 //                   by "j_up" (0, 60) and "j_down" (0, -60); "root" (0, 0),
 //                   "j_main" (0, 0), "font_00" kCommonFrameBFont. Clips
@@ -65,6 +66,12 @@ inline constexpr CommonPoint kCommonHelpHalf = {300, 60};
 inline constexpr CommonPoint kCommonHelpFont[2] = {{-20, 30}, {20, -30}};
 inline constexpr CommonPoint kCommonSaveLoadHalf = {200, 120};
 inline constexpr CommonPoint kCommonScroll = {180, -40};
+// The row texts of "SAVELOAD": a glyph's height apart, so rows never meet.
+inline constexpr int kCommonSaveLoadTextNodes = 10;
+inline constexpr float kCommonSaveLoadTextStep = 36.0f;
+constexpr CommonPoint CommonSaveLoadTextNode(int n) {
+  return {-180.0f, 150.0f - kCommonSaveLoadTextStep * static_cast<float>(n)};
+}
 inline constexpr CommonPoint kCommonFrameHalf = {300, 60};
 inline constexpr CommonPoint kCommonFrameBFont = {-250, 20};
 inline constexpr CommonPoint kCommonFrameCFont = {0, 20};

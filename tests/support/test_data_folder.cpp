@@ -29,6 +29,7 @@
 #include "support/rect_table_writer.h"
 #include "support/rmo_writer.h"
 #include "support/save_block_writer.h"
+#include "support/save_file_writer.h"
 #include "support/sound_files.h"
 #include "support/stage_header_writer.h"
 #include "support/stage_layout_writer.h"
@@ -577,6 +578,8 @@ const std::vector<TestText>& TestGameTexts() {
     for (const char* help : kTestTitleHelp) t.push_back({1, "TITLE_MENU_HELP", help});
     t.push_back({1, "TITLE_MENU_CONFIRM", "CAB"});
     t.push_back({1, "NO_DATA_MODE", "DAB"});
+    // The save and load window's questions and help line.
+    for (const TestText& save : kTestSaveLoadTexts) t.push_back(save);
     for (int n = 0; n < 20; ++n) t.push_back({1, "LOADING_CHARA", n < 10 ? "ABBA" : "DEED"});
     return t;
   }();
@@ -623,6 +626,12 @@ const std::vector<TestPointerRect>& TestPointerRects() {
     static const char* const kTabs[] = {"topcate_sound",   "topcate_game",  "topcate_video", "topcate_device",
                                         "topcate_control", "topcate_cheat", "topcate_voice"};
     for (int i = 0; i < 7; ++i) r.push_back({6, kTabs[i], 100.0f + 250.0f * i, 60.0f, 240.0f, 80.0f});
+    // The save and load window's ten rows and its scroll bar.
+    for (int i = 0; i < 10; ++i) {
+      r.push_back({kTestSaveLoadScreen, kTestSaveLoadRows[i], 500.0f, 200.0f + 64.0f * static_cast<float>(i),
+                   800.0f, 60.0f});
+    }
+    r.push_back({kTestSaveLoadScreen, "list_bar", 1400.0f, 200.0f, 40.0f, 640.0f});
     r.push_back({13, "sel2_yes", 660.0f, 600.0f, 240.0f, 80.0f});
     r.push_back({13, "sel2_no", 1020.0f, 600.0f, 240.0f, 80.0f});
     r.push_back({15, "btn_advance", 1700.0f, 950.0f, 160.0f, 80.0f});
@@ -735,7 +744,7 @@ const std::vector<TestSoundBank>& TestSoundBanks() {
       {"BGM", {"001_Title", "002_WorldMap"}, 3, true, 440.0f, 11025},
       {"SYSTEM",
        {"CURSOR", "CANCEL", "DECIDE", "SET", "WND_OPEN", "WND_CLOSE", "WND_PAGE", "sys_gamen_seni",
-        "COMPLETE", "ERROR", "MENU_OPEN2", "ENCNT_ATTACK"},
+        "COMPLETE", "ERROR", "MENU_OPEN2", "ENCNT_ATTACK", "MENU_OPEN"},
        19,
        false,
        880.0f,
@@ -756,6 +765,28 @@ std::vector<uint8_t> TestPointerRectTable() {
     screens.at(r.screen).push_back({r.name, r.x, r.y, r.width, r.height});
   }
   return BuildRectTable(screens);
+}
+
+// ------------------------------------------------------------ save slots
+
+bool WriteTestSaveSlot(const std::string& user_folder, int n, std::string* error) {
+  auto failed = [error](const std::string& why) {
+    if (error != nullptr) *error = why;
+    return false;
+  };
+  if (n < 1 || n > 50) return failed("slot " + std::to_string(n) + " is outside 1..50");
+  const std::filesystem::path folder = std::filesystem::path(user_folder) / "savedata";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return failed("cannot make " + folder.string() + ": " + ec.message());
+  char name[32];
+  std::snprintf(name, sizeof name, "zov_story%02d.dat", n);
+  SaveImage image;
+  image.detail = kTestSlotDetail;
+  image.payload = EmptyBlock();
+  const std::string path = (folder / name).string();
+  if (!WriteBytes(path, BuildSaveImage(image))) return failed("cannot write " + path);
+  return true;
 }
 
 }  // namespace qv::test

@@ -145,7 +145,8 @@
 //
 // The pointer rectangle table ("MENU", "RECT"): screens 0..15 of
 // rect_table_writer, all empty except 0 (the title menu), 6 (the settings
-// screen's tabs), 8, 13 and 15 (TestPointerRects; 1920 x 1080 layout,
+// screen's tabs), 8, 13, 14 (the save and load window) and 15
+// (TestPointerRects; 1920 x 1080 layout,
 // anchors at the top-left corner).
 //
 // The scenario package ("SCENARIO", "TABLE"): BuildScenarioPackage of
@@ -239,6 +240,11 @@ struct TestText {
   const char* text;
 };
 const std::vector<TestText>& TestGameTexts();
+// The save and load window's texts (kind 1), of the font's characters.
+inline constexpr TestText kTestSaveLoadTexts[] = {{1, "SAVE_LOAD", "BEAD"},
+                                                  {1, "SAVE_OVERWRITE", "DEAD"},
+                                                  {1, "SAVE_DELETE", "DECADE"},
+                                                  {1, "SAVE_HELP_DOWN", "BED"}};
 
 struct TestTutorial {
   int32_t number, kind, count, pictures;
@@ -262,6 +268,11 @@ struct TestPointerRect {
 };
 const std::vector<TestPointerRect>& TestPointerRects();
 inline constexpr int kTestPointerScreens = 16;
+// The save and load window's screen: "list_01".."list_10" (800 x 60, 64
+// apart from y 200 at x 500) and "list_bar" (x 1400, y 200, 40 x 640).
+inline constexpr int kTestSaveLoadScreen = 14;
+inline constexpr const char* kTestSaveLoadRows[10] = {"list_01", "list_02", "list_03", "list_04", "list_05",
+                                                      "list_06", "list_07", "list_08", "list_09", "list_10"};
 // The rectangle table of TestPointerRects, as "menu/rect.cat" holds it.
 std::vector<uint8_t> TestPointerRectTable();
 
@@ -379,5 +390,19 @@ MoviePlan TestLogoMovie();
 const std::vector<TestSoundBank>& TestSoundBanks();
 inline constexpr float kTestCueHertzStep = 60.0f;
 float TestCueHertz(const TestSoundBank& bank, size_t cue);
+
+// ------------------------------------------------------------ save slots
+
+// The detail text of the slot files WriteTestSaveSlot writes, of the
+// font's characters, so that the save and load window's detail frame shows
+// it as glyphs.
+inline constexpr const char* kTestSlotDetail = "ABBA";
+// Writes slot n (1..50) as the save and load window shows it as "FILE NN":
+// "savedata/zov_storyNN.dat" under the user data folder `user_folder`
+// (made when absent), a whole save file of an empty game block (block
+// version 100) with detail kTestSlotDetail and the writer's date. False,
+// with *error (when given) saying why, for n outside 1..50 or a failed
+// write.
+bool WriteTestSaveSlot(const std::string& user_folder, int n, std::string* error);
 
 }  // namespace qv::test

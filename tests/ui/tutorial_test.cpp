@@ -103,7 +103,8 @@ class TutorialListTest : public TutorialTest {
   // The pointer on the bar at this fraction of its height from its top.
   void PointOnBar(float fraction) {
     for (const qv::test::TestPointerRect& r : qv::test::TestPointerRects()) {
-      if (std::string(r.name) == "list_bar") MoveCursorTo(r.x + r.width / 2, r.y + r.height * fraction);
+      if (r.screen == kTutorialListPointerScreen && std::string(r.name) == "list_bar")
+        MoveCursorTo(r.x + r.width / 2, r.y + r.height * fraction);
     }
   }
 };
