@@ -220,7 +220,7 @@ case "$case_name" in
     # dumped frame has the message window's frame with the notice's ink in
     # it. Decide closes it and the handled list is saved, so a second run
     # with the same user data shows no notice.
-    make_data --with-pack
+    make_data --with-pack 10
     probe() { python3 "$png_probe" "$1"; }
     # Counted from the title's start, which follows the logo.
     run "$bin" --headless --frames $((frames + 200)) --trace-modes --dump-frame m2+190 shown.png \

@@ -28,6 +28,7 @@
 #include "graphics/renderer.h"
 #include "graphics/screen_fade.h"
 #include "graphics/sprite.h"
+#include "input/input.h"
 #include "menu/save_load_win.h"
 #include "platform/core/user_paths.h"
 #include "platform/window/key_codes.h"
@@ -40,6 +41,7 @@
 #include "support/title_writer.h"
 #include "system/frame_time.h"
 #include "system/name_hash.h"
+#include "system/system_settings.h"
 #include "system/task.h"
 
 namespace {
@@ -599,7 +601,7 @@ TEST(TitleMenuTest, EachEntryDoesWhatItsRowSays) {
       {"content list",
        {},
        {kKeyUp, kKeyUp, kKeyK},
-       0,
+       CTitleBaseJntUi::kContentWait,
        4,
        -1,
        4,
@@ -819,6 +821,240 @@ TEST(TitleMenuTest, WhileAGameLoadsTheMenuDimsTheScreenAndTheWindowDoesNot) {
   for (int i = 0; i < 5; ++i) rig.Frame();
   EXPECT_EQ(PresentedAt(x, y), plain);
   SetSaveLoadWinHooks(MenuSaveLoadWinHooks());
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------- content list
+
+using qv::platform::kKeyLeft;
+using qv::platform::kKeyRight;
+using qv::test::kTestDlcContents;
+
+// The system file's bytes; empty when there is none.
+std::string SystemFileBytes() {
+  char name[64];
+  std::string path;
+  if (!GetSaveFileName(kSystemFileIndex, name, sizeof name) ||
+      !qv::platform::UserDataPath(name, false, &path)) {
+    return {};
+  }
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return {};
+  std::string bytes;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+  std::fclose(f);
+  return bytes;
+}
+
+// Registers the packs of the rows (row i is "ACTIONQUORVALE0<i + 1>").
+void RegisterRows(const std::vector<int>& rows) {
+  for (int row : rows) {
+    char id[32];
+    std::snprintf(id, sizeof id, "ACTIONQUORVALE%02d", row + 1);
+    RegisterContentPack(id, "A");
+  }
+}
+
+// From the menu's list: Top_Dlc (up twice from the top), decide, and
+// frames until the list takes input.
+bool OpenContentList(TitleRig* rig) {
+  CTitleBaseJntUi* frame = GetTitleUi()->GetFrame();
+  while (frame->GetCursor() != 4) {
+    rig->Tap(kKeyUp);
+    if (g_frame > 100000) return false;
+  }
+  rig->Tap(kKeyK);
+  return rig->Until([&] { return frame->GetContentList()->IsInLoopClip(); }, 120);
+}
+
+// A left click on a rectangle of the list's pointer screen, at its centre.
+void ClickOn(TitleRig* rig, const char* name) {
+  for (const qv::test::TestPointerRect& r : qv::test::TestPointerRects()) {
+    if (r.screen != CControlDLC::kPointerScreen || std::string(r.name) != name) continue;
+    OnMouseMove(static_cast<int32_t>((r.x + r.width / 2) / 1920.0f * static_cast<float>(GetScreenWidth())),
+                static_cast<int32_t>((r.y + r.height / 2) / 1080.0f * static_cast<float>(GetScreenHeight())));
+    rig->Frame();
+    rig->source_.SetMouseButton(0, true);
+    rig->Frame();
+    rig->Frame();
+    rig->source_.SetMouseButton(0, false);
+    rig->Frame();
+    return;
+  }
+  ADD_FAILURE() << "no rectangle " << name;
+}
+
+uint8_t SwitchBits(const CControlDLC* list) {
+  uint8_t bits = 0;
+  for (int i = 0; i < CControlDLC::kRows; ++i) bits |= static_cast<uint8_t>(list->IsSwitchOn(i) ? 1 << i : 0);
+  return bits;
+}
+
+uint8_t StoredBits() {
+  uint8_t bits = 0;
+  for (int i = 0; i < CControlDLC::kRows; ++i)
+    bits |= static_cast<uint8_t>(IsDlcPackSwitchOn(i) ? 1 << i : 0);
+  return bits;
+}
+
+// Each case opens the list with some packs registered, acts on it (keys
+// tapped or rectangles clicked), then cancels: where the cursor and the
+// switches stand, which description shows (set only when the row
+// changed), what the settings record keeps and how often the system file
+// is written; a second opening starts on row 0 again with what was stored.
+TEST(TitleContentListTest, KeysAndClicksSetTheSwitchesThatCancelStores) {
+  struct Act {
+    int32_t key;       // 0: a click
+    const char* rect;  // the clicked rectangle
+  };
+  const Act up{kKeyUp, nullptr}, down{kKeyDown, nullptr}, left{kKeyLeft, nullptr}, right{kKeyRight, nullptr};
+  struct Case {
+    const char* name;
+    std::vector<int> present;  // rows whose pack is registered
+    std::vector<Act> acts;
+    int cursor;
+    uint8_t switches;  // bit i: row i on, in the list and then in the record
+    int cursor_cues;
+    int writes;  // of the system file, after cancel
+  };
+  const Case cases[] = {
+      {"nothing registered: left and right", {}, {left, right}, 0, 0, 0, 0},
+      {"nothing registered: a click on btn_on03", {}, {{0, "btn_on03"}}, 2, 0b100, 1, 1},
+      {"on, then off again by clicks", {}, {{0, "btn_on03"}, {0, "btn_off03"}}, 2, 0, 2, 0},
+      {"up from row 0", {}, {up}, 6, 0, 1, 0},
+      {"down from row 6", {}, {up, down}, 0, 0, 2, 0},
+      {"a present row flipped twice", {0}, {right, left}, 0, 0, 2, 0},
+      {"a present row flipped once", {0}, {right}, 0, 0b1, 1, 1},
+      {"an absent row under a present one", {0}, {down, right, left}, 1, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TitleRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start({.pacing = 3}));
+    ASSERT_TRUE(rig.UntilMenu());
+    RegisterRows(c.present);
+    for (int i = 0; i < 10 && !GetSysSaveRequest()->IsIdle(); ++i) rig.Frame();
+    const std::string bytes_before = SystemFileBytes();
+    CControlDLC* list = GetTitleUi()->GetFrame()->GetContentList();
+    ASSERT_TRUE(OpenContentList(&rig));
+    const long opened = g_frame;
+    EXPECT_EQ(list->GetCursor(), 0);
+    EXPECT_STREQ(list->GetTextWindow()->GetText(), kTestDlcContents[0]);
+    for (int row = 0; row < CControlDLC::kRows; ++row) {
+      const bool present = std::find(c.present.begin(), c.present.end(), row) != c.present.end();
+      EXPECT_EQ(list->IsPresent(row), present) << row;
+      EXPECT_EQ(list->GetMeshColourIndex(CControlDLC::kFirstRowMesh + row), present ? 0 : 1) << row;
+    }
+    static const char kUntouched[] = "untouched";
+    for (const Act& act : c.acts) {
+      const int before = list->GetCursor();
+      list->GetTextWindow()->SetText(kUntouched);
+      if (act.key != 0) {
+        rig.Tap(act.key);
+      } else {
+        ClickOn(&rig, act.rect);
+      }
+      for (int i = 0; i < 4; ++i) rig.Frame();
+      if (list->GetCursor() == before) {
+        EXPECT_STREQ(list->GetTextWindow()->GetText(), kUntouched) << "the row did not change";
+      } else {
+        EXPECT_STREQ(list->GetTextWindow()->GetText(), kTestDlcContents[list->GetCursor()]);
+      }
+    }
+    EXPECT_EQ(list->GetCursor(), c.cursor);
+    EXPECT_EQ(SwitchBits(list), c.switches);
+    EXPECT_EQ(rig.CountCues("SYSTEM", "CURSOR", opened), c.cursor_cues) << CueList();
+    EXPECT_EQ(StoredBits(), 0) << "nothing stored before cancel";
+
+    rig.system_writes_ = 0;
+    const long cancelled = g_frame;
+    rig.Tap(kKeyL);
+    int changes = 0;
+    std::string bytes = bytes_before;
+    for (int i = 0; i < 60; ++i) {
+      rig.Frame();
+      const std::string now = SystemFileBytes();
+      changes += now != bytes;
+      bytes = now;
+    }
+    EXPECT_TRUE(list->IsClosed());
+    EXPECT_EQ(GetTitleUi()->GetFrame()->GetState(), CTitleBaseJntUi::kList);
+    EXPECT_EQ(rig.CountCues("SYSTEM", "CANCEL", cancelled), 1);
+    EXPECT_EQ(StoredBits(), c.switches);
+    EXPECT_EQ(rig.system_writes_, c.writes);
+    EXPECT_EQ(changes, c.writes) << "the system file's bytes";
+
+    // Opened again: row 0, its description, the stored switches.
+    ASSERT_TRUE(OpenContentList(&rig));
+    EXPECT_EQ(list->GetCursor(), 0);
+    EXPECT_STREQ(list->GetTextWindow()->GetText(), kTestDlcContents[0]);
+    EXPECT_EQ(SwitchBits(list), c.switches);
+  }
+}
+
+uint32_t Rgb(const qv::test::TitleRgba& c) {
+  return static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 | c[2];
+}
+
+// The presented colour at a point of the layout (origin at the screen's
+// centre, y up).
+uint32_t LayoutAt(float x, float y) { return PresentedAt((480.0 + x) / 960.0, (272.0 - y) / 544.0); }
+
+void ExpectNear(uint32_t got, uint32_t want, const std::string& what) {
+  for (int shift : {16, 8, 0}) {
+    EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF), 3)
+        << what << ": " << std::hex << got << " for " << want;
+  }
+}
+
+// What the list draws: the rows of absent packs in 40 % grey through the
+// mesh colours, both shades of an absent row, one shade of a present one
+// by its switch, the highlight on the cursor row only and the arrows at
+// the cursor row's bone.
+TEST(TitleContentListTest, AbsentRowsAreGreyWithBothShadesAndPresentOnesShowTheirSwitch) {
+  struct Case {
+    const char* name;
+    std::vector<int> present;
+    std::vector<int> on;  // switched on in the record before opening
+    int downs;            // the cursor's row
+  };
+  const Case cases[] = {
+      {"nothing registered", {}, {}, 0},
+      {"rows 0 and 3 registered, row 0 on, cursor on row 3", {0, 3}, {0}, 3},
+  };
+  const auto& colours = qv::test::kTitleDlcColours;
+  const uint32_t row_colour = Rgb(colours[1]);
+  const uint32_t grey = static_cast<uint32_t>(colours[1][0] * 0.4 + 0.5) << 16 |
+                        static_cast<uint32_t>(colours[1][1] * 0.4 + 0.5) << 8 |
+                        static_cast<uint32_t>(colours[1][2] * 0.4 + 0.5);
+  const uint32_t select = Rgb(colours[2]), on_shade = Rgb(colours[3]), off_shade = Rgb(colours[4]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TitleRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start({.pacing = 3}));
+    ASSERT_TRUE(rig.UntilMenu());
+    RegisterRows(c.present);
+    for (int row : c.on) SetDlcPackSwitch(row, 1);
+    ASSERT_TRUE(OpenContentList(&rig));
+    for (int i = 0; i < c.downs; ++i) rig.Tap(kKeyDown);
+    for (int i = 0; i < 6; ++i) rig.Frame();
+    for (int row = 0; row < CControlDLC::kRows; ++row) {
+      SCOPED_TRACE("row " + std::to_string(row));
+      const float y = qv::test::kTitleDlcRowY(row);
+      const bool present = std::find(c.present.begin(), c.present.end(), row) != c.present.end();
+      const bool on = std::find(c.on.begin(), c.on.end(), row) != c.on.end();
+      ExpectNear(LayoutAt(qv::test::kTitleDlcRowX, y), present ? row_colour : grey, "the row");
+      const bool on_shown = !present || !on, off_shown = !present || on;
+      EXPECT_EQ(LayoutAt(qv::test::kTitleDlcOnX, y) == on_shade, on_shown) << "the on-shade";
+      EXPECT_EQ(LayoutAt(qv::test::kTitleDlcOffX, y) == off_shade, off_shown) << "the off-shade";
+      EXPECT_EQ(LayoutAt(qv::test::kTitleDlcSelectX, y) == select, row == c.downs) << "the highlight";
+      EXPECT_EQ(LayoutAt(qv::test::kTitleDlcCursorX, y) == 0xFFFFFFu, row == c.downs) << "the arrows";
+    }
+  }
 }
 
 }  // namespace

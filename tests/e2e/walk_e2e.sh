@@ -5,13 +5,14 @@
 # cancel, the arrow keys, R and Q the next and previous tab), checked by
 # the modes the switcher started, frames dumped at frames counted from a
 # mode's start (mM+N) and, where sound matters, the recorded mix.
-# usage: walk_e2e.sh CASE QUORVALE MAKE_TEST_DATA FRAME_COLOUR FIND_TONE
+# usage: walk_e2e.sh CASE QUORVALE MAKE_TEST_DATA FRAME_COLOUR FIND_TONE [ASSETTOOL]
 set -u
 case_name=$1
 bin=$2
 make_test_data=$3
 frame_colour=$4
 find_tone=$5
+assettool=${6:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -172,6 +173,42 @@ case "$case_name" in
       fail "the help bar under the window is $dimmed, not dimmed to 20 %"
     "$frame_colour" --at 0.25 0.43 window.png >at.txt || fail "frame_colour cannot read window.png"
     grep -q " FFFFFF " at.txt || fail "no detail text in the window: $(cat at.txt)"
+    ;;
+  content-switch)
+    # With pack 1 present, the content list's first row switches: K (start),
+    # Down four times to "Top_Dlc", K, Right, L (cancel, which stores the
+    # switches and writes the system file). Without the pack the same keys
+    # leave the switch off. A first run closes the new pack's notice (L,
+    # pressed often: the notice takes it whenever it shows, the press-start
+    # screen and the menu ignore it), so that the title then starts as it
+    # does without the pack.
+    [ -n "$assettool" ] || fail "no assettool given"
+    sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
+    for with in yes no; do
+      rm -rf "$XDG_DATA_HOME"
+      if [ $with = yes ]; then
+        make_data --with-pack 1
+        # shellcheck disable=SC2046
+        run "$bin" --headless --frames 800 --trace-modes $(keys L 60 20 400 2)
+        expect_rc 0
+        run "$assettool" save info "$sys" --system
+        expect_out "^handled packs 1$"
+      else
+        make_data
+      fi
+      # shellcheck disable=SC2046
+      run "$bin" --headless --frames 1250 --trace-modes $(keys K 420 1 420 2) $(keys Down 540 20 600 2) \
+        $(keys K 660 1 660 2) $(keys Right 760 1 760 2) $(keys L 820 1 820 2)
+      expect_rc 0
+      expect_modes "1 8 2 "
+      run "$assettool" save info "$sys" --system
+      expect_rc 0
+      if [ $with = yes ]; then
+        expect_out "^  dlc_packs  *1 0 0 0 0 0 0$"
+      else
+        expect_out "^  dlc_packs  *0 0 0 0 0 0 0$"
+      fi
+    done
     ;;
   *)
     fail "unknown case"

@@ -1,11 +1,12 @@
 // Writes a minimal game data folder (support/test_data_folder.h):
-//   make_test_data DIR [--without TABLE/KEY]... [--with-pack] [--with-bad-pack]
+//   make_test_data DIR [--without TABLE/KEY]... [--with-pack N]... [--with-bad-pack]
 //                      [--with-slot N]...
 // Each --without leaves that entry out of the file-name file. Each
 // --with-slot writes save slot N (1..50) into the user data folder,
-// $XDG_DATA_HOME/quorvale (WriteTestSaveSlot). --with-pack
-// adds the test content pack (support/test_content_pack.h) in "dlc/";
-// --with-bad-pack adds it with an ".ifo" whose counts exceed its size. Exit 0 on
+// $XDG_DATA_HOME/quorvale (WriteTestSaveSlot). --with-pack N
+// adds the test content pack (support/test_content_pack.h) as pack N (0..31,
+// the folder "dlc/ACTIONQUORVALE%02X") in "dlc/"; --with-bad-pack adds pack
+// 10 with an ".ifo" whose counts exceed its size. Exit 0 on
 // success, 1 with a message on a bad argument or a failed write.
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,8 @@ int Usage(const char* why) {
 int main(int argc, char** argv) {
   std::string dir;
   std::vector<std::string> without;
-  int pack = 0;  // 1 the test content pack, 2 with its bad ".ifo"
+  std::vector<int> packs;  // the test content pack's numbers
+  bool bad_pack = false;
   std::vector<int> slots;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--without") == 0) {
@@ -41,9 +43,15 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return Usage("--with-slot needs N");
       slots.push_back(std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--with-pack") == 0) {
-      pack = 1;
+      char* end = nullptr;
+      const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
+      if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || n < 0 || n > 31) {
+        return Usage("--with-pack needs a pack number 0..31");
+      }
+      packs.push_back(static_cast<int>(n));
+      ++i;
     } else if (std::strcmp(argv[i], "--with-bad-pack") == 0) {
-      pack = 2;
+      bad_pack = true;
     } else if (argv[i][0] == '-') {
       return Usage((std::string("unknown option ") + argv[i]).c_str());
     } else if (dir.empty()) {
@@ -58,7 +66,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_test_data: %s\n", error.c_str());
     return 1;
   }
-  if (pack != 0 && !qv::test::WriteTestContentPack(dir, pack == 2, &error)) {
+  for (int n : packs) {
+    if (!qv::test::WriteTestContentPack(dir, false, &error, n)) {
+      std::fprintf(stderr, "make_test_data: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (bad_pack && !qv::test::WriteTestContentPack(dir, true, &error)) {
     std::fprintf(stderr, "make_test_data: %s\n", error.c_str());
     return 1;
   }

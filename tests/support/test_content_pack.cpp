@@ -1,5 +1,6 @@
 #include "support/test_content_pack.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -28,9 +29,15 @@ bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
 
 }  // namespace
 
-bool WriteTestContentPack(const std::string& data_dir, bool bad_info, std::string* error) {
-  const std::filesystem::path folder = std::filesystem::path(data_dir) / "dlc" / kTestPackId;
-  const std::string id = kTestPackId;
+bool WriteTestContentPack(const std::string& data_dir, bool bad_info, std::string* error, int number) {
+  if (number < 0 || number > 31) {
+    if (error != nullptr) *error = "no content pack number " + std::to_string(number) + " (0..31)";
+    return false;
+  }
+  char id_text[32];
+  std::snprintf(id_text, sizeof id_text, "ACTIONQUORVALE%02X", number);
+  const std::string id = id_text;
+  const std::filesystem::path folder = std::filesystem::path(data_dir) / "dlc" / id;
 
   FnmPlan fnm;
   fnm.tables.push_back(

@@ -1,6 +1,7 @@
 #pragma once
 // The test content pack: the folder "dlc/ACTIONQUORVALE0A/" of a test data
-// folder (support/test_data_folder.h), with
+// folder (support/test_data_folder.h), or of another pack number (the
+// folder and file names "ACTIONQUORVALE%02X" of it), with
 //   ACTIONQUORVALE0A.fnm  one table "DLCADDTEXT" whose entry ("ADDTEXT")
 //                         names "ACTIONQUORVALE0A/addtext.cat" (paths of a
 //                         pack's file-name file are relative to the
@@ -21,6 +22,7 @@
 namespace qv::test {
 
 inline constexpr const char* kTestPackId = "ACTIONQUORVALE0A";
+inline constexpr int kTestPackNumber = 0x0A;
 // Made of the font's characters, so that a drawn notice shows glyphs.
 inline constexpr const char* kTestPackNotice = "ABCDE";
 inline constexpr const char* kTestPackTextLabel = "DLC_ADDED";
@@ -29,6 +31,9 @@ inline constexpr const char* kTestPackText14 = "CADDED";
 inline constexpr const char* kTestPackCostume = "cos_n00_dlc";
 inline constexpr int kTestPackCostumeDurability = 77;
 
-bool WriteTestContentPack(const std::string& data_dir, bool bad_info, std::string* error);
+// False, with *error, for a number outside 0..31 or a file that cannot be
+// written.
+bool WriteTestContentPack(const std::string& data_dir, bool bad_info, std::string* error,
+                          int number = kTestPackNumber);
 
 }  // namespace qv::test

@@ -554,6 +554,32 @@ bool TestFontInk(char c, int x, int y) {
   return (quadrants >> bit & 1) != 0;
 }
 
+namespace {
+
+// The content switch list: the rows' descriptions.
+void AddContentListTexts(std::vector<TestText>* t) {
+  for (const char* text : kTestDlcContents) t->push_back({1, "DLC_CONTENTS", text});
+}
+
+// The content switch list's switches (screen 9) over the on- and
+// off-shades of the title package's "DLC" rows (support/title_writer.h),
+// in the 1920 x 1080 layout: twice the 960 x 544 screen, whose centre is
+// the layout's origin.
+void AddContentListRects(std::vector<TestPointerRect>* r) {
+  static const char* const kOn[] = {"btn_on01", "btn_on02", "btn_on03", "btn_on04",
+                                    "btn_on05", "btn_on06", "btn_on07"};
+  static const char* const kOff[] = {"btn_off01", "btn_off02", "btn_off03", "btn_off04",
+                                     "btn_off05", "btn_off06", "btn_off07"};
+  const float w = 4.0f * kTitleDlcShadeHalf.x, h = 4.0f * kTitleDlcShadeHalf.y;
+  for (int i = 0; i < 7; ++i) {
+    const float top = 2.0f * (272.0f - kTitleDlcRowY(i)) - h / 2.0f;
+    r->push_back({9, kOn[i], 2.0f * (480.0f + kTitleDlcOnX) - w / 2.0f, top, w, h});
+    r->push_back({9, kOff[i], 2.0f * (480.0f + kTitleDlcOffX) - w / 2.0f, top, w, h});
+  }
+}
+
+}  // namespace
+
 const std::vector<TestText>& TestGameTexts() {
   static const std::vector<TestText> texts = [] {
     std::vector<TestText> t = {
@@ -581,6 +607,7 @@ const std::vector<TestText>& TestGameTexts() {
     // The save and load window's questions and help line.
     for (const TestText& save : kTestSaveLoadTexts) t.push_back(save);
     for (int n = 0; n < 20; ++n) t.push_back({1, "LOADING_CHARA", n < 10 ? "ABBA" : "DEED"});
+    AddContentListTexts(&t);
     return t;
   }();
   return texts;
@@ -639,6 +666,7 @@ const std::vector<TestPointerRect>& TestPointerRects() {
     r.push_back({15, "arrow_down", 910.0f, 880.0f, 100.0f, 100.0f});
     r.push_back({15, "arrow_left", 100.0f, 490.0f, 100.0f, 100.0f});
     r.push_back({15, "arrow_right", 1720.0f, 490.0f, 100.0f, 100.0f});
+    AddContentListRects(&r);
     return r;
   }();
   return rects;

@@ -145,9 +145,10 @@
 //
 // The pointer rectangle table ("MENU", "RECT"): screens 0..15 of
 // rect_table_writer, all empty except 0 (the title menu), 6 (the settings
-// screen's tabs), 8, 13, 14 (the save and load window) and 15
-// (TestPointerRects; 1920 x 1080 layout,
-// anchors at the top-left corner).
+// screen's tabs), 8, 9 (the content switch list's "btn_on01".."btn_on07"
+// and "btn_off01".."btn_off07" over the rows' on- and off-shades of
+// support/title_writer.h), 13, 14 (the save and load window) and 15
+// (TestPointerRects; 1920 x 1080 layout, anchors at the top-left corner).
 //
 // The scenario package ("SCENARIO", "TABLE"): BuildScenarioPackage of
 // TestScenarioPlan.
@@ -230,6 +231,8 @@ inline constexpr int kTestShadowPixels = 32;
 
 // The title menu's help lines "TITLE_MENU_HELP" 0..6 (6: a locked entry).
 inline constexpr const char* kTestTitleHelp[7] = {"A", "B", "C", "D", "E", "AB", "BAD"};
+// The content switch list's row descriptions "DLC_CONTENTS" 0..6.
+inline constexpr const char* kTestDlcContents[7] = {"AA", "BB", "CC", "DD", "EE", "ACE", "BED"};
 
 // Texts of the game text file by kind (0 "NAME", 1 "HELP", 7 "BUKI").
 // "CLOSE_TEXT" and "SAVE_CONFIRM" are made of the font's characters only,

@@ -109,6 +109,49 @@ std::string Numbered(const char* format, int n) {
   return name;
 }
 
+// Quads skinned each whole to its own bone (an index of the plan's bones:
+// 0 the root, then the named bones from 1).
+RmdPlan SkinnedQuads(const std::vector<QuadAt>& quads, const std::vector<int32_t>& quad_bones,
+                     const std::vector<Bone>& bones) {
+  RmdPlan p = Quads(quads, bones);
+  p.palettes.clear();
+  for (size_t i = 0; i < quads.size(); ++i) {
+    RmdPalettePlan palette;
+    palette.count = 1;
+    palette.bones = {quad_bones[i]};
+    p.palettes.push_back(palette);
+    for (uint16_t& word : p.meshes[i].words) {
+      if (word == 0x4000) word = static_cast<uint16_t>(0x4000 + i);
+    }
+  }
+  return p;
+}
+
+// The content switch list's model (title_writer.h).
+RmdPlan DlcModel() {
+  std::vector<Bone> bones;
+  const auto bone_of = [&](const std::string& name, TitlePoint at) {
+    bones.push_back({name, at});
+    return static_cast<int32_t>(bones.size());  // the root is bone 0
+  };
+  std::vector<QuadAt> quads(29);
+  std::vector<int32_t> quad_bones(29, 0);
+  quads[0] = {kTitleDlcStrip, kTitleDlcStripHalf, "dlc_strip", 0};
+  for (int i = 0; i < 7; ++i) {
+    const float y = kTitleDlcRowY(i);
+    bone_of(Numbered("j_cur_%02d", i), {kTitleDlcCursorX, y});
+    const TitlePoint select{kTitleDlcSelectX, y}, on{kTitleDlcOnX, y}, off{kTitleDlcOffX, y};
+    quads[1 + i] = {select, kTitleDlcMarkHalf, "dlc_select", 2};
+    quad_bones[1 + i] = bone_of(Numbered("j_select_%02d", i), select);
+    quads[8 + i] = {on, kTitleDlcShadeHalf, "dlc_on", 3};
+    quad_bones[8 + i] = bone_of(Numbered("j_sl_on_%02d_s", i), on);
+    quads[15 + i] = {{kTitleDlcRowX, y}, kTitleDlcRowHalf, "dlc_row", 1};
+    quads[22 + i] = {off, kTitleDlcShadeHalf, "dlc_off", 4};
+    quad_bones[22 + i] = bone_of(Numbered("j_sl_off_%02d_s", i), off);
+  }
+  return SkinnedQuads(quads, quad_bones, bones);
+}
+
 }  // namespace
 
 std::vector<UiRigLayout> TitleLayouts() {
@@ -148,7 +191,7 @@ std::vector<UiRigLayout> TitleLayouts() {
       "CONFIRM",
       Quad({0, 0}, kTitleConfirmHalf, {{"j_select", kTitleConfirmSelect}, {"font_00", kTitleConfirmFont}}),
       {kTitleConfirmColour}, 3));
-  layouts.push_back(Layout("DLC", Quad({0, 0}, kTitleDlcHalf, {}), {kTitleDlcColour}, 3));
+  layouts.push_back(Layout("DLC", DlcModel(), {kTitleDlcColours.begin(), kTitleDlcColours.end()}, 3));
   layouts.push_back(Layout("WIN_DLC",
                            Quad({0, -150}, {280, 40},
                                 {{"font_00", {-250, -150}},

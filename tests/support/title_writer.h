@@ -28,7 +28,18 @@
 //   "CONFIRM"   a quad half kTitleConfirmHalf in kTitleConfirmColour at
 //               the origin; bones "j_select" kTitleConfirmSelect and
 //               "font_00" kTitleConfirmFont. Three clips.
-//   "DLC"       a quad half kTitleDlcHalf in kTitleDlcColour. Three clips.
+//   "DLC"       the content switch list: a title strip (mesh 0, at
+//               kTitleDlcStrip, half kTitleDlcStripHalf) and per row i of
+//               0..6, at height kTitleDlcRowY(i): the highlight (mesh 1 + i,
+//               x kTitleDlcSelectX) skinned to "j_select_0i", the on-shade
+//               (mesh 8 + i, x kTitleDlcOnX) skinned to "j_sl_on_0i_s", the
+//               row's own mesh (15 + i, x kTitleDlcRowX) skinned to the root,
+//               the off-shade (22 + i, x kTitleDlcOffX) skinned to
+//               "j_sl_off_0i_s"; each bone at its quad's centre, so that
+//               scaling the bone by 0 hides the quad. "j_cur_0i" at
+//               kTitleDlcCursorX. Images by texture slot: 0 the strip, 1 the
+//               rows, 2 the highlight, 3 the on-shade, 4 the off-shade
+//               (kTitleDlcColours). Three clips.
 //   "WIN_DLC"   a quad in kTitleWinDlcColour; bones "font_00", "root",
 //               "j_up", "j_down", "j_main". Three clips.
 #include <array>
@@ -57,7 +68,18 @@ inline constexpr TitlePoint kTitleSubHalf = {80, 40};
 inline constexpr TitlePoint kTitleConfirmHalf = {250, 100};
 inline constexpr TitlePoint kTitleConfirmSelect = {0, -40};
 inline constexpr TitlePoint kTitleConfirmFont = {0, 50};
-inline constexpr TitlePoint kTitleDlcHalf = {300, 200};
+inline constexpr TitlePoint kTitleDlcStrip = {0, 175};
+inline constexpr TitlePoint kTitleDlcStripHalf = {280, 14};
+// Half sizes of the row's quads and the x of their centres.
+inline constexpr TitlePoint kTitleDlcRowHalf = {90, 14};
+inline constexpr TitlePoint kTitleDlcMarkHalf = {20, 14};
+inline constexpr TitlePoint kTitleDlcShadeHalf = {40, 14};
+inline constexpr float kTitleDlcCursorX = -280;
+inline constexpr float kTitleDlcSelectX = -230;
+inline constexpr float kTitleDlcRowX = -100;
+inline constexpr float kTitleDlcOnX = 50;
+inline constexpr float kTitleDlcOffX = 150;
+inline constexpr float kTitleDlcRowY(int row) { return 130.0f - 36.0f * static_cast<float>(row); }
 
 inline constexpr TitleRgba kTitleLogoColour = {224, 176, 0, 255};
 inline constexpr TitleRgba kTitleHelpColour = {0, 128, 128, 255};
@@ -67,7 +89,9 @@ inline constexpr TitleRgba kTitleSelectColour = {255, 128, 0, 255};
 inline constexpr TitleRgba kTitleSubColour = {128, 0, 128, 255};
 inline constexpr TitleRgba kTitleSub2Colour = {0, 160, 0, 255};
 inline constexpr TitleRgba kTitleConfirmColour = {160, 0, 0, 255};
-inline constexpr TitleRgba kTitleDlcColour = {60, 60, 0, 255};
+// Strip, rows, highlight, on-shade, off-shade.
+inline constexpr std::array<TitleRgba, 5> kTitleDlcColours = {
+    {{60, 60, 0, 255}, {250, 200, 150, 255}, {255, 0, 255, 255}, {0, 200, 0, 255}, {200, 0, 0, 255}}};
 inline constexpr TitleRgba kTitleWinDlcColour = {0, 60, 60, 255};
 
 // Entry i's centre: a column from y 60 down by 44.
