@@ -30,8 +30,7 @@ FxWriterFn TrailWriterB(FxEmitterNode* node, uint8_t) { return FxTrailSelectWrit
                          FxRandom* random, FxEmitterNode* node, FxEmissionCycle* same, FxSpawnFn spawn) { \
     FxEmitterCycleBurst(cycle, frame, record, random, node, same, spawn);                                 \
   }                                                                                                       \
-  void Fx##K##SpawnParticles(FxEmitterNode* node, FxEmissionCycle* cycle, FxUpdateFrame* frame,           \
-                             uint32_t count) {                                                            \
+  void Fx##K##SpawnParticles(void* node, FxEmissionCycle* cycle, FxUpdateFrame* frame, uint32_t count) {  \
     FxEmitterSpawn(node, cycle, frame, count);                                                            \
   }                                                                                                       \
   bool Fx##K##NodeResume(void* node) {                                                                    \

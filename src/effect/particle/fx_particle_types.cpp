@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "effect/particle/fx_emitter_kinds.h"
+#include "effect/particle/fx_group.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
 
@@ -15,7 +16,8 @@ struct KindRow {
 };
 
 // One line per node kind, as each kind is built.
-constexpr std::array<KindRow, 1> kKinds{{
+constexpr std::array<KindRow, 2> kKinds{{
+    {kFxNodeGroup, &FxGroupNodeTypeRow},
     {kFxNodeQuadA, &FxQuadANodeTypeRow},
 }};
 
