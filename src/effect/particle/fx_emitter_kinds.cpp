@@ -37,7 +37,7 @@ FxWriterFn TrailWriterB(FxEmitterNode* node, uint8_t) { return FxTrailSelectWrit
     FxEmitterResume(Node(node));                                                                          \
     return true;                                                                                          \
   }                                                                                                       \
-  uint32_t Fx##K##DataDuration(const uint8_t* record) {                                                   \
+  uint32_t Fx##K##DataDuration(const uint8_t* record, FxBuildContext*) {                                  \
     return static_cast<uint32_t>(FxEmitterDataDuration(record));                                          \
   }                                                                                                       \
   bool Fx##K##NodeCreateA(void* node, const uint8_t* record, FxBuildContext* context) {                   \

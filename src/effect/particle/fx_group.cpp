@@ -8,6 +8,7 @@
 #include "effect/particle/fx_emitter_records.h"
 #include "effect/particle/fx_group_steps.h"
 #include "effect/particle/fx_motion.h"
+#include "effect/particle/fx_ref.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_tree.h"
 
@@ -321,7 +322,7 @@ bool Create(void* memory, const uint8_t* record, FxBuildContext* context, bool c
   for (uint32_t i = 0; i < FxNodeChildCount(record); ++i)
     any_node_child |= FxIsNodeType(FxNodeTypeOf(FxNodeChild(record, static_cast<int32_t>(i))));
   if (!any_node_child) return true;
-  const uint32_t d = FxGroupDataDuration(record);
+  const uint32_t d = FxGroupDataDuration(record, context);
   node->cycle_capacity = context->cycle_capacity;
   const int64_t k0 = FxGroupCycleCapacity(record, d, context->life_limit);
   const int64_t k = ScaledCount(k0, 1, context->particle_scale);
@@ -487,7 +488,7 @@ int64_t FxGroupCycleCapacity(const uint8_t* r, uint32_t duration, uint32_t life_
 
 int32_t FxGroupAccountMemory(const uint8_t* record, FxBuildContext* context) {
   if (FxNodeChildCount(record) == 0) return -1;
-  const uint32_t d = FxGroupDataDuration(record);
+  const uint32_t d = FxGroupDataDuration(record, context);
   const uint64_t c = context->cycle_capacity;
   const int64_t k = FxGroupCycleCapacity(record, d, context->life_limit);
   if (k < 0) return -1;
@@ -537,13 +538,13 @@ int32_t FxGroupAccountMemory(const uint8_t* record, FxBuildContext* context) {
   return total > INT32_MAX ? -1 : static_cast<int32_t>(total);
 }
 
-uint32_t FxGroupDataDuration(const uint8_t* r) {
+uint32_t FxGroupDataDuration(const uint8_t* r, FxBuildContext* context) {
   if (I32(r, kEndMode) == 1) {
     uint32_t longest = 0;
     for (uint32_t i = 0; i < FxNodeChildCount(r); ++i) {
       const uint8_t* child = FxNodeChild(r, static_cast<int32_t>(i));
       if (!FxIsNodeType(FxNodeTypeOf(child))) return 0;
-      const uint32_t d = FxDataDurationOf(child);
+      const uint32_t d = FxDataDurationOf(child, context);
       if (d == 0) return 0;
       longest = std::max(longest, d);
     }
@@ -764,7 +765,9 @@ void FxGroupWalkNoop(void* memory) {
   if (node->children == nullptr) return;
   for (uint32_t i = 0; i < node->children->count; ++i) {
     const FxNodeEntry& e = node->children->entries[i];
-    if (FxNodeTypeOf(e.record) == kFxNodeGroup && !FxIsInertEntry(e)) FxGroupWalkNoop(e.node);
+    if (FxIsInertEntry(e)) continue;
+    if (FxNodeTypeOf(e.record) == kFxNodeGroup) FxGroupWalkNoop(e.node);
+    if (FxNodeTypeOf(e.record) == kFxNodeRef) FxRefWalkNoop(e.node);
   }
 }
 

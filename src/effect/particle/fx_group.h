@@ -59,7 +59,7 @@ struct FxGroupNode {
 int64_t FxGroupCycleCapacity(const uint8_t* record, uint32_t duration, uint32_t life_limit);
 
 int32_t FxGroupAccountMemory(const uint8_t* record, FxBuildContext* context);
-uint32_t FxGroupDataDuration(const uint8_t* record);
+uint32_t FxGroupDataDuration(const uint8_t* record, FxBuildContext* context = nullptr);
 bool FxGroupCreateChildrenA(void* node, const uint8_t* record, FxBuildContext* context);
 bool FxGroupCreateChildren(void* node, const uint8_t* record, FxBuildContext* context);
 
