@@ -341,7 +341,9 @@ TEST(FxGroupTest, ParentChainGivesTheEndOfFrameTransformAndLeavesTheRecord) {
   inner.words.push_back({kFxGroupRotationMode, 1});
   inner.floats.push_back({kFxGroupTransformTriples + 72, 30.0f});
   inner.words.push_back({kFxGroupScaleMode, 1});
+  inner.words.push_back({kFxGroupOrientMode, 1});  // composed with the parent, not turned to the camera
   EffectRecordPlan outer = Group(Continuous(1, 1.0f, 1, 1, 0, 5), {inner});
+  outer.words.push_back({kFxGroupOrientMode, 1});
   outer.words.push_back({kFxGroupPositionMode, 2});
   outer.floats.push_back({kFxGroupTransformTriples + 4, 3.0f});
   outer.words.push_back({kFxGroupScaleMode, 1});

@@ -44,7 +44,6 @@ EffectEmissionPlan Continuous(int32_t life, uint8_t loop = 0) {
 EffectRecordPlan Ref(const std::string& effect, uint8_t draw = 1) {
   EffectRecordPlan r;
   r.type = kFxNodeRef;
-  r.size = 80;
   r.strings = {{kFxRefEffectNameAt, effect}};
   r.bytes = {{kFxRefDrawReferencedAt, draw}};
   return r;
