@@ -213,4 +213,26 @@ TEST_F(FxRefTest, UnresolvedAndCyclicReferencesAreFinishedAndChildless) {
   }
 }
 
+TEST_F(FxRefTest, NodesAfterUnbuiltSubtreesKeepTheirNumbers) {
+  // A group that is not built because its reference's effect builds
+  // nothing, then a reference to an effect with no loaded data, then an
+  // emitter that must still be built and play.
+  EffectDataPlan empty = Plan({qv::test::EffectRecord(9, "field")});
+  AddEffect("FX_EMPTY", empty);
+  EffectRecordPlan group;
+  group.type = kFxNodeGroup;
+  ASSERT_TRUE(AddEmission(&group, Continuous(5)));
+  group.children = {Ref("FX_EMPTY")};
+  EffectDataPlan plan = Plan({group, Ref("FX_ABSENT"), QuadA(Continuous(5))});
+  plan.effects = {"FX_ABSENT", "FX_EMPTY"};
+  FxInstanceParams* p = Make(plan);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(FxIsInertEntry(Entry(p, 0)));
+  EXPECT_TRUE(FxIsInertEntry(Entry(p, 1)));
+  ASSERT_FALSE(FxIsInertEntry(Entry(p, 2)));
+  FxStartInstance(p);
+  FxInstanceUpdate(p);
+  EXPECT_GT(static_cast<const FxEmitterNode*>(Entry(p, 2).node)->live_particles, 0u);
+}
+
 }  // namespace
