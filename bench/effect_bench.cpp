@@ -13,6 +13,8 @@
 
 #include "effect/particle/fx_emitter.h"
 #include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/fx_group.h"
+#include "effect/particle/fx_group_steps.h"
 #include "effect/particle/fx_particle_types.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
@@ -24,13 +26,15 @@ namespace {
 
 void* Allocate(uint32_t size) { return std::malloc(size); }
 
-std::vector<uint8_t> EffectBytes(bool textured) {
+// grouped: the quads, 10 a unit for 10 units, under a group of 100
+// particles, one emission cycle of the quads each.
+std::vector<uint8_t> EffectBytes(bool textured, bool grouped = false) {
   qv::test::EffectEmissionPlan e;
   e.emit_loop = 1;
-  e.emit_count = 100;
+  e.emit_count = grouped ? 10 : 100;
   e.emit_duration = 1;
   e.emit_interval = 1.0f;
-  e.life_base = 100;
+  e.life_base = grouped ? 10 : 100;
   qv::test::EffectRecordPlan r;
   r.type = kFxNodeQuadA;
   qv::test::AddEmission(&r, e);
@@ -70,6 +74,18 @@ std::vector<uint8_t> EffectBytes(bool textured) {
   qv::test::EffectDataPlan plan;
   plan.root.name = "root";
   plan.root.children = {r};
+  if (grouped) {
+    qv::test::EffectEmissionPlan g;
+    g.emit_count = 100;
+    g.life_base = 1000;
+    qv::test::EffectRecordPlan group;
+    group.type = kFxNodeGroup;
+    qv::test::AddEmission(&group, g);
+    group.words.push_back({kFxGroupOrientMode, 1});
+    group.words.push_back({kFxGroupScaleMode, 1});
+    group.children = {r};
+    plan.root.children = {group};
+  }
   return qv::test::BuildEffectData(plan);
 }
 
@@ -83,7 +99,7 @@ struct Instance {
   FxDrawList list{list_entries, 1};
   bool ok = false;
 
-  explicit Instance(bool textured) : data(EffectBytes(textured)) {
+  explicit Instance(bool textured, bool grouped = false) : data(EffectBytes(textured, grouped)) {
     FxClearNodeTypes();
     FxRegisterParticleNodeTypes();
     FxSetTreeAllocator(&Allocate, &std::free);
@@ -109,12 +125,14 @@ struct Instance {
   }
   uint32_t Live() const {
     const FxNodeList* nodes = tree.root->root_nodes;
+    if (FxNodeTypeOf(nodes->entries[0].record) == kFxNodeGroup)
+      nodes = static_cast<const FxGroupNode*>(nodes->entries[0].node)->children;
     return static_cast<const FxEmitterNode*>(nodes->entries[0].node)->live_particles;
   }
 };
 
-void Run(benchmark::State& state, bool textured) {
-  Instance instance(textured);
+void Run(benchmark::State& state, bool textured, bool grouped = false) {
+  Instance instance(textured, grouped);
   if (!instance.ok) {
     state.SkipWithError("the instance was not built");
     return;
@@ -144,7 +162,11 @@ void Run(benchmark::State& state, bool textured) {
 }
 void BM_QuadAUpdateAndDraw(benchmark::State& state) { Run(state, false); }
 void BM_QuadATexturedUpdateAndDraw(benchmark::State& state) { Run(state, true); }
+// 100 group particles, each the parent of a cycle of 100 quads: copy A,
+// with the parent-chain transform per birth batch.
+void BM_GroupedQuadAUpdateAndDraw(benchmark::State& state) { Run(state, false, true); }
 BENCHMARK(BM_QuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QuadATexturedUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GroupedQuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -30,7 +30,7 @@ void PutF(std::vector<uint8_t>& b, std::size_t at, float v) {
 uint32_t SmallestRecord(uint32_t type) {
   switch (type) {
     case 0:
-      return 0x2B0;
+      return 0x2B8;  // its last word at 692
     case 2:
       return 0x848;
     case 3:
@@ -57,7 +57,7 @@ uint32_t SmallestRecord(uint32_t type) {
     case 15:
       return 0xC8;
     case 17:
-      return 0x38;
+      return 0x50;  // its byte at 72, rounded to 8
     default:
       return 0x28;
   }

@@ -14,7 +14,7 @@ namespace {
 
 FxCycleParentAccess g_parent_access;
 
-const FxEmitterFields& Fields(const uint8_t* record) { return *FxEmitterFieldsOf(FxNodeTypeOf(record)); }
+const FxEmitterFields& Fields(const uint8_t* record) { return *FxEmissionFieldsOf(FxNodeTypeOf(record)); }
 
 uint8_t U8(const uint8_t* record, uint16_t at) { return at == kFxNoField ? 0 : FxRecordU8(record, at); }
 uint32_t U32(const uint8_t* record, uint16_t at) { return FxRecordU32(record, at); }
@@ -87,8 +87,8 @@ float ActivationOffset(const void* parent) {
   return g_parent_access.activation_offset != nullptr ? g_parent_access.activation_offset(parent) : 0.0f;
 }
 
-void SpawnBatch(FxEmissionCycle* cycle, FxUpdateFrame* frame, FxEmitterNode* node, FxSpawnFn spawn,
-                int64_t offset, uint32_t count) {
+void SpawnBatch(FxEmissionCycle* cycle, FxUpdateFrame* frame, void* node, FxSpawnFn spawn, int64_t offset,
+                uint32_t count) {
   const float saved = frame->time_step;
   frame->time_step = static_cast<float>(offset) * 0.0001f;
   spawn(node, cycle, frame, count);
@@ -97,7 +97,7 @@ void SpawnBatch(FxEmissionCycle* cycle, FxUpdateFrame* frame, FxEmitterNode* nod
   cycle->period_emitted += count;
 }
 
-void SpawnEntry(FxEmissionCycle* cycle, FxUpdateFrame* frame, FxEmitterNode* node, FxSpawnFn spawn,
+void SpawnEntry(FxEmissionCycle* cycle, FxUpdateFrame* frame, void* node, FxSpawnFn spawn,
                 const BurstEntry& e) {
   const float saved = frame->time_step;
   frame->time_step = 0.0f;
@@ -278,7 +278,7 @@ void FxEmitterEmit(FxEmitterNode* node, FxUpdateFrame* frame, bool copy_a) {
 }
 
 void FxEmitterCycleContinuous(FxEmissionCycle* cycle, FxUpdateFrame* frame, const uint8_t* record,
-                              FxRandom* random, FxEmitterNode* node, FxEmissionCycle*, FxSpawnFn spawn) {
+                              FxRandom* random, void* node, FxEmissionCycle*, FxSpawnFn spawn) {
   const FxEmitterFields& f = Fields(record);
   cycle->stopped = frame->stopping;
   if (cycle->stopped) return;
@@ -340,7 +340,7 @@ void FxEmitterCycleContinuous(FxEmissionCycle* cycle, FxUpdateFrame* frame, cons
 }
 
 void FxEmitterCycleBurst(FxEmissionCycle* cycle, FxUpdateFrame* frame, const uint8_t* record, FxRandom*,
-                         FxEmitterNode* node, FxEmissionCycle*, FxSpawnFn spawn) {
+                         void* node, FxEmissionCycle*, FxSpawnFn spawn) {
   const FxEmitterFields& f = Fields(record);
   cycle->stopped = frame->stopping;
   if (cycle->stopped) return;
@@ -386,7 +386,8 @@ void FxEmitterCycleBurst(FxEmissionCycle* cycle, FxUpdateFrame* frame, const uin
   }
 }
 
-void FxEmitterSpawn(FxEmitterNode* node, FxEmissionCycle* cycle, FxUpdateFrame* frame, uint32_t count) {
+void FxEmitterSpawn(void* emitter, FxEmissionCycle* cycle, FxUpdateFrame* frame, uint32_t count) {
+  FxEmitterNode* node = static_cast<FxEmitterNode*>(emitter);
   if (node == nullptr || cycle == nullptr || node->record == nullptr) return;
   const uint8_t* record = node->record;
   const FxEmitterFields& f = Fields(record);

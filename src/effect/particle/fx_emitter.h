@@ -85,7 +85,8 @@ struct FxEmitterNode {
   const FxEmitterKind* kind = nullptr;
 };
 
-using FxSpawnFn = void (*)(FxEmitterNode* node, FxEmissionCycle* cycle, FxUpdateFrame* frame, uint32_t count);
+// `node` is the emitter or group node whose cycle runs.
+using FxSpawnFn = void (*)(void* node, FxEmissionCycle* cycle, FxUpdateFrame* frame, uint32_t count);
 using FxWriterSelectFn = FxWriterFn (*)(FxEmitterNode* node, uint8_t writer_flag);
 
 // What sets one particle kind apart.
@@ -139,10 +140,10 @@ const FxParticleRecord* FxEmitterRecordBlock(const FxEmitterNode* node);
 void FxEmitterTrigger(FxEmitterNode* node, const void* parent);
 void FxEmitterEmit(FxEmitterNode* node, FxUpdateFrame* frame, bool copy_a);
 void FxEmitterCycleContinuous(FxEmissionCycle* cycle, FxUpdateFrame* frame, const uint8_t* record,
-                              FxRandom* random, FxEmitterNode* node, FxEmissionCycle* same, FxSpawnFn spawn);
+                              FxRandom* random, void* node, FxEmissionCycle* same, FxSpawnFn spawn);
 void FxEmitterCycleBurst(FxEmissionCycle* cycle, FxUpdateFrame* frame, const uint8_t* record,
-                         FxRandom* random, FxEmitterNode* node, FxEmissionCycle* same, FxSpawnFn spawn);
-void FxEmitterSpawn(FxEmitterNode* node, FxEmissionCycle* cycle, FxUpdateFrame* frame, uint32_t count);
+                         FxRandom* random, void* node, FxEmissionCycle* same, FxSpawnFn spawn);
+void FxEmitterSpawn(void* node, FxEmissionCycle* cycle, FxUpdateFrame* frame, uint32_t count);
 void FxEmitterResume(FxEmitterNode* node);
 bool FxEmitterCycleDone(const FxEmitterNode* node, const FxEmissionCycle* cycle);
 int32_t FxEmitterDataDuration(const uint8_t* record);

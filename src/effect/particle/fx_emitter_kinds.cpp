@@ -30,15 +30,14 @@ FxWriterFn TrailWriterB(FxEmitterNode* node, uint8_t) { return FxTrailSelectWrit
                          FxRandom* random, FxEmitterNode* node, FxEmissionCycle* same, FxSpawnFn spawn) { \
     FxEmitterCycleBurst(cycle, frame, record, random, node, same, spawn);                                 \
   }                                                                                                       \
-  void Fx##K##SpawnParticles(FxEmitterNode* node, FxEmissionCycle* cycle, FxUpdateFrame* frame,           \
-                             uint32_t count) {                                                            \
+  void Fx##K##SpawnParticles(void* node, FxEmissionCycle* cycle, FxUpdateFrame* frame, uint32_t count) {  \
     FxEmitterSpawn(node, cycle, frame, count);                                                            \
   }                                                                                                       \
   bool Fx##K##NodeResume(void* node) {                                                                    \
     FxEmitterResume(Node(node));                                                                          \
     return true;                                                                                          \
   }                                                                                                       \
-  uint32_t Fx##K##DataDuration(const uint8_t* record) {                                                   \
+  uint32_t Fx##K##DataDuration(const uint8_t* record, FxBuildContext*) {                                  \
     return static_cast<uint32_t>(FxEmitterDataDuration(record));                                          \
   }                                                                                                       \
   bool Fx##K##NodeCreateA(void* node, const uint8_t* record, FxBuildContext* context) {                   \

@@ -17,10 +17,9 @@
                               FxSpawnFn spawn);                                                          \
   void Fx##K##CycleBurst(FxEmissionCycle* cycle, FxUpdateFrame* frame, const uint8_t* record,            \
                          FxRandom* random, FxEmitterNode* node, FxEmissionCycle* same, FxSpawnFn spawn); \
-  void Fx##K##SpawnParticles(FxEmitterNode* node, FxEmissionCycle* cycle, FxUpdateFrame* frame,          \
-                             uint32_t count);                                                            \
+  void Fx##K##SpawnParticles(void* node, FxEmissionCycle* cycle, FxUpdateFrame* frame, uint32_t count);  \
   bool Fx##K##NodeResume(void* node);                                                                    \
-  uint32_t Fx##K##DataDuration(const uint8_t* record);                                                   \
+  uint32_t Fx##K##DataDuration(const uint8_t* record, FxBuildContext* context = nullptr);                \
   bool Fx##K##NodeCreateA(void* node, const uint8_t* record, FxBuildContext* context);                   \
   bool Fx##K##NodeCreateB(void* node, const uint8_t* record, FxBuildContext* context);                   \
   int32_t Fx##K##NodeAccountMemory(const uint8_t* record, FxBuildContext* context);                      \

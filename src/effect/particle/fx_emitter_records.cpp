@@ -75,5 +75,13 @@ const void* FxRecordName(const uint8_t* record, uint32_t at, int width) {
 }
 
 const FxEmitterFields* FxEmitterFieldsOf(uint32_t type) { return Find(kEmitterFields, type); }
+
+const FxEmitterFields* FxEmissionFieldsOf(uint32_t type) {
+  // The group has no enabled, depthSort or sortBias field.
+  static constexpr FxEmitterFields kGroup = {kFxNodeGroup, kNo, 105, kNo, 106, 107, 120, 124, 128,
+                                             132,          140, 144, 148, 152, 156, 160, 164, kNo,
+                                             220,          200, 204, 208, 256, 260, 264, 272, 296};
+  return type == kFxNodeGroup ? &kGroup : FxEmitterFieldsOf(type);
+}
 const FxSharedModeWords* FxSharedModeWordsOf(uint32_t type) { return Find(kModeWords, type); }
 const FxDrawSelectorFields* FxDrawSelectorFieldsOf(uint32_t type) { return Find(kSelectorFields, type); }

@@ -38,6 +38,9 @@ struct FxEmitterFields {
 // The row of an emitter type (FxQuadB 2, FxQuadA 3, FxPoint 4, FxModel 6,
 // FxTrail 7); null for any other.
 const FxEmitterFields* FxEmitterFieldsOf(uint32_t type);
+// The emission fields of an emitter type or of the group (0), whose
+// emission the same cycle runners drive; null for any other type.
+const FxEmitterFields* FxEmissionFieldsOf(uint32_t type);
 
 // Burst-table entries: 20 bytes, the particle count (f32) at 12 and the
 // time in the pass (f32, 0..1) at 16.

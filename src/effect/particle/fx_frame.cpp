@@ -42,8 +42,6 @@ void FxCopySourceTransform(float* position, float* rotation, float* scale, const
   std::memcpy(scale, root->scale, sizeof root->scale);
 }
 
-void FxParentChainTransform(float*, float*, float*, const FxUpdateFrame*, const void*) {}
-
 void FxEmptyBirthFrame(float* position, float* rotation, float* scale, const FxUpdateFrame*, const void*) {
   for (int i = 0; i < 3; ++i) {
     position[i] = 0.0f;

@@ -4,6 +4,8 @@
 #include <cstddef>
 
 #include "effect/particle/fx_emitter_kinds.h"
+#include "effect/particle/fx_group.h"
+#include "effect/particle/fx_ref.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
 
@@ -15,8 +17,10 @@ struct KindRow {
 };
 
 // One line per node kind, as each kind is built.
-constexpr std::array<KindRow, 1> kKinds{{
+constexpr std::array<KindRow, 3> kKinds{{
+    {kFxNodeGroup, &FxGroupNodeTypeRow},
     {kFxNodeQuadA, &FxQuadANodeTypeRow},
+    {kFxNodeRef, &FxRefNodeTypeRow},
 }};
 
 constexpr std::array<uint32_t, kKinds.size()> kTypes = [] {

@@ -114,7 +114,7 @@ constexpr FxCountedArray kBursts6[] = {{592, 600, kBurstEntryBytes, false}};
 constexpr FxCountedArray kBursts7[] = {{592, 600, kBurstEntryBytes, false}};
 
 constexpr FxRecordRule kRules[] = {
-    Rule(kFxNodeGroup, kA3, kB0, -1, kBursts0),
+    Rule(kFxNodeGroup, kA3, kB0, -1, kBursts0, 696),
     Rule(kFxNodeQuadB, kA7, kB2, 0x248, kBursts2),
     Rule(kFxNodeQuadA, kA7, kB3, 0x1E8, kQuadAArrays, 1792),
     Rule(kFxNodePoint, kA5, kB4, 0x120, kBursts4),
@@ -128,7 +128,7 @@ constexpr FxRecordRule kRules[] = {
     Rule(13, kA1, kB13, -1, {}),
     Rule(14, kA1, kB14, -1, {}),
     Rule(15, kA3, kB15, -1, {}),
-    Rule(kFxNodeRef, kA3, {}, -1, {}),
+    Rule(kFxNodeRef, kA3, {}, -1, {}, 73),
 };
 
 const uint8_t* Bytes(const void* p) { return static_cast<const uint8_t*>(p); }

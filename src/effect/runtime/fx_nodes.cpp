@@ -239,9 +239,9 @@ int32_t FxAccountNode(const uint8_t* record, FxBuildContext* context) {
   return result;
 }
 
-uint32_t FxDataDurationOf(const uint8_t* record) {
+uint32_t FxDataDurationOf(const uint8_t* record, FxBuildContext* context) {
   const FxNodeTypeRow* row = RowOf(FxNodeTypeOf(record));
-  return row != nullptr && row->data_duration != nullptr ? row->data_duration(record) : 0;
+  return row != nullptr && row->data_duration != nullptr ? row->data_duration(record, context) : 0;
 }
 
 void FxTriggerNode(const FxNodeEntry& entry, const void* source) {

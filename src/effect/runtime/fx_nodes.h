@@ -96,6 +96,8 @@ struct FxRegion {
 // Entries of the node byte table: index 0 is never taken, so an effect
 // builds at most 1023 nodes that take an index.
 constexpr uint32_t kFxMaxNodes = 1024;
+// Levels of nested references a build follows.
+constexpr uint32_t kFxMaxEffectChain = 16;
 
 struct FxBuildContext {
   FxRegion nodes;
@@ -140,6 +142,11 @@ struct FxBuildContext {
   // What the children of the node being accounted returned, so that its own
   // bytes can be told from its subtree's.
   uint64_t child_bytes = 0;
+  // The effects whose subtrees are being worked on, outermost first, below
+  // the current scope's: a reference to one of them, or one past the
+  // deepest level, resolves to nothing.
+  const uint8_t* effect_chain[kFxMaxEffectChain] = {};
+  uint32_t effect_depth = 0;
 };
 
 constexpr uint32_t kFxMaxEstimateVisits = 1u << 16;
@@ -210,7 +217,8 @@ FxSortEntry* FxGatherAppendSort(FxGatherFrame* frame);
 struct FxNodeTypeRow {
   uint32_t node_size = 0;
   int32_t (*account_memory)(const uint8_t* record, FxBuildContext* context) = nullptr;
-  uint32_t (*data_duration)(const uint8_t* record) = nullptr;
+  // The context gives the name scope a reference resolves its effect in.
+  uint32_t (*data_duration)(const uint8_t* record, FxBuildContext* context) = nullptr;
   bool (*create_a)(void* node, const uint8_t* record, FxBuildContext* context) = nullptr;
   bool (*create_b)(void* node, const uint8_t* record, FxBuildContext* context) = nullptr;
   FxNodeOps ops_a;
@@ -250,7 +258,7 @@ int32_t FxAccountNode(const uint8_t* record, FxBuildContext* context);
 bool FxTakesNodeIndex(uint32_t type);
 // True for an entry whose node was created inert.
 bool FxIsInertEntry(const FxNodeEntry& entry);
-uint32_t FxDataDurationOf(const uint8_t* record);
+uint32_t FxDataDurationOf(const uint8_t* record, FxBuildContext* context = nullptr);
 void FxTriggerNode(const FxNodeEntry& entry, const void* source);
 bool FxStopNode(const FxNodeEntry& entry);
 uint32_t FxMaxGeometryOf(const FxNodeEntry& entry);

@@ -1,0 +1,238 @@
+// The reference node with the real node kinds, through instances of the
+// effects core over a test host: durations, drawing, references below
+// groups, names that resolve to nothing and effects that reference
+// themselves.
+#include "effect/particle/fx_ref.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "effect/particle/fx_emitter.h"
+#include "effect/particle/fx_group.h"
+#include "effect/particle/fx_particle_types.h"
+#include "effect/runtime/fx_data.h"
+#include "effect/runtime/fx_runtime.h"
+#include "effect/runtime/fx_tree.h"
+#include "fx_emitter_rig.h"
+#include "support/fx_test_host.h"
+
+namespace {
+
+using fx_emitter_rig::QuadA;
+using qv::test::AddEmission;
+using qv::test::BuildEffectData;
+using qv::test::EffectDataPlan;
+using qv::test::EffectEmissionPlan;
+using qv::test::EffectRecordPlan;
+using qv::test::FxTestHost;
+
+EffectEmissionPlan Continuous(int32_t life, uint8_t loop = 0) {
+  EffectEmissionPlan e;
+  e.emit_duration = 1;
+  e.emit_interval = 1.0f;
+  e.emit_count = 1;
+  e.emit_repeats = 1;
+  e.life_base = life;
+  e.emit_loop = loop;
+  return e;
+}
+
+EffectRecordPlan Ref(const std::string& effect, uint8_t draw = 1) {
+  EffectRecordPlan r;
+  r.type = kFxNodeRef;
+  r.strings = {{kFxRefEffectNameAt, effect}};
+  r.bytes = {{kFxRefDrawReferencedAt, draw}};
+  return r;
+}
+
+EffectDataPlan Plan(std::vector<EffectRecordPlan> children) {
+  EffectDataPlan plan;
+  plan.root.name = "root";
+  plan.root.children = std::move(children);
+  return plan;
+}
+
+class FxRefTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FxClearNodeTypes();
+    FxRegisterParticleNodeTypes();
+    host_.Install();
+    ASSERT_TRUE(FxInit(qv::test::FxTestSettings()));
+  }
+  void TearDown() override {
+    for (FxInstanceParams* p : made_) FxReleaseResource(p);
+    FxTerminate();
+    EXPECT_EQ(host_.BlocksInUse(), 0);
+    FxTestHost::Remove();
+    FxClearNodeTypes();
+    *FxGetContext() = FxSceneParams{};
+  }
+  void AddEffect(const std::string& name, const EffectDataPlan& plan) {
+    host_.AddEffect(name, BuildEffectData(plan));
+  }
+  FxInstanceParams* Make(const EffectDataPlan& plan) {
+    data_.push_back(BuildEffectData(plan));
+    FxInstanceParams* p =
+        FxCreateResource("FX_T", data_.back().data(), static_cast<uint32_t>(data_.back().size()));
+    if (p != nullptr) made_.push_back(p);
+    return p;
+  }
+  static FxNodeEntry& Entry(FxInstanceParams* p, uint32_t i) {
+    return p->runtime->tree.root->root_nodes->entries[i];
+  }
+  static FxRefKindNode* RefAt(FxInstanceParams* p, uint32_t i) {
+    return static_cast<FxRefKindNode*>(Entry(p, i).node);
+  }
+  static FxBuildContext ScopeOf(FxInstanceParams* p) {
+    FxBuildContext c;
+    const FxInstanceTree& t = p->runtime->tree;
+    c.scope = {t.textures, t.models, t.effects, t.nested, t.data};
+    return c;
+  }
+
+  FxTestHost host_;
+  std::deque<std::vector<uint8_t>> data_;
+  std::vector<FxInstanceParams*> made_;
+};
+
+TEST_F(FxRefTest, DurationIsTheLongestFiniteOneOfTheReferencedTopLevel) {
+  // A continuous emitter of 1 unit with life L lasts L units.
+  AddEffect("FX_SUB", Plan({QuadA(Continuous(3)), QuadA(Continuous(2, 1)), QuadA(Continuous(5))}));
+  EffectDataPlan plan = Plan({Ref("FX_SUB")});
+  plan.effects = {"FX_SUB"};
+  FxInstanceParams* p = Make(plan);
+  ASSERT_NE(p, nullptr);
+  FxBuildContext c = ScopeOf(p);
+  EXPECT_EQ(FxRefDataDuration(Entry(p, 0).record, &c), 5u) << "the endless one does not count";
+  EXPECT_EQ(c.effect_depth, 0u);
+}
+
+TEST_F(FxRefTest, DrawReferencedDecidesWhetherTheUpdatedSubtreeDraws) {
+  AddEffect("FX_SUB", Plan({QuadA(Continuous(5))}));
+  for (uint8_t draw : {0, 1}) {
+    SCOPED_TRACE(draw);
+    EffectDataPlan plan = Plan({Ref("FX_SUB", draw)});
+    plan.effects = {"FX_SUB"};
+    FxInstanceParams* p = Make(plan);
+    ASSERT_NE(p, nullptr);
+    FxInstanceUpdate(p);
+    FxInstanceDraw(p);
+    FxRefKindNode* ref = RefAt(p, 0);
+    ASSERT_NE(ref->ref.children, nullptr);
+    const FxEmitterNode* quad = static_cast<FxEmitterNode*>(ref->ref.children->entries[0].node);
+    EXPECT_GT(quad->live_particles, 0u) << "updated either way";
+    EXPECT_EQ(p->runtime->tree.passes[0].count, draw);
+  }
+}
+
+TEST_F(FxRefTest, AReferenceBelowAGroupFollowsEveryGroupParticle) {
+  AddEffect("FX_SUB", Plan({QuadA(Continuous(5))}));
+  EffectEmissionPlan bursts;
+  bursts.burst_mode = 1;
+  bursts.bursts = {{2, 0.0f}};
+  bursts.life_base = 4;
+  EffectRecordPlan group;
+  group.type = kFxNodeGroup;
+  ASSERT_TRUE(AddEmission(&group, bursts));
+  group.children = {Ref("FX_SUB")};
+  EffectDataPlan plan = Plan({group});
+  plan.effects = {"FX_SUB"};
+  FxInstanceParams* p = Make(plan);
+  ASSERT_NE(p, nullptr);
+  FxInstanceUpdate(p);
+  FxGroupNode* g = static_cast<FxGroupNode*>(Entry(p, 0).node);
+  const FxRefKindNode* ref = static_cast<FxRefKindNode*>(g->children->entries[0].node);
+  ASSERT_NE(ref->ref.children, nullptr);
+  const FxEmitterNode* quad = static_cast<FxEmitterNode*>(ref->ref.children->entries[0].node);
+  EXPECT_EQ(quad->cycle_capacity, 2u);
+  ASSERT_EQ(quad->active_cycles, 2u);
+  EXPECT_EQ(quad->cycles[0].parent, &g->particles[0]);
+  EXPECT_EQ(quad->cycles[1].parent, &g->particles[1]);
+}
+
+TEST_F(FxRefTest, UnresolvedAndCyclicReferencesAreFinishedAndChildless) {
+  // A name whose hash lies above every entry of the effect table.
+  std::string missing = "FX_NONE_0";
+  const uint32_t top = std::max(FxNameHash("FX_LOOP", 1), FxNameHash("FX_SELF", 1));
+  for (int i = 1; FxNameHash(missing.c_str(), 1) <= top; ++i) {
+    missing = "FX_NONE_" + std::to_string(i);
+  }
+  struct Case {
+    const char* what;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"a name not in the table", missing},
+      {"an effect referencing itself", "FX_SELF"},
+      {"an effect referencing itself through another", "FX_LOOP"},
+  };
+  // Each effect names only what it references, so the loaded levels stay
+  // few: FX_SELF names itself, FX_LOOP and FX_BACK each other.
+  EffectDataPlan self = Plan({Ref("FX_SELF"), QuadA(Continuous(5))});
+  self.effects = {"FX_SELF"};
+  AddEffect("FX_SELF", self);
+  EffectDataPlan loop = Plan({Ref("FX_BACK")});
+  loop.effects = {"FX_BACK"};
+  AddEffect("FX_LOOP", loop);
+  EffectDataPlan back = Plan({Ref("FX_LOOP"), QuadA(Continuous(5))});
+  back.effects = {"FX_LOOP"};
+  AddEffect("FX_BACK", back);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The reference and, after it, an emitter that must keep playing.
+    EffectDataPlan plan = Plan({Ref(c.name), QuadA(Continuous(5))});
+    plan.effects = {"FX_LOOP", "FX_SELF"};
+    FxInstanceParams* p = Make(plan);
+    ASSERT_NE(p, nullptr) << "the instance still builds";
+    FxInstanceUpdate(p);
+    const FxEmitterNode* quad = static_cast<FxEmitterNode*>(Entry(p, 1).node);
+    EXPECT_GT(quad->live_particles, 0u);
+    FxBuildContext scope = ScopeOf(p);
+    EXPECT_EQ(FxRefDataDuration(Entry(p, 0).record, &scope), c.name == missing ? 0u : 5u);
+    if (c.name == missing) {
+      EXPECT_TRUE(FxIsInertEntry(Entry(p, 0)));
+      EXPECT_EQ(FxRefAccountMemory(Entry(p, 0).record, &scope), -1);
+      continue;
+    }
+    // The reference to FX_SELF resolves; its own reference back is the
+    // cycle, built finished and childless.
+    FxRefKindNode* ref = RefAt(p, 0);
+    ASSERT_NE(ref->ref.children, nullptr);
+    const FxNodeEntry* back = &ref->ref.children->entries[0];
+    if (c.name == "FX_LOOP") {
+      const FxRefKindNode* self_ref = static_cast<FxRefKindNode*>(back->node);
+      ASSERT_NE(self_ref->ref.children, nullptr);
+      back = &self_ref->ref.children->entries[0];
+    }
+    EXPECT_TRUE(FxIsInertEntry(*back));
+  }
+}
+
+TEST_F(FxRefTest, NodesAfterUnbuiltSubtreesKeepTheirNumbers) {
+  // A group that is not built because its reference's effect builds
+  // nothing, then a reference to an effect with no loaded data, then an
+  // emitter that must still be built and play.
+  EffectDataPlan empty = Plan({qv::test::EffectRecord(9, "field")});
+  AddEffect("FX_EMPTY", empty);
+  EffectRecordPlan group;
+  group.type = kFxNodeGroup;
+  ASSERT_TRUE(AddEmission(&group, Continuous(5)));
+  group.children = {Ref("FX_EMPTY")};
+  EffectDataPlan plan = Plan({group, Ref("FX_ABSENT"), QuadA(Continuous(5))});
+  plan.effects = {"FX_ABSENT", "FX_EMPTY"};
+  FxInstanceParams* p = Make(plan);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(FxIsInertEntry(Entry(p, 0)));
+  EXPECT_TRUE(FxIsInertEntry(Entry(p, 1)));
+  ASSERT_FALSE(FxIsInertEntry(Entry(p, 2)));
+  FxStartInstance(p);
+  FxInstanceUpdate(p);
+  EXPECT_GT(static_cast<const FxEmitterNode*>(Entry(p, 2).node)->live_particles, 0u);
+}
+
+}  // namespace
