@@ -16,10 +16,12 @@ RUN_PACKAGES=(
   libstb-dev
 )
 # The compile cache and the faster linker only speed the many test builds
-# up; the build finds them when they are there.
+# up; the build finds them when they are there. The virtual X server and
+# its tools (xwininfo, xwd) run the end-to-end tests in a real window.
 TEST_PACKAGES=(
   ccache mold clang clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb x11-utils x11-apps
 )
 
 case "$what" in

@@ -52,6 +52,72 @@ def read_png(path):
     return width, height, bpp, rows
 
 
+def read_xwd(path):
+    """An X window dump as (width, height, 3, rows of RGB bytes)."""
+    data = open(path, 'rb').read()
+    if len(data) < 100:
+        raise SystemExit('not an xwd dump')
+    fields = struct.unpack('>25I', data[:100])
+    (header_size, version, pixmap_format, _depth, width, height, _xoffset, byte_order, _unit, _bit_order,
+     _pad, bits_per_pixel, bytes_per_line, _visual, red_mask, green_mask, blue_mask, _bits_per_rgb,
+     _entries, ncolors) = fields[:20]
+    if version != 7 or pixmap_format != 2 or bits_per_pixel not in (24, 32):
+        raise SystemExit('unsupported xwd dump (version %d, format %d, %d bits a pixel)' %
+                         (version, pixmap_format, bits_per_pixel))
+    start = header_size + 12 * ncolors
+    if start + bytes_per_line * height > len(data):
+        raise SystemExit('xwd dump shorter than its header says')
+    step = bits_per_pixel // 8
+    order = 'little' if byte_order == 0 else 'big'
+
+    def channel(value, mask):
+        if mask == 0:
+            return 0
+        shift = (mask & -mask).bit_length() - 1
+        return ((value & mask) >> shift) * 255 // (mask >> shift)
+
+    rows = []
+    for y in range(height):
+        line = data[start + y * bytes_per_line:start + y * bytes_per_line + width * step]
+        out = bytearray(width * 3)
+        for x in range(width):
+            v = int.from_bytes(line[x * step:(x + 1) * step], order)
+            out[x * 3] = channel(v, red_mask)
+            out[x * 3 + 1] = channel(v, green_mask)
+            out[x * 3 + 2] = channel(v, blue_mask)
+        rows.append(out)
+    return width, height, 3, rows
+
+
+def read_image(path):
+    with open(path, 'rb') as f:
+        head = f.read(8)
+    return read_png(path) if head == b'\x89PNG\r\n\x1a\n' else read_xwd(path)
+
+
+def size():
+    width, height, _bpp, _rows = read_image(sys.argv[2])
+    print('%d %d' % (width, height))
+
+
+def region():
+    path, x0, y0, w, h, colour = sys.argv[2], *map(int, sys.argv[3:7]), sys.argv[7]
+    tolerance = int(sys.argv[8]) if len(sys.argv) > 8 else 8
+    want = (int(colour[0:2], 16), int(colour[2:4], 16), int(colour[4:6], 16))
+    width, height, bpp, rows = read_image(path)
+    left, top = max(0, x0), max(0, y0)
+    right, bottom = min(width, x0 + w), min(height, y0 + h)
+    match = area = 0
+    for y in range(top, bottom):
+        row = rows[y]
+        for x in range(left, right):
+            area += 1
+            px = row[x * bpp:x * bpp + 3]
+            if all(abs(px[i] - want[i]) <= tolerance for i in range(3)):
+                match += 1
+    print('match %d of %d' % (match, area))
+
+
 def main():
     width, height, bpp, rows = read_png(sys.argv[1])
     frame = []
@@ -93,5 +159,9 @@ def green():
 
 if len(sys.argv) > 2 and sys.argv[1] == '--green':
     green()
+elif len(sys.argv) > 2 and sys.argv[1] == '--size':
+    size()
+elif len(sys.argv) > 7 and sys.argv[1] == '--region':
+    region()
 else:
     main()

@@ -1,12 +1,16 @@
 // Writes a minimal game data folder (support/test_data_folder.h):
 //   make_test_data DIR [--without TABLE/KEY]... [--with-pack N]... [--with-bad-pack]
 //                      [--with-slot N]...
+//                      [--settings-home HOME --display-mode M --resolution-row R]
 // Each --without leaves that entry out of the file-name file. Each
 // --with-slot writes save slot N (1..50) into the user data folder,
 // $XDG_DATA_HOME/quorvale (WriteTestSaveSlot). --with-pack N
 // adds the test content pack (support/test_content_pack.h) as pack N (0..31,
 // the folder "dlc/ACTIONQUORVALE%02X") in "dlc/"; --with-bad-pack adds pack
-// 10 with an ".ifo" whose counts exceed its size. Exit 0 on
+// 10 with an ".ifo" whose counts exceed its size. --settings-home writes the
+// user's system file HOME/quorvale/savedata/zov_sys01.dat holding the
+// defaults with that display mode and resolution row (both needed with
+// it). Exit 0 on
 // success, 1 with a message on a bad argument or a failed write.
 #include <cstdio>
 #include <cstdlib>
@@ -14,17 +18,48 @@
 #include <string>
 #include <vector>
 
+#include "game/progress.h"
+#include "platform/core/file_system.h"
+#include "support/save_file_writer.h"
 #include "support/test_content_pack.h"
 #include "support/test_data_folder.h"
+#include "system/save_blocks.h"
+#include "system/system_settings.h"
 
 namespace {
 
 int Usage(const char* why) {
   std::fprintf(stderr,
                "make_test_data: %s\nusage: make_test_data DIR [--without TABLE/KEY]... [--with-pack | "
-               "--with-bad-pack] [--with-slot N]...\n",
+               "--with-bad-pack] [--with-slot N]... [--settings-home HOME --display-mode M "
+               "--resolution-row R]\n",
                why);
   return 1;
+}
+
+// A whole number of 0 or more, or -1.
+int Number(const char* text) {
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && n >= 0 && n < 1000 ? static_cast<int>(n) : -1;
+}
+
+// The user's system file with the defaults and the given display settings,
+// as the game writes it.
+bool WriteSettingsHome(const std::string& home, int display_mode, int resolution_row, std::string* error) {
+  ResetSystemData();
+  SetDisplayMode(display_mode);
+  SetResolutionIndex(resolution_row);
+  const auto* block = reinterpret_cast<const uint8_t*>(GetSystemDataBlock());
+  qv::test::SaveImage image;
+  image.payload.assign(block, block + kSaveBlockBytes);
+  const std::string folder = home + "/quorvale/savedata";
+  if (!qv::platform::MakeFolders(folder.c_str()) ||
+      !qv::test::WriteBytes(folder + "/zov_sys01.dat", qv::test::BuildSaveImage(image))) {
+    *error = "cannot write the system file under " + folder;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -35,6 +70,9 @@ int main(int argc, char** argv) {
   std::vector<int> packs;  // the test content pack's numbers
   bool bad_pack = false;
   std::vector<int> slots;
+  std::string settings_home;
+  int display_mode = -1;
+  int resolution_row = -1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--without") == 0) {
       if (i + 1 >= argc) return Usage("--without needs TABLE/KEY");
@@ -52,6 +90,16 @@ int main(int argc, char** argv) {
       ++i;
     } else if (std::strcmp(argv[i], "--with-bad-pack") == 0) {
       bad_pack = true;
+    } else if (std::strcmp(argv[i], "--settings-home") == 0) {
+      if (i + 1 >= argc) return Usage("--settings-home needs a folder");
+      settings_home = argv[++i];
+    } else if (std::strcmp(argv[i], "--display-mode") == 0) {
+      if (i + 1 >= argc || (display_mode = Number(argv[++i])) < 0)
+        return Usage("--display-mode needs 0, 1 or 2");
+    } else if (std::strcmp(argv[i], "--resolution-row") == 0) {
+      if (i + 1 >= argc || (resolution_row = Number(argv[++i])) < 0) {
+        return Usage("--resolution-row needs a row number");
+      }
     } else if (argv[i][0] == '-') {
       return Usage((std::string("unknown option ") + argv[i]).c_str());
     } else if (dir.empty()) {
@@ -61,6 +109,9 @@ int main(int argc, char** argv) {
     }
   }
   if (dir.empty()) return Usage("no folder given");
+  if (!settings_home.empty() && (display_mode < 0 || resolution_row < 0)) {
+    return Usage("--settings-home needs --display-mode and --resolution-row");
+  }
   std::string error;
   if (!qv::test::WriteTestDataFolder(dir, without, &error)) {
     std::fprintf(stderr, "make_test_data: %s\n", error.c_str());
@@ -85,6 +136,10 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
+  }
+  if (!settings_home.empty() && !WriteSettingsHome(settings_home, display_mode, resolution_row, &error)) {
+    std::fprintf(stderr, "make_test_data: %s\n", error.c_str());
+    return 1;
   }
   return 0;
 }

@@ -623,14 +623,16 @@ std::unique_ptr<PositionalAudio> CreateF3dAudio() { return std::make_unique<F3dA
 #endif
 
 #if defined(QV_FAUDIO_ASAN)
-// Two leaks of the library itself, not of ours. FACT's engine shutdown
+// Leaks of libraries, not of ours. FACT's engine shutdown
 // clears the engine record while two locks made at creation are still in
 // it, so every engine leaves two SDL mutexes behind; SDL is built without
 // frame pointers, so that report's stack ends inside SDL and only the
 // library's name singles it out. And destroying a sound bank does not free
-// the curve-code lists of its sounds' tracks.
+// the curve-code lists of its sounds' tracks. SDL's X11 video driver keeps
+// a D-Bus connection's buffer to the end, when it runs in a real window.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libSDL2-2.0.so\n"
-         "leak:FACT_INTERNAL_ParseSoundBank\n";
+         "leak:FACT_INTERNAL_ParseSoundBank\n"
+         "leak:libdbus-1.so\n";
 }
 #endif
