@@ -23,10 +23,10 @@ expect_out "^textures 2: @spark, smoke$"
 expect_out "^models 1: ring$"
 expect_out "^third 0$"
 expect_out "^effects 1: FX_EFF_0002$"
-expect_out "^type 0 FxGroup 'root' size 688 children 3$"
-expect_out "^  type 0 FxGroup 'burst' size 688 children 2$"
+expect_out "^type 0 FxGroup 'root' size 696 children 3$"
+expect_out "^  type 0 FxGroup 'burst' size 696 children 2$"
 expect_out "^    type 13 field 'pull' size 104 children 0$"
-expect_out "^  type 17 FxRef 'ref' size 56 children 0$"
+expect_out "^  type 17 FxRef 'ref' size 80 children 0$"
 run "$tool" effect tree "$data/tree_16bit.ifxb"
 expect_rc 0
 expect_out "^version 0x01030101, 16-bit names$"
@@ -41,7 +41,7 @@ expect_rc 0
 expect_out "^  type 3 FxQuadA 'quad' size 1792 children 0$"
 run "$tool" effect tree "$data/nested_64.ifxb"
 expect_rc 0
-expect_out "^ \{128\}type 0 FxGroup 'g64' size 688 children 0$"
+expect_out "^ \{128\}type 0 FxGroup 'g64' size 696 children 0$"
 
 # Each bad file names the check it fails; nothing is printed of it.
 while read -r file reason; do
