@@ -9,33 +9,16 @@
 #include <memory>
 #include <vector>
 
+#include "script_ai_test_rig.h"
 #include "stage/ai/script_ai.h"
 #include "system/random.h"
 
 namespace {
 
-using Words = std::array<int32_t, 16>;
-
-// An entry that qualifies in the default situation: levels 1..100, every
-// band, stance 0, conditions 0, no use limit.
-Words Entry(int32_t weight, int32_t type = kAiAttack, int32_t param = 0) {
-  return Words{1, 100, 1, 1, 1, 1, 0, 0, 0, 0, weight, -1, -1, type, param, 0};
-}
-
-std::unique_ptr<AiRecord> Table(const std::vector<Words>& entries) {
-  auto table = std::make_unique<AiRecord>();
-  *table = AiRecord{};
-  table->iVersion = 101;
-  table->iEntryCount = static_cast<int32_t>(entries.size());
-  for (size_t i = 0; i < entries.size() && i < kAiEntryCapacity; ++i) {
-    std::memcpy(table->entries[i].words, entries[i].data(), sizeof(Words));
-  }
-  return table;
-}
-
-void SetLevelWord(AiRecord* table, int level, int word, int32_t value) {
-  std::memcpy(table->params + ((level - 1) * kAiLevelWords + word) * 4, &value, 4);
-}
+using script_rig::Entry;
+using script_rig::SetLevelWord;
+using script_rig::Table;
+using script_rig::Words;
 
 AiUseCounters Uses(const AiRecord& table) {
   AiUseCounters uses{};
@@ -442,8 +425,7 @@ TEST(ScriptAiTableTest, OnlyTheFirst32QualifyingEntriesAreCandidates) {
   EXPECT_EQ(counts[45], 0);
 
   // A forced entry past the 32 candidates is still taken at once.
-  Words forced = Entry(-1);
-  std::memcpy(table->entries[40].words, forced.data(), sizeof(Words));
+  script_rig::PutEntry(table.get(), 40, Entry(-1));
   EXPECT_EQ(PickWeightedEntry(*table, 1, ScriptSituation{}, Uses(*table)), 40);
 }
 

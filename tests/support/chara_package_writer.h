@@ -147,11 +147,13 @@ struct AttackEntryPlan {
 };
 
 // "AI": version, 12-byte head, 8800-byte parameter block filled with
-// param_fill, the 64-byte entries.
+// param_fill (then the 22 words of each level of `levels`, 1..100), the
+// 64-byte entries.
 struct AiEntryPlan {
   int32_t version = 101;
   std::array<int32_t, 3> head = {};
   uint8_t param_fill = 0;
+  std::map<int, std::array<int32_t, 22>> levels;
   std::vector<std::array<int32_t, 16>> entries;
   std::optional<int32_t> declared_entries;
 };

@@ -129,7 +129,12 @@ Bytes BuildAiEntry(const AiEntryPlan& plan) {
   Bytes out;
   Add(&out, plan.version);
   for (int32_t w : plan.head) Add(&out, w);
+  const size_t params = out.size();
   out.insert(out.end(), 8800, plan.param_fill);
+  for (const auto& [level, words] : plan.levels) {
+    if (level < 1 || level > 100) continue;
+    std::memcpy(out.data() + params + static_cast<size_t>(level - 1) * 88, words.data(), 88);
+  }
   Add(&out, plan.declared_entries.value_or(static_cast<int32_t>(plan.entries.size())));
   for (const auto& entry : plan.entries) {
     for (int32_t w : entry) Add(&out, w);
