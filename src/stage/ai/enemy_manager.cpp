@@ -13,6 +13,8 @@ int EnemyManager::CountActive(const Float4&, float, bool* boss) {
   return 0;
 }
 
+CCharacter* EnemyManager::FindNearest(const Float4&) { return nullptr; }
+
 void EnemyManager::Reset() {
   boss_count_ = 0;
   costume_break_candidate_ = nullptr;

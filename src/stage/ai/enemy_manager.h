@@ -33,6 +33,8 @@ class EnemyManager {
   // Active enemies within the radius of the point; the boss flag output
   // (may be null) is cleared first.
   int CountActive(const Float4& point, float radius, bool* boss);
+  // The active enemy character nearest to the point; null when none.
+  CCharacter* FindNearest(const Float4& position);
 
   // Empties the slots and makes this manager the current one.
   void Reset();
