@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "chara/character.h"
+#include "stage/ai/brain_chara.h"
+#include "system/frame_time.h"
 #include "system/random.h"
 
 namespace {
@@ -10,14 +13,27 @@ namespace {
 constexpr int kLevelBytes = kAiLevelWords * 4;
 static_assert(kLevelBytes * kAiLevels == sizeof(AiRecord{}.params), "100 level records of 22 words");
 
+// Status bits under which the character is frozen: only stance 8 holds and
+// chains are not followed.
+constexpr int kFrozenBitA = 2;
+constexpr int kFrozenBitB = 3;
+// An escape is rolled at most this often, and only this long after a hit.
+constexpr float kEscapeRollGap = 60.0f;
+constexpr float kEscapeHitGap = 10.0f;
+// The attack-state kind of the strong attack entry (attack kind 22).
+constexpr int kStrongAttackKind = 13;
+
 }  // namespace
 
 int GetAiEntryCount(const AiRecord& table) { return std::clamp(table.iEntryCount, 0, kAiEntryCapacity); }
 
+const uint8_t* GetAiLevelRecord(const AiRecord& table, int level) {
+  return table.params + (std::clamp(level, 1, kAiLevels) - 1) * kLevelBytes;
+}
+
 AiLevelParams GetAiLevelParams(const AiRecord& table, int level) {
   AiLevelParams out;
-  const int index = std::clamp(level, 1, kAiLevels) - 1;
-  std::memcpy(out.p, table.params + index * kLevelBytes, sizeof out.p);
+  std::memcpy(out.p, GetAiLevelRecord(table, level), sizeof out.p);
   return out;
 }
 
@@ -156,4 +172,194 @@ int PickWeightedEntry(const AiRecord& table, int level, const ScriptSituation& s
     if (r < 0) return candidates[c];
   }
   return candidates[candidate_count - 1];
+}
+
+// ---------------------------------------------------------------- brain
+
+CScriptAI::CScriptAI() { CScriptAI::Reset(); }
+
+CScriptAI::~CScriptAI() = default;
+
+void CScriptAI::Reset() {
+  CBrainAI::Reset();
+  pTable = nullptr;
+  fThinkTimer = 0.0f;
+  fThinkInterval = 0.0f;
+  fMoveTimer = 0.0f;
+  uses.fill(0);
+  // An entry of the table just forgotten must not be followed.
+  pCurrentEntry = nullptr;
+  iCurrentIndex = 0;
+}
+
+void CScriptAI::ClearState() {
+  CBrainAI::ClearState();
+  fThinkTimer = 0.0f;
+  fThinkInterval = 0.0f;
+  fMoveTimer = 0.0f;
+  pCurrentEntry = nullptr;
+  iCurrentIndex = 0;
+  if (pTable != nullptr) FillUseCounters(*pTable, &uses);
+}
+
+void CScriptAI::SetActionTable(const AiRecord* table, int level, bool lock_on_near) {
+  pTable = table;
+  iLevel = level;
+  if (table == nullptr) return;
+  FillUseCounters(*table, &uses);
+  const float near_limit = static_cast<float>(table->head[0]);
+  const float mid_limit = static_cast<float>(table->head[1]);
+  const float far_limit = static_cast<float>(table->head[2]);
+  SetBandLimits(near_limit, mid_limit, far_limit, 2.0f * far_limit, far_limit + 100000.0f);
+  fThinkTimer = 0.0f;
+  fThinkInterval = NewThinkInterval(CurrentThinkBase());
+  SetLockRange(lock_on_near ? near_limit : mid_limit);
+}
+
+int16_t CScriptAI::GetUsesLeft(int index) const {
+  return index >= 0 && index < kScriptUseCounters ? uses[index] : 0;
+}
+
+float CScriptAI::CurrentThinkBase() const {
+  if (pTable == nullptr) return 0.0f;
+  const int b = ThinkBandIndex(HasFlags(kNearBand), HasFlags(kMidBand), HasFlags(kFarBand));
+  return GetThinkBaseTime(GetAiLevelParams(*pTable, iLevel), b, HasFlags(kInModeTwo), HasFlags(kInReaction));
+}
+
+void CScriptAI::Update(float dt) {
+  if (bActive == 0 || pCharacter == nullptr) return;
+  if (pCharacter->IgnoresSlowMotion() || pCharacter->IsSwitchedOut()) return;
+  SelectTarget(dt);
+  if (pTable != nullptr) {
+    fThinkTimer += dt;
+    fMoveTimer -= dt;
+    fEscapeTimer += dt;
+    // A chain runs on faster.
+    if (pCurrentEntry != nullptr && pCurrentEntry->words[kAiChain] != 0) fThinkTimer += 3.0f * dt;
+    if (fThinkTimer >= fThinkInterval) {
+      fThinkTimer -= fThinkInterval;
+      fThinkInterval = NewThinkInterval(CurrentThinkBase());
+      Perceive();
+      Decide();
+    }
+  }
+  Act();
+}
+
+void CScriptAI::Decide() {
+  if (HasActionEnded()) ChooseAction();
+}
+
+bool CScriptAI::HasActionEnded() {
+  CCharacter* c = pCharacter;
+  if (c == nullptr || pCurrentEntry == nullptr) return true;
+  if (c->IsInAction(brain_chara::kIdleAction, -1) || HasFlags(kInReaction)) return true;
+  switch (pCurrentEntry->words[kAiActionType]) {
+    case kAiKeepNear:
+    case kAiKeepMid:
+    case kAiKeepFar:
+    case kAiKeepOuter:
+    case kAiRest:
+      return fMoveTimer <= 0.0f;
+    case kAiAttack:
+      return !c->IsInAction(brain_chara::kAttackAction, -1) || brain_chara::IsAttackCancelable(c);
+    case kAiStep:
+      return !c->IsInAction(brain_chara::kDashAction, 0) && !c->IsInAction(brain_chara::kDashAction, 1);
+    case kAiEscape:
+      return !c->IsInAction(brain_chara::kQuickDashAction, -1);
+    default:
+      return true;
+  }
+}
+
+void CScriptAI::ChooseAction() {
+  CCharacter* c = pCharacter;
+  if (pTable == nullptr || c == nullptr) return;
+  if (HasFlags(kCanEscape) && fEscapeTimer > kEscapeRollGap && !IsCharacterDead(c) &&
+      brain_chara::GetTimeSinceHit(c) > kEscapeHitGap) {
+    fEscapeTimer = 0.0f;
+    const AiLevelParams params = GetAiLevelParams(*pTable, iLevel);
+    if (GetGameRandom()->NextPositive() % 100 < params.p[kAiEscapeChance]) {
+      pCurrentEntry = nullptr;
+      StartEscape();
+      return;
+    }
+  }
+  int index = -1;
+  const bool frozen = c->TestStatus(kFrozenBitA) || c->TestStatus(kFrozenBitB);
+  if (pCurrentEntry != nullptr && pCurrentEntry->words[kAiChain] != 0 && !frozen &&
+      iCurrentIndex + 1 < GetAiEntryCount(*pTable)) {
+    index = iCurrentIndex + 1;
+  }
+  if (index < 0) index = PickWeightedAction();
+  if (index >= 0) StartAction(index);
+}
+
+ScriptSituation CScriptAI::GatherSituation() const {
+  CCharacter* c = pCharacter;
+  ScriptSituation s;
+  s.band_index = ThinkBandIndex(HasFlags(kNearBand), HasFlags(kMidBand), HasFlags(kFarBand));
+  s.target_above = HasFlags(kTargetAbove);
+  s.target_below = HasFlags(kTargetBelow);
+  s.in_mode_two = HasFlags(kInModeTwo);
+  s.in_reaction = HasFlags(kInReaction);
+  s.think_base = CurrentThinkBase();
+  s.frame_rate = GetTargetFrameRate();
+  if (pTargetCharacter != nullptr) {
+    s.target_attacking = pTargetCharacter->IsInAction(brain_chara::kAttackAction, -1);
+    s.target_action_time = brain_chara::GetActionTime(pTargetCharacter);
+  }
+  if (c == nullptr) return s;
+  s.frozen = c->TestStatus(kFrozenBitA) || c->TestStatus(kFrozenBitB);
+  s.hp_percent = c->GetHpPercent();
+  s.hp_full = c->IsHpFull();
+  s.recent_hits = brain_chara::GetRecentHitCount(c);
+  s.in_escape_dash = c->IsInAction(brain_chara::kQuickDashAction, -1);
+  s.visible = c->IsVisible();
+  s.time_on_field = brain_chara::GetTimeOnField(c);
+  s.can_step = c->CanStartAction(brain_chara::kDashAction, -1);
+  s.can_escape = c->CanStartAction(brain_chara::kQuickDashAction, -1);
+  return s;
+}
+
+int CScriptAI::PickWeightedAction() {
+  if (pTable == nullptr) return -1;
+  return PickWeightedEntry(*pTable, iLevel, GatherSituation(), uses);
+}
+
+void CScriptAI::StartAction(int index) {
+  if (pTable == nullptr || index < 0 || index >= GetAiEntryCount(*pTable)) return;
+  const AiEntry& entry = pTable->entries[index];
+  const int32_t param = entry.words[kAiActionParam];
+  const float move_time = param == -1 ? fThinkInterval : static_cast<float>(param);
+  switch (entry.words[kAiActionType]) {
+    case kAiKeepNear:
+    case kAiKeepMid:
+    case kAiKeepFar:
+    case kAiKeepOuter:
+      fMoveTimer = move_time;
+      EnterRangeState(kStateRangeNear + entry.words[kAiActionType]);
+      break;
+    case kAiRest:
+      fMoveTimer = move_time;
+      EnterRest();
+      break;
+    case kAiStrongAttack:
+      StartAttackState(kStrongAttackKind, GetAiLevelRecord(*pTable, iLevel));
+      break;
+    case kAiAttack:
+      StartAttackState(param, GetAiLevelRecord(*pTable, iLevel));
+      break;
+    case kAiStep:
+      EnterStep(param);
+      break;
+    case kAiEscape:
+      StartEscape();
+      break;
+    default:
+      break;
+  }
+  uses[index] = static_cast<int16_t>(uses[index] - 1);
+  pCurrentEntry = &entry;
+  iCurrentIndex = index;
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The script brain's reading of an action table: a character's AiRecord
-// (the "AI" chunk its loader read). The table sets, per level, the think
-// times, attack chances and escape chance (the level records), and lists
-// action entries that a decision picks from by weighted chance among those
-// whose level, band, stance and conditions hold.
+// The script brain: the computer brain of every enemy, whose decisions come
+// from its character's action table (the AiRecord the character's loader
+// read from its "AI" chunk). The table sets, per level, the think times,
+// attack chances and escape chance (the level records), and lists action
+// entries that a decision picks from by weighted chance among those whose
+// level, band, stance and conditions hold; entries can be forced, limited
+// in uses, or chained to the next one.
 //
 // The table is the character's own data: it is trusted only as far as the
 // reader checked it (an entry count of 0..50); levels outside 1..100 read
@@ -15,6 +17,7 @@
 #include <cstdint>
 
 #include "chara/chara_records.h"
+#include "stage/ai/brain_ai.h"
 
 inline constexpr int kAiLevels = 100;
 inline constexpr int kAiLevelWords = 22;
@@ -98,7 +101,8 @@ struct ScriptSituation {
 
 // The entry count the reader left, kept within 0..50.
 int GetAiEntryCount(const AiRecord& table);
-// The level record of the level kept within 1..100.
+// The level record of the level kept within 1..100, in place and as words.
+const uint8_t* GetAiLevelRecord(const AiRecord& table, int level);
 AiLevelParams GetAiLevelParams(const AiRecord& table, int level);
 // 0 near, 1 mid, 2 far, 3 none of the three flags.
 int ThinkBandIndex(bool near_band, bool mid_band, bool far_band);
@@ -120,3 +124,61 @@ bool EntryQualifies(const AiEntry& entry, int level, const ScriptSituation& s, i
 // The first qualifying forced entry, else one of the qualifying entries
 // by weighted chance; -1 when none qualifies.
 int PickWeightedEntry(const AiRecord& table, int level, const ScriptSituation& s, const AiUseCounters& uses);
+
+class CScriptAI : public CBrainAI {
+ public:
+  CScriptAI();
+  ~CScriptAI() override;
+
+  // The computer brain's reset, no table (nor an entry of one), think and
+  // move timers 0, no uses left; the escape timer runs on.
+  void Reset() override;
+  // The computer brain's clear, think and move timers and the interval 0
+  // (so the next update decides), no current entry, uses from the table.
+  void ClearState() override;
+  // Nothing unless active with a character that neither ignores slow
+  // motion nor is switched out; then the target, the timers, a decision
+  // once the think timer reaches the interval, and Act.
+  void Update(float dt) override;
+  // A new action once the current one has ended.
+  void Decide() override;
+  // Binds the character's table (null: none) at the enemy's level: use
+  // counters, band limits from its three limits, a first think interval,
+  // and the lock range on the near limit (else the mid limit).
+  virtual void SetActionTable(const AiRecord* table, int level, bool lock_on_near);
+  // Escape, the chained entry, or a weighted pick; then starts it.
+  virtual void ChooseAction();
+
+  // A qualifying entry for this moment; -1 when none (or no table).
+  int PickWeightedAction();
+  // Carries out entry `index` and makes it the current one.
+  void StartAction(int index);
+  // Whether the current action has ended, by its type.
+  bool HasActionEnded();
+  // The think base time of the situation Perceive last saw.
+  float CurrentThinkBase() const;
+  // What the conditions read now.
+  ScriptSituation GatherSituation() const;
+
+  const AiRecord* GetActionTable() const { return pTable; }
+  int32_t GetLevel() const { return iLevel; }
+  float GetThinkTimer() const { return fThinkTimer; }
+  float GetThinkInterval() const { return fThinkInterval; }
+  float GetMoveTimer() const { return fMoveTimer; }
+  float GetEscapeTimer() const { return fEscapeTimer; }
+  int16_t GetUsesLeft(int index) const;
+  const AiEntry* GetCurrentEntry() const { return pCurrentEntry; }
+  int32_t GetCurrentIndex() const { return iCurrentIndex; }
+
+ private:
+  const AiRecord* pTable = nullptr;
+  int32_t iLevel = 0;
+  float fThinkTimer = 0.0f;
+  float fThinkInterval = 0.0f;
+  float fMoveTimer = 0.0f;
+  // Not cleared by Reset: time since the last escape roll.
+  float fEscapeTimer = 0.0f;
+  AiUseCounters uses{};
+  const AiEntry* pCurrentEntry = nullptr;
+  int32_t iCurrentIndex = 0;
+};
