@@ -267,6 +267,26 @@ TEST_F(BrainAITest, ActHoldsTheTargetWithinTheLockRangeAndDropsItBeyond) {
   EXPECT_FALSE(self.bHasTarget);
 }
 
+TEST_F(BrainAITest, WithoutALeadTheBrainHasNoTargetAndTurnsTowardTheLastDirection) {
+  scope.lead = &target;
+  Look(300.0f, 0.0f, 400.0f);
+  self.SetTarget(&target);
+  self.calls.clear();
+  scope.lead = nullptr;
+  brain.SetLockRange(1000.0f);
+  brain.SelectTarget(200.0f);  // still held, and the hold runs out
+  brain.SelectTarget(0.5f);
+  EXPECT_EQ(brain.GetTarget(), nullptr);
+  brain.Perceive();
+  EXPECT_EQ(brain.GetBand(), 1);
+  brain.EnterRest();
+  brain.Act();
+  EXPECT_EQ(self.Count(BrainOp::kSetTarget) + self.Count(BrainOp::kClearTarget), 0);
+  ASSERT_EQ(self.Count(BrainOp::kTurnToward), 1);
+  EXPECT_FLOAT_EQ(self.Of(BrainOp::kTurnToward)[0].direction.x, 0.6f);
+  EXPECT_FLOAT_EQ(self.Of(BrainOp::kTurnToward)[0].direction.z, 0.8f);
+}
+
 // ------------------------------------------------------- rest and wait
 
 TEST_F(BrainAITest, RestPicksOneTwoAndThreeByTheirWeightsThenWaits) {
