@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chara/character.h"
+#include "stage/ai/enemy_manager.h"
 #include "stage/brain_test_rig.h"
 #include "system/frame_time.h"
 #include "system/random.h"
@@ -101,6 +102,33 @@ TEST_F(BrainAITest, EnemyBrainTakesTheLeadAndPlayerSideBrainTheNearestEnemy) {
   other.SetBrain(&other_brain);
   other_brain.SelectTarget(0.5f);
   EXPECT_EQ(other_brain.GetTarget(), nullptr);
+}
+
+TEST(BrainTargetSourcesTest, DefaultsAskTheEnemyManagerAndTheParty) {
+  SetBrainTargetSources(nullptr);
+  EnemyManager manager;
+  manager.Reset();
+  // No enemy is placed and no party is loaded: neither side finds one.
+  for (int kind : {0, 1, 6, 9}) {
+    BrainTestCharacter c{kind};
+    TestBrain b;
+    c.SetBrain(&b);
+    b.SelectTarget(0.5f);
+    EXPECT_EQ(b.GetTarget(), nullptr) << kind;
+  }
+  manager.Release();
+  EXPECT_EQ(GetBrainTargetSources().nearest_enemy(Float4{}), nullptr);
+
+  // A partial table keeps the defaults for the entries it leaves empty.
+  BrainTestCharacter lead{0};
+  static CCharacter* g_lead = nullptr;
+  g_lead = &lead;
+  const BrainTargetSources only_lead{.nearest_enemy = nullptr, .lead_character = [] { return g_lead; }};
+  SetBrainTargetSources(&only_lead);
+  EXPECT_EQ(GetBrainTargetSources().lead_character(), &lead);
+  EXPECT_EQ(GetBrainTargetSources().nearest_enemy(Float4{}), nullptr);
+  SetBrainTargetSources(nullptr);
+  EXPECT_EQ(GetBrainTargetSources().lead_character(), nullptr);
 }
 
 TEST_F(BrainAITest, TargetIsHeldFor150UnitsThenSearchedAgain) {
@@ -199,9 +227,18 @@ TEST_F(BrainAITest, ReactionModeAndEscapeFlags) {
 TEST_F(BrainAITest, UpdateRunsOnlyForAnActiveBrainOfAFreeCharacter) {
   scope.lead = &target;
   target.SetAt(0.0f, 0.0f, 200.0f);
+  // Decide sees the target and band of this frame, and Act runs after it.
+  brain.decide = [&](TestBrain& b) {
+    EXPECT_EQ(b.GetTarget(), &target);
+    EXPECT_TRUE(b.HasFlags(CBrainAI::kNearBand));
+    EXPECT_EQ(b.GetPreviousState(), CBrainAI::kStateRest);
+    b.EnterWait();
+  };
   brain.Update(0.5f);
+  brain.decide = nullptr;
   EXPECT_EQ(brain.decisions, 1);
-  EXPECT_EQ(brain.GetTarget(), &target);
+  EXPECT_EQ(brain.GetPreviousState(), CBrainAI::kStateWait);
+  EXPECT_FLOAT_EQ(brain.GetStateTimer(), 0.5f);
 
   brain.SetActive(false);
   brain.Update(0.5f);
