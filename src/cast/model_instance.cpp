@@ -195,10 +195,10 @@ void ModelInstance::ResetBuffers() {
 }
 
 Matrix44* ModelInstance::GetFinalMatrices() const {
+  // Only the front: the other buffer is the one UpdateSkeleton may be
+  // writing on the update thread while a draw reads this.
   const int front = front_index_ & 1;
-  if (buffer_valid_[front] != 0 && arrays_[front] != nullptr) return arrays_[front];
-  if (buffer_valid_[front ^ 1] != 0 && arrays_[front ^ 1] != nullptr) return arrays_[front ^ 1];
-  return nullptr;
+  return buffer_valid_[front] != 0 ? arrays_[front] : nullptr;
 }
 
 // ------------------------------------------------------------------ tracks
@@ -465,7 +465,22 @@ void ModelInstance::UpdateSkeleton(const uint8_t* bone_flags) {
 void ModelInstance::EndFrame() {
   if (follow_source_ != 0 && share_source_ != nullptr) share_source_->EndFrame();
   front_index_ ^= 1;
+  // A sharer's arrays are its source's: only the owner carries its pose.
+  if (share_source_ == nullptr) CarryPoseForward();
   mat_anim_.KeepFrame();
+}
+
+// The new front has never been finished (the first frames, or a skeleton
+// not rebuilt every frame): it takes the last finished pose, so the draws
+// keep showing it without reading the buffer the next build writes. Runs
+// under the render lock with EndFrame, where no draw reads either buffer.
+void ModelInstance::CarryPoseForward() {
+  const int front = front_index_ & 1;
+  const int other = front ^ 1;
+  if (buffer_valid_[front] != 0 || buffer_valid_[other] == 0) return;
+  if (model_ == nullptr || arrays_[front] == nullptr || arrays_[other] == nullptr) return;
+  std::copy(arrays_[other], arrays_[other] + model_->GetBoneCount(), arrays_[front]);
+  buffer_valid_[front] = 1;
 }
 
 // ------------------------------------------------------------------- bones

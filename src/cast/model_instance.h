@@ -19,8 +19,9 @@
 //
 // Threads: UpdateMotion and UpdateSkeleton write only the back skinning
 // buffer (front index ^ 1) and the local and model-space arrays, which the
-// draws do not read; the draws read GetFinalMatrices (the front buffer).
-// EndFrame flips the two buffers and must run where no draw can: in the
+// draws do not read; the draws read GetFinalMatrices (the front buffer
+// only). EndFrame flips the two buffers, copying the last finished pose
+// into a front that has none, and must run where no draw can: in the
 // second update pass, which the render lock keeps apart from drawing.
 // SetSkinMatrix writes the front buffer, the one the draws read, so it too
 // belongs where no draw runs. The draws push per-draw state (camera,
@@ -117,8 +118,9 @@ class ModelInstance {
   Matrix44* GetMatrixBuffer(int i) const;
   void SwapBuffers() { front_index_ ^= 1; }
   void ResetBuffers();
-  // The front buffer when it holds a finished pose, else the other one
-  // when it does, else null.
+  // The front buffer when it holds a finished pose, else null. EndFrame
+  // carries the last finished pose into a front that has none, so after
+  // the first finished frame there is always one.
   Matrix44* GetFinalMatrices() const;
   int GetFrontIndex() const { return front_index_; }
 
@@ -235,6 +237,7 @@ class ModelInstance {
     return follow_source_ != 0 && share_source_ != nullptr ? share_source_ : this;
   }
   void Place(uint8_t* buffer, int b, int c);
+  void CarryPoseForward();
   void RebuildOverrideList();
   void AdvanceTrack(int t, float step);
   bool DrawCommon(DrawKind kind, const Matrix44& view, const Matrix44& projection, const Matrix44& world,

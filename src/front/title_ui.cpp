@@ -274,6 +274,7 @@ void CTitleConfirmUi::Reset() {
   CMenuBaseUi::Reset();
   list_.Init();
   select_bone_ = font_bone_ = -1;
+  text_placed_ = 0;
   text_ = nullptr;
 }
 
@@ -290,6 +291,7 @@ void CTitleConfirmUi::Update(float dt) {
 void CTitleConfirmUi::PostUpdate() {
   CMenuBaseUi::PostUpdate();
   list_.Move();
+  text_placed_ = ReadTextBone(this, font_bone_, &text_position_, &text_scale_) ? 1 : 0;
   const ModelInstance* model = GetModel(0);
   if (const Matrix44* at = model != nullptr ? model->GetBoneMatrix(select_bone_) : nullptr) {
     list_.SetWorldMatrix(*at);
@@ -308,7 +310,7 @@ void CTitleConfirmUi::SetLayout(const CatAssetInfo* package, const char* name) {
 
 void CTitleConfirmUi::Draw(const Matrix44& view, const Matrix44& projection) {
   CMenuBaseUi::Draw(view, projection);
-  if (ReadTextBone(this, font_bone_, &text_position_, &text_scale_) && IsInLoopClip() && text_ != nullptr) {
+  if (text_placed_ != 0 && IsInLoopClip() && text_ != nullptr) {
     SelectFont(0);
     Float4 at = text_position_;
     ProjectToUiScreen(&at, text_position_, view, projection);
@@ -344,6 +346,7 @@ void CTitleBaseJntUi::Reset() {
   cursor_ = 0;
   for (int i = 0; i < kTitleEntries; ++i) entry_bones_[i] = sub_menu_bones_[i] = -1;
   font_bone_ = -1;
+  text_placed_ = 0;
   help_text_ = nullptr;
   frame_shown_ = 0;
 }
@@ -596,6 +599,7 @@ void CTitleBaseJntUi::PostUpdate() {
   story_menu_.Move();
   confirm_.Move();
   content_list_.Move();
+  text_placed_ = ReadTextBone(this, font_bone_, &text_position_, &text_scale_) ? 1 : 0;
   const ModelInstance* model = GetModel(0);
   if (model != nullptr) {
     if (const Matrix44* at = model->GetBoneMatrix(entry_bones_[cursor_])) highlight_.SetWorldMatrix(*at);
@@ -610,8 +614,7 @@ void CTitleBaseJntUi::Draw(const Matrix44& view, const Matrix44& projection) {
   highlight_.Draw(view, projection);
   entries_.Draw(view, projection);
   story_menu_.Draw(view, projection);
-  if (ReadTextBone(this, font_bone_, &text_position_, &text_scale_) && IsInLoopClip() &&
-      help_text_ != nullptr) {
+  if (text_placed_ != 0 && IsInLoopClip() && help_text_ != nullptr) {
     SelectFont(0);
     Float4 at = text_position_;
     ProjectToUiScreen(&at, text_position_, view, projection);

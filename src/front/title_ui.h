@@ -160,8 +160,11 @@ class CTitleConfirmUi : public CMenuClipUi<3> {
   CTitleSubMenu2Ui list_;
   int32_t select_bone_ = -1;
   int32_t font_bone_ = -1;
+  // Read from the text bone in the post-update, where the pose is not
+  // being rebuilt; the draw uses this copy.
   Float4 text_position_{};
   Float4 text_scale_{};
+  uint8_t text_placed_ = 0;
   const char* text_ = nullptr;
 };
 
@@ -229,8 +232,11 @@ class CTitleBaseJntUi : public CMenuClipUi<3> {
   int32_t entry_bones_[kTitleEntries] = {-1, -1, -1, -1, -1, -1};
   int32_t sub_menu_bones_[kTitleEntries] = {-1, -1, -1, -1, -1, -1};
   int32_t font_bone_ = -1;
+  // Read from the text bone in the post-update, where the pose is not
+  // being rebuilt; the draw uses this copy.
   Float4 text_position_{};
   Float4 text_scale_{};
+  uint8_t text_placed_ = 0;
   const char* help_text_ = nullptr;
   uint8_t frame_shown_ = 0;
 };

@@ -299,9 +299,10 @@ TEST_F(ModelInstanceBuffersTest, SharerDrawsTheSourceArraysAndRunsThemOnlyWhileF
   Float4 tip{};
   ASSERT_TRUE(source.GetBonePosition(kTip, &tip));
   ExpectVec(tip, {3, 0, 0, 1});
-  EXPECT_EQ(source.GetFinalMatrices(), source.GetMatrixBuffer(ModelInstance::kSkin1));
+  EXPECT_EQ(source.GetFinalMatrices(), nullptr);
   sharer.EndFrame();
   EXPECT_EQ(source.GetFrontIndex(), 1);
+  EXPECT_EQ(source.GetFinalMatrices(), source.GetMatrixBuffer(ModelInstance::kSkin1));
 
   // The sharer's draw uploads the source's finished skin matrices and
   // leaves the model's own buffer as it was.
@@ -353,7 +354,8 @@ TEST_F(ModelInstanceBuffersTest, SkeletonWritesTheBackBufferAndEndFrameShowsIt) 
   EXPECT_EQ(instance.GetFinalMatrices(), nullptr);
   instance.SetMotion(motion, true, 0);
 
-  // Frame 1: front 0 holds nothing yet, so the finished back buffer is used.
+  // Frame 1: the finished back buffer is not drawn before EndFrame, since
+  // the next build may be writing it while a draw reads.
   std::vector<uint8_t> front(reinterpret_cast<uint8_t*>(buffer[0]),
                              reinterpret_cast<uint8_t*>(buffer[0] + 2));
   instance.UpdateMotion(1.0f);
@@ -362,7 +364,7 @@ TEST_F(ModelInstanceBuffersTest, SkeletonWritesTheBackBufferAndEndFrameShowsIt) 
   ExpectMatrix(buffer[1][kRoot], Translation(0.5f, 0, 0));
   ExpectMatrix(buffer[1][kTip], Translation(0.5f, 0, 0));
   EXPECT_EQ(instance.GetFrontIndex(), 0);
-  EXPECT_EQ(instance.GetFinalMatrices(), buffer[1]);
+  EXPECT_EQ(instance.GetFinalMatrices(), nullptr);
   instance.EndFrame();
   EXPECT_EQ(instance.GetFrontIndex(), 1);
   EXPECT_EQ(instance.GetFinalMatrices(), buffer[1]);
@@ -400,6 +402,23 @@ TEST_F(ModelInstanceBuffersTest, SkeletonWritesTheBackBufferAndEndFrameShowsIt) 
   instance.UpdateSkeleton(nullptr);
   ASSERT_TRUE(instance.GetBonePosition(kTip, &tip));
   ExpectVec(tip, {0.5f, 0, 0, 1});
+
+  // Built once, then only flipped: the unfinished front takes the last
+  // pose, and the next build writes the other buffer, not the drawn one.
+  instance.ResetBuffers();
+  instance.UpdateMotion(1.0f);
+  instance.UpdateSkeleton(nullptr);
+  instance.EndFrame();
+  ASSERT_EQ(instance.GetFinalMatrices(), buffer[1]);
+  instance.EndFrame();
+  ASSERT_EQ(instance.GetFinalMatrices(), buffer[0]);
+  ExpectMatrix(buffer[0][kRoot], Translation(0.5f, 0, 0));
+  ExpectMatrix(buffer[0][kTip], Translation(0.5f, 0, 0));
+  instance.UpdateMotion(1.0f);
+  instance.SetLocalMatrix(kTip, Translation(0, 2, 0));
+  instance.UpdateSkeleton(nullptr);
+  ExpectMatrix(buffer[0][kTip], Translation(0.5f, 0, 0));
+  ExpectMatrix(buffer[1][kTip], Translation(0.5f, 2, 0));
 
   // Neither buffer finished: nothing to draw, even after a flip.
   instance.ResetBuffers();

@@ -413,6 +413,8 @@ TEST_F(PlayableDrawGlTest, TheHitPointBarGrowsWithTheEyeDistance) {
     c.fHp = hp;
     c.fMaxHp = max_hp;
     c.UpdateGaugeBar();
+    // The post-update's frame end shows the bar's new pose.
+    if (ModelInstance* m = c.GetModel(11); m != nullptr && m->HasModel()) m->EndFrame();
     const std::vector<uint32_t> pixels = Render([&] { c.DrawHpBar(view_, projection_); });
     int width = 0;
     for (int x = 0; x < kWidth; ++x) width += Near(At(pixels, x, kHeight / 2 - 1), kGreen) ? 1 : 0;
