@@ -2,14 +2,9 @@
 
 #include <new>
 
+#include "effect/kinds/fx_quad_tables.h"
 #include "effect/kinds/fx_quad_writers.h"
-#include "effect/particle/fx_colour_steps.h"
 #include "effect/particle/fx_emitter.h"
-#include "effect/particle/fx_emitter_records.h"
-#include "effect/particle/fx_motion.h"
-#include "effect/particle/fx_shapes.h"
-#include "effect/particle/fx_texture_steps.h"
-#include "effect/particle/fx_transform_steps.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
 #include "effect/runtime/fx_tree.h"
@@ -21,10 +16,26 @@ constexpr uint32_t kBaseVertexBytes = 16;
 constexpr uint32_t kLayerVertexBytes = 24;
 constexpr uint32_t kAlphaFuncWhenOff = 7;
 constexpr uint32_t kQuadAKindCode = 1;
-constexpr uint32_t kDrawParamsAt[9] = {
-    kFxQuadADrawParam0,    kFxQuadADrawParam1,        kFxQuadADrawParam2,
-    kFxQuadADrawParam3,    kFxQuadADrawParam4,        kFxQuadADrawParam5,
-    kFxQuadADrawParam6to8, kFxQuadADrawParam6to8 + 4, kFxQuadADrawParam6to8 + 8};
+constexpr FxQuadDrawFields kQuadAFields = {
+    kFxQuadATextureName1,
+    kFxQuadATextureName2,
+    kFxQuadASecondLayerMode,
+    kFxQuadATexSetting1A,
+    kFxQuadATexSetting1B,
+    kFxQuadATexSetting2A,
+    kFxQuadATexSetting2B,
+    kFxQuadABlendModeWord,
+    kFxQuadADepthFuncWord,
+    kFxQuadAAlphaFuncWord,
+    kFxQuadAAlphaRefValue,
+    kFxQuadAAlphaTestOn,
+    kFxQuadACullBackOn,
+    kFxQuadADepthWriteOn,
+    kFxQuadADrawByte,
+    kFxQuadADepthSort,
+    {kFxQuadADrawParam0, kFxQuadADrawParam1, kFxQuadADrawParam2, kFxQuadADrawParam3, kFxQuadADrawParam4,
+     kFxQuadADrawParam5, kFxQuadADrawParam6to8, kFxQuadADrawParam6to8 + 4, kFxQuadADrawParam6to8 + 8},
+    kQuadAKindCode};
 
 int Width(const FxBuildContext* args) { return FxDataCharWidth(args->scope.data); }
 
@@ -95,67 +106,70 @@ uint64_t FxDrawBlockBytes() {
   return FxCarveBytes(sizeof(FxDeviceRequest)) + FxCarveBytes(sizeof(FxDrawBlock));
 }
 
-uint32_t FxQuadATextureCount(const FxBuildContext* args, const uint8_t* record) {
+uint32_t FxQuadKindTextureCount(const FxBuildContext* args, const uint8_t* record,
+                                const FxQuadDrawFields& f) {
   const int width = Width(args);
-  if (FxRecordName(record, kFxQuadATextureName1, width) == nullptr) return 0;
-  if (FxRecordU32(record, kFxQuadASecondLayerMode) == 0) return 1;
-  return FxRecordName(record, kFxQuadATextureName2, width) != nullptr ? 2 : 0;
+  if (FxRecordName(record, f.texture_name1, width) == nullptr) return 0;
+  if (FxRecordU32(record, f.second_layer_mode) == 0) return 1;
+  return FxRecordName(record, f.texture_name2, width) != nullptr ? 2 : 0;
 }
 
-uint32_t FxQuadAAccountMemory(FxBuildContext* args, const uint8_t* record, uint32_t, uint32_t total) {
-  const uint32_t n = FxQuadATextureCount(args, record);
+uint32_t FxQuadKindAccountMemory(FxBuildContext* args, const uint8_t* record, uint32_t total,
+                                 uint32_t vertex_size, const FxQuadDrawFields& f) {
   args->particles += total;
   args->emitters += 1;
-  args->vertex_bytes += uint64_t{kBaseVertexBytes + kLayerVertexBytes * n} * total * kQuadVertices;
+  args->vertex_bytes += uint64_t{vertex_size} * total * kQuadVertices;
   args->a += args->sorted ? total : 1u;
   args->draw_block_bytes += FxDrawBlockBytes();
-  if (FxRecordU8(record, kFxQuadADepthSort) == 0 || total == 0) return 0;
+  if (FxRecordU8(record, f.depth_sort) == 0 || total == 0) return 0;
   return static_cast<uint32_t>(2 * FxCarveArray(total, sizeof(uint32_t)));
 }
 
-bool FxQuadADescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawDesc* desc, uint32_t) {
-  const uint32_t n = FxQuadATextureCount(args, record);
+bool FxQuadKindDescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawDesc* desc,
+                            uint32_t vertex_size, const FxQuadDrawFields& f) {
   desc->primitive = 1;
-  desc->vertex_size = kBaseVertexBytes + kLayerVertexBytes * n;
+  desc->vertex_size = vertex_size;
   desc->vertices_per_particle = kQuadVertices;
   desc->kind_block = nullptr;
-  desc->blend_mode = FxRecordU32(record, kFxQuadABlendModeWord);
-  desc->depth_func = FxRecordU32(record, kFxQuadADepthFuncWord);
-  desc->alpha_test = FxRecordU8(record, kFxQuadAAlphaTestOn);
-  desc->alpha_func = desc->alpha_test != 0 ? FxRecordU32(record, kFxQuadAAlphaFuncWord) : kAlphaFuncWhenOff;
-  desc->alpha_ref = FxRecordF32(record, kFxQuadAAlphaRefValue);
-  desc->cull_back = FxRecordU8(record, kFxQuadACullBackOn);
-  desc->depth_write = FxRecordU8(record, kFxQuadADepthWriteOn);
-  for (int i = 0; i < 9; ++i) desc->draw_params[i] = FxRecordF32(record, kDrawParamsAt[i]);
+  desc->blend_mode = FxRecordU32(record, f.blend_mode);
+  desc->depth_func = FxRecordU32(record, f.depth_func);
+  desc->alpha_test = FxRecordU8(record, f.alpha_test);
+  desc->alpha_func = desc->alpha_test != 0 ? FxRecordU32(record, f.alpha_func) : kAlphaFuncWhenOff;
+  desc->alpha_ref = FxRecordF32(record, f.alpha_ref);
+  desc->cull_back = FxRecordU8(record, f.cull_back);
+  desc->depth_write = FxRecordU8(record, f.depth_write);
+  for (int i = 0; i < 9; ++i) desc->draw_params[i] = FxRecordF32(record, f.draw_params[i]);
   desc->draw_param_word = 0;
-  desc->draw_param_byte = FxRecordU8(record, kFxQuadADrawByte);
-  desc->draw_block_result = FxQuadAAllocDrawBlock(args, record, 0);
+  desc->draw_param_byte = FxRecordU8(record, f.draw_byte);
+  desc->draw_block_result = FxQuadKindAllocDrawBlock(args, record, 0, f.kind_code);
   if (desc->draw_block_result == nullptr) return false;
   desc->textures[0] = FxTextureBinding{};
   desc->textures[1] = FxTextureBinding{};
-  FxQuadABindTextures(desc->textures, args, record);
+  FxQuadKindBindTextures(desc->textures, args, record, f);
   return true;
 }
 
-void FxQuadABindTextures(FxTextureBinding* bindings, FxBuildContext* args, const uint8_t* record) {
+void FxQuadKindBindTextures(FxTextureBinding* bindings, FxBuildContext* args, const uint8_t* record,
+                            const FxQuadDrawFields& f) {
   const int width = Width(args);
-  const void* first = FxRecordName(record, kFxQuadATextureName1, width);
+  const void* first = FxRecordName(record, f.texture_name1, width);
   if (first == nullptr) return;
-  BindLayer(&bindings[0], args, static_cast<const uint8_t*>(first), FxRecordU32(record, kFxQuadATexSetting1A),
-            FxRecordU32(record, kFxQuadATexSetting1B));
-  const void* second = FxRecordName(record, kFxQuadATextureName2, width);
+  BindLayer(&bindings[0], args, static_cast<const uint8_t*>(first), FxRecordU32(record, f.tex_setting1a),
+            FxRecordU32(record, f.tex_setting1b));
+  const void* second = FxRecordName(record, f.texture_name2, width);
   if (second == nullptr) return;
-  BindLayer(&bindings[1], args, static_cast<const uint8_t*>(second),
-            FxRecordU32(record, kFxQuadATexSetting2A), FxRecordU32(record, kFxQuadATexSetting2B));
+  BindLayer(&bindings[1], args, static_cast<const uint8_t*>(second), FxRecordU32(record, f.tex_setting2a),
+            FxRecordU32(record, f.tex_setting2b));
 }
 
-uint32_t* FxQuadAAllocDrawBlock(FxBuildContext* args, const uint8_t* record, uint8_t byte_arg) {
+uint32_t* FxQuadKindAllocDrawBlock(FxBuildContext* args, const uint8_t* record, uint8_t byte_arg,
+                                   uint32_t kind_code) {
   if (args->tree == nullptr || args->tables.left < FxDrawBlockBytes()) return nullptr;
   void* node_memory = FxBuildTakeTable(args, sizeof(FxDeviceRequest));
   void* block_memory = FxBuildTakeTable(args, sizeof(FxDrawBlock));
   if (node_memory == nullptr || block_memory == nullptr) return nullptr;
   FxDrawBlock* block = new (block_memory) FxDrawBlock{};
-  block->kind = kQuadAKindCode;
+  block->kind = kind_code;
   block->record = record;
   block->byte_arg = byte_arg;
   FxDeviceRequest* node = new (node_memory) FxDeviceRequest{};
@@ -165,6 +179,40 @@ uint32_t* FxQuadAAllocDrawBlock(FxBuildContext* args, const uint8_t* record, uin
   return &block->result;
 }
 
+bool FxQuadKindAllocSortBuffers(FxBuildContext* args, const uint8_t* record, FxEmitterNode* node,
+                                uint16_t depth_sort_at) {
+  if (FxRecordU8(record, depth_sort_at) == 0) return true;
+  const uint64_t size = uint64_t{node->particle_capacity} * sizeof(uint32_t);
+  if (size == 0) return false;
+  for (uint32_t*& buffer : node->sort_buffers) {
+    buffer = static_cast<uint32_t*>(FxBuildTakeNode(args, size));
+    if (buffer == nullptr) return false;
+  }
+  return true;
+}
+
+uint32_t FxQuadATextureCount(const FxBuildContext* args, const uint8_t* record) {
+  return FxQuadKindTextureCount(args, record, kQuadAFields);
+}
+
+uint32_t FxQuadAAccountMemory(FxBuildContext* args, const uint8_t* record, uint32_t, uint32_t total) {
+  const uint32_t n = FxQuadATextureCount(args, record);
+  return FxQuadKindAccountMemory(args, record, total, kBaseVertexBytes + kLayerVertexBytes * n, kQuadAFields);
+}
+
+bool FxQuadADescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawDesc* desc, uint32_t) {
+  const uint32_t n = FxQuadATextureCount(args, record);
+  return FxQuadKindDescribeDraw(args, record, desc, kBaseVertexBytes + kLayerVertexBytes * n, kQuadAFields);
+}
+
+void FxQuadABindTextures(FxTextureBinding* bindings, FxBuildContext* args, const uint8_t* record) {
+  FxQuadKindBindTextures(bindings, args, record, kQuadAFields);
+}
+
+uint32_t* FxQuadAAllocDrawBlock(FxBuildContext* args, const uint8_t* record, uint8_t byte_arg) {
+  return FxQuadKindAllocDrawBlock(args, record, byte_arg, kQuadAKindCode);
+}
+
 uint32_t FxQuadAGeometrySize(const uint8_t*, const FxDrawDesc* desc, uint32_t, uint32_t count) {
   const uint64_t bytes = uint64_t{desc->vertices_per_particle} * desc->vertex_size * count;
   return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
@@ -172,95 +220,22 @@ uint32_t FxQuadAGeometrySize(const uint8_t*, const FxDrawDesc* desc, uint32_t, u
 
 namespace {
 
-// The emission shapes, floats by value and triples by address.
-constexpr auto kShapeRows =
-    FxShapeRows<kFxQuadAShapeInnerRatio, kFxQuadAShapeExtents, kFxQuadAShapeAngles, kFxQuadAShapeOrientation,
-                kFxQuadAShapeModelScale, kFxQuadAShapeFlag>();
+using Tables = FxQuadTables<FxQuadLayout{kFxQuadATexAnimMode1, kFxQuadAAlphaTrack, kFxQuadATexOffsetTrack1,
+                                         kFxQuadATexColourBase1, kFxQuadATexColourTrack1, kFxQuadAShapeFlag}>;
 
-// The transform triples start at 636 and their tracks at 1328.
-constexpr auto kPositionRows = FxPositionRows<636, 1328>();
-constexpr auto kRotationRows = FxRotationRows<636, 1328>();
-constexpr auto kScaleRows = FxScaleRows<636, 1328>();
-
-// The texture layers: animation blocks, pattern tables, parameter blocks
-// and track blocks of the first and the second layer.
-constexpr auto kAnimRows1 = FxTexAnimRows<kFxQuadATexAnimTickLength1, kFxQuadATexPattern1, 0>();
-constexpr auto kAnimRows2 = FxTexAnimRows<kFxQuadATexAnimTickLength2, kFxQuadATexPattern2, 1>();
-constexpr auto kFlipRows1 = FxTexFlipRows<0>();
-constexpr auto kFlipRows2 = FxTexFlipRows<1>();
-constexpr auto kTexOffsetRows1 = FxTexOffsetRows<kFxQuadATexPivot1, kFxQuadATexOffsetTrack1, 0>();
-constexpr auto kTexOffsetRows2 = FxTexOffsetRows<kFxQuadATexPivot2, kFxQuadATexOffsetTrack2, 1>();
-constexpr auto kTexRotateRows1 = FxTexRotateRows<kFxQuadATexPivot1, kFxQuadATexOffsetTrack1, 0>();
-constexpr auto kTexRotateRows2 = FxTexRotateRows<kFxQuadATexPivot2, kFxQuadATexOffsetTrack2, 1>();
-constexpr auto kTexScaleRows1 = FxTexScaleRows<kFxQuadATexPivot1, kFxQuadATexOffsetTrack1, 0>();
-constexpr auto kTexScaleRows2 = FxTexScaleRows<kFxQuadATexPivot2, kFxQuadATexOffsetTrack2, 1>();
-constexpr auto kUvRows1 = FxTexUvTransformRows<kFxQuadATexPivot1, kFxQuadATexOffsetTrack1, 0>();
-constexpr auto kUvRows2 = FxTexUvTransformRows<kFxQuadATexPivot2, kFxQuadATexOffsetTrack2, 1>();
-constexpr auto kTexColourRows1 =
-    FxTexColourRows<kFxQuadATexColourBase1, kFxQuadATexColourRange1, kFxQuadATexColourTrack1, 0>();
-constexpr auto kTexColourRows2 =
-    FxTexColourRows<kFxQuadATexColourBase2, kFxQuadATexColourRange2, kFxQuadATexColourTrack2, 1>();
-constexpr auto kTexAlphaRows1 =
-    FxTexAlphaRows<kFxQuadATexAlphaBase1, kFxQuadATexAlphaRange1, kFxQuadATexAlphaTrack1, 0>();
-constexpr auto kTexAlphaRows2 =
-    FxTexAlphaRows<kFxQuadATexAlphaBase2, kFxQuadATexAlphaRange2, kFxQuadATexAlphaTrack2, 1>();
-
-constexpr auto kAlphaRows = FxAlphaRows<kFxQuadAAlphaBase, kFxQuadAAlphaRange, kFxQuadAAlphaTrack,
-                                        kFxQuadAAlphaPhaseRange, kFxQuadALifeBase>();
 constexpr auto kColourRows = FxColourRows<kFxQuadAColourBase, kFxQuadAColourRange, kFxQuadAColourTrack>();
 
-uint32_t UvSelector1(const uint8_t* record, const std::array<uint16_t, 2>&, const FxStepBuildContext* c) {
-  return FxQuadASelectUvTransform1(c, record);
-}
-uint32_t UvSelector2(const uint8_t* record, const std::array<uint16_t, 2>&, const FxStepBuildContext* c) {
-  return FxQuadASelectUvTransform2(c, record);
-}
-
-uint32_t UvIndex(const uint8_t* record, uint16_t offset_at, uint16_t rotate_at, uint16_t scale_at) {
-  return FxTexTransformIndex(FxRecordU32(record, offset_at), FxRecordU32(record, rotate_at),
-                             FxRecordU32(record, scale_at));
-}
-
 // The visiting order of every list.
-const FxAttribute kQuadAAttributes[] = {
-    FxInheritAttribute(kFxQuadAMatrixMode),
-    FxWordAttribute(kFxQuadAShapeMode, kShapeRows),
-    FxWordAttribute(kFxQuadAScaleMode, kScaleRows),
-    FxWordAttribute(kFxQuadARotationMode, kRotationRows),
-    FxWordAttribute(kFxQuadAPositionMode, kPositionRows),
-    FxFieldAttribute(),
-    FxWordAttribute(kFxQuadATexAnimMode1, kAnimRows1),
-    FxWordAttribute(kFxQuadATexAnimMode2, kAnimRows2),
-    FxWordAttribute(kFxQuadATexFlipMode1, kFlipRows1),
-    FxWordAttribute(kFxQuadATexFlipMode2, kFlipRows2),
-    FxWordAttribute(kFxQuadATexOffsetMode1, kTexOffsetRows1),
-    FxWordAttribute(kFxQuadATexOffsetMode2, kTexOffsetRows2),
-    FxWordAttribute(kFxQuadATexRotateMode1, kTexRotateRows1),
-    FxWordAttribute(kFxQuadATexRotateMode2, kTexRotateRows2),
-    FxWordAttribute(kFxQuadATexScaleMode1, kTexScaleRows1),
-    FxWordAttribute(kFxQuadATexScaleMode2, kTexScaleRows2),
-    // Every layer gets its transform, a layer without a texture too.
-    FxSelectorAttribute(&UvSelector1, {0, 0}, kUvRows1),
-    FxSelectorAttribute(&UvSelector2, {0, 0}, kUvRows2),
-    FxWordAttribute(kFxQuadATexColourMode1, kTexColourRows1),
-    FxWordAttribute(kFxQuadATexColourMode2, kTexColourRows2),
-    FxWordAttribute(kFxQuadATexAlphaMode1, kTexAlphaRows1),
-    FxWordAttribute(kFxQuadATexAlphaMode2, kTexAlphaRows2),
-    FxWordAttribute(kFxQuadAAlphaMode, kAlphaRows),
-    FxSelectorAttribute(&FxAlphaInheritSelector, {kFxQuadAAlphaInheritWeight, kFxQuadAAlphaInheritMode},
-                        kFxAlphaInheritRows),
-    FxWordAttribute(kFxQuadAColourMode, kColourRows),
-    FxSelectorAttribute(&FxColourFinishSelector, {kFxQuadAColourInheritWeight, kFxQuadABlendModeWord},
-                        kFxColourFinishRows),
-};
+constexpr auto kQuadAAttributes = FxJoinAttributes(Tables::kTransform, std::array{FxFieldAttribute()},
+                                                   Tables::kLayersAndAlpha, Tables::Colour(kColourRows));
 
 }  // namespace
 
 uint32_t FxQuadASelectUvTransform1(const FxStepBuildContext*, const uint8_t* record) {
-  return UvIndex(record, kFxQuadATexOffsetMode1, kFxQuadATexRotateMode1, kFxQuadATexScaleMode1);
+  return Tables::UvTransform1(record);
 }
 uint32_t FxQuadASelectUvTransform2(const FxStepBuildContext*, const uint8_t* record) {
-  return UvIndex(record, kFxQuadATexOffsetMode2, kFxQuadATexRotateMode2, kFxQuadATexScaleMode2);
+  return Tables::UvTransform2(record);
 }
 
 void FxQuadACountSteps(FxStepCounts* counts, FxStepBuildContext* context, const uint8_t* record) {
@@ -296,14 +271,7 @@ FxVertexFn FxQuadASelectVertexFunction(FxBuildContext*, const uint8_t*, const Fx
 }
 
 bool FxQuadAAllocSortBuffers(FxBuildContext* args, const uint8_t* record, FxEmitterNode* node) {
-  if (FxRecordU8(record, kFxQuadADepthSort) == 0) return true;
-  const uint64_t size = uint64_t{node->particle_capacity} * sizeof(uint32_t);
-  if (size == 0) return false;
-  for (uint32_t*& buffer : node->sort_buffers) {
-    buffer = static_cast<uint32_t*>(FxBuildTakeNode(args, size));
-    if (buffer == nullptr) return false;
-  }
-  return true;
+  return FxQuadKindAllocSortBuffers(args, record, node, kFxQuadADepthSort);
 }
 
 const FxKindBuilders kFxQuadABuilders = {

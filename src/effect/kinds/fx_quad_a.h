@@ -2,6 +2,7 @@
 // The builder set of the FxQuadA kind (camera-facing quads of six vertices
 // per particle, one or two texture layers) and the writer selectors of every
 // kind.
+#include <array>
 #include <cstdint>
 
 #include "effect/kinds/fx_kind_builders.h"
@@ -9,9 +10,37 @@
 struct FxBuildContext;
 struct FxEmitterNode;
 
-// Texture layers the quad kinds draw with: 0 when the first layer has no
-// name; 1 when the second-layer word is 0; else 2 when the second layer has
-// a name and 0 when it has none.
+// Where a quad kind keeps what its draw builders read, and the kind code of
+// its draw block.
+struct FxQuadDrawFields {
+  uint16_t texture_name1, texture_name2, second_layer_mode;
+  uint16_t tex_setting1a, tex_setting1b, tex_setting2a, tex_setting2b;
+  uint16_t blend_mode, depth_func, alpha_func, alpha_ref;
+  uint16_t alpha_test, cull_back, depth_write, draw_byte, depth_sort;
+  std::array<uint16_t, 9> draw_params;
+  uint32_t kind_code;
+};
+
+// The builders both quad kinds share, over a kind's fields. The texture
+// layers a quad draws with: 0 when the first layer has no name; 1 when the
+// second-layer word is 0; else 2 when the second layer has a name and 0
+// when it has none.
+uint32_t FxQuadKindTextureCount(const FxBuildContext* args, const uint8_t* record, const FxQuadDrawFields& f);
+// Adds the estimate counters for `total` particles of `vertex_size` bytes
+// a vertex; the two sort arrays' bytes when the kind sorts by depth.
+uint32_t FxQuadKindAccountMemory(FxBuildContext* args, const uint8_t* record, uint32_t total,
+                                 uint32_t vertex_size, const FxQuadDrawFields& f);
+// Six vertices of `vertex_size` bytes a particle; the draw block is taken
+// before the textures are bound, and a failed take fails the description.
+bool FxQuadKindDescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawDesc* desc,
+                            uint32_t vertex_size, const FxQuadDrawFields& f);
+void FxQuadKindBindTextures(FxTextureBinding* bindings, FxBuildContext* args, const uint8_t* record,
+                            const FxQuadDrawFields& f);
+uint32_t* FxQuadKindAllocDrawBlock(FxBuildContext* args, const uint8_t* record, uint8_t byte_arg,
+                                   uint32_t kind_code);
+bool FxQuadKindAllocSortBuffers(FxBuildContext* args, const uint8_t* record, FxEmitterNode* node,
+                                uint16_t depth_sort_at);
+
 uint32_t FxQuadATextureCount(const FxBuildContext* args, const uint8_t* record);
 
 // A draw block and its request node take this much of the table region.
