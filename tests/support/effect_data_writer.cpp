@@ -32,7 +32,7 @@ uint32_t SmallestRecord(uint32_t type) {
     case 0:
       return 0x2B8;  // its last word at 692
     case 2:
-      return 0x848;
+      return 0x850;  // its last word at 2124
     case 3:
       return 0x700;
     case 4:

@@ -76,5 +76,22 @@ struct FxKindBuilders {
   bool (*alloc_sort_buffers)(FxBuildContext* args, const uint8_t* record, FxEmitterNode* node) = nullptr;
 };
 
+// Declares the eight builders of kind K in slot order: Fx<K>AccountMemory,
+// DescribeDraw, GeometrySize, CountSteps, RecordSize, BuildSteps,
+// SelectVertexFunction and AllocSortBuffers.
+#define FX_KIND_BUILDER_DECLS(K)                                                                      \
+  uint32_t Fx##K##AccountMemory(FxBuildContext* args, const uint8_t* record, uint32_t cycle_capacity, \
+                                uint32_t total);                                                      \
+  bool Fx##K##DescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawDesc* desc,             \
+                           uint32_t particle_capacity);                                               \
+  uint32_t Fx##K##GeometrySize(const uint8_t* record, const FxDrawDesc* desc, uint32_t cycles,        \
+                               uint32_t count);                                                       \
+  void Fx##K##CountSteps(FxStepCounts* counts, FxStepBuildContext* context, const uint8_t* record);   \
+  uint32_t Fx##K##RecordSize(FxStepBuildContext* context, const uint8_t* record);                     \
+  void Fx##K##BuildSteps(FxStepLists* lists, FxStepBuildContext* context, const uint8_t* record);     \
+  FxVertexFn Fx##K##SelectVertexFunction(FxBuildContext* args, const uint8_t* record,                 \
+                                         const FxDrawDesc* desc);                                     \
+  bool Fx##K##AllocSortBuffers(FxBuildContext* args, const uint8_t* record, FxEmitterNode* node);
+
 // Which writer a selector chose.
 enum class FxWriterChoice : uint8_t { kNone, kPlain, kSorted, kSingle };

@@ -12,30 +12,17 @@
 namespace {
 
 constexpr uint32_t kQuadVertices = 6;
-constexpr uint32_t kBaseVertexBytes = 16;
-constexpr uint32_t kLayerVertexBytes = 24;
+constexpr uint32_t kBaseVertexBytes = kFxQuadVertexBytes;
+constexpr uint32_t kLayerVertexBytes = kFxQuadLayerVertexBytes;
 constexpr uint32_t kAlphaFuncWhenOff = 7;
 constexpr uint32_t kQuadAKindCode = 1;
+// clang-format off
 constexpr FxQuadDrawFields kQuadAFields = {
-    kFxQuadATextureName1,
-    kFxQuadATextureName2,
-    kFxQuadASecondLayerMode,
-    kFxQuadATexSetting1A,
-    kFxQuadATexSetting1B,
-    kFxQuadATexSetting2A,
-    kFxQuadATexSetting2B,
-    kFxQuadABlendModeWord,
-    kFxQuadADepthFuncWord,
-    kFxQuadAAlphaFuncWord,
-    kFxQuadAAlphaRefValue,
-    kFxQuadAAlphaTestOn,
-    kFxQuadACullBackOn,
-    kFxQuadADepthWriteOn,
-    kFxQuadADrawByte,
-    kFxQuadADepthSort,
-    {kFxQuadADrawParam0, kFxQuadADrawParam1, kFxQuadADrawParam2, kFxQuadADrawParam3, kFxQuadADrawParam4,
-     kFxQuadADrawParam5, kFxQuadADrawParam6to8, kFxQuadADrawParam6to8 + 4, kFxQuadADrawParam6to8 + 8},
+    kFxQuadATextureName1, kFxQuadATextureName2, kFxQuadASecondLayerMode, kFxQuadATexSetting1A, kFxQuadATexSetting1B, kFxQuadATexSetting2A, kFxQuadATexSetting2B,
+    kFxQuadABlendModeWord, kFxQuadADepthFuncWord, kFxQuadAAlphaFuncWord, kFxQuadAAlphaRefValue, kFxQuadAAlphaTestOn, kFxQuadACullBackOn, kFxQuadADepthWriteOn, kFxQuadADrawByte, kFxQuadADepthSort,
+    {kFxQuadADrawParam0, kFxQuadADrawParam1, kFxQuadADrawParam2, kFxQuadADrawParam3, kFxQuadADrawParam4, kFxQuadADrawParam5, kFxQuadADrawParam6to8, kFxQuadADrawParam6to8 + 4, kFxQuadADrawParam6to8 + 8},
     kQuadAKindCode};
+// clang-format on
 
 int Width(const FxBuildContext* args) { return FxDataCharWidth(args->scope.data); }
 
@@ -232,21 +219,13 @@ constexpr auto kQuadAAttributes = FxJoinAttributes(Tables::kTransform, std::arra
 }  // namespace
 
 uint32_t FxQuadASelectUvTransform1(const FxStepBuildContext*, const uint8_t* record) {
-  return Tables::UvTransform1(record);
+  return Tables::UvTransform<0>(record);
 }
 uint32_t FxQuadASelectUvTransform2(const FxStepBuildContext*, const uint8_t* record) {
-  return Tables::UvTransform2(record);
+  return Tables::UvTransform<1>(record);
 }
 
-void FxQuadACountSteps(FxStepCounts* counts, FxStepBuildContext* context, const uint8_t* record) {
-  FxCountSteps(kQuadAAttributes, counts, context, record);
-}
-uint32_t FxQuadARecordSize(FxStepBuildContext* context, const uint8_t* record) {
-  return FxRecordSize(kQuadAAttributes, context, record);
-}
-void FxQuadABuildSteps(FxStepLists* lists, FxStepBuildContext* context, const uint8_t* record) {
-  FxBuildSteps(kQuadAAttributes, lists, context, record);
-}
+FX_DEFINE_STEP_BUILDERS(QuadA, kQuadAAttributes)
 
 uint8_t* FxQuadAQuadVertices0(uint8_t* out, FxStepContext* context) {
   return FxWriteQuadVertices(out, context, 0);

@@ -10,6 +10,10 @@
 struct FxBuildContext;
 struct FxEmitterNode;
 
+// A quad vertex: position and colour word, then 24 bytes per texture layer.
+constexpr uint32_t kFxQuadVertexBytes = 16;
+constexpr uint32_t kFxQuadLayerVertexBytes = 24;
+
 // Where a quad kind keeps what its draw builders read, and the kind code of
 // its draw block.
 struct FxQuadDrawFields {
@@ -46,20 +50,11 @@ uint32_t FxQuadATextureCount(const FxBuildContext* args, const uint8_t* record);
 // A draw block and its request node take this much of the table region.
 uint64_t FxDrawBlockBytes();
 
-uint32_t FxQuadAAccountMemory(FxBuildContext* args, const uint8_t* record, uint32_t cycle_capacity,
-                              uint32_t total);
-bool FxQuadADescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawDesc* desc,
-                         uint32_t particle_capacity);
-uint32_t FxQuadAGeometrySize(const uint8_t* record, const FxDrawDesc* desc, uint32_t cycles, uint32_t count);
-void FxQuadACountSteps(FxStepCounts* counts, FxStepBuildContext* context, const uint8_t* record);
+FX_KIND_BUILDER_DECLS(QuadA)
 // The UV-transform index of a layer: 1, plus 4 when its scale word is 0,
 // plus 1 when its rotation word is 0, plus 2 when its offset word is 0.
 uint32_t FxQuadASelectUvTransform1(const FxStepBuildContext* context, const uint8_t* record);
 uint32_t FxQuadASelectUvTransform2(const FxStepBuildContext* context, const uint8_t* record);
-uint32_t FxQuadARecordSize(FxStepBuildContext* context, const uint8_t* record);
-void FxQuadABuildSteps(FxStepLists* lists, FxStepBuildContext* context, const uint8_t* record);
-FxVertexFn FxQuadASelectVertexFunction(FxBuildContext* args, const uint8_t* record, const FxDrawDesc* desc);
-bool FxQuadAAllocSortBuffers(FxBuildContext* args, const uint8_t* record, FxEmitterNode* node);
 void FxQuadABindTextures(FxTextureBinding* bindings, FxBuildContext* args, const uint8_t* record);
 // The address of the new block's result word; null when the table region
 // is too short (nothing is taken then).

@@ -62,35 +62,35 @@ struct FxQuadTables {
   static constexpr auto kScaleRows2 = FxTexScaleRows<kPivot[1], kTracks[1], 1>();
   static constexpr auto kUvRows1 = FxTexUvTransformRows<kPivot[0], kTracks[0], 0>();
   static constexpr auto kUvRows2 = FxTexUvTransformRows<kPivot[1], kTracks[1], 1>();
-  static constexpr auto kTexColourRows1 =
-      FxTexColourRows<L.Tint(kFxQuadATexColourBase1), L.Tint(kFxQuadATexColourRange1),
-                      L.TintTrack(kFxQuadATexColourTrack1), 0>();
-  static constexpr auto kTexColourRows2 =
-      FxTexColourRows<L.Tint(kFxQuadATexColourBase2), L.Tint(kFxQuadATexColourRange2),
-                      L.TintTrack(kFxQuadATexColourTrack2), 1>();
+  // Per layer: colour scale base, range and track; its alpha's base, range
+  // and track.
+  static constexpr uint32_t kTint[2][3] = {
+      {L.Tint(kFxQuadATexColourBase1), L.Tint(kFxQuadATexColourRange1), L.TintTrack(kFxQuadATexColourTrack1)},
+      {L.Tint(kFxQuadATexColourBase2), L.Tint(kFxQuadATexColourRange2),
+       L.TintTrack(kFxQuadATexColourTrack2)}};
+  static constexpr uint32_t kTintAlpha[2][3] = {
+      {L.Word(kFxQuadATexAlphaBase1), L.Word(kFxQuadATexAlphaRange1), L.Block(kFxQuadATexAlphaTrack1)},
+      {L.Word(kFxQuadATexAlphaBase2), L.Word(kFxQuadATexAlphaRange2), L.Block(kFxQuadATexAlphaTrack2)}};
+  static constexpr auto kTexColourRows1 = FxTexColourRows<kTint[0][0], kTint[0][1], kTint[0][2], 0>();
+  static constexpr auto kTexColourRows2 = FxTexColourRows<kTint[1][0], kTint[1][1], kTint[1][2], 1>();
   static constexpr auto kTexAlphaRows1 =
-      FxTexAlphaRows<L.Word(kFxQuadATexAlphaBase1), L.Word(kFxQuadATexAlphaRange1),
-                     L.Block(kFxQuadATexAlphaTrack1), 0>();
+      FxTexAlphaRows<kTintAlpha[0][0], kTintAlpha[0][1], kTintAlpha[0][2], 0>();
   static constexpr auto kTexAlphaRows2 =
-      FxTexAlphaRows<L.Word(kFxQuadATexAlphaBase2), L.Word(kFxQuadATexAlphaRange2),
-                     L.Block(kFxQuadATexAlphaTrack2), 1>();
+      FxTexAlphaRows<kTintAlpha[1][0], kTintAlpha[1][1], kTintAlpha[1][2], 1>();
   static constexpr auto kAlphaRows =
       FxAlphaRows<L.Word(kFxQuadAAlphaBase), L.Word(kFxQuadAAlphaRange), L.Block(kFxQuadAAlphaTrack),
                   L.Word(kFxQuadAAlphaPhaseRange), L.Word(kFxQuadALifeBase)>();
 
-  // The UV-transform index of a layer: 1, plus 4 when its scale word is 0,
+  // The UV-transform index of layer N: 1, plus 4 when its scale word is 0,
   // plus 1 when its rotation word is 0, plus 2 when its offset word is 0.
-  static uint32_t UvTransform1(const uint8_t* record, const std::array<uint16_t, 2>& = {},
-                               const FxStepBuildContext* = nullptr) {
-    return FxTexTransformIndex(FxRecordU32(record, L.Word(kFxQuadATexOffsetMode1)),
-                               FxRecordU32(record, L.Word(kFxQuadATexRotateMode1)),
-                               FxRecordU32(record, L.Word(kFxQuadATexScaleMode1)));
-  }
-  static uint32_t UvTransform2(const uint8_t* record, const std::array<uint16_t, 2>& = {},
-                               const FxStepBuildContext* = nullptr) {
-    return FxTexTransformIndex(FxRecordU32(record, L.Word(kFxQuadATexOffsetMode2)),
-                               FxRecordU32(record, L.Word(kFxQuadATexRotateMode2)),
-                               FxRecordU32(record, L.Word(kFxQuadATexScaleMode2)));
+  static constexpr uint32_t kUvWords[2][3] = {
+      {L.Word(kFxQuadATexOffsetMode1), L.Word(kFxQuadATexRotateMode1), L.Word(kFxQuadATexScaleMode1)},
+      {L.Word(kFxQuadATexOffsetMode2), L.Word(kFxQuadATexRotateMode2), L.Word(kFxQuadATexScaleMode2)}};
+  template <int N>
+  static uint32_t UvTransform(const uint8_t* record, const std::array<uint16_t, 2>& = {},
+                              const FxStepBuildContext* = nullptr) {
+    return FxTexTransformIndex(FxRecordU32(record, kUvWords[N][0]), FxRecordU32(record, kUvWords[N][1]),
+                               FxRecordU32(record, kUvWords[N][2]));
   }
 
   static constexpr uint16_t W(uint32_t a) { return static_cast<uint16_t>(L.Word(a)); }
@@ -117,8 +117,8 @@ struct FxQuadTables {
       FxWordAttribute(W(kFxQuadATexScaleMode1), kScaleRows1),
       FxWordAttribute(W(kFxQuadATexScaleMode2), kScaleRows2),
       // Every layer gets its transform, a layer without a texture too.
-      FxSelectorAttribute(&UvTransform1, {0, 0}, kUvRows1),
-      FxSelectorAttribute(&UvTransform2, {0, 0}, kUvRows2),
+      FxSelectorAttribute(&UvTransform<0>, {0, 0}, kUvRows1),
+      FxSelectorAttribute(&UvTransform<1>, {0, 0}, kUvRows2),
       FxWordAttribute(W(kFxQuadATexColourMode1), kTexColourRows1),
       FxWordAttribute(W(kFxQuadATexColourMode2), kTexColourRows2),
       FxWordAttribute(W(kFxQuadATexAlphaMode1), kTexAlphaRows1),

@@ -1,6 +1,7 @@
 #include "effect/particle/fx_emitter_kinds.h"
 
 #include "effect/kinds/fx_quad_a.h"
+#include "effect/kinds/fx_quad_b.h"
 #include "effect/particle/fx_frame.h"
 #include "effect/runtime/fx_data.h"
 
@@ -112,7 +113,7 @@ const FxEmitterKind kFxQuadAKind = {kFxNodeQuadA,
                                     &FxQuadASelectWriterB};
 const FxEmitterKind kFxQuadBKind = {kFxNodeQuadB,
                                     FxSeedKind::kQuadB,
-                                    nullptr,
+                                    &kFxQuadBBuilders,
                                     &FxQuadBSpawnParticles,
                                     &FxQuadBSelectBirthFrameA,
                                     &FxQuadBSelectBirthFrameB,

@@ -17,8 +17,9 @@ struct KindRow {
 };
 
 // One line per node kind, as each kind is built.
-constexpr std::array<KindRow, 3> kKinds{{
+constexpr std::array<KindRow, 4> kKinds{{
     {kFxNodeGroup, &FxGroupNodeTypeRow},
+    {kFxNodeQuadB, &FxQuadBNodeTypeRow},
     {kFxNodeQuadA, &FxQuadANodeTypeRow},
     {kFxNodeRef, &FxRefNodeTypeRow},
 }};

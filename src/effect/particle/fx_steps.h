@@ -208,6 +208,19 @@ uint32_t FxRecordSize(FxAttributeList attributes, FxStepBuildContext* context, c
 void FxBuildSteps(FxAttributeList attributes, FxStepLists* lists, FxStepBuildContext* context,
                   const uint8_t* record);
 
+// Defines kind K's three step-list builders, Fx<K>CountSteps,
+// Fx<K>RecordSize and Fx<K>BuildSteps, over its attribute rows.
+#define FX_DEFINE_STEP_BUILDERS(K, attributes)                                                       \
+  void Fx##K##CountSteps(FxStepCounts* counts, FxStepBuildContext* context, const uint8_t* record) { \
+    FxCountSteps(attributes, counts, context, record);                                               \
+  }                                                                                                  \
+  uint32_t Fx##K##RecordSize(FxStepBuildContext* context, const uint8_t* record) {                   \
+    return FxRecordSize(attributes, context, record);                                                \
+  }                                                                                                  \
+  void Fx##K##BuildSteps(FxStepLists* lists, FxStepBuildContext* context, const uint8_t* record) {   \
+    FxBuildSteps(attributes, lists, context, record);                                                \
+  }
+
 // Per list: count 0 gives a null list; otherwise count step pointers and
 // then the list pair are taken from the node region. False as soon as a
 // take fails (or the array's size would overflow).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -92,30 +93,44 @@ constexpr FxRecordRule Rule(uint32_t type, std::span<const uint16_t> a, std::spa
 // The burst table of groups and emitters: burstCount entries of 20 bytes.
 constexpr uint16_t kBurstEntryBytes = 20;
 constexpr FxCountedArray kBursts0[] = {{264, 272, kBurstEntryBytes, false}};
-constexpr FxCountedArray kBursts2[] = {{624, 632, kBurstEntryBytes, false}};
-// FxQuadA: its burst table, three one-component tracks (20-byte keys),
-// twenty-one three-component tracks (52-byte keys) and two texture pattern
-// tables. A track header is {u32 count, 4 bytes, slot}; a pattern table
-// {u16 loop, i16 count, i32 total, slot} with 20-byte frames.
-constexpr auto kQuadAArrays = [] {
-  std::array<FxCountedArray, 1 + 3 + 21 + 2> rows{};
+// The quad kinds: a burst table (count, slot), three one-component tracks
+// (20-byte keys) from `one`, runs of three-component tracks (52-byte keys)
+// every 16 bytes from `first` to `last`, and two texture pattern tables
+// from `patterns`. A track header is {u32 count, 4 bytes, slot}; a pattern
+// table {u16 loop, i16 count, i32 total, slot} with 20-byte frames.
+struct TrackRun {
+  uint16_t first, last;
+};
+template <std::size_t N>
+constexpr std::array<FxCountedArray, N> QuadArrays(FxCountedArray bursts, uint16_t one,
+                                                   std::initializer_list<TrackRun> runs, uint16_t patterns) {
+  std::array<FxCountedArray, N> rows{};
   std::size_t n = 0;
-  rows[n++] = {528, 536, kBurstEntryBytes, false};
-  for (uint16_t at : {544, 560, 576}) rows[n++] = {at, static_cast<uint16_t>(at + 8), 20, false};
-  for (uint16_t at = 1328; at <= 1600; at += 16) rows[n++] = {at, static_cast<uint16_t>(at + 8), 52, false};
-  for (uint16_t at : {1632, 1648, 1664}) rows[n++] = {at, static_cast<uint16_t>(at + 8), 52, false};
-  for (uint16_t at : {1760, 1776}) {
+  rows[n++] = bursts;
+  for (uint16_t at = one; at < one + 48; at += 16) rows[n++] = {at, static_cast<uint16_t>(at + 8), 20, false};
+  for (const TrackRun& run : runs) {
+    for (uint16_t at = run.first; at <= run.last; at += 16) {
+      rows[n++] = {at, static_cast<uint16_t>(at + 8), 52, false};
+    }
+  }
+  for (uint16_t at = patterns; at < patterns + 32; at += 16) {
     rows[n++] = {static_cast<uint16_t>(at + 2), static_cast<uint16_t>(at + 8), 20, false, true};
   }
   return rows;
-}();
+}
+// FxQuadA: twenty-one three-component tracks; FxQuadB: twenty-five, the
+// last its size track.
+constexpr auto kQuadAArrays =
+    QuadArrays<1 + 3 + 21 + 2>({528, 536, kBurstEntryBytes, false}, 544, {{1328, 1600}, {1632, 1664}}, 1760);
+constexpr auto kQuadBArrays = QuadArrays<1 + 3 + 25 + 2>({624, 632, kBurstEntryBytes, false}, 640,
+                                                         {{1424, 1696}, {1728, 1808}, {2104, 2104}}, 1904);
 constexpr FxCountedArray kBursts4[] = {{328, 336, kBurstEntryBytes, false}};
 constexpr FxCountedArray kBursts6[] = {{592, 600, kBurstEntryBytes, false}};
 constexpr FxCountedArray kBursts7[] = {{592, 600, kBurstEntryBytes, false}};
 
 constexpr FxRecordRule kRules[] = {
     Rule(kFxNodeGroup, kA3, kB0, -1, kBursts0, 696),
-    Rule(kFxNodeQuadB, kA7, kB2, 0x248, kBursts2),
+    Rule(kFxNodeQuadB, kA7, kB2, 0x248, kQuadBArrays, 2128),
     Rule(kFxNodeQuadA, kA7, kB3, 0x1E8, kQuadAArrays, 1792),
     Rule(kFxNodePoint, kA5, kB4, 0x120, kBursts4),
     Rule(kFxNodeMesh, kA7, kB5, 0x120, {}, 516),

@@ -1,0 +1,66 @@
+#pragma once
+// The builder set of the FxQuadB kind (quads with a three-axis orientation
+// and up to four corner colours, six vertices per particle) and its colour
+// steps. The quad size, the orientation and the vertex functions are not
+// built yet: their rows add no step and no byte, and no vertex function is
+// chosen, so FxQuadB particles live and carry their values but draw
+// nothing.
+#include <array>
+#include <cstdint>
+
+#include "effect/kinds/fx_kind_builders.h"
+
+struct FxBuildContext;
+struct FxEmitterNode;
+
+// Texture layers (as the FxQuadA kind counts them) and the vertex size:
+// 16 + 24 x n bytes, or 52 + 24 x n with second-layer mode 5.
+uint32_t FxQuadBTextureCount(const FxBuildContext* args, const uint8_t* record);
+uint32_t FxQuadBVertexSize(const FxBuildContext* args, const uint8_t* record);
+
+// The builders; no vertex function is chosen until the kind's vertex
+// functions exist.
+FX_KIND_BUILDER_DECLS(QuadB)
+void FxQuadBBindTextures(FxTextureBinding* bindings, FxBuildContext* args, const uint8_t* record);
+uint32_t* FxQuadBAllocDrawBlock(FxBuildContext* args, const uint8_t* record, uint8_t byte_arg);
+
+// The computed selectors. UV transform: as FxQuadA's, on this record's
+// layer words. Size: sizeMode 0 gives 1 when both half sizes are 1 within
+// 0.000001, else 2; sizeMode 1 gives 3; any other gives 4. Orientation:
+// 1..25 from orientMode (past 5 counts as 0), orientSubMode, the build
+// flags and inheritMode2.
+uint32_t FxQuadBSelectUvTransform1(const FxStepBuildContext* context, const uint8_t* record);
+uint32_t FxQuadBSelectUvTransform2(const FxStepBuildContext* context, const uint8_t* record);
+uint32_t FxQuadBSelectSize(const uint8_t* record);
+uint32_t FxQuadBSelectOrientation(const FxStepBuildContext* context, const uint8_t* record);
+
+// Record bytes of each size and orientation value, for values 1..4 and
+// 1..25. Their steps are not built yet, so the rows add nothing.
+extern const std::array<FxStepRow, 4> kFxQuadBSizeRows;
+extern const std::array<FxStepRow, 25> kFxQuadBOrientationRows;
+
+// Colour steps. Modes 1 to 4 keep one colour (12 bytes) for the whole
+// quad; modes 5 to 36 keep the four corner colours in corner order (48
+// bytes). Corners 0, 1, 2 and 3 take colours 1, 3, 4 and 2; a corner is
+// independent (three draws, or independent random keys) when the mask has
+// its bit (8, 4, 1, 2 for corners 0, 1, 2, 3), else linked (one draw
+// shared by red, green and blue). Every stored component is clamped to
+// 0..1, NaN to 0.
+void FxQuadBColourSkip(FxStepContext* context);
+void FxQuadBCornerColoursSkip(FxStepContext* context);
+// The colour-1 track at the particle's age, stored (not published).
+void FxQuadBColourCurveRand(FxStepContext* context, const void* track, const float* range);
+void FxQuadBColourCurveRandLinked(FxStepContext* context, const void* track, const float* range);
+void FxQuadBCornerColoursRangeInit(FxStepContext* context, uint32_t mask);
+void FxQuadBCornerColoursCurveInit(FxStepContext* context, uint32_t mask);
+void FxQuadBCornerColoursCurve(FxStepContext* context, uint32_t mask);
+// Draw: one colour into red, green and blue of all four corners, each
+// corner taking the alpha of corner 3; or each corner's own colour.
+void FxQuadBOutColour(FxStepContext* context);
+void FxQuadBOutCornerColours(FxStepContext* context);
+// True when the mask makes the corner independent.
+bool FxQuadBCornerIndependent(uint32_t mask, uint32_t corner);
+// The colour table, modes 1 to 36.
+extern const std::array<FxStepRow, 36> kFxQuadBColourRows;
+
+extern const FxKindBuilders kFxQuadBBuilders;
