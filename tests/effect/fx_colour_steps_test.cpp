@@ -11,6 +11,7 @@
 #include <string>
 
 #include "effect/particle/fx_transform_steps.h"
+#include "fx_step_rig.h"
 #include "support/fx_track_writer.h"
 
 namespace {
@@ -42,29 +43,9 @@ constexpr auto kTexAlphaRows = FxTexAlphaRows<kTexAlphaBase, kTexAlphaRange, kTe
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-struct Rig {
-  TrackBlock data{256};
-  std::array<float, 16> record{};
-  FxRandom random;
-  FxStepContext c;
-
-  Rig() {
-    FxRandomSeed(&random, 11);
-    c.emitter_record = data.base();
-    c.random = &random;
-    Begin();
-  }
-  void Begin() {
-    c.record_base = reinterpret_cast<FxParticleRecord*>(record.data());
-    c.cursor = 0;
-  }
-  void Put(uint32_t at, float v) { std::memcpy(data.mutable_bytes() + at, &v, 4); }
+struct Rig : FxStepRig {
+  Rig() : FxStepRig(256, 11) {}
   void PutU(uint32_t at, uint32_t v) { std::memcpy(data.mutable_bytes() + at, &v, 4); }
-  void Triple(uint32_t at, float x, float y, float z) {
-    Put(at, x);
-    Put(at + 4, y);
-    Put(at + 8, z);
-  }
   std::array<float, 3> At3() const { return {record[0], record[1], record[2]}; }
   // A one-component track that holds `value` at every time.
   void Flat1(uint32_t at, float value) { data.Add1(at, {{1, 0, 0, value, 0}}); }

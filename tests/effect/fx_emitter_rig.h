@@ -4,11 +4,14 @@
 // so that the build context stays open to the test.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "effect/kinds/fx_kind_builders.h"
 #include "effect/particle/fx_emitter.h"
 #include "effect/particle/fx_emitter_kinds.h"
 #include "effect/particle/fx_particle_types.h"
@@ -25,11 +28,51 @@ using qv::test::EffectDataPlan;
 using qv::test::EffectEmissionPlan;
 using qv::test::EffectRecordPlan;
 
-inline EffectRecordPlan QuadA(const EffectEmissionPlan& e) {
+inline EffectRecordPlan Emitter(uint32_t type, const EffectEmissionPlan& e) {
   EffectRecordPlan r;
-  r.type = kFxNodeQuadA;
+  r.type = type;
   EXPECT_TRUE(AddEmission(&r, e));
   return r;
+}
+inline EffectRecordPlan QuadA(const EffectEmissionPlan& e) { return Emitter(kFxNodeQuadA, e); }
+inline EffectRecordPlan QuadB(const EffectEmissionPlan& e) { return Emitter(kFxNodeQuadB, e); }
+
+// A small continuous emission: two particles a batch for four time units,
+// each living three.
+inline EffectEmissionPlan SmallEmission(uint8_t depth_sort = 0) {
+  EffectEmissionPlan e;
+  e.emit_duration = 4;
+  e.emit_count = 2;
+  e.life_base = 3;
+  e.depth_sort = depth_sort;
+  return e;
+}
+
+// A binding's name as text; "(null)" for none.
+inline std::string NameText(const void* name) {
+  return name == nullptr ? "(null)" : static_cast<const char*>(name);
+}
+
+// What counting, sizing and building read of a record without field
+// children.
+inline FxStepBuildContext StepBuildContext(const uint8_t* record) {
+  FxStepBuildContext c;
+  c.child_list = record;
+  c.field_cursor = FxNextFieldChild(record, 0);
+  return c;
+}
+
+// A kind's record size and list counts for a record.
+inline void ExpectSizeAndCounts(const FxKindBuilders& kind, const uint8_t* record, uint32_t bytes,
+                                FxStepCounts want) {
+  FxStepBuildContext c = StepBuildContext(record);
+  EXPECT_EQ(kind.record_size(&c, record), bytes);
+  FxStepCounts counts;
+  c = StepBuildContext(record);
+  kind.count_steps(&counts, &c, record);
+  EXPECT_EQ(counts.birth, want.birth);
+  EXPECT_EQ(counts.update, want.update);
+  EXPECT_EQ(counts.draw, want.draw);
 }
 
 inline EffectDataPlan Plan(std::vector<EffectRecordPlan> children, uint32_t duration = 0) {
@@ -103,6 +146,53 @@ struct Built {
     return std::vector<uint32_t>(counters, counters + 7);
   }
 };
+
+// Where a quad kind keeps its draw states and parameters.
+struct DrawFieldsAt {
+  uint32_t blend, alpha_func, depth_func, alpha_ref;       // words and a float
+  uint32_t alpha_test, cull_back, depth_write, draw_byte;  // bytes
+  std::array<uint32_t, 9> params;                          // floats
+};
+
+// Blend mode 4, alpha function 3, depth function 5, reference 0.5, the
+// alpha-test byte given, culling and depth writes on, draw byte 9 and the
+// draw parameters 1 to 9.
+inline void AddDrawFields(EffectRecordPlan* r, const DrawFieldsAt& at, uint8_t alpha_test) {
+  r->words.push_back({at.blend, 4});
+  r->words.push_back({at.alpha_func, 3});
+  r->words.push_back({at.depth_func, 5});
+  for (int i = 0; i < 9; ++i) r->floats.push_back({at.params[i], static_cast<float>(i + 1)});
+  r->floats.push_back({at.alpha_ref, 0.5f});
+  r->bytes.push_back({at.alpha_test, alpha_test});
+  r->bytes.push_back({at.cull_back, 1});
+  r->bytes.push_back({at.depth_write, 1});
+  r->bytes.push_back({at.draw_byte, 9});
+}
+
+// The description of what AddDrawFields wrote (the alpha function 7 when
+// the alpha test is off), and its draw block of kind code `kind` waiting
+// last in the tree's request list for the renderer.
+inline void ExpectDrawDescription(Built& b, uint8_t alpha_test, uint32_t kind) {
+  const FxDrawDesc& d = b.Node()->draw_desc;
+  EXPECT_EQ(d.blend_mode, 4u);
+  EXPECT_EQ(d.depth_func, 5u);
+  EXPECT_EQ(d.alpha_func, alpha_test != 0 ? 3u : 7u);
+  EXPECT_FLOAT_EQ(d.alpha_ref, 0.5f);
+  EXPECT_EQ(d.alpha_test, alpha_test);
+  EXPECT_EQ(d.cull_back, 1);
+  EXPECT_EQ(d.depth_write, 1);
+  EXPECT_EQ(d.draw_param_byte, 9);
+  EXPECT_EQ(d.draw_param_word, 0u);
+  for (int i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(d.draw_params[i], static_cast<float>(i + 1)) << i;
+  FxDeviceRequest* last = FxRequestOf(b.tree.device_requests.prev);
+  ASSERT_EQ(last->kind, static_cast<uint32_t>(kFxRequestProgram));
+  const FxDrawBlock* block = static_cast<const FxDrawBlock*>(last->request);
+  EXPECT_EQ(block->kind, kind);
+  EXPECT_EQ(block->record, b.Record());
+  EXPECT_EQ(block->byte_arg, 0u);
+  EXPECT_EQ(block->result, 0u);
+  EXPECT_EQ(d.draw_block_result, &block->result);
+}
 
 // An update frame of the root's own shape, for calling the list walkers.
 inline FxUpdateFrame Frame(FxInstanceTree* tree, float step) {

@@ -36,25 +36,14 @@ constexpr auto kAlpha = FxAlphaRows<444, 448, 544, 312, 248>();
 constexpr auto kUv1 = FxTexUvTransformRows<864, 1424, 0>();
 constexpr auto kUv2 = FxTexUvTransformRows<1092, 1520, 1>();
 
-EffectEmissionPlan Emission() {
-  EffectEmissionPlan e;
-  e.emit_duration = 4;
-  e.emit_count = 2;
-  e.life_base = 3;
-  return e;
-}
+EffectEmissionPlan Emission() { return fx_emitter_rig::SmallEmission(); }
 
 std::vector<FxStepFn> Steps(const FxStepList* list) {
   if (list == nullptr) return {};
   return std::vector<FxStepFn>(list->steps, list->steps + list->count);
 }
 
-FxStepBuildContext BuildContext(const uint8_t* record) {
-  FxStepBuildContext c;
-  c.child_list = record;
-  c.field_cursor = FxNextFieldChild(record, 0);
-  return c;
-}
+FxStepBuildContext BuildContext(const uint8_t* record) { return fx_emitter_rig::StepBuildContext(record); }
 
 TEST(FxQuadAStepsTest, ModeWordsChooseRowsAndRecordBytesInVisitingOrder) {
   EffectRecordPlan r = QuadA(Emission());

@@ -47,16 +47,8 @@ struct Textures {
   }
 };
 
-EffectEmissionPlan Emission(uint8_t depth_sort = 0) {
-  EffectEmissionPlan e;
-  e.emit_duration = 4;
-  e.emit_count = 2;
-  e.life_base = 3;
-  e.depth_sort = depth_sort;
-  return e;
-}
-
-std::string Text(const void* name) { return name == nullptr ? "(null)" : static_cast<const char*>(name); }
+EffectEmissionPlan Emission(uint8_t depth_sort = 0) { return fx_emitter_rig::SmallEmission(depth_sort); }
+std::string Text(const void* name) { return fx_emitter_rig::NameText(name); }
 
 TEST(FxQuadABuildersTest, TextureLayersSetTheVertexSizeFunctionAndBindings) {
   struct Case {
@@ -123,41 +115,21 @@ TEST(FxQuadABuildersTest, RenderStatesAndParametersComeFromTheRecord) {
   for (const Case& c : {Case{0, 7}, Case{1, 3}}) {
     SCOPED_TRACE(c.alpha_test);
     EffectRecordPlan r = QuadA(Emission());
-    r.words.push_back({kFxQuadABlendModeWord, 4});
-    r.words.push_back({kFxQuadAAlphaFuncWord, 3});
-    r.words.push_back({kFxQuadADepthFuncWord, 5});
-    const uint32_t params[9] = {456, 136, 140, 144, 460, 480, 852, 856, 860};
-    for (int i = 0; i < 9; ++i) r.floats.push_back({params[i], static_cast<float>(i + 1)});
-    r.floats.push_back({kFxQuadAAlphaRefValue, 0.5f});
-    for (std::pair<uint32_t, uint8_t> byte :
-         std::vector<std::pair<uint32_t, uint8_t>>{{kFxQuadAAlphaTestOn, c.alpha_test},
-                                                   {kFxQuadACullBackOn, 1},
-                                                   {kFxQuadADepthWriteOn, 1},
-                                                   {kFxQuadADrawByte, 9}}) {
-      r.bytes.push_back(byte);
-    }
+    fx_emitter_rig::AddDrawFields(&r,
+                                  {kFxQuadABlendModeWord,
+                                   kFxQuadAAlphaFuncWord,
+                                   kFxQuadADepthFuncWord,
+                                   kFxQuadAAlphaRefValue,
+                                   kFxQuadAAlphaTestOn,
+                                   kFxQuadACullBackOn,
+                                   kFxQuadADepthWriteOn,
+                                   kFxQuadADrawByte,
+                                   {456, 136, 140, 144, 460, 480, 852, 856, 860}},
+                                  c.alpha_test);
     Built b(Plan({r}));
     ASSERT_TRUE(b.created);
-    const FxDrawDesc& d = b.Node()->draw_desc;
-    EXPECT_EQ(d.blend_mode, 4u);
-    EXPECT_EQ(d.depth_func, 5u);
-    EXPECT_EQ(d.alpha_func, c.alpha_func);
-    EXPECT_FLOAT_EQ(d.alpha_ref, 0.5f);
-    EXPECT_EQ(d.alpha_test, c.alpha_test);
-    EXPECT_EQ(d.cull_back, 1);
-    EXPECT_EQ(d.depth_write, 1);
-    EXPECT_EQ(d.draw_param_byte, 9);
-    EXPECT_EQ(d.draw_param_word, 0u);
-    for (int i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(d.draw_params[i], static_cast<float>(i + 1)) << i;
-    // The draw block waits in the tree's request list for the renderer.
-    FxDeviceRequest* last = FxRequestOf(b.tree.device_requests.prev);
-    ASSERT_EQ(last->kind, static_cast<uint32_t>(kFxRequestProgram));
-    const FxDrawBlock* block = static_cast<const FxDrawBlock*>(last->request);
-    EXPECT_EQ(block->kind, 1u);
-    EXPECT_EQ(block->record, b.Record());
-    EXPECT_EQ(block->byte_arg, 0u);
-    EXPECT_EQ(block->result, 0u);
-    EXPECT_EQ(d.draw_block_result, &block->result);
+    EXPECT_EQ(b.Node()->draw_desc.alpha_func, c.alpha_func);
+    fx_emitter_rig::ExpectDrawDescription(b, c.alpha_test, 1);
   }
 }
 

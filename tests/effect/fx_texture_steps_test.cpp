@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fx_step_rig.h"
 #include "support/fx_track_writer.h"
 
 namespace {
@@ -40,28 +41,9 @@ constexpr auto kModelRows = FxTexModelTransformRows<kParams, kTracks, kLayer>();
 
 constexpr float kPi = 3.14159265358979f;
 
-struct Rig {
-  TrackBlock data{384};
-  std::array<float, 16> record{};
-  FxRandom random;
-  FxStepContext c;
-
-  Rig() {
-    FxRandomSeed(&random, 5);
-    c.emitter_record = data.base();
-    c.random = &random;
-    c.time_step = 1.0f;
-    Begin();
-  }
-  void Begin() {
-    c.record_base = reinterpret_cast<FxParticleRecord*>(record.data());
-    c.cursor = 0;
-  }
+struct Rig : FxStepRig {
+  Rig() : FxStepRig(384, 5) { c.time_step = 1.0f; }
   void PutI(uint32_t at, int32_t v) { std::memcpy(data.mutable_bytes() + at, &v, 4); }
-  void Triple(uint32_t at, float x, float y, float z) {
-    const float v[3] = {x, y, z};
-    std::memcpy(data.mutable_bytes() + at, v, 12);
-  }
   // Tick length, start limit and cell duration.
   void Timing(int32_t tick, int32_t limit, int32_t cell) {
     PutI(kAnim, tick);
