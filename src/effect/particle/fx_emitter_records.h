@@ -290,63 +290,40 @@ constexpr uint32_t kFxQuadARecordBytes = 1792;
 // its own builders and steps read, and where the blocks it shares with the
 // FxQuadA record start (see kinds/fx_quad_tables.h). Tracks and pattern
 // tables as in the FxQuadA record.
+// clang-format off
 enum FxQuadBField : uint32_t {
-  kFxQuadBTextureName1 = 64,       // pointer slot (8 bytes)
-  kFxQuadBTextureName2 = 80,       // pointer slot (8 bytes)
-  kFxQuadBColourBase1 = 104,       // float32 x 3
-  kFxQuadBColourRange1 = 120,      // float32 x 3
-  kFxQuadBColourBase2 = 136,       // float32 x 3
-  kFxQuadBColourRange2 = 152,      // float32 x 3
-  kFxQuadBColourBase3 = 168,       // float32 x 3
-  kFxQuadBColourRange3 = 184,      // float32 x 3
-  kFxQuadBColourBase4 = 200,       // float32 x 3
-  kFxQuadBColourRange4 = 216,      // float32 x 3
-  kFxQuadBDrawVector = 232,        // float32 x 3
-  kFxQuadBTexColourBase1 = 248,    // float32 x 3
-  kFxQuadBDepthSort = 314,         // uint8
-  kFxQuadBShapeFlag = 318,         // uint8
-  kFxQuadBAlphaTestOn = 325,       // uint8
-  kFxQuadBCullBackOn = 326,        // uint8
-  kFxQuadBDepthWriteOn = 327,      // uint8
-  kFxQuadBDrawByte = 330,          // uint8
-  kFxQuadBMatrixMode = 356,        // uint32
-  kFxQuadBColourMode = 404,        // uint32
-  kFxQuadBTexAnimMode1 = 416,      // uint32
-  kFxQuadBAlphaRefValue = 552,     // float32
-  kFxQuadBDrawParam0 = 556,        // float32
-  kFxQuadBDrawParam4 = 560,        // float32
-  kFxQuadBDrawParam5 = 580,        // float32
-  kFxQuadBInheritMode2 = 608,      // uint32
-  kFxQuadBAlphaTrack = 640,        // track header (16 bytes)
-  kFxQuadBDrawParam6to8 = 948,     // float32 x 3
-  kFxQuadBTexOffsetTrack1 = 1520,  // track header (16 bytes)
-  kFxQuadBColourTrack1 = 1728,     // track header (16 bytes)
-  kFxQuadBColourTrack2 = 1744,     // track header (16 bytes)
-  kFxQuadBColourTrack3 = 1760,     // track header (16 bytes)
-  kFxQuadBColourTrack4 = 1776,     // track header (16 bytes)
-  kFxQuadBTexColourTrack1 = 1792,  // track header (16 bytes)
-  kFxQuadBBlendModeWord = 1824,    // uint32
-  kFxQuadBAlphaFuncWord = 1832,    // uint32
-  kFxQuadBDepthFuncWord = 1836,    // uint32
-  kFxQuadBSecondLayerMode = 1840,  // uint32
-  kFxQuadBTexSetting1A = 1844,     // uint32
-  kFxQuadBTexSetting2A = 1848,     // uint32
-  kFxQuadBTexSetting1B = 1852,     // uint32
-  kFxQuadBTexSetting2B = 1856,     // uint32
-  kFxQuadBSizeMode = 1976,         // uint32
-  kFxQuadBPivot = 1980,            // float32 x 3
-  kFxQuadBSizeX = 1992,            // float32
-  kFxQuadBSizeY = 1996,            // float32
-  kFxQuadBCornerBase0 = 2004,      // float32 x 2
-  kFxQuadBCornerRange0 = 2016,     // float32 x 2
-  kFxQuadBCornerBase3 = 2028,      // float32 x 2
-  kFxQuadBCornerRange3 = 2040,     // float32 x 2
-  kFxQuadBCornerBase1 = 2052,      // float32 x 2
-  kFxQuadBCornerRange1 = 2064,     // float32 x 2
-  kFxQuadBCornerBase2 = 2076,      // float32 x 2
-  kFxQuadBCornerRange2 = 2088,     // float32 x 2
-  kFxQuadBSizeTrack = 2104,        // track header (16 bytes)
-  kFxQuadBOrientMode = 2120,       // uint32
-  kFxQuadBOrientSubMode = 2124,    // uint32
+  kFxQuadBTextureName1 = 64, kFxQuadBTextureName2 = 80,  // pointer slots (8 bytes)
+  // Colours 1 to 4 (float32 x 3 each): the whole quad's or corner 0's,
+  // corner 3's, corner 1's, corner 2's; each with its random half-range.
+  kFxQuadBColourBase1 = 104, kFxQuadBColourRange1 = 120, kFxQuadBColourBase2 = 136, kFxQuadBColourRange2 = 152,
+  kFxQuadBColourBase3 = 168, kFxQuadBColourRange3 = 184, kFxQuadBColourBase4 = 200, kFxQuadBColourRange4 = 216,
+  kFxQuadBDrawVector = 232,      // float32 x 3
+  kFxQuadBTexColourBase1 = 248,  // float32 x 3
+  // Bytes.
+  kFxQuadBDepthSort = 314, kFxQuadBShapeFlag = 318, kFxQuadBAlphaTestOn = 325, kFxQuadBCullBackOn = 326,
+  kFxQuadBDepthWriteOn = 327, kFxQuadBDrawByte = 330,
+  // Mode words (uint32).
+  kFxQuadBMatrixMode = 356, kFxQuadBColourMode = 404, kFxQuadBTexAnimMode1 = 416,
+  // Draw floats: alphaRef, then drawParams 1, 5 and 6.
+  kFxQuadBAlphaRefValue = 552, kFxQuadBDrawParam0 = 556, kFxQuadBDrawParam4 = 560, kFxQuadBDrawParam5 = 580,
+  kFxQuadBInheritMode2 = 608,     // uint32
+  kFxQuadBAlphaTrack = 640,       // track header (16 bytes)
+  kFxQuadBDrawParam6to8 = 948,    // float32 x 3
+  kFxQuadBTexOffsetTrack1 = 1520, // track header (16 bytes)
+  // Track headers (16 bytes) of colours 1 to 4 and layer 1's colour scale.
+  kFxQuadBColourTrack1 = 1728, kFxQuadBColourTrack2 = 1744, kFxQuadBColourTrack3 = 1760, kFxQuadBColourTrack4 = 1776,
+  kFxQuadBTexColourTrack1 = 1792,
+  // Draw words and texture settings (uint32).
+  kFxQuadBBlendModeWord = 1824, kFxQuadBAlphaFuncWord = 1832, kFxQuadBDepthFuncWord = 1836,
+  kFxQuadBSecondLayerMode = 1840, kFxQuadBTexSetting1A = 1844, kFxQuadBTexSetting2A = 1848,
+  kFxQuadBTexSetting1B = 1852, kFxQuadBTexSetting2B = 1856,
+  // The quad's size and orientation: sizeMode (uint32), pivot (float32 x
+  // 3), half sizes (float32), per corner a base and a range pair (float32 x
+  // 2), the size track, orientMode and orientSubMode (uint32).
+  kFxQuadBSizeMode = 1976, kFxQuadBPivot = 1980, kFxQuadBSizeX = 1992, kFxQuadBSizeY = 1996,
+  kFxQuadBCornerBase0 = 2004, kFxQuadBCornerRange0 = 2016, kFxQuadBCornerBase3 = 2028, kFxQuadBCornerRange3 = 2040,
+  kFxQuadBCornerBase1 = 2052, kFxQuadBCornerRange1 = 2064, kFxQuadBCornerBase2 = 2076, kFxQuadBCornerRange2 = 2088,
+  kFxQuadBSizeTrack = 2104, kFxQuadBOrientMode = 2120, kFxQuadBOrientSubMode = 2124,
 };
+// clang-format on
 constexpr uint32_t kFxQuadBRecordBytes = 2128;
