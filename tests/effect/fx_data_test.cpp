@@ -421,6 +421,20 @@ EffectDataPlan WithChildren(std::vector<EffectRecordPlan> children) {
 // Replaces the word at `at` (the writer applies words in order).
 void Override(EffectRecordPlan* r, uint32_t at, uint32_t v) { r->words.push_back({at, v}); }
 
+// The check refuses the block, naming `why` when given, and relocation
+// leaves the refused block as it was.
+void ExpectRefused(const EffectDataPlan& plan, const char* why) {
+  std::vector<uint8_t> bytes = BuildEffectData(plan);
+  const std::vector<uint8_t> before = bytes;
+  const char* said = FxDataCheck(bytes.data(), bytes.size());
+  ASSERT_NE(said, nullptr);
+  if (why != nullptr) {
+    EXPECT_NE(std::string(said).find(why), std::string::npos) << said;
+  }
+  EXPECT_FALSE(FxRelocateData(bytes.data(), bytes.size()));
+  EXPECT_EQ(bytes, before) << "a refused block was written";
+}
+
 TEST(FxDataTest, QuadAndMeshRecordsAreCheckedAgainstTheirTables) {
   EffectDataPlan good = WithChildren({QuadAPlan(), EffectRecord(5, "mesh")});
   good.root.children[0].size = 1792;
@@ -463,15 +477,65 @@ TEST(FxDataTest, QuadAndMeshRecordsAreCheckedAgainstTheirTables) {
     SCOPED_TRACE(c.what);
     EffectDataPlan plan = WithChildren({QuadAPlan(), EffectRecord(5, "mesh")});
     c.change(plan.root.children[0], plan.root.children[1]);
-    bytes = BuildEffectData(plan);
-    const std::vector<uint8_t> before = bytes;
-    const char* why = FxDataCheck(bytes.data(), bytes.size());
-    ASSERT_NE(why, nullptr);
-    if (c.why != nullptr) {
-      EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
-    }
-    EXPECT_FALSE(FxRelocateData(bytes.data(), bytes.size()));
-    EXPECT_EQ(bytes, before) << "a refused block was written";
+    ExpectRefused(plan, c.why);
+  }
+}
+
+// The FxQuadB record: its burst table, three one-component tracks, the
+// three-component tracks of its transform and texture layers, colours and
+// texture colours and its size track, and both pattern tables.
+EffectRecordPlan QuadBPlan() {
+  EffectRecordPlan r = EffectRecord(2, "quad b");
+  qv::test::EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{1.0f, 0.0f}, {2.0f, 0.5f}};
+  qv::test::AddEmission(&r, e);
+  for (uint32_t at : {640u, 656u, 672u}) AddRawTrack(&r, at, 2, 2, 20);
+  for (uint32_t at = 1424; at <= 1696; at += 16) AddRawTrack(&r, at, 2, 2, 52);
+  for (uint32_t at = 1728; at <= 1808; at += 16) AddRawTrack(&r, at, 2, 2, 52);
+  AddRawTrack(&r, 2104, 2, 2, 52);
+  qv::test::AddPattern(&r, 1904, true, {{2, 0.0f, 0.0f, 0.5f, 0.5f}, {1}});
+  qv::test::AddPattern(&r, 1920, false, {{1}});
+  return r;
+}
+
+TEST(FxDataTest, QuadBRecordsAreCheckedAgainstTheirTable) {
+  EffectDataPlan good = WithChildren({QuadBPlan()});
+  good.root.children[0].size = 2128;
+  std::vector<uint8_t> bytes = BuildEffectData(good);
+  ASSERT_EQ(FxDataCheck(bytes.data(), bytes.size()), nullptr);
+  ASSERT_TRUE(FxRelocateData(bytes.data(), bytes.size()));
+  const uint8_t* quad = FxNodeChild(FxDataRoot(bytes.data()), 0);
+  for (uint32_t slot : {632u, 648u, 680u, 1432u, 1704u, 1736u, 1816u, 1912u, 1928u, 2112u}) {
+    SCOPED_TRACE(slot);
+    EXPECT_NE(FxDataSlot(quad, slot), nullptr);
+  }
+
+  constexpr uint32_t kHuge = 1u << 24;
+  struct Case {
+    const char* what;
+    uint32_t size;  // 0: the smallest
+    uint32_t word_at, word;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a record of 2127 bytes", 2127, 0, 0, "type's fields"},
+      {"a one-component track past area B", 0, 672, kHuge, "past area B"},
+      {"the first three-component track past area B", 0, 1424, kHuge, "past area B"},
+      {"the last texture track past area B", 0, 1696, kHuge, "past area B"},
+      {"a colour track past area B", 0, 1760, kHuge, "past area B"},
+      {"the texture colour track of layer 2 past area B", 0, 1808, kHuge, "past area B"},
+      {"the size track past area B", 0, 2104, kHuge, "past area B"},
+      {"a pattern table with a negative frame count", 0, 1904, 1u | (0xFFFFu << 16), "negative frame count"},
+      {"pattern frames past area B", 0, 1920, 0x7FFFu << 16, "past area B"},
+      {"a burst count past area B", 0, 624, kHuge, "past area B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EffectDataPlan plan = WithChildren({QuadBPlan()});
+    plan.root.children[0].size = c.size;
+    if (c.word_at != 0) Override(&plan.root.children[0], c.word_at, c.word);
+    ExpectRefused(plan, c.why);
   }
 }
 

@@ -341,6 +341,42 @@ TEST(FxQuadBStepsTest, ShapeStepsReadTheShapeFields) {
   }
 }
 
+TEST(FxQuadBEmitterTest, ParticlesLiveAndCarryTheirCornerColoursButDrawNothingYet) {
+  EffectRecordPlan r = QuadB(Emission());
+  r.words.push_back({404, 5});
+  const float bases[4][3] = {
+      {0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}, {0.7f, 0.8f, 0.9f}, {1.5f, 0.25f, 0.75f}};
+  // Corners 0 to 3 take colours 1, 3, 4 and 2.
+  const uint32_t at[4] = {104, 168, 200, 136};
+  for (int k = 0; k < 4; ++k) {
+    for (int i = 0; i < 3; ++i) r.floats.push_back({at[k] + 4 * i, bases[k][i]});
+  }
+  Built b(Plan({r}));
+  ASSERT_TRUE(b.created);
+  b.Update(1.0f);
+  b.Update(1.0f);
+  FxEmitterNode* n = b.Node();
+  ASSERT_GE(n->live_particles, 2u);
+  for (uint32_t j = 0; j < n->live_particles; ++j) {
+    const float* s = reinterpret_cast<const float*>(n->particles[n->live_index[j]].record);
+    for (int k = 0; k < 4; ++k) {
+      for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(s[3 * k + i], std::min(bases[k][i], 1.0f)) << k << " " << i;
+    }
+  }
+  // Its writer finds no vertex function: no vertices, no draw entry.
+  std::vector<uint8_t> vertices(1 << 14, 0);
+  FxDrawEntry entries[2];
+  FxGatherFrame frame;
+  frame.vertices = vertices.data();
+  frame.capacity = static_cast<uint32_t>(vertices.size());
+  frame.draw_cursor = entries;
+  frame.draw_end = entries + 2;
+  ASSERT_NE(n->writer, nullptr);
+  n->writer(&frame, n);
+  EXPECT_EQ(frame.used, 0u);
+  EXPECT_EQ(frame.draw_cursor, entries);
+}
+
 // Colour steps over a hand-set record of FxQuadB colour fields.
 struct ColourRig : FxStepRig {
   ColourRig() : FxStepRig(kFxQuadBRecordBytes, 7) {}

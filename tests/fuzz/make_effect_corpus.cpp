@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,63 @@ std::vector<CorpusFile> EffectData() {
   files.push_back({"quad_a_track_past_area_b.ifxb", quad(0, {{1344, 1u << 24}})});
   files.push_back({"quad_a_pattern_negative.ifxb", quad(0, {{1760, 1u | (0xFFFFu << 16)}})});
   files.push_back({"quad_a_pattern_past_area_b.ifxb", quad(0, {{1760, 1u | (0x7FFFu << 16)}})});
+  // FxQuadB records the check refuses, and one of exactly its size: one
+  // byte short, a colour track and the size track past area B, a pattern
+  // table with a negative frame count.
+  auto quad_b = [](uint32_t size, std::vector<std::pair<uint32_t, uint32_t>> words) {
+    EffectRecordPlan r = EffectRecord(2, "quad b");
+    r.size = size;
+    r.words = {{1760, 1}, {2104, 1}};
+    r.blobs = {{1768, std::vector<uint8_t>(52, 0)}, {2112, std::vector<uint8_t>(52, 0)}};
+    qv::test::AddPattern(&r, 1904, true, {{2, 0.0f, 0.0f, 0.5f, 0.5f}});
+    for (const auto& w : words) r.words.push_back(w);
+    EffectDataPlan plan;
+    plan.root = EffectRecord(0, "root", {r});
+    return BuildEffectData(plan);
+  };
+  files.push_back({"quad_b_2128.ifxb", quad_b(2128, {})});
+  files.push_back({"quad_b_2127.ifxb", quad_b(2127, {})});
+  files.push_back({"quad_b_colour_track_past_area_b.ifxb", quad_b(0, {{1760, 1u << 24}})});
+  files.push_back({"quad_b_size_track_past_area_b.ifxb", quad_b(0, {{2104, 1u << 24}})});
+  files.push_back({"quad_b_pattern_negative.ifxb", quad_b(0, {{1904, 1u | (0xFFFFu << 16)}})});
+  // FxQuadB emitters over every colour mode and past it, with corner
+  // colours out of range (NaN, above 1, below 0) and random corner tracks,
+  // the size and orientation words and flags past their tables, the wide
+  // vertex and both layers.
+  EffectDataPlan quad_b_modes;
+  quad_b_modes.root = EffectRecord(0, "quad b modes");
+  quad_b_modes.textures = {"smoke"};
+  const float odd[] = {std::numeric_limits<float>::quiet_NaN(), 1.5f, -0.5f, 0.25f};
+  for (uint32_t colour = 0; colour <= 38; ++colour) {
+    EffectRecordPlan r = EffectRecord(2, "");
+    qv::test::EffectEmissionPlan emission;
+    emission.emit_count = 2;
+    emission.life_base = 2;
+    emission.depth_sort = static_cast<uint8_t>(colour % 2);
+    qv::test::AddEmission(&r, emission);
+    r.strings = {{64, colour % 3 == 0 ? "" : "smoke"}, {80, colour % 4 == 0 ? "" : "@smoke"}};
+    r.words.push_back({404, colour});
+    r.words.push_back({1840, colour % 6});
+    r.words.push_back({1976, colour % 4});
+    r.words.push_back({2120, colour % 8});
+    r.words.push_back({2124, colour % 3});
+    r.words.push_back({408, colour % 8});
+    r.words.push_back({416, colour % 14});
+    r.words.push_back({448, colour % 9});
+    r.words.push_back({496, colour % 9});
+    for (uint32_t k = 0; k < 4; ++k) {
+      const uint32_t base = 104 + 32 * k;
+      for (uint32_t i = 0; i < 3; ++i) {
+        r.floats.push_back({base + 4 * i, odd[(colour + k + i) % 4]});
+        r.floats.push_back({base + 16 + 4 * i, 0.5f});
+      }
+      r.words.push_back({1728 + 16 * k, 2});
+      r.blobs.push_back({1736 + 16 * k, std::vector<uint8_t>(104, 0)});
+    }
+    r.floats.push_back({1992, colour % 2 == 0 ? 1.0f : 2.0f});
+    quad_b_modes.root.children.push_back(r);
+  }
+  files.push_back({"quad_b_modes.ifxb", BuildEffectData(quad_b_modes)});
 
   EffectDataPlan p = Tree();
   p.magic = 0x42584648;
