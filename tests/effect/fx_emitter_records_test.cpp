@@ -125,6 +125,11 @@ TEST(FxEmitterRecordsTest, QuadRecordAgreesWithTheSharedTables) {
       {FxDrawSelectorFieldsOf(kFxNodeQuadA)->colour_weight, kFxQuadAColourInheritWeight},
       {FxDrawSelectorFieldsOf(kFxNodeQuadA)->blend_mode, kFxQuadABlendModeWord},
       {FxRecordRuleOf(kFxNodeQuadA)->min_size, kFxQuadARecordBytes},
+      {FxRecordRuleOf(kFxNodeQuadB)->min_size, kFxQuadBRecordBytes},
+      {FxEmitterFieldsOf(kFxNodeQuadB)->depth_sort, kFxQuadBDepthSort},
+      {FxEmitterFieldsOf(kFxNodeQuadB)->inherit_mode2, kFxQuadBInheritMode2},
+      {FxSharedModeWordsOf(kFxNodeQuadB)->colour, kFxQuadBColourMode},
+      {FxDrawSelectorFieldsOf(kFxNodeQuadB)->blend_mode, kFxQuadBBlendModeWord},
       {FxRecordRuleOf(kFxNodeMesh)->min_size, kFxMeshRecordBytes},
   };
   for (std::size_t i = 0; i < std::size(same); ++i) EXPECT_EQ(same[i].first, same[i].second) << i;
