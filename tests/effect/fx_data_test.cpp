@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -396,21 +397,29 @@ void AddRawTrack(EffectRecordPlan* r, uint32_t at, uint32_t count, uint32_t keys
   r->blobs.push_back({at + 8, std::vector<uint8_t>(std::size_t{keys} * bytes, 0)});
 }
 
-// A quad record with a burst table, every track holding two keys and both
-// texture pattern tables.
-EffectRecordPlan QuadAPlan() {
-  EffectRecordPlan r = EffectRecord(3, "quad");
+// A quad record of `type` with a burst table, every track holding two keys
+// (three one-component tracks from `one`, three-component tracks every 16
+// bytes over each run) and both texture pattern tables from `patterns`.
+struct TrackRun {
+  uint32_t first, last;
+};
+EffectRecordPlan QuadPlan(uint32_t type, uint32_t one, std::initializer_list<TrackRun> runs,
+                          uint32_t patterns) {
+  EffectRecordPlan r = EffectRecord(type, "quad");
   qv::test::EffectEmissionPlan e;
   e.burst_mode = 1;
   e.bursts = {{1.0f, 0.0f}, {2.0f, 0.5f}};
   qv::test::AddEmission(&r, e);
-  for (uint32_t at : {544u, 560u, 576u}) AddRawTrack(&r, at, 2, 2, 20);
-  for (uint32_t at = 1328; at <= 1600; at += 16) AddRawTrack(&r, at, 2, 2, 52);
-  for (uint32_t at : {1632u, 1648u, 1664u}) AddRawTrack(&r, at, 2, 2, 52);
-  qv::test::AddPattern(&r, 1760, true, {{2, 0.0f, 0.0f, 0.5f, 0.5f}, {1}});
-  qv::test::AddPattern(&r, 1776, false, {{1}});
+  for (uint32_t at = one; at < one + 48; at += 16) AddRawTrack(&r, at, 2, 2, 20);
+  for (const TrackRun& run : runs) {
+    for (uint32_t at = run.first; at <= run.last; at += 16) AddRawTrack(&r, at, 2, 2, 52);
+  }
+  qv::test::AddPattern(&r, patterns, true, {{2, 0.0f, 0.0f, 0.5f, 0.5f}, {1}});
+  qv::test::AddPattern(&r, patterns + 16, false, {{1}});
   return r;
 }
+
+EffectRecordPlan QuadAPlan() { return QuadPlan(3, 544, {{1328, 1600}, {1632, 1664}}, 1760); }
 
 EffectDataPlan WithChildren(std::vector<EffectRecordPlan> children) {
   EffectDataPlan plan;
@@ -481,23 +490,9 @@ TEST(FxDataTest, QuadAndMeshRecordsAreCheckedAgainstTheirTables) {
   }
 }
 
-// The FxQuadB record: its burst table, three one-component tracks, the
-// three-component tracks of its transform and texture layers, colours and
-// texture colours and its size track, and both pattern tables.
-EffectRecordPlan QuadBPlan() {
-  EffectRecordPlan r = EffectRecord(2, "quad b");
-  qv::test::EffectEmissionPlan e;
-  e.burst_mode = 1;
-  e.bursts = {{1.0f, 0.0f}, {2.0f, 0.5f}};
-  qv::test::AddEmission(&r, e);
-  for (uint32_t at : {640u, 656u, 672u}) AddRawTrack(&r, at, 2, 2, 20);
-  for (uint32_t at = 1424; at <= 1696; at += 16) AddRawTrack(&r, at, 2, 2, 52);
-  for (uint32_t at = 1728; at <= 1808; at += 16) AddRawTrack(&r, at, 2, 2, 52);
-  AddRawTrack(&r, 2104, 2, 2, 52);
-  qv::test::AddPattern(&r, 1904, true, {{2, 0.0f, 0.0f, 0.5f, 0.5f}, {1}});
-  qv::test::AddPattern(&r, 1920, false, {{1}});
-  return r;
-}
+// The FxQuadB record: the tracks of its transform and texture layers, its
+// colours and texture colours, and its size track.
+EffectRecordPlan QuadBPlan() { return QuadPlan(2, 640, {{1424, 1696}, {1728, 1808}, {2104, 2104}}, 1904); }
 
 TEST(FxDataTest, QuadBRecordsAreCheckedAgainstTheirTable) {
   EffectDataPlan good = WithChildren({QuadBPlan()});
