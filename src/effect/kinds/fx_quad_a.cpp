@@ -50,8 +50,10 @@ const FxDeviceRequest* LowerBound(const FxNameTable* table, uint32_t hash) {
   return lo < table->count ? &table->entries[lo] : nullptr;
 }
 
-void BindLayer(FxTextureBinding* b, const FxBuildContext* args, const uint8_t* name, uint32_t word_a,
-               uint32_t word_b) {
+}  // namespace
+
+void FxBindTextureLayer(FxTextureBinding* b, const FxBuildContext* args, const uint8_t* name, uint32_t word_a,
+                        uint32_t word_b) {
   const int width = Width(args);
   const bool at = StartsWithAt(name, width);
   b->at_flag = at ? 1 : 0;
@@ -63,6 +65,8 @@ void BindLayer(FxTextureBinding* b, const FxBuildContext* args, const uint8_t* n
   b->word_a = word_a;
   b->word_b = word_b;
 }
+
+namespace {
 
 FxWriterFn Select(FxEmitterNode* node, uint8_t writer_flag, uint16_t depth_sort_at,
                   const FxWriterFn writers[4]) {
@@ -102,15 +106,21 @@ uint32_t FxQuadATextureCount(const FxBuildContext* args, const uint8_t* record) 
   return FxRecordName(record, kFxQuadATextureName2, width) != nullptr ? 2 : 0;
 }
 
-uint32_t FxQuadAAccountMemory(FxBuildContext* args, const uint8_t* record, uint32_t, uint32_t total) {
-  const uint32_t n = FxQuadATextureCount(args, record);
+uint32_t FxAccountEmitterDraw(FxBuildContext* args, uint64_t particle_bytes, uint32_t total,
+                              uint8_t depth_sort) {
   args->particles += total;
   args->emitters += 1;
-  args->vertex_bytes += uint64_t{kBaseVertexBytes + kLayerVertexBytes * n} * total * kQuadVertices;
+  args->vertex_bytes += particle_bytes * total;
   args->a += args->sorted ? total : 1u;
   args->draw_block_bytes += FxDrawBlockBytes();
-  if (FxRecordU8(record, kFxQuadADepthSort) == 0 || total == 0) return 0;
+  if (depth_sort == 0 || total == 0) return 0;
   return static_cast<uint32_t>(2 * FxCarveArray(total, sizeof(uint32_t)));
+}
+
+uint32_t FxQuadAAccountMemory(FxBuildContext* args, const uint8_t* record, uint32_t, uint32_t total) {
+  const uint32_t n = FxQuadATextureCount(args, record);
+  return FxAccountEmitterDraw(args, uint64_t{kBaseVertexBytes + kLayerVertexBytes * n} * kQuadVertices, total,
+                              FxRecordU8(record, kFxQuadADepthSort));
 }
 
 bool FxQuadADescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawDesc* desc, uint32_t) {
@@ -141,21 +151,26 @@ void FxQuadABindTextures(FxTextureBinding* bindings, FxBuildContext* args, const
   const int width = Width(args);
   const void* first = FxRecordName(record, kFxQuadATextureName1, width);
   if (first == nullptr) return;
-  BindLayer(&bindings[0], args, static_cast<const uint8_t*>(first), FxRecordU32(record, kFxQuadATexSetting1A),
-            FxRecordU32(record, kFxQuadATexSetting1B));
+  FxBindTextureLayer(&bindings[0], args, static_cast<const uint8_t*>(first),
+                     FxRecordU32(record, kFxQuadATexSetting1A), FxRecordU32(record, kFxQuadATexSetting1B));
   const void* second = FxRecordName(record, kFxQuadATextureName2, width);
   if (second == nullptr) return;
-  BindLayer(&bindings[1], args, static_cast<const uint8_t*>(second),
-            FxRecordU32(record, kFxQuadATexSetting2A), FxRecordU32(record, kFxQuadATexSetting2B));
+  FxBindTextureLayer(&bindings[1], args, static_cast<const uint8_t*>(second),
+                     FxRecordU32(record, kFxQuadATexSetting2A), FxRecordU32(record, kFxQuadATexSetting2B));
 }
 
 uint32_t* FxQuadAAllocDrawBlock(FxBuildContext* args, const uint8_t* record, uint8_t byte_arg) {
+  return FxAllocDrawBlock(args, record, kQuadAKindCode, byte_arg);
+}
+
+uint32_t* FxAllocDrawBlock(FxBuildContext* args, const uint8_t* record, uint32_t kind_code,
+                           uint8_t byte_arg) {
   if (args->tree == nullptr || args->tables.left < FxDrawBlockBytes()) return nullptr;
   void* node_memory = FxBuildTakeTable(args, sizeof(FxDeviceRequest));
   void* block_memory = FxBuildTakeTable(args, sizeof(FxDrawBlock));
   if (node_memory == nullptr || block_memory == nullptr) return nullptr;
   FxDrawBlock* block = new (block_memory) FxDrawBlock{};
-  block->kind = kQuadAKindCode;
+  block->kind = kind_code;
   block->record = record;
   block->byte_arg = byte_arg;
   FxDeviceRequest* node = new (node_memory) FxDeviceRequest{};
@@ -296,7 +311,11 @@ FxVertexFn FxQuadASelectVertexFunction(FxBuildContext*, const uint8_t*, const Fx
 }
 
 bool FxQuadAAllocSortBuffers(FxBuildContext* args, const uint8_t* record, FxEmitterNode* node) {
-  if (FxRecordU8(record, kFxQuadADepthSort) == 0) return true;
+  return FxAllocSortBuffers(args, FxRecordU8(record, kFxQuadADepthSort), node);
+}
+
+bool FxAllocSortBuffers(FxBuildContext* args, uint8_t depth_sort, FxEmitterNode* node) {
+  if (depth_sort == 0) return true;
   const uint64_t size = uint64_t{node->particle_capacity} * sizeof(uint32_t);
   if (size == 0) return false;
   for (uint32_t*& buffer : node->sort_buffers) {
