@@ -31,34 +31,8 @@ EffectRecordPlan Mesh(std::vector<uint32_t> spans = {1, 2, 3, 4, 0}) {
   return r;
 }
 
-// A name table of the given names in rising hash order, whose entries hold
-// requests of type R.
 template <typename R>
-struct Names {
-  std::vector<R> requests;
-  std::vector<FxDeviceRequest> entries;
-  FxNameTable table;
-  explicit Names(std::vector<std::string> names) : requests(names.size()), entries(names.size()) {
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-      return FxNameHash(a.c_str(), 1) < FxNameHash(b.c_str(), 1);
-    });
-    store = names;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      requests[i].name = store[i].c_str();
-      entries[i].request = &requests[i];
-      entries[i].hash = FxNameHash(store[i].c_str(), 1);
-    }
-    table.entries = entries.data();
-    table.count = static_cast<uint32_t>(entries.size());
-  }
-  R& Named(const std::string& name) {
-    for (std::size_t i = 0; i < store.size(); ++i) {
-      if (store[i] == name) return requests[i];
-    }
-    return requests.front();
-  }
-  std::vector<std::string> store;
-};
+using Names = fx_emitter_rig::NameTable<R>;
 
 FxMeshNode* Node(Built& b, uint32_t i = 0) { return static_cast<FxMeshNode*>(b.Entry(i).node); }
 

@@ -100,25 +100,6 @@ TEST(FxPointBuildersTest, TheScaleComesBeforeThePositionInTheRecord) {
   EXPECT_FLOAT_EQ(F(record + 4), 0.0f) << "the spawn point, relative to the instance";
 }
 
-// A texture table of "glow" and "spark".
-struct Textures {
-  FxTextureRequest requests[2];
-  FxDeviceRequest entries[2];
-  FxNameTable table;
-  Textures() {
-    const char* names[2] = {"glow", "spark"};
-    for (int i = 0; i < 2; ++i) {
-      requests[i].name = names[i];
-      entries[i].kind = kFxRequestTexture;
-      entries[i].request = &requests[i];
-      entries[i].hash = FxNameHash(names[i], 1);
-    }
-    if (entries[1].hash < entries[0].hash) std::swap(entries[0], entries[1]);
-    table.entries = entries;
-    table.count = 2;
-  }
-};
-
 TEST(FxPointBuildersTest, TheDescriptionComesFromTheRecord) {
   struct Case {
     uint8_t alpha_test;
@@ -136,7 +117,7 @@ TEST(FxPointBuildersTest, TheDescriptionComesFromTheRecord) {
     r.bytes.push_back({kFxPointDepthWriteOn, 1});
     // A name at 80 is no second layer of a point.
     r.strings = {{kFxPointTextureName1, "@glow"}, {80, "spark"}};
-    Textures textures;
+    fx_emitter_rig::NameTable<FxTextureRequest> textures({"glow", "spark"});
     Options o;
     o.textures = &textures.table;
     Built b(Plan({r}), o);
@@ -161,7 +142,7 @@ TEST(FxPointBuildersTest, TheDescriptionComesFromTheRecord) {
     EXPECT_EQ(d.textures[0].at_flag, 1);
     EXPECT_EQ(d.textures[0].word_a, 0u);
     EXPECT_EQ(d.textures[0].word_b, 12u);
-    EXPECT_EQ(d.textures[0].slot, &textures.requests[0].record);
+    EXPECT_EQ(d.textures[0].slot, &textures.Named("glow").record);
     EXPECT_EQ(d.textures[1].name, nullptr);
     EXPECT_EQ(d.textures[1].slot, nullptr);
     EXPECT_EQ(d.textures[1].word_a, 0u);
@@ -217,31 +198,9 @@ TEST(FxPointBuildersTest, ADrawRegionTooShortForTheBlockFailsCreation) {
               FxRequestOf(b.tree.device_requests.prev)->kind != kFxRequestProgram);
 }
 
-// The draw list of the pass, with room for what the tree appends.
-struct PassList {
-  FxDrawListEntry entries[8];
-  FxDrawList list{entries, 8};
-  FxParticleBatch batches[8];
-  explicit PassList(Built* b) {
-    for (FxPassOutput& pass : b->tree.passes) {
-      pass.list = &list;
-      pass.batches = batches;
-      pass.batch_capacity = 8;
-    }
-  }
-};
-
-// Draws the tree into `vertices` (the pass's list and batches are those
-// `list` gave it); the first `count` draw entries.
-std::vector<FxDrawEntry> Draw(Built* b, std::vector<uint8_t>* vertices, uint32_t count, const PassList&) {
-  Matrix44 view;
-  SetIdentityMatrix(&view);
-  FxGatherArgs args;
-  args.vertices = vertices->data();
-  args.capacity = static_cast<uint32_t>(vertices->size());
-  args.view = &view;
-  args.projection = &view;
-  FxWalkInstanceTree(args, &b->tree);
+// Draws the tree into `vertices`; the first `count` draw entries.
+std::vector<FxDrawEntry> Draw(Built* b, std::vector<uint8_t>* vertices, uint32_t count) {
+  fx_emitter_rig::Walk(b, vertices);
   const FxDrawEntry* first = b->tree.root->draw_entries;
   return std::vector<FxDrawEntry>(first, first + count);
 }
@@ -281,9 +240,9 @@ TEST(FxPointWritersTest, EveryParticleIsOneVertexOfItsPlaceColourAndSize) {
     b.Update(1.0f, &placement);
     ASSERT_EQ(b.Node()->live_particles, 3u);
     std::vector<uint8_t> vertices(24 * 3 + 24, 0xEE);
-    PassList list(&b);
+    fx_emitter_rig::PassRoom list(&b);
     const std::vector<FxDrawEntry> entries =
-        Draw(&b, &vertices, static_cast<uint32_t>(c.entry_vertices.size()), list);
+        Draw(&b, &vertices, static_cast<uint32_t>(c.entry_vertices.size()));
     uint32_t first = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       EXPECT_EQ(entries[i].kind, 2u);
@@ -328,8 +287,8 @@ TEST(FxPointWritersTest, AUnitScaleDrawsTheSourcesXScale) {
   FxUpdateInstanceTree(counters, args, &b.tree);
   ASSERT_EQ(b.Node()->live_particles, 1u);
   std::vector<uint8_t> vertices(48, 0);
-  PassList list(&b);
-  EXPECT_EQ(Draw(&b, &vertices, 1, list)[0].vertex_count, 1u);
+  fx_emitter_rig::PassRoom list(&b);
+  EXPECT_EQ(Draw(&b, &vertices, 1)[0].vertex_count, 1u);
   EXPECT_FLOAT_EQ(F(vertices.data() + 16), 3.0f);
   EXPECT_FLOAT_EQ(F(vertices.data() + 20), 3.0f);
 }
@@ -353,10 +312,8 @@ TEST(FxPointWritersTest, PointsAndAModelNodeRunAHundredFramesWithoutTheHeap) {
   Built b(Plan({point, mesh}));
   ASSERT_TRUE(b.created);
   static_cast<FxMeshRequest*>(FxRequestOf(b.tree.device_requests.prev)->request)->handle = &b;
-  PassList list(&b);
+  fx_emitter_rig::PassRoom list(&b);
   std::vector<uint8_t> vertices(64 * 1024, 0);
-  Matrix44 view;
-  SetIdentityMatrix(&view);
   uint32_t drawn = 0;
   HeapCounter heap;
   for (int frame = 0; frame < 100; ++frame) {
@@ -364,12 +321,7 @@ TEST(FxPointWritersTest, PointsAndAModelNodeRunAHundredFramesWithoutTheHeap) {
     FxUpdateArgs args;
     args.time_step = 0.25f;
     FxUpdateInstanceTree(counters, args, &b.tree);
-    FxGatherArgs g;
-    g.vertices = vertices.data();
-    g.capacity = static_cast<uint32_t>(vertices.size());
-    g.view = &view;
-    g.projection = &view;
-    FxWalkInstanceTree(g, &b.tree);
+    fx_emitter_rig::Walk(&b, &vertices);
     drawn += b.tree.passes[0].count;
   }
   EXPECT_EQ(heap.Allocations(), 0u);

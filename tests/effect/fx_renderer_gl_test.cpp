@@ -508,25 +508,13 @@ TEST_F(FxRendererGlTest, PointEmittersDrawEachParticleAsASpriteOfItsColourAndSiz
   fx_emitter_rig::Built b(fx_emitter_rig::Plan({OnePoint(-0.5f, 1, 0, 4), OnePoint(0.5f, 0, 1, 8)}));
   ASSERT_TRUE(b.created);
   b.Update(1.0f);
-  FxDrawListEntry list_entries[2];
-  FxDrawList list{list_entries, 2};
-  FxParticleBatch batches[2];
-  b.tree.passes[0].list = &list;
-  b.tree.passes[0].batches = batches;
-  b.tree.passes[0].batch_capacity = 2;
+  fx_emitter_rig::PassRoom room(&b);
   std::vector<uint8_t> vertices(256, 0);
-  Matrix44 view;
-  SetIdentityMatrix(&view);
-  FxGatherArgs args;
-  args.vertices = vertices.data();
-  args.capacity = static_cast<uint32_t>(vertices.size());
-  args.view = &view;
-  args.projection = &view;
-  FxWalkInstanceTree(args, &b.tree);
+  fx_emitter_rig::Walk(&b, &vertices);
   // The two emitters' points lie back to back with one description: one
   // batch of two points.
   ASSERT_EQ(b.tree.passes[0].count, 1u);
-  const FxParticleBatch& batch = batches[0];
+  const FxParticleBatch& batch = room.batches[0];
   ASSERT_EQ(batch.vertex_count, 2u);
   ASSERT_EQ(batch.stride, 24u);
   ASSERT_EQ(batch.primitive, 0u);
