@@ -93,6 +93,14 @@ TEST(FxMeshNodeTest, LivesTheSumOfItsSpansAndFinishesTheFrameAfter) {
   EXPECT_FALSE(IsFinished(b));
 }
 
+TEST(FxMeshNodeTest, SpansSumWithoutOverflowing) {
+  Built b(Plan({Mesh({0x7FFFFFFF, 0x7FFFFFFF, 0, 0, 1})}));
+  ASSERT_TRUE(b.created);
+  EXPECT_FLOAT_EQ(Node(b)->life_left, 4294967295.0f);
+  b.Entry().ops.reset(Node(b), b.Record(), nullptr);
+  EXPECT_FLOAT_EQ(Node(b)->life_left, 4294967295.0f);
+}
+
 TEST(FxMeshNodeTest, HeldNodesNeverFinish) {
   EffectRecordPlan r = Mesh({1, 0, 0, 0, 0});
   r.bytes.push_back({kFxMeshHold, 1});
