@@ -121,7 +121,8 @@ struct FxRootNode {
 
 struct FxParticleBatch;
 
-// Kinds: 0 particle entries (a batch), 1 a model batch, 2 a GPU particle set.
+// Kinds: 0 particle entries (a batch), 1 a model batch, 2 a model node's
+// draw block.
 struct FxDrawListEntry {
   uint32_t kind = 0;
   const void* address = nullptr;
