@@ -164,6 +164,33 @@ TEST(FxMeshNodeTest, TheMatrixAndColourComeFromTheParent) {
   EXPECT_EQ(n->updated, 1);
 }
 
+TEST(FxMeshNodeTest, UnderAGroupItFollowsTheLastGroupParticleThatTriggeredIt) {
+  EffectRecordPlan group;
+  group.type = kFxNodeGroup;
+  qv::test::EffectEmissionPlan e;
+  e.emit_count = 1;
+  e.life_base = 5;
+  ASSERT_TRUE(qv::test::AddEmission(&group, e));
+  group.children = {Mesh()};
+  Built b(Plan({group}));
+  ASSERT_TRUE(b.created);
+  Matrix44 placement;
+  SetIdentityMatrix(&placement);
+  placement.r[3] = {4.0f, 5.0f, 6.0f, 1.0f};
+  b.Update(1.0f, &placement);
+  const FxGroupNode* g = static_cast<const FxGroupNode*>(b.Entry().node);
+  ASSERT_NE(g->children, nullptr);
+  const FxMeshNode* n = static_cast<const FxMeshNode*>(g->children->entries[0].node);
+  ASSERT_NE(n->parent, nullptr);
+  ASSERT_NE(n->parent, b.tree.root);
+  const FxGroupParticle* particle = static_cast<const FxGroupParticle*>(n->parent);
+  EXPECT_EQ(particle->owner, g);
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(n->block.matrix[12 + i], particle->position[i]) << i;
+  EXPECT_FLOAT_EQ(n->block.matrix[12], 4.0f);
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(n->block.colour[i], particle->colour[i]) << i;
+  EXPECT_EQ(n->updated, 1);
+}
+
 TEST(FxMeshNodeTest, ADrawHandsOverTheBlockAndStartsTheNextInterval) {
   EffectRecordPlan r = Mesh();
   r.words.push_back({kFxMeshLayer, 3});
