@@ -2,13 +2,15 @@
 // keeps about 10,000 particles alive (looping continuous emission of 100
 // per time unit living 100 units; moving, turning and growing quads): first
 // without a texture, then with one texture layer animated by a timed 4 x 4
-// split, a moving and turning texture offset, and colour and alpha curves.
-// Reports particles simulated and written per millisecond. Built with
+// split, a moving and turning texture offset, and colour and alpha curves;
+// and an FxPoint emitter of as many moving, growing points with colour and
+// alpha curves. Reports particles simulated and written per millisecond. Built with
 // -DQV_BUILD_BENCHMARKS=ON (and the tests, for the effect-data writer); not
 // run by the tests.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "effect/particle/fx_emitter.h"
@@ -89,6 +91,37 @@ std::vector<uint8_t> EffectBytes(bool textured, bool grouped = false) {
   return qv::test::BuildEffectData(plan);
 }
 
+// About 10,000 points alive: position with velocity, a growing size, colour
+// from orange to blue and alpha from 1 to 0 over the life.
+std::vector<uint8_t> PointBytes() {
+  qv::test::EffectEmissionPlan e;
+  e.emit_loop = 1;
+  e.emit_count = 100;
+  e.emit_duration = 1;
+  e.emit_interval = 1.0f;
+  e.life_base = 100;
+  qv::test::EffectRecordPlan r;
+  r.type = kFxNodePoint;
+  qv::test::AddEmission(&r, e);
+  r.words.push_back({kFxPointPositionMode, 3});
+  r.words.push_back({kFxPointScaleMode, 3});
+  const float position[12] = {0, 0, 0, 1, 1, 1, 0, 0.1f, 0, 0.05f, 0.05f, 0.05f};
+  for (uint32_t i = 0; i < 12; ++i) r.floats.push_back({kFxPointPositionBase + 4 * i, position[i]});
+  r.floats.push_back({kFxPointScaleBase, 0.2f});
+  r.floats.push_back({kFxPointScaleRateBase, 0.01f});
+  r.words.push_back({kFxPointColourMode, 3});
+  r.words.push_back({kFxPointColourTrack, 2});
+  r.blobs.push_back(
+      {kFxPointColourTrack + 8, qv::test::Key3Bytes({qv::test::SameKey3({1, 0, 0, 0, 0}, 1, 0.5f, 0),
+                                                     qv::test::SameKey3({1, 0, 0, 0, 1}, 0, 0, 1)})});
+  r.words.push_back({kFxPointAlphaMode, 3});
+  r.tracks.push_back({kFxPointAlphaTrack, {{1, 0, 0, 1.0f, 0.0f}, {1, 0, 0, 0.0f, 1.0f}}});
+  qv::test::EffectDataPlan plan;
+  plan.root.name = "root";
+  plan.root.children = {r};
+  return qv::test::BuildEffectData(plan);
+}
+
 // An instance tree built in one block of exactly the accounted size.
 struct Instance {
   std::vector<uint8_t> data;
@@ -99,7 +132,8 @@ struct Instance {
   FxDrawList list{list_entries, 1};
   bool ok = false;
 
-  explicit Instance(bool textured, bool grouped = false) : data(EffectBytes(textured, grouped)) {
+  explicit Instance(bool textured, bool grouped = false) : Instance(EffectBytes(textured, grouped)) {}
+  explicit Instance(std::vector<uint8_t> bytes) : data(std::move(bytes)) {
     FxClearNodeTypes();
     FxRegisterParticleNodeTypes();
     FxSetTreeAllocator(&Allocate, &std::free);
@@ -131,8 +165,8 @@ struct Instance {
   }
 };
 
-void Run(benchmark::State& state, bool textured, bool grouped = false) {
-  Instance instance(textured, grouped);
+void Run(benchmark::State& state, bool textured, bool grouped = false, bool points = false) {
+  Instance instance = points ? Instance(PointBytes()) : Instance(textured, grouped);
   if (!instance.ok) {
     state.SkipWithError("the instance was not built");
     return;
@@ -168,5 +202,7 @@ void BM_GroupedQuadAUpdateAndDraw(benchmark::State& state) { Run(state, false, t
 BENCHMARK(BM_QuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QuadATexturedUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GroupedQuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+void BM_PointUpdateAndDraw(benchmark::State& state) { Run(state, false, false, true); }
+BENCHMARK(BM_PointUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -39,6 +39,13 @@ expect_out "^    type 9 field 'gravity' size 136 children 0$"
 run "$tool" effect tree "$data/quad_a_1792.ifxb"
 expect_rc 0
 expect_out "^  type 3 FxQuadA 'quad' size 1792 children 0$"
+run "$tool" effect tree "$data/point_588.ifxb"
+expect_rc 0
+expect_out "^  type 4 FxPoint 'point' size 588 children 0$"
+run "$tool" effect tree "$data/point_and_mesh_modes.ifxb"
+expect_rc 0
+expect_out "^  type 4 FxPoint '' size 592 children 0$"
+expect_out "^    type 5 FxMesh '' size 520 children 0$"
 run "$tool" effect tree "$data/nested_64.ifxb"
 expect_rc 0
 expect_out "^ \{128\}type 0 FxGroup 'g64' size 696 children 0$"
@@ -67,6 +74,9 @@ quad_a_1791.ifxb a record is smaller than its type's fields
 quad_a_track_past_area_b.ifxb an array runs past area B
 quad_a_pattern_negative.ifxb a pattern table has a negative frame count
 quad_a_pattern_past_area_b.ifxb an array runs past area B
+point_587.ifxb a record is smaller than its type's fields
+point_alpha_track_past_area_b.ifxb an array runs past area B
+point_colour_track_past_area_b.ifxb an array runs past area B
 BAD
 
 run "$tool" effect model "$models/two_parts.fr3m"

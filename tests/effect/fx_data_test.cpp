@@ -535,3 +535,74 @@ TEST(FxDataTest, QuadBRecordsAreCheckedAgainstTheirTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A point record with a burst table and every track holding two keys, and
+// a model-node record naming its two models and its texture.
+EffectRecordPlan PointPlan() {
+  EffectRecordPlan r = EffectRecord(4, "point");
+  qv::test::EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{1.0f, 0.0f}, {2.0f, 0.5f}};
+  qv::test::AddEmission(&r, e);
+  for (uint32_t at : {344u, 360u, 376u}) AddRawTrack(&r, at, 2, 2, 20);
+  for (uint32_t at : {512u, 528u, 552u}) AddRawTrack(&r, at, 2, 2, 52);
+  r.strings = {{64, "spark"}};
+  return r;
+}
+
+EffectRecordPlan MeshPlan() {
+  EffectRecordPlan r = EffectRecord(5, "mesh");
+  r.strings = {{48, "ring"}, {64, "@flash"}, {80, "cone"}};
+  return r;
+}
+
+TEST(FxDataTest, PointRecordsAreCheckedAgainstTheirTables) {
+  EffectDataPlan good = WithChildren({PointPlan(), MeshPlan()});
+  good.root.children[0].size = 588;
+  std::vector<uint8_t> bytes = BuildEffectData(good);
+  ASSERT_EQ(FxDataCheck(bytes.data(), bytes.size()), nullptr);
+  ASSERT_TRUE(FxRelocateData(bytes.data(), bytes.size()));
+  const uint8_t* point = FxNodeChild(FxDataRoot(bytes.data()), 0);
+  for (uint32_t slot : {336u, 352u, 368u, 384u, 520u, 536u, 560u}) {
+    SCOPED_TRACE(slot);
+    EXPECT_NE(FxDataSlot(point, slot), nullptr);
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(FxDataSlot(point, 64))), "spark");
+  const uint8_t* mesh = FxNodeChild(FxDataRoot(bytes.data()), 1);
+  const std::pair<uint32_t, const char*> names[] = {{48, "ring"}, {64, "@flash"}, {80, "cone"}};
+  for (const auto& [at, name] : names) {
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(FxDataSlot(mesh, at))), name);
+  }
+
+  constexpr uint32_t kHuge = 1u << 24;
+  struct Case {
+    const char* what;
+    std::function<void(EffectRecordPlan& point)> change;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"a point record of 587 bytes", [](EffectRecordPlan& p) { p.size = 587; }, "type's fields"},
+      {"the size track past area B", [](EffectRecordPlan& p) { Override(&p, 344, kHuge); }, "past area B"},
+      {"the alpha track past area B", [](EffectRecordPlan& p) { Override(&p, 376, kHuge); }, "past area B"},
+      {"the position track past area B", [](EffectRecordPlan& p) { Override(&p, 512, kHuge); },
+       "past area B"},
+      {"the colour track past area B", [](EffectRecordPlan& p) { Override(&p, 552, kHuge); }, "past area B"},
+      {"a burst count past area B", [](EffectRecordPlan& p) { Override(&p, 328, kHuge); }, "past area B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EffectDataPlan plan = WithChildren({PointPlan(), MeshPlan()});
+    c.change(plan.root.children[0]);
+    bytes = BuildEffectData(plan);
+    const std::vector<uint8_t> before = bytes;
+    const char* why = FxDataCheck(bytes.data(), bytes.size());
+    ASSERT_NE(why, nullptr);
+    EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
+    EXPECT_FALSE(FxRelocateData(bytes.data(), bytes.size()));
+    EXPECT_EQ(bytes, before) << "a refused block was written";
+  }
+}
+
+}  // namespace

@@ -1,9 +1,10 @@
 #pragma once
-// FxQuadA emitters built from the effect-data writer's records and driven
+// Emitters and model nodes built from the effect-data writer's records and driven
 // through the effect runtime's tree functions, outside its instance block
 // so that the build context stays open to the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "effect/particle/fx_emitter.h"
 #include "effect/particle/fx_emitter_kinds.h"
 #include "effect/particle/fx_particle_types.h"
+#include "effect/render/fx_batch.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
 #include "effect/runtime/fx_tree.h"
@@ -211,5 +213,58 @@ inline std::vector<int32_t> Ages(const FxEmitterNode* n, uint32_t count) {
 inline std::vector<uint32_t> Listed(const FxEmitterNode* n) {
   return std::vector<uint32_t>(n->live_index, n->live_index + n->live_particles);
 }
+
+// Room for the draw lists and batches of both passes.
+struct PassRoom {
+  FxDrawListEntry entries[8];
+  FxDrawList list{entries, 8};
+  FxParticleBatch batches[8];
+  explicit PassRoom(Built* b) {
+    for (FxPassOutput& pass : b->tree.passes) {
+      pass.list = &list;
+      pass.batches = batches;
+      pass.batch_capacity = 8;
+    }
+  }
+};
+
+// Gathers the tree into `vertices` under an identity view and projection.
+inline void Walk(Built* b, std::vector<uint8_t>* vertices) {
+  Matrix44 view;
+  SetIdentityMatrix(&view);
+  FxGatherArgs args;
+  args.vertices = vertices->data();
+  args.capacity = static_cast<uint32_t>(vertices->size());
+  args.view = &view;
+  args.projection = &view;
+  FxWalkInstanceTree(args, &b->tree);
+}
+
+// A name table of the given names in rising hash order, whose entries hold
+// requests of type R (texture or name requests).
+template <typename R>
+struct NameTable {
+  std::vector<std::string> names;
+  std::vector<R> requests;
+  std::vector<FxDeviceRequest> entries;
+  FxNameTable table;
+  explicit NameTable(std::vector<std::string> sorted) : names(std::move(sorted)) {
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+      return FxNameHash(a.c_str(), 1) < FxNameHash(b.c_str(), 1);
+    });
+    requests.resize(names.size());
+    entries.resize(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      requests[i].name = names[i].c_str();
+      entries[i].request = &requests[i];
+      entries[i].hash = FxNameHash(names[i].c_str(), 1);
+    }
+    table.entries = entries.data();
+    table.count = static_cast<uint32_t>(entries.size());
+  }
+  R& Named(const std::string& name) {
+    return requests[static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin())];
+  }
+};
 
 }  // namespace fx_emitter_rig

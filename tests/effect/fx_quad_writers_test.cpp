@@ -468,14 +468,7 @@ struct OneEntryList {
 // Draws the tree into `vertices`; the draw entries written.
 std::vector<FxDrawEntry> Draw(Built* b, std::vector<uint8_t>* vertices) {
   OneEntryList list(b);
-  Matrix44 view;
-  SetIdentityMatrix(&view);
-  FxGatherArgs args;
-  args.vertices = vertices->data();
-  args.capacity = static_cast<uint32_t>(vertices->size());
-  args.view = &view;
-  args.projection = &view;
-  FxWalkInstanceTree(args, &b->tree);
+  fx_emitter_rig::Walk(b, vertices);
   const FxDrawEntry* e = b->tree.root->draw_entries;
   return std::vector<FxDrawEntry>(e, e + b->tree.passes[0].count);
 }

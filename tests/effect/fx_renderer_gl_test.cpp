@@ -1,6 +1,7 @@
 // The effect renderer drawing headless through the OpenGL device (SDL's
-// offscreen driver), with a program of our own, the pixels read back. One
-// device serves every case of the binary.
+// offscreen driver), with a program of our own, the pixels read back; and
+// point emitters whose written vertices it draws. One device serves every
+// case of the binary.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "effect/particle/fx_emitter_records.h"
+#include "effect/render/fx_batch.h"
 #include "effect/render/fx_draw_state.h"
 #include "effect/render/fx_renderer.h"
+#include "fx_emitter_rig.h"
 #include "platform/gl/gl_device.h"
 #include "platform/window/window.h"
 #include "support/fx_renderer_rig.h"
@@ -457,6 +461,89 @@ TEST_F(FxRendererGlTest, RecordsMadeAgainAfterADeviceResetDrawTheSamePixels) {
     EXPECT_EQ(At(drawn[0], 4, 4), kBackground);
     EXPECT_EQ(drawn[1], drawn[0]);
   }
+}
+
+// The point kind's vertex: position, the packed colour (red in the low
+// byte) and the size, which the program makes the sprite's width.
+constexpr VertexElement kPointLayout[] = {
+    {0, 0, DeclType::kFloat3, 0, DeclUsage::kPosition, 0},
+    {0, 12, DeclType::kUByte4N, 0, DeclUsage::kColor, 0},
+    {0, 16, DeclType::kFloat1, 0, DeclUsage::kPointSize, 0},
+    kDeclEnd,
+};
+constexpr char kPointVertexProgram[] = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 4) in vec4 color;
+layout(location = 12) in float size;
+out vec4 v_color;
+void main() {
+  gl_Position = vec4(position, 1.0);
+  gl_PointSize = size;
+  v_color = color;
+}
+)";
+
+// One particle of a point emitter at `x` (clip space, as the instance sits
+// at the origin), of colour (red, green, 0) and size `size`.
+qv::test::EffectRecordPlan OnePoint(float x, float red, float green, float size) {
+  qv::test::EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{1.0f, 0.0f}};
+  e.life_base = 10;
+  e.fixed_seed = 1;
+  qv::test::EffectRecordPlan r;
+  r.type = kFxNodePoint;
+  EXPECT_TRUE(qv::test::AddEmission(&r, e));
+  r.words.push_back({kFxPointPositionMode, 2});
+  r.words.push_back({kFxPointColourMode, 1});
+  r.words.push_back({kFxPointScaleMode, 2});
+  r.floats.push_back({kFxPointPositionBase, x});
+  r.floats.push_back({kFxPointColourBase, red});
+  r.floats.push_back({kFxPointColourBase + 4, green});
+  r.floats.push_back({kFxPointScaleBase, size});
+  return r;
+}
+
+TEST_F(FxRendererGlTest, PointEmittersDrawEachParticleAsASpriteOfItsColourAndSize) {
+  fx_emitter_rig::Built b(fx_emitter_rig::Plan({OnePoint(-0.5f, 1, 0, 4), OnePoint(0.5f, 0, 1, 8)}));
+  ASSERT_TRUE(b.created);
+  b.Update(1.0f);
+  fx_emitter_rig::PassRoom room(&b);
+  std::vector<uint8_t> vertices(256, 0);
+  fx_emitter_rig::Walk(&b, &vertices);
+  // The two emitters' points lie back to back with one description: one
+  // batch of two points.
+  ASSERT_EQ(b.tree.passes[0].count, 1u);
+  const FxParticleBatch& batch = room.batches[0];
+  ASSERT_EQ(batch.vertex_count, 2u);
+  ASSERT_EQ(batch.stride, 24u);
+  ASSERT_EQ(batch.primitive, 0u);
+
+  program_ = rig_.Program(kPointVertexProgram, kPixelProgram, kPointLayout);
+  Begin(kBackground);
+  Use(rig_.VertexBuffer(vertices.data() + batch.first_vertex, batch.vertex_count * batch.stride), 0,
+      batch.vertex_count, batch.primitive);
+  FxSetStride(r_, batch.stride);
+  FxDrawStats stats;
+  FxDraw(r_, &stats);
+  EXPECT_EQ(stats.elements, 2u);
+  const std::vector<uint32_t> pixels = Read();
+  // Clip x -0.5 is pixel 8, 0.5 pixel 24; both at row 16: the red sprite
+  // covers 6..9 by 14..17, the green one 20..27 by 12..19.
+  uint32_t red = 0;
+  uint32_t green = 0;
+  for (uint32_t y = 0; y < kSize; ++y) {
+    for (uint32_t x = 0; x < kSize; ++x) {
+      const bool in_red = x >= 6 && x < 10 && y >= 14 && y < 18;
+      const bool in_green = x >= 20 && x < 28 && y >= 12 && y < 20;
+      const uint32_t want = in_red ? 0xFFFF0000u : in_green ? 0xFF00FF00u : kBackground;
+      EXPECT_EQ(At(pixels, x, y), want) << x << ", " << y;
+      red += At(pixels, x, y) == 0xFFFF0000u;
+      green += At(pixels, x, y) == 0xFF00FF00u;
+    }
+  }
+  EXPECT_EQ(red, 16u);
+  EXPECT_EQ(green, 64u);
 }
 
 }  // namespace

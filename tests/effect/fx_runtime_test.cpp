@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/particle/fx_mesh.h"
 #include "effect/render/fx_renderer.h"
 #include "effect/runtime/fx_data.h"
 #include "support/effect_data_writer.h"
@@ -20,6 +21,7 @@ using qv::test::BuildEffectData;
 using qv::test::BuildEffectModel;
 using qv::test::EffectDataPlan;
 using qv::test::EffectModelPlan;
+using qv::test::EffectRecordPlan;
 using qv::test::FxTestHost;
 using qv::test::TriangleModelPart;
 
@@ -154,6 +156,51 @@ TEST_F(FxRuntimeTest, ReferencedEffectsAndModelsAreAskedForOnceWhileHeld) {
   for (FxInstanceParams* p : made) FxReleaseResource(p);
   for (const char* name : {"FX_A", "FX_B"}) EXPECT_EQ(host_.Effect(name).releases, 1) << name;
   for (const char* name : {"ring", "cone"}) EXPECT_EQ(host_.Model(name).releases, 1) << name;
+}
+
+TEST_F(FxRuntimeTest, ModelNodesGetTheirFirstModelWhenTheDeviceObjectsAreMade) {
+  FxRegisterNodeType(kFxNodeMesh, FxMeshNodeTypeRow());
+  EffectDataPlan plan;
+  plan.root.name = "root";
+  plan.models = {"ring", "cone"};
+  plan.root.children.resize(1);
+  EffectRecordPlan& mesh = plan.root.children[0];
+  mesh.type = kFxNodeMesh;
+  mesh.words = {{316, 4}, {512, 4}, {152, 100}};
+  mesh.strings = {{48, "ring"}, {80, "cone"}};
+  mesh.bytes = {{136, 1}};
+  host_.AddEffect("FX_MESH", BuildEffectData(plan));
+  host_.AddModel("ring", Model());
+  host_.AddModel("cone", Model());
+  FxInstanceParams* p = FxCreateResourceByName("FX_MESH", nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  FxInstanceTree& tree = p->runtime->tree;
+  const FxMeshRequest* request = nullptr;
+  for (FxLink* l = tree.device_requests.next; l != &tree.device_requests; l = l->next) {
+    if (FxRequestOf(l)->kind == kFxRequestGpuParticles)
+      request = static_cast<const FxMeshRequest*>(FxRequestOf(l)->request);
+  }
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(request->first_model, ModelEntry("ring")->data);
+  EXPECT_EQ(request->second_model, ModelEntry("cone")->data);
+  EXPECT_EQ(request->handle, ModelEntry("ring")->data);
+  // A device reset takes the handle away and gives it back.
+  FxReleaseDeviceObjects(p);
+  EXPECT_EQ(request->handle, nullptr);
+  FxRestoreDeviceObjects(p);
+  EXPECT_EQ(request->handle, ModelEntry("ring")->data);
+
+  // Updated and gathered, the node's block reaches the pass's draw list as
+  // a model set carrying the handle.
+  FxInstanceUpdate(p);
+  FxInstanceDraw(p);
+  const FxPassOutput& pass = tree.passes[0];
+  ASSERT_EQ(pass.count, 1u);
+  EXPECT_EQ(pass.list->entries[0].kind, 2u);
+  const FxMeshDrawBlock* block = static_cast<const FxMeshDrawBlock*>(pass.list->entries[0].address);
+  EXPECT_EQ(block->model, ModelEntry("ring")->data);
+  EXPECT_EQ(block->record, FxNodeChild(FxDataRoot(tree.data), 0));
+  FxReleaseResource(p);
 }
 
 TEST_F(FxRuntimeTest, NamesTheHostCannotResolveLeaveTheirRequestsEmpty) {

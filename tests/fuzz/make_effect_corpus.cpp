@@ -357,6 +357,72 @@ std::vector<CorpusFile> EffectData() {
     quad_b_modes.root.children.push_back(r);
   }
   files.push_back({"quad_b_modes.ifxb", BuildEffectData(quad_b_modes)});
+  // Point emitters through every value (and one past) of each mode word,
+  // with keys in every track, under the root and under a group; model
+  // nodes named and unnamed, held, invisible and with spans whose sum
+  // overflows a word.
+  EffectDataPlan points;
+  points.root = EffectRecord(0, "points");
+  points.textures = {"spark"};
+  points.models = {"ring"};
+  EffectRecordPlan point_group = EffectRecord(0, "group");
+  qv::test::EffectEmissionPlan group_emission;
+  group_emission.emit_count = 2;
+  group_emission.life_base = 3;
+  qv::test::AddEmission(&point_group, group_emission);
+  const std::vector<qv::test::EffectKey> keys = {{1, 0.0f, 0.0f, 0.5f, 0.0f}, {2, 1.0f, -1.0f, 2.0f, 1.0f}};
+  for (uint32_t n = 0; n < 20; ++n) {
+    EffectRecordPlan r = EffectRecord(4, "");
+    qv::test::EffectEmissionPlan emission;
+    emission.emit_count = 1 + n % 4;
+    emission.life_base = static_cast<int32_t>(n % 5);
+    emission.depth_sort = static_cast<uint8_t>(n % 2);
+    qv::test::AddEmission(&r, emission);
+    r.strings = {{64, n % 3 == 0 ? "@spark" : "spark"}, {80, "second"}};
+    const uint32_t words[][2] = {{156, 19}, {188, 10}, {192, 16}, {196, 16}, {200, 6}, {204, 8}};
+    for (const auto& w : words) r.words.push_back({w[0], (n * 3 + w[0]) % w[1]});
+    r.words.push_back({208, n * 5});  // alphaPhaseRange
+    r.words.push_back({316, n % 3});  // alpha inheritance mode
+    r.words.push_back({568, n % 6});  // blend mode
+    r.floats.push_back({220, n % 2 == 0 ? 0.0f : 0.5f});
+    r.floats.push_back({224, n % 3 == 0 ? 0.0f : 0.25f});
+    r.floats.push_back({252, static_cast<float>(n)});
+    for (uint32_t at : {344u, 360u, 376u}) r.tracks.push_back({at, keys});
+    for (uint32_t at : {512u, 528u, 552u}) {
+      r.words.push_back({at, 2});
+      r.blobs.push_back({at + 8, std::vector<uint8_t>(104, 0)});
+    }
+    (n % 2 == 0 ? points.root.children : point_group.children).push_back(r);
+  }
+  for (uint32_t n = 0; n < 4; ++n) {
+    EffectRecordPlan m = EffectRecord(5, "");
+    m.strings = {{48, n == 1 ? "absent" : "ring"}, {64, n == 2 ? "@flash" : "spark"}, {80, "ring"}};
+    m.words = {{316, 4},
+               {512, n % 2 == 0 ? 4u : 0u},
+               {152, n == 3 ? 0x7FFFFFFFu : 3u},
+               {156, n == 3 ? 0x7FFFFFFFu : 1u},
+               {192, n}};
+    m.bytes = {{136, static_cast<uint8_t>(n != 1)}, {137, static_cast<uint8_t>(n == 2)}, {141, 1}};
+    (n % 2 == 0 ? points.root.children : point_group.children).push_back(m);
+  }
+  points.root.children.push_back(point_group);
+  files.push_back({"point_and_mesh_modes.ifxb", BuildEffectData(points)});
+  // Point records the check refuses: one byte short, a one-component and a
+  // three-component track past area B.
+  auto point = [](uint32_t size, std::vector<std::pair<uint32_t, uint32_t>> words) {
+    EffectRecordPlan r = EffectRecord(4, "point");
+    r.size = size;
+    r.words = {{376, 1}, {552, 1}};
+    r.blobs = {{384, std::vector<uint8_t>(20, 0)}, {560, std::vector<uint8_t>(52, 0)}};
+    for (const auto& w : words) r.words.push_back(w);
+    EffectDataPlan plan;
+    plan.root = EffectRecord(0, "root", {r});
+    return BuildEffectData(plan);
+  };
+  files.push_back({"point_588.ifxb", point(588, {})});
+  files.push_back({"point_587.ifxb", point(587, {})});
+  files.push_back({"point_alpha_track_past_area_b.ifxb", point(0, {{376, 1u << 24}})});
+  files.push_back({"point_colour_track_past_area_b.ifxb", point(0, {{552, 1u << 24}})});
 
   EffectDataPlan p = Tree();
   p.magic = 0x42584648;

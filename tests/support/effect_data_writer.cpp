@@ -36,7 +36,7 @@ uint32_t SmallestRecord(uint32_t type) {
     case 3:
       return 0x700;
     case 4:
-      return 0x238;
+      return 0x250;  // its last word at 584, rounded to 8
     case 5:
       return 0x208;  // its last word at 512, rounded to 8
     case 6:

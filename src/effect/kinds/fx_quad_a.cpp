@@ -48,8 +48,10 @@ const FxDeviceRequest* LowerBound(const FxNameTable* table, uint32_t hash) {
   return lo < table->count ? &table->entries[lo] : nullptr;
 }
 
-void BindLayer(FxTextureBinding* b, const FxBuildContext* args, const uint8_t* name, uint32_t word_a,
-               uint32_t word_b) {
+}  // namespace
+
+void FxBindTextureLayer(FxTextureBinding* b, const FxBuildContext* args, const uint8_t* name, uint32_t word_a,
+                        uint32_t word_b) {
   const int width = Width(args);
   const bool at = StartsWithAt(name, width);
   b->at_flag = at ? 1 : 0;
@@ -61,6 +63,8 @@ void BindLayer(FxTextureBinding* b, const FxBuildContext* args, const uint8_t* n
   b->word_a = word_a;
   b->word_b = word_b;
 }
+
+namespace {
 
 FxWriterFn Select(FxEmitterNode* node, uint8_t writer_flag, uint16_t depth_sort_at,
                   const FxWriterFn writers[4]) {
@@ -101,15 +105,21 @@ uint32_t FxQuadKindTextureCount(const FxBuildContext* args, const uint8_t* recor
   return FxRecordName(record, f.texture_name2, width) != nullptr ? 2 : 0;
 }
 
-uint32_t FxQuadKindAccountMemory(FxBuildContext* args, const uint8_t* record, uint32_t total,
-                                 uint32_t vertex_size, const FxQuadDrawFields& f) {
+uint32_t FxAccountEmitterDraw(FxBuildContext* args, uint64_t particle_bytes, uint32_t total,
+                              uint8_t depth_sort) {
   args->particles += total;
   args->emitters += 1;
-  args->vertex_bytes += uint64_t{vertex_size} * total * kQuadVertices;
+  args->vertex_bytes += particle_bytes * total;
   args->a += args->sorted ? total : 1u;
   args->draw_block_bytes += FxDrawBlockBytes();
-  if (FxRecordU8(record, f.depth_sort) == 0 || total == 0) return 0;
+  if (depth_sort == 0 || total == 0) return 0;
   return static_cast<uint32_t>(2 * FxCarveArray(total, sizeof(uint32_t)));
+}
+
+uint32_t FxQuadKindAccountMemory(FxBuildContext* args, const uint8_t* record, uint32_t total,
+                                 uint32_t vertex_size, const FxQuadDrawFields& f) {
+  return FxAccountEmitterDraw(args, uint64_t{vertex_size} * kQuadVertices, total,
+                              FxRecordU8(record, f.depth_sort));
 }
 
 bool FxQuadKindDescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawDesc* desc,
@@ -128,7 +138,7 @@ bool FxQuadKindDescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawD
   for (int i = 0; i < 9; ++i) desc->draw_params[i] = FxRecordF32(record, f.draw_params[i]);
   desc->draw_param_word = 0;
   desc->draw_param_byte = FxRecordU8(record, f.draw_byte);
-  desc->draw_block_result = FxQuadKindAllocDrawBlock(args, record, 0, f.kind_code);
+  desc->draw_block_result = FxAllocDrawBlock(args, record, f.kind_code, 0);
   if (desc->draw_block_result == nullptr) return false;
   desc->textures[0] = FxTextureBinding{};
   desc->textures[1] = FxTextureBinding{};
@@ -141,16 +151,16 @@ void FxQuadKindBindTextures(FxTextureBinding* bindings, FxBuildContext* args, co
   const int width = Width(args);
   const void* first = FxRecordName(record, f.texture_name1, width);
   if (first == nullptr) return;
-  BindLayer(&bindings[0], args, static_cast<const uint8_t*>(first), FxRecordU32(record, f.tex_setting1a),
-            FxRecordU32(record, f.tex_setting1b));
+  FxBindTextureLayer(&bindings[0], args, static_cast<const uint8_t*>(first),
+                     FxRecordU32(record, f.tex_setting1a), FxRecordU32(record, f.tex_setting1b));
   const void* second = FxRecordName(record, f.texture_name2, width);
   if (second == nullptr) return;
-  BindLayer(&bindings[1], args, static_cast<const uint8_t*>(second), FxRecordU32(record, f.tex_setting2a),
-            FxRecordU32(record, f.tex_setting2b));
+  FxBindTextureLayer(&bindings[1], args, static_cast<const uint8_t*>(second),
+                     FxRecordU32(record, f.tex_setting2a), FxRecordU32(record, f.tex_setting2b));
 }
 
-uint32_t* FxQuadKindAllocDrawBlock(FxBuildContext* args, const uint8_t* record, uint8_t byte_arg,
-                                   uint32_t kind_code) {
+uint32_t* FxAllocDrawBlock(FxBuildContext* args, const uint8_t* record, uint32_t kind_code,
+                           uint8_t byte_arg) {
   if (args->tree == nullptr || args->tables.left < FxDrawBlockBytes()) return nullptr;
   void* node_memory = FxBuildTakeTable(args, sizeof(FxDeviceRequest));
   void* block_memory = FxBuildTakeTable(args, sizeof(FxDrawBlock));
@@ -164,18 +174,6 @@ uint32_t* FxQuadKindAllocDrawBlock(FxBuildContext* args, const uint8_t* record, 
   node->request = block;
   FxListAppend(&args->tree->device_requests, &node->link);
   return &block->result;
-}
-
-bool FxQuadKindAllocSortBuffers(FxBuildContext* args, const uint8_t* record, FxEmitterNode* node,
-                                uint16_t depth_sort_at) {
-  if (FxRecordU8(record, depth_sort_at) == 0) return true;
-  const uint64_t size = uint64_t{node->particle_capacity} * sizeof(uint32_t);
-  if (size == 0) return false;
-  for (uint32_t*& buffer : node->sort_buffers) {
-    buffer = static_cast<uint32_t*>(FxBuildTakeNode(args, size));
-    if (buffer == nullptr) return false;
-  }
-  return true;
 }
 
 uint32_t FxQuadATextureCount(const FxBuildContext* args, const uint8_t* record) {
@@ -197,7 +195,7 @@ void FxQuadABindTextures(FxTextureBinding* bindings, FxBuildContext* args, const
 }
 
 uint32_t* FxQuadAAllocDrawBlock(FxBuildContext* args, const uint8_t* record, uint8_t byte_arg) {
-  return FxQuadKindAllocDrawBlock(args, record, byte_arg, kQuadAKindCode);
+  return FxAllocDrawBlock(args, record, kQuadAKindCode, byte_arg);
 }
 
 uint32_t FxQuadAGeometrySize(const uint8_t*, const FxDrawDesc* desc, uint32_t, uint32_t count) {
@@ -250,7 +248,18 @@ FxVertexFn FxQuadASelectVertexFunction(FxBuildContext*, const uint8_t*, const Fx
 }
 
 bool FxQuadAAllocSortBuffers(FxBuildContext* args, const uint8_t* record, FxEmitterNode* node) {
-  return FxQuadKindAllocSortBuffers(args, record, node, kFxQuadADepthSort);
+  return FxAllocSortBuffers(args, FxRecordU8(record, kFxQuadADepthSort), node);
+}
+
+bool FxAllocSortBuffers(FxBuildContext* args, uint8_t depth_sort, FxEmitterNode* node) {
+  if (depth_sort == 0) return true;
+  const uint64_t size = uint64_t{node->particle_capacity} * sizeof(uint32_t);
+  if (size == 0) return false;
+  for (uint32_t*& buffer : node->sort_buffers) {
+    buffer = static_cast<uint32_t*>(FxBuildTakeNode(args, size));
+    if (buffer == nullptr) return false;
+  }
+  return true;
 }
 
 const FxKindBuilders kFxQuadABuilders = {

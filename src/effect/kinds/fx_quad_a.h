@@ -40,15 +40,21 @@ bool FxQuadKindDescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawD
                             uint32_t vertex_size, const FxQuadDrawFields& f);
 void FxQuadKindBindTextures(FxTextureBinding* bindings, FxBuildContext* args, const uint8_t* record,
                             const FxQuadDrawFields& f);
-uint32_t* FxQuadKindAllocDrawBlock(FxBuildContext* args, const uint8_t* record, uint8_t byte_arg,
-                                   uint32_t kind_code);
-bool FxQuadKindAllocSortBuffers(FxBuildContext* args, const uint8_t* record, FxEmitterNode* node,
-                                uint16_t depth_sort_at);
 
 uint32_t FxQuadATextureCount(const FxBuildContext* args, const uint8_t* record);
 
 // A draw block and its request node take this much of the table region.
 uint64_t FxDrawBlockBytes();
+
+// What the quad and point kinds count alike: the particles, one emitter,
+// the vertex bytes at `particle_bytes` a particle, one draw entry (one per
+// particle under the writer flag) and a draw block; answers the bytes of
+// the two sort arrays when depth_sort is set.
+uint32_t FxAccountEmitterDraw(FxBuildContext* args, uint64_t particle_bytes, uint32_t total,
+                              uint8_t depth_sort);
+// The two sort arrays of the node's particle capacity when depth_sort is
+// set; false when a take fails.
+bool FxAllocSortBuffers(FxBuildContext* args, uint8_t depth_sort, FxEmitterNode* node);
 
 FX_KIND_BUILDER_DECLS(QuadA)
 // The UV-transform index of a layer: 1, plus 4 when its scale word is 0,
@@ -59,6 +65,15 @@ void FxQuadABindTextures(FxTextureBinding* bindings, FxBuildContext* args, const
 // The address of the new block's result word; null when the table region
 // is too short (nothing is taken then).
 uint32_t* FxQuadAAllocDrawBlock(FxBuildContext* args, const uint8_t* record, uint8_t byte_arg);
+// The same for any kind: the block carries the kind's code (0 FxQuadB,
+// 1 FxQuadA, 2 FxPoint).
+uint32_t* FxAllocDrawBlock(FxBuildContext* args, const uint8_t* record, uint32_t kind_code, uint8_t byte_arg);
+// One texture layer from a name of the record: a leading at sign sets the
+// at flag and is left out of the name; the slot is the resource word of the
+// texture table entry that the lower-bound search over name hashes finds
+// (taken without comparing its hash), null when none is found.
+void FxBindTextureLayer(FxTextureBinding* binding, const FxBuildContext* args, const uint8_t* name,
+                        uint32_t word_a, uint32_t word_b);
 
 // The vertex functions for 0, 1 and 2 texture layers (16 + 24 x n bytes per
 // vertex): the particle's camera-facing quad.

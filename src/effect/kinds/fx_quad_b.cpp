@@ -160,7 +160,7 @@ void FxQuadBBindTextures(FxTextureBinding* bindings, FxBuildContext* args, const
 }
 
 uint32_t* FxQuadBAllocDrawBlock(FxBuildContext* args, const uint8_t* record, uint8_t byte_arg) {
-  return FxQuadKindAllocDrawBlock(args, record, byte_arg, kQuadBKindCode);
+  return FxAllocDrawBlock(args, record, kQuadBKindCode, byte_arg);
 }
 
 uint32_t FxQuadBGeometrySize(const uint8_t* record, const FxDrawDesc* desc, uint32_t cycles, uint32_t count) {
@@ -213,7 +213,7 @@ FX_DEFINE_STEP_BUILDERS(QuadB, kQuadBAttributes)
 FxVertexFn FxQuadBSelectVertexFunction(FxBuildContext*, const uint8_t*, const FxDrawDesc*) { return nullptr; }
 
 bool FxQuadBAllocSortBuffers(FxBuildContext* args, const uint8_t* record, FxEmitterNode* node) {
-  return FxQuadKindAllocSortBuffers(args, record, node, kFxQuadBDepthSort);
+  return FxAllocSortBuffers(args, FxRecordU8(record, kFxQuadBDepthSort), node);
 }
 
 const FxKindBuilders kFxQuadBBuilders = {

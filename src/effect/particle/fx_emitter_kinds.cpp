@@ -1,5 +1,6 @@
 #include "effect/particle/fx_emitter_kinds.h"
 
+#include "effect/kinds/fx_point.h"
 #include "effect/kinds/fx_quad_a.h"
 #include "effect/kinds/fx_quad_b.h"
 #include "effect/particle/fx_frame.h"
@@ -122,7 +123,7 @@ const FxEmitterKind kFxQuadBKind = {kFxNodeQuadB,
                                     &FxQuadBSelectWriterB};
 const FxEmitterKind kFxPointKind = {kFxNodePoint,
                                     FxSeedKind::kPoint,
-                                    nullptr,
+                                    &kFxPointBuilders,
                                     &FxPointSpawnParticles,
                                     &FxPointSelectBirthFrameA,
                                     &FxPointSelectBirthFrameB,

@@ -2,7 +2,7 @@
 // The node records of the particle kinds, read in place in relocated effect
 // data: the emitter fields every kind shares (each kind at offsets of its
 // own), the mode words and draw selectors of the step lists, the model
-// node's record and the whole quad record. Bytes no table lists are never
+// node's record and the whole quad and point records. Bytes no table lists are never
 // read.
 //
 // A null name slot and a slot naming an empty string both mean no name.
@@ -327,3 +327,82 @@ enum FxQuadBField : uint32_t {
 };
 // clang-format on
 constexpr uint32_t kFxQuadBRecordBytes = 2128;
+// The point record (FxPoint, type 4). Track headers as in the quad record:
+// 20-byte keys for the one-component tracks (scale, scale add, alpha),
+// 52-byte keys for the three-component ones.
+enum FxPointField : uint32_t {
+  kFxPointShapeModelName = 48,           // pointer slot (8 bytes)
+  kFxPointTextureName1 = 64,             // pointer slot (8 bytes)
+  kFxPointColourBase = 88,               // float32 x 3
+  kFxPointColourRange = 104,             // float32 x 3
+  kFxPointEnabled = 120,                 // uint8
+  kFxPointParticleLoop = 121,            // uint8
+  kFxPointDepthSort = 122,               // uint8
+  kFxPointEmitLoop = 123,                // uint8
+  kFxPointBurstLoop = 124,               // uint8
+  kFxPointShapeFlag = 126,               // uint8
+  kFxPointAlphaTestOn = 128,             // uint8
+  kFxPointDepthWriteOn = 129,            // uint8
+  kFxPointStartDelay = 140,              // uint32
+  kFxPointStartDelayRange = 144,         // uint32
+  kFxPointLifeBase = 148,                // uint32
+  kFxPointLifeRange = 152,               // uint32
+  kFxPointMatrixMode = 156,              // uint32
+  kFxPointSeed = 160,                    // uint32
+  kFxPointEmitCount = 164,               // uint32
+  kFxPointEmitDuration = 168,            // uint32
+  kFxPointEmitRepeats = 172,             // uint32
+  kFxPointEmitPause = 176,               // uint32
+  kFxPointEmitPauseRange = 180,          // uint32
+  kFxPointBurstLoops = 184,              // uint32
+  kFxPointShapeMode = 188,               // uint32
+  kFxPointPositionMode = 192,            // uint32
+  kFxPointScaleMode = 196,               // uint32
+  kFxPointColourMode = 200,              // uint32
+  kFxPointAlphaMode = 204,               // uint32
+  kFxPointAlphaPhaseRange = 208,         // uint32
+  kFxPointSortBias = 216,                // float32
+  kFxPointAlphaInheritWeight = 220,      // float32
+  kFxPointColourInheritWeight = 224,     // float32
+  kFxPointEmitInterval = 228,            // float32
+  kFxPointShapeInnerRatio = 232,         // float32
+  kFxPointShapeAngles = 236,             // float32 x 4
+  kFxPointScaleBase = 252,               // float32
+  kFxPointScaleRange = 256,              // float32
+  kFxPointScaleRateBase = 260,           // float32
+  kFxPointScaleRateRange = 264,          // float32
+  kFxPointScaleAccelerationBase = 268,   // float32
+  kFxPointScaleAccelerationRange = 272,  // float32
+  kFxPointAlphaBase = 276,               // float32
+  kFxPointAlphaRange = 280,              // float32
+  kFxPointAlphaRefValue = 284,           // float32
+  kFxPointInheritMode0 = 304,            // uint32
+  kFxPointInheritMode1 = 308,            // uint32
+  kFxPointInheritMode2 = 312,            // uint32
+  kFxPointAlphaInheritMode = 316,        // uint32
+  kFxPointBurstMode = 320,               // uint32
+  kFxPointFixedSeed = 324,               // uint32
+  kFxPointBurstCount = 328,              // uint32
+  kFxPointBurstTable = 336,              // pointer slot (8 bytes)
+  kFxPointScaleTrack = 344,              // track header (16 bytes)
+  kFxPointScaleAddTrack = 360,           // track header (16 bytes)
+  kFxPointAlphaTrack = 376,              // track header (16 bytes)
+  kFxPointShapeModelSource = 392,        // uint32
+  kFxPointShapeExtents = 400,            // float32 x 3
+  kFxPointShapeOrientation = 412,        // float32 x 3
+  kFxPointShapeModelScale = 424,         // float32 x 3
+  kFxPointPositionBase = 436,            // float32 x 3
+  kFxPointPositionRange = 448,           // float32 x 3
+  kFxPointVelocityBase = 460,            // float32 x 3
+  kFxPointVelocityRange = 472,           // float32 x 3
+  kFxPointAccelerationBase = 484,        // float32 x 3
+  kFxPointAccelerationRange = 496,       // float32 x 3
+  kFxPointPositionTrack = 512,           // track header (16 bytes)
+  kFxPointPositionAddTrack = 528,        // track header (16 bytes)
+  kFxPointColourTrack = 552,             // track header (16 bytes)
+  kFxPointBlendModeWord = 568,           // uint32
+  kFxPointAlphaFuncWord = 576,           // uint32
+  kFxPointDepthFuncWord = 580,           // uint32
+  kFxPointTexSetting1B = 584,            // uint32
+};
+constexpr uint32_t kFxPointRecordBytes = 588;

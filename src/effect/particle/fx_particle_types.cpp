@@ -5,6 +5,7 @@
 
 #include "effect/particle/fx_emitter_kinds.h"
 #include "effect/particle/fx_group.h"
+#include "effect/particle/fx_mesh.h"
 #include "effect/particle/fx_ref.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
@@ -17,10 +18,12 @@ struct KindRow {
 };
 
 // One line per node kind, as each kind is built.
-constexpr std::array<KindRow, 4> kKinds{{
+constexpr std::array<KindRow, 6> kKinds{{
     {kFxNodeGroup, &FxGroupNodeTypeRow},
     {kFxNodeQuadB, &FxQuadBNodeTypeRow},
     {kFxNodeQuadA, &FxQuadANodeTypeRow},
+    {kFxNodePoint, &FxPointNodeTypeRow},
+    {kFxNodeMesh, &FxMeshNodeTypeRow},
     {kFxNodeRef, &FxRefNodeTypeRow},
 }};
 

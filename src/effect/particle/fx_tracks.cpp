@@ -103,7 +103,10 @@ float Interpolate(uint32_t type, float a, float b, float m0, float m1, float u) 
 // The offsets of one key (null: the empty track's), per component.
 void KeyOffsets(const uint8_t* key, const void* track, FxCurveSeed seed, const float* range, Offsets mode,
                 uint32_t components, float* out) {
-  if (mode == Offsets::kNone) {
+  bool spread = false;
+  for (uint32_t c = 0; mode != Offsets::kNone && c < components; ++c) spread |= range[c] != 0.0f;
+  // Without a range every offset is 0 whatever the draw, so none is drawn.
+  if (!spread) {
     for (uint32_t c = 0; c < components; ++c) out[c] = 0.0f;
     return;
   }

@@ -124,7 +124,17 @@ constexpr auto kQuadAArrays =
     QuadArrays<1 + 3 + 21 + 2>({528, 536, kBurstEntryBytes, false}, 544, {{1328, 1600}, {1632, 1664}}, 1760);
 constexpr auto kQuadBArrays = QuadArrays<1 + 3 + 25 + 2>({624, 632, kBurstEntryBytes, false}, 640,
                                                          {{1424, 1696}, {1728, 1808}, {2104, 2104}}, 1904);
-constexpr FxCountedArray kBursts4[] = {{328, 336, kBurstEntryBytes, false}};
+// FxPoint: its burst table, three one-component tracks and three
+// three-component tracks.
+constexpr FxCountedArray kPointArrays[] = {
+    {328, 336, kBurstEntryBytes, false},
+    {344, 352, 20, false},
+    {360, 368, 20, false},
+    {376, 384, 20, false},
+    {512, 520, 52, false},
+    {528, 536, 52, false},
+    {552, 560, 52, false},
+};
 constexpr FxCountedArray kBursts6[] = {{592, 600, kBurstEntryBytes, false}};
 constexpr FxCountedArray kBursts7[] = {{592, 600, kBurstEntryBytes, false}};
 
@@ -132,7 +142,7 @@ constexpr FxRecordRule kRules[] = {
     Rule(kFxNodeGroup, kA3, kB0, -1, kBursts0, 696),
     Rule(kFxNodeQuadB, kA7, kB2, 0x248, kQuadBArrays, 2128),
     Rule(kFxNodeQuadA, kA7, kB3, 0x1E8, kQuadAArrays, 1792),
-    Rule(kFxNodePoint, kA5, kB4, 0x120, kBursts4),
+    Rule(kFxNodePoint, kA5, kB4, 0x120, kPointArrays, 588),
     Rule(kFxNodeMesh, kA7, kB5, 0x120, {}, 516),
     Rule(kFxNodeModel, kA9, kB6, 0x228, kBursts6),
     Rule(kFxNodeTrail, kA7, kB7, 0x228, kBursts7),

@@ -55,8 +55,9 @@ using FxChildList = FxNodeList;
 
 // One draw entry, appended by Draw operations and sort callbacks. Kinds:
 // 0 FxQuadB, 1 FxQuadA, 2 FxPoint, 3 FxTrail (payload: the emitter's draw
-// description), 4 a model-particle batch, 5 a GPU particle set. The
-// particle kinds put their sort bias in the order key.
+// description), 4 a model-particle batch, 5 a model node's draw block. The
+// particle kinds put their sort bias in the order key, the model node its
+// layer word.
 struct FxDrawEntry {
   uint32_t kind = 0;
   uint32_t entry_word = 0;
@@ -106,7 +107,7 @@ struct FxBuildContext {
   uint8_t preroll_steps[2] = {0, 0};
   uint32_t duration = 0;  // seconds, from the header
   // Draw entries: A batches of the quad, point and trail kinds, B model
-  // batches, C GPU particle nodes.
+  // batches, C model nodes (type 5).
   uint32_t a = 0;
   uint32_t b = 0;
   uint32_t c = 0;

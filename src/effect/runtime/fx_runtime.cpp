@@ -203,7 +203,13 @@ void CreateDeviceObject(FxDeviceRequest* node) {
       }
       return;
     }
-    default:  // programs and GPU particle sets are made by their own code
+    case kFxRequestGpuParticles: {
+      // A model node draws the first model its record names.
+      FxMeshRequest* r = static_cast<FxMeshRequest*>(node->request);
+      if (r->handle == nullptr) r->handle = r->first_model;
+      return;
+    }
+    default:  // programs are made by their own code
       return;
   }
 }
@@ -236,6 +242,9 @@ void ReleaseDeviceObject(FxDeviceRequest* node) {
       r->record = nullptr;
       return;
     }
+    case kFxRequestGpuParticles:
+      static_cast<FxMeshRequest*>(node->request)->handle = nullptr;
+      return;
     default:
       return;
   }

@@ -53,6 +53,16 @@ struct FxTextureRequest {
   uint8_t host_flag = 0;  // passed to the host
 };
 
+// A model node's request (kind kFxRequestGpuParticles): its record and the
+// models its record names; the handle is what the effects core gives the
+// node to draw, filled when the instance's device objects are made.
+struct FxMeshRequest {
+  const uint8_t* record = nullptr;
+  const void* first_model = nullptr;
+  const void* second_model = nullptr;
+  const void* handle = nullptr;
+};
+
 // A model (kind 3) or referenced effect (kind 4).
 struct FxNameRequest {
   const char* name = nullptr;
@@ -111,7 +121,8 @@ struct FxRootNode {
 
 struct FxParticleBatch;
 
-// Kinds: 0 particle entries (a batch), 1 a model batch, 2 a GPU particle set.
+// Kinds: 0 particle entries (a batch), 1 a model batch, 2 a model node's
+// draw block.
 struct FxDrawListEntry {
   uint32_t kind = 0;
   const void* address = nullptr;
