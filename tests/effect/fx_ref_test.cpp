@@ -51,6 +51,19 @@ EffectRecordPlan Ref(const std::string& effect, uint8_t draw = 1) {
   return r;
 }
 
+// A group of `count` particles at once, living 4 units, over the children.
+EffectRecordPlan GroupOver(float count, std::vector<EffectRecordPlan> children) {
+  EffectEmissionPlan bursts;
+  bursts.burst_mode = 1;
+  bursts.bursts = {{count, 0.0f}};
+  bursts.life_base = 4;
+  EffectRecordPlan group;
+  group.type = kFxNodeGroup;
+  EXPECT_TRUE(AddEmission(&group, bursts));
+  group.children = std::move(children);
+  return group;
+}
+
 EffectDataPlan Plan(std::vector<EffectRecordPlan> children) {
   EffectDataPlan plan;
   plan.root.name = "root";
@@ -134,15 +147,7 @@ TEST_F(FxRefTest, DrawReferencedDecidesWhetherTheUpdatedSubtreeDraws) {
 
 TEST_F(FxRefTest, AReferenceBelowAGroupFollowsEveryGroupParticle) {
   AddEffect("FX_SUB", Plan({QuadA(Continuous(5))}));
-  EffectEmissionPlan bursts;
-  bursts.burst_mode = 1;
-  bursts.bursts = {{2, 0.0f}};
-  bursts.life_base = 4;
-  EffectRecordPlan group;
-  group.type = kFxNodeGroup;
-  ASSERT_TRUE(AddEmission(&group, bursts));
-  group.children = {Ref("FX_SUB")};
-  EffectDataPlan plan = Plan({group});
+  EffectDataPlan plan = Plan({GroupOver(2, {Ref("FX_SUB")})});
   plan.effects = {"FX_SUB"};
   FxInstanceParams* p = Make(plan);
   ASSERT_NE(p, nullptr);
@@ -239,15 +244,7 @@ TEST_F(FxRefTest, NodesAfterUnbuiltSubtreesKeepTheirNumbers) {
 
 TEST_F(FxRefTest, ReferencedTopLevelNodesResetThroughTheirCopysForwarder) {
   AddEffect("FX_SUB", Plan({QuadA(Continuous(5))}));
-  EffectEmissionPlan bursts;
-  bursts.burst_mode = 1;
-  bursts.bursts = {{1, 0.0f}};
-  bursts.life_base = 4;
-  EffectRecordPlan group;
-  group.type = kFxNodeGroup;
-  ASSERT_TRUE(AddEmission(&group, bursts));
-  group.children = {Ref("FX_SUB")};
-  EffectDataPlan plan = Plan({Ref("FX_SUB"), group, QuadA(Continuous(5))});
+  EffectDataPlan plan = Plan({Ref("FX_SUB"), GroupOver(1, {Ref("FX_SUB")}), QuadA(Continuous(5))});
   plan.effects = {"FX_SUB"};
   FxInstanceParams* p = Make(plan);
   ASSERT_NE(p, nullptr);

@@ -87,11 +87,13 @@ void ApplyPosition(const FxStepContext* c, float* v) {
   if (c->position_ref != nullptr) Add3(v, c->position_ref);
 }
 
-// The field record at the field cursor and its block at the record cursor;
-// both cursors move on.
+// The field record at the field cursor and its block at the record cursor
+// (both cursors move on), with the pass's time step and normalized age.
 struct Field {
   const uint8_t* record;
   float* block;
+  float dt;
+  float age;
 };
 
 Field Enter(FxStepContext* c, uint32_t bytes) {
@@ -99,7 +101,7 @@ Field Enter(FxStepContext* c, uint32_t bytes) {
   c->field_cursor = FxNextFieldChild(c->child_list, c->field_cursor + 1);
   float* block = reinterpret_cast<float*>(FxStepBlock(c));
   FxStepAdvance(c, bytes);
-  return {record, block};
+  return {record, block, c->time_step, c->normalized_age};
 }
 
 Field EnterBirth(FxStepContext* c, uint32_t type) {
@@ -226,39 +228,36 @@ bool FxTakeFieldModels(const uint8_t* record, FxBuildContext* context, const voi
 // Directional force.
 
 void FxFieldDirectionalInit(FxStepContext* c) {
-  const Field f = EnterBirth(c, kFxFieldDirectional);
-  float* d = f.block + dir::kDirection;
-  Value3(f.record, kFxDirDirectionMode, kFxDirDirection, kFxDirDirectionTrack, 0.0f, d);
+  const auto [r, b, dt, age] = EnterBirth(c, kFxFieldDirectional);
+  float* d = b + dir::kDirection;
+  Value3(r, kFxDirDirectionMode, kFxDirDirection, kFxDirDirectionTrack, 0.0f, d);
   Normalize3(d);
-  const bool constant = !On(f.record, kFxDirStrengthMode) && !Byte(f.record, kFxDirIntegrate);
-  f.block[dir::kValue] = constant ? F32(f.record, kFxDirStrength) : 0.0f;
+  const bool constant = !On(r, kFxDirStrengthMode) && !Byte(r, kFxDirIntegrate);
+  b[dir::kValue] = constant ? F32(r, kFxDirStrength) : 0.0f;
 }
 
 void FxFieldDirectionalApply(FxStepContext* c) {
-  const Field f = Enter(c, 32);
-  const float dt = c->time_step;
-  const float age = c->normalized_age;
-  float* b = f.block;
-  if (On(f.record, kFxDirDirectionMode)) {
-    Curve3(f.record, kFxDirDirectionTrack, age, b + dir::kDirection);
+  const auto [r, b, dt, age] = Enter(c, 32);
+  if (On(r, kFxDirDirectionMode)) {
+    Curve3(r, kFxDirDirectionTrack, age, b + dir::kDirection);
     Normalize3(b + dir::kDirection);
   }
   float d[3];
   Set3(d, b + dir::kDirection);
-  if (On(f.record, kFxDirUseRotation)) RotateByQuaternion(c->rotation_ref, d);
-  if (On(f.record, kFxDirUseScale)) ApplyScale(c, d);
-  const bool by_track = On(f.record, kFxDirStrengthMode);
+  if (On(r, kFxDirUseRotation)) RotateByQuaternion(c->rotation_ref, d);
+  if (On(r, kFxDirUseScale)) ApplyScale(c, d);
+  const bool by_track = On(r, kFxDirStrengthMode);
   float k;
-  if (!Byte(f.record, kFxDirIntegrate)) {
+  if (!Byte(r, kFxDirIntegrate)) {
     b[dir::kTime] += dt;
-    if (by_track) b[dir::kValue] = Curve(f.record, kFxDirStrengthTrack, age);
+    if (by_track) b[dir::kValue] = Curve(r, kFxDirStrengthTrack, age);
     k = b[dir::kValue] * b[dir::kTime] * b[dir::kTime];
   } else {
     float v = 0.0f;
     if (by_track) {
-      v = dt * Curve(f.record, kFxDirStrengthTrack, age);
+      v = dt * Curve(r, kFxDirStrengthTrack, age);
     } else if (!Frozen(c)) {
-      v = F32(f.record, kFxDirStrength) * dt;
+      v = F32(r, kFxDirStrength) * dt;
     }
     b[dir::kTime] += v;
     b[dir::kValue] += b[dir::kTime];
@@ -271,9 +270,7 @@ void FxFieldDirectionalApply(FxStepContext* c) {
 // Zone acceleration.
 
 void FxFieldZoneInit(FxStepContext* c) {
-  const Field f = EnterBirth(c, kFxFieldZone);
-  const uint8_t* r = f.record;
-  float* b = f.block;
+  const auto [r, b, dt, age] = EnterBirth(c, kFxFieldZone);
   const float u = Unit(c);
   const float spread = F32(r, kFxZoneStrengthRange) * (2.0f * u - 1.0f);
   if (!On(r, kFxZoneStrengthMode)) {
@@ -292,11 +289,7 @@ void FxFieldZoneInit(FxStepContext* c) {
 }
 
 void FxFieldZoneApply(FxStepContext* c) {
-  const Field f = Enter(c, 68);
-  const uint8_t* r = f.record;
-  float* b = f.block;
-  const float dt = c->time_step;
-  const float age = c->normalized_age;
+  const auto [r, b, dt, age] = Enter(c, 68);
   if (On(r, kFxZoneStrengthMode)) b[zone::kStrength] = b[zone::kOffset] + Curve(r, kFxZoneStrengthTrack, age);
   if (On(r, kFxZoneDirectionMode)) {
     Curve3(r, kFxZoneDirectionTrack, age, b + zone::kDirection);
@@ -348,9 +341,7 @@ void FxFieldZoneApply(FxStepContext* c) {
 // Vortex.
 
 void FxFieldVortexInit(FxStepContext* c) {
-  const Field f = EnterBirth(c, kFxFieldVortex);
-  const uint8_t* r = f.record;
-  float* b = f.block;
+  const auto [r, b, dt, age] = EnterBirth(c, kFxFieldVortex);
   b[vortex::kOffset] = F32(r, kFxVortexSpeedRange) * (2.0f * Unit(c) - 1.0f);
   b[vortex::kRadius] = Radius(r, kFxVortexRadiusMode, kFxVortexRadius, kFxVortexRadiusTrack, 0.0f);
   Value3(r, kFxVortexCentreMode, kFxVortexCentre, kFxVortexCentreTrack, 0.0f, b + vortex::kCentre);
@@ -359,11 +350,7 @@ void FxFieldVortexInit(FxStepContext* c) {
 }
 
 void FxFieldVortexApply(FxStepContext* c) {
-  const Field f = Enter(c, 60);
-  const uint8_t* r = f.record;
-  float* b = f.block;
-  const float dt = c->time_step;
-  const float age = c->normalized_age;
+  const auto [r, b, dt, age] = Enter(c, 60);
   if (U32(r, kFxVortexRadiusMode) == 2) b[vortex::kRadius] = Curve(r, kFxVortexRadiusTrack, age);
   if (On(r, kFxVortexCentreMode)) Curve3(r, kFxVortexCentreTrack, age, b + vortex::kCentre);
   if (On(r, kFxVortexAxisMode)) Curve3(r, kFxVortexAxisTrack, age, b + vortex::kAxis);
@@ -426,9 +413,7 @@ void FxFieldVortexApply(FxStepContext* c) {
 // Point force.
 
 void FxFieldPointInit(FxStepContext* c) {
-  const Field f = EnterBirth(c, kFxFieldPoint);
-  const uint8_t* r = f.record;
-  float* b = f.block;
+  const auto [r, b, dt, age] = EnterBirth(c, kFxFieldPoint);
   b[point::kStrength] =
       On(r, kFxPointStrengthMode) ? Curve(r, kFxPointStrengthTrack, 0.0f) : F32(r, kFxPointStrength);
   Value3(r, kFxPointCentreMode, kFxPointCentre, kFxPointCentreTrack, 0.0f, b + point::kCentre);
@@ -436,11 +421,7 @@ void FxFieldPointInit(FxStepContext* c) {
 }
 
 void FxFieldPointApply(FxStepContext* c) {
-  const Field f = Enter(c, 44);
-  const uint8_t* r = f.record;
-  float* b = f.block;
-  const float dt = c->time_step;
-  const float age = c->normalized_age;
+  const auto [r, b, dt, age] = Enter(c, 44);
   b[point::kStrength] +=
       On(r, kFxPointStrengthMode) ? dt * Curve(r, kFxPointStrengthTrack, age) : F32(r, kFxPointStrength) * dt;
   if (On(r, kFxPointCentreMode)) Curve3(r, kFxPointCentreTrack, age, b + point::kCentre);
@@ -485,19 +466,15 @@ void FxFieldPointApply(FxStepContext* c) {
 // Drag.
 
 void FxFieldDragInit(FxStepContext* c) {
-  const Field f = EnterBirth(c, kFxFieldDrag);
-  f.block[drag::kFactor] =
-      On(f.record, kFxDragRateMode) ? Curve(f.record, kFxDragRateTrack, 0.0f) : F32(f.record, kFxDragRate);
+  const auto [r, b, dt, age] = EnterBirth(c, kFxFieldDrag);
+  b[drag::kFactor] = On(r, kFxDragRateMode) ? Curve(r, kFxDragRateTrack, 0.0f) : F32(r, kFxDragRate);
 }
 
 void FxFieldDragApply(FxStepContext* c) {
-  const Field f = Enter(c, 28);
-  const uint8_t* r = f.record;
-  float* b = f.block;
-  const float dt = c->time_step;
+  const auto [r, b, dt, age] = Enter(c, 28);
   float& factor = b[drag::kFactor];
   if (On(r, kFxDragRateMode)) {
-    factor += dt * Curve(r, kFxDragRateTrack, c->normalized_age);
+    factor += dt * Curve(r, kFxDragRateTrack, age);
   } else {
     factor += (1.0f - factor) * F32(r, kFxDragRate) * dt;
   }
@@ -653,9 +630,7 @@ bool BoxHit(const FxStepContext* c, const uint8_t* r, const float* block, const 
 }  // namespace
 
 void FxFieldColliderInit(FxStepContext* c) {
-  const Field f = EnterBirth(c, kFxFieldCollider);
-  const uint8_t* r = f.record;
-  float* b = f.block;
+  const auto [r, b, dt, age] = EnterBirth(c, kFxFieldCollider);
   Value3(r, kFxColliderSizeMode, kFxColliderSize, kFxColliderSizeTrack, 0.0f, b + collider::kSize);
   Value3(r, kFxColliderCentreMode, kFxColliderCentre, kFxColliderCentreTrack, 0.0f, b + collider::kCentre);
   float* angles = b + collider::kAngles;
@@ -679,10 +654,7 @@ void FxFieldColliderInit(FxStepContext* c) {
 }
 
 void FxFieldColliderApply(FxStepContext* c) {
-  const Field f = Enter(c, 88);
-  const uint8_t* r = f.record;
-  float* b = f.block;
-  const float age = c->normalized_age;
+  const auto [r, b, dt, age] = Enter(c, 88);
   if (On(r, kFxColliderSizeMode)) Curve3(r, kFxColliderSizeTrack, age, b + collider::kSize);
   if (On(r, kFxColliderCentreMode)) Curve3(r, kFxColliderCentreTrack, age, b + collider::kCentre);
   float* correction = b + collider::kCorrection;
@@ -725,9 +697,7 @@ void FxFieldColliderApply(FxStepContext* c) {
 // Target.
 
 void FxFieldTargetInit(FxStepContext* c) {
-  const Field f = EnterBirth(c, kFxFieldTarget);
-  const uint8_t* r = f.record;
-  float* b = f.block;
+  const auto [r, b, dt, age] = EnterBirth(c, kFxFieldTarget);
   float* offset = b + target::kOffset;
   const float inner = F32(r, kFxTargetInnerRatio);
   float extents[3], sectors[4];
@@ -767,10 +737,7 @@ void FxFieldTargetInit(FxStepContext* c) {
 }
 
 void FxFieldTargetApply(FxStepContext* c) {
-  const Field f = Enter(c, 36);
-  const uint8_t* r = f.record;
-  float* b = f.block;
-  const float age = c->normalized_age;
+  const auto [r, b, dt, age] = Enter(c, 36);
   const uint32_t mode = U32(r, kFxTargetMode);
   if (mode == 1) {
     Curve3(r, kFxTargetTrack, age, b + target::kTarget);
