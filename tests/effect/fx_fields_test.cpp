@@ -432,7 +432,7 @@ TEST(FxFieldsTest, ATargetRampsThePullBetweenItsAges) {
   }
 }
 
-TEST(FxFieldsTest, TargetsOnTheFrameVectorAndOnAModelsSurface) {
+TEST(FxFieldsTest, TargetsOnTheFrameVectorATrackAndAModelsSurface) {
   {
     SCOPED_TRACE("target mode 2 follows the frame vector");
     const Fields f({Target(0.0f, 0.0f, 2)});
@@ -443,6 +443,19 @@ TEST(FxFieldsTest, TargetsOnTheFrameVectorAndOnAModelsSurface) {
       std::memcpy(p.c.frame_vector, v, sizeof v);
       ExpectNear(p.Update(&FxFieldTargetApply, {0, 0, 0}, 0.1f, 0.5f), {v[0], v[1], v[2]});
     }
+  }
+  {
+    SCOPED_TRACE("target mode 1 follows its track at the normalized age");
+    EffectRecordPlan r = Target(0.0f, 0.0f, 1);
+    r.words.push_back({kFxTargetTrack, 2});
+    r.blobs.push_back(
+        {kFxTargetTrack + 8, qv::test::Key3Bytes({qv::test::SameKey3({1, 0, 0, 0, 0}, 0, 0, 0),
+                                                  qv::test::SameKey3({1, 0, 0, 0, 1}, 10, 20, 30)})});
+    const Fields f({r});
+    Particle p(f);
+    p.Birth(&FxFieldTargetInit);
+    ExpectNear(p.Update(&FxFieldTargetApply, {0, 0, 0}, 0.1f, 0.5f), {5, 10, 15});
+    ExpectNear(p.Update(&FxFieldTargetApply, {0, 0, 0}, 0.1f, 1.0f), {10, 20, 30});
   }
   // A triangle in the plane y = 5.
   EffectModelPlan plan;
