@@ -475,13 +475,14 @@ TEST(FxDataTest, QuadAndMeshRecordsAreCheckedAgainstTheirTables) {
   }
 }
 
-TEST(FxDataTest, FieldRecordsAreCheckedToTheirSizesAndTracks) {
+TEST(FxDataTest, GroupAndFieldRecordsAreCheckedToTheirSizesAndTracks) {
   struct Row {
     uint32_t type;
     uint32_t size;
     std::vector<uint32_t> tracks1, tracks3;
   };
   const Row rows[] = {
+      {0, 696, {280}, {560, 576, 592, 608, 624, 640, 672}},
       {9, 136, {88}, {120}},
       {10, 224, {200}, {136, 152, 168}},
       {11, 212, {176, 192}, {120, 136}},

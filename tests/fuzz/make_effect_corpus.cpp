@@ -15,6 +15,7 @@
 #include "fuzz/corpus_folder.h"
 #include "support/effect_data_writer.h"
 #include "support/effect_pack_writer.h"
+#include "support/fx_track_writer.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ EffectDataPlan Tree() {
                            {EffectRecord(0, "burst", {EffectRecord(9, "gravity"), EffectRecord(13, "pull")}),
                             EffectRecord(4, "sparks"), EffectRecord(17, "ref")});
   plan.root.tracks = {{0x108, {{1, 0, 0, 0, 0}, {2, 1, -1, 1, 0.5f}, {1, 0, 0, 0, 1}}}};
-  plan.root.tracks3 = {{0x230, {{{{1, 0, 0, 1, 0}}, {{1, 0, 0, 0.5f, 0}}, {{1, 0, 0, 0.25f, 0}}}}}};
+  plan.root.words = {{0x230, 1}};
+  plan.root.blobs = {{0x238, qv::test::Key3Bytes({qv::test::SameKey3({1, 0, 0, 0, 0}, 1, 0.5f, 0.25f)})}};
   EffectRecordPlan& sparks = plan.root.children[1];
   sparks.strings = {{0x28, "@spark"}};
   sparks.resource_table_at = 0x120;

@@ -113,6 +113,10 @@ constexpr auto kQuadAArrays = [] {
 // (52-byte keys) tracks.
 constexpr FxCountedArray Track1(uint16_t at) { return {at, static_cast<uint16_t>(at + 8), 20, false}; }
 constexpr FxCountedArray Track3(uint16_t at) { return {at, static_cast<uint16_t>(at + 8), 52, false}; }
+// The group: its burst table, a one-component track and seven
+// three-component tracks.
+constexpr FxCountedArray kGroupArrays[] = {kBursts0[0], Track1(280), Track3(560), Track3(576), Track3(592),
+                                           Track3(608), Track3(624), Track3(640), Track3(672)};
 constexpr FxCountedArray kTracks9[] = {Track1(88), Track3(120)};
 constexpr FxCountedArray kTracks10[] = {Track1(200), Track3(136), Track3(152), Track3(168)};
 constexpr FxCountedArray kTracks11[] = {Track1(176), Track1(192), Track3(120), Track3(136)};
@@ -125,7 +129,7 @@ constexpr FxCountedArray kBursts6[] = {{592, 600, kBurstEntryBytes, false}};
 constexpr FxCountedArray kBursts7[] = {{592, 600, kBurstEntryBytes, false}};
 
 constexpr FxRecordRule kRules[] = {
-    Rule(kFxNodeGroup, kA3, kB0, -1, kBursts0, 696),
+    Rule(kFxNodeGroup, kA3, kB0, -1, kGroupArrays, 696),
     Rule(kFxNodeQuadB, kA7, kB2, 0x248, kBursts2),
     Rule(kFxNodeQuadA, kA7, kB3, 0x1E8, kQuadAArrays, 1792),
     Rule(kFxNodePoint, kA5, kB4, 0x120, kBursts4),
