@@ -310,11 +310,13 @@ TEST(FxFieldsTest, DragSlowsByItsFactorAndARateOfZeroNever) {
   }
 }
 
-EffectRecordPlan Collider(uint32_t shape, Vec size = {0, 0, 0}, Vec restitution = {0, 0, 0}) {
+EffectRecordPlan Collider(uint32_t shape, Vec size = {0, 0, 0}, Vec restitution = {0, 0, 0},
+                          Vec angles = {0, 0, 0}) {
   EffectRecordPlan r = Field(kFxFieldCollider);
   r.words = {{kFxColliderShape, shape}, {kFxColliderPlaneAxis, 2}};
   Put3(&r, kFxColliderSize, size);
   Put3(&r, kFxColliderRestitution, restitution);
+  Put3(&r, kFxColliderAngles, angles);
   return r;
 }
 
@@ -355,6 +357,12 @@ TEST(FxFieldsTest, ColliderShapesAndDegenerateSteps) {
     Vec from, to, end;
   };
   const Case cases[] = {
+      {"a plane turned a quarter about z faces along -x",
+       Collider(0, {0, 0, 0}, {0, 0, 0}, {0, 0, 90}),
+       0.0f,
+       {1, 0, 0},
+       {-0.5f, 0, 0},
+       {0.5f, 0, 0}},
       {"a box stops the particle on the face it crossed",
        Collider(2, {1, 1, 1}),
        0.0f,
