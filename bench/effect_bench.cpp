@@ -3,8 +3,10 @@
 // per time unit living 100 units; moving, turning and growing quads): first
 // without a texture, then with one texture layer animated by a timed 4 x 4
 // split, a moving and turning texture offset, and colour and alpha curves;
-// and an FxPoint emitter of as many moving, growing points with colour and
-// alpha curves. Reports particles simulated and written per millisecond. Built with
+// then with a directional force (integrated per update) and drag; then 100
+// quads under each of 100 group particles; and an FxPoint emitter of as
+// many moving, growing points with colour and alpha curves.
+// Reports particles simulated and written per millisecond. Built with
 // -DQV_BUILD_BENCHMARKS=ON (and the tests, for the effect-data writer); not
 // run by the tests.
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 
 #include "effect/particle/fx_emitter.h"
 #include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/fx_fields.h"
 #include "effect/particle/fx_group.h"
 #include "effect/particle/fx_group_steps.h"
 #include "effect/particle/fx_particle_types.h"
@@ -29,8 +32,9 @@ namespace {
 void* Allocate(uint32_t size) { return std::malloc(size); }
 
 // grouped: the quads, 10 a unit for 10 units, under a group of 100
-// particles, one emission cycle of the quads each.
-std::vector<uint8_t> EffectBytes(bool textured, bool grouped = false) {
+// particles, one emission cycle of the quads each. fields: a directional
+// force integrated per update and drag.
+std::vector<uint8_t> EffectBytes(bool textured, bool grouped = false, bool fields = false) {
   qv::test::EffectEmissionPlan e;
   e.emit_loop = 1;
   e.emit_count = grouped ? 10 : 100;
@@ -72,6 +76,17 @@ std::vector<uint8_t> EffectBytes(bool textured, bool grouped = false) {
                                                        qv::test::SameKey3({1, 0, 0, 0, 1}, 0, 0, 1)})});
     r.words.push_back({kFxQuadAAlphaMode, 3});
     r.tracks.push_back({kFxQuadAAlphaTrack, {{1, 0, 0, 1.0f, 0.0f}, {1, 0, 0, 0.0f, 1.0f}}});
+  }
+  if (fields) {
+    qv::test::EffectRecordPlan force;
+    force.type = kFxFieldDirectional;
+    force.bytes = {{FxFieldEnabledAt(kFxFieldDirectional), 1}, {kFxDirIntegrate, 1}};
+    force.floats = {{kFxDirStrength, 0.01f}, {kFxDirDirection + 4, -1.0f}};
+    qv::test::EffectRecordPlan drag;
+    drag.type = kFxFieldDrag;
+    drag.bytes = {{FxFieldEnabledAt(kFxFieldDrag), 1}};
+    drag.floats = {{kFxDragRate, 0.05f}};
+    r.children = {force, drag};
   }
   qv::test::EffectDataPlan plan;
   plan.root.name = "root";
@@ -132,7 +147,8 @@ struct Instance {
   FxDrawList list{list_entries, 1};
   bool ok = false;
 
-  explicit Instance(bool textured, bool grouped = false) : Instance(EffectBytes(textured, grouped)) {}
+  explicit Instance(bool textured, bool grouped = false, bool fields = false)
+      : Instance(EffectBytes(textured, grouped, fields)) {}
   explicit Instance(std::vector<uint8_t> bytes) : data(std::move(bytes)) {
     FxClearNodeTypes();
     FxRegisterParticleNodeTypes();
@@ -165,8 +181,9 @@ struct Instance {
   }
 };
 
-void Run(benchmark::State& state, bool textured, bool grouped = false, bool points = false) {
-  Instance instance = points ? Instance(PointBytes()) : Instance(textured, grouped);
+void Run(benchmark::State& state, bool textured, bool grouped = false, bool fields = false,
+         bool points = false) {
+  Instance instance = points ? Instance(PointBytes()) : Instance(textured, grouped, fields);
   if (!instance.ok) {
     state.SkipWithError("the instance was not built");
     return;
@@ -199,10 +216,12 @@ void BM_QuadATexturedUpdateAndDraw(benchmark::State& state) { Run(state, true); 
 // 100 group particles, each the parent of a cycle of 100 quads: copy A,
 // with the parent-chain transform per birth batch.
 void BM_GroupedQuadAUpdateAndDraw(benchmark::State& state) { Run(state, false, true); }
+void BM_FieldedQuadAUpdateAndDraw(benchmark::State& state) { Run(state, false, false, true); }
 BENCHMARK(BM_QuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QuadATexturedUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GroupedQuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
-void BM_PointUpdateAndDraw(benchmark::State& state) { Run(state, false, false, true); }
+BENCHMARK(BM_FieldedQuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+void BM_PointUpdateAndDraw(benchmark::State& state) { Run(state, false, false, false, true); }
 BENCHMARK(BM_PointUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

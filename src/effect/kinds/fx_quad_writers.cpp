@@ -24,11 +24,6 @@ constexpr WriterKind kQuadA = {1, kFxQuadAColourInheritWeight, kFxQuadAAlphaInhe
 constexpr WriterKind kQuadB = {0, 516, 512, 612, 508};
 constexpr WriterKind kPoint = {2, 224, 220, 316, 216};
 
-void RunList(const FxStepList* list, FxStepContext* c) {
-  if (list == nullptr) return;
-  for (uint32_t i = 0; i < list->count; ++i) list->steps[i](c);
-}
-
 uint8_t Byte(float v) {
   // Clamped first: a float outside the byte range has no defined integer.
   if (!(v > 0.0f)) return 0;
@@ -89,7 +84,7 @@ struct Writer {
   uint8_t* Write(uint8_t* out, uint32_t particle) {
     FxParticle& p = node->particles[particle];
     FxBeginDrawParticle(&context, p.record, p.world_position);
-    RunList(node->lists.draw, &context);
+    FxRunStepList(node->lists.draw, &context);
     node->vertex_function(out, &context);
     frame->used += particle_bytes;
     FxResetDrawParticle(&context);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/particle/fx_fields.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
 
@@ -28,14 +29,7 @@ float F32At(const uint8_t* record, uint32_t at) {
 
 bool IsFieldType(uint32_t type) { return type >= 9 && type <= 15; }
 
-// The steps of an enabled field child of each type (9 to 15). A type
-// without steps yet behaves as a disabled field.
-constexpr std::array<FxStepRow, 7> kFieldRows{};
-
-const FxStepRow* EnabledFieldRow(const uint8_t* child) {
-  const FxStepRow& row = kFieldRows[FxNodeTypeOf(child) - 9];
-  return row.birth != nullptr && row.update != nullptr && row.draw != nullptr ? &row : nullptr;
-}
+const FxStepRow* EnabledFieldRow(const uint8_t* child) { return FxFieldRow(child); }
 
 uint32_t FieldChildCount(const FxStepBuildContext* context) {
   return context->child_list == nullptr ? 0u : FxNodeChildCount(context->child_list);
@@ -61,6 +55,20 @@ void AppendFieldSteps(FxStepList* list, uint32_t* index, FxStepBuildContext* con
 }
 
 }  // namespace
+
+void FxRunStepList(const FxStepList* list, FxStepContext* context) {
+  if (list == nullptr) return;
+  for (uint32_t i = 0; i < list->count; ++i) list->steps[i](context);
+}
+
+FxStepBuildContext FxNodeStepBuildContext(const uint8_t* record, const FxBuildContext* build) {
+  FxStepBuildContext s;
+  s.child_list = record;
+  s.field_cursor = FxNextFieldChild(record, 0);
+  s.flag_b = build->preroll_steps[0];
+  s.flag_c = build->preroll_steps[1];
+  return s;
+}
 
 uint32_t FxNextFieldChild(const uint8_t* record, uint32_t from) {
   if (record == nullptr) return 0;

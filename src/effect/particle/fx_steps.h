@@ -226,10 +226,10 @@ void FxBuildSteps(FxAttributeList attributes, FxStepLists* lists, FxStepBuildCon
 // take fails (or the array's size would overflow).
 bool FxAllocStepLists(FxStepLists* lists, FxBuildContext* build, const FxStepCounts& counts);
 
-// The field nodes' share. Each sets the build context's field cursor to the
-// first field child and visits the field children in child order. Until
-// the field kinds are built every field child is a disabled field: one
-// FxFieldSkip in each list and no record bytes.
+// The field nodes' share (the steps are in fx_fields.h). Each sets the
+// build context's field cursor to the first field child and visits the
+// field children in child order. A disabled field (its enabled byte 0) gets
+// one FxFieldSkip in each list and no record bytes.
 uint32_t FxCountFieldNodes(FxStepBuildContext* context);
 uint32_t FxFieldRecordSize(FxStepBuildContext* context);
 void FxAppendFieldStepsA(FxStepLists* lists, uint32_t* index, FxStepBuildContext* context);
@@ -238,6 +238,13 @@ void FxAppendFieldStepsC(FxStepLists* lists, uint32_t* index, FxStepBuildContext
 // A disabled field in any list: moves the field cursor to the next field
 // child.
 void FxFieldSkip(FxStepContext* context);
+
+// Runs every step of the list (none for a null list) on the context.
+void FxRunStepList(const FxStepList* list, FxStepContext* context);
+// The build context of a node's record: its own children hold its fields,
+// the cursor on the first of them, the two flags from the creation
+// arguments.
+FxStepBuildContext FxNodeStepBuildContext(const uint8_t* record, const FxBuildContext* build);
 
 // The index of the first field child of the record at or after `from`, or
 // its child count when there is none.
