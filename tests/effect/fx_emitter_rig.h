@@ -15,6 +15,7 @@
 #include "effect/particle/fx_emitter.h"
 #include "effect/particle/fx_emitter_kinds.h"
 #include "effect/particle/fx_particle_types.h"
+#include "effect/render/fx_batch.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
 #include "effect/runtime/fx_tree.h"
@@ -210,6 +211,36 @@ inline std::vector<int32_t> Ages(const FxEmitterNode* n, uint32_t count) {
 
 inline std::vector<uint32_t> Listed(const FxEmitterNode* n) {
   return std::vector<uint32_t>(n->live_index, n->live_index + n->live_particles);
+}
+
+// The draw list of both passes, with room for the one draw entry the
+// tree's single node appends and its batch.
+struct OneEntryList {
+  FxDrawListEntry entries[1];
+  FxDrawList list{entries, 1};
+  FxParticleBatch batch;
+  explicit OneEntryList(Built* b) {
+    for (FxPassOutput& pass : b->tree.passes) {
+      pass.list = &list;
+      pass.batches = &batch;
+      pass.batch_capacity = 1;
+    }
+  }
+};
+
+// Draws the tree into `vertices`; the draw entries written.
+inline std::vector<FxDrawEntry> Draw(Built* b, std::vector<uint8_t>* vertices) {
+  OneEntryList list(b);
+  Matrix44 view;
+  SetIdentityMatrix(&view);
+  FxGatherArgs args;
+  args.vertices = vertices->data();
+  args.capacity = static_cast<uint32_t>(vertices->size());
+  args.view = &view;
+  args.projection = &view;
+  FxWalkInstanceTree(args, &b->tree);
+  const FxDrawEntry* e = b->tree.root->draw_entries;
+  return std::vector<FxDrawEntry>(e, e + b->tree.passes[0].count);
 }
 
 }  // namespace fx_emitter_rig

@@ -450,35 +450,8 @@ qv::test::EffectDataPlan OneQuad() {
   return Plan({r});
 }
 
-// The draw list of both passes, with room for the one draw entry the
-// tree's single node appends and its batch.
-struct OneEntryList {
-  FxDrawListEntry entries[1];
-  FxDrawList list{entries, 1};
-  FxParticleBatch batch;
-  explicit OneEntryList(Built* b) {
-    for (FxPassOutput& pass : b->tree.passes) {
-      pass.list = &list;
-      pass.batches = &batch;
-      pass.batch_capacity = 1;
-    }
-  }
-};
-
-// Draws the tree into `vertices`; the draw entries written.
-std::vector<FxDrawEntry> Draw(Built* b, std::vector<uint8_t>* vertices) {
-  OneEntryList list(b);
-  Matrix44 view;
-  SetIdentityMatrix(&view);
-  FxGatherArgs args;
-  args.vertices = vertices->data();
-  args.capacity = static_cast<uint32_t>(vertices->size());
-  args.view = &view;
-  args.projection = &view;
-  FxWalkInstanceTree(args, &b->tree);
-  const FxDrawEntry* e = b->tree.root->draw_entries;
-  return std::vector<FxDrawEntry>(e, e + b->tree.passes[0].count);
-}
+using fx_emitter_rig::Draw;
+using fx_emitter_rig::OneEntryList;
 
 TEST(FxQuadWritersTest, AnEffectWritesItsFirstQuadEndToEnd) {
   Built b(OneQuad());

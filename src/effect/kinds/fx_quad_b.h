@@ -17,6 +17,9 @@ struct FxEmitterNode;
 // 16 + 24 x n bytes, or 52 + 24 x n with second-layer mode 5.
 uint32_t FxQuadBTextureCount(const FxBuildContext* args, const uint8_t* record);
 uint32_t FxQuadBVertexSize(const FxBuildContext* args, const uint8_t* record);
+// The 36 bytes that second-layer mode 5 adds to each vertex, else 0 (and 0
+// for no record).
+uint32_t FxQuadBWideBytes(const uint8_t* record);
 
 // The builders; no vertex function is chosen until the kind's vertex
 // functions exist.

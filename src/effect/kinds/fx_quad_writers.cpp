@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/kinds/fx_quad_b.h"
 #include "effect/particle/fx_emitter.h"
 #include "effect/particle/fx_emitter_records.h"
 #include "effect/runtime/fx_nodes.h"
@@ -178,11 +179,15 @@ constexpr float kSignB[6] = {1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f};
 
 }  // namespace
 
+uint32_t FxPackColourWord(const float* colour) {
+  return uint32_t{Byte(colour[3])} << 24 | uint32_t{Byte(colour[2])} << 16 | uint32_t{Byte(colour[1])} << 8 |
+         uint32_t{Byte(colour[0])};
+}
+
 uint32_t FxPackColour(FxStepContext* c) {
   float* colour = c->corner_colours[0];
   colour[3] = c->alpha;
-  return uint32_t{Byte(colour[3])} << 24 | uint32_t{Byte(colour[2])} << 16 | uint32_t{Byte(colour[1])} << 8 |
-         uint32_t{Byte(colour[0])};
+  return FxPackColourWord(colour);
 }
 
 void FxSortIndicesByKey(uint32_t* indices, uint32_t count, const float* keys) {
@@ -252,6 +257,50 @@ uint8_t* FxWriteQuadVertices(uint8_t* out, FxStepContext* c, int layers) {
     }
   }
   return out;
+}
+
+namespace {
+
+// The FxQuadB quad: corners 0, 1, 2, 3, 0, 2 moved to the world position,
+// each with its own colour word.
+uint8_t* WriteQuadBVertices(uint8_t* out, FxStepContext* c, int layers) {
+  constexpr int kOrder[6] = {0, 1, 2, 3, 0, 2};
+  const uint32_t wide = FxQuadBWideBytes(c->emitter_record);
+  uint32_t colours[4];
+  for (int k = 0; k < 4; ++k) {
+    for (int i = 0; i < 3; ++i) c->quad_corners[k][i] += c->world_position[i];
+    c->corner_colours[k][3] = c->alpha;
+    colours[k] = FxPackColourWord(c->corner_colours[k]);
+  }
+  for (int v = 0; v < 6; ++v) {
+    const int k = kOrder[v];
+    Put(out, c->quad_corners[k], 3 * sizeof(float));
+    Put(out, &colours[k], sizeof colours[k]);
+    for (int l = 0; l < layers; ++l) {
+      const float* t = c->tex_layers[l].uv;
+      const float uv[2] = {t[0] + kCornerX[v] * t[2] + kCornerY[v] * t[4],
+                           t[1] + kCornerX[v] * t[3] + kCornerY[v] * t[5]};
+      Put(out, uv, sizeof uv);
+      Put(out, c->texture_colour_scales[l], 4 * sizeof(float));
+    }
+    // The wide vertex's further bytes would otherwise reach the device
+    // holding whatever the frame memory held.
+    std::memset(out, 0, wide);
+    out += wide;
+  }
+  return out;
+}
+
+}  // namespace
+
+uint8_t* FxQuadBShapeQuad0(uint8_t* out, FxStepContext* context) {
+  return WriteQuadBVertices(out, context, 0);
+}
+uint8_t* FxQuadBShapeQuad1(uint8_t* out, FxStepContext* context) {
+  return WriteQuadBVertices(out, context, 1);
+}
+uint8_t* FxQuadBShapeQuad2(uint8_t* out, FxStepContext* context) {
+  return WriteQuadBVertices(out, context, 2);
 }
 
 uint8_t* FxPointVertex(uint8_t* out, FxStepContext* c) {
