@@ -54,6 +54,18 @@ inline std::string NameText(const void* name) {
   return name == nullptr ? "(null)" : static_cast<const char*>(name);
 }
 
+// One particle at time 0, living ten time units, from a fixed seed.
+inline EffectEmissionPlan OneBurst() {
+  EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{1.0f, 0.0f}};
+  e.burst_loops = 1;
+  e.life_base = 10;
+  e.fixed_seed = 1;
+  e.seed = 7;
+  return e;
+}
+
 // What counting, sizing and building read of a record without field
 // children.
 inline FxStepBuildContext StepBuildContext(const uint8_t* record) {
@@ -241,6 +253,23 @@ inline std::vector<FxDrawEntry> Draw(Built* b, std::vector<uint8_t>* vertices) {
   FxWalkInstanceTree(args, &b->tree);
   const FxDrawEntry* e = b->tree.root->draw_entries;
   return std::vector<FxDrawEntry>(e, e + b->tree.passes[0].count);
+}
+
+// One frame of a tree: an update of `step`, then its draw passes into
+// `vertices` under an identity view and projection.
+inline void UpdateAndDraw(FxInstanceTree* tree, float step, std::vector<uint8_t>* vertices) {
+  uint32_t counters[7];
+  FxUpdateArgs args;
+  args.time_step = step;
+  FxUpdateInstanceTree(counters, args, tree);
+  Matrix44 view;
+  SetIdentityMatrix(&view);
+  FxGatherArgs g;
+  g.capacity = static_cast<uint32_t>(vertices->size());
+  g.view = &view;
+  g.projection = &view;
+  g.vertices = vertices->data();
+  FxWalkInstanceTree(g, tree);
 }
 
 }  // namespace fx_emitter_rig

@@ -18,6 +18,7 @@
 #include "fx_emitter_rig.h"
 #include "fx_step_rig.h"
 #include "support/alloc_counter.h"
+#include "support/fx_test_nodes.h"
 #include "support/fx_track_writer.h"
 
 namespace {
@@ -91,36 +92,18 @@ TEST(FxQuadBOrientTest, HandSetFramesGiveTheirMatrices) {
     M3 want;
   };
   // Camera at the origin looking down its identity axes.
+  // clang-format off
   const Case cases[] = {
       {"value 4: S x Rx", 4, {h, 0, 0}, {2, 1, 1}, {0, 0, 0}, {2, 0, 0, 0, 0, 1, 0, -1, 0}},
       {"value 4: R1 = Rz Rx Ry", 4, {h, 0, h}, {1, 1, 1}, {0, 0, 0}, {0, 0, 1, -1, 0, 0, 0, -1, 0}},
       {"value 2: R2 = Rx Ry Rz", 2, {h, 0, h}, {1, 1, 1}, {0, 0, 0}, {0, 1, 0, 0, 0, 1, 1, 0, 0}},
-      {"value 8 faces the camera with its up",
-       8,
-       {0, 0, 0},
-       {1, 1, 1},
-       {0, 0, 5},
-       {-1, 0, 0, 0, 1, 0, 0, 0, 1}},
-      {"value 11 faces the camera with the world up",
-       11,
-       {0, 0, 0},
-       {1, 1, 1},
-       {5, 0, 0},
-       {0, 0, -1, 0, 1, 0, 1, 0, 0}},
+      {"value 8 faces the camera with its up", 8, {0, 0, 0}, {1, 1, 1}, {0, 0, 5}, {-1, 0, 0, 0, 1, 0, 0, 0, 1}},
+      {"value 11 faces the camera with the world up", 11, {0, 0, 0}, {1, 1, 1}, {5, 0, 0}, {0, 0, -1, 0, 1, 0, 1, 0, 0}},
       {"value 9 straight above the camera takes the identity", 9, {0, 0, 0}, {1, 1, 1}, {0, 5, 0}, kI},
-      {"value 16 keeps its y axis and turns to the camera",
-       16,
-       {0, 0, 0},
-       {1, 1, 1},
-       {5, 0, 0},
-       {0, 0, 1, 0, 1, 0, -1, 0, 0}},
-      {"value 19 takes y from the corners",
-       19,
-       {0, 0, 0},
-       {2, 3, 1},
-       {5, 0, 0},
-       {0, 0, 2, 0, 3, 0, -1, 0, 0}},
+      {"value 16 keeps its y axis and turns to the camera", 16, {0, 0, 0}, {1, 1, 1}, {5, 0, 0}, {0, 0, 1, 0, 1, 0, -1, 0, 0}},
+      {"value 19 takes y from the corners", 19, {0, 0, 0}, {2, 3, 1}, {5, 0, 0}, {0, 0, 2, 0, 3, 0, -1, 0, 0}},
   };
+  // clang-format on
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.what);
     OrientRig rig;
@@ -445,16 +428,8 @@ TEST(FxQuadBDirectionTest, BirthPlacesTheParticleAndUpdatesFollowItsMoves) {
   }
 }
 
-uint32_t U32(const uint8_t* at) {
-  uint32_t v;
-  std::memcpy(&v, at, 4);
-  return v;
-}
-float F32(const uint8_t* at) {
-  float v;
-  std::memcpy(&v, at, 4);
-  return v;
-}
+uint32_t U32(const uint8_t* at) { return qv::test::fx_test_detail::Word(at, 0); }
+float F32(const uint8_t* at) { return qv::test::fx_test_detail::Float(at, 0); }
 
 TEST(FxQuadBVerticesTest, SixVerticesOfCornersColoursAndLayers) {
   struct Case {
@@ -522,14 +497,7 @@ using fx_emitter_rig::QuadB;
 // One particle of a burst at time 0 at (1, 2, 3), unit scale, a 2 x 1
 // half size in the camera plane and four corner colours.
 qv::test::EffectRecordPlan OneQuadB(uint32_t orient_mode = 0) {
-  qv::test::EffectEmissionPlan e;
-  e.burst_mode = 1;
-  e.bursts = {{1.0f, 0.0f}};
-  e.burst_loops = 1;
-  e.life_base = 10;
-  e.fixed_seed = 1;
-  e.seed = 7;
-  qv::test::EffectRecordPlan r = QuadB(e);
+  qv::test::EffectRecordPlan r = QuadB(fx_emitter_rig::OneBurst());
   r.words.push_back({392, 2});  // position range
   r.words.push_back({400, 2});  // scale range
   r.words.push_back({404, 5});  // four corner colours
@@ -581,20 +549,7 @@ TEST(FxQuadBEndToEndTest, AHundredFramesTouchNoHeap) {
     std::vector<uint8_t> vertices(4096, 0);
     fx_emitter_rig::OneEntryList list(&b);
     HeapCounter heap;
-    for (int frame = 0; frame < 100; ++frame) {
-      uint32_t counters[7];
-      FxUpdateArgs args;
-      args.time_step = 0.25f;
-      FxUpdateInstanceTree(counters, args, &b.tree);
-      Matrix44 view;
-      SetIdentityMatrix(&view);
-      FxGatherArgs g;
-      g.capacity = 4096;
-      g.view = &view;
-      g.projection = &view;
-      g.vertices = vertices.data();
-      FxWalkInstanceTree(g, &b.tree);
-    }
+    for (int frame = 0; frame < 100; ++frame) fx_emitter_rig::UpdateAndDraw(&b.tree, 0.25f, &vertices);
     EXPECT_EQ(heap.Allocations(), 0u);
     EXPECT_NE(vertices, std::vector<uint8_t>(4096, 0)) << "something was drawn";
   }

@@ -9,6 +9,7 @@
 #include "effect/particle/fx_shapes.h"
 #include "effect/particle/fx_steps.h"
 #include "effect/particle/fx_tracks.h"
+#include "effect/particle/fx_vec3.h"
 #include "effect/runtime/fx_nodes.h"
 
 namespace {
@@ -33,39 +34,6 @@ void SetCorners(FxStepContext* c, const float (&xy)[4][2]) {
   }
 }
 
-// Vectors and 3 x 3 row matrices.
-float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-void Cross(const float* a, const float* b, float* out) {
-  const float x = a[1] * b[2] - a[2] * b[1];
-  const float y = a[2] * b[0] - a[0] * b[2];
-  const float z = a[0] * b[1] - a[1] * b[0];
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-}
-// Unchanged when its squared length is not above 0.
-void Normalise(float* v) {
-  const float l2 = Dot(v, v);
-  if (!(l2 > 0.0f)) return;
-  const float l = std::sqrt(l2);
-  for (int i = 0; i < 3; ++i) v[i] /= l;
-}
-float Length(const float* v) { return std::sqrt(Dot(v, v)); }
-// out = v x m; out may be v.
-void Apply(const float* v, const float* m, float* out) {
-  const float x = v[0] * m[0] + v[1] * m[3] + v[2] * m[6];
-  const float y = v[0] * m[1] + v[1] * m[4] + v[2] * m[7];
-  const float z = v[0] * m[2] + v[1] * m[5] + v[2] * m[8];
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-}
-// out = a x b; out may be a or b.
-void Multiply(const float* a, const float* b, float* out) {
-  float r[9];
-  for (int i = 0; i < 3; ++i) Apply(a + 3 * i, b, r + 3 * i);
-  std::memcpy(out, r, sizeof r);
-}
 void ScaleRows(float* m, const float* s) {
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) m[3 * i + j] *= s[i];
@@ -106,11 +74,11 @@ float ClampedAcos(float v) { return std::acos(std::clamp(v, -1.0f, 1.0f)); }
 // (u against d), whose frame the caller chooses.
 bool Turn(const float* u, const float* d, float* t) {
   float axis[3];
-  Cross(u, d, axis);
+  FxCross3(u, d, axis);
   std::memcpy(t, kIdentity, sizeof kIdentity);
-  if (Dot(axis, axis) <= kEpsilon) return Dot(u, d) >= 0.0f;
-  Normalise(axis);
-  AxisRotation(axis, ClampedAcos(Dot(u, d)), t);
+  if (FxDot3(axis, axis) <= kEpsilon) return FxDot3(u, d) >= 0.0f;
+  FxNormalise3(axis);
+  AxisRotation(axis, ClampedAcos(FxDot3(u, d)), t);
   return true;
 }
 
@@ -133,7 +101,7 @@ View ViewOf(const FxStepContext* c, bool from_draw_position) {
     v.eye[i] = eye[i];
     v.d[i] = c->world_position[i] - eye[i];
   }
-  Normalise(v.d);
+  FxNormalise3(v.d);
   return v;
 }
 
@@ -186,15 +154,15 @@ void FacingFrame(const View& v, bool camera_up, float* m) {
   float x[3];
   float y[3];
   if (camera_up) {
-    Cross(v.d, Vec(v, 1), x);
-    Normalise(x);
-    Cross(x, v.d, y);
+    FxCross3(v.d, Vec(v, 1), x);
+    FxNormalise3(x);
+    FxCross3(x, v.d, y);
     SetRows(m, x, y, v.d);
     return;
   }
-  Cross(kUp, v.d, x);
-  Normalise(x);
-  Cross(v.d, x, y);
+  FxCross3(kUp, v.d, x);
+  FxNormalise3(x);
+  FxCross3(v.d, x, y);
   // The inverse of the look-at rotation whose columns are x, y and d.
   const float a[9] = {x[0], y[0], v.d[0], x[1], y[1], v.d[1], x[2], y[2], v.d[2]};
   const float c0 = a[4] * a[8] - a[5] * a[7];
@@ -214,15 +182,15 @@ void FacingFrame(const View& v, bool camera_up, float* m) {
 // A1: O's own y axis kept, x and z turned to face the eye.
 void AxisFrameA1(const View& v, float* out) {
   const float* y = out + 3;
-  if (!(Dot(y, y) > 0.0f)) return;
+  if (!(FxDot3(y, y) > 0.0f)) return;
   float x[3];
   float z[3];
-  Cross(v.d, y, x);
-  Normalise(x);
-  const float lx = Length(out), lz = Length(out + 6);
+  FxCross3(v.d, y, x);
+  FxNormalise3(x);
+  const float lx = FxLength3(out), lz = FxLength3(out + 6);
   for (int i = 0; i < 3; ++i) x[i] *= lx;
-  Cross(x, y, z);
-  Normalise(z);
+  FxCross3(x, y, z);
+  FxNormalise3(z);
   for (int i = 0; i < 3; ++i) z[i] *= lz;
   std::memcpy(out, x, kVectorBytes);
   std::memcpy(out + 6, z, kVectorBytes);
@@ -231,16 +199,16 @@ void AxisFrameA1(const View& v, float* out) {
 // A2: the y axis from the corners transformed by `pre`, before the pivot.
 void AxisFrameA2(const FxStepContext* c, const View& v, const float* pre, float* out) {
   float l[4][3];
-  for (int k = 0; k < 4; ++k) Apply(c->quad_corners[k], pre, l[k]);
+  for (int k = 0; k < 4; ++k) FxApply3x3(c->quad_corners[k], pre, l[k]);
   float x[3];
   float y[3];
   float z[3];
   for (int i = 0; i < 3; ++i) y[i] = (l[0][i] + l[3][i]) * 0.5f - (l[1][i] + l[2][i]) * 0.5f;
-  Normalise(y);
-  Cross(v.d, y, x);
-  Normalise(x);
-  Cross(x, y, z);
-  Normalise(z);
+  FxNormalise3(y);
+  FxCross3(v.d, y, x);
+  FxNormalise3(x);
+  FxCross3(x, y, z);
+  FxNormalise3(z);
   SetRows(out, x, y, z);
   ScaleRows(out, c->particle_scale);
 }
@@ -250,11 +218,11 @@ void AxisFrameA2(const FxStepContext* c, const View& v, const float* pre, float*
 void TravelFrameW(const View& v, const float* d, const float* m, float* out) {
   float x[3];
   float z[3];
-  Cross(v.d, d, x);
-  Normalise(x);
-  Cross(x, d, z);
-  Normalise(z);
-  const float lx = Length(m), ly = Length(m + 3), lz = Length(m + 6);
+  FxCross3(v.d, d, x);
+  FxNormalise3(x);
+  FxCross3(x, d, z);
+  FxNormalise3(z);
+  const float lx = FxLength3(m), ly = FxLength3(m + 3), lz = FxLength3(m + 6);
   for (int i = 0; i < 3; ++i) {
     out[i] = x[i] * lx;
     out[3 + i] = d[i] * ly;
@@ -264,9 +232,9 @@ void TravelFrameW(const View& v, const float* d, const float* m, float* out) {
 
 // v projected on the plane across the unit d and normalised.
 void Across(float* v, const float* d) {
-  const float k = Dot(v, d);
+  const float k = FxDot3(v, d);
   for (int i = 0; i < 3; ++i) v[i] -= k * d[i];
-  Normalise(v);
+  FxNormalise3(v);
 }
 
 // U: the turn about d that brings z (row 2 of rt) onto the eye.
@@ -274,13 +242,13 @@ void TravelFrameU(const FxStepContext* c, const View& v, const float* d, const f
   float z[3] = {rt[6], rt[7], rt[8]};
   float e[3];
   for (int i = 0; i < 3; ++i) e[i] = v.eye[i] - c->world_position[i];
-  Normalise(e);
+  FxNormalise3(e);
   Across(z, d);
   Across(e, d);
-  float angle = ClampedAcos(Dot(e, z));
+  float angle = ClampedAcos(FxDot3(e, z));
   float zxe[3];
-  Cross(z, e, zxe);
-  if (Dot(zxe, d) < 0.0f) angle = -angle;
+  FxCross3(z, e, zxe);
+  if (FxDot3(zxe, d) < 0.0f) angle = -angle;
   AxisRotation(d, angle, u);
 }
 
@@ -321,7 +289,7 @@ void Orient(FxStepContext* c, const float* pivot, const Orientation& o) {
       break;
     case Frame::kTravelM: {
       float u[3] = {refs.m[3], refs.m[4], refs.m[5]};
-      Normalise(u);
+      FxNormalise3(u);
       if (!Turn(u, d, frame)) {
         for (int i = 0; i < 6; ++i) refs.m[i] = -refs.m[i];
       }
@@ -333,9 +301,9 @@ void Orient(FxStepContext* c, const float* pivot, const Orientation& o) {
       if (o.frame == Frame::kTravelUpU) {
         float rt[9];
         float u[9];
-        Multiply(rot, frame, rt);
+        FxMultiply3x3(rot, frame, rt);
         TravelFrameU(c, v, d, rt, u);
-        Multiply(frame, u, frame);
+        FxMultiply3x3(frame, u, frame);
       }
       break;
     case Frame::kTravelW:
@@ -347,21 +315,21 @@ void Orient(FxStepContext* c, const float* pivot, const Orientation& o) {
     // The corners' own transform: [G] S R [M].
     float pre[9];
     Diagonal(c->particle_scale, pre);
-    Multiply(pre, rot, pre);
-    if (o.mid == Mid::kM) Multiply(pre, refs.m, pre);
+    FxMultiply3x3(pre, rot, pre);
+    if (o.mid == Mid::kM) FxMultiply3x3(pre, refs.m, pre);
     if (o.left == Side::kG) {
       float g[9];
       Diagonal(refs.g, g);
-      Multiply(g, pre, pre);
+      FxMultiply3x3(g, pre, pre);
     }
     AxisFrameA2(c, v, pre, out);
   } else {
     Diagonal(c->particle_scale, out);
-    Multiply(out, rot, out);
-    if (o.mid == Mid::kM) Multiply(out, refs.m, out);
-    if (o.mid == Mid::kQ) Multiply(out, refs.q, out);
+    FxMultiply3x3(out, rot, out);
+    if (o.mid == Mid::kM) FxMultiply3x3(out, refs.m, out);
+    if (o.mid == Mid::kQ) FxMultiply3x3(out, refs.q, out);
     if (o.mid == Mid::kG) ScaleColumns(out, refs.g);
-    Multiply(out, frame, out);
+    FxMultiply3x3(out, frame, out);
     if (o.frame == Frame::kA1) AxisFrameA1(v, out);
   }
   const float zero[3] = {0, 0, 0};
@@ -371,11 +339,11 @@ void Orient(FxStepContext* c, const float* pivot, const Orientation& o) {
     if (o.left == Side::kG) {
       for (int i = 0; i < 3; ++i) k[i] *= refs.g[i];
     }
-    Apply(k, out, k);
+    FxApply3x3(k, out, k);
     if (o.right == Side::kG) {
       for (int i = 0; i < 3; ++i) k[i] *= refs.g[i];
     }
-    if (o.right == Side::kM) Apply(k, refs.m, k);
+    if (o.right == Side::kM) FxApply3x3(k, refs.m, k);
   }
 }
 
@@ -472,7 +440,7 @@ void FxQuadBDirectionInit(FxStepContext* c) {
   FxQuatToMatrix(c->source_rotation != nullptr ? c->source_rotation : kZeroQuaternion, kOnes, q);
   float v[3];
   for (int i = 0; i < 3; ++i) v[i] = c->birth_position[i] * scale[i];
-  Apply(v, q, v);
+  FxApply3x3(v, q, v);
   float* s = Slice(c);
   for (int i = 0; i < 3; ++i) {
     s[i] = position[i] + v[i];
@@ -487,7 +455,7 @@ void FxQuadBDirectionUpdate(FxStepContext* c) {
     s[3 + i] = c->world_position[i] - s[i];
     s[i] = c->world_position[i];
   }
-  Normalise(s + 3);
+  FxNormalise3(s + 3);
   FxStepAdvance(c, kDirectionBytes);
 }
 

@@ -177,6 +177,18 @@ constexpr float kCornerY[6] = {0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f};
 constexpr float kSignA[6] = {-1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
 constexpr float kSignB[6] = {1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f};
 
+// Per layer: u and v of vertex v's local point, then the layer's colour
+// scale.
+void PutLayers(uint8_t*& out, const FxStepContext* c, int layers, int v) {
+  for (int l = 0; l < layers; ++l) {
+    const float* t = c->tex_layers[l].uv;
+    const float uv[2] = {t[0] + kCornerX[v] * t[2] + kCornerY[v] * t[4],
+                         t[1] + kCornerX[v] * t[3] + kCornerY[v] * t[5]};
+    Put(out, uv, sizeof uv);
+    Put(out, c->texture_colour_scales[l], 4 * sizeof(float));
+  }
+}
+
 }  // namespace
 
 uint32_t FxPackColourWord(const float* colour) {
@@ -248,13 +260,7 @@ uint8_t* FxWriteQuadVertices(uint8_t* out, FxStepContext* c, int layers) {
     for (int i = 0; i < 3; ++i) position[i] = p[i] + kSignA[v] * va[i] + kSignB[v] * vb[i];
     Put(out, position, sizeof position);
     Put(out, &colour, sizeof colour);
-    for (int l = 0; l < layers; ++l) {
-      const float* t = c->tex_layers[l].uv;
-      const float uv[2] = {t[0] + kCornerX[v] * t[2] + kCornerY[v] * t[4],
-                           t[1] + kCornerX[v] * t[3] + kCornerY[v] * t[5]};
-      Put(out, uv, sizeof uv);
-      Put(out, c->texture_colour_scales[l], 4 * sizeof(float));
-    }
+    PutLayers(out, c, layers, v);
   }
   return out;
 }
@@ -276,13 +282,7 @@ uint8_t* WriteQuadBVertices(uint8_t* out, FxStepContext* c, int layers) {
     const int k = kOrder[v];
     Put(out, c->quad_corners[k], 3 * sizeof(float));
     Put(out, &colours[k], sizeof colours[k]);
-    for (int l = 0; l < layers; ++l) {
-      const float* t = c->tex_layers[l].uv;
-      const float uv[2] = {t[0] + kCornerX[v] * t[2] + kCornerY[v] * t[4],
-                           t[1] + kCornerX[v] * t[3] + kCornerY[v] * t[5]};
-      Put(out, uv, sizeof uv);
-      Put(out, c->texture_colour_scales[l], 4 * sizeof(float));
-    }
+    PutLayers(out, c, layers, v);
     // The wide vertex's further bytes would otherwise reach the device
     // holding whatever the frame memory held.
     std::memset(out, 0, wide);
@@ -293,15 +293,11 @@ uint8_t* WriteQuadBVertices(uint8_t* out, FxStepContext* c, int layers) {
 
 }  // namespace
 
-uint8_t* FxQuadBShapeQuad0(uint8_t* out, FxStepContext* context) {
-  return WriteQuadBVertices(out, context, 0);
-}
-uint8_t* FxQuadBShapeQuad1(uint8_t* out, FxStepContext* context) {
-  return WriteQuadBVertices(out, context, 1);
-}
-uint8_t* FxQuadBShapeQuad2(uint8_t* out, FxStepContext* context) {
-  return WriteQuadBVertices(out, context, 2);
-}
+// clang-format off
+uint8_t* FxQuadBShapeQuad0(uint8_t* out, FxStepContext* c) { return WriteQuadBVertices(out, c, 0); }
+uint8_t* FxQuadBShapeQuad1(uint8_t* out, FxStepContext* c) { return WriteQuadBVertices(out, c, 1); }
+uint8_t* FxQuadBShapeQuad2(uint8_t* out, FxStepContext* c) { return WriteQuadBVertices(out, c, 2); }
+// clang-format on
 
 uint8_t* FxPointVertex(uint8_t* out, FxStepContext* c) {
   const uint32_t colour = FxPackColour(c);
