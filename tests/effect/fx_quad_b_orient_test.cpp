@@ -167,18 +167,26 @@ TEST(FxQuadBOrientTest, TravelFramesTurnTheEmitterAxisOntoTheDirection) {
     const char* what;
     uint32_t value;
     V3 direction;
+    M3 m;
     M3 want;
   };
+  // An emitter turned a quarter about x: its y axis is the world z.
+  const M3 turned = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+  // clang-format off
   const Case cases[] = {
-      {"value 20 along its y axis: T = I", 20, {0, 1, 0}, kI},
-      {"value 20 against it: rows 0 and 1 of M negated", 20, {0, -1, 0}, {-1, 0, 0, 0, -1, 0, 0, 0, 1}},
-      {"value 20 turned a quarter: y goes to x", 20, {1, 0, 0}, {0, -1, 0, 1, 0, 0, 0, 0, 1}},
-      {"value 21 against the world up: a half turn about z", 21, {0, -1, 0}, {-1, 0, 0, 0, -1, 0, 0, 0, 1}},
-      {"value 22 towards z", 22, {0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, -1, 0}},
+      {"value 20 along its y axis: T = I", 20, {0, 1, 0}, kI, kI},
+      {"value 20 against it: rows 0 and 1 of M negated", 20, {0, -1, 0}, kI, {-1, 0, 0, 0, -1, 0, 0, 0, 1}},
+      {"value 20 turned a quarter: y goes to x", 20, {1, 0, 0}, kI, {0, -1, 0, 1, 0, 0, 0, 0, 1}},
+      {"value 20 along a turned emitter's y axis", 20, {0, 0, 1}, turned, turned},
+      {"value 20 against a turned emitter's y axis", 20, {0, 0, -1}, turned, {-1, 0, 0, 0, 0, -1, 0, -1, 0}},
+      {"value 21 against the world up: a half turn about z", 21, {0, -1, 0}, kI, {-1, 0, 0, 0, -1, 0, 0, 0, 1}},
+      {"value 22 towards z", 22, {0, 0, 1}, kI, {1, 0, 0, 0, 0, 1, 0, -1, 0}},
   };
+  // clang-format on
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.what);
     OrientRig rig;
+    rig.m = tc.m;
     rig.Direction(tc.direction[0], tc.direction[1], tc.direction[2]);
     rig.Run(tc.value);
     EXPECT_EQ(rig.c.cursor, 24u);
