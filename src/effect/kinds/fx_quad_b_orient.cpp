@@ -87,7 +87,7 @@ constexpr float kHalfTurn[9] = {-1, 0, 0, 0, -1, 0, 0, 0, 1};
 
 // What a draw frame gives the orientations.
 struct View {
-  const float* camera;  // rows right, up, forward of four floats, then the position
+  float camera[16];  // rows right, up, forward of four floats, then the position
   float eye[3];
   float d[3];  // norm(world position - eye)
 };
@@ -95,7 +95,11 @@ struct View {
 View ViewOf(const FxStepContext* c, bool from_draw_position) {
   static constexpr float kCamera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   View v;
-  v.camera = c->draw_args != nullptr ? &c->draw_args->camera.r[0].x : kCamera;
+  if (c->draw_args != nullptr) {
+    std::memcpy(v.camera, c->draw_args->camera.r, sizeof v.camera);
+  } else {
+    std::memcpy(v.camera, kCamera, sizeof v.camera);
+  }
   const float* eye = from_draw_position ? c->draw_position : v.camera + 12;
   for (int i = 0; i < 3; ++i) {
     v.eye[i] = eye[i];
