@@ -125,9 +125,8 @@ uint32_t FxRecordSize(FxAttributeList attributes, FxStepBuildContext* context, c
   for (const FxAttribute& a : attributes) {
     if (a.source == FxAttributeSource::kFields) {
       size += FxFieldRecordSize(context);
-    } else if (a.source == FxAttributeSource::kWord) {
-      // Selectors own no bytes.
-      if (const FxStepRow* row = FxAttributeRow(a, FxAttributeValue(a, record, context))) size += row->bytes;
+    } else if (const FxStepRow* row = FxAttributeRow(a, FxAttributeValue(a, record, context))) {
+      size += row->bytes;
     }
   }
   return size;
@@ -359,6 +358,9 @@ void FxResetDrawParticle(FxStepContext* context) {
   }
   for (float* corner : context->corner_colours) {
     for (int i = 0; i < 4; ++i) corner[i] = 1.0f;
+  }
+  for (float* corner : context->quad_corners) {
+    for (int i = 0; i < 3; ++i) corner[i] = 0.0f;
   }
   for (FxTexLayer& layer : context->tex_layers) {
     const float cell[4] = {0.0f, 0.0f, 1.0f, 1.0f};

@@ -150,6 +150,10 @@ struct FxStepContext {
   float alpha_term1 = 1.0f;
   float alpha_term2 = 0.0f;
   FxTexLayer tex_layers[2];
+  // FxQuadB: the orientation matrix (rows) and the four corner offsets,
+  // which the vertex function then moves to world space.
+  float quad_matrix[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+  float quad_corners[4][3] = {};
 };
 
 // The address of the block at the cursor, and the cursor moved past it.
@@ -299,7 +303,8 @@ void FxSetDrawCycleTerms(FxStepContext* context, float colour_weight, const floa
                          float alpha_weight, uint32_t alpha_mode, float parent_alpha);
 void FxBeginDrawParticle(FxStepContext* context, FxParticleRecord* record, const float* world_position);
 // After a particle was written: alpha 1, angles and both scales 0, the
-// texture colour scales 1, the field cursor back to the first field. The
+// texture colour scales 1, the FxQuadB corners 0 (a node without a draw list
+// draws collapsed quads), the field cursor back to the first field. The
 // corner colours start white and each layer's cell is (0, 0, 1, 1) with
 // its identity UV transform, so a node whose lists leave them alone draws
 // defined values.
