@@ -110,6 +110,18 @@ bool CEventCtrl::IsCurrentFlagSet(int flag) {
 }
 
 void CEventCtrl::Init() {
+  ClearOwnData();
+  g_current.store(this);
+}
+
+void CEventCtrl::ResetMissionCounters() {
+  std::fill(std::begin(item_counts_), std::end(item_counts_), 0);
+  for (EnemyEntry& e : enemy_table_) e = {};
+  timer_running_ = 0;
+  timer_elapsed_ = 0.0f;
+}
+
+void CEventCtrl::ClearOwnData() {
   events_ = nullptr;
   candidates_ = nullptr;
   event_count_ = 0;
@@ -122,11 +134,7 @@ void CEventCtrl::Init() {
   state_applied_ = menu_armed_ = state_hit_ = menu_hit_ = 0;
   start_number_ = -1;
   cos_break_count_ = 0;
-  std::fill(std::begin(item_counts_), std::end(item_counts_), 0);
-  for (EnemyEntry& e : enemy_table_) e = {};
-  timer_running_ = 0;
-  timer_elapsed_ = 0.0f;
-  g_current.store(this);
+  ResetMissionCounters();
 }
 
 void CEventCtrl::LoadStage(const EventStageRecord& record, int field_variant) {
@@ -292,10 +300,7 @@ void CEventCtrl::Restart() {
   state_applied_ = menu_armed_ = 0;
   ResetSpecialSlots();
   StartMarkers();
-  std::fill(std::begin(item_counts_), std::end(item_counts_), 0);
-  for (EnemyEntry& e : enemy_table_) e = {};
-  timer_running_ = 0;
-  timer_elapsed_ = 0.0f;
+  ResetMissionCounters();
   ClearFlag(kEventFlagCleared);
   ClearFlag(kEventFlagDown);
 }
@@ -307,17 +312,7 @@ void CEventCtrl::Release() {
   }
   CCasts::Release();
   if (area_name_[0] != '\0') GetGameMem()->ReleaseArea(area_name_);
-  events_ = nullptr;
-  candidates_ = nullptr;
-  event_count_ = 0;
-  std::fill(std::begin(slots_), std::end(slots_), nullptr);
-  services_ = {};
-  area_name_[0] = '\0';
-  std::fill(std::begin(handles_), std::end(handles_), -1);
-  flags_.store(0);
-  state_applied_ = menu_armed_ = state_hit_ = menu_hit_ = 0;
-  start_number_ = -1;
-  cos_break_count_ = 0;
+  ClearOwnData();
   camera_manager_ = nullptr;
   CEventCtrl* self = this;
   g_current.compare_exchange_strong(self, nullptr);

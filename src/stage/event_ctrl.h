@@ -252,6 +252,9 @@ class CEventCtrl : public CCasts {
   int GetCosBreakCount() const { return cos_break_count_; }
 
  private:
+  // Everything but the camera manager, as after construction.
+  void ClearOwnData();
+  void ResetMissionCounters();
   bool ReadBlock(const uint8_t* data, size_t size, bool versioned, int32_t variant, int room);
   // A free handle of the range, taken by the effect it plays; -1 when
   // none is free or the effect did not start.
