@@ -25,8 +25,10 @@
 #include "stage/ai/enemy_manager.h"
 #include "stage/ai/enemy_scene_ctrl.h"
 #include "stage/field/field_object_ctrl.h"
+#include "stage/field/stage_field.h"
 #include "stage/item_ctrl.h"
 #include "stage/stage_hooks.h"
+#include "support/cat_writer.h"
 #include "support/eff_mgr_rig.h"
 #include "support/effect_pack_writer.h"
 #include "support/scenario_rig.h"
@@ -364,6 +366,54 @@ TEST_F(EventCtrlTest, AStageWithoutEventsReservesNothingAndAnswersNoQuery) {
   Step(3);
 }
 
+TEST_F(EventCtrlTest, TheFieldPackagesEventsFollowTheStagesWithOrWithoutAVersion) {
+  struct Case {
+    const char* what;
+    bool versioned;
+    int32_t count;  // -1: the records' number
+    int events;
+  };
+  const Case cases[] = {
+      {"with the version header", true, -1, 3},
+      {"without it", false, -1, 3},
+      {"a count past its bytes", false, 500, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    events_.Release();
+    events_.Init();
+    CFieldCtrl field;
+    field.Init();
+    qv::test::CatGroup group;
+    group.type = 9;
+    group.entryNames = true;
+    group.entries.push_back(qv::test::CatEntry::Bytes(
+        "data", qv::test::BuildFieldEventEntry({Area("ClearPos", 7, 0, {}), Area("Start3", 8, 0, {})},
+                                               c.versioned, c.count)));
+    qv::test::CatPlan plan;
+    plan.groups.push_back(group);
+    plan.names.present = true;
+    const std::vector<uint8_t> bytes = qv::test::CatBytes(plan);
+    const char* why = nullptr;
+    ASSERT_TRUE(CatLoadFromMemory(field.GetFieldChunk(), GetGameMem()->FindArea("FIELD_MEM"), "field/t01.cat",
+                                  bytes.data(), bytes.size(), &why))
+        << (why != nullptr ? why : "");
+    block_ = qv::test::BuildLayoutBlock({Area("Start", 1, 0, {})});
+    EventStageRecord record;
+    record.scene_data = block_.data();
+    record.scene_data_size = block_.size();
+    record.field = &field;
+    record.area_name = "EVT_TEST_MEM";
+    events_.LoadStage(record, 3);
+    EXPECT_EQ(events_.GetEventCount(), c.events);
+    EXPECT_EQ(events_.GetEvent(1)->Kind(), kEventClearPos);
+    EXPECT_EQ(events_.GetEvent(2)->GetParam(CEvent::kParamNumber), 3);
+    EXPECT_GE(GetGameMem()->FindAreaIndex("EVT_TEST_MEM"), 0);
+    events_.Release();
+    field.Release();
+  }
+}
+
 // ----------------------------------------------------------- order, flags
 
 TEST_F(EventCtrlTest, TriggersOfOneFrameRunByKindAndTheStoryRequestStopsTheUpdate) {
@@ -455,6 +505,53 @@ TEST_F(EventCtrlTest, WarpFloorAndDockRequestsStopTheUpdateUntilRestart) {
     Step();
     EXPECT_EQ(Handlers().size(), 1u);
   }
+}
+
+TEST_F(EventCtrlTest, ASecondLinkNeedsBothOrEither) {
+  const qv::test::InstalledScenario scenario({{{0, 1, "EvOn", 0, 0}}, {}, {}, {}});
+  struct Case {
+    int32_t mode;
+    bool flag;
+    bool inside;
+    bool fires;
+  };
+  const Case cases[] = {{0, true, true, true},  {0, false, true, false}, {0, true, false, false},
+                        {1, false, true, true}, {1, true, false, true},  {1, false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + (c.flag ? " flag" : " no flag") +
+                 (c.inside ? " inside" : " outside"));
+    events_.Release();
+    events_.Init();
+    SetFlagValue("EvOn", c.flag ? 1 : 0);
+    Load({Area("AreaItem", 0, 0,
+               {qv::test::AppearOut2Section(c.mode, {5, "EvOn", -1, 0, 0}),
+                EventValueSection("ItemOut", 2, InArea())})});
+    MoveTo(c.inside ? 0.0f : 500.0f, 0, 0);
+    Step();
+    EXPECT_EQ(Handlers().size(), c.fires ? 1u : 0u);
+    EXPECT_EQ(events_.GetEvent(0)->status_bits & 1, c.fires ? 1 : 0);
+  }
+}
+
+TEST_F(EventCtrlTest, MissingServicesSkipTheirHandlers) {
+  block_ =
+      qv::test::BuildLayoutBlock({Area("AreaItem", 0, 0, {EventValueSection("ItemOut", 2, InArea())}),
+                                  Area("AreaEscape", 0, 0, {EventValueSection("EscapeOut", 1, InArea())}),
+                                  Area("AreaTalk", 0, 0, {AppearOutSection(InArea())})});
+  EventStageRecord record;
+  record.scene_data = block_.data();
+  record.scene_data_size = block_.size();
+  events_.LoadStage(record, 0);
+  events_.Start();
+  events_.SetFlag(kEventFlagPlay);
+  MoveTo(0, 0, 0);
+  Step(2);
+  EXPECT_EQ(events_.GetEvent(0)->consumed, 0);
+  EXPECT_EQ(events_.GetEvent(2)->busy, 0);
+  EXPECT_TRUE(log_.empty());
+  // Without a lead no area holds.
+  g_lead = nullptr;
+  Step();
 }
 
 // ------------------------------------------------------ per-entry triggers
@@ -706,6 +803,58 @@ TEST_F(EventCtrlTest, LinkKindsAnswerFromTheirSources) {
   for (int kind : {2, 3, 4, 12, 13}) EXPECT_EQ(events_.CheckLink(link(kind, 0), &inside), 0) << kind;
   events_.SetFlag(kEventFlagPlay);
   events_.Update(1.0f);
+}
+
+// The button kinds over the real input poll: a key stands for each pad
+// button bit.
+TEST_F(EventCtrlTest, ButtonLinksHoldOnlyInTheFrameOfThePress) {
+  qv::platform::ScriptedInputSource source;
+  qv::platform::SetInputSourceForTesting(&source);
+  InitKeyboardAndPads();
+  InitDirectInput();
+  SetInputBlocked(0);
+  for (int action = 0; action < kInputActionCount; ++action) {
+    const int32_t keys[kKeySlotCount] = {action < 12 ? qv::platform::kKeyQ + action : 0, 0, 0, 0};
+    SetActionKeys(action, keys);
+  }
+  for (int i = 0; i < 4; ++i) PollInputOnce();
+  Load({Area("AreaCheck4", 0, 0, {}),
+        Area("AreaItem", 0, 0, {EventValueSection("ItemOut", 3, {7, "", -1, 0, 0x400})})});
+  Float4 corners[4];
+  ASSERT_TRUE(events_.GetArea(corners, kEventAreaCheck, 4));
+  EventLink in_area;
+  in_area.Clear();
+  std::memcpy(in_area.corners, corners, sizeof corners);
+  in_area.kind = 7;
+  in_area.button_mask = 0x400;
+  EventLink in_check = in_area;
+  in_check.kind = 8;
+  in_check.value = 4;
+  EventLink anywhere = in_area;
+  anywhere.kind = 9;
+  const Float4 inside{0, 0, 0, 1}, outside{500, 0, 0, 1};
+
+  MoveTo(0, 0, 0);
+  Step();
+  EXPECT_TRUE(Handlers().empty()) << "in the area without the press";
+  source.PressKey(qv::platform::kKeyQ + 10);
+  PollInputOnce();
+  ASSERT_EQ(GetPadPressed() & 0x400, 0x400u);
+  EXPECT_EQ(events_.CheckLink(in_area, &inside), 1);
+  EXPECT_EQ(events_.CheckLink(in_area, &outside), 0);
+  EXPECT_EQ(events_.CheckLink(in_check, &inside), 1);
+  EXPECT_EQ(events_.CheckLink(anywhere, &outside), 1);
+  Step();
+  EXPECT_EQ(Handlers(), (std::vector<std::string>{"item 3 at 0 value 1"}));
+  // Held on, it is no longer a press.
+  PollInputOnce();
+  EXPECT_EQ(events_.CheckLink(anywhere, &outside), -1);
+  EXPECT_EQ(events_.CheckLink(in_area, &inside), -1);
+  source.ReleaseAllKeys();
+  PollInputOnce();
+  ClearPadStates();
+  ReleaseDirectInput();
+  qv::platform::SetInputSourceForTesting(nullptr);
 }
 
 TEST_F(EventCtrlTest, EndLinkKindsAnswerFromTheirSources) {
