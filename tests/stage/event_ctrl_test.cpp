@@ -992,7 +992,10 @@ TEST_F(EventCtrlTest, MissionGoalsByKind) {
     int goal_entry;  // -1: none shown
     int remaining;
     int full_gauges;
+    int16_t entries = -1;  // the row's entry count; -1: the targets' number
   };
+  const std::vector<uint32_t> eight = {HashName("k0"), HashName("k1"), HashName("k2"), HashName("k3"),
+                                       HashName("k4"), HashName("k5"), HashName("k6"), HashName("k7")};
   const Case cases[] = {
       {"1 with an empty list", 1, {}, {}, {}, nullptr, 1, true, false, -1, 0, 0},
       {"1 names the first unmet entry",
@@ -1136,6 +1139,21 @@ TEST_F(EventCtrlTest, MissionGoalsByKind) {
        -1,
        0,
        0},
+      {"5 counts no more entries than the list holds",
+       5,
+       std::vector<int16_t>(8, 0),
+       eight,
+       {},
+       [](CEventCtrl* e, RecordingEnemies*, RecordingGroups*, CCharacter*) {
+         for (const char* k : {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7"}) e->MarkSeen(HashName(k));
+       },
+       1,
+       true,
+       false,
+       -1,
+       0,
+       0,
+       30},
       {"6 by the hit count",
        6,
        {30},
@@ -1234,7 +1252,7 @@ TEST_F(EventCtrlTest, MissionGoalsByKind) {
     qv::test::QuestRowPlan quest;
     quest.name = "q_goal";
     quest.goal_type = c.type;
-    quest.goal_entries = static_cast<int16_t>(c.targets.size());
+    quest.goal_entries = c.entries >= 0 ? c.entries : static_cast<int16_t>(c.targets.size());
     for (size_t i = 0; i < c.targets.size(); ++i) quest.goal_counts[i] = c.targets[i];
     for (size_t i = 0; i < c.keys.size(); ++i) quest.goal_keys[i] = static_cast<int32_t>(c.keys[i]);
     for (size_t i = 0; i < c.indices.size(); ++i) quest.goal_indices[i] = c.indices[i];
