@@ -533,6 +533,42 @@ TEST_F(EventCtrlTest, ASecondLinkNeedsBothOrEither) {
   }
 }
 
+TEST_F(EventCtrlTest, SpecialEventsAndTalkAreasWaitForTheirConditions) {
+  Load({Area("AreaTalk", 0, 0, {AppearOutSection(InArea())}),
+        Area("AreaMission", 0, 0, {qv::test::MissionOutSection(4, 0, 0, InArea())}),
+        Area("AreaMission", 0, 0, {qv::test::MissionOutSection(2, 0, 0, InArea())})});
+  // A targeted enemy keeps the talk area waiting.
+  CCharacter enemy;
+  enemies_.targeted = &enemy;
+  MoveTo(0, 0, 0);
+  Step();
+  EXPECT_EQ(events_.GetEvent(0)->busy, 0);
+  enemies_.targeted = nullptr;
+  events_.SetFlag(kEventFlagSpecial7);
+  Step();
+  EXPECT_EQ(events_.GetEvent(0)->busy, 0) << "flag 7 holds it";
+  events_.ClearFlag(kEventFlagSpecial7);
+  Step();
+  EXPECT_EQ(events_.GetEvent(0)->busy, 1);
+
+  // Pending: flag 6 or 7 and slot 5 holding an event whose first mission
+  // value is not 4.
+  EXPECT_FALSE(events_.IsSpecialEventPending());
+  events_.SetFlag(kEventFlagSpecial6);
+  events_.SetSlot(5, events_.GetEvent(1));
+  EXPECT_FALSE(events_.IsSpecialEventPending());
+  events_.SetSlot(5, events_.GetEvent(2));
+  EXPECT_TRUE(events_.IsSpecialEventPending());
+  // The reset acts only with flag 5 set.
+  events_.ResetSpecialEvent();
+  EXPECT_EQ(events_.GetSlot(5), events_.GetEvent(2));
+  events_.SetFlag(kEventFlagFrozen);
+  events_.ResetSpecialEvent();
+  EXPECT_EQ(events_.GetSlot(5), nullptr);
+  EXPECT_FALSE(events_.IsFlagSet(kEventFlagFrozen));
+  EXPECT_FALSE(events_.IsSpecialEventPending());
+}
+
 TEST_F(EventCtrlTest, MissingServicesSkipTheirHandlers) {
   block_ =
       qv::test::BuildLayoutBlock({Area("AreaItem", 0, 0, {EventValueSection("ItemOut", 2, InArea())}),
