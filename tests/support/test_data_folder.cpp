@@ -363,6 +363,7 @@ std::vector<uint8_t> TestStagePackage() {
   plan.header.fieldNumber = kTestStageFieldNumber;
   StageLayoutRecordPlan start;
   start.name = "Start";
+  start.position = kTestStageStart;
   plan.events = {start};
   return BuildStageData(plan);
 }

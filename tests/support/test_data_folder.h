@@ -328,12 +328,14 @@ ScenarioPackPlan TestStoryPackPlan();
 //   "FIELD"   a stage header (support/stage_header_writer.h) of field name
 //             kTestStageFieldName and field number kTestStageFieldNumber,
 //             with no layout bytes after it
-//   "EVENT"   one record "Start" at the origin, no rotation, scale 1
+//   "EVENT"   one record "Start" at kTestStageStart, no rotation, scale 1:
+//             the lead starts there
 //   "ENEMY"   count 0
 //   "OBJECT"  count 0
 inline constexpr const char* kTestStagePath = "stage/stage00.cat";
 inline constexpr const char* kTestStageFieldName = "test";
 inline constexpr uint32_t kTestStageFieldNumber = 1;
+inline constexpr std::array<float, 3> kTestStageStart{300.0f, 0.0f, -400.0f};
 std::vector<uint8_t> TestStagePackage();
 
 // The field package of that stage ("FIELD", kTestStageFieldName, "01";
