@@ -13,7 +13,7 @@
 #include "flow/act_cat.h"
 #include "flow/flow_scenes.h"
 #include "flow/loader_task.h"
-#include "flow/settings_apply.h"
+#include "sound/settings_apply.h"
 #include "game/game_state.h"
 #include "game/progress.h"
 #include "game/save_requests.h"
