@@ -534,7 +534,8 @@ TEST(SettingsRealEffectsTest, TheMusicVolumeScalesTheMusicAndLeavesTheEffects) {
   ASSERT_EQ(GetMusicVolume(), 50);
   EXPECT_NEAR(MusicLevel(&rig, mix) / full, 0.5, 0.025);
 
-  rig.HoldBar("bgm_vol_bar", 0.0f);
+  // Just inside the bar's left edge (a point on the edge is outside).
+  rig.HoldBar("bgm_vol_bar", 0.004f);
   ASSERT_EQ(GetMusicVolume(), 0);
   EXPECT_LT(MusicLevel(&rig, mix), 1e-3);
   EXPECT_NEAR(ToneLevel(&rig, mix, effect_hz, [] { PlaySeCursor(nullptr, 0); }) / effect, 1.0, 0.05);
@@ -583,9 +584,14 @@ TEST(SettingsRealEffectsTest, TheChosenScreenModeReachesTheWindow) {
 // the keyboard chosen again, the reverse.
 TEST(SettingsRealEffectsTest, TheChosenDeviceIsTheOneThatPlays) {
   SettingsRig rig;
-  rig.source_.pad_connected = true;
   ASSERT_NO_FATAL_FAILURE(rig.Start());
+  rig.source_.pad_connected = true;
+  rig.Frames(2);
   ASSERT_TRUE(IsPadConnected());
+  // A pad that comes is taken up at once; the case starts from the
+  // keyboard with the pad there.
+  SetInputDevice(kInputDeviceKeyboard);
+  ApplyInputBindings();
   ASSERT_EQ(GetInputDevice(), kInputDeviceKeyboard);
   ASSERT_NO_FATAL_FAILURE(rig.OpenSettings());
   rig.Taps({kKeyR, kKeyR, kKeyR});
