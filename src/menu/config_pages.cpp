@@ -22,6 +22,7 @@ constexpr uint32_t kUp = 0x4;
 constexpr uint32_t kRight = 0x8;
 constexpr uint32_t kDown = 0x10;
 constexpr uint32_t kLeft = 0x20;
+constexpr uint32_t kCancel = 0x200;
 constexpr uint32_t kDecide = 0x400;
 constexpr int kNodeNameBytes = 24;
 constexpr int kMaxRects = 32;
@@ -244,7 +245,10 @@ bool CConfigPageUi::HandleInput() {
   const int count = shape_.rect_count < kMaxRects ? shape_.rect_count : kMaxRects;
   const int reset_rect = count - 1;
   RectOverlapResult held_at[kMaxRects] = {};
-  const int moved = PointerHitMove(kPointerScreen, shape_.rects, count, nullptr);
+  // The pointer moves no cursor in a frame with decide or cancel.
+  const int moved = (pressed & (kDecide | kCancel)) == 0
+                        ? PointerHitMove(kPointerScreen, shape_.rects, count, nullptr)
+                        : -1;
   const int clicked = PointerHitClick(kPointerScreen, shape_.rects, count, nullptr);
   const int held = shape_.has_gauges ? PointerHitHold(kPointerScreen, shape_.rects, count, held_at) : -1;
 
