@@ -909,3 +909,43 @@ TEST_F(ConfigPagesTest, WindowFrameStretchesItsSharedModelOncePerLoad) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The window frame's help text as the page draws it: at "font_00" raised
+// by 12, at scale 0.6, white; nothing on the reset row, nothing for a text
+// the table lacks.
+TEST_F(ConfigPagesTest, WindowFrameDrawsTheHelpTextAboveItsFontNode) {
+  ASSERT_NO_FATAL_FAILURE(Open(&game_, 1));
+  Matrix44 view, projection;
+  GetUiViewMatrix(&view);
+  GetUiProjectionMatrix(&projection);
+  const auto drawn = [&] {
+    CaughtGlyphs().clear();
+    game_.Draw(view, projection);
+    return Shown();
+  };
+  const std::string help = GetGameText("KX_CONFIG_GAME_DMG", 0);
+  ASSERT_EQ(drawn(), help);
+  const DrawnGlyph& first = CaughtGlyphs().front();
+  EXPECT_NEAR(first.left, 480.0f + kConfigWinFont.x, 1.0f);
+  EXPECT_NEAR(first.top, 272.0f - (kConfigWinFont.y + 12.0f), 1.0f);
+  // A glyph of the test font stands 16 high at scale 1.
+  EXPECT_NEAR(first.bottom - first.top, 16.0f * 0.6f, 0.25f);
+  EXPECT_FLOAT_EQ(first.alpha, 1.0f);
+
+  while (game_.GetCursorRow() != game_.GetResetRow()) Tap(kKeyUp);
+  EXPECT_EQ(drawn(), "") << "the reset row has no help";
+
+  // Without its texts the page shows none, and runs on.
+  ReleaseTextTables();
+  InitTextTables();
+  Tap(kKeyDown);
+  ASSERT_EQ(game_.GetCursorRow(), 0);
+  EXPECT_EQ(game_.GetWindowFrame()->GetText(), nullptr);
+  EXPECT_EQ(drawn(), "");
+}
+
+}  // namespace
+}  // namespace qv::test
