@@ -949,3 +949,50 @@ TEST_F(ConfigPagesTest, WindowFrameDrawsTheHelpTextAboveItsFontNode) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// A page whose layout the package lacks, or bound to no name, finds no
+// node: it still takes its input within its rows. Its window frame is the
+// package's own, so the help text shows while a package is there.
+TEST_F(ConfigPagesTest, PageWithoutItsLayoutRunsOnItsRows) {
+  const struct {
+    const char* layout;
+    bool text;
+  } cases[] = {{"NO_SUCH_LAYOUT", true}, {nullptr, false}};
+  for (const auto& c : cases) {
+    const char* layout = c.layout;
+    SCOPED_TRACE(layout != nullptr ? layout : "no name");
+    game_.Init();
+    game_.SetLayout(slot_, layout);
+    game_.SetLayout(nullptr, "CONF_SEL_01_KX");
+    EXPECT_EQ(game_.GetSelectNode(0), -1);
+    EXPECT_EQ(game_.GetCursorNode(0), -1);
+    page_ = &game_;
+    game_.OpenPage();
+    Step();
+    ClearCues();
+    Tap(kKeyUp);
+    EXPECT_EQ(game_.GetCursorRow(), game_.GetResetRow());
+    Tap(kKeyDown);
+    Tap(kKeyDown);
+    Tap(kKeyGoRight);
+    EXPECT_EQ(game_.GetCursorRow(), 1);
+    EXPECT_FALSE(IsHpGaugeShown());
+    EXPECT_EQ(cues_, (std::vector<std::string>{"CURSOR", "CURSOR", "CURSOR", "CURSOR"}));
+    Matrix44 view, projection;
+    GetUiViewMatrix(&view);
+    GetUiProjectionMatrix(&projection);
+    CaughtGlyphs().clear();
+    game_.Draw(view, projection);
+    EXPECT_EQ(Shown(), c.text ? GetGameText("KX_CONFIG_GAME_HP", 0) : "");
+    game_.ClosePage();
+    game_.Release();
+    ResetSystemSettings();
+    ASSERT_NO_FATAL_FAILURE(BindKeys());
+  }
+}
+
+}  // namespace
+}  // namespace qv::test
