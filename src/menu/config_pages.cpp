@@ -191,6 +191,11 @@ void CConfigPageUi::SetLayout(const CatAssetInfo* package, const char* name) {
   if (package == nullptr || name == nullptr) return;
   CMenuBaseUi::SetLayout(package, name);
   SetDefaultClips(clips_, package, name);
+  // A page's clips are its motions alone.
+  for (ClipTableEntry& clip : clips_) {
+    clip.material_animation = nullptr;
+    clip.material_animation_size = 0;
+  }
   row_arrow_.SetCommonLayout();
   window_.SetLayout(package, kWindowLayout);
   const bool has_model = PartHasModel(0);

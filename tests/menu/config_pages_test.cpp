@@ -151,7 +151,10 @@ class ConfigPagesTest : public CommonWinTest {
     MoveMessageWin();
     CaughtGlyphs().clear();
     DrawMessageWin();
-    if (!CaughtGlyphs().empty()) message_ = Shown();
+    if (!CaughtGlyphs().empty()) {
+      message_ = Shown();
+      message_glyphs_ = CaughtGlyphs();
+    }
     CollectCues();
   }
 
@@ -296,6 +299,7 @@ class ConfigPagesTest : public CommonWinTest {
   std::vector<uint8_t> config_file_;
   std::vector<uint8_t> text_file_;
   std::string message_;
+  std::vector<DrawnGlyph> message_glyphs_;
   CConfigPageUi* page_ = nullptr;
   cConfigUi_SoundCam_Kalvex sound_;
   cConfigUi_Game_Kalvex game_;
