@@ -538,8 +538,12 @@ TEST_F(ConfigPagesTest, SoundAndCameraPageWithTheLanguageLocked) {
   Tap(kKeyDecide);
   for (int n = 0; n < kFrameLimit && WindowOf(kMessageWinYesNo)->GetCurrentClip(0) != 1; ++n) Step();
   Step();
-  EXPECT_EQ(message_,
-            std::string(GetGameText("KX_CONFIG_RESET_WIN", 0)) + GetGameText("CONFIG_NG_LANG_DEFAULT", 0));
+  const std::string first = GetGameText("KX_CONFIG_RESET_WIN", 0);
+  const std::string second = GetGameText("CONFIG_NG_LANG_DEFAULT", 0);
+  ASSERT_EQ(message_, first + second);
+  // The reason stands on the line below the question.
+  EXPECT_GT(message_glyphs_[first.size()].top, message_glyphs_[first.size() - 1].bottom - 1.0f);
+  EXPECT_LT(message_glyphs_[first.size()].left, message_glyphs_[first.size() - 1].left);
   // The help text is empty while the question is up.
   EXPECT_STREQ(sound_.GetWindowFrame()->GetText(), "");
   Answer(false);
