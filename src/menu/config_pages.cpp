@@ -22,6 +22,7 @@ constexpr uint32_t kUp = 0x4;
 constexpr uint32_t kRight = 0x8;
 constexpr uint32_t kDown = 0x10;
 constexpr uint32_t kLeft = 0x20;
+constexpr uint32_t kCancel = 0x200;
 constexpr uint32_t kDecide = 0x400;
 constexpr int kNodeNameBytes = 24;
 constexpr int kMaxRects = 32;
@@ -190,6 +191,11 @@ void CConfigPageUi::SetLayout(const CatAssetInfo* package, const char* name) {
   if (package == nullptr || name == nullptr) return;
   CMenuBaseUi::SetLayout(package, name);
   SetDefaultClips(clips_, package, name);
+  // A page's clips are its motions alone.
+  for (ClipTableEntry& clip : clips_) {
+    clip.material_animation = nullptr;
+    clip.material_animation_size = 0;
+  }
   row_arrow_.SetCommonLayout();
   window_.SetLayout(package, kWindowLayout);
   const bool has_model = PartHasModel(0);
@@ -244,7 +250,10 @@ bool CConfigPageUi::HandleInput() {
   const int count = shape_.rect_count < kMaxRects ? shape_.rect_count : kMaxRects;
   const int reset_rect = count - 1;
   RectOverlapResult held_at[kMaxRects] = {};
-  const int moved = PointerHitMove(kPointerScreen, shape_.rects, count, nullptr);
+  // The pointer moves no cursor in a frame with decide or cancel.
+  const int moved = (pressed & (kDecide | kCancel)) == 0
+                        ? PointerHitMove(kPointerScreen, shape_.rects, count, nullptr)
+                        : -1;
   const int clicked = PointerHitClick(kPointerScreen, shape_.rects, count, nullptr);
   const int held = shape_.has_gauges ? PointerHitHold(kPointerScreen, shape_.rects, count, held_at) : -1;
 
