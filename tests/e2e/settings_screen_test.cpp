@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/scripted_booted_game.h"
 #include "front/front_hooks.h"
 #include "front/front_scenes.h"
 #include "front/title_ui.h"
@@ -66,9 +67,6 @@ constexpr int kQuestionOpenFrames = 40;
 constexpr int kNoRequest = -7;
 
 long g_frame = 0;
-uint64_t g_now = 0;
-uint64_t g_period = 16667;
-uint64_t FakeNow() { return g_now; }
 
 struct Cue {
   long frame;
@@ -88,28 +86,18 @@ std::vector<uint8_t> RecordBytes() {
   return bytes;
 }
 
-class SettingsRig {
+class SettingsRig : public qv::test::ScriptedBootedGame {
  public:
   SettingsRig() {
-    qv::platform::SetInputSourceForTesting(&source_);
     g_cues.clear();
     g_frame = 0;
-  }
-  ~SettingsRig() {
-    SetCueStartObserver(nullptr);
-    SetFrameClockForTesting(nullptr);
-    game_.Stop();
-    qv::platform::SetInputSourceForTesting(nullptr);
   }
 
   // Boots and runs on to the title menu's list.
   void Start(BootOptions boot = {}) {
     boot.without.push_back("LOGO/TABLE");
     ASSERT_NO_FATAL_FAILURE(game_.Boot(boot));
-    SetCueStartObserver(&RecordCue);
-    g_period = 1000000 / static_cast<uint64_t>(GetTargetFrameRate()) + 1;
-    g_now = FrameTimeNow();
-    SetFrameClockForTesting(&FakeNow);
+    ArmClock(0, &RecordCue);
     ASSERT_TRUE(Until([] {
       return GetCurrentMode() == kModeTitle && GetTitleUi()->GetLogo()->IsInLoopClip();
     })) << "no press-start screen";
@@ -120,7 +108,7 @@ class SettingsRig {
 
   bool Frame() {
     ++g_frame;
-    g_now += g_period;
+    StepClock();
     const bool running = game_.RunFrame();
     if (!IsMessageWinClosed()) ++question_frames_;
     if (!GetSysSaveRequest()->IsIdle() && !save_busy_) ++system_writes_;
@@ -131,23 +119,9 @@ class SettingsRig {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();
   }
-  // A key held over two frames (the poll, then the tasks), then released.
-  void Tap(int32_t key) {
-    source_.PressKey(key);
-    Frame();
-    Frame();
-    source_.ReleaseKey(key);
-    Frame();
-  }
+  bool RunOneFrame() override { return Frame(); }
   void Taps(std::initializer_list<int32_t> keys) {
     for (int32_t k : keys) Tap(k);
-  }
-  bool Until(const std::function<bool()>& pred, int limit = 2000) {
-    for (int i = 0; i < limit; ++i) {
-      if (pred()) return true;
-      if (!Frame()) return pred();
-    }
-    return pred();
   }
 
   // Down on the menu to its settings entry, K, and frames until the
@@ -236,8 +210,6 @@ class SettingsRig {
     return nullptr;
   }
 
-  qv::platform::ScriptedInputSource source_;
-  qv::test::BootedGame game_;
   long mark_ = 0;
   int question_frames_ = 0;
   int system_writes_ = 0;
