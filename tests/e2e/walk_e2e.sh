@@ -75,6 +75,9 @@ logo=E0B000
 entry=2850C8
 help_bar=008080
 title_music=440
+# The settings screen's tab bar: its swap picture, plain and at 40 %.
+tab_plain=28A0C8
+tab_grey=104050
 # The start press's cue "sys_gamen_seni", the eighth of the "SYSTEM" bank.
 start_cue=1300
 # Each picture holds a second: 60 frame periods, which late frames (each
@@ -238,6 +241,7 @@ case "$case_name" in
     expect_rc 0
     expect_out "^  music_volume  *0$"
     "$find_tone" mix1.raw $title_music >tone.txt || fail "no title music before the change: $(cat tone.txt)"
+    # shellcheck disable=SC2046
     run "$bin" --headless --frames 900 --trace-modes --audio-to mix2.raw $(keys K 420 1 420 2)
     expect_rc 0
     "$find_tone" mix2.raw $title_music >tone.txt && fail "the title music plays at volume 0: $(cat tone.txt)"
@@ -251,9 +255,24 @@ case "$case_name" in
     # shellcheck disable=SC2046
     run "$bin" --headless --frames 1500 --trace-modes \
       $(keys K 420 1 420 2) $(keys Down 540 20 580 2) $(keys K 660 1 660 2) --dump-frame m2+700 before.png \
-      $(keys R 740 20 760 2) $(keys Left 800 20 820 2) $(keys L 860 1 860 2) $(keys K 940 1 940 2) \
-      --dump-frame m2+1100 after.png
+      $(keys R 740 20 760 2) --dump-frame m2+790 video.png $(keys Left 800 20 820 2) $(keys L 860 1 860 2) \
+      $(keys K 940 1 940 2) --dump-frame m2+1100 after.png
     expect_rc 0
+    # The tab bar (support/config_writer.h): the current tab plain, in the
+    # picture shown while no cheat is unlocked, the others at 40 %.
+    tab_colour() {
+      "$frame_colour" --at "$(awk -v t="$2" 'BEGIN { print (90 + 130 * t) / 960 }')" 0.0588 "$1" |
+        awk '{ print $5 }'
+    }
+    for shot in "before.png 0" "video.png 2"; do
+      read -r png current <<<"$shot"
+      for tab in 0 1 2 6; do
+        want=$tab_grey
+        [ $tab = "$current" ] && want=$tab_plain
+        got=$(tab_colour "$png" $tab)
+        [ "$got" = $want ] || fail "tab $tab in $png is $got, not $want"
+      done
+    done
     [ "$(png_size before.png)" = "1280x720" ] || fail "the window before is $(png_size before.png)"
     [ "$(png_size after.png)" = "1024x576" ] || fail "the window after closing is $(png_size after.png)"
     run "$bin" --headless --frames 5 --dump-frame 1 first.png
