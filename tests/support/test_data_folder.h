@@ -12,6 +12,8 @@
 //   ui/common.cat          ("UI", "COMMON")
 //   ui/title.cat           ("UI", "TITLE"): the title screen's widgets
 //                          (support/title_writer.h)
+//   ui/config.cat          ("UI", "CONFIG", "Kalvex"): the settings screen's
+//                          widgets (support/config_writer.h)
 //   text/game.cat          ("TEXT", "GAME")
 //   text/jimaku.cat        ("TEXT", "JIMAKU")
 //   menu/rect.cat          ("MENU", "RECT")
