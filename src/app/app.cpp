@@ -283,6 +283,7 @@ void RegisterGameHooks() {
       .align_back_camera = [](CameraManager* manager,
                               const Float4& angles) { manager->GetBackCamera()->SetAngles(&angles); },
       .set_goal = &ActUiCtrl::SetGoal,
+      .can_show_hp_gauge = &ActUiCtrl::CanShowHpGauge,
   };
   SetStageHooks(kStage);
   SetStageTraceFrameSource([] { return g_frame_number.load(); });

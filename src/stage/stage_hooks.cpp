@@ -34,3 +34,5 @@ void StageAlignBackCamera(CameraManager* manager, const Float4& angles) {
 void StageSetGoal(int entry) {
   if (g_hooks.set_goal != nullptr) g_hooks.set_goal(entry);
 }
+
+bool StageCanShowHpGauge() { return g_hooks.can_show_hp_gauge == nullptr || g_hooks.can_show_hp_gauge(); }

@@ -35,6 +35,9 @@ struct StageHooks {
   // The display's goal line shows entry n of the quest goal. Stand-in:
   // nothing is shown.
   void (*set_goal)(int entry) = nullptr;
+  // Whether the display lets the enemies' hit-point gauges show. Stand-in:
+  // true.
+  bool (*can_show_hp_gauge)() = nullptr;
 };
 void SetStageHooks(const StageHooks& hooks);
 
@@ -48,3 +51,4 @@ void StageShowPartnerName();
 void StageCameraFollow(CameraManager* manager, CCharacter* character);
 void StageAlignBackCamera(CameraManager* manager, const Float4& angles);
 void StageSetGoal(int entry);
+bool StageCanShowHpGauge();

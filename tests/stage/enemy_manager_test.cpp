@@ -1,0 +1,368 @@
+// The enemy manager over character packages from the package writer, loaded
+// into the manager's own memory on the null device; items are a recording
+// double and the defeats reach a real event controller.
+#include "stage/ai/enemy_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chara/chara_model_rig.h"
+#include "chara/chara_resources.h"
+#include "chara/playable_package.h"
+#include "stage/event_ctrl.h"
+#include "stage/item_ctrl.h"
+#include "support/chara_package_writer.h"
+
+namespace {
+
+constexpr int32_t kSmall = 71680;
+constexpr int32_t kLarge = 470016;
+constexpr int32_t kEnemyId = 0x10;
+constexpr int32_t kOtherId = 0x20;
+
+struct ItemCall {
+  int kind;  // -1: a scatter
+  int count;
+  float timeout;
+};
+
+class RecordingItems : public CItemCtrl {
+ public:
+  int Spawn(int kind, const Float4&, float timeout, int, uint32_t, bool, const Float4*, int) override {
+    calls.push_back({kind, 1, timeout});
+    return 0;
+  }
+  void Scatter(const Float4&, int count) override { calls.push_back({-1, count, 0.0f}); }
+  std::vector<ItemCall> calls;
+};
+
+// One body model: fits an ordinary slot.
+qv::test::CharaPackagePlan SmallPlan() {
+  qv::test::CharaPackagePlan plan;
+  plan.labels["MODEL"].models = {{"BODY", qv::test::TexturedQuadPlan(), 1}};
+  return plan;
+}
+
+// Body and head: more than an ordinary slot's budget.
+qv::test::CharaPackagePlan TooLargePlan() {
+  qv::test::CharaPackagePlan plan;
+  plan.labels["MODEL"].models = {{"HEAD", qv::test::TexturedQuadPlan(), 1},
+                                 {"BODY", qv::test::TexturedQuadPlan(), 1}};
+  return plan;
+}
+
+// A costume: only a large slot takes it.
+qv::test::CharaPackagePlan CostumePlan() {
+  qv::test::CharaPackagePlan plan = SmallPlan();
+  plan.labels["COS"].models = {{"BODY", qv::test::TexturedQuadPlan(), 1}};
+  return plan;
+}
+
+class EnemyManagerTest : public CharaModelTest {
+ protected:
+  void SetUp() override {
+    CharaModelTest::SetUp();
+    small_.SetUp();
+    manager_ = std::make_unique<EnemyManager>();
+    manager_->Reset();
+    manager_->SetItemCtrl(&items_);
+  }
+
+  void TearDown() override {
+    manager_->Release();
+    manager_.reset();
+    for (auto& r : resources_) r->cat.Release();
+    resources_.clear();
+    small_.TearDown();
+    CharaModelTest::TearDown();
+  }
+
+  // A resource slot holding the plan's files (its own package).
+  CharaResourceSlot* Resource(const qv::test::CharaPackagePlan& plan, int32_t id) {
+    auto r = std::make_unique<CharaResourceSlot>();
+    std::string error;
+    EXPECT_TRUE(qv::test::LoadCharaPackageFiles(&r->cat, GetGameMem()->FindArea(PlayablePackage::kArea),
+                                                qv::test::BuildCharaPackage(plan), &error))
+        << error;
+    r->charaId = static_cast<uint32_t>(id);
+    resources_.push_back(std::move(r));
+    return resources_.back().get();
+  }
+
+  EnemySpawnRecord Record(int32_t id, CharaResourceSlot* resource) {
+    EnemySpawnRecord r;
+    r.character_id = id;
+    r.resource = resource;
+    r.events = &events_;
+    return r;
+  }
+
+  std::unique_ptr<EnemyManager> manager_;
+  RecordingItems items_;
+  CEventCtrl events_;
+  PlayablePackage small_;
+  std::vector<std::unique_ptr<CharaResourceSlot>> resources_;
+};
+
+TEST_F(EnemyManagerTest, MemoryIsOneBlockOfConsecutiveSlotBlocks) {
+  struct Case {
+    int ordinary, large;
+    int want_ordinary, want_large;
+    bool fits;  // pool 3 holds the block
+  };
+  const Case cases[] = {{40, 4, 40, 4, true},
+                        {40, 10, 34, 10, true},
+                        {-3, 50, 0, 44, false},
+                        {50, -2, 44, 0, true},
+                        {0, 0, 0, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ordinary << " " << c.large);
+    manager_->AllocateMemory(c.ordinary, c.large);
+    EXPECT_EQ(manager_->GetOrdinaryCapacity(), c.want_ordinary);
+    EXPECT_EQ(manager_->GetLargeCapacity(), c.want_large);
+    const uint8_t* base = manager_->GetMemory();
+    if (!c.fits) {
+      EXPECT_EQ(base, nullptr);
+      for (int i = 0; i < EnemyManager::kSlots; ++i) EXPECT_EQ(manager_->Slot(i).GetMemoryBlock(), nullptr);
+      continue;
+    }
+    ASSERT_NE(base, nullptr);
+    for (int i = 0; i < EnemyManager::kSlots; ++i) {
+      CEnemy& e = manager_->Slot(i);
+      if (i < c.want_ordinary) {
+        EXPECT_EQ(e.GetMemoryBlock(), base + static_cast<ptrdiff_t>(i) * kSmall);
+        EXPECT_EQ(e.GetMemoryBlockSize(), kSmall);
+      } else if (i < c.want_ordinary + c.want_large) {
+        EXPECT_EQ(e.GetMemoryBlock(), base + static_cast<ptrdiff_t>(c.want_ordinary) * kSmall +
+                                          static_cast<ptrdiff_t>(i - c.want_ordinary) * kLarge);
+        EXPECT_EQ(e.GetMemoryBlockSize(), kLarge);
+      } else {
+        EXPECT_EQ(e.GetMemoryBlock(), nullptr);
+      }
+    }
+  }
+  manager_->AllocateMemory(40, 4);
+  const CEnemy& last = manager_->Slot(43);
+  EXPECT_EQ(last.GetMemoryBlock() + last.GetMemoryBlockSize() - manager_->GetMemory(), 4747264);
+}
+
+TEST_F(EnemyManagerTest, SpawnRefusesARecordWithoutAResourceBeforeAnySlot) {
+  manager_->AllocateMemory(40, 4);
+  EnemySpawnRecord r = Record(kEnemyId, nullptr);
+  EXPECT_EQ(manager_->Spawn(&r), nullptr);
+  EXPECT_EQ(manager_->Spawn(nullptr), nullptr);
+  for (int i = 0; i < EnemyManager::kSlots; ++i) EXPECT_EQ(manager_->Slot(i).GetLoadCount(), 0);
+  EXPECT_EQ(manager_->GetLiveCount(), 0);
+}
+
+TEST_F(EnemyManagerTest, SpawnPicksTheSlotRangeOfTheRecord) {
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  CharaResourceSlot* costume = Resource(CostumePlan(), kOtherId);
+  manager_->AllocateMemory(40, 4);
+
+  EnemySpawnRecord plain = Record(kEnemyId, small);
+  CCharacter* a = manager_->Spawn(&plain);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a, manager_->Slot(0).GetCharacter());
+  EXPECT_EQ(a->GetName(), static_cast<uint32_t>(kEnemyId));
+
+  // A character with a costume goes to the first large slot.
+  EnemySpawnRecord dressed = Record(kOtherId, costume);
+  {
+    CCharacter* placed = manager_->Spawn(&dressed);
+    EXPECT_EQ(placed, manager_->Slot(40).GetCharacter());
+  }
+
+  // With more bosses than large slots, a large record takes the ordinary
+  // slots kept for them (the last boss_count - large ones).
+  manager_->SetBossCount(6);
+  EnemySpawnRecord boss = Record(kEnemyId, small);
+  boss.large = 1;
+  {
+    CCharacter* placed = manager_->Spawn(&boss);
+    EXPECT_EQ(placed, manager_->Slot(38).GetCharacter());
+  }
+  EXPECT_TRUE(manager_->Slot(38).IsLarge());
+  EXPECT_EQ(manager_->GetLiveCount(), 3);
+}
+
+TEST_F(EnemyManagerTest, ASecondEnemyOfTheSameIdReusesItsSlotWithoutLoading) {
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  manager_->AllocateMemory(4, 0);
+  EnemySpawnRecord r = Record(kEnemyId, small);
+  ASSERT_NE(manager_->Spawn(&r), nullptr);
+  EXPECT_EQ(manager_->Slot(0).GetLoadCount(), 1);
+  manager_->Slot(0).Leave();
+  {
+    CCharacter* placed = manager_->Spawn(&r);
+    ASSERT_EQ(placed, manager_->Slot(0).GetCharacter());
+  }
+  EXPECT_EQ(manager_->Slot(0).GetLoadCount(), 1);
+  EXPECT_EQ(manager_->Slot(1).GetLoadCount(), 0);
+}
+
+TEST_F(EnemyManagerTest, AFullRangeGivesNoEnemy) {
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  manager_->AllocateMemory(1, 0);
+  EnemySpawnRecord r = Record(kEnemyId, small);
+  ASSERT_NE(manager_->Spawn(&r), nullptr);
+  EXPECT_EQ(manager_->Spawn(&r), nullptr);
+  EXPECT_EQ(manager_->GetLiveCount(), 1);
+}
+
+TEST_F(EnemyManagerTest, AVersusEnemyTakesAFreeFacialController) {
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  manager_->AllocateMemory(4, 0);
+  EnemySpawnRecord r = Record(kEnemyId, small);
+  r.versus = 1;
+  ASSERT_NE(manager_->Spawn(&r), nullptr);
+  EXPECT_EQ(manager_->Slot(0).GetFacial(), &manager_->Facial(0));
+  EXPECT_FLOAT_EQ(manager_->Slot(0).Chara().GetMaxSkillGauge(), 1000.0f);
+  EXPECT_FLOAT_EQ(manager_->Slot(0).Chara().GetSkillGauge(), 1000.0f);
+}
+
+TEST_F(EnemyManagerTest, ACharacterTooLargeForItsSlotIsRefusedAndLeavesItsNeighboursIntact) {
+  CharaResourceSlot* big = Resource(TooLargePlan(), kOtherId);
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  manager_->AllocateMemory(3, 0);
+  uint8_t* next = manager_->Slot(1).GetMemoryBlock();
+  std::memset(next, 0xA5, kSmall);
+  EnemySpawnRecord r = Record(kOtherId, big);
+  EXPECT_EQ(manager_->Spawn(&r), nullptr);
+  for (int32_t i = 0; i < kSmall; ++i) ASSERT_EQ(next[i], 0xA5) << i;
+  EXPECT_EQ(manager_->GetLiveCount(), 0);
+  // The slot is free again for the next spawn.
+  EnemySpawnRecord fits = Record(kEnemyId, small);
+  {
+    CCharacter* placed = manager_->Spawn(&fits);
+    EXPECT_EQ(placed, manager_->Slot(0).GetCharacter());
+  }
+}
+
+TEST_F(EnemyManagerTest, WithoutEnemyMemoryNoSpawnSucceeds) {
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  // More than pool 3 holds.
+  manager_->AllocateMemory(0, 30);
+  EXPECT_EQ(manager_->GetMemory(), nullptr);
+  EnemySpawnRecord r = Record(kEnemyId, small);
+  r.large = 1;
+  EXPECT_EQ(manager_->Spawn(&r), nullptr);
+}
+
+TEST_F(EnemyManagerTest, DefeatsAreCountedOnceAndReachTheEvents) {
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  manager_->AllocateMemory(4, 0);
+  EnemySpawnRecord r = Record(kEnemyId, small);
+  ASSERT_NE(manager_->Spawn(&r), nullptr);
+  ASSERT_NE(manager_->Spawn(&r), nullptr);
+  manager_->Slot(0).Chara().SetHp(0.0f);
+  manager_->Slot(1).Retire(true);
+  manager_->Update(1.0f);
+  manager_->Update(1.0f);
+  EXPECT_EQ(manager_->GetDefeatCount(), 1);
+  EXPECT_EQ(manager_->GetTotalDefeats(), 1);
+  EXPECT_EQ(events_.GetDefeats(static_cast<uint32_t>(kEnemyId)), 1);
+  EXPECT_TRUE(manager_->Slot(0).IsSettled());
+  EXPECT_FALSE(manager_->Slot(1).IsSettled());
+
+  manager_->ResetCounts();
+  EXPECT_EQ(manager_->GetDefeatCount(), 0);
+  EXPECT_EQ(manager_->GetTotalDefeats(), 1);
+  EXPECT_EQ(manager_->GetLiveCount(), 0);
+}
+
+TEST_F(EnemyManagerTest, DropsAndRewardsGoToTheItems) {
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  manager_->AllocateMemory(4, 0);
+  struct Case {
+    int drop_kind;
+    int32_t medal_bound;
+    std::vector<int> kinds;  // the item calls' kinds, -1 a scatter
+  };
+  const Case cases[] = {
+      {-1, 0, {}},
+      {kDropKey, 0, {kItemKindKey}},
+      {kDropMedal, 0, {-1}},
+      {-1, 100, {-1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drop_kind);
+    EnemySpawnRecord r = Record(kEnemyId, small);
+    r.drop_kind = c.drop_kind;
+    manager_->ResetCounts();
+    ASSERT_NE(manager_->Spawn(&r), nullptr);
+    CEnemy& e = manager_->Slot(0);
+    e.Chara().iDropValueA = e.Chara().iDropValueB = c.medal_bound;
+    e.Chara().iRewardValue = 0;
+    items_.calls.clear();
+    // A set flag does nothing.
+    CEnemy::OnDefeatDrops(&e, 1);
+    EXPECT_TRUE(items_.calls.empty());
+    CEnemy::OnDefeatDrops(&e, 0);
+    ASSERT_EQ(items_.calls.size(), c.kinds.size());
+    for (size_t i = 0; i < c.kinds.size(); ++i) {
+      EXPECT_EQ(items_.calls[i].kind, c.kinds[i]);
+      if (c.kinds[i] == -1) {
+        EXPECT_EQ(items_.calls[i].count, 1);
+      }
+      if (c.kinds[i] == kItemKindKey) {
+        EXPECT_EQ(items_.calls[i].timeout, 0.0f);
+      }
+    }
+  }
+}
+
+TEST_F(EnemyManagerTest, ALargeRewardScattersOneToThreeMedals) {
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  manager_->AllocateMemory(4, 0);
+  EnemySpawnRecord r = Record(kEnemyId, small);
+  ASSERT_NE(manager_->Spawn(&r), nullptr);
+  CEnemy& e = manager_->Slot(0);
+  e.Chara().iDropValueA = e.Chara().iDropValueB = 500;
+  std::srand(7);
+  bool seen[4] = {};
+  for (int i = 0; i < 60; ++i) {
+    items_.calls.clear();
+    CEnemy::OnDefeatRewards(&e, 0);
+    ASSERT_EQ(items_.calls.size(), 1u);
+    const int n = items_.calls[0].count;
+    ASSERT_GE(n, 1);
+    ASSERT_LE(n, 3);
+    seen[n] = true;
+  }
+  EXPECT_TRUE(seen[1] && seen[2] && seen[3]);
+}
+
+TEST_F(EnemyManagerTest, QueriesSeeOnlyActiveEnemies) {
+  Float4 origin{0, 0, 0, 1};
+  bool large = true;
+  EXPECT_EQ(manager_->FindNearest(origin), nullptr);
+  EXPECT_EQ(manager_->CountActive(origin, 100.0f, &large), 0);
+  EXPECT_FALSE(large);
+
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  manager_->AllocateMemory(4, 0);
+  manager_->SetBossCount(1);
+  EnemySpawnRecord r = Record(kEnemyId, small);
+  r.position = {50, 0, 0, 1};
+  CCharacter* near = manager_->Spawn(&r);
+  r.position = {100, 0, 0, 1};
+  r.large = 1;
+  CCharacter* edge = manager_->Spawn(&r);
+  ASSERT_NE(near, nullptr);
+  ASSERT_NE(edge, nullptr);
+  EXPECT_EQ(manager_->FindNearest(origin), near);
+  // Strictly inside the radius: the one at 100 is not counted.
+  EXPECT_EQ(manager_->CountActive(origin, 100.0f, &large), 1);
+  EXPECT_FALSE(large);
+  EXPECT_EQ(manager_->CountActive(origin, 101.0f, &large), 2);
+  EXPECT_TRUE(large);
+  EXPECT_TRUE(manager_->AnyAlive());
+}
+
+}  // namespace
