@@ -14,9 +14,12 @@
 #include "chara/chara_model_rig.h"
 #include "chara/chara_resources.h"
 #include "chara/playable_package.h"
+#include "platform/core/achievement_store.h"
 #include "stage/event_ctrl.h"
 #include "stage/item_ctrl.h"
 #include "support/chara_package_writer.h"
+#include "support/temp_folder.h"
+#include "system/achievements.h"
 
 namespace {
 
@@ -274,6 +277,65 @@ TEST_F(EnemyManagerTest, DefeatsAreCountedOnceAndReachTheEvents) {
   EXPECT_EQ(manager_->GetDefeatCount(), 0);
   EXPECT_EQ(manager_->GetTotalDefeats(), 1);
   EXPECT_EQ(manager_->GetLiveCount(), 0);
+}
+
+// The achievement store of a fresh user data folder, ready.
+class EnemyAchievementTest : public EnemyManagerTest {
+ protected:
+  void SetUp() override {
+    EnemyManagerTest::SetUp();
+    StartStore();
+  }
+  void TearDown() override {
+    StopStore();
+    EnemyManagerTest::TearDown();
+  }
+  void StartStore() {
+    home_ = std::make_unique<qv::test::ScopedUserDataHome>();
+    ResetAchievementsForTesting();
+    ASSERT_TRUE(qv::platform::AchievementStoreInit());
+    InitAchievementLayer();
+    qv::platform::AchievementStoreRunCallbacks();
+    ASSERT_TRUE(AreAchievementsReady());
+  }
+  void StopStore() {
+    qv::platform::AchievementStoreShutdown();
+    ResetAchievementsForTesting();
+    home_.reset();
+  }
+  // n enemies spawned into slot 0 and defeated one after another.
+  void Defeat(int n, const EnemySpawnRecord& r) {
+    for (int i = 0; i < n; ++i) {
+      ASSERT_NE(manager_->Spawn(&r), nullptr);
+      manager_->Slot(0).Chara().SetHp(0.0f);
+      manager_->Update(1.0f);
+      manager_->Slot(0).Leave();
+    }
+  }
+  std::unique_ptr<qv::test::ScopedUserDataHome> home_;
+};
+
+TEST_F(EnemyAchievementTest, TheDefeatMilestoneGrantsItsAchievementOncePerCount) {
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  manager_->AllocateMemory(1, 0);
+  EnemySpawnRecord r = Record(kEnemyId, small);
+  Defeat(998, r);
+  EXPECT_EQ(manager_->GetDefeatCount(), 998);
+  EXPECT_FALSE(StatsAchievementFlag(kEnemyDefeatAchievement));
+  Defeat(1, r);
+  EXPECT_TRUE(StatsAchievementFlag(kEnemyDefeatAchievement));
+
+  // A new store forgets the grant: the 1000th defeat does not grant again.
+  StopStore();
+  StartStore();
+  Defeat(1, r);
+  EXPECT_EQ(manager_->GetDefeatCount(), 1000);
+  EXPECT_FALSE(StatsAchievementFlag(kEnemyDefeatAchievement));
+  // After ResetCounts the count starts again and reaches it anew.
+  manager_->ResetCounts();
+  Defeat(999, r);
+  EXPECT_TRUE(StatsAchievementFlag(kEnemyDefeatAchievement));
+  EXPECT_EQ(manager_->GetTotalDefeats(), 1999);
 }
 
 TEST_F(EnemyManagerTest, DropsAndRewardsGoToTheItems) {
