@@ -38,6 +38,13 @@ struct StageHooks {
   // Whether the display lets the enemies' hit-point gauges show. Stand-in:
   // true.
   bool (*can_show_hp_gauge)() = nullptr;
+  // The scene's answers to a boss enemy: the partner's comment when it
+  // appears, the defeat lines when it falls. Stand-ins: nothing is said.
+  void (*request_partner_comment)() = nullptr;
+  void (*play_defeat_lines)() = nullptr;
+  // One line of the stage trace (without its frame prefix), printed only
+  // while the trace is on. Stand-in: nothing is printed.
+  void (*trace_line)(const char* line) = nullptr;
 };
 void SetStageHooks(const StageHooks& hooks);
 
@@ -52,3 +59,6 @@ void StageCameraFollow(CameraManager* manager, CCharacter* character);
 void StageAlignBackCamera(CameraManager* manager, const Float4& angles);
 void StageSetGoal(int entry);
 bool StageCanShowHpGauge();
+void StageRequestPartnerComment();
+void StagePlayDefeatLines();
+void StageTraceLine(const char* line);

@@ -17,6 +17,7 @@
 #include "platform/core/achievement_store.h"
 #include "stage/event_ctrl.h"
 #include "stage/item_ctrl.h"
+#include "stage/stage_hooks.h"
 #include "support/chara_package_writer.h"
 #include "support/temp_folder.h"
 #include "system/achievements.h"
@@ -277,6 +278,30 @@ TEST_F(EnemyManagerTest, DefeatsAreCountedOnceAndReachTheEvents) {
   EXPECT_EQ(manager_->GetDefeatCount(), 0);
   EXPECT_EQ(manager_->GetTotalDefeats(), 1);
   EXPECT_EQ(manager_->GetLiveCount(), 0);
+}
+
+std::vector<std::string> g_said;
+
+TEST_F(EnemyManagerTest, SpawnsAndDefeatsReachTheSceneThroughItsHooks) {
+  StageHooks hooks;
+  hooks.play_defeat_lines = [] { g_said.push_back("defeat lines"); };
+  hooks.trace_line = [](const char* line) { g_said.push_back(line); };
+  SetStageHooks(hooks);
+  g_said.clear();
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  manager_->AllocateMemory(4, 0);
+  EnemySpawnRecord r = Record(kEnemyId, small);
+  ASSERT_NE(manager_->Spawn(&r), nullptr);
+  ASSERT_NE(manager_->Spawn(&r), nullptr);
+  // Slot 1 holds a boss: its defeat plays the scene's lines.
+  manager_->Slot(1).Chara().iScaleClass = kEnemyBossClass;
+  manager_->Slot(0).Chara().SetHp(0.0f);
+  manager_->Slot(1).Chara().SetHp(0.0f);
+  manager_->Update(1.0f);
+  SetStageHooks({});
+  EXPECT_EQ(g_said,
+            (std::vector<std::string>{"enemy spawned slot 0 id 00000010", "enemy spawned slot 1 id 00000010",
+                                      "enemy defeated 00000010", "defeat lines", "enemy defeated 00000010"}));
 }
 
 // The achievement store of a fresh user data folder, ready.

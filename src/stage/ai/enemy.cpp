@@ -16,6 +16,7 @@
 #include "stage/event_ctrl.h"
 #include "stage/item_ctrl.h"
 #include "stage/player_manager.h"
+#include "stage/stage_hooks.h"
 #include "system/random.h"
 
 namespace {
@@ -27,8 +28,6 @@ constexpr float kBrainPauseTime = 40.0f;
 constexpr float kHideTime = 10.0f;
 constexpr float kVersusGauge = 1000.0f;
 constexpr int kAppearVoice = 7;
-// The boss class of a character's parameters.
-constexpr int kBossClass = 2;
 // The gauge shows within this distance (squared) and height of the shown
 // player.
 constexpr float kGaugeRangeSq = 2250000.0f;
@@ -207,6 +206,7 @@ void CEnemy::Place(const Float4& position, const Float4& rotation, const Float4&
   chara_.pfnOnDefeat = &CEnemy::OnDefeatDrops;
   chara_.pOnDefeatContext = this;
   chara_.StartAction(0, 0, nullptr, -1, false);
+  if (chara_.GetScaleClass() == kEnemyBossClass) StageRequestPartnerComment();
   if (appear_effect == 1) PlayEffectAt(kEnemyAppearEffect);
 }
 
@@ -265,7 +265,7 @@ void CEnemy::DrawGauge(const Matrix44& view, const Matrix44& projection) {
   const Float4& eye = camera.r[3];
   Float4 toward{eye.x - e.x, eye.y - e.y, eye.z - e.z, 0.0f};
   const float length = std::sqrt(toward.x * toward.x + toward.y * toward.y + toward.z * toward.z);
-  const float pull = chara_.GetScaleClass() == kBossClass ? kGaugeTowardEyeBoss : kGaugeTowardEye;
+  const float pull = chara_.GetScaleClass() == kEnemyBossClass ? kGaugeTowardEyeBoss : kGaugeTowardEye;
   Matrix44 anchor;
   SetIdentityMatrix(&anchor);
   anchor.r[3] = e;

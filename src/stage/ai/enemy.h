@@ -57,6 +57,8 @@ inline constexpr int kItemKindKey = 2;
 // The drop kinds of a spawn record.
 inline constexpr int kDropMedal = 0;
 inline constexpr int kDropKey = 2;
+// The class of a boss character's parameters (its marker kind is 4).
+inline constexpr int kEnemyBossClass = 2;
 // The leave timer, in step-time units.
 inline constexpr float kEnemyLeaveTime = 30.0f;
 

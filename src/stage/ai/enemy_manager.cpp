@@ -8,6 +8,7 @@
 #include "chara/chara_resources.h"
 #include "chara/playable_character.h"
 #include "stage/player_manager.h"
+#include "stage/stage_hooks.h"
 #include "system/block_pool.h"
 
 namespace {
@@ -185,6 +186,10 @@ CCharacter* EnemyManager::Spawn(const EnemySpawnRecord* record) {
   c->SetKind(record->neutral != 0 ? 2 : 1);
   c->SetPushable(record->neutral == 0);
   ++live_count_;
+  char line[64];
+  std::snprintf(line, sizeof line, "enemy spawned slot %d id %08x", i,
+                static_cast<uint32_t>(record->character_id));
+  StageTraceLine(line);
   return c;
 }
 

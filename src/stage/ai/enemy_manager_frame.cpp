@@ -1,5 +1,6 @@
 // The enemy manager's passes of the stage frame.
 #include <algorithm>
+#include <cstdio>
 
 #include "chara/camera_services.h"
 #include "game/session_state.h"
@@ -17,9 +18,6 @@
 
 namespace {
 
-// The marker kind that asks for the boss music.
-constexpr int kBossMarkerKind = 4;
-
 // Counts one defeat of the enemy; false when it is not counted (retired or
 // already settled).
 bool CountDefeat(CEnemy& e, int32_t* defeats, int32_t* total) {
@@ -31,6 +29,10 @@ bool CountDefeat(CEnemy& e, int32_t* defeats, int32_t* total) {
     events->AddDefeat(static_cast<uint32_t>(e.Chara().GetName()));
   }
   e.SetSettled();
+  if (e.Chara().GetScaleClass() == kEnemyBossClass) StagePlayDefeatLines();
+  char line[64];
+  std::snprintf(line, sizeof line, "enemy defeated %08x", e.Chara().GetName());
+  StageTraceLine(line);
   if (before < kEnemyDefeatMilestone && *defeats == kEnemyDefeatMilestone) {
     GrantAchievement(kEnemyDefeatAchievement);
   }
