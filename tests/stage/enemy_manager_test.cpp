@@ -20,6 +20,7 @@
 #include "stage/stage_hooks.h"
 #include "support/chara_package_writer.h"
 #include "support/temp_folder.h"
+#include "support/test_data_folder.h"
 #include "system/achievements.h"
 
 namespace {
@@ -208,6 +209,24 @@ TEST_F(EnemyManagerTest, ASecondEnemyOfTheSameIdReusesItsSlotWithoutLoading) {
   }
   EXPECT_EQ(manager_->Slot(0).GetLoadCount(), 1);
   EXPECT_EQ(manager_->Slot(1).GetLoadCount(), 0);
+}
+
+TEST_F(EnemyManagerTest, TheTestDataEnemyFitsAnOrdinarySlotAndStandsWithItsBrain) {
+  CharaResourceSlot* en01 = Resource(qv::test::TestEnemyPlan(), kEnemyId);
+  manager_->AllocateMemory(4, 0);
+  EnemySpawnRecord r = Record(kEnemyId, en01);
+  CCharacter* c = manager_->Spawn(&r);
+  ASSERT_NE(c, nullptr);
+  CEnemy& e = manager_->Slot(0);
+  EXPECT_LE(e.GetLoadedBytes(), e.GetMemoryBlockSize());
+  EXPECT_FLOAT_EQ(c->GetMaxHp(), 30.0f);
+  EXPECT_EQ(e.Brain().GetActionTable(), &e.Chara().aiRecord);
+  EXPECT_EQ(c->pBrain, static_cast<CharaBrain*>(&e.Brain()));
+  const Float4 start = c->PositionRef();
+  for (int i = 0; i < 30; ++i) manager_->Update(1.0f);
+  EXPECT_FALSE(IsCharacterDead(c));
+  EXPECT_FLOAT_EQ(c->PositionRef().x, start.x);
+  EXPECT_FLOAT_EQ(c->PositionRef().z, start.z);
 }
 
 TEST_F(EnemyManagerTest, AFullRangeGivesNoEnemy) {
