@@ -229,6 +229,40 @@ TEST_F(EnemyManagerTest, TheTestDataEnemyFitsAnOrdinarySlotAndStandsWithItsBrain
   EXPECT_FLOAT_EQ(c->PositionRef().z, start.z);
 }
 
+TEST_F(EnemyManagerTest, ALeavingEnemyFinishesUncountedOnceItsTimerRunsOut) {
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  manager_->AllocateMemory(4, 0);
+  EnemySpawnRecord r = Record(kEnemyId, small);
+  ASSERT_NE(manager_->Spawn(&r), nullptr);
+  ASSERT_NE(manager_->Spawn(&r), nullptr);
+  EXPECT_EQ(manager_->CountUnfinished(), 2);
+  CEnemy& leaving = manager_->Slot(0);
+  leaving.StartLeaving();
+  EXPECT_TRUE(leaving.IsLeaving());
+  int frames = 0;
+  while (!leaving.IsFinished() && frames < 200) {
+    manager_->Update(1.0f);
+    ++frames;
+  }
+  EXPECT_TRUE(leaving.IsFinished());
+  EXPECT_TRUE(leaving.IsSettled());
+  // 30 step-time units: no sooner than 30 frames of at most one unit.
+  EXPECT_GE(frames, 30);
+  EXPECT_EQ(manager_->CountUnfinished(), 1);
+  EXPECT_EQ(manager_->GetDefeatCount(), 0);
+  EXPECT_TRUE(manager_->AnyAlive());
+
+  // A retired enemy finishes at once, dead but not counted.
+  manager_->Slot(1).Retire(true);
+  manager_->Update(1.0f);
+  EXPECT_EQ(manager_->CountUnfinished(), 0);
+  EXPECT_EQ(manager_->GetDefeatCount(), 0);
+
+  manager_->StopBrains();
+  for (int i = 0; i < EnemyManager::kSlots; ++i) EXPECT_FALSE(manager_->Slot(i).Brain().IsActive()) << i;
+  EXPECT_TRUE(manager_->AreBrainsStopped());
+}
+
 TEST_F(EnemyManagerTest, AFullRangeGivesNoEnemy) {
   CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
   manager_->AllocateMemory(1, 0);
