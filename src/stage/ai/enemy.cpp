@@ -21,9 +21,7 @@
 
 namespace {
 
-// Setup's values for the character's parameter block and brain timers.
-constexpr float kParamBlockA = 40.0f;
-constexpr float kParamBlockB = 25.0f;
+// Setup's brain timers.
 constexpr float kBrainPauseTime = 40.0f;
 constexpr float kHideTime = 10.0f;
 constexpr float kVersusGauge = 1000.0f;
@@ -178,8 +176,6 @@ bool CEnemy::Setup(const EnemySpawnRecord& record, const EnemyStageParams& param
   chara_.InitStatus(0);
   chara_.SetBrainPauseTime(kBrainPauseTime);
   chara_.SetHideTime(kHideTime);
-  (void)kParamBlockA;
-  (void)kParamBlockB;
   if (record.versus != 0) {
     chara_.fMaxSkillGauge = kVersusGauge;
     chara_.SetSkillGauge(std::clamp(chara_.GetSkillGauge() + kVersusGauge, 0.0f, kVersusGauge));

@@ -92,6 +92,9 @@ class CEnemy {
   void PlayEffectAt(int effect_id);
   // The group's side of a defeat; nothing without a group.
   void ReportDefeat(bool replace);
+  // The life gauge over a living enemy near the shown player: a grey
+  // 50 x 4 pixel frame, a black bar and the red share of its life, 30 units
+  // toward the eye of the view (100 for a boss) above its gauge height.
   void DrawGauge(const Matrix44& view, const Matrix44& projection);
 
   // The character ran out its leave timer / was finished.
@@ -118,7 +121,6 @@ class CEnemy {
   int32_t GetMemoryBlockSize() const { return block_size_; }
   void SetStageValue(CFieldCtrl* field) { field_ = field; }
   void SetItemCtrl(CItemCtrl* items) { items_ = items; }
-  void SetCameraManager(CameraManager* camera) { camera_ = camera; }
 
   bool IsLarge() const { return large_ != 0; }
   bool IsSettled() const { return settled_ != 0; }
@@ -145,7 +147,6 @@ class CEnemy {
   int32_t block_size_ = 0;
   CFieldCtrl* field_ = nullptr;
   CItemCtrl* items_ = nullptr;
-  CameraManager* camera_ = nullptr;
   FacialController* facial_ = nullptr;
   int32_t drop_kind_ = -1;
   uint8_t large_ = 0;

@@ -98,7 +98,6 @@ void EnemyManager::SetStageParams(const EnemyStageParams& params) {
   params_ = params;
   params_set_ = 1;
   camera_manager_ = params.camera_manager;
-  for (CEnemy& e : slots_) e.SetCameraManager(camera_manager_);
 }
 
 void EnemyManager::SetStageValue(CFieldCtrl* field) {
@@ -130,7 +129,7 @@ int EnemyManager::FindSlot(int first, int last, uint32_t id) {
   for (int i = first; i < last; ++i) {
     CEnemy& e = slots_[static_cast<size_t>(i)];
     CPlayableCharacter& c = e.Chara();
-    if (e.GetCharacter() == nullptr && c.GetName() == 0) return i;
+    if (e.GetCharacter() == nullptr) return i;
     if (!c.TestFlag(kCastActive) && c.GetName() == 0) return i;
   }
   for (int i = first; i < last; ++i) {
@@ -140,7 +139,6 @@ int EnemyManager::FindSlot(int first, int last, uint32_t id) {
     e.Reset();
     e.SetItemCtrl(items_);
     e.SetStageValue(field_);
-    e.SetCameraManager(camera_manager_);
     return i;
   }
   return -1;

@@ -2,9 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "chara/camera_services.h"
 #include "game/session_state.h"
-#include "graphics/camera.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
 #include "graphics/shader_bank.h"
@@ -62,16 +60,6 @@ void EnemyManager::FinishSkeletons() {
 
 void EnemyManager::Update(float) {
   targeted_ = nullptr;
-  Matrix44 camera;
-  SetIdentityMatrix(&camera);
-  if (camera_manager_ != nullptr) {
-    CCamera* current = GetCharaCameraServices().current_camera(camera_manager_, nullptr, nullptr);
-    if (current != nullptr) {
-      Matrix44 view;
-      current->GetView(&view);
-      InvertMatrix(&camera, &view);
-    }
-  }
   const CCharacter* lead = PlayerManager::GetLeadCharacterBase();
   int found = 0;
   for (CEnemy& e : slots_) {
@@ -90,7 +78,6 @@ void EnemyManager::Update(float) {
       }
     }
     e.Update();
-    (void)camera;
     if (lead != nullptr && lead->pTarget == &c) targeted_ = &c;
   }
   live_count_ = std::min(live_count_, found);
