@@ -165,35 +165,60 @@ TEST_F(EnemyManagerTest, SpawnRefusesARecordWithoutAResourceBeforeAnySlot) {
   EXPECT_EQ(manager_->GetLiveCount(), 0);
 }
 
+// A body split in upper and lower models: more than one body model.
+qv::test::CharaPackagePlan SplitBodyPlan() {
+  qv::test::CharaPackagePlan plan;
+  plan.labels["MODEL"].models = {{"BODYUP", qv::test::TexturedQuadPlan(), 1},
+                                 {"BODYDOWN", qv::test::TexturedQuadPlan(), 1}};
+  return plan;
+}
+
 TEST_F(EnemyManagerTest, SpawnPicksTheSlotRangeOfTheRecord) {
-  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
-  CharaResourceSlot* costume = Resource(CostumePlan(), kOtherId);
-  manager_->AllocateMemory(40, 4);
-
-  EnemySpawnRecord plain = Record(kEnemyId, small);
-  CCharacter* a = manager_->Spawn(&plain);
-  ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a, manager_->Slot(0).GetCharacter());
-  EXPECT_EQ(a->GetName(), static_cast<uint32_t>(kEnemyId));
-
-  // A character with a costume goes to the first large slot.
-  EnemySpawnRecord dressed = Record(kOtherId, costume);
-  {
-    CCharacter* placed = manager_->Spawn(&dressed);
-    EXPECT_EQ(placed, manager_->Slot(40).GetCharacter());
+  enum Kind { kPlain, kCostume, kSplitBody };
+  CharaResourceSlot* resources[] = {Resource(SmallPlan(), kEnemyId), Resource(CostumePlan(), kOtherId),
+                                    Resource(SplitBodyPlan(), kOtherId + 1)};
+  const int32_t ids[] = {kEnemyId, kOtherId, kOtherId + 1};
+  struct Case {
+    const char* what;
+    Kind kind;
+    uint8_t large;
+    int ordinary, large_slots, bosses;
+    int busy;  // plain enemies spawned first
+    int want;  // the slot, -1 none
+  };
+  const Case cases[] = {
+      {"plain: the first ordinary slot", kPlain, 0, 40, 4, 0, 0, 0},
+      {"plain after two busy slots", kPlain, 0, 40, 4, 0, 2, 2},
+      {"a costume: the first large slot", kCostume, 0, 40, 4, 0, 0, 40},
+      {"two body models: the first large slot", kSplitBody, 0, 40, 4, 0, 0, 40},
+      {"large, bosses fit the large slots", kPlain, 1, 40, 4, 4, 0, 40},
+      {"large, two bosses more than large slots", kPlain, 1, 40, 4, 6, 0, 38},
+      {"plain never takes the slots kept for bosses", kPlain, 0, 3, 1, 3, 1, -1},
+      {"every slot of the range busy", kPlain, 0, 1, 0, 0, 1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    manager_->Release();
+    manager_->Reset();
+    manager_->SetItemCtrl(&items_);
+    manager_->AllocateMemory(c.ordinary, c.large_slots);
+    manager_->SetBossCount(c.bosses);
+    EnemySpawnRecord plain = Record(kEnemyId, resources[kPlain]);
+    for (int i = 0; i < c.busy; ++i) ASSERT_NE(manager_->Spawn(&plain), nullptr);
+    EnemySpawnRecord r = Record(ids[c.kind], resources[c.kind]);
+    r.large = c.large;
+    CCharacter* placed = manager_->Spawn(&r);
+    if (c.want < 0) {
+      EXPECT_EQ(placed, nullptr);
+      EXPECT_EQ(manager_->GetLiveCount(), c.busy);
+      continue;
+    }
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed, manager_->Slot(c.want).GetCharacter());
+    EXPECT_EQ(placed->GetName(), static_cast<uint32_t>(ids[c.kind]));
+    EXPECT_EQ(manager_->Slot(c.want).IsLarge(), c.large != 0);
+    EXPECT_EQ(manager_->GetLiveCount(), c.busy + 1);
   }
-
-  // With more bosses than large slots, a large record takes the ordinary
-  // slots kept for them (the last boss_count - large ones).
-  manager_->SetBossCount(6);
-  EnemySpawnRecord boss = Record(kEnemyId, small);
-  boss.large = 1;
-  {
-    CCharacter* placed = manager_->Spawn(&boss);
-    EXPECT_EQ(placed, manager_->Slot(38).GetCharacter());
-  }
-  EXPECT_TRUE(manager_->Slot(38).IsLarge());
-  EXPECT_EQ(manager_->GetLiveCount(), 3);
 }
 
 TEST_F(EnemyManagerTest, ASecondEnemyOfTheSameIdReusesItsSlotWithoutLoading) {
@@ -261,15 +286,6 @@ TEST_F(EnemyManagerTest, ALeavingEnemyFinishesUncountedOnceItsTimerRunsOut) {
   manager_->StopBrains();
   for (int i = 0; i < EnemyManager::kSlots; ++i) EXPECT_FALSE(manager_->Slot(i).Brain().IsActive()) << i;
   EXPECT_TRUE(manager_->AreBrainsStopped());
-}
-
-TEST_F(EnemyManagerTest, AFullRangeGivesNoEnemy) {
-  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
-  manager_->AllocateMemory(1, 0);
-  EnemySpawnRecord r = Record(kEnemyId, small);
-  ASSERT_NE(manager_->Spawn(&r), nullptr);
-  EXPECT_EQ(manager_->Spawn(&r), nullptr);
-  EXPECT_EQ(manager_->GetLiveCount(), 1);
 }
 
 TEST_F(EnemyManagerTest, AVersusEnemyTakesAFreeFacialController) {
