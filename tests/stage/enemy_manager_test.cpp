@@ -432,6 +432,30 @@ TEST_F(EnemyAchievementTest, TheDefeatMilestoneGrantsItsAchievementOncePerCount)
   EXPECT_EQ(manager_->GetTotalDefeats(), 1999);
 }
 
+TEST_F(EnemyManagerTest, AHitFromThePlayerSideMarksTheEnemySeen) {
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  manager_->AllocateMemory(4, 0);
+  EnemySpawnRecord r = Record(kEnemyId, small);
+  ASSERT_NE(manager_->Spawn(&r), nullptr);
+  auto attacker = std::make_unique<CCharacter>();
+  attacker->Reset();
+  struct Case {
+    const char* what;
+    int kind;
+    bool seen;
+  };
+  const Case cases[] = {{"an enemy-side attacker", 1, false}, {"a player-side attacker", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    attacker->SetKind(c.kind);
+    manager_->Slot(0).Chara().damageRecord.pAttacker = attacker.get();
+    manager_->Update(1.0f);
+    EXPECT_EQ(events_.IsSeen(static_cast<uint32_t>(kEnemyId)), c.seen);
+  }
+  manager_->Slot(0).Chara().damageRecord.pAttacker = nullptr;
+  attacker->Release();
+}
+
 TEST_F(EnemyManagerTest, DropsAndRewardsGoToTheItems) {
   CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
   manager_->AllocateMemory(4, 0);
