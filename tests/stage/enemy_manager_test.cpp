@@ -14,6 +14,7 @@
 #include "chara/chara_model_rig.h"
 #include "chara/chara_resources.h"
 #include "chara/playable_package.h"
+#include "game/session_state.h"
 #include "platform/core/achievement_store.h"
 #include "stage/event_ctrl.h"
 #include "stage/item_ctrl.h"
@@ -371,6 +372,44 @@ TEST_F(EnemyManagerTest, SpawnsAndDefeatsReachTheSceneThroughItsHooks) {
   EXPECT_EQ(g_said,
             (std::vector<std::string>{"enemy spawned slot 0 id 00000010", "enemy spawned slot 1 id 00000010",
                                       "enemy defeated 00000010", "defeat lines", "enemy defeated 00000010"}));
+}
+
+TEST_F(EnemyManagerTest, ABossAsksForThePartnersCommentAndMarksTheMapAsABoss) {
+  StageHooks hooks;
+  hooks.request_partner_comment = [] { g_said.push_back("partner comment"); };
+  SetStageHooks(hooks);
+  g_said.clear();
+  qv::test::CharaPackagePlan boss_plan = SmallPlan();
+  qv::test::CharaScalePlan scale;
+  scale.scale_class = kEnemyBossClass;
+  boss_plan.labels["MODEL"].raw_entries.push_back(
+      qv::test::CatEntry::Bytes("CHARA_SCALE", qv::test::BuildCharaScaleEntry(scale)));
+  CharaResourceSlot* boss = Resource(boss_plan, kOtherId);
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  manager_->AllocateMemory(4, 0);
+  EnemySpawnRecord r = Record(kEnemyId, small);
+  r.position = {10, 0, 20, 1};
+  ASSERT_NE(manager_->Spawn(&r), nullptr);
+  EXPECT_TRUE(g_said.empty());
+  r = Record(kOtherId, boss);
+  r.position = {30, 0, 40, 1};
+  ASSERT_NE(manager_->Spawn(&r), nullptr);
+  SetStageHooks({});
+  EXPECT_EQ(g_said, std::vector<std::string>{"partner comment"});
+
+  ClearStageMarkers();
+  manager_->AddMapMarkers();
+  ASSERT_EQ(GetStageMarkerCount(), 2);
+  const MapMarker a = GetStageMarkerPosition(0);
+  const MapMarker b = GetStageMarkerPosition(1);
+  // Without a scale entry the character keeps marker kind 0.
+  EXPECT_EQ(a.id, 0);
+  EXPECT_FLOAT_EQ(a.x, 10.0f);
+  EXPECT_FLOAT_EQ(a.z, 20.0f);
+  EXPECT_EQ(b.id, 4);
+  EXPECT_FLOAT_EQ(b.x, 30.0f);
+  EXPECT_FLOAT_EQ(b.z, 40.0f);
+  ClearStageMarkers();
 }
 
 // The achievement store of a fresh user data folder, ready.
