@@ -283,6 +283,13 @@ void RegisterGameHooks() {
       .align_back_camera = [](CameraManager* manager,
                               const Float4& angles) { manager->GetBackCamera()->SetAngles(&angles); },
       .set_goal = &ActUiCtrl::SetGoal,
+      .can_show_hp_gauge = &ActUiCtrl::CanShowHpGauge,
+      .request_partner_comment = [] { ActionScene::RequestPartnerComment(); },
+      .play_defeat_lines = &ActionScene::PlayDefeatLines,
+      .trace_line =
+          [](const char* line) {
+            if (IsStageTraceOn()) std::fprintf(stderr, "quorvale: frame %ld %s\n", StageTraceFrame(), line);
+          },
   };
   SetStageHooks(kStage);
   SetStageTraceFrameSource([] { return g_frame_number.load(); });

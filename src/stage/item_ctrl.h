@@ -41,6 +41,9 @@ class CItemCtrl {
                     uint32_t /*tag*/, bool /*moving*/, const Float4* /*velocity*/, int /*value*/) {
     return -1;
   }
+  // `count` medals scattered around the position. Stand-in until the items
+  // are built: none is made.
+  virtual void Scatter(const Float4& /*position*/, int /*count*/) {}
 
  private:
   ItemBuildRecord record_{};

@@ -34,3 +34,17 @@ void StageAlignBackCamera(CameraManager* manager, const Float4& angles) {
 void StageSetGoal(int entry) {
   if (g_hooks.set_goal != nullptr) g_hooks.set_goal(entry);
 }
+
+bool StageCanShowHpGauge() { return g_hooks.can_show_hp_gauge == nullptr || g_hooks.can_show_hp_gauge(); }
+
+void StageRequestPartnerComment() {
+  if (g_hooks.request_partner_comment != nullptr) g_hooks.request_partner_comment();
+}
+
+void StagePlayDefeatLines() {
+  if (g_hooks.play_defeat_lines != nullptr) g_hooks.play_defeat_lines();
+}
+
+void StageTraceLine(const char* line) {
+  if (g_hooks.trace_line != nullptr) g_hooks.trace_line(line);
+}

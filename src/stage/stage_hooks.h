@@ -35,6 +35,16 @@ struct StageHooks {
   // The display's goal line shows entry n of the quest goal. Stand-in:
   // nothing is shown.
   void (*set_goal)(int entry) = nullptr;
+  // Whether the display lets the enemies' hit-point gauges show. Stand-in:
+  // true.
+  bool (*can_show_hp_gauge)() = nullptr;
+  // The scene's answers to a boss enemy: the partner's comment when it
+  // appears, the defeat lines when it falls. Stand-ins: nothing is said.
+  void (*request_partner_comment)() = nullptr;
+  void (*play_defeat_lines)() = nullptr;
+  // One line of the stage trace (without its frame prefix), printed only
+  // while the trace is on. Stand-in: nothing is printed.
+  void (*trace_line)(const char* line) = nullptr;
 };
 void SetStageHooks(const StageHooks& hooks);
 
@@ -48,3 +58,7 @@ void StageShowPartnerName();
 void StageCameraFollow(CameraManager* manager, CCharacter* character);
 void StageAlignBackCamera(CameraManager* manager, const Float4& angles);
 void StageSetGoal(int entry);
+bool StageCanShowHpGauge();
+void StageRequestPartnerComment();
+void StagePlayDefeatLines();
+void StageTraceLine(const char* line);

@@ -221,6 +221,8 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"CHARA", "n00", "MOTION", "chara/n00_motion.cat"},
       {"CHARACOS", "n00", "n00_00", "chara/n00_cos.cat"},
       {"WEAPON", "n00", "w_n00_00", "chara/n00_weapon.cat"},
+      {"CHARA", "en01", "MODEL", "chara/en01_model.cat"},
+      {"CHARA", "en01", "MOTION", "chara/en01_motion.cat"},
   };
   for (const Lookup& l : lookups) {
     SCOPED_TRACE(std::string(l.table) + "/" + l.key1);
@@ -346,6 +348,10 @@ TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
       {"stage/stage00.cat", kCatData, "EVENT", 1},
       {"stage/stage00.cat", kCatData, "ENEMY", 1},
       {"stage/stage00.cat", kCatData, "OBJECT", 1},
+      {"chara/en01_model.cat", kCatModel, "BODY", 1},
+      {"chara/en01_motion.cat", kCatData, "ANIME", 1},
+      {"chara/en01_motion.cat", kCatData, "AI", 1},
+      {"chara/en01_motion.cat", kCatData, "CHARA_PARAM", 1},
   };
   for (int kind = 0; kind < kTextKindCount; ++kind)
     named.push_back({"text/game.cat", kCatData, TextTableName(kind), 1});

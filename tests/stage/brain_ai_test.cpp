@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "chara/character.h"
@@ -106,7 +107,9 @@ TEST_F(BrainAITest, EnemyBrainTakesTheLeadAndPlayerSideBrainTheNearestEnemy) {
 
 TEST(BrainTargetSourcesTest, DefaultsAskTheEnemyManagerAndTheParty) {
   SetBrainTargetSources(nullptr);
-  EnemyManager manager;
+  // The manager holds its 44 characters: too large for the stack.
+  auto owned = std::make_unique<EnemyManager>();
+  EnemyManager& manager = *owned;
   manager.Reset();
   // No enemy is placed and no party is loaded: neither side finds one.
   for (int kind : {0, 1, 6, 9}) {

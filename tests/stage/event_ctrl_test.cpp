@@ -1297,7 +1297,8 @@ TEST_F(EventCtrlTest, MissionGoalsByKind) {
     ResetStageState();
     events_.Release();
     events_.Init();
-    enemies_ = RecordingEnemies{};
+    enemies_.defeats = enemies_.unfinished = 0;
+    enemies_.targeted = nullptr;
     groups_ = RecordingGroups{};
     g_full_gauges = 0;
     g_goal_entry = -1;

@@ -277,6 +277,32 @@ constexpr TestPartyFile kTestPartyFiles[] = {
     {"WEAPON", "w_n00_00", "", "WEAPON_0", "chara/n00_weapon.cat"},
 };
 
+// The files of the stage's enemy "en01" as the resource store looks them
+// up.
+constexpr TestPartyFile kTestEnemyFiles[] = {
+    {"CHARA", "MODEL", "", "MODEL", "chara/en01_model.cat"},
+    {"CHARA", "MOTION", "cmn", "MOTION_0", "chara/en01_motion.cat"},
+};
+
+CharaPackagePlan EnemyPlan() {
+  CharaPackagePlan plan;
+  plan.labels["MODEL"].models = {{"BODY", TexturedQuadPlan(), 1}};
+  CharaLabelPlan& motions = plan.labels["MOTION_0"];
+  motions.motions = {{"BODY_IDLE", JointMotionPlan(3)}};
+  MotionSetPlan anime = SampleMotionSetPlan();
+  anime.lists = {};
+  anime.lists[0] = {NameKey("BODY_IDLE")};
+  motions.raw_entries.push_back(CatEntry::Bytes("ANIME", BuildMotionSetEntry(anime)));
+  motions.raw_entries.push_back(CatEntry::Bytes("AI", BuildAiEntry({})));
+  CharaParamPlan param;
+  CharaLevelEntryPlan level;
+  level.max_hp = 30;
+  level.drop_a = level.drop_b = 100;
+  param.entries = {level};
+  motions.raw_entries.push_back(CatEntry::Bytes("CHARA_PARAM", BuildCharaParamEntry(param)));
+  return plan;
+}
+
 std::vector<std::pair<std::string, Bytes>> FolderFiles() {
   std::vector<std::pair<std::string, Bytes>> files = {
       {"bootstrap/font.cat", FontPackage()},
@@ -302,6 +328,8 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
   // the resource store binds.
   std::map<std::string, Bytes> party = BuildCharaPackage(CompleteCharaPackagePlan());
   for (const TestPartyFile& f : kTestPartyFiles) files.push_back({f.path, std::move(party[f.label])});
+  std::map<std::string, Bytes> enemy = BuildCharaPackage(EnemyPlan());
+  for (const TestPartyFile& f : kTestEnemyFiles) files.push_back({f.path, std::move(enemy[f.label])});
   for (ScenarioPackFile& f : BuildScenarioPacks(TestStoryPackPlan()).files)
     files.push_back({f.path, std::move(f.bytes)});
   for (const TestTutorial& t : TestTutorials()) {
@@ -455,6 +483,8 @@ MoviePlan TestLogoMovie() {
   return plan;
 }
 
+CharaPackagePlan TestEnemyPlan() { return EnemyPlan(); }
+
 const std::vector<TestDataFile>& TestDataFiles() {
   static const std::vector<TestDataFile> files = [] {
     std::vector<TestDataFile> f = {
@@ -482,6 +512,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"EFFECT", "act", "", "effect/act.cat"},
     };
     for (const TestPartyFile& p : kTestPartyFiles) f.push_back({p.table, "n00", p.key2, p.path, p.key3});
+    for (const TestPartyFile& p : kTestEnemyFiles) f.push_back({p.table, "en01", p.key2, p.path, p.key3});
     for (const TestTutorial& t : TestTutorials()) f.push_back({"UI", "TUTORIAL", t.key, t.path});
     for (const TestSoundBank& bank : TestSoundBanks()) {
       f.push_back({"SOUND", bank.name, "ACB", std::string("sound/") + bank.name + ".acb"});

@@ -340,6 +340,16 @@ inline constexpr uint32_t kTestStageFieldNumber = 1;
 inline constexpr std::array<float, 3> kTestStageStart{300.0f, 0.0f, -400.0f};
 std::vector<uint8_t> TestStagePackage();
 
+// The stage's enemy "en01" (not a character id), its files bound by the
+// resource store from "CHARA" / "en01" / "MODEL" and "MOTION" / "cmn":
+// "MODEL" one "BODY" model; "MOTION_0" a motion set of one idle motion,
+// "CHARA_PARAM" of level 1 with 30 hit points and medal bounds 100 and
+// 100, and an "AI" chunk of version 101 without entries (it stands and
+// rests).
+inline constexpr const char* kTestEnemyName = "en01";
+struct CharaPackagePlan;
+CharaPackagePlan TestEnemyPlan();
+
 // The field package of that stage ("FIELD", kTestStageFieldName, "01";
 // support/field_package_writer.h), at kTestFieldPath:
 //   "test_N"  the ground: a flat square at height 0 from -kTestFieldHalf
