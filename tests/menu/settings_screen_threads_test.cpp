@@ -280,6 +280,7 @@ TEST_F(SettingsThreadsTest, TheScreenRunsItsPassesOnBothFrameThreadsFromItsLoadT
   ASSERT_TRUE(Screen()->IsBound());
   EXPECT_EQ(owner_->current.locked_update.load(), &ScreenMove);
   EXPECT_EQ(owner_->current.update.load(), &ScreenUpdate);
+  EXPECT_EQ(owner_->current.post_draw2.load(), &ScreenDraw);
   ASSERT_TRUE(Until(&PageSettled)) << "page 0 clip " << Screen()->GetPage(0)->GetCurrentClip();
   EXPECT_EQ(Screen()->GetTab(), 0);
   ASSERT_EQ(Screen()->GetSoundPage()->GetCursorRow(), 0);
