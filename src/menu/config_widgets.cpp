@@ -25,6 +25,7 @@ void cConfigUi_Win_Kalvex::Reset() {
   CMenuBaseUi::Reset();
   for (int32_t& n : nodes_) n = -1;
   text_ = "none";
+  text_placed_ = false;
 }
 
 void cConfigUi_Win_Kalvex::SetLayout(const CatAssetInfo* package, const char* name) {
@@ -47,12 +48,17 @@ void cConfigUi_Win_Kalvex::SetLayout(const CatAssetInfo* package, const char* na
   g_frame_stretched = true;
 }
 
+void cConfigUi_Win_Kalvex::PostUpdate() {
+  CMenuBaseUi::PostUpdate();
+  const Matrix44* m = PartHasModel(0) ? GetModel(0)->GetBoneMatrix(nodes_[kFont]) : nullptr;
+  text_placed_ = m != nullptr;
+  if (m != nullptr) text_at_ = m->r[3];
+}
+
 void cConfigUi_Win_Kalvex::Draw(const Matrix44& view, const Matrix44& projection) {
   CMenuBaseUi::Draw(view, projection);
-  if (!IsInLoopClip() || text_ == nullptr || !PartHasModel(0)) return;
-  const Matrix44* m = GetModel(0)->GetBoneMatrix(nodes_[kFont]);
-  if (m == nullptr) return;
-  Float4 at = m->r[3];
+  if (!IsInLoopClip() || text_ == nullptr || !PartHasModel(0) || !text_placed_) return;
+  Float4 at = text_at_;
   at.y += kTextRaise;
   at.w = 1.0f;
   ProjectToUiScreen(&at, at, view, projection);

@@ -42,6 +42,9 @@ class cConfigUi_Win_Kalvex : public CMenuClipUi<3> {
   // "font_00" raised by 12, font 0, scale 0.6. A null text or a missing
   // node draws no text.
   void Draw(const Matrix44& view, const Matrix44& projection) override;
+  // The base's, then the font node's place kept for Draw (the drawing
+  // thread must not read the skeleton the update pass writes).
+  void PostUpdate() override;
 
   void SetText(const char* text) { text_ = text; }
   const char* GetText() const { return text_; }
@@ -55,6 +58,8 @@ class cConfigUi_Win_Kalvex : public CMenuClipUi<3> {
  private:
   int32_t nodes_[kNodeCount] = {-1, -1, -1, -1, -1};
   const char* text_ = "none";
+  Float4 text_at_{};
+  bool text_placed_ = false;
 };
 
 // The arrows' shared body: four clips of the layout by index, 0 in (then

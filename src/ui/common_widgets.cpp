@@ -98,6 +98,7 @@ void CHelpWinUi::Reset() {
     font_nodes_[line] = -1;
     texts_[line] = nullptr;
     max_widths_[line] = kDefaultMaxWidth;
+    text_placed_[line] = false;
   }
 }
 
@@ -151,23 +152,28 @@ void CHelpWinUi::OnMotionUpdated(float dt) {
   }
 }
 
-void CHelpWinUi::Draw(const Matrix44& view, const Matrix44& projection) {
-  CMenuBaseUi::Draw(view, projection);
-  if (!PartHasModel(0)) return;
-  const ModelInstance* model = GetModel(0);
+void CHelpWinUi::PostUpdate() {
+  CMenuBaseUi::PostUpdate();
+  const ModelInstance* model = PartHasModel(0) ? GetModel(0) : nullptr;
   for (int line = 0; line < kLines; ++line) {
-    const Matrix44* m = model->GetBoneMatrix(font_nodes_[line]);
+    const Matrix44* m = model != nullptr ? model->GetBoneMatrix(font_nodes_[line]) : nullptr;
+    text_placed_[line] = m != nullptr;
     if (m == nullptr) continue;
     text_positions_[line] = m->r[3];
     text_scales_[line] = Float4{RowLength(m->r[0]), RowLength(m->r[1]), RowLength(m->r[2]), 0.0f};
   }
+}
+
+void CHelpWinUi::Draw(const Matrix44& view, const Matrix44& projection) {
+  CMenuBaseUi::Draw(view, projection);
+  if (!PartHasModel(0)) return;
   // Texts show only while the window holds still: not in its in and out
   // clips.
   if (!IsInLoopClip()) return;
   SelectFont(0);
   for (int line = 0; line < kLines; ++line) {
-    if (model->GetBoneMatrix(font_nodes_[line]) == nullptr) continue;
-    Float4& at = text_positions_[line];
+    if (!text_placed_[line]) continue;
+    Float4 at = text_positions_[line];
     ProjectToUiScreen(&at, at, view, projection);
     const char* text = texts_[line];
     if (text == nullptr) continue;

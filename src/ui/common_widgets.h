@@ -86,6 +86,9 @@ class CHelpWinUi : public CMenuClipUi<3> {
   // The pose hook: a line's window node scaled by its window scale when
   // that is below 1.
   void OnMotionUpdated(float dt) override;
+  // The base's, then the font nodes' places kept for Draw (the drawing
+  // thread must not read the skeleton the update pass writes).
+  void PostUpdate() override;
   // The parts, then both lines at their font nodes, only while the loop
   // clip is current.
   void Draw(const Matrix44& view, const Matrix44& projection) override;
@@ -117,6 +120,7 @@ class CHelpWinUi : public CMenuClipUi<3> {
   int32_t font_nodes_[kLines] = {-1, -1};
   Float4 text_positions_[kLines] = {};
   Float4 text_scales_[kLines] = {};
+  bool text_placed_[kLines] = {false, false};
   const char* texts_[kLines] = {nullptr, nullptr};
   float max_widths_[kLines] = {kDefaultMaxWidth, kDefaultMaxWidth};
 };
