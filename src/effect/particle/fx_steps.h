@@ -150,6 +150,9 @@ struct FxStepContext {
   float alpha_term1 = 1.0f;
   float alpha_term2 = 0.0f;
   FxTexLayer tex_layers[2];
+  // The trail's half-width vector: its point's vertices lie at the world
+  // position plus and minus it.
+  float half_width[3] = {0.0f, 0.0f, 0.0f};
 };
 
 // The address of the block at the cursor, and the cursor moved past it.
