@@ -50,48 +50,36 @@ constexpr auto kAlphaRows = FxAlphaRows<kFxTrailAlphaBase, kFxTrailAlphaRange, k
 // Colour rows. Modes 1 to 4 keep one colour for both edges, 5 to 12 one
 // colour per edge; 7, 8, 11 and 12 repeat 5, 6, 9 and 10.
 using Colour1 = FxColourBinding<kFxTrailColourBase1, kFxTrailColourRange1, kFxTrailColourTrack1>;
-struct Colour2 {
-  static void RangeInitLinked(FxStepContext* c) {
-    FxStepTrailColour2RangeInitLinked(c, Triple(c, kFxTrailColourBase1), Triple(c, kFxTrailColourRange1),
-                                      Triple(c, kFxTrailColourBase2), Triple(c, kFxTrailColourRange2));
-  }
-  static void RangeInit(FxStepContext* c) {
-    FxStepTrailColour2RangeInit(c, Triple(c, kFxTrailColourBase1), Triple(c, kFxTrailColourRange1),
-                                Triple(c, kFxTrailColourBase2), Triple(c, kFxTrailColourRange2));
-  }
-  static void CurveRandInitB(FxStepContext* c) {
-    FxStepTrailColour2CurveRandInitB(c, Track(c, kFxTrailColourTrack1), Triple(c, kFxTrailColourRange1),
-                                     Track(c, kFxTrailColourTrack2), Triple(c, kFxTrailColourRange2));
-  }
-  static void CurveRandInit(FxStepContext* c) {
-    FxStepTrailColour2CurveRandInit(c, Track(c, kFxTrailColourTrack1), Triple(c, kFxTrailColourRange1),
-                                    Track(c, kFxTrailColourTrack2), Triple(c, kFxTrailColourRange2));
-  }
-  static void CurveRandB(FxStepContext* c) {
-    FxStepTrailColour2CurveRandB(c, Track(c, kFxTrailColourTrack1), Triple(c, kFxTrailColourRange1),
-                                 Track(c, kFxTrailColourTrack2), Triple(c, kFxTrailColourRange2));
-  }
-  static void CurveRand(FxStepContext* c) {
-    FxStepTrailColour2CurveRand(c, Track(c, kFxTrailColourTrack1), Triple(c, kFxTrailColourRange1),
-                                Track(c, kFxTrailColourTrack2), Triple(c, kFxTrailColourRange2));
-  }
-  static void Curve1(FxStepContext* c) {
-    FxStepTrailColourCurveRand(c, Track(c, kFxTrailColourTrack1), Triple(c, kFxTrailColourRange1));
-  }
-  static void Curve1B(FxStepContext* c) {
-    FxStepTrailColourCurveRandB(c, Track(c, kFxTrailColourTrack1), Triple(c, kFxTrailColourRange1));
-  }
-};
+// The steps of both edges bound to the record: from bases or from tracks,
+// each with its range.
+template <void (*Fn)(FxStepContext*, const float*, const float*, const float*, const float*)>
+void FromBases(FxStepContext* c) {
+  Fn(c, Triple(c, kFxTrailColourBase1), Triple(c, kFxTrailColourRange1), Triple(c, kFxTrailColourBase2),
+     Triple(c, kFxTrailColourRange2));
+}
+template <void (*Fn)(FxStepContext*, const void*, const float*, const void*, const float*)>
+void FromTracks(FxStepContext* c) {
+  Fn(c, Track(c, kFxTrailColourTrack1), Triple(c, kFxTrailColourRange1), Track(c, kFxTrailColourTrack2),
+     Triple(c, kFxTrailColourRange2));
+}
+template <void (*Fn)(FxStepContext*, const void*, const float*)>
+void FromTrack1(FxStepContext* c) {
+  Fn(c, Track(c, kFxTrailColourTrack1), Triple(c, kFxTrailColourRange1));
+}
 
-constexpr FxStepRow kLinked2 = {Colour2::RangeInitLinked, FxStepSkipTrailColour2, FxOutTrailColour2, 24};
-constexpr FxStepRow kRange2 = {Colour2::RangeInit, FxStepSkipTrailColour2, FxOutTrailColour2, 24};
-constexpr FxStepRow kCurveB2 = {Colour2::CurveRandInitB, Colour2::CurveRandB, FxOutTrailColour2, 24};
-constexpr FxStepRow kCurve2 = {Colour2::CurveRandInit, Colour2::CurveRand, FxOutTrailColour2, 24};
+constexpr FxStepRow kLinked2 = {FromBases<FxStepTrailColour2RangeInitLinked>, FxStepSkipTrailColour2,
+                                FxOutTrailColour2, 24};
+constexpr FxStepRow kRange2 = {FromBases<FxStepTrailColour2RangeInit>, FxStepSkipTrailColour2,
+                               FxOutTrailColour2, 24};
+constexpr FxStepRow kCurveB2 = {FromTracks<FxStepTrailColour2CurveRandInitB>,
+                                FromTracks<FxStepTrailColour2CurveRandB>, FxOutTrailColour2, 24};
+constexpr FxStepRow kCurve2 = {FromTracks<FxStepTrailColour2CurveRandInit>,
+                               FromTracks<FxStepTrailColour2CurveRand>, FxOutTrailColour2, 24};
 constexpr std::array<FxStepRow, 12> kColourRows = {{
     {Colour1::RangeInit, FxStepSkipTrailColour, FxOutTrailColour, kColourBytes},
     {Colour1::RangeInitLinked, FxStepSkipTrailColour, FxOutTrailColour, kColourBytes},
-    {Colour1::CurveRandInit, Colour2::Curve1, FxOutTrailColour, kColourBytes},
-    {Colour1::CurveRandInitB, Colour2::Curve1B, FxOutTrailColour, kColourBytes},
+    {Colour1::CurveRandInit, FromTrack1<FxStepTrailColourCurveRand>, FxOutTrailColour, kColourBytes},
+    {Colour1::CurveRandInitB, FromTrack1<FxStepTrailColourCurveRandB>, FxOutTrailColour, kColourBytes},
     kLinked2,
     kRange2,
     kLinked2,
@@ -211,6 +199,14 @@ void CameraRow(const FxStepContext* c, int r, float* out) {
   for (int j = 0; j < 3; ++j) {
     out[j] = c->draw_args != nullptr ? c->draw_args->camera.At(r, j) : (r == j ? 1.0f : 0.0f);
   }
+}
+
+// One step per edge: the plus edge's colour, then the minus edge's.
+template <typename Source>
+void BothEdges(void (*fn)(FxStepContext*, Source, const float*), FxStepContext* c, Source a1, const float* r1,
+               Source a2, const float* r2) {
+  fn(c, a1, r1);
+  fn(c, a2, r2);
 }
 
 const float kUnit3[3] = {1.0f, 1.0f, 1.0f};
@@ -375,25 +371,8 @@ uint32_t FxTrailGeometrySize(const uint8_t* record, const FxDrawDesc* desc, uint
   return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
 }
 
-void FxTrailCountSteps(FxStepCounts* counts, FxStepBuildContext* context, const uint8_t* record) {
-  FxCountSteps(kPointAttributes, counts, context, record);
-}
-uint32_t FxTrailRecordSize(FxStepBuildContext* context, const uint8_t* record) {
-  return FxRecordSize(kPointAttributes, context, record);
-}
-void FxTrailBuildSteps(FxStepLists* lists, FxStepBuildContext* context, const uint8_t* record) {
-  FxBuildSteps(kPointAttributes, lists, context, record);
-}
-
-void FxTrailValueCountSteps(FxStepCounts* counts, FxStepBuildContext* context, const uint8_t* record) {
-  FxCountSteps(kValueAttributes, counts, context, record);
-}
-uint32_t FxTrailValueRecordSize(FxStepBuildContext* context, const uint8_t* record) {
-  return FxRecordSize(kValueAttributes, context, record);
-}
-void FxTrailValueBuildSteps(FxStepLists* lists, FxStepBuildContext* context, const uint8_t* record) {
-  FxBuildSteps(kValueAttributes, lists, context, record);
-}
+FX_DEFINE_STEP_BUILDERS(Trail, kPointAttributes)
+FX_DEFINE_STEP_BUILDERS(TrailValue, kValueAttributes)
 
 uint32_t FxTrailUvTransformSelect1(const FxStepBuildContext*, const uint8_t* record) {
   return FxTexTransformIndex(FxRecordU32(record, kFxTrailTexOffsetMode1),
@@ -548,24 +527,22 @@ void FxTrailWidthByRotXYZ(FxStepContext* c, float factor) {
 
 void FxStepTrailColour2RangeInitLinked(FxStepContext* c, const float* base1, const float* range1,
                                        const float* base2, const float* range2) {
-  FxStepUnit3RangeInitLinked(c, base1, range1);
-  FxStepUnit3RangeInitLinked(c, base2, range2);
+  BothEdges(&FxStepUnit3RangeInitLinked, c, base1, range1, base2, range2);
 }
 void FxStepTrailColour2RangeInit(FxStepContext* c, const float* base1, const float* range1,
                                  const float* base2, const float* range2) {
-  FxStepUnit3RangeInit(c, base1, range1);
-  FxStepUnit3RangeInit(c, base2, range2);
+  BothEdges(&FxStepUnit3RangeInit, c, base1, range1, base2, range2);
 }
 void FxStepTrailColour2CurveRandInitB(FxStepContext* c, const void* track1, const float* range1,
                                       const void* track2, const float* range2) {
-  FxStepUnit3CurveRandInitB(c, track1, range1);
-  FxStepUnit3CurveRandInitB(c, track2, range2);
+  BothEdges(&FxStepUnit3CurveRandInitB, c, track1, range1, track2, range2);
 }
 void FxStepTrailColour2CurveRandInit(FxStepContext* c, const void* track1, const float* range1,
                                      const void* track2, const float* range2) {
-  FxStepUnit3CurveRandInit(c, track1, range1);
-  FxStepUnit3CurveRandInit(c, track2, range2);
+  BothEdges(&FxStepUnit3CurveRandInit, c, track1, range1, track2, range2);
 }
+// The update forms store the track at the point's age as the quad's
+// one-colour steps do.
 void FxStepTrailColourCurveRand(FxStepContext* c, const void* track, const float* range) {
   FxQuadBColourCurveRand(c, track, range);
 }
@@ -574,13 +551,11 @@ void FxStepTrailColourCurveRandB(FxStepContext* c, const void* track, const floa
 }
 void FxStepTrailColour2CurveRand(FxStepContext* c, const void* track1, const float* range1,
                                  const void* track2, const float* range2) {
-  FxQuadBColourCurveRand(c, track1, range1);
-  FxQuadBColourCurveRand(c, track2, range2);
+  BothEdges(&FxQuadBColourCurveRand, c, track1, range1, track2, range2);
 }
 void FxStepTrailColour2CurveRandB(FxStepContext* c, const void* track1, const float* range1,
                                   const void* track2, const float* range2) {
-  FxQuadBColourCurveRandLinked(c, track1, range1);
-  FxQuadBColourCurveRandLinked(c, track2, range2);
+  BothEdges(&FxQuadBColourCurveRandLinked, c, track1, range1, track2, range2);
 }
 void FxStepSkipTrailColour(FxStepContext* c) { FxStepAdvance(c, kColourBytes); }
 void FxStepSkipTrailColour2(FxStepContext* c) { FxStepAdvance(c, 2 * kColourBytes); }
