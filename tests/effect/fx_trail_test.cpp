@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/fx_group.h"
 #include "effect/runtime/fx_tree.h"
 #include "fx_emitter_rig.h"
 #include "fx_step_rig.h"
@@ -733,6 +734,91 @@ TEST(FxTrailSubdivisionTest, InsertedVerticesInterpolateColourAndFirstLayerAndCo
     EXPECT_EQ(F(v + 24), 0.1f) << "the colour scale is P1's";
     EXPECT_EQ(F(v + 36), 0.4f);
   }
+}
+
+// A trail walked point by point as the subdividing writer does: the
+// pairs written into the window, the segments as their points arrive, the
+// last segment at the end.
+std::vector<std::array<float, 3>> Walked(const std::vector<std::array<float, 3>>& points, float threshold,
+                                         bool first_trail) {
+  Window w;
+  std::vector<uint8_t> out(512 * Window::kSize);
+  uint8_t* cursor = out.data();
+  uint32_t slot = 0;
+  const float theta = threshold * 0.017453292f;
+  for (uint32_t i = 0; i < points.size(); ++i) {
+    w.Point(slot, points[i]);
+    FxTrailSubdivideSegment(&FxTrailSplineInsert1, nullptr, theta, &slot, &cursor, w.bytes.data(), i,
+                            Window::kSize, first_trail);
+  }
+  const uint32_t last = points.size() == 2 ? 1 : 2;
+  cursor = FxTrailSubdivide(theta, last, cursor, w.bytes.data(), 1, Window::kSize);
+  std::vector<std::array<float, 3>> positions;
+  for (const uint8_t* v = out.data(); v < cursor; v += Window::kSize)
+    positions.push_back({F(v), F(v + 4), F(v + 8)});
+  return positions;
+}
+
+TEST(FxTrailSubdivisionTest, AWalkOutputsEveryPairOnceInOrderWithTheInsertsBeforeTheirEnd) {
+  // Straight on: the strip is the points' pairs alone.
+  const std::vector<std::array<float, 3>> line = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
+  std::vector<std::array<float, 3>> got = Walked(line, 10, true);
+  ASSERT_EQ(got.size(), 10u);
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], line[i / 2]) << i;
+  // A trail after the first starts with a copy of its first plus vertex.
+  got = Walked(line, 10, false);
+  ASSERT_EQ(got.size(), 11u);
+  EXPECT_EQ(got[0], line[0]);
+  // Two points: their pairs, nothing between.
+  EXPECT_EQ(Walked({{0, 0, 0}, {1, 0, 0}}, 1, true).size(), 4u);
+  // A zig-zag of right angles. The first and the last segment bend at a
+  // right angle and get one pair each; an inner segment compares the
+  // segments on either side of it, which run parallel here, so it gets
+  // none. Every point still ends its run.
+  const std::vector<std::array<float, 3>> zig = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0}};
+  got = Walked(zig, 50, true);
+  ASSERT_EQ(got.size(), 2u * (5 + 2));
+  const std::size_t plus_at[5] = {0, 4, 6, 8, 12};
+  for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(got[plus_at[k]], zig[k]) << "point " << k;
+  EXPECT_NEAR(got[2][1], -0.0625f, 1e-6f) << "the first segment's insert";
+  EXPECT_NEAR(got[10][0], 2.0625f, 1e-6f) << "the last segment's insert";
+}
+
+TEST(FxTrailPointsTest, EachGroupParticleArmsATrailWithItsOwnHeadAndValueRecord) {
+  EffectRecordPlan group = qv::test::EffectRecord(0, "group");
+  EffectEmissionPlan burst;
+  burst.burst_mode = 1;
+  burst.bursts = {{3.0f, 0.0f}};
+  burst.life_base = 10;
+  EXPECT_TRUE(qv::test::AddEmission(&group, burst));
+  EffectRecordPlan trail = Trail(Points());
+  trail.words.push_back({kFxTrailTexColourMode1, 1});
+  trail.floats.push_back({kFxTrailTexColourRange1, 0.5f});
+  group.children.push_back(trail);
+  Built b(Plan({group}));
+  ASSERT_TRUE(b.created);
+  b.Update(1.5f);
+  const auto* g = static_cast<const FxGroupNode*>(b.Entry().node);
+  ASSERT_NE(g->children, nullptr);
+  FxEmitterNode* n = static_cast<FxEmitterNode*>(g->children->entries[0].node);
+  ASSERT_EQ(n->cycle_capacity, 3u);
+  EXPECT_EQ(n->active_cycles, 3u);
+  const FxTrailBlock* block = BlockOf(n);
+  std::vector<std::array<float, 3>> scales;
+  for (uint32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const FxTrailHead& head = block->heads[i];
+    EXPECT_EQ(head.loop, 1);
+    EXPECT_EQ(head.life, 50000);
+    EXPECT_GT(head.age, 0);
+    EXPECT_EQ(head.value_record, block->heads[0].value_record + 12 * i);
+    std::array<float, 3> scale;
+    std::memcpy(scale.data(), head.value_record, 12);
+    scales.push_back(scale);
+    EXPECT_GT(n->cycles[i].live_count, 0u) << "each trail has points of its own";
+  }
+  EXPECT_NE(scales[0], scales[1]) << "every trail draws its own values";
+  EXPECT_NE(scales[1], scales[2]);
 }
 
 }  // namespace
