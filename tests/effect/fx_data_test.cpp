@@ -659,13 +659,7 @@ TEST(FxDataTest, TrailRecordsAreCheckedAgainstTheirTables) {
     SCOPED_TRACE(c.what);
     EffectDataPlan plan = WithChildren({TrailPlan()});
     c.change(plan.root.children[0]);
-    bytes = BuildEffectData(plan);
-    const std::vector<uint8_t> before = bytes;
-    const char* why = FxDataCheck(bytes.data(), bytes.size());
-    ASSERT_NE(why, nullptr);
-    EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
-    EXPECT_FALSE(FxRelocateData(bytes.data(), bytes.size()));
-    EXPECT_EQ(bytes, before) << "a refused block was written";
+    ExpectRefused(plan, c.why);
   }
 }
 
