@@ -3,8 +3,12 @@
 // per time unit living 100 units; moving, turning and growing quads): first
 // without a texture, then with one texture layer animated by a timed 4 x 4
 // split, a moving and turning texture offset, and colour and alpha curves;
-// and an FxPoint emitter of as many moving, growing points with colour and
-// alpha curves. Reports particles simulated and written per millisecond. Built with
+// then with a directional force (integrated per update) and drag; then 100
+// quads under each of 100 group particles; an FxPoint emitter of as many
+// moving, growing points with colour and alpha curves; and FxQuadB emitters
+// of three free angles and of the travel direction with a texture layer and
+// corner colours.
+// Reports particles simulated and written per millisecond. Built with
 // -DQV_BUILD_BENCHMARKS=ON (and the tests, for the effect-data writer); not
 // run by the tests.
 #include <benchmark/benchmark.h>
@@ -15,6 +19,7 @@
 
 #include "effect/particle/fx_emitter.h"
 #include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/fx_fields.h"
 #include "effect/particle/fx_group.h"
 #include "effect/particle/fx_group_steps.h"
 #include "effect/particle/fx_particle_types.h"
@@ -29,8 +34,9 @@ namespace {
 void* Allocate(uint32_t size) { return std::malloc(size); }
 
 // grouped: the quads, 10 a unit for 10 units, under a group of 100
-// particles, one emission cycle of the quads each.
-std::vector<uint8_t> EffectBytes(bool textured, bool grouped = false) {
+// particles, one emission cycle of the quads each. fields: a directional
+// force integrated per update and drag.
+std::vector<uint8_t> EffectBytes(bool textured, bool grouped = false, bool fields = false) {
   qv::test::EffectEmissionPlan e;
   e.emit_loop = 1;
   e.emit_count = grouped ? 10 : 100;
@@ -73,6 +79,17 @@ std::vector<uint8_t> EffectBytes(bool textured, bool grouped = false) {
     r.words.push_back({kFxQuadAAlphaMode, 3});
     r.tracks.push_back({kFxQuadAAlphaTrack, {{1, 0, 0, 1.0f, 0.0f}, {1, 0, 0, 0.0f, 1.0f}}});
   }
+  if (fields) {
+    qv::test::EffectRecordPlan force;
+    force.type = kFxFieldDirectional;
+    force.bytes = {{FxFieldEnabledAt(kFxFieldDirectional), 1}, {kFxDirIntegrate, 1}};
+    force.floats = {{kFxDirStrength, 0.01f}, {kFxDirDirection + 4, -1.0f}};
+    qv::test::EffectRecordPlan drag;
+    drag.type = kFxFieldDrag;
+    drag.bytes = {{FxFieldEnabledAt(kFxFieldDrag), 1}};
+    drag.floats = {{kFxDragRate, 0.05f}};
+    r.children = {force, drag};
+  }
   qv::test::EffectDataPlan plan;
   plan.root.name = "root";
   plan.root.children = {r};
@@ -91,9 +108,8 @@ std::vector<uint8_t> EffectBytes(bool textured, bool grouped = false) {
   return qv::test::BuildEffectData(plan);
 }
 
-// About 10,000 points alive: position with velocity, a growing size, colour
-// from orange to blue and alpha from 1 to 0 over the life.
-std::vector<uint8_t> PointBytes() {
+// A record emitting 100 particles a time unit, each living 100 units.
+qv::test::EffectRecordPlan SteadyRecord(uint32_t type) {
   qv::test::EffectEmissionPlan e;
   e.emit_loop = 1;
   e.emit_count = 100;
@@ -101,8 +117,22 @@ std::vector<uint8_t> PointBytes() {
   e.emit_interval = 1.0f;
   e.life_base = 100;
   qv::test::EffectRecordPlan r;
-  r.type = kFxNodePoint;
+  r.type = type;
   qv::test::AddEmission(&r, e);
+  return r;
+}
+
+std::vector<uint8_t> OneRecordEffect(const qv::test::EffectRecordPlan& r) {
+  qv::test::EffectDataPlan plan;
+  plan.root.name = "root";
+  plan.root.children = {r};
+  return qv::test::BuildEffectData(plan);
+}
+
+// About 10,000 points alive: position with velocity, a growing size, colour
+// from orange to blue and alpha from 1 to 0 over the life.
+std::vector<uint8_t> PointBytes() {
+  qv::test::EffectRecordPlan r = SteadyRecord(kFxNodePoint);
   r.words.push_back({kFxPointPositionMode, 3});
   r.words.push_back({kFxPointScaleMode, 3});
   const float position[12] = {0, 0, 0, 1, 1, 1, 0, 0.1f, 0, 0.05f, 0.05f, 0.05f};
@@ -116,10 +146,32 @@ std::vector<uint8_t> PointBytes() {
                                                      qv::test::SameKey3({1, 0, 0, 0, 1}, 0, 0, 1)})});
   r.words.push_back({kFxPointAlphaMode, 3});
   r.tracks.push_back({kFxPointAlphaTrack, {{1, 0, 0, 1.0f, 0.0f}, {1, 0, 0, 0.0f, 1.0f}}});
-  qv::test::EffectDataPlan plan;
-  plan.root.name = "root";
-  plan.root.children = {r};
-  return qv::test::BuildEffectData(plan);
+  return OneRecordEffect(r);
+}
+
+// About 10,000 FxQuadB particles as the FxQuadA ones move, turn and grow,
+// with one texture layer and four corner colours, oriented by
+// `orient_mode` (1: three free angles; 4: the travel direction).
+std::vector<uint8_t> QuadBEffectBytes(uint32_t orient_mode) {
+  qv::test::EffectRecordPlan r = SteadyRecord(kFxNodeQuadB);
+  r.strings = {{kFxQuadBTextureName1, "smoke"}};
+  r.words.push_back({392, 4});   // position: range, velocity, acceleration
+  r.words.push_back({396, 2});   // rotation with rates
+  r.words.push_back({400, 17});  // growing uniform scale
+  r.words.push_back({kFxQuadBColourMode, 5});
+  r.words.push_back({kFxQuadBOrientMode, orient_mode});
+  const float position[18] = {0, 0, 0, 1, 1, 1, 0, 0.1f, 0, 0.05f, 0.05f, 0.05f, 0, -0.001f, 0, 0, 0, 0};
+  for (uint32_t i = 0; i < 18; ++i) r.floats.push_back({732 + 4 * i, position[i]});
+  r.floats.push_back({804 + 36, 10.0f});      // x rotation rate range
+  r.floats.push_back({804 + 36 + 8, 30.0f});  // z rotation rate range
+  r.floats.push_back({876, 0.2f});
+  r.floats.push_back({876 + 24, 0.01f});
+  r.floats.push_back({kFxQuadBSizeX, 0.5f});
+  r.floats.push_back({kFxQuadBSizeY, 0.25f});
+  const uint32_t colours[4] = {kFxQuadBColourBase1, kFxQuadBColourBase2, kFxQuadBColourBase3,
+                               kFxQuadBColourBase4};
+  for (uint32_t k = 0; k < 4; ++k) r.floats.push_back({colours[k] + 4 * (k % 3), 1.0f});
+  return OneRecordEffect(r);
 }
 
 // An instance tree built in one block of exactly the accounted size.
@@ -132,7 +184,6 @@ struct Instance {
   FxDrawList list{list_entries, 1};
   bool ok = false;
 
-  explicit Instance(bool textured, bool grouped = false) : Instance(EffectBytes(textured, grouped)) {}
   explicit Instance(std::vector<uint8_t> bytes) : data(std::move(bytes)) {
     FxClearNodeTypes();
     FxRegisterParticleNodeTypes();
@@ -165,8 +216,8 @@ struct Instance {
   }
 };
 
-void Run(benchmark::State& state, bool textured, bool grouped = false, bool points = false) {
-  Instance instance = points ? Instance(PointBytes()) : Instance(textured, grouped);
+void Run(benchmark::State& state, std::vector<uint8_t> bytes) {
+  Instance instance(std::move(bytes));
   if (!instance.ok) {
     state.SkipWithError("the instance was not built");
     return;
@@ -194,15 +245,21 @@ void Run(benchmark::State& state, bool textured, bool grouped = false, bool poin
   state.counters["particles_per_ms"] =
       benchmark::Counter(static_cast<double>(particles) / 1000.0, benchmark::Counter::kIsRate);
 }
-void BM_QuadAUpdateAndDraw(benchmark::State& state) { Run(state, false); }
-void BM_QuadATexturedUpdateAndDraw(benchmark::State& state) { Run(state, true); }
+void BM_QuadAUpdateAndDraw(benchmark::State& state) { Run(state, EffectBytes(false)); }
+void BM_QuadATexturedUpdateAndDraw(benchmark::State& state) { Run(state, EffectBytes(true)); }
 // 100 group particles, each the parent of a cycle of 100 quads: copy A,
 // with the parent-chain transform per birth batch.
-void BM_GroupedQuadAUpdateAndDraw(benchmark::State& state) { Run(state, false, true); }
+void BM_GroupedQuadAUpdateAndDraw(benchmark::State& state) { Run(state, EffectBytes(false, true)); }
+void BM_FieldedQuadAUpdateAndDraw(benchmark::State& state) { Run(state, EffectBytes(false, false, true)); }
+void BM_PointUpdateAndDraw(benchmark::State& state) { Run(state, PointBytes()); }
+void BM_QuadBFreeAnglesUpdateAndDraw(benchmark::State& state) { Run(state, QuadBEffectBytes(1)); }
+void BM_QuadBTravelUpdateAndDraw(benchmark::State& state) { Run(state, QuadBEffectBytes(4)); }
 BENCHMARK(BM_QuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QuadATexturedUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GroupedQuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
-void BM_PointUpdateAndDraw(benchmark::State& state) { Run(state, false, false, true); }
+BENCHMARK(BM_FieldedQuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PointUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuadBFreeAnglesUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuadBTravelUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

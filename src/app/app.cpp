@@ -282,6 +282,7 @@ void RegisterGameHooks() {
       .camera_follow = [](CameraManager* manager, CCharacter* character) { manager->SetTarget(character); },
       .align_back_camera = [](CameraManager* manager,
                               const Float4& angles) { manager->GetBackCamera()->SetAngles(&angles); },
+      .set_goal = &ActUiCtrl::SetGoal,
   };
   SetStageHooks(kStage);
   SetStageTraceFrameSource([] { return g_frame_number.load(); });

@@ -57,6 +57,7 @@ struct SessionState {
   int active_player;
   int display_value;
   int counters[3];
+  int remaining;
   StagePlayerRecord players[2];
   uint8_t display_switches[3];
 
@@ -300,6 +301,7 @@ void ResetStageState() {
   g_session.active_player = 0;
   g_session.display_value = 0;
   ClearStageCounters();
+  g_session.remaining = 0;
   for (StagePlayerRecord& record : g_session.players) record = StagePlayerRecord{};
   for (uint8_t& on : g_session.display_switches) on = 1;
   ResetStageRequest();
@@ -320,6 +322,9 @@ void SetStageCounter(int i, int value) {
 }
 
 int GetStageCounter(int i) { return InRange(i, 3) ? g_session.counters[i] : 0; }
+
+void SetStageRemainingCount(int count) { g_session.remaining = count; }
+int GetStageRemainingCount() { return g_session.remaining; }
 
 void ClearStageCounters() {
   for (int& counter : g_session.counters) counter = 0;

@@ -189,6 +189,10 @@ int GetStageDisplayValue();
 void SetStageCounter(int i, int value);
 int GetStageCounter(int i);
 void ClearStageCounters();
+// The quest goal's remaining count the display shows, set by the stage's
+// mission check; 0 after ResetStageState.
+void SetStageRemainingCount(int count);
+int GetStageRemainingCount();
 // Records 0..1; null otherwise. Set copies a record in (ignored for other
 // i), Clear zeroes its first ten words.
 StagePlayerRecord* GetStagePlayerRecord(int i);

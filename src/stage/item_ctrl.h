@@ -6,6 +6,10 @@
 // has no item.
 //
 // Runs on MainThread.
+#include <cstdint>
+
+#include "system/vector_math.h"
+
 class CTask;
 class CEventCtrl;
 class CFieldCtrl;
@@ -27,6 +31,16 @@ class CItemCtrl {
   void Release();
 
   void Update(float dt);
+
+  // An item of the kind at the position (timeout 0: none; the pop-up, the
+  // tag, whether it moves and its velocity (null: none), its value); the
+  // item's index, -1 when none is made. Stand-in until the items are
+  // built: none is made. Virtual so that the events' tests can record it.
+  virtual ~CItemCtrl() = default;
+  virtual int Spawn(int /*kind*/, const Float4& /*position*/, float /*timeout*/, int /*popup*/,
+                    uint32_t /*tag*/, bool /*moving*/, const Float4* /*velocity*/, int /*value*/) {
+    return -1;
+  }
 
  private:
   ItemBuildRecord record_{};

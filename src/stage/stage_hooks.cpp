@@ -30,3 +30,7 @@ void StageCameraFollow(CameraManager* manager, CCharacter* character) {
 void StageAlignBackCamera(CameraManager* manager, const Float4& angles) {
   if (g_hooks.align_back_camera != nullptr) g_hooks.align_back_camera(manager, angles);
 }
+
+void StageSetGoal(int entry) {
+  if (g_hooks.set_goal != nullptr) g_hooks.set_goal(entry);
+}

@@ -1,6 +1,6 @@
 #pragma once
 // What the stage's world asks of the floors above it: the in-stage display
-// (damage numbers, the partner's name), the scene's words (its main step,
+// (damage numbers, the partner's name, the quest goal line), the scene's words (its main step,
 // the running game state, whether the result screen runs), the tutorial
 // manager and the camera manager (the character it follows, the back
 // camera's angles). The
@@ -32,6 +32,9 @@ struct StageHooks {
   void (*camera_follow)(CameraManager* manager, CCharacter* character) = nullptr;
   // The manager's back camera takes the angles. Stand-in: nothing changes.
   void (*align_back_camera)(CameraManager* manager, const Float4& angles) = nullptr;
+  // The display's goal line shows entry n of the quest goal. Stand-in:
+  // nothing is shown.
+  void (*set_goal)(int entry) = nullptr;
 };
 void SetStageHooks(const StageHooks& hooks);
 
@@ -44,3 +47,4 @@ bool StageIsTutorialShown();
 void StageShowPartnerName();
 void StageCameraFollow(CameraManager* manager, CCharacter* character);
 void StageAlignBackCamera(CameraManager* manager, const Float4& angles);
+void StageSetGoal(int entry);

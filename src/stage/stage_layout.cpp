@@ -10,50 +10,7 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 
-// A bounded read position: every read checks the bytes it needs.
-class Cursor {
- public:
-  Cursor(const uint8_t* data, const uint8_t* end) : p_(data), end_(end) {}
-  bool Ok() const { return p_ != nullptr; }
-  const uint8_t* Position() const { return p_; }
-  size_t Left() const { return p_ != nullptr && end_ > p_ ? static_cast<size_t>(end_ - p_) : 0; }
-
-  bool I32(int32_t* out) {
-    if (!Take(4)) return false;
-    std::memcpy(out, p_ - 4, 4);
-    return true;
-  }
-  bool F32(float* out) {
-    if (!Take(4)) return false;
-    std::memcpy(out, p_ - 4, 4);
-    return true;
-  }
-  // A length byte (0..max) and that many bytes, copied into out and ended
-  // with a zero (out holds max + 1 bytes).
-  bool Text(char* out, int max, int* length = nullptr) {
-    if (!Take(1)) return false;
-    const int n = static_cast<int8_t>(p_[-1]);
-    if (n < 0 || n > max || !Take(static_cast<size_t>(n))) return Fail();
-    std::memcpy(out, p_ - n, static_cast<size_t>(n));
-    out[n] = '\0';
-    if (length != nullptr) *length = n;
-    return true;
-  }
-
- private:
-  bool Take(size_t n) {
-    if (p_ == nullptr || Left() < n) return Fail();
-    p_ += n;
-    return true;
-  }
-  bool Fail() {
-    p_ = nullptr;
-    return false;
-  }
-
-  const uint8_t* p_;
-  const uint8_t* end_;
-};
+using Cursor = LayoutCursor;
 
 // An enemy name (0..31 bytes) as its hash.
 bool HashedName(Cursor* in, int32_t* out) {

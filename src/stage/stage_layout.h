@@ -11,9 +11,62 @@
 // a flag name too long for its field, a record running past the end). It
 // never reads past the end nor writes past a name buffer. Plain functions
 // over caller-owned records: any thread.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "system/vector_math.h"
+
+// A bounded read position over layout bytes: every read checks the bytes
+// it needs; a failed read leaves it failed (Position null).
+class LayoutCursor {
+ public:
+  LayoutCursor(const uint8_t* data, const uint8_t* end) : p_(data), end_(end) {}
+  bool Ok() const { return p_ != nullptr; }
+  const uint8_t* Position() const { return p_; }
+  std::size_t Left() const { return p_ != nullptr && end_ > p_ ? static_cast<std::size_t>(end_ - p_) : 0; }
+
+  bool I32(int32_t* out) {
+    if (!Take(4)) return false;
+    std::memcpy(out, p_ - 4, 4);
+    return true;
+  }
+  bool U8(uint8_t* out) {
+    if (!Take(1)) return false;
+    *out = p_[-1];
+    return true;
+  }
+  bool F32(float* out) {
+    if (!Take(4)) return false;
+    std::memcpy(out, p_ - 4, 4);
+    return true;
+  }
+  // A length byte (0..max) and that many bytes, copied into out and ended
+  // with a zero (out holds max + 1 bytes).
+  bool Text(char* out, int max, int* length = nullptr) {
+    if (!Take(1)) return false;
+    const int n = static_cast<int8_t>(p_[-1]);
+    if (n < 0 || n > max || !Take(static_cast<std::size_t>(n))) return Fail();
+    std::memcpy(out, p_ - n, static_cast<std::size_t>(n));
+    out[n] = '\0';
+    if (length != nullptr) *length = n;
+    return true;
+  }
+
+ private:
+  bool Take(std::size_t n) {
+    if (p_ == nullptr || Left() < n) return Fail();
+    p_ += n;
+    return true;
+  }
+  bool Fail() {
+    p_ = nullptr;
+    return false;
+  }
+
+  const uint8_t* p_;
+  const uint8_t* end_;
+};
 
 // The longest name a family allows: events and enemy groups 31, field
 // objects 63. Labels follow the same limit.

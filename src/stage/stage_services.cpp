@@ -102,7 +102,7 @@ const CharaStageServices* StageCharaServices() {
       .end_focus_blur = &BlurOff,
       .fade_colour_to = &FadeTo,
       .fade_to_normal_colour = &FadeBack,
-      .is_event_flag_set = &CEventCtrl::IsFlagSet,
+      .is_event_flag_set = &CEventCtrl::IsCurrentFlagSet,
       .is_result_shown = &StageIsResultShown,
       .show_damage_number = &DamageNumber,
       .count_enemy_defeat = &CountEnemyDefeat,

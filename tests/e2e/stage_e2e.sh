@@ -2,7 +2,8 @@
 # End-to-end runs of an action stage on the test data folder
 # (make_test_data), started by the program's --stage test option once the
 # title is up: the stage loads behind the loading screen and runs, its main
-# steps traced, and shows its field's ground once the intro is over; a
+# steps traced, places the lead at its Start event and shows its field's
+# ground once the intro is over; a
 # mission the scenario tables do not hold, and a bad option, end the run
 # with 1.
 # usage: stage_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
@@ -128,6 +129,23 @@ if not before or not after:
 moved = math.dist(before[-1], after[0])
 print("lead moved %.1f" % moved)
 sys.exit(0 if moved > 50 else "the lead moved %.1f" % moved)
+PY
+    ;;
+  start-point)
+    # The test stage's Start event stands at (300, 0, -400): the lead starts
+    # there, and stands there while no key moves it.
+    decide_taps
+    run "$bin" --headless --trace-stage --stage 0 --frames 1000 "${keys[@]}"
+    expect_rc 0
+    python3 - "$work/err" <<'PY' || fail "the lead did not start at the Start event"
+import re, sys
+at = re.findall(r"^quorvale: frame (\d+) lead at (-?[\d.]+) (-?[\d.]+) (-?[\d.]+)$", open(sys.argv[1]).read(), re.M)
+if not at:
+    sys.exit("no traced position")
+for f, x, y, z in at:
+    if abs(float(x) - 300.0) > 1.0 or abs(float(z) + 400.0) > 1.0:
+        sys.exit("frame %s: the lead at %s %s %s" % (f, x, y, z))
+print("lead at the Start event in %d traces" % len(at))
 PY
     ;;
   ground)

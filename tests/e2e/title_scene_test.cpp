@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cast/model_instance.h"
+#include "e2e/scripted_booted_game.h"
 #include "flow/game_flow.h"
 #include "front/fake_front_hooks.h"
 #include "front/front_scenes.h"
@@ -64,12 +65,6 @@ std::string CueList() {
   return out;
 }
 
-// The frame clock: one 60 Hz period a frame, so every frame counts one
-// frame period.
-uint64_t g_now = 0;
-uint64_t g_period = 16667;
-uint64_t FakeNow() { return g_now; }
-
 void RecordCue(CueId id) {
   const int bank = CueIdBank(id);
   CueAsked c{g_frame, "?", ""};
@@ -119,20 +114,14 @@ const std::vector<uint8_t>& EventsWithoutTowerScene() {
   return table;
 }
 
-class TitleRig {
+class TitleRig : public qv::test::ScriptedBootedGame {
  public:
   TitleRig() {
-    qv::platform::SetInputSourceForTesting(&source_);
     g_cues.clear();
     g_frame = 0;
   }
-  ~TitleRig() {
-    SetCueStartObserver(nullptr);
-    SetFrameClockForTesting(nullptr);
-    SetPacingMode(0);
-    game_.Stop();
-    qv::platform::SetInputSourceForTesting(nullptr);
-  }
+  // The game stops while the fake hooks are still there.
+  ~TitleRig() override { game_.Stop(); }
 
   // Boots, arms the fakes, and runs until the title's press-start screen.
   void Start(const RigOptions& o = {}) {
@@ -166,13 +155,7 @@ class TitleRig {
       ASSERT_TRUE(SetEventTable(events.data(), static_cast<int32_t>(events.size())));
       ASSERT_EQ(FindEventByName(qv::test::kTestTowerScene), nullptr);
     }
-    SetCueStartObserver(&RecordCue);
-    // Each frame one period of the target rate: every frame counts one
-    // frame period.
-    SetPacingMode(o.pacing);
-    g_period = 1000000 / static_cast<uint64_t>(GetTargetFrameRate()) + 1;
-    g_now = FrameTimeNow();
-    SetFrameClockForTesting(&FakeNow);
+    ArmClock(o.pacing, &RecordCue);
     ASSERT_TRUE(Until([&] { return GetCurrentMode() == kModeTitle; })) << "no title";
   }
 
@@ -180,7 +163,7 @@ class TitleRig {
   bool Frame(std::initializer_list<int32_t> keys = {}) {
     for (int32_t k : keys) source_.PressKey(k);
     ++g_frame;
-    g_now += g_period;
+    StepClock();
     fake_->SetFrame(g_frame);
     const bool running = game_.RunFrame();
     // The scene's state is a previous title's until this one has started.
@@ -193,22 +176,7 @@ class TitleRig {
     if (GetModeTask() != nullptr && TaskGetSignal(GetModeTask()) != 0) signal_ = TaskGetSignal(GetModeTask());
     return running;
   }
-  // A key held over two frames (the poll, then the tasks), then released.
-  void Tap(int32_t key) {
-    source_.PressKey(key);
-    Frame();
-    Frame();
-    source_.ReleaseKey(key);
-    Frame();
-  }
-  // Frames until pred holds; false past the limit.
-  bool Until(const std::function<bool()>& pred, int limit = 2000) {
-    for (int i = 0; i < limit; ++i) {
-      if (pred()) return true;
-      if (!Frame()) return pred();
-    }
-    return pred();
-  }
+  bool RunOneFrame() override { return Frame(); }
   bool UntilPressStart() {
     return Until([&] { return press_start_ >= 0 && GetTitleUi()->GetLogo()->IsInLoopClip(); });
   }
@@ -241,8 +209,6 @@ class TitleRig {
   }
   int NextMode() const { return game_.ModesStarted().empty() ? 0 : game_.ModesStarted().back(); }
 
-  qv::platform::ScriptedInputSource source_;
-  BootedGame game_;
   std::unique_ptr<FakeFrontHooks> fake_;
   long press_start_ = -1;  // the frame whose step opened the logo
   bool title_loading_ = false;

@@ -58,6 +58,10 @@ full() {
   awk -v c="$1" '$3 == c && $5 >= 0.99 { sub(/^shot_/, "", $1); sub(/\.png$/, "", $1); print $1 + 0 }' colours.txt
 }
 count() { echo "$1" | grep -c .; }
+# png_size FILE: WIDTHxHEIGHT from the PNG's header.
+png_size() {
+  od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 "x" $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'
+}
 first() { echo "$1" | head -n 1; }
 last() { echo "$1" | tail -n 1; }
 
@@ -71,6 +75,11 @@ logo=E0B000
 entry=2850C8
 help_bar=008080
 title_music=440
+# The settings screen's tab bar: its swap picture, plain and at 40 %.
+tab_plain=28A0C8
+tab_grey=104050
+# The start press's cue "sys_gamen_seni", the eighth of the "SYSTEM" bank.
+start_cue=1300
 # Each picture holds a second: 60 frame periods, which late frames (each
 # counting up to 3 periods; a dumped frame is late) pass in 20 frames at
 # the least; at one shot in 3, at least 6 whole frames. A press every 6
@@ -209,6 +218,66 @@ case "$case_name" in
         expect_out "^  dlc_packs  *0 0 0 0 0 0 0$"
       fi
     done
+    ;;
+  settings-volume)
+    # K (start), Down three times to "Top_Conf", K opens the settings; Left
+    # held until the music volume is 0 (held long past it); L asks whether
+    # to keep it, K says yes; Down twice to "Top_Exit" and K end the run
+    # before its frame limit. The system file keeps the volume: the title
+    # music's tone is in the first run's mix and not in a second run's on
+    # the same user folder, where the start press's cue is heard.
+    [ -n "$assettool" ] || fail "no assettool given"
+    sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
+    make_data
+    # shellcheck disable=SC2046
+    run "$bin" --headless --frames 2400 --trace-modes --audio-to mix1.raw \
+      $(keys K 420 1 420 2) $(keys Down 540 20 580 2) $(keys K 660 1 660 2) \
+      --inject-key m2+720:Left:down --inject-key m2+1420:Left:up $(keys L 1460 1 1460 2) \
+      $(keys K 1540 1 1540 2) $(keys Down 1640 20 1660 2) $(keys K 1720 1 1720 2)
+    expect_rc 0
+    expect_modes "1 8 2 "
+    grep -q "quorvale: ran 2400 frames" "$work/err" && fail "the exit entry did not end the run"
+    run "$assettool" save info "$sys" --system
+    expect_rc 0
+    expect_out "^  music_volume  *0$"
+    "$find_tone" mix1.raw $title_music >tone.txt || fail "no title music before the change: $(cat tone.txt)"
+    # shellcheck disable=SC2046
+    run "$bin" --headless --frames 900 --trace-modes --audio-to mix2.raw $(keys K 420 1 420 2)
+    expect_rc 0
+    "$find_tone" mix2.raw $title_music >tone.txt && fail "the title music plays at volume 0: $(cat tone.txt)"
+    "$find_tone" mix2.raw $start_cue >tone.txt || fail "no start cue in the second run: $(cat tone.txt)"
+    ;;
+  settings-resolution)
+    # In the settings R twice to the video page, Left twice (row 5, 1280 x
+    # 720, to row 3), L and K to keep it: the window becomes 1024 x 576 when
+    # the screen closes, and the next run starts at that size.
+    make_data
+    # shellcheck disable=SC2046
+    run "$bin" --headless --frames 1500 --trace-modes \
+      $(keys K 420 1 420 2) $(keys Down 540 20 580 2) $(keys K 660 1 660 2) --dump-frame m2+700 before.png \
+      $(keys R 740 20 760 2) --dump-frame m2+790 video.png $(keys Left 800 20 820 2) $(keys L 860 1 860 2) \
+      $(keys K 940 1 940 2) --dump-frame m2+1100 after.png
+    expect_rc 0
+    # The tab bar (support/config_writer.h): the current tab plain, in the
+    # picture shown while no cheat is unlocked, the others at 40 %.
+    tab_colour() {
+      "$frame_colour" --at "$(awk -v t="$2" 'BEGIN { print (90 + 130 * t) / 960 }')" 0.0588 "$1" |
+        awk '{ print $5 }'
+    }
+    for shot in "before.png 0" "video.png 2"; do
+      read -r png current <<<"$shot"
+      for tab in 0 1 2 6; do
+        want=$tab_grey
+        [ $tab = "$current" ] && want=$tab_plain
+        got=$(tab_colour "$png" $tab)
+        [ "$got" = $want ] || fail "tab $tab in $png is $got, not $want"
+      done
+    done
+    [ "$(png_size before.png)" = "1280x720" ] || fail "the window before is $(png_size before.png)"
+    [ "$(png_size after.png)" = "1024x576" ] || fail "the window after closing is $(png_size after.png)"
+    run "$bin" --headless --frames 5 --dump-frame 1 first.png
+    expect_rc 0
+    [ "$(png_size first.png)" = "1024x576" ] || fail "the next run starts at $(png_size first.png)"
     ;;
   *)
     fail "unknown case"

@@ -72,11 +72,14 @@ TEST(FxCurveTest, SamplesFollowEachKeysInterpolation) {
 }
 
 TEST(FxCurveTest, AThreeComponentTrackIsThreeCurves) {
+  // The three one-component tracks of a quad record, 16 bytes apart.
   qv::test::EffectDataPlan plan;
-  plan.root.tracks3 = {{0x230, {{{{1, 0, 0, 0, 0}, {1, 0, 0, 2, 1}}, {}, {{1, 0, 0, 5, 0}}}}}};
+  qv::test::EffectRecordPlan quad = qv::test::EffectRecord(3, "quad");
+  quad.tracks3 = {{544, {{{{1, 0, 0, 0, 0}, {1, 0, 0, 2, 1}}, {}, {{1, 0, 0, 5, 0}}}}}};
+  plan.root.children = {quad};
   std::vector<uint8_t> bytes = qv::test::BuildEffectData(plan);
   ASSERT_TRUE(FxRelocateData(bytes.data(), bytes.size()));
-  const uint8_t* track = FxDataRoot(bytes.data()) + 0x230;
+  const uint8_t* track = FxNodeChild(FxDataRoot(bytes.data()), 0) + 544;
   EXPECT_FLOAT_EQ(FxCurveSample(track, 0.5f), 1.0f);
   EXPECT_FLOAT_EQ(FxCurveSample(track + 16, 0.5f), 0.0f) << "no keys";
   EXPECT_FLOAT_EQ(FxCurveSample(track + 32, 0.5f), 5.0f);

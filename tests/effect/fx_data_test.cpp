@@ -663,4 +663,61 @@ TEST(FxDataTest, TrailRecordsAreCheckedAgainstTheirTables) {
   }
 }
 
+TEST(FxDataTest, GroupAndFieldRecordsAreCheckedToTheirSizesAndTracks) {
+  struct Row {
+    uint32_t type;
+    uint32_t size;
+    std::vector<uint32_t> tracks1, tracks3;
+  };
+  const Row rows[] = {
+      {0, 696, {280}, {560, 576, 592, 608, 624, 640, 672}},
+      {9, 136, {88}, {120}},
+      {10, 224, {200}, {136, 152, 168}},
+      {11, 212, {176, 192}, {120, 136}},
+      {12, 172, {96, 112}, {152}},
+      {13, 104, {88}, {}},
+      {14, 208, {}, {152, 168, 184}},
+      {15, 200, {}, {184}},
+  };
+  constexpr uint32_t kHuge = 1u << 24;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    auto field = [&row]() {
+      EffectRecordPlan r = EffectRecord(row.type, "field");
+      r.size = row.size;
+      for (uint32_t at : row.tracks1) AddRawTrack(&r, at, 2, 2, 20);
+      for (uint32_t at : row.tracks3) AddRawTrack(&r, at, 2, 2, 52);
+      if (row.type == 15) r.strings = {{48, "model"}};
+      return r;
+    };
+    std::vector<uint8_t> bytes = BuildEffectData(WithChildren({EffectRecord(3, "quad", {field()})}));
+    ASSERT_EQ(FxDataCheck(bytes.data(), bytes.size()), nullptr);
+    ASSERT_TRUE(FxRelocateData(bytes.data(), bytes.size()));
+    const uint8_t* f = FxNodeChild(FxNodeChild(FxDataRoot(bytes.data()), 0), 0);
+    for (uint32_t at : row.tracks1) EXPECT_NE(FxDataSlot(f, at + 8), nullptr) << at;
+    for (uint32_t at : row.tracks3) EXPECT_NE(FxDataSlot(f, at + 8), nullptr) << at;
+    if (row.type == 15) {
+      EXPECT_STREQ(reinterpret_cast<const char*>(FxDataSlot(f, 48)), "model");
+    }
+
+    std::vector<std::pair<std::string, EffectRecordPlan>> bad;
+    EffectRecordPlan short_one = field();
+    short_one.size = row.size - 1;
+    bad.push_back({"type's fields", short_one});
+    for (const std::vector<uint32_t>* list : {&row.tracks1, &row.tracks3}) {
+      for (uint32_t at : *list) {
+        EffectRecordPlan r = field();
+        Override(&r, at, kHuge);
+        bad.push_back({"past area B", r});
+      }
+    }
+    for (const auto& [why, record] : bad) {
+      bytes = BuildEffectData(WithChildren({EffectRecord(3, "quad", {record})}));
+      const char* got = FxDataCheck(bytes.data(), bytes.size());
+      ASSERT_NE(got, nullptr);
+      EXPECT_NE(std::string(got).find(why), std::string::npos) << got;
+    }
+  }
+}
+
 }  // namespace

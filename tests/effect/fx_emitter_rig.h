@@ -55,6 +55,18 @@ inline std::string NameText(const void* name) {
   return name == nullptr ? "(null)" : static_cast<const char*>(name);
 }
 
+// One particle at time 0, living ten time units, from a fixed seed.
+inline EffectEmissionPlan OneBurst() {
+  EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{1.0f, 0.0f}};
+  e.burst_loops = 1;
+  e.life_base = 10;
+  e.fixed_seed = 1;
+  e.seed = 7;
+  return e;
+}
+
 // What counting, sizing and building read of a record without field
 // children.
 inline FxStepBuildContext StepBuildContext(const uint8_t* record) {
@@ -228,8 +240,23 @@ struct PassRoom {
   }
 };
 
-// Gathers the tree into `vertices` under an identity view and projection.
-inline void Walk(Built* b, std::vector<uint8_t>* vertices) {
+// The draw list of both passes, with room for the one draw entry the
+// tree's single node appends and its batch.
+struct OneEntryList {
+  FxDrawListEntry entries[1];
+  FxDrawList list{entries, 1};
+  FxParticleBatch batch;
+  explicit OneEntryList(Built* b) {
+    for (FxPassOutput& pass : b->tree.passes) {
+      pass.list = &list;
+      pass.batches = &batch;
+      pass.batch_capacity = 1;
+    }
+  }
+};
+
+// Gathers a tree into `vertices` under an identity view and projection.
+inline void WalkTree(FxInstanceTree* tree, std::vector<uint8_t>* vertices) {
   Matrix44 view;
   SetIdentityMatrix(&view);
   FxGatherArgs args;
@@ -237,7 +264,27 @@ inline void Walk(Built* b, std::vector<uint8_t>* vertices) {
   args.capacity = static_cast<uint32_t>(vertices->size());
   args.view = &view;
   args.projection = &view;
-  FxWalkInstanceTree(args, &b->tree);
+  FxWalkInstanceTree(args, tree);
+}
+
+inline void Walk(Built* b, std::vector<uint8_t>* vertices) { WalkTree(&b->tree, vertices); }
+
+// Draws the tree into `vertices`; the draw entries written.
+inline std::vector<FxDrawEntry> Draw(Built* b, std::vector<uint8_t>* vertices) {
+  OneEntryList list(b);
+  Walk(b, vertices);
+  const FxDrawEntry* e = b->tree.root->draw_entries;
+  return std::vector<FxDrawEntry>(e, e + b->tree.passes[0].count);
+}
+
+// One frame of a tree: an update of `step`, then its draw passes into
+// `vertices` under an identity view and projection.
+inline void UpdateAndDraw(FxInstanceTree* tree, float step, std::vector<uint8_t>* vertices) {
+  uint32_t counters[7];
+  FxUpdateArgs args;
+  args.time_step = step;
+  FxUpdateInstanceTree(counters, args, tree);
+  WalkTree(tree, vertices);
 }
 
 // A name table of the given names in rising hash order, whose entries hold

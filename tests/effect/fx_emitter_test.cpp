@@ -550,10 +550,11 @@ TEST(FxEmitterTest, ShapeAndFieldModelsAreFoundByName) {
   std::string past = "a";
   while (FxNameHash(past.c_str(), 1) <= highest) past += "a";
 
-  auto field = [](uint32_t source, const std::string& name) {
+  auto field = [](uint32_t source, const std::string& name, uint8_t enabled = 1) {
     qv::test::EffectRecordPlan f;
     f.type = 15;
     f.words = {{100, source}};
+    f.bytes = {{73, enabled}};
     if (!name.empty()) f.strings = {{48, name}};
     return f;
   };
@@ -574,7 +575,8 @@ TEST(FxEmitterTest, ShapeAndFieldModelsAreFoundByName) {
     e.shape_model_source = c.source;
     e.shape_model_name = c.shape;
     qv::test::EffectRecordPlan r = QuadA(e);
-    r.children = {field(4, "rock"), field(2, "tree"), field(4, ""), field(4, "tree")};
+    // A disabled model field takes no slot: its birth step never runs.
+    r.children = {field(4, "rock"), field(2, "tree"), field(4, "tree", 0), field(4, ""), field(4, "tree")};
     Options o;
     o.models = &models;
     Built b(Plan({r}), o);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "effect/particle/fx_fields.h"
 #include "effect/particle/fx_group_steps.h"
 #include "effect/particle/fx_random.h"
 #include "fx_emitter_rig.h"
@@ -370,6 +371,31 @@ TEST(FxGroupTest, ParentChainGivesTheEndOfFrameTransformAndLeavesTheRecord) {
   }
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(rotation[i], p->rotation[i], 1e-5f) << i;
   EXPECT_NEAR(position[1], 3.0f, 1e-5f) << "the outer level's offset";
+}
+
+TEST(FxGroupTest, AFieldMovesTheGroupParticlesAndTheChildrenFollow) {
+  // A directional force of 2 along x: a group particle of age t sits at
+  // 2 t^2.
+  EffectRecordPlan force;
+  force.type = kFxFieldDirectional;
+  force.bytes = {{FxFieldEnabledAt(kFxFieldDirectional), 1}};
+  force.floats = {{kFxDirStrength, 2.0f}, {kFxDirDirection, 1.0f}};
+  EffectRecordPlan group = Group(Bursts({{1, 0.0f}}, 1, 10), {Child(5), force});
+  Built b(Plan({group}));
+  ASSERT_TRUE(b.created);
+  FxGroupNode* g = GroupAt(b);
+  FxEmitterNode* child = static_cast<FxEmitterNode*>(ChildEntry(g).node);
+  for (int i = 0; i < 4; ++i) b.Update(0.25f);
+  const FxGroupParticle& parent = g->particles[0];
+  const float t = static_cast<float>(parent.head.age) * 0.0001f;
+  ASSERT_GT(t, 0.0f);
+  EXPECT_NEAR(parent.position[0], 2.0f * t * t, 1e-5f);
+  EXPECT_FLOAT_EQ(parent.position[1], 0.0f);
+  ASSERT_EQ(child->active_cycles, 1u);
+  ASSERT_GT(child->live_particles, 0u);
+  for (uint32_t i = 0; i < child->live_particles; ++i) {
+    EXPECT_FLOAT_EQ(child->particles[child->live_index[i]].world_position[0], parent.position[0]) << i;
+  }
 }
 
 }  // namespace

@@ -82,8 +82,9 @@ TEST(FxQuadBBuildersTest, TextureNamesAndTheSecondLayerWordSetTheVertexSizeAndBi
     const uint32_t capacity = b.Node()->particle_capacity;
     EXPECT_EQ(b.context.vertex_bytes, uint64_t{c.vertex_size} * 6 * capacity);
     EXPECT_EQ(FxQuadBGeometrySize(b.Record(), &d, 1, capacity), c.vertex_size * 6 * capacity);
-    // No vertex function yet: the node writes nothing.
-    EXPECT_EQ(b.Node()->vertex_function, nullptr);
+    // The vertex function writes the layers the vertex holds.
+    const FxVertexFn functions[3] = {&FxQuadBShapeQuad0, &FxQuadBShapeQuad1, &FxQuadBShapeQuad2};
+    EXPECT_EQ(b.Node()->vertex_function, functions[c.n]);
   }
 }
 
@@ -201,14 +202,14 @@ TEST(FxQuadBStepsTest, RecordSizesAndCountsFollowTheWords) {
   // Every list but the draw list's two layer transforms is empty when the
   // words are 0.
   const Case cases[] = {
-      {"every word 0, size selector 1", {}, 0.0f, 0, {0, 0, 2}},
-      // Until the size and orientation steps exist, their rows add nothing.
-      {"four random corners and a travel direction", {{1976, 2}, {2120, 4}}, 0.0f, 0, {0, 0, 2}},
-      {"one colour", {{404, 1}}, 0.0f, 12, {1, 1, 3}},
-      {"four corner colours by track", {{404, 36}}, 0.0f, 48, {1, 1, 3}},
-      {"a colour word past its table", {{404, 37}}, 0.0f, 0, {0, 0, 2}},
-      {"an alpha word past its table", {{408, 7}}, 0.0f, 0, {0, 0, 2}},
-      {"colour and alpha inheritance add draw steps and no bytes", {}, 0.5f, 0, {0, 0, 4}},
+      {"every word 0, size selector 1", {}, 0.0f, 0, {0, 0, 4}},
+      {"four random corners and a travel direction", {{1976, 2}, {2120, 4}}, 0.0f, 32 + 24, {2, 2, 4}},
+      {"a size track and a free orientation", {{1976, 1}, {2120, 1}}, 0.0f, 8, {1, 1, 4}},
+      {"one colour", {{404, 1}}, 0.0f, 12, {1, 1, 5}},
+      {"four corner colours by track", {{404, 36}}, 0.0f, 48, {1, 1, 5}},
+      {"a colour word past its table", {{404, 37}}, 0.0f, 0, {0, 0, 4}},
+      {"an alpha word past its table", {{408, 7}}, 0.0f, 0, {0, 0, 4}},
+      {"colour and alpha inheritance add draw steps and no bytes", {}, 0.5f, 0, {0, 0, 6}},
       {"transform, layers, alpha and corners",
        {{356, 1},
         {400, 16},
@@ -224,7 +225,7 @@ TEST(FxQuadBStepsTest, RecordSizesAndCountsFollowTheWords) {
         {404, 20}},
        0.0f,
        52 + 4 + 24 + 24 + 8 + 4 + 24 + 12 + 12 + 4 + 8 + 48,
-       {12, 12, 14}},
+       {12, 12, 16}},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.what);
@@ -273,6 +274,8 @@ TEST(FxQuadBStepsTest, BoundStepsReadTheirOwnFields) {
   triple(1200, 0.71f, 0.72f, 0.73f);
   triple(1272, 70.0f, 80.0f, 90.0f);
   triple(1344, 0.81f, 0.82f, 0.83f);
+  r.floats.push_back({1992, 0.91f});
+  r.floats.push_back({1996, 0.92f});
   // Range births of every attribute, in visiting order.
   const std::vector<std::pair<uint32_t, uint32_t>> words = {{400, 2}, {396, 1}, {392, 2}, {448, 1}, {492, 1},
                                                             {452, 1}, {496, 1}, {456, 1}, {500, 1}, {440, 1},
@@ -295,21 +298,22 @@ TEST(FxQuadBStepsTest, BoundStepsReadTheirOwnFields) {
       {"scale from 876", 0, {0.25f, 0.5f, 0.75f}},
       {"rotation from 804", 3, {10 * d, 20 * d, 30 * d}},
       {"position from 732", 6, {1.5f, 2.5f, 3.5f}},
-      {"layer 1 offset from 972", 9, {0.51f, 0.52f, 0.53f}},
-      {"layer 2 offset from 1200", 12, {0.71f, 0.72f, 0.73f}},
-      {"layer 1 rotation from 1044", 15, {40 * d, 50 * d, 60 * d}},
-      {"layer 2 rotation from 1272", 18, {70 * d, 80 * d, 90 * d}},
-      {"layer 1 scale from 1116", 21, {0.61f, 0.62f, 0.63f}},
-      {"layer 2 scale from 1344", 24, {0.81f, 0.82f, 0.83f}},
-      {"layer 1 colour scale from 248", 27, {0.11f, 0.12f, 0.13f}},
-      {"layer 2 colour scale from 280", 30, {0.21f, 0.22f, 0.23f}},
-      {"layer 1 colour-scale alpha from 564", 33, {0.41f}},
-      {"layer 2 colour-scale alpha from 572", 34, {0.42f}},
-      {"alpha from 544", 35, {0.31f}},
-      {"corner 0 from colour 1 at 104", 36, {0.104f, 0.108f, 0.112f}},
-      {"corner 1 from colour 3 at 168", 39, {0.168f, 0.172f, 0.176f}},
-      {"corner 2 from colour 4 at 200", 42, {0.2f, 0.204f, 0.208f}},
-      {"corner 3 from colour 2 at 136", 45, {0.136f, 0.14f, 0.144f}},
+      {"size from 1992 and 1996", 9, {0.91f, 0.92f}},
+      {"layer 1 offset from 972", 11, {0.51f, 0.52f, 0.53f}},
+      {"layer 2 offset from 1200", 14, {0.71f, 0.72f, 0.73f}},
+      {"layer 1 rotation from 1044", 17, {40 * d, 50 * d, 60 * d}},
+      {"layer 2 rotation from 1272", 20, {70 * d, 80 * d, 90 * d}},
+      {"layer 1 scale from 1116", 23, {0.61f, 0.62f, 0.63f}},
+      {"layer 2 scale from 1344", 26, {0.81f, 0.82f, 0.83f}},
+      {"layer 1 colour scale from 248", 29, {0.11f, 0.12f, 0.13f}},
+      {"layer 2 colour scale from 280", 32, {0.21f, 0.22f, 0.23f}},
+      {"layer 1 colour-scale alpha from 564", 35, {0.41f}},
+      {"layer 2 colour-scale alpha from 572", 36, {0.42f}},
+      {"alpha from 544", 37, {0.31f}},
+      {"corner 0 from colour 1 at 104", 38, {0.104f, 0.108f, 0.112f}},
+      {"corner 1 from colour 3 at 168", 41, {0.168f, 0.172f, 0.176f}},
+      {"corner 2 from colour 4 at 200", 44, {0.2f, 0.204f, 0.208f}},
+      {"corner 3 from colour 2 at 136", 47, {0.136f, 0.14f, 0.144f}},
   };
   for (const Block& blk : blocks) {
     SCOPED_TRACE(blk.what);
@@ -341,9 +345,12 @@ TEST(FxQuadBStepsTest, ShapeStepsReadTheShapeFields) {
   }
 }
 
-TEST(FxQuadBEmitterTest, ParticlesLiveAndCarryTheirCornerColoursButDrawNothingYet) {
+TEST(FxQuadBEmitterTest, ParticlesLiveCarryTheirCornerColoursAndDraw) {
   EffectRecordPlan r = QuadB(Emission());
   r.words.push_back({404, 5});
+  // The unit size keeps no size block.
+  r.floats.push_back({1992, 1.0f});
+  r.floats.push_back({1996, 1.0f});
   const float bases[4][3] = {
       {0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}, {0.7f, 0.8f, 0.9f}, {1.5f, 0.25f, 0.75f}};
   // Corners 0 to 3 take colours 1, 3, 4 and 2.
@@ -363,7 +370,7 @@ TEST(FxQuadBEmitterTest, ParticlesLiveAndCarryTheirCornerColoursButDrawNothingYe
       for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(s[3 * k + i], std::min(bases[k][i], 1.0f)) << k << " " << i;
     }
   }
-  // Its writer finds no vertex function: no vertices, no draw entry.
+  // Its writer writes six vertices a live particle and one draw entry.
   std::vector<uint8_t> vertices(1 << 14, 0);
   FxDrawEntry entries[2];
   FxGatherFrame frame;
@@ -373,8 +380,10 @@ TEST(FxQuadBEmitterTest, ParticlesLiveAndCarryTheirCornerColoursButDrawNothingYe
   frame.draw_end = entries + 2;
   ASSERT_NE(n->writer, nullptr);
   n->writer(&frame, n);
-  EXPECT_EQ(frame.used, 0u);
-  EXPECT_EQ(frame.draw_cursor, entries);
+  EXPECT_EQ(frame.used, n->live_particles * 6 * 16);
+  ASSERT_EQ(frame.draw_cursor, entries + 1);
+  EXPECT_EQ(entries[0].kind, 0u);
+  EXPECT_EQ(entries[0].vertex_count, n->live_particles * 6);
 }
 
 // Colour steps over a hand-set record of FxQuadB colour fields.

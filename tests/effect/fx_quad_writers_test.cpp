@@ -434,14 +434,7 @@ using fx_emitter_rig::QuadA;
 // One particle of a burst at time 0, placed by a random position range and
 // sized by a uniform scale, under an identity instance and camera.
 qv::test::EffectDataPlan OneQuad() {
-  qv::test::EffectEmissionPlan e;
-  e.burst_mode = 1;
-  e.bursts = {{1.0f, 0.0f}};
-  e.burst_loops = 1;
-  e.life_base = 10;
-  e.fixed_seed = 1;
-  e.seed = 7;
-  qv::test::EffectRecordPlan r = QuadA(e);
+  qv::test::EffectRecordPlan r = QuadA(fx_emitter_rig::OneBurst());
   r.words.push_back({kFxQuadAPositionMode, 2});
   r.words.push_back({kFxQuadAScaleMode, 16});
   const float position[6] = {1, 2, 3, 0.5f, 0.5f, 0.5f};
@@ -450,28 +443,8 @@ qv::test::EffectDataPlan OneQuad() {
   return Plan({r});
 }
 
-// The draw list of both passes, with room for the one draw entry the
-// tree's single node appends and its batch.
-struct OneEntryList {
-  FxDrawListEntry entries[1];
-  FxDrawList list{entries, 1};
-  FxParticleBatch batch;
-  explicit OneEntryList(Built* b) {
-    for (FxPassOutput& pass : b->tree.passes) {
-      pass.list = &list;
-      pass.batches = &batch;
-      pass.batch_capacity = 1;
-    }
-  }
-};
-
-// Draws the tree into `vertices`; the draw entries written.
-std::vector<FxDrawEntry> Draw(Built* b, std::vector<uint8_t>* vertices) {
-  OneEntryList list(b);
-  fx_emitter_rig::Walk(b, vertices);
-  const FxDrawEntry* e = b->tree.root->draw_entries;
-  return std::vector<FxDrawEntry>(e, e + b->tree.passes[0].count);
-}
+using fx_emitter_rig::Draw;
+using fx_emitter_rig::OneEntryList;
 
 TEST(FxQuadWritersTest, AnEffectWritesItsFirstQuadEndToEnd) {
   Built b(OneQuad());
@@ -564,21 +537,8 @@ TEST(FxQuadWritersTest, TwoFixedSeedInstancesWriteTheSameBytesWithoutTouchingThe
   HeapCounter heap;
   bool same = true;
   for (int frame = 0; frame < 100; ++frame) {
-    uint32_t counters[7];
-    FxUpdateArgs args;
-    args.time_step = 0.25f;
-    FxUpdateInstanceTree(counters, args, &a.tree);
-    FxUpdateInstanceTree(counters, args, &b.tree);
-    Matrix44 view;
-    SetIdentityMatrix(&view);
-    FxGatherArgs g;
-    g.capacity = 4096;
-    g.view = &view;
-    g.projection = &view;
-    g.vertices = va.data();
-    FxWalkInstanceTree(g, &a.tree);
-    g.vertices = vb.data();
-    FxWalkInstanceTree(g, &b.tree);
+    fx_emitter_rig::UpdateAndDraw(&a.tree, 0.25f, &va);
+    fx_emitter_rig::UpdateAndDraw(&b.tree, 0.25f, &vb);
     if (frame < 60) same = same && va == vb;
   }
   EXPECT_EQ(heap.Allocations(), 0u);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "effect/particle/fx_emitter.h"
+#include "effect/particle/fx_emitter_kinds.h"
+#include "effect/particle/fx_emitter_records.h"
 #include "effect/particle/fx_group.h"
 #include "effect/particle/fx_particle_types.h"
 #include "effect/runtime/fx_data.h"
@@ -47,6 +49,19 @@ EffectRecordPlan Ref(const std::string& effect, uint8_t draw = 1) {
   r.strings = {{kFxRefEffectNameAt, effect}};
   r.bytes = {{kFxRefDrawReferencedAt, draw}};
   return r;
+}
+
+// A group of `count` particles at once, living 4 units, over the children.
+EffectRecordPlan GroupOver(float count, std::vector<EffectRecordPlan> children) {
+  EffectEmissionPlan bursts;
+  bursts.burst_mode = 1;
+  bursts.bursts = {{count, 0.0f}};
+  bursts.life_base = 4;
+  EffectRecordPlan group;
+  group.type = kFxNodeGroup;
+  EXPECT_TRUE(AddEmission(&group, bursts));
+  group.children = std::move(children);
+  return group;
 }
 
 EffectDataPlan Plan(std::vector<EffectRecordPlan> children) {
@@ -132,15 +147,7 @@ TEST_F(FxRefTest, DrawReferencedDecidesWhetherTheUpdatedSubtreeDraws) {
 
 TEST_F(FxRefTest, AReferenceBelowAGroupFollowsEveryGroupParticle) {
   AddEffect("FX_SUB", Plan({QuadA(Continuous(5))}));
-  EffectEmissionPlan bursts;
-  bursts.burst_mode = 1;
-  bursts.bursts = {{2, 0.0f}};
-  bursts.life_base = 4;
-  EffectRecordPlan group;
-  group.type = kFxNodeGroup;
-  ASSERT_TRUE(AddEmission(&group, bursts));
-  group.children = {Ref("FX_SUB")};
-  EffectDataPlan plan = Plan({group});
+  EffectDataPlan plan = Plan({GroupOver(2, {Ref("FX_SUB")})});
   plan.effects = {"FX_SUB"};
   FxInstanceParams* p = Make(plan);
   ASSERT_NE(p, nullptr);
@@ -233,6 +240,57 @@ TEST_F(FxRefTest, NodesAfterUnbuiltSubtreesKeepTheirNumbers) {
   FxStartInstance(p);
   FxInstanceUpdate(p);
   EXPECT_GT(static_cast<const FxEmitterNode*>(Entry(p, 2).node)->live_particles, 0u);
+}
+
+TEST_F(FxRefTest, ReferencedTopLevelNodesResetThroughTheirCopysForwarder) {
+  AddEffect("FX_SUB", Plan({QuadA(Continuous(5))}));
+  EffectDataPlan plan = Plan({Ref("FX_SUB"), GroupOver(1, {Ref("FX_SUB")}), QuadA(Continuous(5))});
+  plan.effects = {"FX_SUB"};
+  FxInstanceParams* p = Make(plan);
+  ASSERT_NE(p, nullptr);
+  using Reset = void (*)(void*, const uint8_t*, void*);
+  ASSERT_NE(RefAt(p, 0)->ref.children, nullptr);
+  EXPECT_EQ(RefAt(p, 0)->ref.children->entries[0].ops.reset, Reset{&FxQuadANodeResetThunkB});
+  const FxGroupNode* g = static_cast<FxGroupNode*>(Entry(p, 1).node);
+  const FxRefKindNode* below = static_cast<FxRefKindNode*>(g->children->entries[0].node);
+  ASSERT_NE(below->ref.children, nullptr);
+  EXPECT_EQ(below->ref.children->entries[0].ops.reset, Reset{&FxQuadANodeResetThunkA});
+  EXPECT_EQ(Entry(p, 2).ops.reset, Reset{&FxQuadANodeResetB}) << "top-level nodes reset directly";
+  // The forwarder resets: after a frame of particles, Reset and a new
+  // trigger start over.
+  FxInstanceUpdate(p);
+  FxEmitterNode* quad = static_cast<FxEmitterNode*>(RefAt(p, 0)->ref.children->entries[0].node);
+  EXPECT_GT(quad->live_particles, 0u);
+  uint32_t zero = 0;
+  RefAt(p, 0)->ref.children->entries[0].ops.reset(quad, nullptr, &zero);
+  EXPECT_EQ(quad->active_cycles, 0u);
+}
+
+TEST_F(FxRefTest, TexturesOfTheReferencedEffectResolveInItsOwnTable) {
+  host_.AddTexture("glow");
+  EffectRecordPlan quad = QuadA(Continuous(5));
+  quad.strings = {{kFxQuadATextureName1, "glow"}};
+  EffectDataPlan sub = Plan({quad});
+  sub.textures = {"glow"};
+  AddEffect("FX_SUB", sub);
+  EffectDataPlan plan = Plan({Ref("FX_SUB")});
+  plan.effects = {"FX_SUB"};
+  plan.textures = {"glow"};
+  FxInstanceParams* p = Make(plan);
+  ASSERT_NE(p, nullptr);
+  const FxRefKindNode* ref = RefAt(p, 0);
+  ASSERT_NE(ref->ref.children, nullptr);
+  ASSERT_NE(ref->ref.nested->textures, nullptr);
+  const auto slot_in = [](const FxNameTable* table) -> const void* {
+    const uint32_t i = FxNameTableLowerBound(table, FxNameHash("glow", 1));
+    if (i >= table->count) return nullptr;
+    return &static_cast<FxTextureRequest*>(table->entries[i].request)->record;
+  };
+  const void* own = slot_in(ref->ref.nested->textures);
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, slot_in(p->runtime->tree.textures)) << "two tables, two holders";
+  const FxEmitterNode* node = static_cast<FxEmitterNode*>(ref->ref.children->entries[0].node);
+  EXPECT_EQ(node->draw_desc.textures[0].slot, own);
 }
 
 }  // namespace

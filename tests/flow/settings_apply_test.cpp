@@ -2,7 +2,7 @@
 // sound engine's categories take them (read back from the engine's record,
 // and heard in the mix that SDL's disk audio driver writes), and its
 // bindings as the input system takes them.
-#include "flow/settings_apply.h"
+#include "sound/settings_apply.h"
 
 #include <gtest/gtest.h>
 

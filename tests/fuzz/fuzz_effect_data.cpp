@@ -143,15 +143,19 @@ void StepLists(const uint8_t* record) {
   if (!FxAllocStepLists(&lists, context.get(), counts)) __builtin_trap();
   FxBuildSteps(attributes, &lists, &build, record);
 
-  alignas(16) static float particle[64];
-  if (size > sizeof particle) __builtin_trap();
+  // Field children add blocks without bound, so the particle is as large as
+  // the record asks.
+  std::vector<float> particle(size / sizeof(float) + 4, 0.0f);
   const float identity[4] = {0, 0, 0, 1};
   const float zero[4] = {0, 0, 0, 0};
   const float one[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  FxRandom random;
+  FxRandomSeed(&random, 1);
   for (FxStepList* list : {lists.birth, lists.update, lists.draw}) {
     if (list == nullptr) continue;
     FxStepContext c;
-    c.record_base = reinterpret_cast<FxParticleRecord*>(particle);
+    c.record_base = reinterpret_cast<FxParticleRecord*>(particle.data());
+    c.random = &random;
     c.child_list = record;
     c.field_cursor = FxNextFieldChild(record, 0);
     c.source_position = c.source_scale = c.global_scale_ref = one;
@@ -162,7 +166,9 @@ void StepLists(const uint8_t* record) {
       if (list->steps[i] == nullptr) __builtin_trap();
       list->steps[i](&c);
     }
-    if (c.cursor != size || c.field_cursor != FxNodeChildCount(record)) __builtin_trap();
+    // The draw steps of enabled fields only move the record cursor.
+    if (c.cursor != size) __builtin_trap();
+    if (list != lists.draw && c.field_cursor != FxNodeChildCount(record)) __builtin_trap();
   }
 }
 

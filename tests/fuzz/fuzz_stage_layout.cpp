@@ -1,5 +1,6 @@
 // Placed-object records over arbitrary bytes: the first byte picks the
-// family's name limit (0: 31, else 63), then records are read one after
+// family (0: a name limit of 31, 2: the event family, read as the stage
+// events read it, else a limit of 63), then records are read one after
 // another until the data ends or a record fails. A record taken ends
 // within the data and after its start, and its names end within their
 // buffers.
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "stage/event_ctrl.h"
 #include "stage/stage_layout.h"
 
 namespace {
@@ -30,6 +32,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const StageLayoutFamily family{kKinds, 5, name_max, kSections, 3};
   const uint8_t* p = bytes.data();
   const uint8_t* end = p + bytes.size();
+  if (data[0] == 2) {
+    while (p != nullptr && p < end) {
+      EventLayoutRecord record;
+      const uint8_t* next = ReadEventRecord(p, end, 3, &record);
+      if (next == nullptr) break;
+      Check(next > p && next <= end);
+      Check(std::strlen(record.adv_name) < sizeof record.adv_name);
+      Check(record.kind >= -1 && record.kind < kEventKindCount);
+      CEvent event;
+      event.Reset();
+      event.Setup(record);
+      Check(event.Kind() == record.kind);
+      p = next;
+    }
+    return 0;
+  }
   while (p != nullptr && p < end) {
     StageLayoutRecord record;
     const uint8_t* next = ReadStageLayoutRecord(p, end, family, &record);

@@ -16,6 +16,7 @@
 #include "fuzz/corpus_folder.h"
 #include "support/effect_data_writer.h"
 #include "support/effect_pack_writer.h"
+#include "support/fx_track_writer.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ EffectDataPlan Tree() {
                            {EffectRecord(0, "burst", {EffectRecord(9, "gravity"), EffectRecord(13, "pull")}),
                             EffectRecord(4, "sparks"), EffectRecord(17, "ref")});
   plan.root.tracks = {{0x108, {{1, 0, 0, 0, 0}, {2, 1, -1, 1, 0.5f}, {1, 0, 0, 0, 1}}}};
-  plan.root.tracks3 = {{0x230, {{{{1, 0, 0, 1, 0}}, {{1, 0, 0, 0.5f, 0}}, {{1, 0, 0, 0.25f, 0}}}}}};
+  plan.root.words = {{0x230, 1}};
+  plan.root.blobs = {{0x238, qv::test::Key3Bytes({qv::test::SameKey3({1, 0, 0, 0, 0}, 1, 0.5f, 0.25f)})}};
   EffectRecordPlan& sparks = plan.root.children[1];
   sparks.strings = {{0x28, "@spark"}};
   sparks.resource_table_at = 0x120;
@@ -370,7 +372,8 @@ std::vector<CorpusFile> EffectData() {
   group_emission.emit_count = 2;
   group_emission.life_base = 3;
   qv::test::AddEmission(&point_group, group_emission);
-  const std::vector<qv::test::EffectKey> keys = {{1, 0.0f, 0.0f, 0.5f, 0.0f}, {2, 1.0f, -1.0f, 2.0f, 1.0f}};
+  const std::vector<qv::test::EffectKey> point_keys = {{1, 0.0f, 0.0f, 0.5f, 0.0f},
+                                                       {2, 1.0f, -1.0f, 2.0f, 1.0f}};
   for (uint32_t n = 0; n < 20; ++n) {
     EffectRecordPlan r = EffectRecord(4, "");
     qv::test::EffectEmissionPlan emission;
@@ -387,7 +390,7 @@ std::vector<CorpusFile> EffectData() {
     r.floats.push_back({220, n % 2 == 0 ? 0.0f : 0.5f});
     r.floats.push_back({224, n % 3 == 0 ? 0.0f : 0.25f});
     r.floats.push_back({252, static_cast<float>(n)});
-    for (uint32_t at : {344u, 360u, 376u}) r.tracks.push_back({at, keys});
+    for (uint32_t at : {344u, 360u, 376u}) r.tracks.push_back({at, point_keys});
     for (uint32_t at : {512u, 528u, 552u}) {
       r.words.push_back({at, 2});
       r.blobs.push_back({at + 8, std::vector<uint8_t>(104, 0)});
@@ -472,7 +475,7 @@ std::vector<CorpusFile> EffectData() {
     r.floats.push_back({476, 1.0f});
     r.floats.push_back({104, odd[n % 4]});
     r.floats.push_back({136, odd[(n + 1) % 4]});
-    for (uint32_t at : {608u, 624u, 640u, 656u, 672u}) r.tracks.push_back({at, keys});
+    for (uint32_t at : {608u, 624u, 640u, 656u, 672u}) r.tracks.push_back({at, point_keys});
     for (uint32_t at : {1352u, 1384u, 1416u, 1624u, 1640u}) {
       r.words.push_back({at, 2});
       r.blobs.push_back({at + 8, std::vector<uint8_t>(104, 0)});
@@ -482,6 +485,101 @@ std::vector<CorpusFile> EffectData() {
   }
   trails.root.children.push_back(trail_group);
   files.push_back({"trail_modes.ifxb", BuildEffectData(trails)});
+  // Force fields of every type under a quad and under a group: enabled
+  // ones with constants, enabled ones with every mode word on a track,
+  // disabled ones; then degenerate ones (a zero axis, a sphere collider
+  // whose particle sits at its centre, a plane along the step, equal and
+  // reversed target ages, NaN strengths); then a field record one byte
+  // short and one whose track runs past area B.
+  struct FieldRow {
+    uint32_t type, enabled_at, size;
+    std::vector<uint32_t> modes, tracks1, tracks3;
+  };
+  const FieldRow field_rows[] = {
+      {9, 56, 136, {80, 104}, {88}, {120}},
+      {10, 57, 224, {84, 184, 216, 220}, {200}, {136, 152, 168}},
+      {11, 57, 212, {88, 152, 156, 208}, {176, 192}, {120, 136}},
+      {12, 57, 172, {80, 128, 132, 168}, {96, 112}, {152}},
+      {13, 56, 104, {76}, {88}, {}},
+      {14, 57, 208, {100, 200, 204}, {}, {152, 168, 184}},
+      {15, 73, 200, {180}, {}, {184}},
+  };
+  const std::vector<EffectKey> keys1 = {{1, 0, 0, 0.5f, 0.0f}, {1, 0, 0, 2.0f, 1.0f}};
+  auto field = [&](const FieldRow& row, uint8_t enabled, uint32_t mode) {
+    EffectRecordPlan r = EffectRecord(row.type, "field");
+    r.size = row.size;
+    r.bytes = {{row.enabled_at, enabled}, {57, 1}, {59, 1}, {60, 1}};
+    for (uint32_t at = 72; at + 4 <= row.size && at < 100; at += 4) r.words.push_back({at, 1});
+    for (uint32_t at : row.modes) r.words.push_back({at, mode});
+    for (uint32_t at : row.tracks1) r.tracks.push_back({at, keys1});
+    for (uint32_t at : row.tracks3) {
+      std::vector<uint8_t> keys(2 * 52, 0);
+      for (int k = 0; k < 2; ++k) {
+        for (int c = 0; c < 3; ++c) {
+          const uint32_t linear = 1;
+          const float v = static_cast<float>(k + c);
+          std::memcpy(keys.data() + 52 * k + 4 * c, &linear, 4);
+          std::memcpy(keys.data() + 52 * k + 36 + 4 * c, &v, 4);
+        }
+        const float t = static_cast<float>(k);
+        std::memcpy(keys.data() + 52 * k + 48, &t, 4);
+      }
+      r.words.push_back({at, 2});
+      r.blobs.push_back({at + 8, keys});
+    }
+    if (row.type == 15) {
+      r.strings = {{48, "shape"}};
+      r.words.push_back({100, mode == 1 ? 4u : 2u});
+      r.floats = {{124, 0.2f}, {128, 0.6f}, {132, 1.0f}, {136, 1.0f}, {140, 1.0f}, {156, 1.0f}};
+    }
+    r.floats.push_back({row.type == 9 ? 84u : row.type == 10 ? 188u : row.type == 11 ? 160u : 84u, 1.5f});
+    return r;
+  };
+  auto with_fields = [&](std::vector<EffectRecordPlan> fields) {
+    qv::test::EffectEmissionPlan e;
+    e.burst_mode = 1;
+    e.bursts = {{3.0f, 0.0f}, {2.0f, 0.5f}};
+    e.life_base = 2;
+    EffectRecordPlan q = EffectRecord(3, "quad");
+    qv::test::AddEmission(&q, e);
+    q.children = fields;
+    EffectRecordPlan g = EffectRecord(0, "group");
+    qv::test::AddEmission(&g, e);
+    g.children = fields;
+    g.children.push_back(q);
+    EffectDataPlan plan;
+    plan.models = {"shape"};
+    plan.root = EffectRecord(0, "root", {q, g});
+    return BuildEffectData(plan);
+  };
+  std::vector<EffectRecordPlan> every;
+  for (const FieldRow& row : field_rows) {
+    every.push_back(field(row, 1, 0));
+    every.push_back(field(row, 1, 1));
+    every.push_back(field(row, 0, 1));
+  }
+  files.push_back({"fields_every_type.ifxb", with_fields(every)});
+  EffectRecordPlan zero_axis = field(field_rows[2], 1, 0);
+  zero_axis.floats.push_back({104, 0.0f});
+  EffectRecordPlan at_centre = field(field_rows[5], 1, 0);
+  at_centre.words = {{84, 1}};
+  at_centre.floats = {{104, 1.0f}};
+  EffectRecordPlan along = field(field_rows[5], 1, 0);
+  along.words = {{84, 0}, {88, 2}};
+  EffectRecordPlan equal_ages = field(field_rows[6], 1, 0);
+  equal_ages.floats = {{124, 0.5f}, {128, 0.5f}};
+  EffectRecordPlan reversed_ages = field(field_rows[6], 1, 0);
+  reversed_ages.floats = {{124, 0.7f}, {128, 0.1f}};
+  EffectRecordPlan nan_strength = field(field_rows[3], 1, 0);
+  nan_strength.floats.push_back({84, std::nanf("")});
+  files.push_back({"fields_degenerate.ifxb",
+                   with_fields({zero_axis, at_centre, along, equal_ages, reversed_ages, nan_strength})});
+  EffectRecordPlan short_field = field(field_rows[1], 1, 0);
+  short_field.size = 223;
+  files.push_back({"field_below_size.ifxb", with_fields({short_field})});
+  EffectRecordPlan long_track = field(field_rows[0], 1, 1);
+  long_track.words.push_back({120, 1u << 24});
+  files.push_back({"field_track_past_area_b.ifxb", with_fields({long_track})});
 
   EffectDataPlan p = Tree();
   p.magic = 0x42584648;

@@ -44,18 +44,19 @@ uint32_t SmallestRecord(uint32_t type) {
     case 7:
       return 0x738;  // its last word at 1844
     case 9:
-      return 0x88;
+      return 0x88;  // 136
     case 10:
-      return 0xD8;
+      return 0xE0;  // its last word at 220
     case 11:
-      return 0xD0;
+      return 0xD8;  // its last word at 208, rounded to 8
     case 12:
-      return 0xA8;
+      return 0xB0;  // its last word at 168, rounded to 8
     case 13:
-      return 0x68;
+      return 0x68;  // 104
     case 14:
+      return 0xD0;  // its last word at 204
     case 15:
-      return 0xC8;
+      return 0xC8;  // 200
     case 17:
       return 0x50;  // its byte at 72, rounded to 8
     default:

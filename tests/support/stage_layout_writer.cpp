@@ -84,6 +84,78 @@ LayoutSectionPlan EndOutSection(const LayoutLinkPlan& end_link) {
   return {"EndOut", -1, BuildLayoutEndLink(end_link)};
 }
 
+namespace {
+
+LayoutSectionPlan WithLink(std::string label, std::vector<uint8_t> head, const LayoutLinkPlan& link) {
+  const std::vector<uint8_t> bytes = BuildLayoutLink(link);
+  head.insert(head.end(), bytes.begin(), bytes.end());
+  return {std::move(label), -1, std::move(head)};
+}
+
+}  // namespace
+
+LayoutSectionPlan AdvEventSection(const std::string& name, const LayoutLinkPlan& link, int name_length) {
+  std::vector<uint8_t> head;
+  PutLayoutText(&head, name, name_length);
+  return WithLink("AdvEvent", std::move(head), link);
+}
+
+LayoutSectionPlan WarpFloorSection(int32_t floor, int32_t target, const LayoutLinkPlan& link) {
+  std::vector<uint8_t> head;
+  PutLayoutI32(&head, floor);
+  PutLayoutI32(&head, target);
+  return WithLink("WarpFloor", std::move(head), link);
+}
+
+LayoutSectionPlan PosWarpSection(int32_t index) {
+  LayoutSectionPlan section{"PosWarp", -1, {}};
+  PutLayoutI32(&section.payload, index);
+  return section;
+}
+
+LayoutSectionPlan PosRoomSection(int32_t value, int32_t index, const std::string& name) {
+  LayoutSectionPlan section{"PosRoom", -1, {}};
+  PutLayoutI32(&section.payload, value);
+  PutLayoutI32(&section.payload, index);
+  PutLayoutText(&section.payload, name);
+  return section;
+}
+
+LayoutSectionPlan MissionOutSection(int32_t a, int32_t b, int32_t c, const LayoutLinkPlan& link) {
+  std::vector<uint8_t> head;
+  for (int32_t v : {a, b, c}) PutLayoutI32(&head, v);
+  return WithLink("MissionOut", std::move(head), link);
+}
+
+LayoutSectionPlan EffectOutSection(int32_t index, uint8_t attach) {
+  LayoutSectionPlan section{"EffectOut", -1, {}};
+  PutLayoutI32(&section.payload, index);
+  section.payload.push_back(attach);
+  return section;
+}
+
+LayoutSectionPlan EventValueSection(const std::string& label, int32_t value, const LayoutLinkPlan& link) {
+  std::vector<uint8_t> head;
+  PutLayoutI32(&head, value);
+  return WithLink(label, std::move(head), link);
+}
+
+std::vector<uint8_t> BuildFieldEventEntry(const std::vector<StageLayoutRecordPlan>& records, bool versioned,
+                                          int32_t count) {
+  std::vector<uint8_t> out;
+  if (versioned) {
+    PutLayoutText(&out, "Ver.");
+    PutLayoutI32(&out, 1);
+  }
+  std::vector<uint8_t> block = BuildLayoutBlock(records);
+  if (count >= 0) {
+    block.erase(block.begin(), block.begin() + 4);
+    PutLayoutI32(&out, count);
+  }
+  out.insert(out.end(), block.begin(), block.end());
+  return out;
+}
+
 std::vector<uint8_t> BuildStageLayoutRecord(const StageLayoutRecordPlan& plan) {
   std::vector<uint8_t> out;
   PutLayoutText(&out, plan.name, plan.name_length);
@@ -171,6 +243,20 @@ std::vector<CraftedLayoutRecords> CraftedLayoutRecordRuns() {
       {"label_40.bin", run(0, {record("Start", {{std::string(40, 'L'), -1, {}}})})},
       {"label_negative.bin", run(0, {record("Start", {{"AppearOut", 0x90, {}}})})},
       {"label_past_end.bin", run(0, {record("Start", {{"AppearOut", 20, {}}})})},
+      {"events.bin", run(2, {record("AreaAdv3", {AdvEventSection("Story01", {0, "", -1, 0, 0}),
+                                                 EndOutSection({0, "", -1, 2, 0})}),
+                             record("AreaState1", {EventValueSection("StateChange", 4, {0, "", -1, 0, 0})}),
+                             record("WarpPos", {PosWarpSection(1), PosRoomSection(3, 2, "Room")}),
+                             record("Effect", {EffectOutSection(0, 1)}),
+                             record("AreaFloor", {WarpFloorSection(2, 5, {6, "", -1, 0, 0}),
+                                                  MissionOutSection(4, 5, 6, {6, "", -1, 0, 0})})})},
+      {"event_adv_name_20.bin",
+       run(2, {record("AreaAdv", {AdvEventSection(std::string(20, 'a'), {6, "", -1, 0, 0})})})},
+      {"event_bad_indices.bin",
+       run(2, {record("AreaTutorial", {EventValueSection("TutorialOut", 4, {6, "", -1, 0, 0})}),
+               record("AreaState", {EventValueSection("StateChange", 10, {6, "", -1, 0, 0})}),
+               record("WarpPos", {PosWarpSection(-1), PosRoomSection(0, 9, "R")})})},
+      {"event_cut_effect.bin", run(2, {std::vector<uint8_t>(good.begin(), good.end() - 3)})},
       {"unknown_kinds.bin", run(0, {record("Warp", {AppearOutSection({-99, "", -1, 1, 0}),
                                                     EndOutSection({1000, "", -1, 2, 0})})})},
   };

@@ -46,6 +46,22 @@ LayoutSectionPlan AppearOutSection(const LayoutLinkPlan& link);
 LayoutSectionPlan AppearOut2Section(int32_t combine_mode, const LayoutLinkPlan& link);
 LayoutSectionPlan EndOutSection(const LayoutLinkPlan& end_link);
 
+// The event family's sections, in the order events read them: "AdvEvent"
+// (a name, its length byte as given, then link A), "WarpOut", "WarpFloor"
+// (floor, target, link), "PosWarp" (an index), "PosRoom" (a value, an
+// index and a name), "MissionOut" (a, b, c, link), "EffectOut" (an index
+// and the attach byte), and the value-then-link sections "StateChange",
+// "WarpMenu", "TutorialOut", "EscapeOut" and "ItemOut".
+LayoutSectionPlan AdvEventSection(const std::string& name, const LayoutLinkPlan& link, int name_length = -1);
+LayoutSectionPlan WarpFloorSection(int32_t floor, int32_t target, const LayoutLinkPlan& link);
+LayoutSectionPlan PosWarpSection(int32_t index);
+LayoutSectionPlan PosRoomSection(int32_t value, int32_t index, const std::string& name);
+LayoutSectionPlan MissionOutSection(int32_t a, int32_t b, int32_t c, const LayoutLinkPlan& link);
+LayoutSectionPlan EffectOutSection(int32_t index, uint8_t attach);
+// "WarpOut", "StateChange", "WarpMenu", "TutorialOut", "EscapeOut",
+// "ItemOut": an i32, then link A.
+LayoutSectionPlan EventValueSection(const std::string& label, int32_t value, const LayoutLinkPlan& link);
+
 struct StageLayoutRecordPlan {
   std::string name;
   int name_length = -1;  // the name's length byte; -1: its own length
@@ -55,6 +71,11 @@ struct StageLayoutRecordPlan {
   std::vector<LayoutSectionPlan> sections;  // in the order written
 };
 std::vector<uint8_t> BuildStageLayoutRecord(const StageLayoutRecordPlan& plan);
+
+// A field package's "data" entry of events: the optional version header
+// (a length byte 4, "Ver.", an i32 version), the i32 count, the records.
+std::vector<uint8_t> BuildFieldEventEntry(const std::vector<StageLayoutRecordPlan>& records, bool versioned,
+                                          int32_t count = -1);
 // An i32 count, then the records one after another.
 std::vector<uint8_t> BuildLayoutBlock(const std::vector<std::vector<uint8_t>>& records);
 std::vector<uint8_t> BuildLayoutBlock(const std::vector<StageLayoutRecordPlan>& records);
@@ -83,6 +104,7 @@ std::vector<uint8_t> BuildStageData(const StageDataPlan& plan);
 // Runs of records, good and broken, for the layout fuzz target's corpus:
 // the first byte picks the family's name limit (0: 31, else 63), the rest
 // are records back to back.
+// A first byte of 2 reads the runs as event records instead.
 struct CraftedLayoutRecords {
   std::string name;
   std::vector<uint8_t> bytes;

@@ -15,6 +15,7 @@
 #include "support/chara_package_writer.h"
 #include "support/chara_table_writer.h"
 #include "support/common_win_writer.h"
+#include "support/config_writer.h"
 #include "support/effect_data_writer.h"
 #include "support/effect_pack_writer.h"
 #include "support/field_package_writer.h"
@@ -283,6 +284,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"bootstrap/act.cat", ActPackage()},
       {"ui/common.cat", CommonUiPackage()},
       {"ui/title.cat", BuildTitlePackage()},
+      {"ui/config.cat", BuildConfigPackage()},
       {"text/game.cat", GameTextFile()},
       {"text/jimaku.cat", SubtitlePack()},
       {"menu/rect.cat", TestPointerRectTable()},
@@ -363,6 +365,7 @@ std::vector<uint8_t> TestStagePackage() {
   plan.header.fieldNumber = kTestStageFieldNumber;
   StageLayoutRecordPlan start;
   start.name = "Start";
+  start.position = kTestStageStart;
   plan.events = {start};
   return BuildStageData(plan);
 }
@@ -460,6 +463,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"BOOTSTRAP", "ACT", "", "bootstrap/act.cat"},
         {"UI", "COMMON", "", "ui/common.cat"},
         {"UI", "TITLE", "", "ui/title.cat"},
+        {"UI", "CONFIG", "Kalvex", "ui/config.cat"},
         {"TEXT", "GAME", "", "text/game.cat"},
         {"TEXT", "JIMAKU", "", "text/jimaku.cat"},
         {"MENU", "RECT", "", "menu/rect.cat"},
@@ -608,6 +612,8 @@ const std::vector<TestText>& TestGameTexts() {
     for (const TestText& save : kTestSaveLoadTexts) t.push_back(save);
     for (int n = 0; n < 20; ++n) t.push_back({1, "LOADING_CHARA", n < 10 ? "ABBA" : "DEED"});
     AddContentListTexts(&t);
+    // The settings screen's and its pages' labels and help lines.
+    for (const TestText& config : ConfigTexts()) t.push_back(config);
     return t;
   }();
   return texts;
@@ -667,6 +673,8 @@ const std::vector<TestPointerRect>& TestPointerRects() {
     r.push_back({15, "arrow_left", 100.0f, 490.0f, 100.0f, 100.0f});
     r.push_back({15, "arrow_right", 1720.0f, 490.0f, 100.0f, 100.0f});
     AddContentListRects(&r);
+    // The settings pages' rows and options, on the tabs' screen.
+    for (const TestPointerRect& config : ConfigPageRects()) r.push_back(config);
     return r;
   }();
   return rects;

@@ -12,6 +12,8 @@
 //   ui/common.cat          ("UI", "COMMON")
 //   ui/title.cat           ("UI", "TITLE"): the title screen's widgets
 //                          (support/title_writer.h)
+//   ui/config.cat          ("UI", "CONFIG", "Kalvex"): the settings screen's
+//                          widgets (support/config_writer.h)
 //   text/game.cat          ("TEXT", "GAME")
 //   text/jimaku.cat        ("TEXT", "JIMAKU")
 //   menu/rect.cat          ("MENU", "RECT")
@@ -328,12 +330,14 @@ ScenarioPackPlan TestStoryPackPlan();
 //   "FIELD"   a stage header (support/stage_header_writer.h) of field name
 //             kTestStageFieldName and field number kTestStageFieldNumber,
 //             with no layout bytes after it
-//   "EVENT"   one record "Start" at the origin, no rotation, scale 1
+//   "EVENT"   one record "Start" at kTestStageStart, no rotation, scale 1:
+//             the lead starts there
 //   "ENEMY"   count 0
 //   "OBJECT"  count 0
 inline constexpr const char* kTestStagePath = "stage/stage00.cat";
 inline constexpr const char* kTestStageFieldName = "test";
 inline constexpr uint32_t kTestStageFieldNumber = 1;
+inline constexpr std::array<float, 3> kTestStageStart{300.0f, 0.0f, -400.0f};
 std::vector<uint8_t> TestStagePackage();
 
 // The field package of that stage ("FIELD", kTestStageFieldName, "01";

@@ -5,80 +5,23 @@
 #include <string>
 
 #include "support/name_key.h"
+#include "support/quad_model_writer.h"
 #include "support/rmd_writer.h"
 
 namespace qv::test {
 
 namespace {
 
-struct Bone {
-  std::string name;
-  TitlePoint at;
-};
+using Bone = UiQuadBone;
+using QuadAt = UiQuadAt;
 
-struct QuadAt {
-  TitlePoint centre, half;
-  const char* material;
-  int32_t slot = 0;  // the texture slot of the material's binding 0
-};
-
-// Quads each its own mesh and material (binding 0 on the quad's texture
-// slot, every slot texture 0 of the set),
-// skinned whole to bone 0 at the origin, then the named bones.
 RmdPlan Quads(const std::vector<QuadAt>& quads, const std::vector<Bone>& bones) {
-  const RmdPlan one = TexturedQuadPlan();
-  RmdPlan p = one;
-  p.vertices.clear();
-  p.indices.clear();
-  p.ranges.clear();
-  p.meshes.clear();
-  p.materials.clear();
-  float lo[2] = {0, 0}, hi[2] = {0, 0};
-  int32_t slots = 1;
-  for (size_t i = 0; i < quads.size(); ++i) {
-    const QuadAt& q = quads[i];
-    const auto base = static_cast<uint32_t>(p.vertices.size());
-    for (RmdVertexPlan v : one.vertices) {
-      v.position[0] = q.centre.x + v.position[0] * q.half.x;
-      v.position[1] = q.centre.y + v.position[1] * q.half.y;
-      p.vertices.push_back(v);
-    }
-    for (uint32_t index : one.indices) p.indices.push_back(base + index);
-    p.ranges.push_back({2, static_cast<uint32_t>(2 * i)});
-    RmdMaterialPlan material = one.materials[0];
-    material.name = q.material;
-    material.bindings[0].slot = q.slot;
-    p.materials.push_back(material);
-    slots = std::max(slots, q.slot + 1);
-    RmdMeshPlan mesh = one.meshes[0];
-    mesh.box_min[0] = q.centre.x - q.half.x;
-    mesh.box_max[0] = q.centre.x + q.half.x;
-    mesh.box_min[1] = q.centre.y - q.half.y;
-    mesh.box_max[1] = q.centre.y + q.half.y;
-    mesh.words = {static_cast<uint16_t>(0x2000 + i), static_cast<uint16_t>(0x3000 + i)};
-    p.meshes.push_back(mesh);
-    lo[0] = std::min(lo[0], mesh.box_min[0]);
-    lo[1] = std::min(lo[1], mesh.box_min[1]);
-    hi[0] = std::max(hi[0], mesh.box_max[0]);
-    hi[1] = std::max(hi[1], mesh.box_max[1]);
-  }
-  p.texture_slots.assign(static_cast<size_t>(slots), 0);
-  p.box_min[0] = lo[0];
-  p.box_min[1] = lo[1];
-  p.box_max[0] = hi[0];
-  p.box_max[1] = hi[1];
-  SkinQuadPlan(&p, false);
-  RmdBonePlan root;
-  root.name = "j_root";
-  p.bones.push_back(root);
-  for (const Bone& b : bones) {
-    RmdBonePlan bone;
-    bone.name = b.name;
-    bone.offset[0] = b.at.x;
-    bone.offset[1] = b.at.y;
-    p.bones.push_back(bone);
-  }
-  return p;
+  return UiQuadsPlan(quads, bones);
+}
+
+RmdPlan SkinnedQuads(const std::vector<QuadAt>& quads, const std::vector<int32_t>& quad_bones,
+                     const std::vector<Bone>& bones) {
+  return UiSkinnedQuadsPlan(quads, quad_bones, bones);
 }
 
 RmdPlan Quad(TitlePoint centre, TitlePoint half, const std::vector<Bone>& bones) {
@@ -107,24 +50,6 @@ std::string Numbered(const char* format, int n) {
   char name[32];
   std::snprintf(name, sizeof name, format, n);
   return name;
-}
-
-// Quads skinned each whole to its own bone (an index of the plan's bones:
-// 0 the root, then the named bones from 1).
-RmdPlan SkinnedQuads(const std::vector<QuadAt>& quads, const std::vector<int32_t>& quad_bones,
-                     const std::vector<Bone>& bones) {
-  RmdPlan p = Quads(quads, bones);
-  p.palettes.clear();
-  for (size_t i = 0; i < quads.size(); ++i) {
-    RmdPalettePlan palette;
-    palette.count = 1;
-    palette.bones = {quad_bones[i]};
-    p.palettes.push_back(palette);
-    for (uint16_t& word : p.meshes[i].words) {
-      if (word == 0x4000) word = static_cast<uint16_t>(0x4000 + i);
-    }
-  }
-  return p;
 }
 
 // The content switch list's model (title_writer.h).

@@ -46,14 +46,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/quad_model_writer.h"
 #include "support/ui_rig_writer.h"
 
 namespace qv::test {
 
 using TitleRgba = std::array<uint8_t, 4>;
-struct TitlePoint {
-  float x, y;
-};
+using TitlePoint = UiQuadPoint;
 
 inline constexpr int16_t kTitleClipFrames = 6;
 

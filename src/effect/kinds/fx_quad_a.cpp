@@ -35,17 +35,7 @@ bool StartsWithAt(const uint8_t* name, int width) {
 // its hash. Null when the search runs past the end.
 const FxDeviceRequest* LowerBound(const FxNameTable* table, uint32_t hash) {
   if (table == nullptr) return nullptr;
-  uint32_t lo = 0;
-  uint32_t n = table->count;
-  while (n > 0) {
-    const uint32_t half = n / 2;
-    if (table->entries[lo + half].hash < hash) {
-      lo += half + 1;
-      n -= half + 1;
-    } else {
-      n = half;
-    }
-  }
+  const uint32_t lo = FxNameTableLowerBound(table, hash);
   return lo < table->count ? &table->entries[lo] : nullptr;
 }
 

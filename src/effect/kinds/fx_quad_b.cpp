@@ -4,13 +4,15 @@
 #include <utility>
 
 #include "effect/kinds/fx_quad_a.h"
+#include "effect/kinds/fx_quad_b_orient.h"
 #include "effect/kinds/fx_quad_tables.h"
+#include "effect/kinds/fx_quad_writers.h"
 #include "effect/particle/fx_random.h"
 #include "effect/particle/fx_tracks.h"
 
 namespace {
 
-// Second-layer mode 5 widens the vertex by 36 bytes that no writer fills.
+// Second-layer mode 5 widens the vertex by 36 bytes.
 constexpr uint32_t kWideVertexMode = 5;
 constexpr uint32_t kWideVertexExtra = 36;
 constexpr uint32_t kQuadBKindCode = 0;
@@ -105,6 +107,31 @@ uint32_t OrientationSelector(const uint8_t* record, const std::array<uint16_t, 2
   return FxQuadBSelectOrientation(c, record);
 }
 
+// The size and orientation bindings.
+void SizeStore(FxStepContext* c) {
+  FxQuadBSizeStore(c, FxRecordF32(c->emitter_record, kFxQuadBSizeX),
+                   FxRecordF32(c->emitter_record, kFxQuadBSizeY));
+}
+void SizeTrack(FxStepContext* c) { FxQuadBSizeTrack(c, c->emitter_record + kFxQuadBSizeTrack); }
+void CornersRandomInit(FxStepContext* c) {
+  FxQuadBCornersRandomInit(c, Triple(c, kFxQuadBCornerBase0), Triple(c, kFxQuadBCornerRange0),
+                           Triple(c, kFxQuadBCornerBase1), Triple(c, kFxQuadBCornerRange1),
+                           Triple(c, kFxQuadBCornerBase2), Triple(c, kFxQuadBCornerRange2),
+                           Triple(c, kFxQuadBCornerBase3), Triple(c, kFxQuadBCornerRange3));
+}
+template <uint32_t V>
+void OrientDraw(FxStepContext* c) {
+  kFxQuadBOrientations[V - 1](c, Triple(c, kFxQuadBPivot));
+}
+// Values 20 to 25 follow the travel direction and keep its 24 bytes.
+constexpr uint32_t kFirstTravel = 20;
+template <uint32_t... I>
+constexpr std::array<FxStepRow, sizeof...(I)> OrientationRows(std::integer_sequence<uint32_t, I...>) {
+  return {{(I + 1 < kFirstTravel
+                ? FxStepRow{nullptr, nullptr, OrientDraw<I + 1>, 0}
+                : FxStepRow{FxQuadBDirectionInit, FxQuadBDirectionUpdate, OrientDraw<I + 1>, 24})...}};
+}
+
 bool NearOne(float v) { return std::fabs(v - 1.0f) < 0.000001f; }
 
 }  // namespace
@@ -112,17 +139,15 @@ bool NearOne(float v) { return std::fabs(v - 1.0f) < 0.000001f; }
 const std::array<FxStepRow, 36> kFxQuadBColourRows =
     ColourRows(std::make_integer_sequence<uint32_t, kCornerMasks>());
 
-const std::array<FxStepRow, 4> kFxQuadBSizeRows = {
-    {{}, {nullptr, nullptr, nullptr, 8}, {nullptr, nullptr, nullptr, 8}, {nullptr, nullptr, nullptr, 32}}};
+const std::array<FxStepRow, 4> kFxQuadBSizeRows = {{
+    {nullptr, nullptr, FxQuadBCornersUnit, 0},
+    {SizeStore, FxQuadBSizeSkip, FxQuadBCornersFromSize, 8},
+    {FxQuadBSizeClear, SizeTrack, FxQuadBCornersFromSize, 8},
+    {CornersRandomInit, FxQuadBCornersSkip, FxQuadBCornersFromRecord, 32},
+}};
 
-const std::array<FxStepRow, 25> kFxQuadBOrientationRows = []() constexpr {
-  std::array<FxStepRow, 25> rows{};
-  // The travel-direction values keep the previous position and the
-  // direction.
-  for (uint32_t v = 20; v <= 25; ++v) rows[v - 1].bytes = 24;
-  return rows;
-}
-();
+const std::array<FxStepRow, 25> kFxQuadBOrientationRows =
+    OrientationRows(std::make_integer_sequence<uint32_t, 25>());
 
 namespace {
 
@@ -141,10 +166,15 @@ uint32_t FxQuadBTextureCount(const FxBuildContext* args, const uint8_t* record) 
   return FxQuadKindTextureCount(args, record, kQuadBFields);
 }
 
+uint32_t FxQuadBWideBytes(const uint8_t* record) {
+  return record != nullptr && FxRecordU32(record, kFxQuadBSecondLayerMode) == kWideVertexMode
+             ? kWideVertexExtra
+             : 0;
+}
+
 uint32_t FxQuadBVertexSize(const FxBuildContext* args, const uint8_t* record) {
-  const uint32_t wide =
-      FxRecordU32(record, kFxQuadBSecondLayerMode) == kWideVertexMode ? kWideVertexExtra : 0;
-  return kFxQuadVertexBytes + wide + kFxQuadLayerVertexBytes * FxQuadBTextureCount(args, record);
+  return kFxQuadVertexBytes + FxQuadBWideBytes(record) +
+         kFxQuadLayerVertexBytes * FxQuadBTextureCount(args, record);
 }
 
 uint32_t FxQuadBAccountMemory(FxBuildContext* args, const uint8_t* record, uint32_t, uint32_t total) {
@@ -210,7 +240,17 @@ uint32_t FxQuadBSelectOrientation(const FxStepBuildContext* context, const uint8
 
 FX_DEFINE_STEP_BUILDERS(QuadB, kQuadBAttributes)
 
-FxVertexFn FxQuadBSelectVertexFunction(FxBuildContext*, const uint8_t*, const FxDrawDesc*) { return nullptr; }
+FxVertexFn FxQuadBSelectVertexFunction(FxBuildContext* args, const uint8_t* record, const FxDrawDesc* desc) {
+  if (desc == nullptr || desc->primitive != 1) return nullptr;
+  switch (FxQuadBTextureCount(args, record)) {
+    case 0:
+      return &FxQuadBShapeQuad0;
+    case 1:
+      return &FxQuadBShapeQuad1;
+    default:
+      return &FxQuadBShapeQuad2;
+  }
+}
 
 bool FxQuadBAllocSortBuffers(FxBuildContext* args, const uint8_t* record, FxEmitterNode* node) {
   return FxAllocSortBuffers(args, FxRecordU8(record, kFxQuadBDepthSort), node);

@@ -1,10 +1,9 @@
 #pragma once
 // The builder set of the FxQuadB kind (quads with a three-axis orientation
-// and up to four corner colours, six vertices per particle) and its colour
-// steps. The quad size, the orientation and the vertex functions are not
-// built yet: their rows add no step and no byte, and no vertex function is
-// chosen, so FxQuadB particles live and carry their values but draw
-// nothing.
+// and up to four corner colours, six vertices per particle), its step
+// tables and colour steps. The quad size, orientation and travel-direction
+// steps are in fx_quad_b_orient.h, the vertex functions in
+// fx_quad_writers.h.
 #include <array>
 #include <cstdint>
 
@@ -17,9 +16,11 @@ struct FxEmitterNode;
 // 16 + 24 x n bytes, or 52 + 24 x n with second-layer mode 5.
 uint32_t FxQuadBTextureCount(const FxBuildContext* args, const uint8_t* record);
 uint32_t FxQuadBVertexSize(const FxBuildContext* args, const uint8_t* record);
+// The 36 bytes that second-layer mode 5 adds to each vertex, else 0 (and 0
+// for no record).
+uint32_t FxQuadBWideBytes(const uint8_t* record);
 
-// The builders; no vertex function is chosen until the kind's vertex
-// functions exist.
+// The builders. The vertex function follows the texture-layer count.
 FX_KIND_BUILDER_DECLS(QuadB)
 void FxQuadBBindTextures(FxTextureBinding* bindings, FxBuildContext* args, const uint8_t* record);
 uint32_t* FxQuadBAllocDrawBlock(FxBuildContext* args, const uint8_t* record, uint8_t byte_arg);
@@ -34,8 +35,9 @@ uint32_t FxQuadBSelectUvTransform2(const FxStepBuildContext* context, const uint
 uint32_t FxQuadBSelectSize(const uint8_t* record);
 uint32_t FxQuadBSelectOrientation(const FxStepBuildContext* context, const uint8_t* record);
 
-// Record bytes of each size and orientation value, for values 1..4 and
-// 1..25. Their steps are not built yet, so the rows add nothing.
+// The size rows (values 1..4: 0, 8, 8 or 32 bytes) and the orientation
+// rows (values 1..25: a draw step each; 20..25 also keep the 24-byte
+// travel direction).
 extern const std::array<FxStepRow, 4> kFxQuadBSizeRows;
 extern const std::array<FxStepRow, 25> kFxQuadBOrientationRows;
 

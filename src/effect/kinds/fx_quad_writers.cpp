@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/kinds/fx_quad_b.h"
 #include "effect/particle/fx_emitter.h"
 #include "effect/particle/fx_emitter_records.h"
 #include "effect/runtime/fx_nodes.h"
@@ -23,11 +24,6 @@ constexpr WriterKind kQuadA = {1, kFxQuadAColourInheritWeight, kFxQuadAAlphaInhe
                                kFxQuadAAlphaInheritMode, kFxQuadASortBias};
 constexpr WriterKind kQuadB = {0, 516, 512, 612, 508};
 constexpr WriterKind kPoint = {2, 224, 220, 316, 216};
-
-void RunList(const FxStepList* list, FxStepContext* c) {
-  if (list == nullptr) return;
-  for (uint32_t i = 0; i < list->count; ++i) list->steps[i](c);
-}
 
 uint8_t Byte(float v) {
   // Clamped first: a float outside the byte range has no defined integer.
@@ -89,7 +85,7 @@ struct Writer {
   uint8_t* Write(uint8_t* out, uint32_t particle) {
     FxParticle& p = node->particles[particle];
     FxBeginDrawParticle(&context, p.record, p.world_position);
-    RunList(node->lists.draw, &context);
+    FxRunStepList(node->lists.draw, &context);
     node->vertex_function(out, &context);
     frame->used += particle_bytes;
     FxResetDrawParticle(&context);
@@ -176,13 +172,29 @@ constexpr float kCornerY[6] = {0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f};
 constexpr float kSignA[6] = {-1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
 constexpr float kSignB[6] = {1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f};
 
+// Per layer: u and v of vertex v's local point, then the layer's colour
+// scale.
+void PutLayers(uint8_t*& out, const FxStepContext* c, int layers, int v) {
+  for (int l = 0; l < layers; ++l) {
+    const float* t = c->tex_layers[l].uv;
+    const float uv[2] = {t[0] + kCornerX[v] * t[2] + kCornerY[v] * t[4],
+                         t[1] + kCornerX[v] * t[3] + kCornerY[v] * t[5]};
+    Put(out, uv, sizeof uv);
+    Put(out, c->texture_colour_scales[l], 4 * sizeof(float));
+  }
+}
+
 }  // namespace
+
+uint32_t FxPackColourWord(const float* colour) {
+  return uint32_t{Byte(colour[3])} << 24 | uint32_t{Byte(colour[2])} << 16 | uint32_t{Byte(colour[1])} << 8 |
+         uint32_t{Byte(colour[0])};
+}
 
 uint32_t FxPackColour(FxStepContext* c) {
   float* colour = c->corner_colours[0];
   colour[3] = c->alpha;
-  return uint32_t{Byte(colour[3])} << 24 | uint32_t{Byte(colour[2])} << 16 | uint32_t{Byte(colour[1])} << 8 |
-         uint32_t{Byte(colour[0])};
+  return FxPackColourWord(colour);
 }
 
 void FxSortIndicesByKey(uint32_t* indices, uint32_t count, const float* keys) {
@@ -243,16 +255,44 @@ uint8_t* FxWriteQuadVertices(uint8_t* out, FxStepContext* c, int layers) {
     for (int i = 0; i < 3; ++i) position[i] = p[i] + kSignA[v] * va[i] + kSignB[v] * vb[i];
     Put(out, position, sizeof position);
     Put(out, &colour, sizeof colour);
-    for (int l = 0; l < layers; ++l) {
-      const float* t = c->tex_layers[l].uv;
-      const float uv[2] = {t[0] + kCornerX[v] * t[2] + kCornerY[v] * t[4],
-                           t[1] + kCornerX[v] * t[3] + kCornerY[v] * t[5]};
-      Put(out, uv, sizeof uv);
-      Put(out, c->texture_colour_scales[l], 4 * sizeof(float));
-    }
+    PutLayers(out, c, layers, v);
   }
   return out;
 }
+
+namespace {
+
+// The FxQuadB quad: corners 0, 1, 2, 3, 0, 2 moved to the world position,
+// each with its own colour word.
+uint8_t* WriteQuadBVertices(uint8_t* out, FxStepContext* c, int layers) {
+  constexpr int kOrder[6] = {0, 1, 2, 3, 0, 2};
+  const uint32_t wide = FxQuadBWideBytes(c->emitter_record);
+  uint32_t colours[4];
+  for (int k = 0; k < 4; ++k) {
+    for (int i = 0; i < 3; ++i) c->quad_corners[k][i] += c->world_position[i];
+    c->corner_colours[k][3] = c->alpha;
+    colours[k] = FxPackColourWord(c->corner_colours[k]);
+  }
+  for (int v = 0; v < 6; ++v) {
+    const int k = kOrder[v];
+    Put(out, c->quad_corners[k], 3 * sizeof(float));
+    Put(out, &colours[k], sizeof colours[k]);
+    PutLayers(out, c, layers, v);
+    // The wide vertex's further bytes would otherwise reach the device
+    // holding whatever the frame memory held.
+    std::memset(out, 0, wide);
+    out += wide;
+  }
+  return out;
+}
+
+}  // namespace
+
+// clang-format off
+uint8_t* FxQuadBShapeQuad0(uint8_t* out, FxStepContext* c) { return WriteQuadBVertices(out, c, 0); }
+uint8_t* FxQuadBShapeQuad1(uint8_t* out, FxStepContext* c) { return WriteQuadBVertices(out, c, 1); }
+uint8_t* FxQuadBShapeQuad2(uint8_t* out, FxStepContext* c) { return WriteQuadBVertices(out, c, 2); }
+// clang-format on
 
 uint8_t* FxPointVertex(uint8_t* out, FxStepContext* c) {
   const uint32_t colour = FxPackColour(c);

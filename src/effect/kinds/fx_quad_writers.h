@@ -15,6 +15,8 @@
 // colour's alpha, each component is clamped to 0..1 (NaN to 0), times 255
 // truncated; red in the low byte.
 uint32_t FxPackColour(FxStepContext* context);
+// Red, green, blue and alpha (0..1, clamped, NaN to 0) packed the same way.
+uint32_t FxPackColourWord(const float* colour);
 
 // Sorts `count` indices so that key[index] rises: a comb sort that never
 // swaps equal keys (a NaN key is never greater).
@@ -47,3 +49,13 @@ void FxPointWriteSortedB(FxGatherFrame* frame, void* node);
 // 16 + 24 x `layers` bytes (position, colour, then per layer u, v and the
 // layer's colour scale); answers the address after them.
 uint8_t* FxWriteQuadVertices(uint8_t* out, FxStepContext* context, int layers);
+
+// The FxQuadB vertex functions for 0, 1 and 2 texture layers: the world
+// position added to the corners of the context, six vertices (corners 0, 1,
+// 2, 3, 0, 2) of position, the corner's colour word with the context alpha
+// and per layer u, v at the corner's local point and the layer's colour
+// scale. With second-layer mode 5 each vertex's 36 further bytes are
+// zeroed.
+uint8_t* FxQuadBShapeQuad0(uint8_t* out, FxStepContext* context);
+uint8_t* FxQuadBShapeQuad1(uint8_t* out, FxStepContext* context);
+uint8_t* FxQuadBShapeQuad2(uint8_t* out, FxStepContext* context);

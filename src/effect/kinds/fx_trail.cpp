@@ -13,6 +13,7 @@
 #include "effect/particle/fx_shapes.h"
 #include "effect/particle/fx_texture_steps.h"
 #include "effect/particle/fx_transform_steps.h"
+#include "effect/particle/fx_vec3.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
 #include "effect/runtime/fx_tree.h"
@@ -220,14 +221,6 @@ float HalfWidth(const FxStepContext* c, bool scaled) {
   return scaled ? w * RecordFloat(c, kFxTrailWidthFactor) : w;
 }
 
-void Normalise(float* v) {
-  const float sq = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-  if (sq > 0.0f) {
-    const float len = std::sqrt(sq);
-    for (int i = 0; i < 3; ++i) v[i] /= len;
-  }
-}
-
 void SetHalfWidth(FxStepContext* c, const float* dir, float length) {
   for (int i = 0; i < 3; ++i) c->half_width[i] = dir[i] * length;
 }
@@ -245,9 +238,10 @@ void Facing(FxStepContext* c, const float* eye, bool scaled) {
   CameraRow(c, 1, up);
   float d[3];
   for (int i = 0; i < 3; ++i) d[i] = c->world_position[i] - eye[i];
-  Normalise(d);
-  float w[3] = {d[1] * up[2] - d[2] * up[1], d[2] * up[0] - d[0] * up[2], d[0] * up[1] - d[1] * up[0]};
-  Normalise(w);
+  FxNormalise3(d);
+  float w[3];
+  FxCross3(d, up, w);
+  FxNormalise3(w);
   SetHalfWidth(c, w, HalfWidth(c, scaled));
 }
 

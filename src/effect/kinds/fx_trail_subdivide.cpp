@@ -5,6 +5,7 @@
 
 #include "effect/kinds/fx_quad_a.h"
 #include "effect/kinds/fx_trail.h"
+#include "effect/particle/fx_vec3.h"
 
 namespace {
 
@@ -108,8 +109,8 @@ uint32_t Inserts(const uint8_t* window, uint32_t a0, uint32_t a1, uint32_t b0, u
 }  // namespace
 
 float FxTrailBendAngle(const float* a, const float* b) {
-  const float la = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
-  const float lb = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+  const float la = FxDot3(a, a);
+  const float lb = FxDot3(b, b);
   // Only a segment without length has no direction; a right angle bends
   // like any other.
   if (la < kZero || lb < kZero) return 0.0f;

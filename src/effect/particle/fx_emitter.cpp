@@ -6,6 +6,7 @@
 #include <new>
 
 #include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/fx_fields.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
 #include "effect/runtime/fx_tree.h"
@@ -106,35 +107,6 @@ void SpawnEntry(FxEmissionCycle* cycle, FxUpdateFrame* frame, void* node, FxSpaw
 }
 
 uint64_t CarveArray(uint64_t count, uint64_t size) { return count == 0 ? 0 : FxCarveArray(count, size); }
-
-constexpr uint32_t kFieldSourceAt = 100;
-constexpr uint32_t kFieldModelNameAt = 48;
-constexpr uint32_t kFieldModelSource = 4;
-constexpr uint32_t kFxNodeFieldModel = 15;
-
-uint32_t ModelFieldChildren(const uint8_t* record) {
-  uint32_t n = 0;
-  for (uint32_t i = 0; i < FxNodeChildCount(record); ++i) {
-    const uint8_t* child = FxNodeChild(record, static_cast<int32_t>(i));
-    if (FxNodeTypeOf(child) == kFxNodeFieldModel && FxRecordU32(child, kFieldSourceAt) == kFieldModelSource)
-      ++n;
-  }
-  return n;
-}
-
-FxStepBuildContext StepContext(const uint8_t* record, const FxBuildContext* context) {
-  FxStepBuildContext s;
-  s.child_list = record;
-  s.field_cursor = FxNextFieldChild(record, 0);
-  s.flag_b = context->preroll_steps[0];
-  s.flag_c = context->preroll_steps[1];
-  return s;
-}
-
-void RunList(const FxStepList* list, FxStepContext* context) {
-  if (list == nullptr) return;
-  for (uint32_t i = 0; i < list->count; ++i) list->steps[i](context);
-}
 
 const float kZeroPosition[3] = {0.0f, 0.0f, 0.0f};
 const float kIdentityRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -420,7 +392,7 @@ void FxEmitterSpawn(void* emitter, FxEmissionCycle* cycle, FxUpdateFrame* frame,
     p->age = age;
     const uint32_t serial = cycle->spawn_serial++;
     FxBeginBirthParticle(&context, p->record, serial);
-    RunList(node->lists.birth, &context);
+    FxRunStepList(node->lists.birth, &context);
     context.field_cursor = FxNextFieldChild(record, 0);
     context.field_model_index = 0;
     cycle->write_index = slot + 1;
@@ -475,17 +447,7 @@ const void* FxEmitterFindModel(const FxBuildContext* context, const uint8_t* rec
   const void* name = FxRecordName(record, at, width);
   if (name == nullptr) return nullptr;
   const uint32_t hash = FxNameHash(name, width);
-  uint32_t lo = 0;
-  uint32_t n = table->count;
-  while (n > 0) {
-    const uint32_t half = n / 2;
-    if (table->entries[lo + half].hash < hash) {
-      lo += half + 1;
-      n -= half + 1;
-    } else {
-      n = half;
-    }
-  }
+  const uint32_t lo = FxNameTableLowerBound(table, hash);
   if (lo >= table->count) return nullptr;
   const FxNameRequest* request = static_cast<const FxNameRequest*>(table->entries[lo].request);
   return request != nullptr ? request->data : nullptr;
@@ -503,10 +465,10 @@ int32_t FxEmitterAccountMemory(const FxEmitterKind* kind, const uint8_t* record,
   const uint64_t extra =
       kind->builders->account_memory(context, record, context->cycle_capacity, static_cast<uint32_t>(total));
   if (context->emitters == emitters) return -1;
-  FxStepBuildContext steps = StepContext(record, context);
+  FxStepBuildContext steps = FxNodeStepBuildContext(record, context);
   const uint32_t r = kind->builders->record_size(&steps, record);
   FxStepCounts counts;
-  steps = StepContext(record, context);
+  steps = FxNodeStepBuildContext(record, context);
   kind->builders->count_steps(&counts, &steps, record);
   const uint64_t t = static_cast<uint64_t>(total);
   uint64_t bytes = CarveArray(t, r) + CarveArray(t, sizeof(uint32_t)) + CarveArray(t, sizeof(FxParticle)) +
@@ -514,7 +476,7 @@ int32_t FxEmitterAccountMemory(const FxEmitterKind* kind, const uint8_t* record,
   for (uint32_t c : {counts.birth, counts.update, counts.draw}) {
     if (c != 0) bytes += FxCarveArray(c, sizeof(FxStepFn)) + FxCarveBytes(sizeof(FxStepList));
   }
-  bytes += CarveArray(ModelFieldChildren(record), sizeof(void*));
+  bytes += CarveArray(FxCountFieldModels(record), sizeof(void*));
   return bytes > INT32_MAX ? -1 : static_cast<int32_t>(bytes);
 }
 
@@ -551,7 +513,7 @@ bool FxEmitterCreate(const FxEmitterKind* kind, FxEmitterNode* node, const uint8
   for (uint32_t i = 0; i < node->particle_capacity; ++i) new (&node->particles[i]) FxParticle{};
 
   const FxKindBuilders& b = *kind->builders;
-  FxStepBuildContext steps = StepContext(record, context);
+  FxStepBuildContext steps = FxNodeStepBuildContext(record, context);
   const uint32_t r = b.record_size(&steps, record);
   if (r != 0) {
     uint8_t* records = static_cast<uint8_t*>(FxBuildTakeNodeArray(context, node->particle_capacity, r));
@@ -563,10 +525,10 @@ bool FxEmitterCreate(const FxEmitterKind* kind, FxEmitterNode* node, const uint8
   // Values without record bytes (a unit scale, colour finishing) still
   // have steps.
   FxStepCounts counts;
-  steps = StepContext(record, context);
+  steps = FxNodeStepBuildContext(record, context);
   b.count_steps(&counts, &steps, record);
   if (!FxAllocStepLists(&node->lists, context, counts)) return false;
-  steps = StepContext(record, context);
+  steps = FxNodeStepBuildContext(record, context);
   b.build_steps(&node->lists, &steps, record);
   if (!b.describe_draw(context, record, &node->draw_desc, node->particle_capacity)) return false;
   if (!b.alloc_sort_buffers(context, record, node)) return false;
@@ -579,18 +541,7 @@ bool FxEmitterCreate(const FxEmitterKind* kind, FxEmitterNode* node, const uint8
   if (U32(record, f.shape_model_source) == kFxShapeModelByName) {
     node->shape_model = FxEmitterFindModel(context, record, kFxShapeModelNameAt);
   }
-  const uint32_t n = ModelFieldChildren(record);
-  if (n > 0) {
-    node->field_models = static_cast<const void**>(FxBuildTakeNodeArray(context, n, sizeof(void*)));
-    if (node->field_models == nullptr) return false;
-    uint32_t k = 0;
-    for (uint32_t i = 0; i < FxNodeChildCount(record); ++i) {
-      const uint8_t* child = FxNodeChild(record, static_cast<int32_t>(i));
-      if (FxNodeTypeOf(child) != kFxNodeFieldModel || FxRecordU32(child, kFieldSourceAt) != kFieldModelSource)
-        continue;
-      node->field_models[k++] = FxEmitterFindModel(context, child, kFieldModelNameAt);
-    }
-  }
+  if (!FxTakeFieldModels(record, context, &node->field_models)) return false;
   FxEmitterReset(node, copy_a);
   return true;
 }
@@ -653,7 +604,7 @@ void FxEmitterSimulate(FxEmitterNode* node, FxUpdateFrame* frame, bool copy_a) {
       for (int j = 0; j < 3; ++j) context.world_position[j] = parent.position[j];
       FxBeginUpdateParticle(&context, p->record, step + offset, p,
                             static_cast<float>(p->age) / static_cast<float>(p->life), unborn);
-      RunList(node->lists.update, &context);
+      FxRunStepList(node->lists.update, &context);
       context.field_cursor = FxNextFieldChild(record, 0);
       std::memcpy(p->world_position, context.world_position, sizeof p->world_position);
       *out++ = index;

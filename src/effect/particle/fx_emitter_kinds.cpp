@@ -88,6 +88,8 @@ FxWriterFn TrailWriterB(FxEmitterNode* node, uint8_t) { return FxTrailSelectWrit
                  &Fx##K##NodeGatherSorted, &Fx##K##NodeResetA,    &Fx##K##NodeCheckFinished};             \
     row.ops_b = {&Fx##K##NodeEmitB,        &Fx##K##NodeSimulateB, &Fx##K##NodeDraw,                       \
                  &Fx##K##NodeGatherSorted, &Fx##K##NodeResetB,    &Fx##K##NodeCheckFinished};             \
+    row.ref_reset_a = &Fx##K##NodeResetThunkA;                                                            \
+    row.ref_reset_b = &Fx##K##NodeResetThunkB;                                                            \
     row.trigger = &Fx##K##NodeTrigger;                                                                    \
     row.stop = &Fx##K##NodeResume;                                                                        \
     row.max_geometry = &Fx##K##NodeMaxGeometry;                                                           \

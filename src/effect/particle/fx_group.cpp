@@ -6,6 +6,7 @@
 #include <new>
 
 #include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/fx_fields.h"
 #include "effect/particle/fx_group_steps.h"
 #include "effect/particle/fx_motion.h"
 #include "effect/particle/fx_ref.h"
@@ -41,11 +42,6 @@ enum : uint32_t {
   kShapeModelSource = 296,
 };
 
-constexpr uint32_t kFieldSourceAt = 100;
-constexpr uint32_t kFieldModelNameAt = 48;
-constexpr uint32_t kFieldModelSource = 4;
-constexpr uint32_t kFieldModelType = 15;
-
 uint32_t U32(const uint8_t* r, uint32_t at) { return FxRecordU32(r, at); }
 int32_t I32(const uint8_t* r, uint32_t at) { return FxRecordI32(r, at); }
 float F32(const uint8_t* r, uint32_t at) { return FxRecordF32(r, at); }
@@ -80,30 +76,6 @@ uint64_t Batches(const uint8_t* r) {
 uint32_t EntryCount(float count) {
   const int64_t n = Trunc64(count);
   return n <= 0 ? 0u : n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n);
-}
-
-uint32_t ModelFieldChildren(const uint8_t* record) {
-  uint32_t n = 0;
-  for (uint32_t i = 0; i < FxNodeChildCount(record); ++i) {
-    const uint8_t* child = FxNodeChild(record, static_cast<int32_t>(i));
-    if (FxNodeTypeOf(child) == kFieldModelType && FxRecordU32(child, kFieldSourceAt) == kFieldModelSource)
-      ++n;
-  }
-  return n;
-}
-
-FxStepBuildContext StepContext(const uint8_t* record, const FxBuildContext* context) {
-  FxStepBuildContext s;
-  s.child_list = record;
-  s.field_cursor = FxNextFieldChild(record, 0);
-  s.flag_b = context->preroll_steps[0];
-  s.flag_c = context->preroll_steps[1];
-  return s;
-}
-
-void RunList(const FxStepList* list, FxStepContext* context) {
-  if (list == nullptr) return;
-  for (uint32_t i = 0; i < list->count; ++i) list->steps[i](context);
 }
 
 // k x C x scale, truncated; -1 beyond the int32 range.
@@ -283,7 +255,7 @@ void Simulate(FxGroupNode* node, FxUpdateFrame* frame, bool copy_a) {
       const float age =
           p->head.life != 0 ? static_cast<float>(p->head.age) / static_cast<float>(p->head.life) : 0.0f;
       FxBeginUpdateParticle(&context, p->head.record, step, &p->head, age, p->just_activated != 0);
-      RunList(node->lists.update, &context);
+      FxRunStepList(node->lists.update, &context);
       context.field_cursor = FxNextFieldChild(r, 0);
       std::memcpy(p->scale, context.scale, sizeof p->scale);
       std::memcpy(p->rotation, context.group_rotation, sizeof p->rotation);
@@ -353,7 +325,7 @@ bool Create(void* memory, const uint8_t* record, FxBuildContext* context, bool c
   if (node->particles == nullptr) return false;
   for (uint32_t i = 0; i < node->particle_capacity; ++i) new (&node->particles[i]) FxGroupParticle{};
 
-  FxStepBuildContext steps = StepContext(record, context);
+  FxStepBuildContext steps = FxNodeStepBuildContext(record, context);
   node->record_size = FxGroupRecordSize(&steps, record);
   const uint32_t m = node->record_size;
   if (m != 0) {
@@ -365,28 +337,17 @@ bool Create(void* memory, const uint8_t* record, FxBuildContext* context, bool c
     node->scratch = static_cast<FxParticleRecord*>(FxBuildTakeNode(context, m));
     if (node->scratch == nullptr) return false;
     FxStepCounts counts;
-    steps = StepContext(record, context);
+    steps = FxNodeStepBuildContext(record, context);
     FxGroupCountSteps(&counts, &steps, record);
     if (!FxAllocStepLists(&node->lists, context, counts)) return false;
-    steps = StepContext(record, context);
+    steps = FxNodeStepBuildContext(record, context);
     FxGroupBuildSteps(&node->lists, &steps, record);
   }
   node->birth_frame = copy_a ? FxGroupSelectBirthFrameA(record) : FxGroupSelectBirthFrameB(record);
   node->update_frame = FxGroupSelectUpdateFrame(record);
   if (U32(record, kShapeModelSource) == kFxShapeModelByName)
     node->shape_model = FindModel(context, record, kFxShapeModelNameAt);
-  const uint32_t f = ModelFieldChildren(record);
-  if (f > 0) {
-    node->field_models = static_cast<const void**>(FxBuildTakeNodeArray(context, f, sizeof(void*)));
-    if (node->field_models == nullptr) return false;
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < FxNodeChildCount(record); ++i) {
-      const uint8_t* child = FxNodeChild(record, static_cast<int32_t>(i));
-      if (FxNodeTypeOf(child) != kFieldModelType || FxRecordU32(child, kFieldSourceAt) != kFieldModelSource)
-        continue;
-      node->field_models[n++] = FindModel(context, child, kFieldModelNameAt);
-    }
-  }
+  if (!FxTakeFieldModels(record, context, &node->field_models)) return false;
   node->finished = 0;
   return true;
 }
@@ -431,7 +392,7 @@ void ChainTransform(float* position, float* rotation, float* scale, const FxUpda
       head.life != 0 ? static_cast<float>(head.age) / static_cast<float>(head.life) : 0.0f;
   FxBeginUpdateParticle(&context, owner->scratch, frame->time_step, &head, normalized,
                         p->just_activated != 0);
-  RunList(owner->lists.update, &context);
+  FxRunStepList(owner->lists.update, &context);
   std::memcpy(position, context.world_position, sizeof context.world_position);
   std::memcpy(rotation, context.group_rotation, sizeof context.group_rotation);
   std::memcpy(scale, context.scale, sizeof context.scale);
@@ -498,44 +459,28 @@ int32_t FxGroupAccountMemory(const uint8_t* record, FxBuildContext* context) {
   const uint32_t saved_l = context->life_limit;
   context->cycle_capacity = static_cast<uint32_t>(p);
   context->life_limit = d;
-  uint64_t sizes = 0;
-  uint64_t children = 0;
-  uint32_t nodes = 0;
-  bool built = false;
-  for (uint32_t i = 0; i < FxNodeChildCount(record); ++i) {
-    const uint8_t* child = FxNodeChild(record, static_cast<int32_t>(i));
-    const uint32_t type = FxNodeTypeOf(child);
-    if (!FxIsNodeType(type)) continue;
-    ++nodes;
-    sizes += FxCarveBytes(FxNodeSizeOf(type));
-    const int32_t bytes = FxAccountNode(child, context);
-    if (context->too_many) break;
-    if (bytes < 0) continue;
-    built = true;
-    children += FxCarveBytes(static_cast<uint64_t>(bytes));
-  }
+  const FxChildAccount account = FxAccountChildNodes(record, context);
   context->cycle_capacity = saved_c;
   context->life_limit = saved_l;
-  if (!built || context->too_many) return -1;
+  const int32_t list_bytes = FxChildListBytes(account, context);
+  if (list_bytes < 0) return -1;
   context->cycles += c;
   context->particles += static_cast<uint64_t>(p);
-  FxStepBuildContext steps = StepContext(record, context);
+  FxStepBuildContext steps = FxNodeStepBuildContext(record, context);
   const uint32_t m = FxGroupRecordSize(&steps, record);
-  uint64_t own = FxCarveBytes(sizeof(FxNodeList) + uint64_t{nodes} * sizeof(FxNodeEntry)) + sizes +
-                 CarveArray(c, sizeof(FxEmissionCycle)) +
+  uint64_t own = static_cast<uint64_t>(list_bytes) + CarveArray(c, sizeof(FxEmissionCycle)) +
                  CarveArray(static_cast<uint64_t>(p), sizeof(FxGroupParticle));
   if (m != 0) {
     own += CarveArray(static_cast<uint64_t>(p), m) + FxCarveBytes(m);
     FxStepCounts counts;
-    steps = StepContext(record, context);
+    steps = FxNodeStepBuildContext(record, context);
     FxGroupCountSteps(&counts, &steps, record);
     for (uint32_t n : {counts.birth, counts.update, counts.draw}) {
       if (n != 0) own += FxCarveArray(n, sizeof(FxStepFn)) + FxCarveBytes(sizeof(FxStepList));
     }
   }
-  own += CarveArray(ModelFieldChildren(record), sizeof(void*));
-  const uint64_t total = own + children;
-  return total > INT32_MAX ? -1 : static_cast<int32_t>(total);
+  own += CarveArray(FxCountFieldModels(record), sizeof(void*));
+  return own > INT32_MAX ? -1 : static_cast<int32_t>(own);
 }
 
 uint32_t FxGroupDataDuration(const uint8_t* r, FxBuildContext* context) {
@@ -665,7 +610,7 @@ void FxGroupSpawnParticles(void* memory, FxEmissionCycle* cycle, FxUpdateFrame* 
     FxListTrigger(node->children, p);
     const uint32_t serial = cycle->spawn_serial++;
     FxBeginBirthParticle(&context, p->head.record, serial);
-    RunList(node->lists.birth, &context);
+    FxRunStepList(node->lists.birth, &context);
     context.field_cursor = FxNextFieldChild(r, 0);
     context.field_model_index = 0;
     cycle->write_index = slot + 1;

@@ -7,6 +7,7 @@
 #include "effect/particle/fx_motion.h"
 #include "effect/particle/fx_shapes.h"
 #include "effect/particle/fx_transform_steps.h"
+#include "effect/particle/fx_vec3.h"
 #include "system/vector_math.h"
 
 namespace {
@@ -15,35 +16,6 @@ constexpr float kZeroTest = 0.000001f;
 constexpr float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 constexpr float kOnes[3] = {1, 1, 1};
 constexpr float kZeros[3] = {0, 0, 0};
-
-float Length(const float* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
-void NormaliseIfLong(float* v) {
-  const float sq = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-  if (sq > 0.0f) {
-    const float len = std::sqrt(sq);
-    for (int i = 0; i < 3; ++i) v[i] /= len;
-  }
-}
-
-void Cross(const float* a, const float* b, float* out) {
-  const float x = a[1] * b[2] - a[2] * b[1];
-  const float y = a[2] * b[0] - a[0] * b[2];
-  const float z = a[0] * b[1] - a[1] * b[0];
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-}
-
-// m = a b for 3 x 3 matrices in rows.
-void Multiply(const float* a, const float* b, float* m) {
-  float out[9];
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j)
-      out[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
-  }
-  std::memcpy(m, out, sizeof out);
-}
 
 const float* Angles(const FxStepContext* c) { return c->angles_ref != nullptr ? c->angles_ref : kZeros; }
 const float* Parent(const FxStepContext* c) { return c->matrix_ref != nullptr ? c->matrix_ref : kIdentity; }
@@ -58,7 +30,7 @@ void Compose(FxStepContext* c, LocalRotation local, float* m) {
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) l[3 * i + j] *= c->scale[i];
   }
-  Multiply(l, Parent(c), m);
+  FxMultiply3x3(l, Parent(c), m);
 }
 
 void Publish(FxStepContext* c, const float* m) {
@@ -75,14 +47,14 @@ void TurnToCamera(FxStepContext* c, float* m) {
     const float eye = c->camera != nullptr ? c->camera->At(3, i) : 0.0f;
     d[i] = c->world_position[i] - eye;
   }
-  NormaliseIfLong(d);
+  FxNormalise3(d);
   float e[3], f[3];
-  Cross(d, u, e);
-  NormaliseIfLong(e);
-  Cross(e, u, f);
-  NormaliseIfLong(f);
-  const float side = Length(m);
-  const float forward = Length(m + 6);
+  FxCross3(d, u, e);
+  FxNormalise3(e);
+  FxCross3(e, u, f);
+  FxNormalise3(f);
+  const float side = FxLength3(m);
+  const float forward = FxLength3(m + 6);
   for (int i = 0; i < 3; ++i) {
     m[i] = e[i] * side;
     m[6 + i] = f[i] * forward;
@@ -147,7 +119,7 @@ void FxGroupDecompose(const float* matrix, float* scale, float* quaternion) {
   std::memcpy(m, matrix, sizeof m);
   for (int i = 0; i < 3; ++i) {
     float* row = m + 3 * i;
-    const float len = Length(row);
+    const float len = FxLength3(row);
     scale[i] = len;
     if (std::fabs(len - 1.0f) < kZeroTest || std::fabs(len) < kZeroTest) continue;
     for (int j = 0; j < 3; ++j) row[j] /= len;
@@ -219,7 +191,7 @@ void FxGroupBillboard(FxStepContext* c) {
       view[3 * i + j] = c->camera != nullptr ? c->camera->At(i, j) : kIdentity[3 * i + j];
   }
   float m[9];
-  Multiply(rz, view, m);
+  FxMultiply3x3(rz, view, m);
   const float* parent_scale = c->scale_ref != nullptr ? c->scale_ref : kOnes;
   for (int i = 0; i < 3; ++i) {
     const float k = c->scale[i] * parent_scale[i];

@@ -70,17 +70,7 @@ const FxNestedEffect* FxFindEffectByName(const uint8_t* record, const FxBuildCon
   const void* name = FxRecordName(record, kFxRefEffectNameAt, width);
   if (name == nullptr) return nullptr;
   const uint32_t hash = FxNameHash(name, width);
-  uint32_t lo = 0;
-  uint32_t n = table->count;
-  while (n > 0) {
-    const uint32_t half = n / 2;
-    if (table->entries[lo + half].hash < hash) {
-      lo += half + 1;
-      n -= half + 1;
-    } else {
-      n = half;
-    }
-  }
+  const uint32_t lo = FxNameTableLowerBound(table, hash);
   if (lo >= table->count || lo >= scope.nested->count) return nullptr;
   const FxNestedEffect* nested = &scope.nested->entries[lo];
   if (!nested->loaded || nested->data == nullptr) return nullptr;
@@ -92,28 +82,9 @@ int32_t FxRefAccountMemory(const uint8_t* record, FxBuildContext* context) {
   const FxNestedEffect* nested = FxFindEffectByName(record, context);
   if (nested == nullptr) return -1;
   const Entered e = Enter(context, nested);
-  const uint8_t* root = FxDataRoot(nested->data);
-  uint64_t sizes = 0;
-  uint64_t children = 0;
-  uint32_t nodes = 0;
-  bool built = false;
-  for (uint32_t i = 0; root != nullptr && i < FxNodeChildCount(root); ++i) {
-    const uint8_t* child = FxNodeChild(root, static_cast<int32_t>(i));
-    const uint32_t type = FxNodeTypeOf(child);
-    if (!FxIsNodeType(type)) continue;
-    ++nodes;
-    sizes += FxCarveBytes(FxNodeSizeOf(type));
-    const int32_t bytes = FxAccountNode(child, context);
-    if (context->too_many) break;
-    if (bytes < 0) continue;
-    built = true;
-    children += FxCarveBytes(static_cast<uint64_t>(bytes));
-  }
+  const FxChildAccount account = FxAccountChildNodes(FxDataRoot(nested->data), context);
   Leave(context, e);
-  if (!built || context->too_many) return -1;
-  const uint64_t own = FxCarveBytes(sizeof(FxNodeList) + uint64_t{nodes} * sizeof(FxNodeEntry)) + sizes;
-  const uint64_t total = own + children;
-  return total > INT32_MAX ? -1 : static_cast<int32_t>(total);
+  return FxChildListBytes(account, context);
 }
 
 uint32_t FxRefDataDuration(const uint8_t* record, FxBuildContext* context) {
@@ -178,26 +149,29 @@ void FxRefWalkNoop(void* memory) {
   });
 }
 
-void FxRefDraw(void* memory, const uint8_t*, FxGatherFrame* frame) {
+namespace {
+
+// Draw and GatherSorted reach the subtree only with drawReferenced set,
+// under the referenced effect's own name scope.
+void DrawReferenced(void* memory, FxGatherFrame* frame, void (*pass)(FxNodeList*, FxGatherFrame*)) {
   FxRefKindNode* node = Ref(memory);
   if (node->ref.finished || node->ref.nested == nullptr) return;
   if (FxRecordU8(node->record, kFxRefDrawReferencedAt) == 0) return;
   const FxNameScope saved = frame->scope;
   const FxNestedEffect* n = node->ref.nested;
   frame->scope = {n->textures, n->models, n->effects, n->nested, n->data};
-  FxListDraw(node->ref.children, frame);
+  pass(node->ref.children, frame);
   frame->scope = saved;
 }
 
+}  // namespace
+
+void FxRefDraw(void* memory, const uint8_t*, FxGatherFrame* frame) {
+  DrawReferenced(memory, frame, &FxListDraw);
+}
+
 void FxRefGatherSorted(void* memory, const uint8_t*, FxGatherFrame* frame) {
-  FxRefKindNode* node = Ref(memory);
-  if (node->ref.finished || node->ref.nested == nullptr) return;
-  if (FxRecordU8(node->record, kFxRefDrawReferencedAt) == 0) return;
-  const FxNameScope saved = frame->scope;
-  const FxNestedEffect* n = node->ref.nested;
-  frame->scope = {n->textures, n->models, n->effects, n->nested, n->data};
-  FxListGatherSorted(node->ref.children, frame);
-  frame->scope = saved;
+  DrawReferenced(memory, frame, &FxListGatherSorted);
 }
 
 FxNodeTypeRow FxRefNodeTypeRow() {

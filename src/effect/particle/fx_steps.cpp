@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/particle/fx_fields.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
 
@@ -28,14 +29,7 @@ float F32At(const uint8_t* record, uint32_t at) {
 
 bool IsFieldType(uint32_t type) { return type >= 9 && type <= 15; }
 
-// The steps of an enabled field child of each type (9 to 15). A type
-// without steps yet behaves as a disabled field.
-constexpr std::array<FxStepRow, 7> kFieldRows{};
-
-const FxStepRow* EnabledFieldRow(const uint8_t* child) {
-  const FxStepRow& row = kFieldRows[FxNodeTypeOf(child) - 9];
-  return row.birth != nullptr && row.update != nullptr && row.draw != nullptr ? &row : nullptr;
-}
+const FxStepRow* EnabledFieldRow(const uint8_t* child) { return FxFieldRow(child); }
 
 uint32_t FieldChildCount(const FxStepBuildContext* context) {
   return context->child_list == nullptr ? 0u : FxNodeChildCount(context->child_list);
@@ -61,6 +55,20 @@ void AppendFieldSteps(FxStepList* list, uint32_t* index, FxStepBuildContext* con
 }
 
 }  // namespace
+
+void FxRunStepList(const FxStepList* list, FxStepContext* context) {
+  if (list == nullptr) return;
+  for (uint32_t i = 0; i < list->count; ++i) list->steps[i](context);
+}
+
+FxStepBuildContext FxNodeStepBuildContext(const uint8_t* record, const FxBuildContext* build) {
+  FxStepBuildContext s;
+  s.child_list = record;
+  s.field_cursor = FxNextFieldChild(record, 0);
+  s.flag_b = build->preroll_steps[0];
+  s.flag_c = build->preroll_steps[1];
+  return s;
+}
 
 uint32_t FxNextFieldChild(const uint8_t* record, uint32_t from) {
   if (record == nullptr) return 0;
@@ -117,9 +125,8 @@ uint32_t FxRecordSize(FxAttributeList attributes, FxStepBuildContext* context, c
   for (const FxAttribute& a : attributes) {
     if (a.source == FxAttributeSource::kFields) {
       size += FxFieldRecordSize(context);
-    } else if (a.source == FxAttributeSource::kWord) {
-      // Selectors own no bytes.
-      if (const FxStepRow* row = FxAttributeRow(a, FxAttributeValue(a, record, context))) size += row->bytes;
+    } else if (const FxStepRow* row = FxAttributeRow(a, FxAttributeValue(a, record, context))) {
+      size += row->bytes;
     }
   }
   return size;
@@ -351,6 +358,9 @@ void FxResetDrawParticle(FxStepContext* context) {
   }
   for (float* corner : context->corner_colours) {
     for (int i = 0; i < 4; ++i) corner[i] = 1.0f;
+  }
+  for (float* corner : context->quad_corners) {
+    for (int i = 0; i < 3; ++i) corner[i] = 0.0f;
   }
   for (FxTexLayer& layer : context->tex_layers) {
     const float cell[4] = {0.0f, 0.0f, 1.0f, 1.0f};

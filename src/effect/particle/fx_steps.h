@@ -150,6 +150,10 @@ struct FxStepContext {
   float alpha_term1 = 1.0f;
   float alpha_term2 = 0.0f;
   FxTexLayer tex_layers[2];
+  // FxQuadB: the orientation matrix (rows) and the four corner offsets,
+  // which the vertex function then moves to world space.
+  float quad_matrix[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+  float quad_corners[4][3] = {};
   // The trail's half-width vector: its point's vertices lie at the world
   // position plus and minus it.
   float half_width[3] = {0.0f, 0.0f, 0.0f};
@@ -229,10 +233,10 @@ void FxBuildSteps(FxAttributeList attributes, FxStepLists* lists, FxStepBuildCon
 // take fails (or the array's size would overflow).
 bool FxAllocStepLists(FxStepLists* lists, FxBuildContext* build, const FxStepCounts& counts);
 
-// The field nodes' share. Each sets the build context's field cursor to the
-// first field child and visits the field children in child order. Until
-// the field kinds are built every field child is a disabled field: one
-// FxFieldSkip in each list and no record bytes.
+// The field nodes' share (the steps are in fx_fields.h). Each sets the
+// build context's field cursor to the first field child and visits the
+// field children in child order. A disabled field (its enabled byte 0) gets
+// one FxFieldSkip in each list and no record bytes.
 uint32_t FxCountFieldNodes(FxStepBuildContext* context);
 uint32_t FxFieldRecordSize(FxStepBuildContext* context);
 void FxAppendFieldStepsA(FxStepLists* lists, uint32_t* index, FxStepBuildContext* context);
@@ -241,6 +245,13 @@ void FxAppendFieldStepsC(FxStepLists* lists, uint32_t* index, FxStepBuildContext
 // A disabled field in any list: moves the field cursor to the next field
 // child.
 void FxFieldSkip(FxStepContext* context);
+
+// Runs every step of the list (none for a null list) on the context.
+void FxRunStepList(const FxStepList* list, FxStepContext* context);
+// The build context of a node's record: its own children hold its fields,
+// the cursor on the first of them, the two flags from the creation
+// arguments.
+FxStepBuildContext FxNodeStepBuildContext(const uint8_t* record, const FxBuildContext* build);
 
 // The index of the first field child of the record at or after `from`, or
 // its child count when there is none.
@@ -295,7 +306,8 @@ void FxSetDrawCycleTerms(FxStepContext* context, float colour_weight, const floa
                          float alpha_weight, uint32_t alpha_mode, float parent_alpha);
 void FxBeginDrawParticle(FxStepContext* context, FxParticleRecord* record, const float* world_position);
 // After a particle was written: alpha 1, angles and both scales 0, the
-// texture colour scales 1, the field cursor back to the first field. The
+// texture colour scales 1, the FxQuadB corners 0 (a node without a draw list
+// draws collapsed quads), the field cursor back to the first field. The
 // corner colours start white and each layer's cell is (0, 0, 1, 1) with
 // its identity UV transform, so a node whose lists leave them alone draws
 // defined values.

@@ -137,26 +137,41 @@ constexpr FxCountedArray kPointArrays[] = {
     {528, 536, 52, false},
     {552, 560, 52, false},
 };
+// Field records: their one-component (20-byte keys) and three-component
+// (52-byte keys) tracks.
+constexpr FxCountedArray Track1(uint16_t at) { return {at, static_cast<uint16_t>(at + 8), 20, false}; }
+constexpr FxCountedArray Track3(uint16_t at) { return {at, static_cast<uint16_t>(at + 8), 52, false}; }
+// The group: its burst table, a one-component track and seven
+// three-component tracks.
+constexpr FxCountedArray kGroupArrays[] = {kBursts0[0], Track1(280), Track3(560), Track3(576), Track3(592),
+                                           Track3(608), Track3(624), Track3(640), Track3(672)};
+constexpr FxCountedArray kTracks9[] = {Track1(88), Track3(120)};
+constexpr FxCountedArray kTracks10[] = {Track1(200), Track3(136), Track3(152), Track3(168)};
+constexpr FxCountedArray kTracks11[] = {Track1(176), Track1(192), Track3(120), Track3(136)};
+constexpr FxCountedArray kTracks12[] = {Track1(96), Track1(112), Track3(152)};
+constexpr FxCountedArray kTracks13[] = {Track1(88)};
+constexpr FxCountedArray kTracks14[] = {Track3(152), Track3(168), Track3(184)};
+constexpr FxCountedArray kTracks15[] = {Track3(184)};
 constexpr FxCountedArray kBursts6[] = {{592, 600, kBurstEntryBytes, false}};
 // FxTrail: five one-component tracks and twenty three-component tracks.
 constexpr auto kTrailArrays = QuadArrays<1 + 5 + 20 + 2>({592, 600, kBurstEntryBytes, false}, 608,
                                                          {{1352, 1592}, {1624, 1672}}, 1768, 5);
 
 constexpr FxRecordRule kRules[] = {
-    Rule(kFxNodeGroup, kA3, kB0, -1, kBursts0, 696),
+    Rule(kFxNodeGroup, kA3, kB0, -1, kGroupArrays, 696),
     Rule(kFxNodeQuadB, kA7, kB2, 0x248, kQuadBArrays, 2128),
     Rule(kFxNodeQuadA, kA7, kB3, 0x1E8, kQuadAArrays, 1792),
     Rule(kFxNodePoint, kA5, kB4, 0x120, kPointArrays, 588),
     Rule(kFxNodeMesh, kA7, kB5, 0x120, {}, 516),
     Rule(kFxNodeModel, kA9, kB6, 0x228, kBursts6),
     Rule(kFxNodeTrail, kA7, kB7, 0x228, kTrailArrays, 1848),
-    Rule(9, kA1, kB9, -1, {}),
-    Rule(10, kA1, kB10, -1, {}),
-    Rule(11, kA1, kB11, -1, {}),
-    Rule(12, kA1, kB12, -1, {}),
-    Rule(13, kA1, kB13, -1, {}),
-    Rule(14, kA1, kB14, -1, {}),
-    Rule(15, kA3, kB15, -1, {}),
+    Rule(9, kA1, kB9, -1, kTracks9, 136),
+    Rule(10, kA1, kB10, -1, kTracks10, 224),
+    Rule(11, kA1, kB11, -1, kTracks11, 212),
+    Rule(12, kA1, kB12, -1, kTracks12, 172),
+    Rule(13, kA1, kB13, -1, kTracks13, 104),
+    Rule(14, kA1, kB14, -1, kTracks14, 208),
+    Rule(15, kA3, kB15, -1, kTracks15, 200),
     Rule(kFxNodeRef, kA3, {}, -1, {}, 73),
 };
 

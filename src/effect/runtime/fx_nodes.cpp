@@ -26,7 +26,7 @@ bool InertFinished(void*, const uint8_t*, void*) { return true; }
 
 bool CopyB(FxOpSet set) { return set == kFxSetS1 || set == kFxSetS3; }
 
-void Fill(const uint8_t* record, FxNodeOps* ops, bool copy_b) {
+void Fill(const uint8_t* record, FxNodeOps* ops, bool copy_b, bool referenced) {
   const uint32_t type = FxNodeTypeOf(record);
   if (!FxIsNodeType(type)) return;
   const FxNodeTypeRow* row = RowOf(type);
@@ -36,6 +36,10 @@ void Fill(const uint8_t* record, FxNodeOps* ops, bool copy_b) {
     return;
   }
   *ops = copy_b ? row->ops_b : row->ops_a;
+  if (referenced) {
+    auto forwarder = copy_b ? row->ref_reset_b : row->ref_reset_a;
+    if (forwarder != nullptr) ops->reset = forwarder;
+  }
   if (type == kFxNodeMesh) {
     ops->emit = nullptr;
     ops->gather_sorted = nullptr;
@@ -48,7 +52,9 @@ void Fill(const uint8_t* record, FxNodeOps* ops, bool copy_b) {
   }
 }
 
-void FillBySet(const uint8_t* record, FxOpSet set, FxNodeOps* ops) { Fill(record, ops, CopyB(set)); }
+void FillBySet(const uint8_t* record, FxOpSet set, FxNodeOps* ops) {
+  Fill(record, ops, CopyB(set), set == kFxSetS3 || set == kFxSetS4);
+}
 
 void MakeInert(FxNodeEntry* e) {
   e->ops = FxNodeOps{};
@@ -187,10 +193,10 @@ void FxClearNodeTypes() {
   for (TypeSlot& s : g_types) s = TypeSlot{};
 }
 
-void FxFillNodeOpsS1(const uint8_t* record, FxNodeOps* ops) { Fill(record, ops, true); }
-void FxFillNodeOpsS2(const uint8_t* record, FxNodeOps* ops) { Fill(record, ops, false); }
-void FxFillNodeOpsS3(const uint8_t* record, FxNodeOps* ops) { Fill(record, ops, true); }
-void FxFillNodeOpsS4(const uint8_t* record, FxNodeOps* ops) { Fill(record, ops, false); }
+void FxFillNodeOpsS1(const uint8_t* record, FxNodeOps* ops) { FillBySet(record, kFxSetS1, ops); }
+void FxFillNodeOpsS2(const uint8_t* record, FxNodeOps* ops) { FillBySet(record, kFxSetS2, ops); }
+void FxFillNodeOpsS3(const uint8_t* record, FxNodeOps* ops) { FillBySet(record, kFxSetS3, ops); }
+void FxFillNodeOpsS4(const uint8_t* record, FxNodeOps* ops) { FillBySet(record, kFxSetS4, ops); }
 
 uint32_t FxNodeSizeOf(uint32_t type) {
   if (!FxIsNodeType(type)) return 0;
@@ -389,6 +395,30 @@ bool FxRefIsFinished(void* node, const uint8_t*, void*) {
   return ref->finished != 0 || FxListIsFinished(ref->children);
 }
 
+FxChildAccount FxAccountChildNodes(const uint8_t* record, FxBuildContext* context) {
+  FxChildAccount a;
+  for (uint32_t i = 0; record != nullptr && i < FxNodeChildCount(record); ++i) {
+    const uint8_t* child = FxNodeChild(record, static_cast<int32_t>(i));
+    const uint32_t type = FxNodeTypeOf(child);
+    if (!FxIsNodeType(type)) continue;
+    ++a.nodes;
+    a.sizes += FxCarveBytes(FxNodeSizeOf(type));
+    const int32_t bytes = FxAccountNode(child, context);
+    if (context->too_many) break;
+    if (bytes < 0) continue;
+    a.built = true;
+    a.children += FxCarveBytes(static_cast<uint64_t>(bytes));
+  }
+  return a;
+}
+
+int32_t FxChildListBytes(const FxChildAccount& a, const FxBuildContext* context) {
+  if (!a.built || context->too_many) return -1;
+  const uint64_t own = FxCarveBytes(sizeof(FxNodeList) + uint64_t{a.nodes} * sizeof(FxNodeEntry)) + a.sizes;
+  const uint64_t total = own + a.children;
+  return total > INT32_MAX ? -1 : static_cast<int32_t>(total);
+}
+
 int32_t FxRootAccountMemory(const uint8_t* root_record, FxBuildContext* context) {
   const uint8_t* data = context->tree != nullptr ? context->tree->data : nullptr;
   context->sorted = FxDataSorted(data) ? 1 : 0;
@@ -501,8 +531,8 @@ uint32_t FxRootActiveGeometry(const FxRootNode* root, const FxInstanceTree* tree
   return total;
 }
 
-FxDeviceRequest* FxNameTableFind(const FxNameTable* table, uint32_t hash) {
-  if (table == nullptr || table->count == 0) return nullptr;
+uint32_t FxNameTableLowerBound(const FxNameTable* table, uint32_t hash) {
+  if (table == nullptr) return 0;
   uint32_t lo = 0;
   uint32_t n = table->count;
   while (n > 0) {
@@ -514,6 +544,12 @@ FxDeviceRequest* FxNameTableFind(const FxNameTable* table, uint32_t hash) {
       n = half;
     }
   }
+  return lo;
+}
+
+FxDeviceRequest* FxNameTableFind(const FxNameTable* table, uint32_t hash) {
+  if (table == nullptr || table->count == 0) return nullptr;
+  const uint32_t lo = FxNameTableLowerBound(table, hash);
   return lo < table->count && table->entries[lo].hash == hash ? &table->entries[lo] : nullptr;
 }
 

@@ -224,6 +224,11 @@ struct FxNodeTypeRow {
   bool (*create_b)(void* node, const uint8_t* record, FxBuildContext* context) = nullptr;
   FxNodeOps ops_a;
   FxNodeOps ops_b;
+  // The Reset that sets S4 (copy A) and S3 (copy B), the top-level nodes
+  // of a referenced effect, install: one-jump forwarders to the copy's
+  // Reset. Null: the copy's own Reset.
+  void (*ref_reset_a)(void* node, const uint8_t* record, void* zero) = nullptr;
+  void (*ref_reset_b)(void* node, const uint8_t* record, void* zero) = nullptr;
   void (*trigger)(void* node, const void* source) = nullptr;
   // The type's Resume: called when the instance's stop request is lifted.
   bool (*stop)(void* node) = nullptr;
@@ -255,6 +260,21 @@ uint32_t FxNodeSizeOf(uint32_t type);
 // or when it takes an index past the node byte table. Takes the node's
 // index and fills its entry of the node byte table.
 int32_t FxAccountNode(const uint8_t* record, FxBuildContext* context);
+// The child node records of a group or of a referenced effect's root,
+// accounted in child order with the context's cycle capacity and life
+// limit: their count, their nodes' carved sizes, the carved bytes of the
+// built ones and whether any was built. Stops when the node table is full.
+struct FxChildAccount {
+  uint32_t nodes = 0;
+  uint64_t sizes = 0;
+  uint64_t children = 0;
+  bool built = false;
+};
+FxChildAccount FxAccountChildNodes(const uint8_t* record, FxBuildContext* context);
+// Own bytes of a node holding a list of those children (list, entries and
+// nodes, carved) plus the children's bytes; -1 when none was built, the
+// table filled or the sum leaves the int32 range.
+int32_t FxChildListBytes(const FxChildAccount& account, const FxBuildContext* context);
 // Whether records of the type take a node index.
 bool FxTakesNodeIndex(uint32_t type);
 // True for an entry whose node was created inert.
@@ -307,6 +327,10 @@ uint32_t FxRootActiveGeometry(const FxRootNode* root, const FxInstanceTree* tree
 
 // A name table's node of that hash (equal hashes only), or null.
 FxDeviceRequest* FxNameTableFind(const FxNameTable* table, uint32_t hash);
+// The index of the first entry whose hash is not below `hash`, by a
+// lower-bound binary search; the table's count (0 for none) when the search
+// runs past the last entry.
+uint32_t FxNameTableLowerBound(const FxNameTable* table, uint32_t hash);
 // The loaded nested effect whose data is the block, or null. An effect that
 // references itself has the same block at every level, and this finds the
 // first; reference nodes find theirs through FxScopeNestedEffect.

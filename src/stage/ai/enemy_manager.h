@@ -64,6 +64,15 @@ class EnemyManager {
   void AddMapMarkers();
   void DrawGauges(const Matrix44& view, const Matrix44& projection);
 
+  // What the stage events ask. Stand-ins until the enemies are built: no
+  // defeat, no targeted enemy, nothing unfinished, and an escape request
+  // does nothing. Virtual so that the events' tests can record them.
+  virtual ~EnemyManager() = default;
+  virtual int GetDefeatCount() const { return 0; }
+  virtual void EscapeGroup(int /*group*/) {}
+  virtual CCharacter* GetTargetedEnemy() { return nullptr; }
+  virtual int CountUnfinished() const { return 0; }
+
   int GetOrdinaryCapacity() const { return ordinary_; }
   int GetLargeCapacity() const { return large_; }
 

@@ -61,6 +61,13 @@ class CFieldObjectCtrl {
 
   // ------------------------------------------------ frame passes
   void Update(float dt);
+  // The events' passes over the objects' end links and appearance links
+  // (the point is the lead's position, null without one). Stand-ins until
+  // the objects are built; virtual so that the events' tests can record
+  // them.
+  virtual ~CFieldObjectCtrl() = default;
+  virtual void UpdateEnd(const Float4* /*point*/) {}
+  virtual void UpdateAppear(const Float4* /*point*/) {}
 
   // ------------------------------------------------ world collision
   // The records the walks read and the grids their grid indices name; the

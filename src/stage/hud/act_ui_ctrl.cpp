@@ -8,6 +8,7 @@ namespace {
 std::atomic<int> g_state{ActUiCtrl::kHudStart};
 CameraManager* g_camera_manager = nullptr;
 CTexture* g_result_texture = nullptr;
+int g_goal_entry = 0;
 
 }  // namespace
 
@@ -34,6 +35,8 @@ void BindFieldMap(const CatAssetInfo*) {}
 void ClearDamageNumbers() {}
 void ShowDamageNumber(const Float4&, int, bool, CCharacter*) {}
 bool CanShowHpGauge() { return g_state != kHudCostumeBreak; }
+void SetGoal(int entry) { g_goal_entry = entry; }
+int GetGoal() { return g_goal_entry; }
 
 }  // namespace ActUiCtrl
 

@@ -57,6 +57,10 @@ void BindFieldMap(const CatAssetInfo* field_chunk);
 void ClearDamageNumbers();
 void ShowDamageNumber(const Float4& position, int amount, bool critical, CCharacter* character);
 bool CanShowHpGauge();
+// The quest goal entry the goal line shows (kept; the line is not drawn
+// yet).
+void SetGoal(int entry);
+int GetGoal();
 
 // The quest goal's message line.
 void ShowGoalMessage();

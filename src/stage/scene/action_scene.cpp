@@ -121,12 +121,12 @@ void RequestEnemyKindResources() {
   }
 }
 
-// The start point of start number 0: the origin unless the events name
-// one.
+// The start point of the events' start number: the origin when the stage
+// has no Start event.
 void FindStart(Float4* position, Float4* rotation) {
+  if (World().events.FindStartTransform(position, rotation)) return;
   *position = {0.0f, 0.0f, 0.0f, 1.0f};
   *rotation = {0.0f, 0.0f, 0.0f, 1.0f};
-  World().events.FindStartTransform(0, position, rotation);
 }
 
 }  // namespace
@@ -577,8 +577,8 @@ void ActionScene::Build(CTask* task) {
   record.resources = GetCharaResourceStore();
   record.enemies = &w.enemies;
   record.enemy_scene = &w.enemy_scene;
-  const CatAssetInfo* stage_slot = w.scene_cat.GetSlot();
-  record.entry_count = stage_slot != nullptr ? stage_slot->total : 0;
+  record.scene_data = w.scene_cat.GetEventData();
+  record.scene_data_size = w.scene_cat.GetEventDataSize();
   record.field = &w.field;
   record.objects = &w.field_objects;
   record.items = &w.items;

@@ -127,7 +127,7 @@ void ActionScene::UpdateWorld() {
     StepDisplay();
     return;
   }
-  if (w.events.TestFlag(kEventFlagFrozen)) {
+  if (w.events.IsFlagSet(kEventFlagFrozen)) {
     StepDisplay();
     w.events.Update(1.0f);
     return;
@@ -147,7 +147,7 @@ void ActionScene::UpdateWorld() {
   list0->CheckOverlaps();
   list0->RestorePositions();
   list0->CheckAttacks();
-  if (!w.events.TestFlag(kEventFlagCameraHeld)) StepCameras(&w.camera_manager);
+  if (!w.events.IsFlagSet(kEventFlagCameraHeld)) StepCameras(&w.camera_manager);
   UpdateSlowMotion();
   UpdateCastSlowMotion();
 }
@@ -184,8 +184,8 @@ void ActionScene::LateUpdateWorld() {
   CCamera* cam = w.camera_manager.GetCurrentCamera();
   CCastCtrl* list0 = GetCastList(0);
   CCastCtrl* list1 = GetCastList(1);
-  if (!w.events.TestFlag(kEventFlagCameraHeld)) w.camera_manager.UpdateFpsLook();
-  if (!Paused() && !w.events.TestFlag(kEventFlagFrozen)) {
+  if (!w.events.IsFlagSet(kEventFlagCameraHeld)) w.camera_manager.UpdateFpsLook();
+  if (!Paused() && !w.events.IsFlagSet(kEventFlagFrozen)) {
     w.sequence.DrawStep();
     list0->SetCamera(cam);
     list0->PostUpdateAll();
@@ -223,7 +223,7 @@ void ActionScene::LateUpdateWorld() {
 
 void ActionScene::PreDraw(CTask*) {
   if (IsDisplayModeChangePending()) return;
-  GetFx3Ctrl()->PrepareFrame(!Paused() && !World().events.TestFlag(kEventFlagFrozen));
+  GetFx3Ctrl()->PrepareFrame(!Paused() && !World().events.IsFlagSet(kEventFlagFrozen));
 }
 
 void ActionScene::Draw(CTask*) {
@@ -284,7 +284,7 @@ void ActionScene::PostDraw(CTask*) {
     w.enemies.DrawGauges(view, projection);
   }
   ActUiCtrl::Draw();
-  if (!paused && !w.events.TestFlag(kEventFlagFrozen)) GetFx3Ctrl()->DrawSecond();
+  if (!paused && !w.events.IsFlagSet(kEventFlagFrozen)) GetFx3Ctrl()->DrawSecond();
   GetBlur()->Draw();
   GetWipe()->Draw();
   ServeScreenCapture(1);

@@ -227,16 +227,16 @@ bool StartCostumeBreak() {
 
 bool CheckPlayState() {
   StageWorld& w = World();
-  if (w.events.TestFlag(kEventFlagTutorial)) {
+  if (w.events.IsFlagSet(kEventFlagTutorial)) {
     if (const CEvent* tutorial = w.events.GetSlot(0)) {
       ActionScene::SetGameState(8, nullptr, tutorial->GetParam(2));
       return true;
     }
   }
-  const bool down = PlayerManager::CheckBothSlots() || w.events.TestFlag(kEventFlagDown);
+  const bool down = PlayerManager::CheckBothSlots() || w.events.IsFlagSet(kEventFlagDown);
   bool cleared = false;
   if (!IsStageVoicePlaying()) {
-    cleared = IsVersus() ? GetStageCounter(2) > 0 : w.events.TestFlag(kEventFlagCleared);
+    cleared = IsVersus() ? GetStageCounter(2) > 0 : w.events.IsFlagSet(kEventFlagCleared);
   }
   if (down || cleared) {
     const uint32_t end_event = w.events.GetBossEventName();
@@ -270,7 +270,7 @@ void UpdatePlay(CTask* task) {
   const bool was_paused = ActionScene::TestStageFlag(kStageFlagPaused);
   ActionScene::UpdateWorld();
   // The clear keeps the track that plays.
-  if (w.events.TestFlag(kEventFlagCleared)) StopFollowingStageMusic();
+  if (w.events.IsFlagSet(kEventFlagCleared)) StopFollowingStageMusic();
   UpdateStageMusic();
   if (was_paused && !ActionScene::TestStageFlag(kStageFlagPaused)) ActionScene::SetDrawCallbacks(task);
   if (ActionScene::TestStageFlag(kStageFlagPaused)) return;

@@ -1,4 +1,4 @@
-#include "flow/settings_apply.h"
+#include "sound/settings_apply.h"
 
 #include "input/input_settings.h"
 #include "sound/sound_front.h"
