@@ -287,6 +287,23 @@ TEST(FxTrailHeadTest, LifeComesFromOneDrawAndAZeroLifeLastsOneUnit) {
   }
 }
 
+TEST(FxTrailHeadTest, AHugeLifeAndStepStayInTheTickRange) {
+  EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{2.0f, 0.0f}};
+  EffectRecordPlan r = Trail(e);
+  r.words.push_back({kFxTrailLifeBase, 0xFFFFFFFFu});
+  r.words.push_back({kFxTrailLifeRange, 0x80000000u});
+  Built b(Plan({r}));
+  ASSERT_TRUE(b.created);
+  b.Update(0.5f);
+  const FxTrailHead& head = BlockOf(b.Node())->heads[0];
+  EXPECT_EQ(head.life, INT32_MAX);
+  b.Update(1.0e9f);
+  EXPECT_GT(head.age, 0);
+  EXPECT_LE(head.age, head.life);
+}
+
 TEST(FxTrailHeadTest, TheBirthListWritesTheValueRecordAndUpdatesRunPerTrail) {
   EffectRecordPlan r = Trail(Points());
   r.words.push_back({kFxTrailTexOffsetMode1, 2});  // offset with velocity
