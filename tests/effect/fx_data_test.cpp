@@ -605,6 +605,64 @@ TEST(FxDataTest, PointRecordsAreCheckedAgainstTheirTables) {
   }
 }
 
+EffectRecordPlan TrailPlan() {
+  EffectRecordPlan r = EffectRecord(7, "trail");
+  qv::test::EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{1.0f, 0.0f}};
+  qv::test::AddEmission(&r, e);
+  for (uint32_t at : {608u, 624u, 640u, 656u, 672u}) AddRawTrack(&r, at, 2, 2, 20);
+  for (uint32_t at = 1352; at <= 1592; at += 16) AddRawTrack(&r, at, 1, 1, 52);
+  for (uint32_t at : {1624u, 1640u, 1656u, 1672u}) AddRawTrack(&r, at, 1, 1, 52);
+  qv::test::AddPattern(&r, 1768, true, {{2, 0.0f, 0.0f, 0.5f, 0.5f}});
+  qv::test::AddPattern(&r, 1784, false, {{1, 0.5f, 0.5f, 0.5f, 0.5f}});
+  r.strings = {{48, "ring"}, {64, "smoke"}, {80, "@glow"}};
+  return r;
+}
+
+TEST(FxDataTest, TrailRecordsAreCheckedAgainstTheirTables) {
+  EffectDataPlan good = WithChildren({TrailPlan()});
+  good.root.children[0].size = 1848;
+  std::vector<uint8_t> bytes = BuildEffectData(good);
+  ASSERT_EQ(FxDataCheck(bytes.data(), bytes.size()), nullptr);
+  ASSERT_TRUE(FxRelocateData(bytes.data(), bytes.size()));
+  const uint8_t* trail = FxNodeChild(FxDataRoot(bytes.data()), 0);
+  for (uint32_t slot : {600u, 616u, 680u, 1360u, 1600u, 1632u, 1680u, 1776u, 1792u}) {
+    SCOPED_TRACE(slot);
+    EXPECT_NE(FxDataSlot(trail, slot), nullptr);
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(FxDataSlot(trail, 80))), "@glow");
+
+  constexpr uint32_t kHuge = 1u << 24;
+  struct Case {
+    const char* what;
+    std::function<void(EffectRecordPlan& trail)> change;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"a trail record of 1847 bytes", [](EffectRecordPlan& t) { t.size = 1847; }, "type's fields"},
+      {"the width track past area B", [](EffectRecordPlan& t) { Override(&t, 608, kHuge); }, "past area B"},
+      {"layer 2's alpha track past area B", [](EffectRecordPlan& t) { Override(&t, 672, kHuge); },
+       "past area B"},
+      {"the position track past area B", [](EffectRecordPlan& t) { Override(&t, 1352, kHuge); },
+       "past area B"},
+      {"layer 2's last UV track past area B", [](EffectRecordPlan& t) { Override(&t, 1592, kHuge); },
+       "past area B"},
+      {"the colour track past area B", [](EffectRecordPlan& t) { Override(&t, 1624, kHuge); }, "past area B"},
+      {"layer 2's colour scale track past area B", [](EffectRecordPlan& t) { Override(&t, 1672, kHuge); },
+       "past area B"},
+      {"layer 2's pattern past area B", [](EffectRecordPlan& t) { Override(&t, 1784, 1u | (0x7FFFu << 16)); },
+       "past area B"},
+      {"a burst count past area B", [](EffectRecordPlan& t) { Override(&t, 592, kHuge); }, "past area B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EffectDataPlan plan = WithChildren({TrailPlan()});
+    c.change(plan.root.children[0]);
+    ExpectRefused(plan, c.why);
+  }
+}
+
 TEST(FxDataTest, GroupAndFieldRecordsAreCheckedToTheirSizesAndTracks) {
   struct Row {
     uint32_t type;

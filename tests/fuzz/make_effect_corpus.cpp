@@ -426,6 +426,65 @@ std::vector<CorpusFile> EffectData() {
   files.push_back({"point_587.ifxb", point(587, {})});
   files.push_back({"point_alpha_track_past_area_b.ifxb", point(0, {{376, 1u << 24}})});
   files.push_back({"point_colour_track_past_area_b.ifxb", point(0, {{552, 1u << 24}})});
+  // Trail records the check refuses, and one of exactly its size: one
+  // byte short, a one-component and a three-component track past area B,
+  // a pattern table with a negative frame count.
+  auto trail = [](uint32_t size, std::vector<std::pair<uint32_t, uint32_t>> words) {
+    EffectRecordPlan r = EffectRecord(7, "trail");
+    r.size = size;
+    r.words = {{672, 1}, {1672, 1}};
+    r.blobs = {{680, std::vector<uint8_t>(20, 0)}, {1680, std::vector<uint8_t>(52, 0)}};
+    qv::test::AddPattern(&r, 1768, true, {{2, 0.0f, 0.0f, 0.5f, 0.5f}});
+    for (const auto& w : words) r.words.push_back(w);
+    EffectDataPlan plan;
+    plan.root = EffectRecord(0, "root", {r});
+    return BuildEffectData(plan);
+  };
+  files.push_back({"trail_1848.ifxb", trail(1848, {})});
+  files.push_back({"trail_1847.ifxb", trail(1847, {})});
+  files.push_back({"trail_alpha_track_past_area_b.ifxb", trail(0, {{672, 1u << 24}})});
+  files.push_back({"trail_colour_track_past_area_b.ifxb", trail(0, {{1672, 1u << 24}})});
+  files.push_back({"trail_pattern_negative.ifxb", trail(0, {{1768, 1u | (0xFFFFu << 16)}})});
+  // Trail emitters through every value (and one past) of each point and
+  // trail value word, the width and facing modes, subdivision on and off,
+  // colours out of range, the wide vertex and both layers, under the root
+  // and under a group.
+  EffectDataPlan trails;
+  trails.root = EffectRecord(0, "trails");
+  trails.textures = {"smoke"};
+  EffectRecordPlan trail_group = EffectRecord(0, "group");
+  qv::test::AddEmission(&trail_group, group_emission);
+  for (uint32_t n = 0; n < 20; ++n) {
+    EffectRecordPlan r = EffectRecord(7, "");
+    qv::test::EffectEmissionPlan emission;
+    emission.emit_count = 1 + n % 3;
+    emission.life_base = static_cast<int32_t>(n % 4);
+    emission.life_range = static_cast<int32_t>(n % 3);
+    emission.particle_loop = static_cast<uint8_t>(n % 2);
+    qv::test::AddEmission(&r, emission);
+    r.strings = {{64, n % 3 == 0 ? "" : "smoke"}, {80, n % 4 == 0 ? "" : "@smoke"}};
+    const uint32_t words[][2] = {{288, 19}, {320, 10}, {324, 16}, {328, 15}, {332, 16}, {336, 14},
+                                 {340, 8},  {348, 14}, {352, 10}, {372, 5},  {376, 5},  {380, 9},
+                                 {384, 9},  {388, 9},  {392, 14}, {396, 10}, {416, 5},  {420, 5},
+                                 {424, 9},  {428, 9},  {432, 9},  {1704, 6}, {1840, 4}, {1844, 3}};
+    for (const auto& w : words) r.words.push_back({w[0], (n * 7 + w[0]) % w[1]});
+    r.words.push_back({580, n % 3});
+    r.words.push_back({1688, n % 6});
+    r.floats.push_back({536, n % 3 == 0 ? 0.0f : 10.0f * static_cast<float>(n % 5)});
+    r.floats.push_back({540, static_cast<float>(n % 2)});
+    r.floats.push_back({476, 1.0f});
+    r.floats.push_back({104, odd[n % 4]});
+    r.floats.push_back({136, odd[(n + 1) % 4]});
+    for (uint32_t at : {608u, 624u, 640u, 656u, 672u}) r.tracks.push_back({at, point_keys});
+    for (uint32_t at : {1352u, 1384u, 1416u, 1624u, 1640u}) {
+      r.words.push_back({at, 2});
+      r.blobs.push_back({at + 8, std::vector<uint8_t>(104, 0)});
+    }
+    qv::test::AddPattern(&r, 1768, n % 2 == 0, {{2, 0.0f, 0.0f, 0.5f, 0.5f}, {1, 0.5f, 0.5f, 0.5f, 0.5f}});
+    (n % 2 == 0 ? trails.root.children : trail_group.children).push_back(r);
+  }
+  trails.root.children.push_back(trail_group);
+  files.push_back({"trail_modes.ifxb", BuildEffectData(trails)});
   // Force fields of every type under a quad and under a group: enabled
   // ones with constants, enabled ones with every mode word on a track,
   // disabled ones; then degenerate ones (a zero axis, a sphere collider

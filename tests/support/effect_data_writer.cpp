@@ -42,7 +42,7 @@ uint32_t SmallestRecord(uint32_t type) {
     case 6:
       return 0x740;
     case 7:
-      return 0x708;
+      return 0x738;  // its last word at 1844
     case 9:
       return 0x88;  // 136
     case 10:

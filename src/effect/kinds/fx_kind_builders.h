@@ -94,4 +94,5 @@ struct FxKindBuilders {
   bool Fx##K##AllocSortBuffers(FxBuildContext* args, const uint8_t* record, FxEmitterNode* node);
 
 // Which writer a selector chose.
-enum class FxWriterChoice : uint8_t { kNone, kPlain, kSorted, kSingle };
+// kSubdivided: the trail writer that inserts points at bends.
+enum class FxWriterChoice : uint8_t { kNone, kPlain, kSorted, kSingle, kSubdivided };

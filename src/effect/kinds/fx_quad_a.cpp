@@ -4,6 +4,7 @@
 
 #include "effect/kinds/fx_quad_tables.h"
 #include "effect/kinds/fx_quad_writers.h"
+#include "effect/kinds/fx_trail.h"
 #include "effect/particle/fx_emitter.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
@@ -281,13 +282,11 @@ FxWriterFn FxModelSelectWriterA(FxEmitterNode* node, uint8_t flag) {
 FxWriterFn FxModelSelectWriterB(FxEmitterNode* node, uint8_t flag) {
   return Select(node, flag, DepthSortAt(kFxNodeModel), kNoWriters);
 }
-// The subdivision test arrives with the trail kind; until then the plain
-// writer.
+// The trail's writers are not built yet: the choice is kept, the writer
+// is null.
 FxWriterFn FxTrailSelectWriterA(FxEmitterNode* node) {
-  node->writer_choice = FxWriterChoice::kPlain;
-  return kNoWriters[static_cast<int>(FxWriterChoice::kPlain)];
+  node->writer_choice =
+      FxTrailSubdivisionOn(node->record) ? FxWriterChoice::kSubdivided : FxWriterChoice::kPlain;
+  return nullptr;
 }
-FxWriterFn FxTrailSelectWriterB(FxEmitterNode* node) {
-  node->writer_choice = FxWriterChoice::kPlain;
-  return kNoWriters[static_cast<int>(FxWriterChoice::kPlain)];
-}
+FxWriterFn FxTrailSelectWriterB(FxEmitterNode* node) { return FxTrailSelectWriterA(node); }

@@ -220,6 +220,7 @@ void FxEmitterTrigger(FxEmitterNode* node, const void* parent) {
   const int64_t d = span == 0 ? 0 : r % span;
   const int64_t delay = std::max<int64_t>(0, d - int64_t{range} + int64_t{U32(record, f.start_delay)});
   c->delay_ticks = -FxUnitsToTicks(static_cast<double>(delay));
+  if (node->kind->arm_cycle != nullptr) node->kind->arm_cycle(c, node);
   node->cycle_write = node->cycle_write + 1 >= node->cycle_capacity ? 0 : node->cycle_write + 1;
   if (node->active_cycles < node->cycle_capacity) ++node->active_cycles;
 }
@@ -584,6 +585,10 @@ void FxEmitterSimulate(FxEmitterNode* node, FxUpdateFrame* frame, bool copy_a) {
             ? node->update_frame(matrix, frame->uniform_scale, parent.scale, parent.rotation, parent.matrix)
             : parent.matrix;
     FxSetCycleFrame(&context, parent.position, parent.rotation, parent.scale, m);
+    if (node->kind->run_cycle != nullptr) {
+      context.time_step = step;
+      node->kind->run_cycle(c, frame, &context, node);
+    }
     const int64_t slice = int64_t{c->slice_end} - c->slice_start;
     const int64_t n = std::min<int64_t>(slice, c->spawn_serial);
     const int64_t w = int64_t{c->write_index} - c->slice_start;
@@ -632,6 +637,10 @@ void FxEmitterDraw(FxEmitterNode* node, FxGatherFrame* frame) {
 
 void FxEmitterGatherSorted(FxEmitterNode* node, FxGatherFrame* frame) {
   if (node->finished || node->record == nullptr || !Enabled(node->record)) return;
+  if (node->kind->gather_sorted != nullptr) {
+    node->kind->gather_sorted(frame, node);
+    return;
+  }
   Matrix44 identity;
   SetIdentityMatrix(&identity);
   const Matrix44& m = frame->view != nullptr ? *frame->view : identity;

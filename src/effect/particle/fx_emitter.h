@@ -100,6 +100,14 @@ struct FxEmitterKind {
   FxUpdateFrameFn (*select_update_frame)(const uint8_t* record) = nullptr;
   FxWriterSelectFn select_writer_a = nullptr;
   FxWriterSelectFn select_writer_b = nullptr;
+  // A kind whose cycles carry values of their own (the trail): called when
+  // a trigger arms a cycle, by Simulate for each cycle before its
+  // particles (the context holds the cycle's frame and time step), and in
+  // place of the per-particle sort entries.
+  void (*arm_cycle)(FxEmissionCycle* cycle, FxEmitterNode* node) = nullptr;
+  void (*run_cycle)(FxEmissionCycle* cycle, FxUpdateFrame* frame, FxStepContext* context,
+                    FxEmitterNode* node) = nullptr;
+  bool (*gather_sorted)(FxGatherFrame* frame, FxEmitterNode* node) = nullptr;
 };
 
 // How a copy-A cycle reads its group particle: whether it lives, its

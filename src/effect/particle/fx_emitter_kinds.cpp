@@ -3,6 +3,7 @@
 #include "effect/kinds/fx_point.h"
 #include "effect/kinds/fx_quad_a.h"
 #include "effect/kinds/fx_quad_b.h"
+#include "effect/kinds/fx_trail.h"
 #include "effect/particle/fx_frame.h"
 #include "effect/runtime/fx_data.h"
 
@@ -134,13 +135,16 @@ const FxEmitterKind kFxPointKind = {kFxNodePoint,
                                     &FxPointSelectWriterB};
 const FxEmitterKind kFxTrailKind = {kFxNodeTrail,
                                     FxSeedKind::kTrail,
-                                    nullptr,
+                                    &kFxTrailBuilders,
                                     &FxTrailSpawnParticles,
                                     &FxModelTrailSelectBirthFrameA,
                                     &FxModelTrailSelectBirthFrameB,
                                     &FxModelTrailSelectUpdateFrame,
                                     &TrailWriterA,
-                                    &TrailWriterB};
+                                    &TrailWriterB,
+                                    &FxTrailResetPoints,
+                                    &FxTrailRunCycleSteps,
+                                    &FxTrailGatherSortedEntry};
 
 FX_EMITTER_KIND_BODIES(Model)
 FX_EMITTER_KIND_BODIES(QuadA)

@@ -2,7 +2,7 @@
 // The node records of the particle kinds, read in place in relocated effect
 // data: the emitter fields every kind shares (each kind at offsets of its
 // own), the mode words and draw selectors of the step lists, the model
-// node's record and the whole quad and point records. Bytes no table lists are never
+// node's record and the whole quad, point and trail records. Bytes no table lists are never
 // read.
 //
 // A null name slot and a slot naming an empty string both mean no name.
@@ -406,3 +406,54 @@ enum FxPointField : uint32_t {
   kFxPointTexSetting1B = 584,            // uint32
 };
 constexpr uint32_t kFxPointRecordBytes = 588;
+// The trail record (FxTrail, type 7). Track headers as in the quad record:
+// 20-byte keys for the one-component tracks (width, width add, alpha and
+// the texture alphas), 52-byte keys for the three-component ones.
+// clang-format off
+enum FxTrailField : uint32_t {
+  kFxTrailShapeModelName = 48, kFxTrailTextureName1 = 64, kFxTrailTextureName2 = 80,  // pointer slots
+  kFxTrailColourBase1 = 104, kFxTrailColourRange1 = 120, kFxTrailColourBase2 = 136, kFxTrailColourRange2 = 152,
+  kFxTrailDrawVector = 168,
+  kFxTrailTexColourBase1 = 184, kFxTrailTexColourRange1 = 200, kFxTrailTexColourBase2 = 216, kFxTrailTexColourRange2 = 232,
+  kFxTrailEnabled = 248, kFxTrailParticleLoop = 249, kFxTrailEmitLoop = 250, kFxTrailBurstLoop = 251,  // uint8
+  kFxTrailShapeFlag = 253, kFxTrailAlphaTestOn = 258, kFxTrailCullBackOn = 259, kFxTrailDepthWriteOn = 260,
+  kFxTrailDrawByte = 263,
+  kFxTrailStartDelay = 272, kFxTrailStartDelayRange = 276, kFxTrailLifeBase = 280, kFxTrailLifeRange = 284,
+  kFxTrailMatrixMode = 288, kFxTrailSeed = 292, kFxTrailEmitCount = 296, kFxTrailEmitDuration = 300,
+  kFxTrailEmitRepeats = 304, kFxTrailEmitPause = 308, kFxTrailEmitPauseRange = 312, kFxTrailBurstLoops = 316,
+  kFxTrailShapeMode = 320, kFxTrailPositionMode = 324, kFxTrailRotationMode = 328, kFxTrailScaleMode = 332,
+  kFxTrailColourMode = 336, kFxTrailAlphaMode = 340, kFxTrailAlphaPhaseRange = 344,
+  kFxTrailTexAnimMode1 = 348, kFxTrailTexFlipMode1 = 352, kFxTrailTexAnimTickLength1 = 356,
+  kFxTrailTexAnimStartLimit1 = 360, kFxTrailTexAnimCellTicks1 = 368, kFxTrailTexColourMode1 = 372,
+  kFxTrailTexAlphaMode1 = 376, kFxTrailTexOffsetMode1 = 380, kFxTrailTexRotateMode1 = 384, kFxTrailTexScaleMode1 = 388,
+  kFxTrailTexAnimMode2 = 392, kFxTrailTexFlipMode2 = 396, kFxTrailTexAnimTickLength2 = 400,
+  kFxTrailTexAnimStartLimit2 = 404, kFxTrailTexAnimCellTicks2 = 412, kFxTrailTexColourMode2 = 416,
+  kFxTrailTexAlphaMode2 = 420, kFxTrailTexOffsetMode2 = 424, kFxTrailTexRotateMode2 = 428, kFxTrailTexScaleMode2 = 432,
+  kFxTrailSortBias = 440, kFxTrailAlphaInheritWeight = 444, kFxTrailColourInheritWeight = 448,  // float32
+  kFxTrailEmitInterval = 452, kFxTrailShapeInnerRatio = 456, kFxTrailShapeAngles = 460,
+  kFxTrailScaleBase = 476, kFxTrailScaleRange = 480, kFxTrailScaleRateBase = 484, kFxTrailScaleRateRange = 488,
+  kFxTrailScaleAccelerationBase = 492, kFxTrailScaleAccelerationRange = 496,
+  kFxTrailAlphaBase = 500, kFxTrailAlphaRange = 504, kFxTrailAlphaRefValue = 508, kFxTrailDrawParam0 = 512,
+  kFxTrailDrawParam4 = 516, kFxTrailTexAlphaBase1 = 520, kFxTrailTexAlphaRange1 = 524,
+  kFxTrailTexAlphaBase2 = 528, kFxTrailTexAlphaRange2 = 532, kFxTrailSubdivisionAngle = 536,
+  kFxTrailWidthFactor = 540, kFxTrailDrawParam5 = 544,
+  kFxTrailInheritMode0 = 568, kFxTrailInheritMode1 = 572, kFxTrailInheritMode2 = 576,  // uint32
+  kFxTrailAlphaInheritMode = 580, kFxTrailBurstMode = 584, kFxTrailFixedSeed = 588, kFxTrailBurstCount = 592,
+  kFxTrailBurstTable = 600,  // pointer slot
+  kFxTrailScaleTrack = 608, kFxTrailScaleAddTrack = 624, kFxTrailAlphaTrack = 640,  // track headers
+  kFxTrailTexAlphaTrack1 = 656, kFxTrailTexAlphaTrack2 = 672,
+  kFxTrailShapeModelSource = 688, kFxTrailShapeExtents = 696, kFxTrailShapeOrientation = 708,
+  kFxTrailShapeModelScale = 720, kFxTrailPositionBase = 732, kFxTrailRotationBase = 804,  // six triples each
+  kFxTrailDrawParam6to8 = 876, kFxTrailTexPivot1 = 888, kFxTrailTexPivot2 = 1116,
+  kFxTrailPositionTrack = 1352, kFxTrailPositionAddTrack = 1368, kFxTrailRotationTrack = 1384,
+  kFxTrailRotationAddTrack = 1400, kFxTrailTexOffsetTrack1 = 1416, kFxTrailTexOffsetTrack2 = 1512,
+  kFxTrailColourTrack1 = 1624, kFxTrailColourTrack2 = 1640, kFxTrailTexColourTrack1 = 1656,
+  kFxTrailTexColourTrack2 = 1672,
+  kFxTrailBlendModeWord = 1688, kFxTrailAlphaFuncWord = 1696, kFxTrailDepthFuncWord = 1700,  // uint32
+  kFxTrailSecondLayerMode = 1704, kFxTrailTexSetting1A = 1708, kFxTrailTexSetting2A = 1712,
+  kFxTrailTexSetting1B = 1716, kFxTrailTexSetting2B = 1720,
+  kFxTrailTexPattern1 = 1768, kFxTrailTexPattern2 = 1784,  // pattern tables
+  kFxTrailWidthMode = 1840, kFxTrailFacingMode = 1844,     // uint32
+};
+// clang-format on
+constexpr uint32_t kFxTrailRecordBytes = 1848;

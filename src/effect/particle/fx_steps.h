@@ -154,6 +154,9 @@ struct FxStepContext {
   // which the vertex function then moves to world space.
   float quad_matrix[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
   float quad_corners[4][3] = {};
+  // The trail's half-width vector: its point's vertices lie at the world
+  // position plus and minus it.
+  float half_width[3] = {0.0f, 0.0f, 0.0f};
 };
 
 // The address of the block at the cursor, and the cursor moved past it.

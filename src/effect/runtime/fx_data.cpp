@@ -93,8 +93,8 @@ constexpr FxRecordRule Rule(uint32_t type, std::span<const uint16_t> a, std::spa
 // The burst table of groups and emitters: burstCount entries of 20 bytes.
 constexpr uint16_t kBurstEntryBytes = 20;
 constexpr FxCountedArray kBursts0[] = {{264, 272, kBurstEntryBytes, false}};
-// The quad kinds: a burst table (count, slot), three one-component tracks
-// (20-byte keys) from `one`, runs of three-component tracks (52-byte keys)
+// The quad and trail kinds: a burst table (count, slot), `ones`
+// one-component tracks (20-byte keys) from `one`, runs of three-component tracks (52-byte keys)
 // every 16 bytes from `first` to `last`, and two texture pattern tables
 // from `patterns`. A track header is {u32 count, 4 bytes, slot}; a pattern
 // table {u16 loop, i16 count, i32 total, slot} with 20-byte frames.
@@ -103,11 +103,13 @@ struct TrackRun {
 };
 template <std::size_t N>
 constexpr std::array<FxCountedArray, N> QuadArrays(FxCountedArray bursts, uint16_t one,
-                                                   std::initializer_list<TrackRun> runs, uint16_t patterns) {
+                                                   std::initializer_list<TrackRun> runs, uint16_t patterns,
+                                                   uint16_t ones = 3) {
   std::array<FxCountedArray, N> rows{};
   std::size_t n = 0;
   rows[n++] = bursts;
-  for (uint16_t at = one; at < one + 48; at += 16) rows[n++] = {at, static_cast<uint16_t>(at + 8), 20, false};
+  for (uint16_t at = one; at < one + 16 * ones; at += 16)
+    rows[n++] = {at, static_cast<uint16_t>(at + 8), 20, false};
   for (const TrackRun& run : runs) {
     for (uint16_t at = run.first; at <= run.last; at += 16) {
       rows[n++] = {at, static_cast<uint16_t>(at + 8), 52, false};
@@ -151,7 +153,9 @@ constexpr FxCountedArray kTracks13[] = {Track1(88)};
 constexpr FxCountedArray kTracks14[] = {Track3(152), Track3(168), Track3(184)};
 constexpr FxCountedArray kTracks15[] = {Track3(184)};
 constexpr FxCountedArray kBursts6[] = {{592, 600, kBurstEntryBytes, false}};
-constexpr FxCountedArray kBursts7[] = {{592, 600, kBurstEntryBytes, false}};
+// FxTrail: five one-component tracks and twenty three-component tracks.
+constexpr auto kTrailArrays = QuadArrays<1 + 5 + 20 + 2>({592, 600, kBurstEntryBytes, false}, 608,
+                                                         {{1352, 1592}, {1624, 1672}}, 1768, 5);
 
 constexpr FxRecordRule kRules[] = {
     Rule(kFxNodeGroup, kA3, kB0, -1, kGroupArrays, 696),
@@ -160,7 +164,7 @@ constexpr FxRecordRule kRules[] = {
     Rule(kFxNodePoint, kA5, kB4, 0x120, kPointArrays, 588),
     Rule(kFxNodeMesh, kA7, kB5, 0x120, {}, 516),
     Rule(kFxNodeModel, kA9, kB6, 0x228, kBursts6),
-    Rule(kFxNodeTrail, kA7, kB7, 0x228, kBursts7),
+    Rule(kFxNodeTrail, kA7, kB7, 0x228, kTrailArrays, 1848),
     Rule(9, kA1, kB9, -1, kTracks9, 136),
     Rule(10, kA1, kB10, -1, kTracks10, 224),
     Rule(11, kA1, kB11, -1, kTracks11, 212),
