@@ -4,7 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "effect/kinds/fx_kind_builders.h"
 #include "effect/render/fx_renderer.h"
+#include "effect/render/fx_shader.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_model.h"
 #include "effect/runtime/fx_nodes.h"
@@ -209,7 +211,18 @@ void CreateDeviceObject(FxDeviceRequest* node) {
       if (r->handle == nullptr) r->handle = r->first_model;
       return;
     }
-    default:  // programs are made by their own code
+    case kFxRequestProgram: {
+      FxDrawBlock* block = static_cast<FxDrawBlock*>(node->request);
+      if (block->program != nullptr) return;
+      FxShaderRequest ask;
+      // Draw blocks carry the kind's code, which is its node type - 2.
+      ask.draw_kind = block->kind;
+      ask.record = block->record;
+      ask.point_flag = block->byte_arg;
+      block->program = FxShaderProgram(c.archive, c.archive_size, c.renderer, &ask);
+      return;
+    }
+    default:
       return;
   }
 }
@@ -245,6 +258,12 @@ void ReleaseDeviceObject(FxDeviceRequest* node) {
     case kFxRequestGpuParticles:
       static_cast<FxMeshRequest*>(node->request)->handle = nullptr;
       return;
+    case kFxRequestProgram: {
+      FxDrawBlock* block = static_cast<FxDrawBlock*>(node->request);
+      FxProgramRelease(block->program);
+      block->program = nullptr;
+      return;
+    }
     default:
       return;
   }
@@ -343,7 +362,16 @@ bool FxInit(const FxInitSettings& settings) {
   if (c.renderer == nullptr || !FxRendererInit(c.renderer, settings.adapter, settings.device)) return false;
   FxHookArchive archive;
   if (c.hooks.archive_acquire != nullptr) c.hooks.archive_acquire(&archive);
-  if (archive.archive == nullptr) return false;
+  // A damaged archive fails the start rather than be read past its end.
+  if (archive.archive == nullptr || !FxCheckShaderArchive(archive.archive, archive.size)) {
+    if (archive.archive != nullptr && c.hooks.archive_release != nullptr) {
+      FxHookArchiveRelease back;
+      back.archive = archive.archive;
+      back.user = archive.user;
+      c.hooks.archive_release(&back);
+    }
+    return false;
+  }
   c.archive = archive.archive;
   c.archive_size = archive.size;
   c.archive_user = archive.user;
