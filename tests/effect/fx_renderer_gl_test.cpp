@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "effect/render/fx_batch.h"
 #include "effect/render/fx_draw_state.h"
 #include "effect/render/fx_renderer.h"
+#include "effect/render/fx_shader.h"
 #include "fx_emitter_rig.h"
 #include "platform/gl/gl_device.h"
 #include "platform/window/window.h"
@@ -544,6 +546,53 @@ TEST_F(FxRendererGlTest, PointEmittersDrawEachParticleAsASpriteOfItsColourAndSiz
   }
   EXPECT_EQ(red, 16u);
   EXPECT_EQ(green, 64u);
+}
+
+// Every pair a selection row names compiles and links on the device: each
+// is drawn once, and the device refuses a draw whose programs do not link.
+// Pairs of the same two texts (pixel programs that differ only in the
+// alpha test) are drawn once.
+TEST_F(FxRendererGlTest, EveryRowsProgramPairCompilesAndLinks) {
+  uint32_t size = 0;
+  const uint8_t* archive = FxBuiltInShaderArchive(&size);
+  auto text = [&](uint32_t section, int32_t index) {
+    const FxShaderBlob b = FxShaderArchiveBlob(archive, size, section, static_cast<uint32_t>(index));
+    return std::string(reinterpret_cast<const char*>(b.data),
+                       strnlen(reinterpret_cast<const char*>(b.data), b.size));
+  };
+  std::set<std::pair<std::string, std::string>> texts;
+  std::vector<FxShaderRow> rows;
+  for (uint32_t n = 0; n < kFxShaderRows; ++n) {
+    const FxShaderRow row = FxShaderTableRow(n);
+    if (texts.emplace(text(0, row.vertex), text(1, row.pixel)).second) rows.push_back(row);
+  }
+  VertexBuffer* vertices = nullptr;
+  ASSERT_EQ(device_->CreateVertexBuffer(3 * 100, 0, MemoryPool::kDefault, &vertices), GfxResult::kOk);
+  void* at = nullptr;
+  ASSERT_EQ(vertices->Lock(0, 0, &at, 0), GfxResult::kOk);
+  std::memset(at, 0, 3 * 100);
+  vertices->Unlock();
+  Begin(kBackground);
+  for (const FxShaderRow& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "vertex " << row.vertex << ", pixel " << row.pixel);
+    FxProgramDesc desc;
+    desc.key = static_cast<uint32_t>(row.vertex) << 16 | static_cast<uint32_t>(row.pixel);
+    desc.vertex = FxShaderArchiveBlob(archive, size, 0, static_cast<uint32_t>(row.vertex));
+    desc.pixel = FxShaderArchiveBlob(archive, size, 1, static_cast<uint32_t>(row.pixel));
+    FxBuildVertexLayout(static_cast<uint32_t>(row.layout), desc.layout);
+    FxProgram* program = FxProgramCreate(r_, desc);
+    ASSERT_NE(program, nullptr);
+    device_->SetVertexShader(program->vertex_shader);
+    device_->SetPixelShader(program->pixel_shader);
+    device_->SetVertexDeclaration(program->declaration);
+    device_->SetStreamSource(0, vertices, 0, FxVertexLayoutBytes(static_cast<uint32_t>(row.layout)));
+    const PrimitiveType type = row.layout >= 7 ? PrimitiveType::kPointList : PrimitiveType::kTriangleList;
+    EXPECT_EQ(device_->DrawPrimitive(type, 0, 1), GfxResult::kOk);
+    FxProgramRelease(program);
+  }
+  FxEndScene(r_);
+  vertices->Release();
+  FxRendererReset(r_);
 }
 
 }  // namespace
