@@ -14,14 +14,17 @@
 #include <vector>
 
 #include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/fx_particle_types.h"
 #include "effect/render/fx_batch.h"
 #include "effect/render/fx_draw_state.h"
 #include "effect/render/fx_renderer.h"
 #include "effect/render/fx_shader.h"
+#include "effect/runtime/fx_runtime.h"
 #include "fx_emitter_rig.h"
 #include "platform/gl/gl_device.h"
 #include "platform/window/window.h"
 #include "support/fx_renderer_rig.h"
+#include "support/fx_test_host.h"
 
 namespace {
 
@@ -546,6 +549,59 @@ TEST_F(FxRendererGlTest, PointEmittersDrawEachParticleAsASpriteOfItsColourAndSiz
   }
   EXPECT_EQ(red, 16u);
   EXPECT_EQ(green, 64u);
+}
+
+// The same two point emitters as an instance of the runtime on this
+// device: its programs come from the built-in archive when the instance is
+// made, and its draw gathers, fills the constants and draws. The point-size
+// scale is the viewport height times projection element (1, 1): 32 / 32.
+TEST_F(FxRendererGlTest, AnInstanceOfPointEmittersDrawsThroughItsSelectedProgram) {
+  qv::test::FxTestHost host;
+  host.Install();
+  uint32_t size = 0;
+  host.archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
+  host.archive_size = size;
+  FxInitSettings settings;
+  static int adapter;
+  settings.adapter = &adapter;
+  settings.device = device_;
+  ASSERT_TRUE(FxInit(settings));
+  FxRegisterParticleNodeTypes();
+  std::vector<uint8_t> data =
+      qv::test::BuildEffectData(fx_emitter_rig::Plan({OnePoint(-0.5f, 1, 0, 4), OnePoint(0.5f, 0, 1, 8)}));
+  FxInstanceParams* instance = FxCreateResource("points", data.data(), static_cast<uint32_t>(data.size()));
+  ASSERT_NE(instance, nullptr);
+  FxSceneParams* scene = FxGetContext();
+  scene->view = Matrix44{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  scene->projection = Matrix44{{{1, 0, 0, 0}, {0, 1.0f / 32.0f, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  scene->viewport_height = static_cast<int32_t>(kSize);
+  FxInstanceUpdate(instance);
+  Begin(kBackground);
+  FxRenderer* renderer = FxContext()->renderer;
+  FxRendererBeginScene(renderer);
+  FxInstanceDraw(instance);
+  FxEndScene(renderer);
+  EXPECT_EQ(FxGetStats()->draw_calls, 1u);
+  EXPECT_EQ(FxGetStats()->elements_drawn, 2u);
+  const std::vector<uint32_t> pixels = Read();
+  uint32_t red = 0;
+  uint32_t green = 0;
+  for (uint32_t y = 0; y < kSize; ++y) {
+    for (uint32_t x = 0; x < kSize; ++x) {
+      const bool in_red = x >= 6 && x < 10 && y >= 14 && y < 18;
+      const bool in_green = x >= 20 && x < 28 && y >= 12 && y < 20;
+      const uint32_t want = in_red ? 0xFFFF0000u : in_green ? 0xFF00FF00u : kBackground;
+      EXPECT_TRUE(Near(At(pixels, x, y), want)) << x << ", " << y << ": " << Hex(At(pixels, x, y));
+      red += Near(At(pixels, x, y), 0xFFFF0000u);
+      green += Near(At(pixels, x, y), 0xFF00FF00u);
+    }
+  }
+  EXPECT_EQ(red, 16u);
+  EXPECT_EQ(green, 64u);
+  FxReleaseResource(instance);
+  FxTerminate();
+  qv::test::FxTestHost::Remove();
+  BindTarget();
 }
 
 // Every pair a selection row names compiles and links on the device: each

@@ -178,7 +178,7 @@ TEST(FxShaderLayoutTest, LayoutsArePackedInStreamZero) {
     EXPECT_EQ(e[0].usage, qv::gfx::DeclUsage::kPosition);
     EXPECT_EQ(e[0].type, qv::gfx::DeclType::kFloat3);
     EXPECT_EQ(e[1].usage, qv::gfx::DeclUsage::kColor);
-    EXPECT_EQ(e[1].type, qv::gfx::DeclType::kColor);
+    EXPECT_EQ(e[1].type, qv::gfx::DeclType::kUByte4N);
     EXPECT_EQ(e[1].offset, 12);
     for (uint32_t i = 0; i < counts[layout]; ++i) EXPECT_EQ(e[i].stream, 0);
     EXPECT_EQ(e[counts[layout]].stream, qv::gfx::kDeclEnd.stream);

@@ -135,7 +135,7 @@ constexpr TypeInfo kTypes[5] = {{gfx::DeclType::kFloat1, 4},
                                 {gfx::DeclType::kFloat2, 8},
                                 {gfx::DeclType::kFloat3, 12},
                                 {gfx::DeclType::kFloat4, 16},
-                                {gfx::DeclType::kColor, 4}};
+                                {gfx::DeclType::kUByte4N, 4}};
 constexpr gfx::DeclUsage kUsages[7] = {
     gfx::DeclUsage::kPosition, gfx::DeclUsage::kNormal,  gfx::DeclUsage::kPointSize, gfx::DeclUsage::kColor,
     gfx::DeclUsage::kTexCoord, gfx::DeclUsage::kTangent, gfx::DeclUsage::kBinormal};

@@ -8,6 +8,7 @@
 #include "effect/render/fx_renderer.h"
 #include "effect/render/fx_shader.h"
 #include "effect/runtime/fx_data.h"
+#include "effect/runtime/fx_instance_draw.h"
 #include "effect/runtime/fx_model.h"
 #include "effect/runtime/fx_nodes.h"
 
@@ -643,10 +644,34 @@ void FxInstanceDraw(FxInstanceParams* params) {
   if (params == nullptr || params->runtime == nullptr) return;
   FxRenderContext& c = Ctx();
   FxInstance* instance = params->runtime;
+  uint32_t pass = 0;
+  const FxSceneParams* scene = &c.scene;
   if (c.double_buffered) {
     instance->draw_buffer_index = c.capture_index;
-    return;
+    pass = 1 - c.capture_index;
+    scene = &c.captured[1 - c.capture_index];
+  } else {
+    FxGatherInstance(instance, &c.scene.view, &c.scene.projection);
+    instance->draw_buffer_index ^= 1;
   }
-  FxGatherInstance(instance, &c.scene.view, &c.scene.projection);
-  instance->draw_buffer_index ^= 1;
+  // Registers a batch does not write keep what an earlier batch of this
+  // draw wrote.
+  FxConstantBlocks blocks;
+  FxFillConstantBlocks(&blocks, *scene, *params);
+  const FxPassOutput& out = instance->tree.passes[pass];
+  if (out.list == nullptr) return;
+  for (uint32_t i = 0; i < out.count && i < out.list->capacity; ++i) {
+    const FxDrawListEntry& e = out.list->entries[i];
+    switch (e.kind) {
+      case 0:
+        FxDrawParticleBatch(static_cast<const FxParticleBatch*>(e.address), instance, &blocks, *scene);
+        break;
+      case 2:
+        // The set's own draw changes device states behind the renderer.
+        FxRendererReset(c.renderer);
+        break;
+      default:  // model batches are drawn by the model-particle kind's draw
+        break;
+    }
+  }
 }
