@@ -19,6 +19,7 @@
 #include "effect/render/fx_draw_state.h"
 #include "effect/render/fx_renderer.h"
 #include "effect/render/fx_shader.h"
+#include "effect/runtime/fx_instance_draw.h"
 #include "effect/runtime/fx_runtime.h"
 #include "fx_emitter_rig.h"
 #include "platform/gl/gl_device.h"
@@ -602,6 +603,140 @@ TEST_F(FxRendererGlTest, AnInstanceOfPointEmittersDrawsThroughItsSelectedProgram
   FxTerminate();
   qv::test::FxTestHost::Remove();
   BindTarget();
+}
+
+// One texel of 0xAARRGGBB as the program reads it.
+Colour Texel(uint32_t argb) {
+  return {static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+          static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f};
+}
+
+// The effect family's pixel formulas: one quad over the target's centre
+// drawn with the program pair of a selection row, its constants filled as
+// an instance draw fills them, then the centre pixel compared with the
+// colour the features give. Layers are 1 x 1 textures; the scene depth
+// (for the soft edge) is 1.0 where the quad lies at 0.5.
+TEST_F(FxRendererGlTest, TheFamilysFeaturesGiveTheirColours) {
+  constexpr uint32_t kLayer1 = 0xFF80FF80, kLayer2 = 0x80663399;
+  const Colour vertex = {0.8f, 0.6f, 0.4f, 1.0f};
+  const Colour t1 = Texel(kLayer1), t2 = Texel(kLayer2);
+  auto scale = [](Colour a, Colour b) { return Colour{a[0] * b[0], a[1] * b[1], a[2] * b[2], a[3] * b[3]}; };
+  auto clamp = [](Colour c) {
+    for (float& v : c) v = std::clamp(v, 0.0f, 1.0f);
+    return c;
+  };
+  const Colour base = scale(t1, vertex);
+  auto with_sub = [&](float sign) {
+    Colour c = base;
+    for (int i = 0; i < 3; ++i) c[i] += sign * t2[i] * t2[3];
+    return clamp(c);
+  };
+  Colour reversed = base;
+  for (int i = 0; i < 3; ++i) reversed[i] = t2[i] * t2[3] - base[i];
+  Colour fogged = base;
+  const Colour fog = {0.0f, 0.0f, 1.0f, 1.0f};
+  for (int i = 0; i < 3; ++i) fogged[i] = 0.5f * base[i] + 0.5f * fog[i];
+  struct Case {
+    const char* what;
+    uint32_t row;
+    Colour want;
+  };
+  const Case cases[] = {
+      {"no layer", 0, vertex},
+      {"one layer", 224, base},
+      {"one layer with fog at half", 228, fogged},
+      {"second layer multiplies by its alpha (mode 1)", 320,
+       clamp(scale(base, {t2[3], t2[3], t2[3], t2[3]}))},
+      {"second layer added (mode 2)", 256, with_sub(1.0f)},
+      {"second layer subtracted (mode 3)", 288, with_sub(-1.0f)},
+      {"second layer minus the base (mode 4)", 352, clamp(reversed)},
+      {"second layer displaces and fades (mode 6)", 416, {base[0], base[1], base[2], base[3] * t2[3]}},
+      {"soft edge at half", 226, {base[0], base[1], base[2], 0.5f}},
+  };
+  auto texture = [&](uint32_t argb) {
+    Texture* t = nullptr;
+    EXPECT_EQ(device_->CreateTexture(1, 1, 1, 0, PixelFormat::kA8R8G8B8, MemoryPool::kManaged, &t),
+              GfxResult::kOk);
+    void* p = nullptr;
+    uint32_t pitch = 0;
+    EXPECT_EQ(t->LockRect(0, &p, &pitch, 0), GfxResult::kOk);
+    std::memcpy(p, &argb, 4);
+    t->UnlockRect(0);
+    return t;
+  };
+  Texture* layer1 = texture(kLayer1);
+  Texture* layer2 = texture(kLayer2);
+  Texture* depth = texture(0xFFFFFFFF);
+
+  // Position, colour bytes, layer 1 coordinates and colour, layer 2
+  // coordinates and colour: layout 2, whose leading bytes are layouts 0
+  // and 1.
+  struct FullVertex {
+    float x, y, z;
+    uint8_t rgba[4];
+    float u1, v1, c1[4], u2, v2, c2[4];
+  };
+  static_assert(sizeof(FullVertex) == 64);
+  std::vector<FullVertex> quad;
+  for (const auto& [x, y] : std::vector<std::pair<float, float>>{
+           {-0.5f, 0.5f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {-0.5f, -0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}}) {
+    quad.push_back({x, y, 0.5f, {204, 153, 102, 255}, 0.5f, 0.5f, {1, 1, 1, 1}, 0.5f, 0.5f, {1, 1, 1, 1}});
+  }
+
+  FxSceneParams scene;
+  scene.view = Matrix44{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  scene.projection = scene.view;
+  scene.near_plane = 0.0f;
+  scene.far_plane = 1.0f;
+  scene.fog_start = 0.0f;
+  scene.fog_end = 1.0f;
+  for (int i = 0; i < 3; ++i) scene.fog_colour[i] = fog[i];
+  FxInstanceParams params;
+  FxConstantBlocks blocks;
+  FxFillConstantBlocks(&blocks, scene, params);
+  // Fog amount 1, no specular, soft factor 1, displacement middle 128.
+  const float material[9] = {1, 0, 0, 0, 0, 1, 128, 128, 0};
+  FxBatchPixelConstants(material, 0.0f, scene, blocks.pixel);
+
+  uint32_t size = 0;
+  const uint8_t* archive = FxBuiltInShaderArchive(&size);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FxShaderRow row = FxShaderTableRow(c.row);
+    FxProgramDesc desc;
+    desc.vertex = FxShaderArchiveBlob(archive, size, 0, static_cast<uint32_t>(row.vertex));
+    desc.pixel = FxShaderArchiveBlob(archive, size, 1, static_cast<uint32_t>(row.pixel));
+    FxBuildVertexLayout(static_cast<uint32_t>(row.layout), desc.layout);
+    FxProgram* program = FxProgramCreate(r_, desc);
+    ASSERT_NE(program, nullptr);
+    const uint32_t stride = FxVertexLayoutBytes(static_cast<uint32_t>(row.layout));
+    std::vector<uint8_t> bytes;
+    for (const FullVertex& v : quad) {
+      const auto* at = reinterpret_cast<const uint8_t*>(&v);
+      bytes.insert(bytes.end(), at, at + stride);
+    }
+    Begin(kBackground);
+    FxRendererReset(r_);
+    FxSetVertexSource(r_, rig_.VertexBuffer(bytes.data(), static_cast<uint32_t>(bytes.size())), 0, 0);
+    FxSetStride(r_, stride);
+    FxSetVertexCount(r_, static_cast<uint32_t>(quad.size()));
+    FxSetPrimitive(r_, 1);
+    FxSetProgram(r_, program);
+    FxSetTexture(r_, 0, layer1);
+    FxSetTexture(r_, 1, layer2);
+    FxSetTexture(r_, 2, depth);
+    FxSetVertexConstants(r_, blocks.vertex, sizeof(blocks.vertex));
+    FxSetPixelConstants(r_, blocks.pixel, sizeof(blocks.pixel));
+    FxDraw(r_, nullptr);
+    FxEndScene(r_);
+    const uint32_t got = At(Read(), kSize / 2, kSize / 2);
+    EXPECT_TRUE(Near(got, Argb(c.want))) << Hex(got) << " for " << Hex(Argb(c.want));
+    FxProgramRelease(program);
+  }
+  FxRendererReset(r_);
+  layer1->Release();
+  layer2->Release();
+  depth->Release();
 }
 
 // Every pair a selection row names compiles and links on the device: each
