@@ -1,7 +1,6 @@
 // The instance draw on the null device: the constant blocks and per-batch
 // pixel constants, and instances of point emitters drawn through the
 // runtime with programs from the built-in archive.
-#include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_instance_draw.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include "effect/particle/fx_particle_types.h"
 #include "effect/render/fx_renderer.h"
 #include "effect/render/fx_shader.h"
+#include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_runtime.h"
 #include "support/effect_data_writer.h"
 #include "support/fx_test_host.h"
@@ -189,6 +189,53 @@ TEST_F(FxInstanceDrawTest, DrawingTwiceGathersIntoAlternateHalves) {
   ASSERT_NE(read_second, nullptr);
   EXPECT_NE(read_first, read_second);
   EXPECT_EQ(FxGetStats()->draw_calls, 2u);
+}
+
+// A model node between two point emitters hands the pass a GPU particle
+// set; the renderer is reset after it, so the second batch sends every
+// render state again although both batches share them.
+TEST(FxInstanceDrawSetTest, AParticleSetIsFollowedByARendererReset) {
+  qv::test::FxTestHost host;
+  host.Install();
+  uint32_t size = 0;
+  host.archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
+  host.archive_size = size;
+  qv::test::EffectModelPlan model;
+  model.parts.push_back(qv::test::TriangleModelPart(3, 1, ""));
+  host.AddModel("ring", qv::test::BuildEffectModel(model));
+  ASSERT_TRUE(FxInit(qv::test::FxTestSettings()));
+  FxRegisterParticleNodeTypes();
+  qv::gfx::NullDevice* device = qv::test::FxTestDevice();
+  for (const bool with_set : {false, true}) {
+    SCOPED_TRACE(with_set ? "a set between the emitters" : "no set");
+    qv::test::EffectRecordPlan mesh;
+    mesh.type = kFxNodeMesh;
+    mesh.strings.push_back({kFxMeshModelName, "ring"});
+    mesh.words.push_back({kFxMeshModelSource, 4});
+    for (uint32_t at : {kFxMeshTime0, kFxMeshTime1, kFxMeshTime2, kFxMeshTime3})
+      mesh.words.push_back({at, 5});
+    mesh.bytes.push_back({kFxMeshVisible, 1});
+    qv::test::EffectDataPlan plan;
+    plan.models = {"ring"};
+    plan.root = qv::test::EffectRecord(0, "root", {BurstPoint(-0.5f)});
+    if (with_set) plan.root.children.push_back(mesh);
+    plan.root.children.push_back(BurstPoint(0.5f));
+    std::vector<uint8_t> data = qv::test::BuildEffectData(plan);
+    FxInstanceParams* instance = FxCreateResource("set", data.data(), static_cast<uint32_t>(data.size()));
+    ASSERT_NE(instance, nullptr);
+    FxInstanceUpdate(instance);
+    FxResetFrameStats();
+    FxBeginScene();
+    device->ResetCallCounts();
+    const uint64_t culls = device->RenderStateSetCount(qv::gfx::RenderState::kCullMode);
+    FxInstanceDraw(instance);
+    EXPECT_EQ(FxGetStats()->draw_calls, with_set ? 2u : 1u);
+    EXPECT_EQ(device->RenderStateSetCount(qv::gfx::RenderState::kCullMode) - culls, with_set ? 2u : 1u);
+    FxReleaseResource(instance);
+  }
+  FxTerminate();
+  qv::test::FxTestHost::Remove();
+  EXPECT_EQ(host.BlocksInUse(), 0);
 }
 
 }  // namespace
