@@ -238,4 +238,43 @@ TEST(FxInstanceDrawSetTest, AParticleSetIsFollowedByARendererReset) {
   EXPECT_EQ(host.BlocksInUse(), 0);
 }
 
+// Double-buffered: the update gathers into the capture index's half and
+// pass; the draw gathers nothing and uses the scene captured before the
+// capture index flipped, not the current one.
+TEST(FxInstanceDrawDoubleTest, DrawsUseTheCapturedSceneAndTheGatheredHalf) {
+  qv::test::FxTestHost host;
+  host.Install();
+  uint32_t size = 0;
+  host.archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
+  host.archive_size = size;
+  ASSERT_TRUE(FxInit(qv::test::FxTestSettings(1)));
+  FxRegisterParticleNodeTypes();
+  qv::test::EffectDataPlan plan;
+  plan.root = qv::test::EffectRecord(0, "root", {BurstPoint(0.0f)});
+  std::vector<uint8_t> data = qv::test::BuildEffectData(plan);
+  FxInstanceParams* instance = FxCreateResource("double", data.data(), static_cast<uint32_t>(data.size()));
+  ASSERT_NE(instance, nullptr);
+  FxSceneParams* scene = FxGetContext();
+  scene->view = Rows({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}});
+  scene->projection = Rows({{3, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}});
+  const uint32_t gathered = FxContext()->capture_index;
+  FxInstanceUpdate(instance);
+  FxCaptureSceneParams();
+  scene->projection.At(0, 0) = 5.0f;
+  qv::gfx::NullDevice* device = qv::test::FxTestDevice();
+  FxResetFrameStats();
+  FxBeginScene();
+  FxInstanceDraw(instance);
+  EXPECT_EQ(FxGetStats()->draw_calls, 1u);
+  EXPECT_EQ(device->VertexConstant(4)[0], 3.0f) << "the captured projection";
+  EXPECT_EQ(instance->runtime->draw_buffer_index, gathered ^ 1);
+  FxVertexBuffer* buffer = FxInstanceVertexBuffer(&instance->runtime->tree);
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(device->BoundStream(0).buffer, FxVertexBufferDevice(buffer, gathered));
+  FxReleaseResource(instance);
+  FxTerminate();
+  qv::test::FxTestHost::Remove();
+  EXPECT_EQ(host.BlocksInUse(), 0);
+}
+
 }  // namespace
