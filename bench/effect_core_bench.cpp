@@ -9,7 +9,12 @@
 #include <cstdint>
 
 #include "effect/eff_mgr.h"
+#include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/fx_particle_types.h"
+#include "effect/runtime/fx_data.h"
+#include "effect/runtime/fx_runtime.h"
 #include "support/eff_mgr_rig.h"
+#include "support/effect_data_writer.h"
 #include "system/vector_math.h"
 
 namespace {
@@ -54,5 +59,53 @@ void BM_EffMgrUpdate2048(benchmark::State& state) {
   EffMgrSetUserCallback(nullptr);
 }
 BENCHMARK(BM_EffMgrUpdate2048)->Unit(benchmark::kMicrosecond);
+
+// Both draw passes over 2048 listed instances of an effect of the particle
+// framework's point kind (two points that burst once and stay), on the
+// null device: gathering, constants, one batch and draw each.
+void BM_EffMgrDrawPasses2048(benchmark::State& state) {
+  qv::test::EffMgrRig rig(qv::test::EffPointKind::kQuiet);
+  FxRegisterParticleNodeTypes();
+  qv::test::EffectDataPlan plan;
+  plan.root.name = "root";
+  for (float x : {-0.5f, 0.5f}) {
+    qv::test::EffectEmissionPlan e;
+    e.burst_mode = 1;
+    e.bursts = {{1.0f, 0.0f}};
+    e.life_base = 1000000;
+    e.fixed_seed = 1;
+    qv::test::EffectRecordPlan r;
+    r.type = kFxNodePoint;
+    qv::test::AddEmission(&r, e);
+    r.words.push_back({kFxPointPositionMode, 2});
+    r.floats.push_back({kFxPointPositionBase, x});
+    plan.root.children.push_back(r);
+  }
+  if (!rig.Start() ||
+      rig.Register(1, "FX_EFF_1", qv::test::BuildEffectData(plan), kEffMgrSlotCount) != kEffMgrSlotCount) {
+    state.SkipWithError("the manager did not start");
+    return;
+  }
+  for (int i = 0; i < kEffMgrSlotCount; ++i) {
+    EffectPlacement p;
+    p.effect_id = 1;
+    p.position[0] = static_cast<float>(i % 64);
+    EffMgrPlay(p);
+  }
+  EffMgrUpdate(0.5f);
+  FxResetFrameStats();
+  EffMgrDrawPassMain();
+  EffMgrDrawPassSecond();
+  if (FxGetStats()->draw_calls != static_cast<uint32_t>(kEffMgrSlotCount)) {
+    state.SkipWithError("not every instance drew one batch");
+    return;
+  }
+  for (auto _ : state) {
+    EffMgrDrawPassMain();
+    EffMgrDrawPassSecond();
+    FxResetFrameStats();
+  }
+}
+BENCHMARK(BM_EffMgrDrawPasses2048)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

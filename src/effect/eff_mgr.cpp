@@ -7,6 +7,7 @@
 
 #include "effect/eff_arena.h"
 #include "effect/render/fx_renderer.h"
+#include "effect/render/fx_shader.h"
 #include "effect/runtime/fx_host.h"
 #include "effect/runtime/fx_runtime.h"
 
@@ -24,10 +25,6 @@ constexpr uint32_t kFreeHash = 0;
 constexpr char kFreeName[] = "Empty";
 
 void NoCallback(int32_t, EffectPlacement*) {}
-
-// Until the effect shader family is packed into the program, the archive is
-// three empty sections: {count, table bytes, data bytes, 0} each zero.
-alignas(16) uint32_t g_empty_archive[12] = {};
 
 struct Manager {
   bool ready = false;
@@ -778,8 +775,10 @@ void EffHostFindModel(FxHookResource* r) { FindNamed(g.models, r); }
 void EffHostReleaseModel(FxHookResourceRelease*) {}
 
 void EffHostGetShaderArchive(FxHookArchive* r) {
-  r->archive = g_empty_archive;
-  r->size = sizeof(g_empty_archive);
+  uint32_t size = 0;
+  // The runtime only reads it.
+  r->archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
+  r->size = size;
 }
 
 void EffHostReleaseShaderArchive(FxHookArchiveRelease*) {}

@@ -10,6 +10,7 @@
 
 #include "effect/eff_arena.h"
 #include "effect/render/fx_renderer.h"
+#include "effect/render/fx_shader.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_host.h"
 #include "effect/runtime/fx_runtime.h"
@@ -703,13 +704,14 @@ TEST_F(EffMgrTest, TheMemoryHookRoundsToTheAlignmentInTheCurrentArena) {
   EffMgrSelectArena(1, 0);
 }
 
-TEST_F(EffMgrTest, TheShaderArchiveIsThreeEmptySections) {
+TEST_F(EffMgrTest, TheShaderArchiveIsTheBuiltInOne) {
   FxHookArchive r;
   EffHostGetShaderArchive(&r);
-  ASSERT_NE(r.archive, nullptr);
-  ASSERT_EQ(r.size, 48u);
-  const std::vector<uint8_t> zero(48, 0);
-  EXPECT_EQ(std::memcmp(r.archive, zero.data(), 48), 0);
+  uint32_t size = 0;
+  const uint8_t* built_in = FxBuiltInShaderArchive(&size);
+  EXPECT_EQ(r.archive, built_in);
+  EXPECT_EQ(r.size, size);
+  EXPECT_TRUE(FxCheckShaderArchive(r.archive, r.size));
   EXPECT_EQ(FxContext()->archive, r.archive);
 }
 

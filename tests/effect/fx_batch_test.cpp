@@ -17,7 +17,7 @@
 
 namespace {
 
-uint32_t g_program_request = 0;
+FxDrawBlock g_program_request;
 
 // A description that may merge with copies of itself: triangle lists of
 // 24-byte vertices with a program request.
@@ -25,7 +25,7 @@ FxDrawDesc Desc() {
   FxDrawDesc d;
   d.primitive = 1;
   d.vertex_size = 24;
-  d.draw_block_result = &g_program_request;
+  d.draw_block_result = &g_program_request.result;
   d.blend_mode = 1;
   d.depth_func = 1;
   d.alpha_func = 4;
@@ -250,7 +250,7 @@ TEST(FxBatchTest, CompatibilityComparesStateTexturesAndMaterialWithTolerances) {
   FxTextureRef* slot_first = &first;
   FxTextureRef* slot_first_again = &first;
   FxTextureRef* slot_second = &second;
-  uint32_t other_request = 0;
+  FxDrawBlock other_request;
   auto textured = [&](FxDrawDesc* d) {
     d->textures[0].slot = &slot_first;
     d->textures[0].word_a = 1;
@@ -263,7 +263,7 @@ TEST(FxBatchTest, CompatibilityComparesStateTexturesAndMaterialWithTolerances) {
   };
   const Case cases[] = {
       {"identical", [](FxDrawDesc*) {}, true},
-      {"another program request", [&](FxDrawDesc* d) { d->draw_block_result = &other_request; }, true},
+      {"another program request", [&](FxDrawDesc* d) { d->draw_block_result = &other_request.result; }, true},
       {"no program request", [](FxDrawDesc* d) { d->draw_block_result = nullptr; }, false},
       {"primitive", [](FxDrawDesc* d) { d->primitive = 2; }, false},
       {"vertex size", [](FxDrawDesc* d) { d->vertex_size = 28; }, false},

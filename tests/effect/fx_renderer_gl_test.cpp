@@ -9,17 +9,23 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/fx_particle_types.h"
 #include "effect/render/fx_batch.h"
 #include "effect/render/fx_draw_state.h"
 #include "effect/render/fx_renderer.h"
+#include "effect/render/fx_shader.h"
+#include "effect/runtime/fx_instance_draw.h"
+#include "effect/runtime/fx_runtime.h"
 #include "fx_emitter_rig.h"
 #include "platform/gl/gl_device.h"
 #include "platform/window/window.h"
 #include "support/fx_renderer_rig.h"
+#include "support/fx_test_host.h"
 
 namespace {
 
@@ -544,6 +550,240 @@ TEST_F(FxRendererGlTest, PointEmittersDrawEachParticleAsASpriteOfItsColourAndSiz
   }
   EXPECT_EQ(red, 16u);
   EXPECT_EQ(green, 64u);
+}
+
+// The same two point emitters as an instance of the runtime on this
+// device: its programs come from the built-in archive when the instance is
+// made, and its draw gathers, fills the constants and draws. The point-size
+// scale is the viewport height times projection element (1, 1): 32 / 32.
+TEST_F(FxRendererGlTest, AnInstanceOfPointEmittersDrawsThroughItsSelectedProgram) {
+  qv::test::FxTestHost host;
+  host.Install();
+  uint32_t size = 0;
+  host.archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
+  host.archive_size = size;
+  FxInitSettings settings;
+  static int adapter;
+  settings.adapter = &adapter;
+  settings.device = device_;
+  ASSERT_TRUE(FxInit(settings));
+  FxRegisterParticleNodeTypes();
+  std::vector<uint8_t> data =
+      qv::test::BuildEffectData(fx_emitter_rig::Plan({OnePoint(-0.5f, 1, 0, 4), OnePoint(0.5f, 0, 1, 8)}));
+  FxInstanceParams* instance = FxCreateResource("points", data.data(), static_cast<uint32_t>(data.size()));
+  ASSERT_NE(instance, nullptr);
+  FxSceneParams* scene = FxGetContext();
+  scene->view = Matrix44{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  scene->projection = Matrix44{{{1, 0, 0, 0}, {0, 1.0f / 32.0f, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  scene->viewport_height = static_cast<int32_t>(kSize);
+  FxInstanceUpdate(instance);
+  Begin(kBackground);
+  FxRenderer* renderer = FxContext()->renderer;
+  FxRendererBeginScene(renderer);
+  FxInstanceDraw(instance);
+  FxEndScene(renderer);
+  EXPECT_EQ(FxGetStats()->draw_calls, 1u);
+  EXPECT_EQ(FxGetStats()->elements_drawn, 2u);
+  const std::vector<uint32_t> pixels = Read();
+  uint32_t red = 0;
+  uint32_t green = 0;
+  for (uint32_t y = 0; y < kSize; ++y) {
+    for (uint32_t x = 0; x < kSize; ++x) {
+      const bool in_red = x >= 6 && x < 10 && y >= 14 && y < 18;
+      const bool in_green = x >= 20 && x < 28 && y >= 12 && y < 20;
+      const uint32_t want = in_red ? 0xFFFF0000u : in_green ? 0xFF00FF00u : kBackground;
+      EXPECT_TRUE(Near(At(pixels, x, y), want)) << x << ", " << y << ": " << Hex(At(pixels, x, y));
+      red += Near(At(pixels, x, y), 0xFFFF0000u);
+      green += Near(At(pixels, x, y), 0xFF00FF00u);
+    }
+  }
+  EXPECT_EQ(red, 16u);
+  EXPECT_EQ(green, 64u);
+  FxReleaseResource(instance);
+  FxTerminate();
+  qv::test::FxTestHost::Remove();
+  BindTarget();
+}
+
+// One texel of 0xAARRGGBB as the program reads it.
+Colour Texel(uint32_t argb) {
+  return {static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+          static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f};
+}
+
+// The effect family's pixel formulas: one quad over the target's centre
+// drawn with the program pair of a selection row, its constants filled as
+// an instance draw fills them, then the centre pixel compared with the
+// colour the features give. Layers are 1 x 1 textures; the scene depth
+// (for the soft edge) is 1.0 where the quad lies at 0.5.
+TEST_F(FxRendererGlTest, TheFamilysFeaturesGiveTheirColours) {
+  constexpr uint32_t kLayer1 = 0xFF80FF80, kLayer2 = 0x80663399;
+  const Colour vertex = {0.8f, 0.6f, 0.4f, 1.0f};
+  const Colour t1 = Texel(kLayer1), t2 = Texel(kLayer2);
+  auto scale = [](Colour a, Colour b) { return Colour{a[0] * b[0], a[1] * b[1], a[2] * b[2], a[3] * b[3]}; };
+  auto clamp = [](Colour c) {
+    for (float& v : c) v = std::clamp(v, 0.0f, 1.0f);
+    return c;
+  };
+  const Colour base = scale(t1, vertex);
+  auto with_sub = [&](float sign) {
+    Colour c = base;
+    for (int i = 0; i < 3; ++i) c[i] += sign * t2[i] * t2[3];
+    return clamp(c);
+  };
+  Colour reversed = base;
+  for (int i = 0; i < 3; ++i) reversed[i] = t2[i] * t2[3] - base[i];
+  Colour fogged = base;
+  const Colour fog = {0.0f, 0.0f, 1.0f, 1.0f};
+  for (int i = 0; i < 3; ++i) fogged[i] = 0.5f * base[i] + 0.5f * fog[i];
+  struct Case {
+    const char* what;
+    uint32_t row;
+    Colour want;
+  };
+  const Case cases[] = {
+      {"no layer", 0, vertex},
+      {"one layer", 224, base},
+      {"one layer with fog at half", 228, fogged},
+      {"second layer multiplies by its alpha (mode 1)", 320,
+       clamp(scale(base, {t2[3], t2[3], t2[3], t2[3]}))},
+      {"second layer added (mode 2)", 256, with_sub(1.0f)},
+      {"second layer subtracted (mode 3)", 288, with_sub(-1.0f)},
+      {"second layer minus the base (mode 4)", 352, clamp(reversed)},
+      {"second layer displaces and fades (mode 6)", 416, {base[0], base[1], base[2], base[3] * t2[3]}},
+      {"soft edge at half", 226, {base[0], base[1], base[2], 0.5f}},
+  };
+  auto texture = [&](uint32_t argb) {
+    Texture* t = nullptr;
+    EXPECT_EQ(device_->CreateTexture(1, 1, 1, 0, PixelFormat::kA8R8G8B8, MemoryPool::kManaged, &t),
+              GfxResult::kOk);
+    void* p = nullptr;
+    uint32_t pitch = 0;
+    EXPECT_EQ(t->LockRect(0, &p, &pitch, 0), GfxResult::kOk);
+    std::memcpy(p, &argb, 4);
+    t->UnlockRect(0);
+    return t;
+  };
+  Texture* layer1 = texture(kLayer1);
+  Texture* layer2 = texture(kLayer2);
+  Texture* depth = texture(0xFFFFFFFF);
+
+  // Position, colour bytes, layer 1 coordinates and colour, layer 2
+  // coordinates and colour: layout 2, whose leading bytes are layouts 0
+  // and 1.
+  struct FullVertex {
+    float x, y, z;
+    uint8_t rgba[4];
+    float u1, v1, c1[4], u2, v2, c2[4];
+  };
+  static_assert(sizeof(FullVertex) == 64);
+  std::vector<FullVertex> quad;
+  for (const auto& [x, y] : std::vector<std::pair<float, float>>{
+           {-0.5f, 0.5f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {-0.5f, -0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}}) {
+    quad.push_back({x, y, 0.5f, {204, 153, 102, 255}, 0.5f, 0.5f, {1, 1, 1, 1}, 0.5f, 0.5f, {1, 1, 1, 1}});
+  }
+
+  FxSceneParams scene;
+  scene.view = Matrix44{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  scene.projection = scene.view;
+  scene.near_plane = 0.0f;
+  scene.far_plane = 1.0f;
+  scene.fog_start = 0.0f;
+  scene.fog_end = 1.0f;
+  for (int i = 0; i < 3; ++i) scene.fog_colour[i] = fog[i];
+  FxInstanceParams params;
+  FxConstantBlocks blocks;
+  FxFillConstantBlocks(&blocks, scene, params);
+  // Fog amount 1, no specular, soft factor 1, displacement middle 128.
+  const float material[9] = {1, 0, 0, 0, 0, 1, 128, 128, 0};
+  FxBatchPixelConstants(material, 0.0f, scene, blocks.pixel);
+
+  uint32_t size = 0;
+  const uint8_t* archive = FxBuiltInShaderArchive(&size);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FxShaderRow row = FxShaderTableRow(c.row);
+    FxProgramDesc desc;
+    desc.vertex = FxShaderArchiveBlob(archive, size, 0, static_cast<uint32_t>(row.vertex));
+    desc.pixel = FxShaderArchiveBlob(archive, size, 1, static_cast<uint32_t>(row.pixel));
+    FxBuildVertexLayout(static_cast<uint32_t>(row.layout), desc.layout);
+    FxProgram* program = FxProgramCreate(r_, desc);
+    ASSERT_NE(program, nullptr);
+    const uint32_t stride = FxVertexLayoutBytes(static_cast<uint32_t>(row.layout));
+    std::vector<uint8_t> bytes;
+    for (const FullVertex& v : quad) {
+      const auto* at = reinterpret_cast<const uint8_t*>(&v);
+      bytes.insert(bytes.end(), at, at + stride);
+    }
+    Begin(kBackground);
+    FxRendererReset(r_);
+    FxSetVertexSource(r_, rig_.VertexBuffer(bytes.data(), static_cast<uint32_t>(bytes.size())), 0, 0);
+    FxSetStride(r_, stride);
+    FxSetVertexCount(r_, static_cast<uint32_t>(quad.size()));
+    FxSetPrimitive(r_, 1);
+    FxSetProgram(r_, program);
+    FxSetTexture(r_, 0, layer1);
+    FxSetTexture(r_, 1, layer2);
+    FxSetTexture(r_, 2, depth);
+    FxSetVertexConstants(r_, blocks.vertex, sizeof(blocks.vertex));
+    FxSetPixelConstants(r_, blocks.pixel, sizeof(blocks.pixel));
+    FxDraw(r_, nullptr);
+    FxEndScene(r_);
+    const uint32_t got = At(Read(), kSize / 2, kSize / 2);
+    EXPECT_TRUE(Near(got, Argb(c.want))) << Hex(got) << " for " << Hex(Argb(c.want));
+    FxProgramRelease(program);
+  }
+  FxRendererReset(r_);
+  layer1->Release();
+  layer2->Release();
+  depth->Release();
+}
+
+// Every pair a selection row names compiles and links on the device: each
+// is drawn once, and the device refuses a draw whose programs do not link.
+// Pairs of the same two texts (pixel programs that differ only in the
+// alpha test) are drawn once.
+TEST_F(FxRendererGlTest, EveryRowsProgramPairCompilesAndLinks) {
+  uint32_t size = 0;
+  const uint8_t* archive = FxBuiltInShaderArchive(&size);
+  auto text = [&](uint32_t section, int32_t index) {
+    const FxShaderBlob b = FxShaderArchiveBlob(archive, size, section, static_cast<uint32_t>(index));
+    return std::string(reinterpret_cast<const char*>(b.data),
+                       strnlen(reinterpret_cast<const char*>(b.data), b.size));
+  };
+  std::set<std::pair<std::string, std::string>> texts;
+  std::vector<FxShaderRow> rows;
+  for (uint32_t n = 0; n < kFxShaderRows; ++n) {
+    const FxShaderRow row = FxShaderTableRow(n);
+    if (texts.emplace(text(0, row.vertex), text(1, row.pixel)).second) rows.push_back(row);
+  }
+  VertexBuffer* vertices = nullptr;
+  ASSERT_EQ(device_->CreateVertexBuffer(3 * 100, 0, MemoryPool::kDefault, &vertices), GfxResult::kOk);
+  void* at = nullptr;
+  ASSERT_EQ(vertices->Lock(0, 0, &at, 0), GfxResult::kOk);
+  std::memset(at, 0, 3 * 100);
+  vertices->Unlock();
+  Begin(kBackground);
+  for (const FxShaderRow& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "vertex " << row.vertex << ", pixel " << row.pixel);
+    FxProgramDesc desc;
+    desc.key = static_cast<uint32_t>(row.vertex) << 16 | static_cast<uint32_t>(row.pixel);
+    desc.vertex = FxShaderArchiveBlob(archive, size, 0, static_cast<uint32_t>(row.vertex));
+    desc.pixel = FxShaderArchiveBlob(archive, size, 1, static_cast<uint32_t>(row.pixel));
+    FxBuildVertexLayout(static_cast<uint32_t>(row.layout), desc.layout);
+    FxProgram* program = FxProgramCreate(r_, desc);
+    ASSERT_NE(program, nullptr);
+    device_->SetVertexShader(program->vertex_shader);
+    device_->SetPixelShader(program->pixel_shader);
+    device_->SetVertexDeclaration(program->declaration);
+    device_->SetStreamSource(0, vertices, 0, FxVertexLayoutBytes(static_cast<uint32_t>(row.layout)));
+    const PrimitiveType type = row.layout >= 7 ? PrimitiveType::kPointList : PrimitiveType::kTriangleList;
+    EXPECT_EQ(device_->DrawPrimitive(type, 0, 1), GfxResult::kOk);
+    FxProgramRelease(program);
+  }
+  FxEndScene(r_);
+  vertices->Release();
+  FxRendererReset(r_);
 }
 
 }  // namespace

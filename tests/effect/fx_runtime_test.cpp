@@ -72,6 +72,20 @@ class FxRuntimeTest : public ::testing::Test {
   FxTestHost host_;
 };
 
+// An archive whose sections run past the size it came with fails the start
+// and goes back to the host.
+TEST(FxStartTest, ADamagedShaderArchiveFailsTheStart) {
+  FxTestHost host;
+  host.Install(FxTestHost::kAll);
+  host.archive_size = 40;
+  EXPECT_FALSE(FxInit(qv::test::FxTestSettings()));
+  EXPECT_EQ(FxContext()->archive, nullptr);
+  EXPECT_EQ(host.ArchiveReleases(), 1);
+  FxTerminate();
+  EXPECT_EQ(host.ArchiveReleases(), 1);
+  EXPECT_EQ(host.BlocksInUse(), 0);
+}
+
 TEST(FxStartTest, StartNeedsMemoryThenARendererThenTheShaderArchive) {
   struct Case {
     const char* what;

@@ -474,4 +474,35 @@ void AddPattern(EffectRecordPlan* record, uint32_t at, bool loop,
   }
 }
 
+bool AddDrawFeatures(EffectRecordPlan* record, const EffectDrawFeatures& f) {
+  // name1, name2, mode, alpha test, soft edge, fog, screen 1, screen 2,
+  // rim, light; 0 where the type has no such field.
+  struct Offsets {
+    uint32_t type, name1, name2, mode, alpha, soft, fog, screen1, screen2, rim, light;
+  };
+  static constexpr Offsets kOffsets[] = {
+      {2, 64, 80, 1840, 325, 330, 556, 1860, 1864, 0, 0},
+      {3, 64, 80, 1696, 225, 230, 456, 1716, 1720, 0, 0},
+      {4, 64, 0, 0, 128, 0, 0, 0, 0, 0, 0},
+      {6, 80, 96, 1760, 273, 279, 508, 1780, 0, 280, 276},
+      {7, 64, 80, 1704, 258, 263, 512, 1724, 1728, 0, 0},
+  };
+  const Offsets* o = nullptr;
+  for (const Offsets& k : kOffsets) {
+    if (k.type == record->type) o = &k;
+  }
+  if (o == nullptr) return false;
+  if (!f.layer1.empty()) record->strings.emplace_back(o->name1, f.layer1);
+  if (o->name2 != 0 && !f.layer2.empty()) record->strings.emplace_back(o->name2, f.layer2);
+  if (o->mode != 0) record->words.emplace_back(o->mode, f.layer2_mode);
+  record->bytes.emplace_back(o->alpha, f.alpha_test);
+  if (o->soft != 0) record->bytes.emplace_back(o->soft, f.soft_edge);
+  if (o->fog != 0) record->floats.emplace_back(o->fog, f.fog);
+  if (o->screen1 != 0) record->words.emplace_back(o->screen1, f.screen1);
+  if (o->screen2 != 0) record->words.emplace_back(o->screen2, f.screen2);
+  if (o->rim != 0) record->bytes.emplace_back(o->rim, f.rim);
+  if (o->light != 0) record->bytes.emplace_back(o->light, f.light);
+  return true;
+}
+
 }  // namespace qv::test

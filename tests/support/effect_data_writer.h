@@ -151,6 +151,25 @@ struct EffectEmissionPlan {
 // for any other type.
 bool AddEmission(EffectRecordPlan* record, const EffectEmissionPlan& emission);
 
+// The draw features an emitter's shader program is chosen by, each written
+// at the offset its record type keeps it at (types 2, 3, 4, 6 and 7).
+// Fields a type lacks are not written (the point's second layer, mode,
+// soft edge, fog and screen coordinates; the model's second screen word;
+// rim and lighting but on the model). Empty names leave their slots null.
+struct EffectDrawFeatures {
+  std::string layer1;
+  std::string layer2;
+  uint32_t layer2_mode = 0;
+  uint8_t alpha_test = 0;
+  uint8_t soft_edge = 0;
+  float fog = 0.0f;
+  uint32_t screen1 = 0;
+  uint32_t screen2 = 0;
+  uint8_t rim = 0;
+  uint8_t light = 0;
+};
+bool AddDrawFeatures(EffectRecordPlan* record, const EffectDrawFeatures& features);
+
 // One frame of a texture-layer pattern table.
 struct EffectPatternFrame {
   int32_t ticks = 1;

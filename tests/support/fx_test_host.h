@@ -96,7 +96,9 @@ class FxTestHost {
   // Allocations answered before the memory hook answers nothing; -1 none.
   void SetAllocationBudget(int budget) { budget_ = budget; }
 
-  void* archive = &archive_bytes_;
+  // Three empty sections: the runtime starts, and makes no programs.
+  void* archive = archive_bytes_;
+  uint32_t archive_size = sizeof(archive_bytes_);
 
  private:
   static FxResourceCounts Get(const std::map<std::string, FxResourceCounts>& m, const std::string& name) {
@@ -162,11 +164,11 @@ class FxTestHost {
   static void ModelRelease(FxHookResourceRelease* r) { Release(Current()->model_counts_, r); }
   static void ArchiveAcquire(FxHookArchive* r) {
     r->archive = Current()->archive;
-    r->size = 4;
+    r->size = Current()->archive_size;
     r->user = 7;
   }
   static void ArchiveRelease(FxHookArchiveRelease* r) {
-    if (r->archive != &Current()->archive_bytes_ || r->user != 7) std::abort();
+    if (r->archive != Current()->archive || r->user != 7) std::abort();
     ++Current()->archive_releases_;
   }
 
@@ -174,7 +176,7 @@ class FxTestHost {
   EffMgrArena arena_;
   int budget_ = -1;
   int allocations_ = 0;
-  uint32_t archive_bytes_ = 0;
+  alignas(16) uint32_t archive_bytes_[12] = {};
   std::map<std::string, std::vector<uint8_t>> effects_;
   std::map<std::string, std::vector<uint8_t>> models_;
   std::vector<uint8_t> fallback_model_;

@@ -8,7 +8,16 @@
 // descriptor per shader id; entry 4 one 32-bit flag word per pixel program.
 // Each program is GLSL source text for the OpenGL device.
 //
+// With --effect it builds the effect runtime's shader archive instead, from
+// shaders/effect/programs.txt (read that file for its form), as a C++
+// source that defines FxBuiltInShaderArchive. The archive is three
+// sections, each {count, table bytes, data bytes, 0}, then count entries
+// of {index, blob offset, blob size}, then the blobs at 16-byte boundaries
+// with zero padding: the vertex programs, the pixel programs, and an empty
+// third section.
+//
 // usage: shaderpack LIST OUTPUT
+//        shaderpack --effect LIST OUTPUT.cpp
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +42,7 @@ constexpr size_t kMaxInputBytes = size_t{1} << 20;
 
 const char kUsage[] =
     "usage: shaderpack LIST OUTPUT\n"
+    "       shaderpack --effect LIST OUTPUT.cpp\n"
     "Builds the shader package OUTPUT from LIST (shaders/package.txt) and the\n"
     "GLSL sources beside it. Exit status: 0 on success, 1 on a bad list or\n"
     "source, a failed write or bad arguments; a failed build leaves OUTPUT\n"
@@ -290,6 +300,107 @@ bool WritePackage(const std::string& path, const std::vector<uint8_t>& bytes) {
   return Fail(path, std::string("cannot write the package: ") + std::strerror(error != 0 ? error : EIO));
 }
 
+// ---------------------------------------------------------- effect archive
+
+constexpr int kEffectVertexPrograms = 110;
+constexpr int kEffectPixelPrograms = 436;
+
+// One section of the effect archive.
+std::vector<uint8_t> BuildSection(const std::vector<std::string>& blobs) {
+  const size_t n = blobs.size();
+  const size_t table = Align16(12 * n);
+  std::vector<uint8_t> data;
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> entries;
+  for (size_t i = 0; i < n; ++i) {
+    data.resize(Align16(data.size()), 0);
+    PutU32(&entries, static_cast<uint32_t>(i));
+    PutU32(&entries, static_cast<uint32_t>(data.size()));
+    PutU32(&entries, static_cast<uint32_t>(blobs[i].size()));
+    data.insert(data.end(), blobs[i].begin(), blobs[i].end());
+  }
+  data.resize(Align16(data.size()), 0);
+  PutU32(&out, static_cast<uint32_t>(n));
+  PutU32(&out, static_cast<uint32_t>(table));
+  PutU32(&out, static_cast<uint32_t>(data.size()));
+  PutU32(&out, 0);
+  out.insert(out.end(), entries.begin(), entries.end());
+  out.resize(16 + table, 0);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+// "#version", the stage and the switches, the shared source, the body.
+std::string EffectProgram(bool vertex, const std::vector<std::string>& switches, const std::string& common,
+                          const std::string& body) {
+  std::string out = "#version 330 core\n";
+  out += vertex ? "#define QV_VERTEX 1\n" : "#define QV_PIXEL 1\n";
+  for (const std::string& s : switches) out += "#define " + s + " 1\n";
+  out += "#line 1\n" + common + "\n#line 1\n" + body;
+  return out;
+}
+
+int BuildEffectArchive(const std::string& list_path, const std::string& output) {
+  const size_t slash = list_path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : list_path.substr(0, slash);
+  std::string text, common, vertex_body, pixel_body, why;
+  if (!ReadFile(list_path, &text, &why)) return Fail(list_path, "cannot read the list: " + why), 1;
+  if (!ReadFile(folder + "/common.glsl", &common, &why) ||
+      !ReadFile(folder + "/effect.vert", &vertex_body, &why) ||
+      !ReadFile(folder + "/effect.frag", &pixel_body, &why)) {
+    return Fail(folder, "cannot read the effect sources: " + why), 1;
+  }
+  std::vector<std::string> vertex(kEffectVertexPrograms), pixel(kEffectPixelPrograms);
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    const std::string where = list_path + ":" + std::to_string(number);
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.empty()) continue;
+    const bool is_vertex = w[0] == "vertex";
+    if ((!is_vertex && w[0] != "pixel") || w.size() < 2) return Fail(where, "cannot read the line"), 1;
+    std::vector<std::string>& programs = is_vertex ? vertex : pixel;
+    int index = 0;
+    if (!ParseInt(w[1], 0, static_cast<long>(programs.size()) - 1, &index)) {
+      return Fail(where, "bad index " + w[1]), 1;
+    }
+    if (!programs[static_cast<size_t>(index)].empty())
+      return Fail(where, "index " + w[1] + " listed twice"), 1;
+    programs[static_cast<size_t>(index)] =
+        EffectProgram(is_vertex, {w.begin() + 2, w.end()}, common, is_vertex ? vertex_body : pixel_body);
+  }
+  for (size_t i = 0; i < vertex.size(); ++i) {
+    if (vertex[i].empty()) return Fail(list_path, "vertex index " + std::to_string(i) + " is missing"), 1;
+  }
+  for (size_t i = 0; i < pixel.size(); ++i) {
+    if (pixel[i].empty()) return Fail(list_path, "pixel index " + std::to_string(i) + " is missing"), 1;
+  }
+  std::vector<uint8_t> archive = BuildSection(vertex);
+  const std::vector<uint8_t> second = BuildSection(pixel);
+  const std::vector<uint8_t> third = BuildSection({});
+  archive.insert(archive.end(), second.begin(), second.end());
+  archive.insert(archive.end(), third.begin(), third.end());
+
+  std::string source =
+      "// Made by tools/shaderpack from shaders/effect; not to be edited.\n"
+      "#include \"effect/render/fx_shader.h\"\n\nnamespace {\n\nalignas(16) const unsigned char kArchive[] = "
+      "{";
+  char byte[8];
+  for (size_t i = 0; i < archive.size(); ++i) {
+    if (i % 24 == 0) source += "\n   ";
+    std::snprintf(byte, sizeof byte, " %u,", archive[i]);
+    source += byte;
+  }
+  source +=
+      "\n};\n\n}  // namespace\n\nconst uint8_t* FxBuiltInShaderArchive(uint32_t* size) {\n"
+      "  if (size != nullptr) *size = sizeof(kArchive);\n  return kArchive;\n}\n";
+  if (!MakeFolders(output)) return Fail(output, "cannot make its folder"), 1;
+  return WritePackage(output, Bytes(source)) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -299,6 +410,7 @@ int main(int argc, char** argv) {
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
   }
+  if (argc == 4 && std::strcmp(argv[1], "--effect") == 0) return BuildEffectArchive(argv[2], argv[3]);
   if (argc != 3) {
     std::fputs(kUsage, stderr);
     return 1;

@@ -10,6 +10,7 @@
 struct FxBuildContext;
 struct FxGatherFrame;
 struct FxEmitterNode;
+struct FxProgram;
 
 // One texture layer of a draw description. A cleared binding has both
 // pointers null and both bytes 0.
@@ -53,6 +54,7 @@ struct FxDrawBlock {
   uint32_t zero1 = 0;
   uint32_t byte_arg = 0;
   uint32_t result = 0;
+  FxProgram* program = nullptr;  // the renderer's shared program, or none
 };
 
 // Writes one particle's vertices; answers the address after them.

@@ -39,9 +39,14 @@ bool SameLayer(const FxTextureBinding& a, const FxTextureBinding& b) {
   return *ra == *rb && a.word_a == b.word_a && a.word_b == b.word_b;
 }
 
-// Until shader programs are made, a description's program request names
-// none, and the draws skip its batches.
-FxProgram* ProgramOf(const FxDrawDesc*) { return nullptr; }
+// The program the description's draw block was given when the instance's
+// device objects were made; its batches are skipped without one.
+FxProgram* ProgramOf(const FxDrawDesc* desc) {
+  if (desc->draw_block_result == nullptr) return nullptr;
+  const auto* block = reinterpret_cast<const FxDrawBlock*>(
+      reinterpret_cast<const char*>(desc->draw_block_result) - offsetof(FxDrawBlock, result));
+  return block->program;
+}
 
 bool Room(const FxPassOutput* pass) { return pass->list != nullptr && pass->count < pass->list->capacity; }
 

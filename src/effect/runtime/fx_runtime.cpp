@@ -4,8 +4,11 @@
 #include <cstring>
 #include <new>
 
+#include "effect/kinds/fx_kind_builders.h"
 #include "effect/render/fx_renderer.h"
+#include "effect/render/fx_shader.h"
 #include "effect/runtime/fx_data.h"
+#include "effect/runtime/fx_instance_draw.h"
 #include "effect/runtime/fx_model.h"
 #include "effect/runtime/fx_nodes.h"
 
@@ -209,7 +212,18 @@ void CreateDeviceObject(FxDeviceRequest* node) {
       if (r->handle == nullptr) r->handle = r->first_model;
       return;
     }
-    default:  // programs are made by their own code
+    case kFxRequestProgram: {
+      FxDrawBlock* block = static_cast<FxDrawBlock*>(node->request);
+      if (block->program != nullptr) return;
+      FxShaderRequest ask;
+      // Draw blocks carry the kind's code, which is its node type - 2.
+      ask.draw_kind = block->kind;
+      ask.record = block->record;
+      ask.point_flag = block->byte_arg;
+      block->program = FxShaderProgram(c.archive, c.archive_size, c.renderer, &ask);
+      return;
+    }
+    default:
       return;
   }
 }
@@ -245,6 +259,12 @@ void ReleaseDeviceObject(FxDeviceRequest* node) {
     case kFxRequestGpuParticles:
       static_cast<FxMeshRequest*>(node->request)->handle = nullptr;
       return;
+    case kFxRequestProgram: {
+      FxDrawBlock* block = static_cast<FxDrawBlock*>(node->request);
+      FxProgramRelease(block->program);
+      block->program = nullptr;
+      return;
+    }
     default:
       return;
   }
@@ -343,7 +363,16 @@ bool FxInit(const FxInitSettings& settings) {
   if (c.renderer == nullptr || !FxRendererInit(c.renderer, settings.adapter, settings.device)) return false;
   FxHookArchive archive;
   if (c.hooks.archive_acquire != nullptr) c.hooks.archive_acquire(&archive);
-  if (archive.archive == nullptr) return false;
+  // A damaged archive fails the start rather than be read past its end.
+  if (archive.archive == nullptr || !FxCheckShaderArchive(archive.archive, archive.size)) {
+    if (archive.archive != nullptr && c.hooks.archive_release != nullptr) {
+      FxHookArchiveRelease back;
+      back.archive = archive.archive;
+      back.user = archive.user;
+      c.hooks.archive_release(&back);
+    }
+    return false;
+  }
   c.archive = archive.archive;
   c.archive_size = archive.size;
   c.archive_user = archive.user;
@@ -615,10 +644,34 @@ void FxInstanceDraw(FxInstanceParams* params) {
   if (params == nullptr || params->runtime == nullptr) return;
   FxRenderContext& c = Ctx();
   FxInstance* instance = params->runtime;
+  uint32_t pass = 0;
+  const FxSceneParams* scene = &c.scene;
   if (c.double_buffered) {
     instance->draw_buffer_index = c.capture_index;
-    return;
+    pass = 1 - c.capture_index;
+    scene = &c.captured[1 - c.capture_index];
+  } else {
+    FxGatherInstance(instance, &c.scene.view, &c.scene.projection);
+    instance->draw_buffer_index ^= 1;
   }
-  FxGatherInstance(instance, &c.scene.view, &c.scene.projection);
-  instance->draw_buffer_index ^= 1;
+  // Registers a batch does not write keep what an earlier batch of this
+  // draw wrote.
+  FxConstantBlocks blocks;
+  FxFillConstantBlocks(&blocks, *scene, *params);
+  const FxPassOutput& out = instance->tree.passes[pass];
+  if (out.list == nullptr) return;
+  for (uint32_t i = 0; i < out.count && i < out.list->capacity; ++i) {
+    const FxDrawListEntry& e = out.list->entries[i];
+    switch (e.kind) {
+      case 0:
+        FxDrawParticleBatch(static_cast<const FxParticleBatch*>(e.address), instance, &blocks, *scene);
+        break;
+      case 2:
+        // The set's own draw changes device states behind the renderer.
+        FxRendererReset(c.renderer);
+        break;
+      default:  // model batches are drawn by the model-particle kind's draw
+        break;
+    }
+  }
 }

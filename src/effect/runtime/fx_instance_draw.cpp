@@ -1,0 +1,208 @@
+#include "effect/runtime/fx_instance_draw.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "effect/kinds/fx_kind_builders.h"
+#include "effect/render/fx_batch.h"
+#include "effect/render/fx_draw_state.h"
+#include "effect/render/fx_renderer.h"
+#include "effect/runtime/fx_data.h"
+#include "effect/runtime/fx_tree.h"
+
+namespace {
+
+// Vertex registers.
+constexpr int kView = 0, kProjection = 4, kWorld = 8, kOffset = 17, kDiffuse = 18, kLightDir = 19,
+              kLightColour = 20, kAmbient = 21, kEmission = 22, kFalloff = 23;
+// Pixel registers, counted from c1.
+constexpr int kColourScale = 0, kFogColour = 1, kFogArea = 2, kInverseProjection = 3, kSpecular = 7,
+              kSoftParam = 8, kDisplacement = 9;
+
+// Rows of the material: fog amount, specular, soft factor, displacement.
+constexpr int kFogAmount = 0, kSpecularAt = 1, kSoftFactor = 5, kDisplacementAt = 6;
+
+float* Reg(float* block, int r) { return block + 4 * r; }
+
+void Set(float* reg, float x, float y, float z, float w) {
+  reg[0] = x;
+  reg[1] = y;
+  reg[2] = z;
+  reg[3] = w;
+}
+
+// Register base + k holds column k of the row-vector matrix.
+void Columns(float* block, int base, const Matrix44& m) {
+  for (int k = 0; k < 4; ++k) Set(Reg(block, base + k), m.At(0, k), m.At(1, k), m.At(2, k), m.At(3, k));
+}
+
+void Identity(float* block, int base) {
+  for (int k = 0; k < 4; ++k) Set(Reg(block, base + k), k == 0, k == 1, k == 2, k == 3);
+}
+
+// FNV-1a of "backbuffer0", the one at-sign texture this runtime binds.
+uint32_t SceneTextureHash() {
+  static const uint32_t hash = FxTextureNameHash("backbuffer0", 1);
+  return hash;
+}
+
+}  // namespace
+
+void FxCameraPosition(const Matrix44& v, float out[3]) {
+  out[0] = out[1] = out[2] = 0.0f;
+  const float a = v.At(0, 0), b = v.At(0, 1), c = v.At(0, 2);
+  const float d = v.At(1, 0), e = v.At(1, 1), f = v.At(1, 2);
+  const float g = v.At(2, 0), h = v.At(2, 1), i = v.At(2, 2);
+  const float det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+  if (std::fabs(det) < 1e-6f) return;
+  // The inverse of the 3 x 3 part, by cofactors.
+  const float inv[3][3] = {
+      {(e * i - f * h) / det, (c * h - b * i) / det, (b * f - c * e) / det},
+      {(f * g - d * i) / det, (a * i - c * g) / det, (c * d - a * f) / det},
+      {(d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det},
+  };
+  const float t[3] = {v.At(3, 0), v.At(3, 1), v.At(3, 2)};
+  for (int col = 0; col < 3; ++col)
+    out[col] = -(t[0] * inv[0][col] + t[1] * inv[1][col] + t[2] * inv[2][col]);
+}
+
+void FxFillConstantBlocks(FxConstantBlocks* blocks, const FxSceneParams& scene,
+                          const FxInstanceParams& params) {
+  float* vc = blocks->vertex;
+  float* pc = blocks->pixel;
+  Columns(vc, kView, scene.view);
+  Columns(vc, kProjection, scene.projection);
+  Identity(vc, kWorld);
+  Set(Reg(vc, kOffset), params.offset[0], params.offset[1], params.offset[2], 0.0f);
+  Set(Reg(vc, kDiffuse), 1.0f, 1.0f, 1.0f, 1.0f);
+  const float* l = scene.light_direction;
+  const float length2 = l[0] * l[0] + l[1] * l[1] + l[2] * l[2];
+  const float inverse = length2 > 0.0f ? 1.0f / std::sqrt(length2) : 1.0f;
+  Set(Reg(vc, kLightDir), l[0] * inverse, l[1] * inverse, l[2] * inverse, 1.0f);
+  Set(Reg(vc, kLightColour), scene.light_colour[0], scene.light_colour[1], scene.light_colour[2], 0.0f);
+  Set(Reg(vc, kAmbient), scene.ambient_colour[0], scene.ambient_colour[1], scene.ambient_colour[2], 0.0f);
+  Set(Reg(vc, kEmission), 0.2f, 0.2f, 0.2f, 0.0f);
+  float eye[3];
+  FxCameraPosition(scene.view, eye);
+  Set(Reg(vc, kFalloff), eye[0], eye[1], eye[2], 0.0f);
+  Set(Reg(pc, kColourScale), params.colour[0], params.colour[1], params.colour[2], params.colour[3]);
+  Set(Reg(pc, kFogColour), scene.fog_colour[0], scene.fog_colour[1], scene.fog_colour[2], 1.0f);
+  Matrix44 inverse_projection;
+  FxInverseMatrix(&inverse_projection, &scene.projection);
+  Columns(pc, kInverseProjection, inverse_projection);
+}
+
+void FxBatchPixelConstants(const float* material, float fourth_displacement, const FxSceneParams& scene,
+                           float* pc) {
+  const float m = material[kFogAmount];
+  const float range = scene.far_plane - scene.near_plane;
+  const float shift = (1.0f - m) * (scene.fog_end - scene.fog_start) * range;
+  const float end = scene.near_plane + scene.fog_end * range + shift;
+  const float start = scene.near_plane + scene.fog_start * range + shift;
+  // An empty fog range would divide by zero: it gives no fog.
+  if (end != start) {
+    const float k = 1.0f / (end - start);
+    Set(Reg(pc, kFogArea), end * k, -k, 0.0f, 0.0f);
+  } else {
+    Set(Reg(pc, kFogArea), 1.0f, 0.0f, 0.0f, 0.0f);
+  }
+  std::memcpy(Reg(pc, kSpecular), material + kSpecularAt, 4 * sizeof(float));
+  const float s = material[kSoftFactor];
+  if (s <= 0.0f) {
+    Set(Reg(pc, kSoftParam), s, -1.0f, 1.0f, 0.0f);
+  } else {
+    Set(Reg(pc, kSoftParam), s, 1.0f, 0.0f, 0.0f);
+  }
+  const float* dm = material + kDisplacementAt;
+  Set(Reg(pc, kDisplacement), dm[0], dm[1], dm[2], fourth_displacement);
+}
+
+void FxBindSamplers(FxRenderer* renderer, const FxTextureBinding* binding, uint32_t stage,
+                    const char* instance_name, const FxSceneParams& scene) {
+  if (binding == nullptr) return;
+  if (binding->at_flag) {
+    // Only the named-scene texture is provided; other at-sign names leave
+    // the stage as it is.
+    if (binding->name != nullptr && scene.scene_texture != nullptr &&
+        FxTextureNameHash(binding->name, 1) == SceneTextureHash()) {
+      FxSetTexture(renderer, stage, static_cast<qv::gfx::Texture*>(scene.scene_texture));
+      FxSetAddressMode(renderer, stage, 0);
+      FxSetFilter(renderer, stage, 1);
+    }
+    return;
+  }
+  const FxTextureRef* record =
+      binding->slot != nullptr ? *static_cast<const FxTextureRef* const*>(binding->slot) : nullptr;
+  if (binding->slot == nullptr) {
+    FxSetTexture(renderer, stage, nullptr);
+    return;
+  }
+  if (record != nullptr) {
+    qv::gfx::Texture* texture = record->texture;
+    const FxHostCallbacks& hooks = FxContext()->hooks;
+    if (hooks.override_acquire != nullptr) {
+      FxHookTextureOverride ask;
+      ask.texture = record->texture;
+      ask.host_handle = record->header.extra;
+      ask.texture_name = static_cast<const char*>(binding->name);
+      ask.instance_name = instance_name;
+      hooks.override_acquire(&ask);
+      if (ask.replacement != nullptr) texture = static_cast<qv::gfx::Texture*>(ask.replacement);
+    }
+    FxSetTexture(renderer, stage, texture);
+  }
+  FxSetAddressMode(renderer, stage, binding->word_a);
+  FxSetFilter(renderer, stage, binding->word_b);
+}
+
+void FxDrawParticleBatch(const FxParticleBatch* batch, FxInstance* instance, FxConstantBlocks* blocks,
+                         const FxSceneParams& scene) {
+  if (batch == nullptr || batch->program == nullptr || batch->description == nullptr) return;
+  FxRenderContext& c = *FxContext();
+  FxRenderer* r = c.renderer;
+  const FxDrawDesc& desc = *batch->description;
+  float* vc = blocks->vertex;
+  // The point-size scale: viewport height x projection element (1, 1).
+  const float saved = Reg(vc, kFalloff)[0];
+  Reg(vc, kFalloff)[0] = static_cast<float>(scene.viewport_height) * Reg(vc, kProjection + 1)[1];
+  FxSetBlendMode(r, desc.blend_mode);
+  FxSetDepthFunc(r, desc.depth_func + 1);
+  FxSetDepthWrite(r, desc.depth_write);
+  FxSetWireframe(r, 0);
+  FxSetCullMode(r, desc.cull_back ? 1 : 0);
+  FxSetAlphaTest(r, desc.alpha_test ? desc.alpha_func + 1 : 0, desc.alpha_ref);
+  if (batch->vertex_buffer != nullptr) {
+    // The half the gathering just wrote.
+    FxSetVertexSource(r, batch->vertex_buffer, batch->first_vertex, instance->draw_buffer_index == 0 ? 1 : 0);
+    FxSetStride(r, batch->stride);
+    FxSetVertexCount(r, batch->vertex_count);
+  } else {
+    FxSetVertexSource(r, nullptr, 0, 0);
+    FxSetVertexCount(r, 0);
+  }
+  FxSetIndexSource(r, nullptr, 0);
+  FxSetIndexCount(r, 0);
+  FxSetPrimitive(r, batch->primitive);
+  FxSetProgram(r, batch->program);
+  FxBindSamplers(r, batch->samplers[0], 0, instance->name, scene);
+  FxBindSamplers(r, batch->samplers[1], 1, instance->name, scene);
+  if (desc.draw_param_byte != 0) {
+    FxSetTexture(r, 2, static_cast<qv::gfx::Texture*>(scene.soft_edge_texture));
+    FxSetAddressMode(r, 2, 0);
+    FxSetFilter(r, 2, 1);
+  }
+  Identity(vc, kWorld);
+  float fourth = 0.0f;
+  std::memcpy(&fourth, &desc.draw_param_word, sizeof fourth);
+  FxBatchPixelConstants(batch->material != nullptr ? batch->material : desc.draw_params, fourth, scene,
+                        blocks->pixel);
+  FxSetVertexConstants(r, blocks->vertex, sizeof(blocks->vertex));
+  FxSetPixelConstants(r, blocks->pixel, sizeof(blocks->pixel));
+  FxDrawStats stats;
+  FxDraw(r, &stats);
+  ++c.stats.draw_calls;
+  c.stats.elements_drawn += stats.elements;
+  c.stats.textures_bound += stats.textures;
+  c.stats.programs_bound += stats.programs;
+  Reg(vc, kFalloff)[0] = saved;
+}

@@ -1,0 +1,280 @@
+// The instance draw on the null device: the constant blocks and per-batch
+// pixel constants, and instances of point emitters drawn through the
+// runtime with programs from the built-in archive.
+#include "effect/runtime/fx_instance_draw.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/fx_particle_types.h"
+#include "effect/render/fx_renderer.h"
+#include "effect/render/fx_shader.h"
+#include "effect/runtime/fx_data.h"
+#include "effect/runtime/fx_runtime.h"
+#include "support/effect_data_writer.h"
+#include "support/fx_test_host.h"
+
+namespace {
+
+constexpr float kTolerance = 1e-5f;
+
+Matrix44 Rows(std::initializer_list<Float4> rows) {
+  Matrix44 m{};
+  int i = 0;
+  for (const Float4& r : rows) m.r[i++] = r;
+  return m;
+}
+
+TEST(FxInstanceDrawConstantsTest, BatchPixelConstantsFromMaterialAndScene) {
+  struct Case {
+    const char* what;
+    float fog_amount, soft;
+    float fog_area[2];
+    float soft_param[4];
+  };
+  const Case cases[] = {
+      {"fog amount 1, soft 0.5", 1.0f, 0.5f, {1.42f, -0.02f}, {0.5f, 1.0f, 0.0f, 0.0f}},
+      {"soft -0.5", 1.0f, -0.5f, {1.42f, -0.02f}, {-0.5f, -1.0f, 1.0f, 0.0f}},
+      {"soft 0", 1.0f, 0.0f, {1.42f, -0.02f}, {0.0f, -1.0f, 1.0f, 0.0f}},
+      // Fog amount 0 moves the range by its width: start 71, end 121.
+      {"fog amount 0", 0.0f, 1.0f, {121.0f / 50.0f, -0.02f}, {1.0f, 1.0f, 0.0f, 0.0f}},
+  };
+  FxSceneParams scene;
+  scene.near_plane = 1.0f;
+  scene.far_plane = 101.0f;
+  scene.fog_start = 0.2f;
+  scene.fog_end = 0.7f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float material[9] = {c.fog_amount, 1, 2, 3, 4, c.soft, 128, 127, 126};
+    float pc[kFxPixelRegisters * 4] = {};
+    FxBatchPixelConstants(material, 125.0f, scene, pc);
+    EXPECT_NEAR(pc[8], c.fog_area[0], kTolerance);
+    EXPECT_NEAR(pc[9], c.fog_area[1], kTolerance);
+    EXPECT_EQ(pc[10], 0.0f);
+    EXPECT_EQ(pc[11], 0.0f);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(pc[28 + i], material[1 + i]) << "specular " << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(pc[32 + i], c.soft_param[i]) << "softParam " << i;
+    const float displacement[4] = {128, 127, 126, 125};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(pc[36 + i], displacement[i]) << "distDMapMid " << i;
+  }
+  // An empty fog range gives no fog instead of dividing by zero.
+  scene.fog_end = scene.fog_start;
+  const float material[9] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
+  float pc[kFxPixelRegisters * 4] = {};
+  FxBatchPixelConstants(material, 0.0f, scene, pc);
+  EXPECT_EQ(pc[8], 1.0f);
+  EXPECT_EQ(pc[9], 0.0f);
+}
+
+TEST(FxInstanceDrawConstantsTest, CameraPositionFromTheView) {
+  // A camera at (1, 2, 3) turned a quarter about z: the view maps it to the
+  // origin.
+  const Matrix44 turned = Rows({{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {2, -1, -3, 1}});
+  float eye[3];
+  FxCameraPosition(turned, eye);
+  EXPECT_NEAR(eye[0], 1.0f, kTolerance);
+  EXPECT_NEAR(eye[1], 2.0f, kTolerance);
+  EXPECT_NEAR(eye[2], 3.0f, kTolerance);
+  const Matrix44 singular = Rows({{1, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}, {5, 6, 7, 1}});
+  FxCameraPosition(singular, eye);
+  EXPECT_EQ(eye[0], 0.0f);
+  EXPECT_EQ(eye[1], 0.0f);
+  EXPECT_EQ(eye[2], 0.0f);
+
+  FxSceneParams scene;
+  scene.view = turned;
+  scene.projection = Rows({{2, 0, 0, 0}, {0, 4, 0, 0}, {0, 0, 1, 1}, {0, 0, -1, 0}});
+  scene.light_direction[0] = 3.0f;
+  scene.light_direction[1] = 0.0f;
+  scene.light_direction[2] = 4.0f;
+  FxInstanceParams params;
+  params.offset[0] = 9.0f;
+  params.colour[3] = 0.25f;
+  FxConstantBlocks b;
+  FxFillConstantBlocks(&b, scene, params);
+  // c1 is column 1 of the view; c23 the camera position.
+  EXPECT_EQ(b.vertex[4 + 0], 1.0f);
+  EXPECT_EQ(b.vertex[4 + 3], -1.0f);
+  EXPECT_NEAR(b.vertex[4 * 23 + 1], 2.0f, kTolerance);
+  EXPECT_EQ(b.vertex[4 * 17], 9.0f);
+  EXPECT_NEAR(b.vertex[4 * 19], 0.6f, kTolerance);
+  EXPECT_NEAR(b.vertex[4 * 19 + 2], 0.8f, kTolerance);
+  EXPECT_EQ(b.vertex[4 * 19 + 3], 1.0f);
+  EXPECT_EQ(b.vertex[4 * 8], 1.0f) << "identity world";
+  EXPECT_EQ(b.pixel[3], 0.25f) << "colorScale from the instance colour";
+  // The inverse projection undoes element (1, 1): its column 1 starts
+  // (0, 0.25, ...).
+  EXPECT_NEAR(b.pixel[4 * 4 + 1], 0.25f, kTolerance);
+}
+
+// A point emitter that bursts one particle of size 4 at x.
+qv::test::EffectRecordPlan BurstPoint(float x) {
+  qv::test::EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{1.0f, 0.0f}};
+  e.life_base = 10;
+  e.fixed_seed = 1;
+  qv::test::EffectRecordPlan r;
+  r.type = kFxNodePoint;
+  EXPECT_TRUE(qv::test::AddEmission(&r, e));
+  r.words.push_back({kFxPointPositionMode, 2});
+  r.words.push_back({kFxPointScaleMode, 2});
+  r.floats.push_back({kFxPointPositionBase, x});
+  r.floats.push_back({kFxPointScaleBase, 4.0f});
+  return r;
+}
+
+class FxInstanceDrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_.Install();
+    uint32_t size = 0;
+    host_.archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
+    host_.archive_size = size;
+    ASSERT_TRUE(FxInit(qv::test::FxTestSettings()));
+    FxRegisterParticleNodeTypes();
+    qv::test::EffectDataPlan plan;
+    plan.root = qv::test::EffectRecord(0, "root", {BurstPoint(-0.5f), BurstPoint(0.5f)});
+    data_ = qv::test::BuildEffectData(plan);
+    instance_ = FxCreateResource("points", data_.data(), static_cast<uint32_t>(data_.size()));
+    ASSERT_NE(instance_, nullptr);
+    FxInstanceUpdate(instance_);
+    FxResetFrameStats();
+  }
+  void TearDown() override {
+    FxReleaseResource(instance_);
+    FxTerminate();
+    qv::test::FxTestHost::Remove();
+    EXPECT_EQ(host_.BlocksInUse(), 0);
+  }
+
+  qv::test::FxTestHost host_;
+  std::vector<uint8_t> data_;
+  FxInstanceParams* instance_ = nullptr;
+  qv::gfx::NullDevice* device_ = qv::test::FxTestDevice();
+};
+
+TEST_F(FxInstanceDrawTest, ThePointSizeScaleIsSentAndTheRegisterRestored) {
+  FxSceneParams* scene = FxGetContext();
+  scene->viewport_height = 544;
+  scene->projection = Rows({{1, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}});
+  scene->view = Rows({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}});
+  FxBeginScene();
+  FxInstanceDraw(instance_);
+  EXPECT_EQ(FxGetStats()->draw_calls, 1u) << "two points of one description: one batch";
+  EXPECT_EQ(FxGetStats()->elements_drawn, 2u);
+  EXPECT_EQ(device_->VertexConstant(23)[0], 1088.0f);
+  EXPECT_EQ(device_->VertexConstant(23)[1], 0.0f) << "the camera at the origin";
+}
+
+// Single-buffered draws gather each time, into alternate halves, and each
+// draw reads the half its own gathering wrote.
+TEST_F(FxInstanceDrawTest, DrawingTwiceGathersIntoAlternateHalves) {
+  FxInstance* runtime = instance_->runtime;
+  FxBeginScene();
+  const uint32_t first = runtime->draw_buffer_index;
+  FxInstanceDraw(instance_);
+  const qv::gfx::VertexBuffer* read_first = device_->BoundStream(0).buffer;
+  EXPECT_EQ(runtime->draw_buffer_index, first ^ 1);
+  FxRendererReset(FxContext()->renderer);
+  FxInstanceDraw(instance_);
+  const qv::gfx::VertexBuffer* read_second = device_->BoundStream(0).buffer;
+  EXPECT_EQ(runtime->draw_buffer_index, first);
+  ASSERT_NE(read_first, nullptr);
+  ASSERT_NE(read_second, nullptr);
+  EXPECT_NE(read_first, read_second);
+  EXPECT_EQ(FxGetStats()->draw_calls, 2u);
+}
+
+// A model node between two point emitters hands the pass a GPU particle
+// set; the renderer is reset after it, so the second batch sends every
+// render state again although both batches share them.
+TEST(FxInstanceDrawSetTest, AParticleSetIsFollowedByARendererReset) {
+  qv::test::FxTestHost host;
+  host.Install();
+  uint32_t size = 0;
+  host.archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
+  host.archive_size = size;
+  qv::test::EffectModelPlan model;
+  model.parts.push_back(qv::test::TriangleModelPart(3, 1, ""));
+  host.AddModel("ring", qv::test::BuildEffectModel(model));
+  ASSERT_TRUE(FxInit(qv::test::FxTestSettings()));
+  FxRegisterParticleNodeTypes();
+  qv::gfx::NullDevice* device = qv::test::FxTestDevice();
+  for (const bool with_set : {false, true}) {
+    SCOPED_TRACE(with_set ? "a set between the emitters" : "no set");
+    qv::test::EffectRecordPlan mesh;
+    mesh.type = kFxNodeMesh;
+    mesh.strings.push_back({kFxMeshModelName, "ring"});
+    mesh.words.push_back({kFxMeshModelSource, 4});
+    for (uint32_t at : {kFxMeshTime0, kFxMeshTime1, kFxMeshTime2, kFxMeshTime3})
+      mesh.words.push_back({at, 5});
+    mesh.bytes.push_back({kFxMeshVisible, 1});
+    qv::test::EffectDataPlan plan;
+    plan.models = {"ring"};
+    plan.root = qv::test::EffectRecord(0, "root", {BurstPoint(-0.5f)});
+    if (with_set) plan.root.children.push_back(mesh);
+    plan.root.children.push_back(BurstPoint(0.5f));
+    std::vector<uint8_t> data = qv::test::BuildEffectData(plan);
+    FxInstanceParams* instance = FxCreateResource("set", data.data(), static_cast<uint32_t>(data.size()));
+    ASSERT_NE(instance, nullptr);
+    FxInstanceUpdate(instance);
+    FxResetFrameStats();
+    FxBeginScene();
+    device->ResetCallCounts();
+    const uint64_t culls = device->RenderStateSetCount(qv::gfx::RenderState::kCullMode);
+    FxInstanceDraw(instance);
+    EXPECT_EQ(FxGetStats()->draw_calls, with_set ? 2u : 1u);
+    EXPECT_EQ(device->RenderStateSetCount(qv::gfx::RenderState::kCullMode) - culls, with_set ? 2u : 1u);
+    FxReleaseResource(instance);
+  }
+  FxTerminate();
+  qv::test::FxTestHost::Remove();
+  EXPECT_EQ(host.BlocksInUse(), 0);
+}
+
+// Double-buffered: the update gathers into the capture index's half and
+// pass; the draw gathers nothing and uses the scene captured before the
+// capture index flipped, not the current one.
+TEST(FxInstanceDrawDoubleTest, DrawsUseTheCapturedSceneAndTheGatheredHalf) {
+  qv::test::FxTestHost host;
+  host.Install();
+  uint32_t size = 0;
+  host.archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
+  host.archive_size = size;
+  ASSERT_TRUE(FxInit(qv::test::FxTestSettings(1)));
+  FxRegisterParticleNodeTypes();
+  qv::test::EffectDataPlan plan;
+  plan.root = qv::test::EffectRecord(0, "root", {BurstPoint(0.0f)});
+  std::vector<uint8_t> data = qv::test::BuildEffectData(plan);
+  FxInstanceParams* instance = FxCreateResource("double", data.data(), static_cast<uint32_t>(data.size()));
+  ASSERT_NE(instance, nullptr);
+  FxSceneParams* scene = FxGetContext();
+  scene->view = Rows({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}});
+  scene->projection = Rows({{3, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}});
+  const uint32_t gathered = FxContext()->capture_index;
+  FxInstanceUpdate(instance);
+  FxCaptureSceneParams();
+  scene->projection.At(0, 0) = 5.0f;
+  qv::gfx::NullDevice* device = qv::test::FxTestDevice();
+  FxResetFrameStats();
+  FxBeginScene();
+  FxInstanceDraw(instance);
+  EXPECT_EQ(FxGetStats()->draw_calls, 1u);
+  EXPECT_EQ(device->VertexConstant(4)[0], 3.0f) << "the captured projection";
+  EXPECT_EQ(instance->runtime->draw_buffer_index, gathered ^ 1);
+  FxVertexBuffer* buffer = FxInstanceVertexBuffer(&instance->runtime->tree);
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(device->BoundStream(0).buffer, FxVertexBufferDevice(buffer, gathered));
+  FxReleaseResource(instance);
+  FxTerminate();
+  qv::test::FxTestHost::Remove();
+  EXPECT_EQ(host.BlocksInUse(), 0);
+}
+
+}  // namespace
