@@ -27,10 +27,12 @@ case "$case_name" in
     ;;
   resident)
     # The 512 MiB arena is only reserved: a run must not touch it. Each bound
-    # is the peak measured for its build plus about a quarter.
+    # is the peak measured for its build plus about a quarter (measured again
+    # once the settings screen, the events, the enemies and the effect
+    # shaders joined the boot).
     case "$sanitizers" in
       "") bound=180000 ;;          # measured 144000 KiB (Debug)
-      *address*) bound=372000 ;;   # measured 297000 KiB (address,undefined)
+      *address*) bound=480000 ;;   # measured 385000 KiB (address,undefined)
       *) fail "no resident bound measured for a build with '$sanitizers'" ;;
     esac
     run "$bin" --headless --frames 120
