@@ -5,6 +5,7 @@
 #include "effect/kinds/fx_quad_tables.h"
 #include "effect/kinds/fx_quad_writers.h"
 #include "effect/kinds/fx_trail.h"
+#include "effect/kinds/fx_trail_writers.h"
 #include "effect/particle/fx_emitter.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
@@ -282,11 +283,16 @@ FxWriterFn FxModelSelectWriterA(FxEmitterNode* node, uint8_t flag) {
 FxWriterFn FxModelSelectWriterB(FxEmitterNode* node, uint8_t flag) {
   return Select(node, flag, DepthSortAt(kFxNodeModel), kNoWriters);
 }
-// The trail's writers are not built yet: the choice is kept, the writer
-// is null.
+// A trail node draws all its trails in one strip whatever the writer flag
+// says; the global sorted pass reaches the same writer through the node's
+// one sort entry.
 FxWriterFn FxTrailSelectWriterA(FxEmitterNode* node) {
-  node->writer_choice =
-      FxTrailSubdivisionOn(node->record) ? FxWriterChoice::kSubdivided : FxWriterChoice::kPlain;
-  return nullptr;
+  const bool sub = FxTrailSubdivisionOn(node->record);
+  node->writer_choice = sub ? FxWriterChoice::kSubdivided : FxWriterChoice::kPlain;
+  return sub ? &FxTrailWriterSubA : &FxTrailWriterA;
 }
-FxWriterFn FxTrailSelectWriterB(FxEmitterNode* node) { return FxTrailSelectWriterA(node); }
+FxWriterFn FxTrailSelectWriterB(FxEmitterNode* node) {
+  const bool sub = FxTrailSubdivisionOn(node->record);
+  node->writer_choice = sub ? FxWriterChoice::kSubdivided : FxWriterChoice::kPlain;
+  return sub ? &FxTrailWriterSubB : &FxTrailWriterB;
+}

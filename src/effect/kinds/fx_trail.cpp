@@ -6,6 +6,7 @@
 
 #include "effect/kinds/fx_quad_a.h"
 #include "effect/kinds/fx_quad_b.h"
+#include "effect/kinds/fx_trail_writers.h"
 #include "effect/particle/fx_colour_steps.h"
 #include "effect/particle/fx_emitter.h"
 #include "effect/particle/fx_emitter_records.h"
@@ -393,7 +394,16 @@ uint32_t FxTrailWidthDirectionSelect(const FxStepBuildContext* context, const ui
   return kByMode[row][column];
 }
 
-FxVertexFn FxTrailSelectVertexFunction(FxBuildContext*, const uint8_t*, const FxDrawDesc*) { return nullptr; }
+FxVertexFn FxTrailSelectVertexFunction(FxBuildContext* args, const uint8_t* record, const FxDrawDesc*) {
+  const uint32_t n = FxTrailTextureCount(args, record);
+  if (FxTrailSubdivisionOn(record)) {
+    constexpr FxTrailPairSubFn kSub[3] = {&FxTrailPointPairSub0, &FxTrailPointPairSub1,
+                                          &FxTrailPointPairSub2};
+    return FxTrailStoredPairSub(kSub[n > 2 ? 2 : n]);
+  }
+  constexpr FxTrailPairFn kPlain[3] = {&FxTrailPointPair0, &FxTrailPointPair1, &FxTrailPointPair2};
+  return FxTrailStoredPair(kPlain[n > 2 ? 2 : n]);
+}
 
 bool FxTrailBuildTrailLists(FxBuildContext* args, const uint8_t* record, FxEmitterNode* node) {
   FxTrailBlock* block = BlockOf(node);

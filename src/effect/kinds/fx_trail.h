@@ -5,8 +5,7 @@
 // values per cycle, run by a second set of three lists from the trail head
 // that follows each cycle. Also the trail's colour and width-direction
 // steps and the bend subdivision on a Catmull-Rom spline. The writers that
-// join the trails into one strip are not built yet: the node's writer is
-// null, so trails live and keep their values but draw nothing.
+// join the trails into one strip are in fx_trail_writers.h.
 #include <cstdint>
 
 #include "effect/kinds/fx_kind_builders.h"
@@ -139,13 +138,15 @@ uint8_t* FxTrailSplineInsert2(uint8_t* out, const uint8_t* const* pairs, uint32_
 // After point `point_index`'s pair went into window slot *slot: the
 // output of the join copy (point 0 of a trail after the first), the first
 // segment (point 2) or the inner segment (point 3 on, which also moves the
-// window down), and the next write slot.
+// window down), and the next write slot. With `end` given, output that
+// would pass it is not written and *out becomes null.
 void FxTrailSubdivideSegment(FxTrailInsertFn insert, FxStepContext* context, float theta, uint32_t* slot,
                              uint8_t** out, uint8_t* window, uint32_t point_index, uint32_t vertex_size,
-                             bool first_trail);
+                             bool first_trail, const uint8_t* end = nullptr);
 // The last segment of a trail whose last pair is in window slot
-// `last_slot` (1 for a trail of two points, else 2), then that pair.
+// `last_slot` (1 for a trail of two points, else 2), then that pair; null,
+// writing nothing, when the output would pass `end`.
 uint8_t* FxTrailSubdivide(float theta, uint32_t last_slot, uint8_t* out, const uint8_t* window,
-                          uint32_t texture_count, uint32_t vertex_size);
+                          uint32_t texture_count, uint32_t vertex_size, const uint8_t* end = nullptr);
 
 extern const FxKindBuilders kFxTrailBuilders;

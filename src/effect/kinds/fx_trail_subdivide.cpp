@@ -97,6 +97,12 @@ uint8_t* CopyPair(uint8_t* out, const uint8_t* window, uint32_t slot, uint32_t v
   return out + uint64_t{2} * vertex_size;
 }
 
+// Room for `vertices` more vertices before `end` (none given: no limit).
+bool Fits(const uint8_t* out, const uint8_t* end, uint64_t vertices, uint32_t vertex_size) {
+  if (end == nullptr) return true;
+  return out != nullptr && out <= end && static_cast<uint64_t>(end - out) >= vertices * vertex_size;
+}
+
 uint32_t Inserts(const uint8_t* window, uint32_t a0, uint32_t a1, uint32_t b0, uint32_t b1, float theta,
                  uint32_t vertex_size) {
   float a[3];
@@ -140,9 +146,17 @@ uint8_t* FxTrailSplineInsert2(uint8_t* out, const uint8_t* const* pairs, uint32_
 
 void FxTrailSubdivideSegment(FxTrailInsertFn insert, FxStepContext*, float theta, uint32_t* slot,
                              uint8_t** out, uint8_t* window, uint32_t point_index, uint32_t vertex_size,
-                             bool first_trail) {
+                             bool first_trail, const uint8_t* end) {
   const uint64_t pair = uint64_t{2} * vertex_size;
+  if (point_index == 1) {
+    *slot = 2;
+    return;
+  }
   if (point_index == 0) {
+    if (!Fits(*out, end, (first_trail ? 2 : 3), vertex_size)) {
+      *out = nullptr;
+      return;
+    }
     if (!first_trail) {
       std::memcpy(*out, Plus(window, *slot, vertex_size), vertex_size);
       *out += vertex_size;
@@ -151,33 +165,31 @@ void FxTrailSubdivideSegment(FxTrailInsertFn insert, FxStepContext*, float theta
     *slot = 1;
     return;
   }
-  if (point_index == 1) {
-    *slot = 2;
+  // The first segment (point 2) has no point before it: a runs along it,
+  // b along the next. An inner one compares the segments on either side.
+  const bool first_segment = point_index == 2;
+  const uint32_t n = first_segment ? Inserts(window, 0, 1, 1, 2, theta, vertex_size)
+                                   : Inserts(window, 0, 1, 2, 3, theta, vertex_size);
+  if (!Fits(*out, end, 2 * uint64_t{n} + 2, vertex_size)) {
+    *out = nullptr;
     return;
   }
-  if (point_index == 2) {
-    // The first segment: a along it, b along the next; no point before it.
-    const uint32_t n = Inserts(window, 0, 1, 1, 2, theta, vertex_size);
-    const uint8_t* pairs[4] = {Plus(window, 0, vertex_size), Plus(window, 0, vertex_size),
-                               Plus(window, 1, vertex_size), Plus(window, 2, vertex_size)};
-    *out = insert(*out, pairs, n, vertex_size);
-    *out = CopyPair(*out, window, 1, vertex_size);
-    *slot = 3;
-    return;
-  }
-  const uint32_t n = Inserts(window, 0, 1, 2, 3, theta, vertex_size);
-  const uint8_t* pairs[4] = {Plus(window, 0, vertex_size), Plus(window, 1, vertex_size),
-                             Plus(window, 2, vertex_size), Plus(window, 3, vertex_size)};
+  // P0 is P1 itself on the first segment.
+  const uint32_t p1 = first_segment ? 0 : 1;
+  const uint8_t* pairs[4] = {Plus(window, 0, vertex_size), Plus(window, p1, vertex_size),
+                             Plus(window, p1 + 1, vertex_size), Plus(window, p1 + 2, vertex_size)};
   *out = insert(*out, pairs, n, vertex_size);
-  *out = CopyPair(*out, window, 2, vertex_size);
-  std::memmove(window, window + pair, 3 * pair);
+  *out = CopyPair(*out, window, p1 + 1, vertex_size);
+  if (!first_segment) std::memmove(window, window + pair, 3 * pair);
   *slot = 3;
 }
 
 uint8_t* FxTrailSubdivide(float theta, uint32_t last_slot, uint8_t* out, const uint8_t* window,
-                          uint32_t texture_count, uint32_t vertex_size) {
-  if (last_slot >= 2) {
-    const uint32_t n = Inserts(window, 0, 1, 1, 2, theta, vertex_size);
+                          uint32_t texture_count, uint32_t vertex_size, const uint8_t* end) {
+  uint32_t n = 0;
+  if (last_slot >= 2) n = Inserts(window, 0, 1, 1, 2, theta, vertex_size);
+  if (!Fits(out, end, 2 * uint64_t{n} + 2, vertex_size)) return nullptr;
+  if (n != 0) {
     const uint8_t* pairs[4] = {Plus(window, 0, vertex_size), Plus(window, 1, vertex_size),
                                Plus(window, 2, vertex_size), Plus(window, 2, vertex_size)};
     out = Insert(out, pairs, n, vertex_size, texture_count > 2 ? 2 : texture_count);

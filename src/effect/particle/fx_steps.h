@@ -149,6 +149,9 @@ struct FxStepContext {
   float one = 1.0f;
   float alpha_term1 = 1.0f;
   float alpha_term2 = 0.0f;
+  // The trail writers: the point's place along its trail, 0 at the oldest
+  // drawn point, 1 at the newest.
+  float along = 0.0f;
   FxTexLayer tex_layers[2];
   // FxQuadB: the orientation matrix (rows) and the four corner offsets,
   // which the vertex function then moves to world space.
