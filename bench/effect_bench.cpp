@@ -7,7 +7,7 @@
 // quads under each of 100 group particles; an FxPoint emitter of as many
 // moving, growing points with colour and alpha curves; and FxQuadB emitters
 // of three free angles and of the travel direction with a texture layer and
-// corner colours.
+// corner colours; and 100 trails of 100 points, plain and subdivided.
 // Reports particles simulated and written per millisecond. Built with
 // -DQV_BUILD_BENCHMARKS=ON (and the tests, for the effect-data writer); not
 // run by the tests.
@@ -174,6 +174,43 @@ std::vector<uint8_t> QuadBEffectBytes(uint32_t orient_mode) {
   return OneRecordEffect(r);
 }
 
+// 100 trails of 100 points each: a group of 100 particles, each arming one
+// trail that gains a point every time unit and keeps it 100 units. Every
+// point leaves along x and is pulled along y, so each trail bends most
+// near its newest points; `subdivision` is the bend threshold in degrees
+// (0: off).
+std::vector<uint8_t> TrailBytes(float subdivision) {
+  qv::test::EffectEmissionPlan e;
+  e.emit_loop = 1;
+  e.emit_count = 1;
+  e.emit_duration = 1;
+  e.emit_interval = 1.0f;
+  e.life_base = 100;
+  qv::test::EffectRecordPlan r;
+  r.type = kFxNodeTrail;
+  qv::test::AddEmission(&r, e);
+  r.words.push_back({kFxTrailPositionMode, 4});
+  const float position[18] = {0, 0, 0, 0, 0, 0, 1.0f, 0, 0, 0, 0, 0, 0, 0.4f, 0, 0, 0, 0};
+  for (uint32_t i = 0; i < 18; ++i) r.floats.push_back({kFxTrailPositionBase + 4 * i, position[i]});
+  r.words.push_back({kFxTrailScaleMode, 2});
+  r.floats.push_back({kFxTrailScaleBase, 0.2f});
+  r.floats.push_back({kFxTrailWidthFactor, 1.0f});
+  r.words.push_back({kFxTrailColourMode, 5});
+  r.floats.push_back({kFxTrailColourBase1, 1.0f});
+  r.floats.push_back({kFxTrailColourBase2 + 8, 1.0f});
+  r.words.push_back({kFxTrailAlphaMode, 3});
+  r.tracks.push_back({kFxTrailAlphaTrack, {{1, 0, 0, 1.0f, 0.0f}, {1, 0, 0, 0.0f, 1.0f}}});
+  r.floats.push_back({kFxTrailSubdivisionAngle, subdivision});
+  qv::test::EffectEmissionPlan g;
+  g.emit_count = 100;
+  g.life_base = 1000;
+  qv::test::EffectRecordPlan group;
+  group.type = kFxNodeGroup;
+  qv::test::AddEmission(&group, g);
+  group.children = {r};
+  return OneRecordEffect(group);
+}
+
 // An instance tree built in one block of exactly the accounted size.
 struct Instance {
   std::vector<uint8_t> data;
@@ -254,6 +291,10 @@ void BM_FieldedQuadAUpdateAndDraw(benchmark::State& state) { Run(state, EffectBy
 void BM_PointUpdateAndDraw(benchmark::State& state) { Run(state, PointBytes()); }
 void BM_QuadBFreeAnglesUpdateAndDraw(benchmark::State& state) { Run(state, QuadBEffectBytes(1)); }
 void BM_QuadBTravelUpdateAndDraw(benchmark::State& state) { Run(state, QuadBEffectBytes(4)); }
+// 100 trails of 100 points, joined into one strip; then with bends of 10
+// degrees or more subdivided.
+void BM_TrailUpdateAndDraw(benchmark::State& state) { Run(state, TrailBytes(0.0f)); }
+void BM_TrailSubdividedUpdateAndDraw(benchmark::State& state) { Run(state, TrailBytes(10.0f)); }
 BENCHMARK(BM_QuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QuadATexturedUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GroupedQuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
@@ -261,5 +302,7 @@ BENCHMARK(BM_FieldedQuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PointUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QuadBFreeAnglesUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QuadBTravelUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrailUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrailSubdividedUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -552,6 +552,104 @@ TEST_F(FxRendererGlTest, PointEmittersDrawEachParticleAsASpriteOfItsColourAndSiz
   EXPECT_EQ(green, 64u);
 }
 
+// The trail kind's vertex without texture: position and the packed colour.
+constexpr VertexElement kTrailLayout[] = {
+    {0, 0, DeclType::kFloat3, 0, DeclUsage::kPosition, 0},
+    {0, 12, DeclType::kUByte4N, 0, DeclUsage::kColor, 0},
+    kDeclEnd,
+};
+constexpr char kTrailVertexProgram[] = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 4) in vec4 color;
+out vec4 v_color;
+void main() {
+  gl_Position = vec4(position, 1.0);
+  v_color = color;
+}
+)";
+
+TEST_F(FxRendererGlTest, ATrailDrawsAsARibbonShadedFromItsMinusToItsPlusEdge) {
+  // Points born one a time unit at y = -0.5, rising half a unit a time
+  // unit; 0.25 either side along x, red on the plus (right) edge, blue on
+  // the minus edge.
+  qv::test::EffectEmissionPlan e;
+  e.emit_duration = 3;
+  e.emit_count = 1;
+  e.emit_interval = 1.0f;
+  e.life_base = 10;
+  e.fixed_seed = 1;
+  qv::test::EffectRecordPlan r;
+  r.type = kFxNodeTrail;
+  ASSERT_TRUE(qv::test::AddEmission(&r, e));
+  r.words.push_back({kFxTrailPositionMode, 3});
+  r.floats.push_back({kFxTrailPositionBase + 4, -0.5f});
+  r.floats.push_back({kFxTrailPositionBase + 28, 0.5f});
+  r.words.push_back({kFxTrailScaleMode, 2});
+  r.floats.push_back({kFxTrailScaleBase, 0.25f});
+  r.floats.push_back({kFxTrailWidthFactor, 1.0f});
+  r.words.push_back({kFxTrailColourMode, 5});
+  r.floats.push_back({kFxTrailColourBase1, 1.0f});
+  r.floats.push_back({kFxTrailColourBase2 + 8, 1.0f});
+  fx_emitter_rig::Built b(fx_emitter_rig::Plan({r}));
+  ASSERT_TRUE(b.created);
+  for (int i = 0; i < 3; ++i) b.Update(1.0f);
+  const FxEmitterNode* n = b.Node();
+  ASSERT_GE(n->live_particles, 2u);
+  float low = 1.0f;
+  float high = -1.0f;
+  for (uint32_t i = 0; i < n->live_particles; ++i) {
+    const float y = n->particles[n->live_index[i]].world_position[1];
+    low = std::min(low, y);
+    high = std::max(high, y);
+  }
+  ASSERT_GT(high - low, 0.3f);
+  fx_emitter_rig::PassRoom room(&b);
+  std::vector<uint8_t> vertices(1024, 0);
+  fx_emitter_rig::Walk(&b, &vertices);
+  ASSERT_EQ(b.tree.passes[0].count, 1u);
+  const FxParticleBatch& batch = room.batches[0];
+  ASSERT_EQ(batch.primitive, 2u);
+  ASSERT_EQ(batch.vertex_count, 2 * n->live_particles);
+
+  program_ = rig_.Program(kTrailVertexProgram, kPixelProgram, kTrailLayout);
+  Begin(kBackground);
+  Use(rig_.VertexBuffer(vertices.data() + batch.first_vertex, batch.vertex_count * batch.stride), 0,
+      batch.vertex_count, batch.primitive);
+  FxSetStride(r_, batch.stride);
+  FxDrawStats stats;
+  FxDraw(r_, &stats);
+  EXPECT_EQ(stats.elements, batch.vertex_count);
+  const std::vector<uint32_t> pixels = Read();
+  // Clip x -0.25..0.25 is pixels 12..19; rows by the points' heights, a
+  // pixel's margin left at the ends. Across the ribbon blue falls as red
+  // rises.
+  auto clip_y = [](uint32_t row) { return 1.0f - (static_cast<float>(row) + 0.5f) / 16.0f; };
+  uint32_t rows = 0;
+  for (uint32_t y = 0; y < kSize; ++y) {
+    const float cy = clip_y(y);
+    if (cy < low - 0.0625f || cy > high + 0.0625f) {
+      for (uint32_t x = 0; x < kSize; ++x) EXPECT_EQ(At(pixels, x, y), kBackground) << x << ", " << y;
+      continue;
+    }
+    if (cy < low + 0.0625f || cy > high - 0.0625f) continue;
+    ++rows;
+    for (uint32_t x = 0; x < kSize; ++x) {
+      const uint32_t p = At(pixels, x, y);
+      if (x < 12 || x >= 20) {
+        EXPECT_EQ(p, kBackground) << x << ", " << y;
+        continue;
+      }
+      EXPECT_EQ(p >> 24, 0xFFu);
+      EXPECT_EQ((p >> 8) & 0xFF, 0u) << "no green";
+      EXPECT_NEAR(static_cast<int>(((p >> 16) & 0xFF) + (p & 0xFF)), 255, 2) << Hex(p);
+      if (x > 12) {
+        EXPECT_GT((p >> 16) & 0xFF, (At(pixels, x - 1, y) >> 16) & 0xFF) << x << ", " << y;
+      }
+    }
+  }
+  EXPECT_GE(rows, 4u);
+}
+
 // The same two point emitters as an instance of the runtime on this
 // device: its programs come from the built-in archive when the instance is
 // made, and its draw gathers, fills the constants and draws. The point-size
