@@ -203,7 +203,7 @@ std::vector<uint8_t> TrailBytes(float subdivision) {
   r.floats.push_back({kFxTrailSubdivisionAngle, subdivision});
   qv::test::EffectEmissionPlan g;
   g.emit_count = 100;
-  g.life_base = 1000;
+  g.life_base = 1000000;  // outlives every run
   qv::test::EffectRecordPlan group;
   group.type = kFxNodeGroup;
   qv::test::AddEmission(&group, g);
@@ -279,6 +279,8 @@ void Run(benchmark::State& state, std::vector<uint8_t> bytes) {
     benchmark::DoNotOptimize(vertices.data());
   }
   state.counters["live"] = instance.Live();
+  // The vertices of the first draw entry: a trail node's whole strip.
+  state.counters["first_entry_vertices"] = instance.tree.root->draw_entries[0].vertex_count;
   state.counters["particles_per_ms"] =
       benchmark::Counter(static_cast<double>(particles) / 1000.0, benchmark::Counter::kIsRate);
 }
