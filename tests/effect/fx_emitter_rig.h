@@ -314,4 +314,32 @@ struct NameTable {
   }
 };
 
+// Group particles of a fake copy-A parent: a frame and a colour each.
+// InstallFakeGroups makes them the emitters' parents until
+// FxSetCycleParentAccess({}) (or a group kind's registration) replaces it.
+struct FakeGroup {
+  float position[3] = {0, 0, 0};
+  float rotation[4] = {0, 0, 0, 1};
+  float scale[3] = {1, 1, 1};
+  float matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  float colour[4] = {1, 1, 1, 1};
+};
+inline void InstallFakeGroups() {
+  FxCycleParentAccess a;
+  a.alive = [](const void*) { return true; };
+  a.activation_offset = [](const void*) { return 0.0f; };
+  a.frame = [](const void* p, const float** position, const float** rotation, const float** scale,
+               const float** matrix) {
+    const FakeGroup* g = static_cast<const FakeGroup*>(p);
+    *position = g->position;
+    *rotation = g->rotation;
+    *scale = g->scale;
+    *matrix = g->matrix;
+  };
+  a.colour = [](const void* p, float* rgba) {
+    std::memcpy(rgba, static_cast<const FakeGroup*>(p)->colour, 16);
+  };
+  FxSetCycleParentAccess(a);
+}
+
 }  // namespace fx_emitter_rig

@@ -323,32 +323,8 @@ TEST(FxQuadWritersTest, TheSortedWriterDrawsByRisingDepth) {
   }
 }
 
-// Group particles of a fake copy-A parent: a colour each.
-struct FakeGroup {
-  float position[3] = {0, 0, 0};
-  float rotation[4] = {0, 0, 0, 1};
-  float scale[3] = {1, 1, 1};
-  float matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  float colour[4] = {1, 1, 1, 1};
-};
-
-void InstallFakeGroups() {
-  FxCycleParentAccess a;
-  a.alive = [](const void*) { return true; };
-  a.activation_offset = [](const void*) { return 0.0f; };
-  a.frame = [](const void* p, const float** position, const float** rotation, const float** scale,
-               const float** matrix) {
-    const FakeGroup* g = static_cast<const FakeGroup*>(p);
-    *position = g->position;
-    *rotation = g->rotation;
-    *scale = g->scale;
-    *matrix = g->matrix;
-  };
-  a.colour = [](const void* p, float* rgba) {
-    std::memcpy(rgba, static_cast<const FakeGroup*>(p)->colour, 16);
-  };
-  FxSetCycleParentAccess(a);
-}
+using fx_emitter_rig::FakeGroup;
+using fx_emitter_rig::InstallFakeGroups;
 
 TEST(FxQuadWritersTest, EachCycleGetsItsParentsInheritanceTerms) {
   InstallFakeGroups();

@@ -65,15 +65,8 @@ struct Writer {
   }
 
   void SetUpCycle(const FxEmissionCycle& cycle) {
-    const FxCycleSource s = FxEmitterCycleSource(cycle.parent, copy_a);
-    const uint8_t* r = node->record;
-    FxSetDrawCycleTerms(&context, FxRecordF32(r, kind.colour_weight_at), s.colour,
-                        FxRecordF32(r, kind.alpha_weight_at), FxRecordU32(r, kind.alpha_mode_at),
-                        s.colour[3]);
-    const float* m = node->update_frame != nullptr
-                         ? node->update_frame(scratch, frame->scale[0], s.scale, s.rotation, s.matrix)
-                         : s.matrix;
-    FxSetCycleFrame(&context, s.position, s.rotation, s.scale, m);
+    FxWriterBeginCycle(&context, node, cycle, copy_a, frame->scale[0], kind.colour_weight_at,
+                       kind.alpha_weight_at, kind.alpha_mode_at, scratch);
   }
 
   uint32_t CycleOf(uint32_t particle) const {
@@ -185,6 +178,19 @@ void PutLayers(uint8_t*& out, const FxStepContext* c, int layers, int v) {
 }
 
 }  // namespace
+
+void FxWriterBeginCycle(FxStepContext* context, const FxEmitterNode* node, const FxEmissionCycle& cycle,
+                        bool copy_a, float global_scale, uint32_t colour_weight_at, uint32_t alpha_weight_at,
+                        uint32_t alpha_mode_at, float* scratch) {
+  const FxCycleSource s = FxEmitterCycleSource(cycle.parent, copy_a);
+  const uint8_t* r = node->record;
+  FxSetDrawCycleTerms(context, FxRecordF32(r, colour_weight_at), s.colour, FxRecordF32(r, alpha_weight_at),
+                      FxRecordU32(r, alpha_mode_at), s.colour[3]);
+  const float* m = node->update_frame != nullptr
+                       ? node->update_frame(scratch, global_scale, s.scale, s.rotation, s.matrix)
+                       : s.matrix;
+  FxSetCycleFrame(context, s.position, s.rotation, s.scale, m);
+}
 
 uint32_t FxPackColourWord(const float* colour) {
   return uint32_t{Byte(colour[3])} << 24 | uint32_t{Byte(colour[2])} << 16 | uint32_t{Byte(colour[1])} << 8 |

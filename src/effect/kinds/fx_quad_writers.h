@@ -11,12 +11,23 @@
 
 #include "effect/kinds/fx_kind_builders.h"
 
+struct FxEmissionCycle;
+
 // The packed vertex colour: the context's alpha replaces the first corner
 // colour's alpha, each component is clamped to 0..1 (NaN to 0), times 255
 // truncated; red in the low byte.
 uint32_t FxPackColour(FxStepContext* context);
 // Red, green, blue and alpha (0..1, clamped, NaN to 0) packed the same way.
 uint32_t FxPackColourWord(const float* colour);
+
+// A writer's draw context per emission cycle: the inheritance terms of the
+// cycle's parent (copy A a group particle, copy B the instance, white) by
+// the record's weights and alpha mode at the given offsets, and the
+// parent's frame through the node's frame-transform callback (`scratch`:
+// nine floats that must outlive the cycle's draws).
+void FxWriterBeginCycle(FxStepContext* context, const FxEmitterNode* node, const FxEmissionCycle& cycle,
+                        bool copy_a, float global_scale, uint32_t colour_weight_at, uint32_t alpha_weight_at,
+                        uint32_t alpha_mode_at, float* scratch);
 
 // Sorts `count` indices so that key[index] rises: a comb sort that never
 // swaps equal keys (a NaN key is never greater).

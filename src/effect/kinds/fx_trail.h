@@ -44,8 +44,10 @@ uint64_t FxTrailVertexEstimate(uint32_t trails, uint32_t points, bool subdivide)
 bool FxTrailSubdivisionOn(const uint8_t* record);
 
 // The builders in slot order; the third argument of the accounting is the
-// trail count, and the last slot takes the value records and builds the
-// trail value lists.
+// trail count, the vertex function is the point-pair function of the
+// texture count (the subdividing one when subdivision is on) in the slot's
+// stored form (fx_trail_writers.h), and the last slot takes the value
+// records and builds the trail value lists.
 uint32_t FxTrailAccountMemory(FxBuildContext* args, const uint8_t* record, uint32_t trails, uint32_t points);
 bool FxTrailDescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawDesc* desc,
                          uint32_t particle_capacity);

@@ -118,16 +118,9 @@ struct TrailWriter {
   // Per trail: the parent's inheritance terms and frame, then the trail's
   // values once for all its points.
   void BeginTrail(const FxEmissionCycle& cycle) {
-    const FxCycleSource s = FxEmitterCycleSource(cycle.parent, copy_a);
-    const uint8_t* r = node->record;
-    FxSetDrawCycleTerms(&context, FxRecordF32(r, kFxTrailColourInheritWeight), s.colour,
-                        FxRecordF32(r, kFxTrailAlphaInheritWeight), FxRecordU32(r, kFxTrailAlphaInheritMode),
-                        s.colour[3]);
+    FxWriterBeginCycle(&context, node, cycle, copy_a, frame->scale[0], kFxTrailColourInheritWeight,
+                       kFxTrailAlphaInheritWeight, kFxTrailAlphaInheritMode, scratch);
     context.one = 1.0f;
-    const float* m = node->update_frame != nullptr
-                         ? node->update_frame(scratch, frame->scale[0], s.scale, s.rotation, s.matrix)
-                         : s.matrix;
-    FxSetCycleFrame(&context, s.position, s.rotation, s.scale, m);
     const FxTrailHead* head = FxTrailHeadOf(node, &cycle);
     context.record_base = head != nullptr ? head->value_record : nullptr;
     context.cursor = 0;
