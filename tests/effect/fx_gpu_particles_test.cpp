@@ -257,6 +257,14 @@ TEST_F(FxGpuParticlesTest, RefusedCreationsKeepNothing) {
   // 8193 x 8193 maps exceed the device's largest texture.
   GpuRecord wide(Counted(8192u * 8192u + 1u));
   EXPECT_FALSE(FxGpuParticlesCreate(rig_.renderer(), wide.request()));
+  // On a device with huge textures, 120 million particles fit the maps but
+  // not a vertex buffer of 32-bit size.
+  FxGpuParticlesReleaseAll();
+  device_.SetDeviceCaps(DeviceCaps{256.0f, 4, 8, 4, 1u << 20, 1u << 20});
+  GpuRecord huge(Counted(120000000u));
+  const int buffers = device_.LiveVertexBuffers();
+  EXPECT_FALSE(FxGpuParticlesCreate(rig_.renderer(), huge.request()));
+  EXPECT_EQ(device_.LiveVertexBuffers(), buffers);
   // A target the device refuses, after the vertex buffer was made.
   GpuRecord fine(Counted(9));
   const uint64_t textures = device_.CallCount(DeviceOp::kCreateTexture);
