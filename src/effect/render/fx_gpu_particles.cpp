@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct Globals {
   uint32_t seed = kDefaultSeed;
   uint32_t live = 0;
   gfx::Device* device = nullptr;  // the device the shared resources were made on
+  // Sets are made where instances are made and drawn on the drawing
+  // thread; both draw from the shared generator.
+  std::mutex random_mutex;
   Globals() { FxListInit(&sets); }
 };
 
@@ -470,6 +474,7 @@ bool FxGpuParticlesCreate(FxRenderer* renderer, FxMeshRequest* request) {
   p->count = count;
   p->size = size;
   gfx::Device* d = renderer->device;
+  std::unique_lock<std::mutex> random_lock(G().random_mutex);
   bool ok = d->CreateVertexBuffer(count * kFxGpuVertexBytes, gfx::kUsageDynamic | gfx::kUsageWriteOnly,
                                   gfx::MemoryPool::kDefault, &p->vertices) == gfx::GfxResult::kOk &&
             p->vertices != nullptr && FillVertices(p, request);
@@ -480,6 +485,7 @@ bool FxGpuParticlesCreate(FxRenderer* renderer, FxMeshRequest* request) {
          t.texture != nullptr && t.texture->GetSurfaceLevel(0, &t.surface) == gfx::GfxResult::kOk;
   }
   ok = ok && MakeRamp(d, p) && MakeCells(d, p, G().shared.largest_texture) && MakeShapeMaps(d, p, request);
+  random_lock.unlock();
   if (!ok) {
     ReleaseObjects(p);
     p->~FxGpuParticles();
@@ -545,6 +551,11 @@ void FxGpuParticlesDraw(FxRenderer* renderer, FxMeshDrawBlock* block, const Matr
   gfx::Device* d = renderer->device;
   const uint8_t* r = p->record;
   FxRandom* random = &G().shared.random;
+  // The shared generator, also drawn from where sets are made.
+  auto draw = [random] {
+    std::lock_guard<std::mutex> lock(G().random_mutex);
+    return R(random);
+  };
 
   // 1. States saved and set; the frame data's time and flags taken.
   uint32_t separate = 0, sprite = 0, scale = 0;
@@ -584,8 +595,8 @@ void FxGpuParticlesDraw(FxRenderer* renderer, FxMeshDrawBlock* block, const Matr
     float c[7 * 4] = {};
     // Position, its range, velocity, its range: three floats each.
     for (uint32_t k = 0; k < 4; ++k) Floats(r, kFxGpuPosition + 12 * k, c + 4 * k, 3);
-    c[16] = 0.001f + 0.999f * R(random);
-    c[17] = 0.001f + 0.999f * R(random);
+    c[16] = 0.001f + 0.999f * draw();
+    c[17] = 0.001f + 0.999f * draw();
     c[20] = static_cast<float>(FxRecordU32(r, kFxGpuDelayBase));
     c[21] = static_cast<float>(FxRecordU32(r, kFxGpuDelayRange));
     c[22] = static_cast<float>(FxRecordU32(r, kFxGpuDelaySpread));
@@ -626,7 +637,7 @@ void FxGpuParticlesDraw(FxRenderer* renderer, FxMeshDrawBlock* block, const Matr
     c[16] = step;
     c[17] = FxRecordU8(r, kFxGpuRespawn) != 0 ? 1.0f : -1.0f;
     c[18] = FxRecordU32(r, kFxGpuSpace) == 2 ? 1.0f : -1.0f;
-    c[19] = R(random) * 3.0f + 0.5f;
+    c[19] = draw() * 3.0f + 0.5f;
     Floats(r, kFxGpuGravity, c + 20, 3);
     c[24] = FxRecordF32(r, kFxGpuDrag);
     c[25] = FxRecordF32(r, kFxGpuTurbulencePeriod);
