@@ -9,18 +9,23 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/fx_mesh.h"
 #include "effect/particle/fx_particle_types.h"
 #include "effect/render/fx_batch.h"
 #include "effect/render/fx_draw_state.h"
+#include "effect/render/fx_gpu_particles.h"
 #include "effect/render/fx_renderer.h"
 #include "effect/render/fx_shader.h"
+#include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_instance_draw.h"
 #include "effect/runtime/fx_runtime.h"
+#include "effect/runtime/fx_tree.h"
 #include "fx_emitter_rig.h"
 #include "platform/gl/gl_device.h"
 #include "platform/window/window.h"
@@ -885,3 +890,133 @@ TEST_F(FxRendererGlTest, EveryRowsProgramPairCompilesAndLinks) {
 }
 
 }  // namespace
+
+// Particles simulated on the device: sixteen born at once at the origin
+// with velocity (10, 0, 0), drawn as 4-pixel white points under a view
+// that maps 50 units to 8 pixels.
+class FxGpuParticlesGlTest : public FxRendererGlTest {
+ protected:
+  struct Set {
+    std::vector<uint8_t> data;
+    FxMeshRequest request;
+    FxMeshDrawBlock block;
+  };
+
+  // life: each particle's life; respawn: reborn from the initial state.
+  std::unique_ptr<Set> Make(uint32_t life, bool respawn, uint32_t blend = 0, bool fade = false,
+                            uint32_t count = 16) {
+    qv::test::EffectRecordPlan r;
+    r.type = kFxNodeMesh;
+    r.words = {{kFxGpuCount, count}, {kFxGpuLifeBase, life}, {kFxGpuDepthFunc, 7}, {kFxGpuBlend, blend}};
+    r.floats = {{kFxGpuColourBase, 1.0f}, {kFxGpuColourBase + 4, 1.0f}, {kFxGpuColourBase + 8, 1.0f},
+                {kFxGpuAlpha, 1.0f},      {kFxGpuSizeBase, 12.5f},      {kFxGpuPosition + 24, 10.0f}};
+    if (respawn) r.bytes.push_back({kFxGpuRespawn, 1});
+    if (fade) {
+      r.words.push_back({kFxGpuAlphaCurveOn, 1});
+      qv::test::EffectKey from, to;
+      from.value = 1.0f;
+      to.time = 1.0f;
+      r.tracks.push_back({kFxGpuAlphaCurve, {from, to}});
+    }
+    qv::test::EffectDataPlan plan;
+    plan.root.name = "root";
+    plan.root.children.push_back(r);
+    auto set = std::make_unique<Set>();
+    set->data = qv::test::BuildEffectData(plan);
+    EXPECT_TRUE(FxRelocateData(set->data.data(), set->data.size()));
+    set->request.record = FxNodeChild(FxDataRoot(set->data.data()), 0);
+    EXPECT_TRUE(FxGpuParticlesCreate(r_, &set->request));
+    set->block.record = set->request.record;
+    set->block.model = set->request.handle;
+    return set;
+  }
+
+  // One draw of the set over a cleared target, after `step` time units of
+  // updates (none: the update flag clear); the pixels.
+  std::vector<uint32_t> Draw(Set* set, float step, bool restart = false) {
+    set->block.elapsed = step;
+    set->block.updated = step > 0.0f ? 1 : 0;
+    set->block.first_draw = restart ? 1 : 0;
+    Begin(kBackground);
+    const Matrix44 view{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    const Matrix44 projection{{{0.01f, 0, 0, 0}, {0, 0.01f, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    FxGpuParticlesDraw(r_, &set->block, view, projection);
+    FxRendererReset(r_);
+    FxEndScene(r_);
+    return Read();
+  }
+
+  // The pixels a 4-pixel point at clip x covers, on the middle rows.
+  static bool PointAt(const std::vector<uint32_t>& pixels, uint32_t x0, uint32_t want) {
+    for (uint32_t y = 14; y < 18; ++y) {
+      for (uint32_t x = x0; x < x0 + 4; ++x) {
+        if (!Near(At(pixels, x, y), want, 3)) return false;
+      }
+    }
+    return true;
+  }
+  static uint32_t Lit(const std::vector<uint32_t>& pixels) {
+    uint32_t n = 0;
+    for (uint32_t p : pixels) n += Near(p, kBackground) ? 0 : 1;
+    return n;
+  }
+
+  void TearDown() override { FxGpuParticlesReleaseAll(); }
+};
+
+TEST_F(FxGpuParticlesGlTest, ParticlesMoveOnTheDeviceAndRestart) {
+  auto set = Make(100, true);
+  ASSERT_NE(set->block.model, nullptr);
+  std::vector<uint32_t> pixels = Draw(set.get(), 0.001f);
+  EXPECT_TRUE(PointAt(pixels, 14, 0xFFFFFFFF)) << Hex(At(pixels, 16, 16));
+  EXPECT_EQ(Lit(pixels), 16u);
+  Draw(set.get(), 2.0f);
+  pixels = Draw(set.get(), 3.0f);
+  // 50 units to the right: clip 0.5, pixel 24.
+  EXPECT_TRUE(PointAt(pixels, 22, 0xFFFFFFFF)) << Hex(At(pixels, 24, 16));
+  EXPECT_EQ(Lit(pixels), 16u);
+  // With the update flag clear only the draw runs: nothing moves.
+  pixels = Draw(set.get(), 0.0f);
+  EXPECT_TRUE(PointAt(pixels, 22, 0xFFFFFFFF));
+  // A restart puts them back at the origin.
+  pixels = Draw(set.get(), 0.001f, true);
+  EXPECT_TRUE(PointAt(pixels, 14, 0xFFFFFFFF)) << Hex(At(pixels, 16, 16));
+  EXPECT_EQ(Lit(pixels), 16u);
+}
+
+TEST_F(FxGpuParticlesGlTest, ParticlesPastTheirLifeDrawNothingWithoutRespawn) {
+  auto set = Make(3, false);
+  EXPECT_EQ(Lit(Draw(set.get(), 0.001f)), 16u);
+  EXPECT_EQ(Lit(Draw(set.get(), 5.0f)), 0u);
+  // Respawning, they are born again at the origin.
+  auto again = Make(3, true);
+  Draw(again.get(), 0.001f);
+  EXPECT_EQ(Lit(Draw(again.get(), 3.5f)), 0u) << "reborn at age 0";
+  EXPECT_TRUE(PointAt(Draw(again.get(), 0.001f), 14, 0xFFFFFFFF));
+}
+
+// The ramp's stored value is what the draw reads: alpha falling from 1 to
+// 0 over the life shows half-way as half the white over the background
+// (one particle, so that nothing blends twice).
+TEST_F(FxGpuParticlesGlTest, OldParticlesFadeAlongTheAlphaCurve) {
+  auto set = Make(10, true, 1, true, 1);
+  Draw(set.get(), 0.001f);
+  const std::vector<uint32_t> pixels = Draw(set.get(), 5.0f);
+  // Alpha blends with itself: 0.5 x 0.5 + 1 x 0.5.
+  const Colour half = {0.6f, 0.8f, 1.0f, 0.75f};
+  EXPECT_TRUE(PointAt(pixels, 22, Argb(half))) << Hex(At(pixels, 24, 16));
+}
+
+// Blending, point sprites, viewport and targets are as before the draw: a
+// quad the renderer draws afterwards shows its own colour.
+TEST_F(FxGpuParticlesGlTest, TheRendererDrawsAsBeforeAfterASet) {
+  auto set = Make(100, true);
+  Draw(set.get(), 0.001f);
+  Begin(kBackground);
+  Prepare(Quad(-0.5f, -0.5f, 0.5f, 0.5f, kSource));
+  FxDraw(r_, nullptr);
+  FxEndScene(r_);
+  const std::vector<uint32_t> pixels = Read();
+  EXPECT_TRUE(Near(At(pixels, 16, 16), Argb(kSource))) << Hex(At(pixels, 16, 16));
+  EXPECT_TRUE(Near(At(pixels, 2, 2), kBackground));
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "effect/particle/fx_mesh.h"
+#include "effect/render/fx_gpu_particles.h"
 #include "effect/render/fx_renderer.h"
 #include "effect/runtime/fx_data.h"
 #include "support/effect_data_writer.h"
@@ -172,7 +173,7 @@ TEST_F(FxRuntimeTest, ReferencedEffectsAndModelsAreAskedForOnceWhileHeld) {
   for (const char* name : {"ring", "cone"}) EXPECT_EQ(host_.Model(name).releases, 1) << name;
 }
 
-TEST_F(FxRuntimeTest, ModelNodesGetTheirFirstModelWhenTheDeviceObjectsAreMade) {
+TEST_F(FxRuntimeTest, GpuParticleNodesGetTheirSetWhenTheDeviceObjectsAreMade) {
   FxRegisterNodeType(kFxNodeMesh, FxMeshNodeTypeRow());
   EffectDataPlan plan;
   plan.root.name = "root";
@@ -180,7 +181,7 @@ TEST_F(FxRuntimeTest, ModelNodesGetTheirFirstModelWhenTheDeviceObjectsAreMade) {
   plan.root.children.resize(1);
   EffectRecordPlan& mesh = plan.root.children[0];
   mesh.type = kFxNodeMesh;
-  mesh.words = {{316, 4}, {512, 4}, {152, 100}};
+  mesh.words = {{316, 4}, {512, 4}, {152, 100}, {172, 10}};
   mesh.strings = {{48, "ring"}, {80, "cone"}};
   mesh.bytes = {{136, 1}};
   host_.AddEffect("FX_MESH", BuildEffectData(plan));
@@ -197,24 +198,34 @@ TEST_F(FxRuntimeTest, ModelNodesGetTheirFirstModelWhenTheDeviceObjectsAreMade) {
   ASSERT_NE(request, nullptr);
   EXPECT_EQ(request->first_model, ModelEntry("ring")->data);
   EXPECT_EQ(request->second_model, ModelEntry("cone")->data);
-  EXPECT_EQ(request->handle, ModelEntry("ring")->data);
-  // A device reset takes the handle away and gives it back.
+  // The handle is the node's particle set; its models are its shapes.
+  ASSERT_NE(request->handle, nullptr);
+  EXPECT_EQ(static_cast<const FxGpuParticles*>(request->handle)->count, 10u);
+  EXPECT_EQ(FxGpuParticlesLive(), 1u);
+  // A device reset releases the set and makes a new one, which starts
+  // from its initialisation again.
   FxReleaseDeviceObjects(p);
   EXPECT_EQ(request->handle, nullptr);
+  EXPECT_EQ(FxGpuParticlesLive(), 0u);
   FxRestoreDeviceObjects(p);
-  EXPECT_EQ(request->handle, ModelEntry("ring")->data);
+  ASSERT_NE(request->handle, nullptr);
+  EXPECT_EQ(static_cast<const FxGpuParticles*>(request->handle)->initialised, 0);
 
   // Updated and gathered, the node's block reaches the pass's draw list as
-  // a model set carrying the handle.
+  // a set carrying the handle, and its particles join the fourth counter.
   FxInstanceUpdate(p);
+  FxResetFrameStats();
   FxInstanceDraw(p);
+  EXPECT_EQ(FxGetStats()->live[3], 10u);
+  EXPECT_TRUE(static_cast<const FxGpuParticles*>(request->handle)->initialised);
   const FxPassOutput& pass = tree.passes[0];
   ASSERT_EQ(pass.count, 1u);
   EXPECT_EQ(pass.list->entries[0].kind, 2u);
   const FxMeshDrawBlock* block = static_cast<const FxMeshDrawBlock*>(pass.list->entries[0].address);
-  EXPECT_EQ(block->model, ModelEntry("ring")->data);
+  EXPECT_EQ(block->model, request->handle);
   EXPECT_EQ(block->record, FxNodeChild(FxDataRoot(tree.data), 0));
   FxReleaseResource(p);
+  EXPECT_EQ(FxGpuParticlesLive(), 0u);
 }
 
 TEST_F(FxRuntimeTest, NamesTheHostCannotResolveLeaveTheirRequestsEmpty) {

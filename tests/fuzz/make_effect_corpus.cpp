@@ -445,6 +445,19 @@ std::vector<CorpusFile> EffectData() {
   files.push_back({"trail_alpha_track_past_area_b.ifxb", trail(0, {{672, 1u << 24}})});
   files.push_back({"trail_colour_track_past_area_b.ifxb", trail(0, {{1672, 1u << 24}})});
   files.push_back({"trail_pattern_negative.ifxb", trail(0, {{1768, 1u | (0xFFFFu << 16)}})});
+  // GPU particle emitters whose alpha curve or cell entries run past area
+  // B, or whose cell entry count is negative.
+  auto gpu = [](std::vector<std::pair<uint32_t, uint32_t>> words) {
+    EffectRecordPlan r = EffectRecord(5, "gpu");
+    r.words = std::move(words);
+    EffectDataPlan plan;
+    plan.root = EffectRecord(0, "root");
+    plan.root.children.push_back(r);
+    return BuildEffectData(plan);
+  };
+  files.push_back({"gpu_alpha_curve_past_area_b.ifxb", gpu({{456, 1u << 24}})});
+  files.push_back({"gpu_cells_past_area_b.ifxb", gpu({{496, 0x7FFFu << 16}})});
+  files.push_back({"gpu_cells_negative.ifxb", gpu({{496, 0x8000u << 16}})});
   // Trail emitters through every value (and one past) of each point and
   // trail value word, the width and facing modes, subdivision on and off,
   // colours out of range, the wide vertex and both layers, under the root

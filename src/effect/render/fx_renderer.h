@@ -121,3 +121,12 @@ inline qv::gfx::IndexBuffer* FxIndexBufferDevice(const FxIndexBuffer* buffer) {
 inline qv::gfx::Texture* FxTextureRefDevice(const FxTextureRef* texture) {
   return texture != nullptr ? texture->texture : nullptr;
 }
+
+// The device values behind the renderer's numbering, for draws that set
+// device states themselves: the comparison of depth function 1..8 and of
+// alpha-test function 1..6 (0 outside), the alpha reference byte, and
+// blend mode 1..6 sent (other modes turn blending off).
+uint32_t FxDepthCompare(uint32_t function);
+uint32_t FxAlphaCompare(uint32_t function);
+uint32_t FxAlphaRefByte(float reference);
+void FxSendBlendMode(qv::gfx::Device* device, uint32_t mode);

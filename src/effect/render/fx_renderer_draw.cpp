@@ -162,12 +162,7 @@ void ApplyRenderStates(FxRenderer* r, gfx::Device* d, bool all) {
   }
   if (all || p.blend_mode != a.blend_mode) {
     a.blend_mode = p.blend_mode;
-    const bool on = p.blend_mode >= 1 && p.blend_mode <= 6;
-    d->SetRenderState(RenderState::kAlphaBlendEnable, on ? 1 : 0);
-    if (on) {
-      d->SetRenderState(RenderState::kSrcBlend, kBlend[p.blend_mode].source);
-      d->SetRenderState(RenderState::kDestBlend, kBlend[p.blend_mode].destination);
-    }
+    FxSendBlendMode(d, p.blend_mode);
   }
   if (all || p.depth_func != a.depth_func) {
     a.depth_func = p.depth_func;
@@ -192,6 +187,27 @@ void ApplyRenderStates(FxRenderer* r, gfx::Device* d, bool all) {
     }
   }
 }
+
+}  // namespace
+
+uint32_t FxDepthCompare(uint32_t function) {
+  return function >= 1 && function <= 8 ? kDepthCompare[function] : 0;
+}
+uint32_t FxAlphaCompare(uint32_t function) {
+  return function >= 1 && function <= 6 ? kAlphaCompare[function] : 0;
+}
+uint32_t FxAlphaRefByte(float reference) { return AlphaRefByte(reference); }
+
+void FxSendBlendMode(gfx::Device* d, uint32_t mode) {
+  const bool on = mode >= 1 && mode <= 6;
+  d->SetRenderState(RenderState::kAlphaBlendEnable, on ? 1 : 0);
+  if (on) {
+    d->SetRenderState(RenderState::kSrcBlend, kBlend[mode].source);
+    d->SetRenderState(RenderState::kDestBlend, kBlend[mode].destination);
+  }
+}
+
+namespace {
 
 // Sends what the pending state changed; true when a draw may follow.
 bool Apply(FxRenderer* r, gfx::Device* d, FxDrawStats* stats) {

@@ -5,6 +5,8 @@
 #include <new>
 
 #include "effect/kinds/fx_kind_builders.h"
+#include "effect/particle/fx_mesh.h"
+#include "effect/render/fx_gpu_particles.h"
 #include "effect/render/fx_renderer.h"
 #include "effect/render/fx_shader.h"
 #include "effect/runtime/fx_data.h"
@@ -207,9 +209,9 @@ void CreateDeviceObject(FxDeviceRequest* node) {
       return;
     }
     case kFxRequestGpuParticles: {
-      // A model node draws the first model its record names.
+      // The node's particle set; its models are the emission shapes.
       FxMeshRequest* r = static_cast<FxMeshRequest*>(node->request);
-      if (r->handle == nullptr) r->handle = r->first_model;
+      if (r->handle == nullptr) FxGpuParticlesCreate(c.renderer, r);
       return;
     }
     case kFxRequestProgram: {
@@ -257,7 +259,7 @@ void ReleaseDeviceObject(FxDeviceRequest* node) {
       return;
     }
     case kFxRequestGpuParticles:
-      static_cast<FxMeshRequest*>(node->request)->handle = nullptr;
+      FxGpuParticlesRelease(static_cast<FxMeshRequest*>(node->request));
       return;
     case kFxRequestProgram: {
       FxDrawBlock* block = static_cast<FxDrawBlock*>(node->request);
@@ -393,6 +395,7 @@ void FxTerminate() {
   c.archive = nullptr;
   c.archive_size = 0;
   c.archive_user = 0;
+  FxGpuParticlesReleaseAll();
   FxRendererDestroy(c.renderer);
   c.renderer = nullptr;
 }
@@ -666,10 +669,15 @@ void FxInstanceDraw(FxInstanceParams* params) {
       case 0:
         FxDrawParticleBatch(static_cast<const FxParticleBatch*>(e.address), instance, &blocks, *scene);
         break;
-      case 2:
+      case 2: {
+        // The node keeps its frame data for the draw to take its flags from.
+        auto* block = static_cast<FxMeshDrawBlock*>(const_cast<void*>(e.address));
+        FxGpuParticlesDraw(c.renderer, block, scene->view, scene->projection);
+        c.stats.live[3] += FxGpuParticlesCount(block);
         // The set's own draw changes device states behind the renderer.
         FxRendererReset(c.renderer);
         break;
+      }
       default:  // model batches are drawn by the model-particle kind's draw
         break;
     }

@@ -40,6 +40,7 @@ enum class PixelFormat : uint32_t {
   kDxt1,
   kDxt3,
   kDxt5,
+  kR32F,  // one 32-bit float (red); reads give (r, 0, 0, 1)
 };
 
 enum class MemoryPool : uint32_t { kDefault = 0, kManaged = 1, kSystemMem = 2 };
@@ -99,6 +100,13 @@ enum class RenderState : uint32_t {
   // floats' bit patterns; defaults 1.0 and 64.0).
   kPointSizeMin = 155,
   kPointSpriteEnable = 156,
+  // Distance scaling of points the fixed pipeline sizes (floats' bit
+  // patterns for A, B and C). Programs size their points themselves, so
+  // the devices only keep these.
+  kPointScaleEnable = 157,
+  kPointScaleA = 158,
+  kPointScaleB = 159,
+  kPointScaleC = 160,
   kPointSizeMax = 166,
   kColorWriteEnable = 168,
   kBlendOp = 171,
@@ -253,9 +261,18 @@ struct PresentParameters {
   bool wait_for_vsync = true;
 };
 
+// Render targets a pixel program can write at once (one colour output
+// each: qv_color, qv_color1 .. qv_color3).
+inline constexpr uint32_t kMaxRenderTargets = 4;
+
 // What the device can do, as far as callers ask.
 struct DeviceCaps {
   float max_point_size = 0.0f;  // the largest point size, in pixels
+  uint32_t simultaneous_render_targets = 1;
+  uint32_t pixel_texture_units = 8;   // samplers 0.. a pixel program reads
+  uint32_t vertex_texture_units = 0;  // samplers kVertexSampler0.. a vertex program reads
+  uint32_t max_texture_width = 2048;
+  uint32_t max_texture_height = 2048;
 };
 
 struct Viewport {
@@ -343,8 +360,14 @@ class Device {
   virtual GfxResult GetBackBuffer(Surface** out) = 0;
   virtual GfxResult GetRenderTarget(uint32_t index, Surface** out) = 0;
   virtual GfxResult GetDepthStencilSurface(Surface** out) = 0;
+  // Target 0 is always bound (a new one sets the viewport to its size);
+  // targets 1 to kMaxRenderTargets - 1 may be set or cleared (null) and
+  // must be the size of target 0. A null depth surface draws without one.
   virtual GfxResult SetRenderTarget(uint32_t index, Surface* surface) = 0;
   virtual GfxResult SetDepthStencilSurface(Surface* surface) = 0;
+  // Copies the whole source render-target surface onto the whole
+  // destination one, stretched with the filter (point or linear).
+  virtual GfxResult StretchRect(Surface* source, Surface* dest, TextureFilter filter) = 0;
 
   // Resources.
   virtual GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
@@ -363,6 +386,9 @@ class Device {
   virtual GfxResult SetSamplerState(uint32_t sampler, SamplerState state, uint32_t value) = 0;
   virtual GfxResult SetTexture(uint32_t sampler, Texture* texture) = 0;
   virtual GfxResult SetViewport(const Viewport& viewport) = 0;
+  // What the last SetRenderState / SetViewport (or a new target 0) left.
+  virtual GfxResult GetRenderState(RenderState state, uint32_t* value) = 0;
+  virtual GfxResult GetViewport(Viewport* out) = 0;
   virtual GfxResult SetTransform(uint32_t which, const float matrix[16]) = 0;
   virtual GfxResult SetVertexShader(VertexShader* shader) = 0;
   virtual GfxResult SetPixelShader(PixelShader* shader) = 0;

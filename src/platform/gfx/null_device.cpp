@@ -22,6 +22,8 @@ uint32_t BytesPerPixel(PixelFormat f) {
       return 8;
     case PixelFormat::kA32B32G32R32F:
       return 16;
+    case PixelFormat::kR32F:
+      return 4;
     default:
       return 4;
   }
@@ -143,6 +145,7 @@ NullDevice::~NullDevice() {
   }
   if (render_target_) render_target_->Release();
   if (depth_stencil_) depth_stencil_->Release();
+  for (Surface*& t : extra_targets_) Bind(t, nullptr);
   if (back_buffer_) back_buffer_->Release();
 }
 
@@ -183,6 +186,7 @@ GfxResult NullDevice::Reset(const PresentParameters& params) {
   params_ = params;
   Bind(render_target_, nullptr);
   Bind(depth_stencil_, nullptr);
+  for (Surface*& t : extra_targets_) Bind(t, nullptr);
   back_buffer_->Release();
   back_buffer_ =
       new NullSurface(SurfaceDesc{params.back_buffer_format, kUsageRenderTarget, MemoryPool::kDefault,
@@ -221,9 +225,10 @@ GfxResult NullDevice::GetBackBuffer(Surface** out) {
 
 GfxResult NullDevice::GetRenderTarget(uint32_t index, Surface** out) {
   Count(DeviceOp::kGetRenderTarget);
-  if (index != 0 || render_target_ == nullptr) return GfxResult::kNotAvailable;
-  render_target_->AddRef();
-  *out = render_target_;
+  Surface* s = index == 0 ? render_target_ : index < kMaxRenderTargets ? extra_targets_[index - 1] : nullptr;
+  if (out == nullptr || s == nullptr) return GfxResult::kNotAvailable;
+  s->AddRef();
+  *out = s;
   return GfxResult::kOk;
 }
 
@@ -237,8 +242,15 @@ GfxResult NullDevice::GetDepthStencilSurface(Surface** out) {
 
 GfxResult NullDevice::SetRenderTarget(uint32_t index, Surface* surface) {
   Count(DeviceOp::kSetRenderTarget);
-  if (index != 0 || surface == nullptr) return GfxResult::kInvalidCall;
-  Bind(render_target_, surface);
+  if (index >= kMaxRenderTargets || (index == 0 && surface == nullptr)) return GfxResult::kInvalidCall;
+  Bind(index == 0 ? render_target_ : extra_targets_[index - 1], surface);
+  return GfxResult::kOk;
+}
+
+GfxResult NullDevice::StretchRect(Surface* source, Surface* dest, TextureFilter filter) {
+  Count(DeviceOp::kStretchRect);
+  if (source == nullptr || dest == nullptr) return GfxResult::kInvalidCall;
+  copies_.push_back({source, dest, filter});
   return GfxResult::kOk;
 }
 

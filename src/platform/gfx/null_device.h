@@ -46,6 +46,7 @@ enum class DeviceOp : uint32_t {
   kSetIndices,
   kDrawPrimitive,
   kDrawIndexedPrimitive,
+  kStretchRect,
   kCount,
 };
 
@@ -98,8 +99,22 @@ class NullDevice final : public Device {
     return sampler < kSamplerCount ? textures_[sampler] : nullptr;
   }
 
-  // The capabilities GetDeviceCaps answers (a largest point size of 256 at
-  // first), or kNotAvailable while failing.
+  // Render target `index` as bound (null when none).
+  const Surface* BoundRenderTarget(uint32_t index) const {
+    return index == 0 ? render_target_ : index < kMaxRenderTargets ? extra_targets_[index - 1] : nullptr;
+  }
+  const Surface* BoundDepthStencil() const { return depth_stencil_; }
+  // The arguments of the last StretchRect.
+  struct Copy {
+    const Surface* source = nullptr;
+    const Surface* dest = nullptr;
+    TextureFilter filter = kFilterNone;
+  };
+  const std::vector<Copy>& Copies() const { return copies_; }
+
+  // The capabilities GetDeviceCaps answers (a largest point size of 256,
+  // four render targets, eight pixel and four vertex texture units and
+  // 8192-texel textures at first), or kNotAvailable while failing.
   void SetDeviceCaps(const DeviceCaps& caps) { caps_ = caps; }
   void FailDeviceCaps(bool fail) { fail_caps_ = fail; }
 
@@ -146,6 +161,7 @@ class NullDevice final : public Device {
   GfxResult GetDepthStencilSurface(Surface** out) override;
   GfxResult SetRenderTarget(uint32_t index, Surface* surface) override;
   GfxResult SetDepthStencilSurface(Surface* surface) override;
+  GfxResult StretchRect(Surface* source, Surface* dest, TextureFilter filter) override;
   GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                           PixelFormat format, MemoryPool pool, Texture** out) override;
   GfxResult CreateVertexBuffer(uint32_t size, uint32_t usage, MemoryPool pool, VertexBuffer** out) override;
@@ -158,6 +174,17 @@ class NullDevice final : public Device {
   GfxResult SetSamplerState(uint32_t sampler, SamplerState state, uint32_t value) override;
   GfxResult SetTexture(uint32_t sampler, Texture* texture) override;
   GfxResult SetViewport(const Viewport& viewport) override;
+  GfxResult GetRenderState(RenderState state, uint32_t* value) override {
+    const auto i = static_cast<uint32_t>(state);
+    if (value == nullptr || i >= kRenderStateCount) return GfxResult::kInvalidCall;
+    *value = render_states_[i];
+    return GfxResult::kOk;
+  }
+  GfxResult GetViewport(Viewport* out) override {
+    if (out == nullptr) return GfxResult::kInvalidCall;
+    *out = viewport_;
+    return GfxResult::kOk;
+  }
   GfxResult SetTransform(uint32_t which, const float matrix[16]) override;
   GfxResult SetVertexShader(VertexShader* shader) override;
   GfxResult SetPixelShader(PixelShader* shader) override;
@@ -202,11 +229,13 @@ class NullDevice final : public Device {
   Surface* back_buffer_ = nullptr;
   Surface* render_target_ = nullptr;
   Surface* depth_stencil_ = nullptr;
+  std::array<Surface*, kMaxRenderTargets - 1> extra_targets_{};
+  std::vector<Copy> copies_;
   GfxResult present_result_ = GfxResult::kOk;
   GfxResult cooperative_ = GfxResult::kOk;
   GfxResult reset_result_ = GfxResult::kOk;
   GfxResult draw_result_ = GfxResult::kOk;
-  DeviceCaps caps_{256.0f};
+  DeviceCaps caps_{256.0f, kMaxRenderTargets, 8, 4, 8192, 8192};
   bool fail_caps_ = false;
   std::array<uint64_t, static_cast<size_t>(DeviceOp::kCount)> fail_from_{};
   // Shared with the buffers, which may outlive the device.

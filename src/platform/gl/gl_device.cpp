@@ -218,6 +218,7 @@ class GlDeviceImpl final : public GlDevice {
   GfxResult GetDepthStencilSurface(Surface** out) override;
   GfxResult SetRenderTarget(uint32_t index, Surface* surface) override;
   GfxResult SetDepthStencilSurface(Surface* surface) override;
+  GfxResult StretchRect(Surface* source, Surface* dest, TextureFilter filter) override;
   GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                           PixelFormat format, MemoryPool pool, Texture** out) override;
   GfxResult CreateVertexBuffer(uint32_t size, uint32_t usage, MemoryPool pool, VertexBuffer** out) override;
@@ -230,6 +231,17 @@ class GlDeviceImpl final : public GlDevice {
   GfxResult SetSamplerState(uint32_t sampler, SamplerState state, uint32_t value) override;
   GfxResult SetTexture(uint32_t sampler, Texture* texture) override;
   GfxResult SetViewport(const Viewport& viewport) override;
+  GfxResult GetRenderState(RenderState state, uint32_t* value) override {
+    const auto i = static_cast<uint32_t>(state);
+    if (value == nullptr || i >= kRenderStateCount) return GfxResult::kInvalidCall;
+    *value = render_states_[i];
+    return GfxResult::kOk;
+  }
+  GfxResult GetViewport(Viewport* out) override {
+    if (out == nullptr) return GfxResult::kInvalidCall;
+    *out = viewport_;
+    return GfxResult::kOk;
+  }
   GfxResult SetTransform(uint32_t, const float*) override { return GfxResult::kOk; }  // no fixed function
   GfxResult SetVertexShader(VertexShader* shader) override;
   GfxResult SetPixelShader(PixelShader* shader) override;
@@ -288,6 +300,7 @@ class GlDeviceImpl final : public GlDevice {
   float max_anisotropy_ = 0.0f;  // 0: no anisotropic filtering
   uint32_t max_texture_size_ = 2048;
   float min_point_size_ = 1.0f, max_point_size_ = 64.0f;
+  uint32_t max_targets_ = 1, vertex_texture_units_ = 0, pixel_texture_units_ = 1;
 
   std::mutex context_mutex_;
   std::condition_variable context_free_;
@@ -297,6 +310,7 @@ class GlDeviceImpl final : public GlDevice {
   GlSurface* back_buffer_ = nullptr;
   GlSurface* render_target_ = nullptr;
   GlSurface* depth_stencil_ = nullptr;
+  std::array<GlSurface*, kMaxRenderTargets - 1> extra_targets_{};
   std::array<GlTexture*, kSamplerCount> textures_{};
   std::array<Stream, kMaxStreams> streams_{};
   GlIndexBuffer* indices_ = nullptr;
@@ -314,11 +328,13 @@ class GlDeviceImpl final : public GlDevice {
   GfxResult cooperative_ = GfxResult::kOk;
 
   // What GL holds (context thread).
-  GLuint vao_ = 0, draw_fbo_ = 0, read_fbo_ = 0;
+  GLuint vao_ = 0, draw_fbo_ = 0, read_fbo_ = 0, copy_fbo_ = 0;
   std::array<GLuint, kSamplerCount> samplers_{};
   bool draw_fbo_bound_ = false;
   uint64_t attached_color_ = 0, attached_depth_ = 0;
   uint32_t attached_color_level_ = 0;
+  std::array<uint64_t, kMaxRenderTargets - 1> attached_extra_{};
+  std::array<uint32_t, kMaxRenderTargets - 1> attached_extra_level_{};
   bool target_complete_ = false;
   GlState applied_;
   bool applied_valid_ = false;
@@ -363,6 +379,16 @@ GlDeviceImpl::GlDeviceImpl(SDL_Window* window, SDL_GLContext context, const Pres
     min_point_size_ = point_range[0];
     max_point_size_ = point_range[1];
   }
+  GLint draw_buffers = 1, attachments = 1, vertex_units = 0, pixel_units = 1;
+  glGetIntegerv(GL_MAX_DRAW_BUFFERS, &draw_buffers);
+  glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
+  glGetIntegerv(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, &vertex_units);
+  glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &pixel_units);
+  // Programs see as many units as the device declares for them.
+  max_targets_ =
+      static_cast<uint32_t>(std::clamp<GLint>(std::min(draw_buffers, attachments), 1, kMaxRenderTargets));
+  vertex_texture_units_ = static_cast<uint32_t>(std::clamp<GLint>(vertex_units, 0, kVertexSamplerCount));
+  pixel_texture_units_ = static_cast<uint32_t>(std::clamp<GLint>(pixel_units, 1, 8));  // s0 .. s7
   InitGl();
   MakeBackBuffer();
   Hold(render_target_, back_buffer_);
@@ -387,6 +413,7 @@ GlDeviceImpl::~GlDeviceImpl() {
 void GlDeviceImpl::UnbindAll() {
   Hold(render_target_, static_cast<GlSurface*>(nullptr));
   Hold(depth_stencil_, static_cast<GlSurface*>(nullptr));
+  for (auto*& t : extra_targets_) Hold(t, static_cast<GlSurface*>(nullptr));
   for (auto*& t : textures_) Hold(t, static_cast<GlTexture*>(nullptr));
   for (auto& s : streams_) {
     Hold(s.buffer, static_cast<GlVertexBuffer*>(nullptr));
@@ -404,6 +431,7 @@ void GlDeviceImpl::InitGl() {
   glBindVertexArray(vao_);
   glGenFramebuffers(1, &draw_fbo_);
   glGenFramebuffers(1, &read_fbo_);
+  glGenFramebuffers(1, &copy_fbo_);
   glGenSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
   for (uint32_t u = 0; u < kSamplerCount; ++u) glBindSampler(u, samplers_[u]);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -498,6 +526,7 @@ void GlDeviceImpl::DrainDeletes() {
     glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     // Names are reused: forget every binding that may have named them.
     attached_color_ = attached_depth_ = 0;
+    attached_extra_.fill(0);
     bound_textures_.fill(kUnknownBinding);
   }
   if (!buffers.empty()) glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
@@ -535,6 +564,35 @@ GfxResult GlDeviceImpl::BindTarget() {
     attached_color_ = color->id;
     attached_color_level_ = render_target_->level();
     changed = true;
+  }
+  GLsizei buffers = 1;
+  for (uint32_t i = 0; i < extra_targets_.size(); ++i) {
+    GlSurface* extra = extra_targets_[i];
+    GLuint name = 0;
+    if (extra != nullptr) {
+      name = extra->storage()->Prepare();
+      if (name == 0) return GfxResult::kOutOfVideoMemory;
+      buffers = static_cast<GLsizei>(i + 2);
+    }
+    const uint64_t id = extra ? extra->storage()->id : 0;
+    const uint32_t level = extra ? extra->level() : 0;
+    if (attached_extra_[i] != id || attached_extra_level_[i] != level) {
+      glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT1 + i, GL_TEXTURE_2D, name,
+                             static_cast<GLint>(level));
+      attached_extra_[i] = id;
+      attached_extra_level_[i] = level;
+      changed = true;
+    }
+  }
+  if (changed) {
+    // Outputs past the last bound target go nowhere; a gap draws nothing.
+    GLenum list[kMaxRenderTargets];
+    for (GLsizei i = 0; i < static_cast<GLsizei>(kMaxRenderTargets); ++i) {
+      list[i] = i == 0 || (i < buffers && extra_targets_[static_cast<size_t>(i) - 1] != nullptr)
+                    ? GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i)
+                    : GL_NONE;
+    }
+    glDrawBuffers(buffers, list);
   }
   const uint64_t depth_id = depth ? depth->id : 0;
   if (attached_depth_ != depth_id || changed) {
@@ -988,6 +1046,10 @@ GfxResult GlDeviceImpl::ReadWindowPixels(std::vector<uint32_t>* argb, uint32_t* 
 GfxResult GlDeviceImpl::GetDeviceCaps(DeviceCaps* out) {
   if (out == nullptr) return GfxResult::kInvalidCall;
   out->max_point_size = max_point_size_;
+  out->simultaneous_render_targets = max_targets_;
+  out->pixel_texture_units = pixel_texture_units_;
+  out->vertex_texture_units = vertex_texture_units_;
+  out->max_texture_width = out->max_texture_height = max_texture_size_;
   return GfxResult::kOk;
 }
 
@@ -1016,9 +1078,12 @@ GfxResult GlDeviceImpl::GetBackBuffer(Surface** out) {
 }
 
 GfxResult GlDeviceImpl::GetRenderTarget(uint32_t index, Surface** out) {
-  if (out == nullptr || index != 0 || render_target_ == nullptr) return GfxResult::kNotAvailable;
-  render_target_->AddRef();
-  *out = render_target_;
+  GlSurface* s = index == 0                  ? render_target_
+                 : index < kMaxRenderTargets ? extra_targets_[index - 1]
+                                             : nullptr;
+  if (out == nullptr || s == nullptr) return GfxResult::kNotAvailable;
+  s->AddRef();
+  *out = s;
   return GfxResult::kOk;
 }
 
@@ -1031,13 +1096,50 @@ GfxResult GlDeviceImpl::GetDepthStencilSurface(Surface** out) {
 
 GfxResult GlDeviceImpl::SetRenderTarget(uint32_t index, Surface* surface) {
   auto* s = dynamic_cast<GlSurface*>(surface);
-  if (index != 0 || s == nullptr || (s->storage()->usage() & kUsageRenderTarget) == 0) {
-    return GfxResult::kInvalidCall;
+  if (index >= max_targets_ || (surface != nullptr && s == nullptr)) return GfxResult::kInvalidCall;
+  if (s != nullptr && (s->storage()->usage() & kUsageRenderTarget) == 0) return GfxResult::kInvalidCall;
+  if (index != 0) {
+    Hold(extra_targets_[index - 1], s);
+    return GfxResult::kOk;
   }
+  if (s == nullptr) return GfxResult::kInvalidCall;
   Hold(render_target_, s);
   // A new target is drawn whole until the caller narrows the viewport.
   const SurfaceDesc d = s->GetDesc();
   viewport_ = Viewport{0, 0, d.width, d.height, 0.0f, 1.0f};
+  return GfxResult::kOk;
+}
+
+GfxResult GlDeviceImpl::StretchRect(Surface* source, Surface* dest, TextureFilter filter) {
+  auto* from = dynamic_cast<GlSurface*>(source);
+  auto* to = dynamic_cast<GlSurface*>(dest);
+  if (!OnContextThread() || from == nullptr || to == nullptr) return GfxResult::kInvalidCall;
+  const TextureStorage& a = *from->storage();
+  const TextureStorage& b = *to->storage();
+  if ((a.usage() & kUsageRenderTarget) == 0 || (b.usage() & kUsageRenderTarget) == 0) {
+    return GfxResult::kInvalidCall;
+  }
+  DrainDeletes();
+  const GLuint from_name = from->storage()->Prepare();
+  const GLuint to_name = to->storage()->Prepare();
+  if (from_name == 0 || to_name == 0) return GfxResult::kOutOfVideoMemory;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, read_fbo_);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from_name,
+                         static_cast<GLint>(from->level()));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copy_fbo_);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, to_name,
+                         static_cast<GLint>(to->level()));
+  draw_fbo_bound_ = false;
+  if (applied_valid_ && applied_.scissor) {  // a blit is scissored
+    glDisable(GL_SCISSOR_TEST);
+    applied_.scissor = false;
+  }
+  const SurfaceDesc sd = from->GetDesc(), dd = to->GetDesc();
+  // Both are stored top row first: the copy keeps rows as they are.
+  glBlitFramebuffer(0, 0, static_cast<GLint>(sd.width), static_cast<GLint>(sd.height), 0, 0,
+                    static_cast<GLint>(dd.width), static_cast<GLint>(dd.height), GL_COLOR_BUFFER_BIT,
+                    filter == kFilterLinear ? GL_LINEAR : GL_NEAREST);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   return GfxResult::kOk;
 }
 

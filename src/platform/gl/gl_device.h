@@ -41,7 +41,11 @@
 //   unless it writes one), then clamped to kPointSizeMin..kPointSizeMax and
 //   to the largest size GetDeviceCaps reports. Every point is a sprite
 //   whose texture coordinates the pixel program finds in gl_PointCoord,
-//   whatever kPointSpriteEnable says.
+//   whatever kPointSpriteEnable says. The point-scale states are kept but
+//   change nothing: programs size their points.
+// - Render targets 1 to 3 are further colour attachments of the same
+//   framebuffer; pixel programs write them through qv_color1 .. qv_color3.
+//   StretchRect is a framebuffer blit.
 // - Clear fills the viewport, whatever the write masks. The interface sets
 //   no scissor rectangle, so kScissorTestEnable clips to the whole target.
 //   ReadPixels reads render-target surfaces (the back buffer included).
@@ -55,7 +59,8 @@
 //   `uniform sampler2D s0;` .. `s7;` (texture units 0..7, SetTexture and
 //   SetSamplerState with sampler 0..7), and the colour output
 //   `layout(location = 0) out vec4 qv_color;` which the program writes
-//   instead of declaring an output of its own.
+//   instead of declaring an output of its own (and qv_color1 .. qv_color3
+//   at locations 1 .. 3 for render targets 1 .. 3).
 // The program's main() runs inside the device's own main (vertex: the
 // epilogue above; pixel: the alpha test). Vertex inputs are declared with
 // explicit locations by declaration usage and usage index:

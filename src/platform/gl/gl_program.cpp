@@ -18,7 +18,9 @@ constexpr const char* kVertexDeclarations =
 constexpr const char* kPixelDeclarations =
     "uniform vec4 pc[224]; uniform sampler2D s0; uniform sampler2D s1; uniform sampler2D s2; "
     "uniform sampler2D s3; uniform sampler2D s4; uniform sampler2D s5; uniform sampler2D s6; "
-    "uniform sampler2D s7; uniform ivec2 qv_alpha_test; layout(location = 0) out vec4 qv_color;";
+    "uniform sampler2D s7; uniform ivec2 qv_alpha_test; layout(location = 0) out vec4 qv_color; "
+    "layout(location = 1) out vec4 qv_color1; layout(location = 2) out vec4 qv_color2; "
+    "layout(location = 3) out vec4 qv_color3;";
 
 // qv_position_fix: z and w the depth map (z * scale + w * offset); xy
 // stay zero (pixel edges lie on whole pixel coordinates). qv_point_size:

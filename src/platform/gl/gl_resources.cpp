@@ -65,6 +65,10 @@ bool GetFormatInfo(PixelFormat format, FormatInfo* out) {
       f = {GL_RGBA32F, GL_RGBA, GL_FLOAT, 16, 0};
       f.color_renderable = true;
       break;
+    case PixelFormat::kR32F:  // missing channels read 0, alpha 1
+      f = {GL_R32F, GL_RED, GL_FLOAT, 4, 0};
+      f.color_renderable = true;
+      break;
     case PixelFormat::kD24S8:
       f = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4, 0};
       f.depth = f.depth_stencil = true;

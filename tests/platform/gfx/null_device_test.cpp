@@ -100,3 +100,35 @@ TEST(NullDeviceTest, CountsLiveBuffersAndRefusesCreationsOnRequest) {
   // A buffer may outlive its device.
   outliving->Release();
 }
+
+TEST(NullDeviceTest, KeepsFourTargetsAndRecordsCopies) {
+  NullDevice device(PresentParameters{});
+  Texture* t = nullptr;
+  ASSERT_EQ(device.CreateTexture(4, 4, 1, kUsageRenderTarget, PixelFormat::kA16B16G16R16F,
+                                 MemoryPool::kDefault, &t),
+            GfxResult::kOk);
+  Surface* s = nullptr;
+  ASSERT_EQ(t->GetSurfaceLevel(0, &s), GfxResult::kOk);
+  EXPECT_EQ(device.SetRenderTarget(3, s), GfxResult::kOk);
+  EXPECT_EQ(device.BoundRenderTarget(3), s);
+  EXPECT_EQ(device.SetRenderTarget(4, s), GfxResult::kInvalidCall);
+  EXPECT_EQ(device.SetRenderTarget(0, nullptr), GfxResult::kInvalidCall);
+  EXPECT_EQ(device.SetRenderTarget(3, nullptr), GfxResult::kOk);
+  EXPECT_EQ(device.BoundRenderTarget(3), nullptr);
+  EXPECT_EQ(device.StretchRect(s, s, kFilterPoint), GfxResult::kOk);
+  ASSERT_EQ(device.Copies().size(), 1u);
+  EXPECT_EQ(device.Copies()[0].filter, kFilterPoint);
+  DeviceCaps caps;
+  ASSERT_EQ(device.GetDeviceCaps(&caps), GfxResult::kOk);
+  EXPECT_EQ(caps.simultaneous_render_targets, 4u);
+  caps.simultaneous_render_targets = 3;
+  device.SetDeviceCaps(caps);
+  ASSERT_EQ(device.GetDeviceCaps(&caps), GfxResult::kOk);
+  EXPECT_EQ(caps.simultaneous_render_targets, 3u);
+  uint32_t value = 0;
+  device.SetRenderState(RenderState::kPointScaleEnable, 1);
+  ASSERT_EQ(device.GetRenderState(RenderState::kPointScaleEnable, &value), GfxResult::kOk);
+  EXPECT_EQ(value, 1u);
+  s->Release();
+  t->Release();
+}

@@ -1256,3 +1256,58 @@ TEST_F(GlDeviceTest, ResetResizesTheBackBufferAndRestoresTheCooperativeLevel) {
 }
 
 }  // namespace
+
+// One program writes render targets 0 and 1 at once; target 1 is copied
+// onto a third surface with point filtering; a one-float texture reads its
+// value in red, 0 in green and blue and 1 in alpha. The device reports at
+// least what the GL 3.3 minimum gives.
+TEST_F(GlDeviceTest, ProgramsWriteSeveralTargetsAndSurfacesCopy) {
+  DeviceCaps caps;
+  ASSERT_EQ(device_->GetDeviceCaps(&caps), GfxResult::kOk);
+  EXPECT_GE(caps.simultaneous_render_targets, 4u);
+  EXPECT_EQ(caps.pixel_texture_units, 8u);
+  EXPECT_EQ(caps.vertex_texture_units, 4u);
+  EXPECT_GE(caps.max_texture_width, 1024u);
+
+  constexpr char kTwoPs[] = R"(#version 330 core
+in vec4 v_color;
+void main() { qv_color = v_color; qv_color1 = vec4(v_color.b, v_color.g, v_color.r, 1.0); }
+)";
+  PixelShader* two = PixelProgram(kTwoPs);
+  Surface* second = nullptr;
+  Surface* copy = nullptr;
+  Target(kWidth, kHeight, &second);
+  Target(kWidth, kHeight, &copy);
+  Surface* first = FreshTarget();
+  ASSERT_EQ(device_->SetRenderTarget(1, second), GfxResult::kOk);
+  ASSERT_EQ(device_->SetDepthStencilSurface(nullptr), GfxResult::kOk);
+  ASSERT_EQ(DrawColored(Quad(0, 0, kWidth, kHeight, kRed), PrimitiveType::kTriangleList, two),
+            GfxResult::kOk);
+  Surface* bound = nullptr;
+  ASSERT_EQ(device_->GetRenderTarget(1, &bound), GfxResult::kOk);
+  EXPECT_EQ(bound, second);
+  bound->Release();
+  ASSERT_EQ(device_->SetRenderTarget(1, nullptr), GfxResult::kOk);
+  EXPECT_EQ(device_->GetRenderTarget(1, &bound), GfxResult::kNotAvailable);
+  EXPECT_EQ(device_->SetRenderTarget(0, nullptr), GfxResult::kInvalidCall);
+  EXPECT_EQ(device_->SetRenderTarget(kMaxRenderTargets, second), GfxResult::kInvalidCall);
+  ASSERT_EQ(device_->StretchRect(second, copy, kFilterPoint), GfxResult::kOk);
+  EXPECT_EQ(Read(first).At(3, 3), kRed);
+  EXPECT_EQ(Read(second).At(3, 3), kBlue);
+  EXPECT_EQ(Read(copy).At(kWidth - 1, kHeight - 1), kBlue);
+
+  Texture* one = nullptr;
+  ASSERT_EQ(device_->CreateTexture(1, 1, 1, 0, PixelFormat::kR32F, MemoryPool::kManaged, &one),
+            GfxResult::kOk);
+  Keep(one);
+  void* p = nullptr;
+  uint32_t pitch = 0;
+  ASSERT_EQ(one->LockRect(0, &p, &pitch, 0), GfxResult::kOk);
+  const float half = 0.5f;
+  std::memcpy(p, &half, 4);
+  one->UnlockRect(0);
+  FreshTarget();
+  ASSERT_EQ(DrawTextured(one, TexQuad(0, 0, kWidth, kHeight)), GfxResult::kOk);
+  const uint32_t got = Read().At(2, 2);
+  EXPECT_TRUE(got == 0xFF800000u || got == 0xFF7F0000u) << std::hex << got;
+}
