@@ -119,6 +119,16 @@ bool FxQuadKindDescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawD
   desc->vertex_size = vertex_size;
   desc->vertices_per_particle = kQuadVertices;
   desc->kind_block = nullptr;
+  FxDescribeDrawStates(desc, record, f);
+  desc->draw_block_result = FxAllocDrawBlock(args, record, f.kind_code, 0);
+  if (desc->draw_block_result == nullptr) return false;
+  desc->textures[0] = FxTextureBinding{};
+  desc->textures[1] = FxTextureBinding{};
+  FxQuadKindBindTextures(desc->textures, args, record, f);
+  return true;
+}
+
+void FxDescribeDrawStates(FxDrawDesc* desc, const uint8_t* record, const FxQuadDrawFields& f) {
   desc->blend_mode = FxRecordU32(record, f.blend_mode);
   desc->depth_func = FxRecordU32(record, f.depth_func);
   desc->alpha_test = FxRecordU8(record, f.alpha_test);
@@ -129,12 +139,6 @@ bool FxQuadKindDescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawD
   for (int i = 0; i < 9; ++i) desc->draw_params[i] = FxRecordF32(record, f.draw_params[i]);
   desc->draw_param_word = 0;
   desc->draw_param_byte = FxRecordU8(record, f.draw_byte);
-  desc->draw_block_result = FxAllocDrawBlock(args, record, f.kind_code, 0);
-  if (desc->draw_block_result == nullptr) return false;
-  desc->textures[0] = FxTextureBinding{};
-  desc->textures[1] = FxTextureBinding{};
-  FxQuadKindBindTextures(desc->textures, args, record, f);
-  return true;
 }
 
 void FxQuadKindBindTextures(FxTextureBinding* bindings, FxBuildContext* args, const uint8_t* record,

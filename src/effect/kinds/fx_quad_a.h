@@ -38,6 +38,9 @@ uint32_t FxQuadKindAccountMemory(FxBuildContext* args, const uint8_t* record, ui
 // before the textures are bound, and a failed take fails the description.
 bool FxQuadKindDescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawDesc* desc,
                             uint32_t vertex_size, const FxQuadDrawFields& f);
+// The render states and draw parameters from a kind's fields; the alpha
+// function is 7 while the alpha test is off.
+void FxDescribeDrawStates(FxDrawDesc* desc, const uint8_t* record, const FxQuadDrawFields& f);
 void FxQuadKindBindTextures(FxTextureBinding* bindings, FxBuildContext* args, const uint8_t* record,
                             const FxQuadDrawFields& f);
 
