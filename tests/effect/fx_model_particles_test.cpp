@@ -18,6 +18,7 @@
 #include "effect/particle/fx_transform_steps.h"
 #include "effect/runtime/fx_model.h"
 #include "fx_emitter_rig.h"
+#include "support/alloc_counter.h"
 #include "support/fx_track_writer.h"
 
 namespace {
@@ -774,9 +775,288 @@ TEST(FxModelEmitterTest, ParticlesOfAModelEmitterLiveAndRunTheirLists) {
   // travel.
   const float* s = reinterpret_cast<const float*>(n->particles[n->live_index[0]].record);
   EXPECT_NEAR(s[6 + 3] * s[6 + 3] + s[6 + 4] * s[6 + 4] + s[6 + 5] * s[6 + 5], 1.0f, 1e-4f);
-  // Drawing runs without a writer yet and appends nothing.
-  std::vector<uint8_t> vertices(64);
-  EXPECT_TRUE(fx_emitter_rig::Draw(&b, &vertices).empty());
+  // One draw entry of kind 4 carries the three, and no vertex is written.
+  std::vector<uint8_t> vertices(64, 0);
+  const std::vector<FxDrawEntry> entries = fx_emitter_rig::Draw(&b, &vertices);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].kind, 4u);
+  EXPECT_EQ(entries[0].vertex_count, 3u);
+  EXPECT_EQ(vertices, std::vector<uint8_t>(64, 0));
+}
+
+// A model emitter created by hand in a context of its own: `cycles`
+// emission cycles, the writer flag and the draw buffers given.
+struct HandNode {
+  Built built;
+  Direct direct;
+  FxEmitterNode node;
+  bool created = false;
+  FxGatherFrame frame;
+  FxDrawEntry entries[4];
+
+  HandNode(const EffectRecordPlan& r, uint32_t cycles, uint8_t writer_flag = 0, uint32_t buffers = 1)
+      : built(Plan({r}), WithModels()), direct(built) {
+    direct.c->cycle_capacity = cycles;
+    direct.c->sorted = writer_flag;
+    direct.c->draw_buffers = buffers;
+    created = FxEmitterCreate(&kFxModelKind, &node, FirstRecord(built), direct.c.get(), false);
+    SetIdentityMatrix(&frame.camera);
+    frame.entry_word = 9;
+    Rewind();
+  }
+  void Rewind() {
+    frame.draw_cursor = entries;
+    frame.draw_end = entries + 4;
+  }
+  uint32_t Appended() const { return static_cast<uint32_t>(frame.draw_cursor - entries); }
+  FxModelDrawBlock* Block() { return static_cast<FxModelDrawBlock*>(node.draw_desc.kind_block); }
+  // Slots 5 and 1 live in cycle 0, slot 6 in cycle 1, at x = slot and the
+  // z given.
+  void ThreeLive(const std::array<float, 3>& z = {0, 0, 0}) {
+    node.active_cycles = 2;
+    node.cycles[0].live_count = 2;
+    node.cycles[1].live_count = 1;
+    const uint32_t slots[3] = {5, 1, 6};
+    for (uint32_t k = 0; k < 3; ++k) {
+      node.live_index[k] = slots[k];
+      float* p = node.particles[slots[k]].world_position;
+      p[0] = static_cast<float>(slots[k]);
+      p[1] = 0.0f;
+      p[2] = z[k];
+    }
+    node.live_particles = 3;
+  }
+};
+
+EffectRecordPlan WriterRecord(uint8_t depth_sort = 0) {
+  EffectEmissionPlan e = Burst(8.0f);
+  e.depth_sort = depth_sort;
+  e.sort_bias = 0.5f;
+  EffectRecordPlan r = ModelEmitter("two", e);
+  r.words.push_back({kFxModelOrientMode, 1});
+  return r;
+}
+
+TEST(FxModelWritersTest, TheInstanceRecordHoldsItsFortyWordsInOrder) {
+  FxStepContext c;
+  for (int i = 0; i < 9; ++i) c.model_matrix[i] = static_cast<float>(i + 1);
+  const float colour[3] = {0.5f, 0.25f, 1.0f};
+  std::memcpy(c.corner_colours[0], colour, sizeof colour);
+  c.alpha = 0.75f;
+  for (int l = 0; l < 2; ++l) {
+    float* t = c.tex_layers[l].matrix;
+    const float base = 10.0f * static_cast<float>(l + 1);
+    // Rows (ux, vx, 0, 0), (uy, vy, 0, 0), (0, 0, 1, 0), (t0, t1, 0, 1).
+    t[0] = base + 1;   // ux
+    t[1] = base + 2;   // vx
+    t[4] = base + 3;   // uy
+    t[5] = base + 4;   // vy
+    t[12] = base + 5;  // t0
+    t[13] = base + 6;  // t1
+    for (int k = 0; k < 4; ++k) c.texture_colour_scales[l][k] = base + 7 + static_cast<float>(k);
+  }
+  const float position[3] = {1, 2, 3};
+  std::array<float, 41> words;
+  words.fill(-1.0f);
+  words[40] = 123.0f;
+  FxModelWriteInstance(reinterpret_cast<FxModelInstance*>(words.data()), &c, position);
+  const std::array<float, 41> want = {1,  2,  3,    0,     4,  5,     6,  0,  7,  8,  9,  0,  1,  2,
+                                      3,  1,  0.5f, 0.25f, 1,  0.75f, 15, 16, 25, 26, 11, 13, 12, 14,
+                                      21, 23, 22,   24,    17, 18,    19, 20, 27, 28, 29, 30, 123};
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_FLOAT_EQ(words[i], want[i]) << "word " << i;
+}
+
+TEST(FxModelWritersTest, ThePlainFormWritesEachSlotAndListsTheCyclesInOrder) {
+  HandNode h(WriterRecord(), 2);
+  ASSERT_TRUE(h.created);
+  EXPECT_EQ(h.node.writer, &FxModelWriteB);
+  h.ThreeLive();
+  FxModelWriteB(&h.frame, &h.node);
+  ASSERT_EQ(h.Appended(), 1u);
+  const FxModelDrawBlock* block = h.Block();
+  const FxDrawEntry& e = h.entries[0];
+  EXPECT_EQ(e.kind, 4u);
+  EXPECT_EQ(e.record, h.node.record);
+  EXPECT_EQ(e.entry_word, 9u);
+  EXPECT_FLOAT_EQ(e.order_key, 0.5f);
+  EXPECT_EQ(e.first_vertex, 0u);
+  EXPECT_EQ(e.vertex_count, 3u);
+  const FxModelDrawItem* item = static_cast<const FxModelDrawItem*>(e.payload);
+  ASSERT_EQ(item, &block->draw_items[0]);
+  EXPECT_EQ(item->model, block->model);
+  EXPECT_EQ(item->description, &h.node.draw_desc);
+  EXPECT_EQ(item->instances, block->instance_arrays[0]);
+  EXPECT_EQ(item->order, block->order_lists[0]);
+  EXPECT_EQ(item->count, 3u);
+  EXPECT_EQ(item->vertex_buffer_results, block->vertex_buffer_results);
+  EXPECT_EQ(item->index_buffer_results, block->index_buffer_results);
+  EXPECT_EQ(item->draw_block_results, block->draw_block_results);
+  EXPECT_EQ(item->parameters, h.node.draw_desc.draw_params);
+  EXPECT_EQ(item->model_parameters, &block->params);
+  EXPECT_EQ(item->textures1, block->textures1);
+  EXPECT_EQ(item->textures2, block->textures2);
+  EXPECT_EQ(std::vector<uint32_t>(item->order, item->order + 3), (std::vector<uint32_t>{5, 1, 6}));
+  for (uint32_t u : {5u, 1u, 6u}) {
+    SCOPED_TRACE(u);
+    EXPECT_FLOAT_EQ(block->instance_arrays[0][u].world[12], static_cast<float>(u));
+    EXPECT_FLOAT_EQ(block->instance_arrays[0][u].world[15], 1.0f);
+  }
+}
+
+TEST(FxModelWritersTest, TheSingleParticleFormFillsTheParticlesOwnItem) {
+  HandNode h(WriterRecord(), 1, 1);
+  ASSERT_TRUE(h.created);
+  EXPECT_EQ(h.node.writer, &FxModelWriteOneB);
+  ASSERT_EQ(h.node.particle_capacity, 8u);
+  h.node.particles[7].world_position[1] = 4.0f;
+  h.frame.value = 7;
+  FxModelWriteOneB(&h.frame, &h.node);
+  ASSERT_EQ(h.Appended(), 1u);
+  const FxModelDrawBlock* block = h.Block();
+  const FxModelDrawItem* item = static_cast<const FxModelDrawItem*>(h.entries[0].payload);
+  EXPECT_EQ(item, &block->draw_items[7]);
+  EXPECT_EQ(item->count, 1u);
+  EXPECT_EQ(item->order, &block->order_lists[0][7]);
+  EXPECT_EQ(*item->order, 7u);
+  EXPECT_EQ(h.entries[0].vertex_count, 1u);
+  EXPECT_FLOAT_EQ(h.entries[0].order_key, 0.0f);
+  EXPECT_FLOAT_EQ(block->instance_arrays[0][7].world[13], 4.0f);
+  // A particle index past the capacity writes nothing.
+  h.Rewind();
+  h.frame.value = 8;
+  FxModelWriteOneB(&h.frame, &h.node);
+  EXPECT_EQ(h.Appended(), 0u);
+  // Without the writer flag the node has one item only.
+  HandNode plain(WriterRecord(), 1);
+  ASSERT_TRUE(plain.created);
+  plain.frame.value = 3;
+  FxModelWriteOneB(&plain.frame, &plain.node);
+  EXPECT_EQ(plain.Appended(), 0u);
+}
+
+TEST(FxModelWritersTest, TheSortedFormListsTheSmallestKeyFirst) {
+  HandNode h(WriterRecord(1), 2);
+  ASSERT_TRUE(h.created);
+  EXPECT_EQ(h.node.writer, &FxModelWriteSortedB);
+  h.ThreeLive({3.0f, -2.0f, 1.0f});
+  FxModelWriteSortedB(&h.frame, &h.node);
+  ASSERT_EQ(h.Appended(), 1u);
+  const FxModelDrawItem* item = static_cast<const FxModelDrawItem*>(h.entries[0].payload);
+  EXPECT_EQ(std::vector<uint32_t>(item->order, item->order + 3), (std::vector<uint32_t>{1, 6, 5}));
+  EXPECT_EQ(item->count, 3u);
+  EXPECT_FLOAT_EQ(h.entries[0].order_key, 0.5f);
+  EXPECT_FLOAT_EQ(h.Block()->instance_arrays[0][6].world[14], 1.0f);
+}
+
+TEST(FxModelWritersTest, CopyBInheritsFromAWhiteParent) {
+  EffectRecordPlan r = WriterRecord();
+  r.words.push_back({356, 1});  // a colour of its own, black by its record
+  r.floats.push_back({kFxModelColourInheritWeight, 0.25f});
+  HandNode h(r, 2);
+  ASSERT_TRUE(h.created);
+  h.ThreeLive();
+  FxModelWriteB(&h.frame, &h.node);
+  ASSERT_EQ(h.Appended(), 1u);
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(h.Block()->instance_arrays[0][5].colour[i], 0.25f) << i;
+}
+
+TEST(FxModelWritersTest, EachPassFillsOnlyItsOwnBuffer) {
+  HandNode h(WriterRecord(), 2, 0, 2);
+  ASSERT_TRUE(h.created);
+  h.ThreeLive();
+  FxModelWriteB(&h.frame, &h.node);
+  const FxModelDrawBlock* block = h.Block();
+  const uint32_t n = h.node.particle_capacity;
+  const std::vector<uint8_t> instances0(reinterpret_cast<const uint8_t*>(block->instance_arrays[0]),
+                                        reinterpret_cast<const uint8_t*>(block->instance_arrays[0] + n));
+  const std::vector<uint32_t> order0(block->order_lists[0], block->order_lists[0] + n);
+  h.node.live_index[0] = 2;
+  h.node.particles[2].world_position[0] = 42.0f;
+  h.frame.buffer_index = 1;
+  h.Rewind();
+  FxModelWriteB(&h.frame, &h.node);
+  ASSERT_EQ(h.Appended(), 1u);
+  const FxModelDrawItem* item = static_cast<const FxModelDrawItem*>(h.entries[0].payload);
+  EXPECT_EQ(item->instances, block->instance_arrays[1]);
+  EXPECT_EQ(item->order, block->order_lists[1]);
+  EXPECT_EQ(block->order_lists[1][0], 2u);
+  EXPECT_FLOAT_EQ(block->instance_arrays[1][2].world[12], 42.0f);
+  EXPECT_EQ(std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(block->instance_arrays[0]),
+                                 reinterpret_cast<const uint8_t*>(block->instance_arrays[0] + n)),
+            instances0);
+  EXPECT_EQ(std::vector<uint32_t>(block->order_lists[0], block->order_lists[0] + n), order0);
+
+  // A buffer index past the node's buffers, or no room for the entry:
+  // nothing is written.
+  h.frame.buffer_index = 2;
+  h.Rewind();
+  h.node.particles[5].world_position[0] = 99.0f;
+  FxModelWriteB(&h.frame, &h.node);
+  EXPECT_EQ(h.Appended(), 0u);
+  h.frame.buffer_index = 0;
+  h.frame.draw_end = h.frame.draw_cursor;
+  FxModelWriteB(&h.frame, &h.node);
+  EXPECT_EQ(h.Appended(), 0u);
+  EXPECT_FLOAT_EQ(block->instance_arrays[0][5].world[12], 5.0f);
+}
+
+TEST(FxModelWritersTest, WithoutAModelDrawBlockNothingIsWritten) {
+  HandNode h(WriterRecord(), 2);
+  ASSERT_TRUE(h.created);
+  h.ThreeLive();
+  h.node.draw_desc.kind_block = nullptr;
+  for (FxWriterFn write : {&FxModelWriteA, &FxModelWriteB, &FxModelWriteSortedB, &FxModelWriteOneB}) {
+    write(&h.frame, &h.node);
+    EXPECT_EQ(h.Appended(), 0u);
+  }
+}
+
+TEST(FxModelWritersTest, AnEmitterUnderTheInstanceWritesItsHandComputedRecords) {
+  EffectRecordPlan r = ModelEmitter("two", Burst(1.0f));
+  r.words.push_back({kFxModelOrientMode, 1});
+  r.words.push_back({352, 2});  // scale from its base
+  r.words.push_back({344, 2});  // position from its base
+  const float scale[3] = {2, 3, 4};
+  const float position[3] = {1, 2, 3};
+  for (uint32_t i = 0; i < 3; ++i) {
+    r.floats.push_back({844 + 4 * i, scale[i]});
+    r.floats.push_back({700 + 4 * i, position[i]});
+  }
+  Built b(Plan({r}), WithModels());
+  ASSERT_TRUE(b.created);
+  b.Update(1.0f);
+  ASSERT_EQ(b.Node()->live_particles, 1u);
+  std::vector<uint8_t> vertices(64, 0);
+  const std::vector<FxDrawEntry> entries = fx_emitter_rig::Draw(&b, &vertices);
+  ASSERT_EQ(entries.size(), 1u);
+  const FxModelDrawItem* item = static_cast<const FxModelDrawItem*>(entries[0].payload);
+  ASSERT_EQ(item->count, 1u);
+  const FxModelInstance& instance = item->instances[item->order[0]];
+  const std::array<float, 16> want = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 1, 2, 3, 1};
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(instance.world[i], want[i], 1e-5f) << i;
+  EXPECT_FLOAT_EQ(instance.colour[3], 1.0f);
+}
+
+TEST(FxModelWritersTest, AHundredFramesTouchNoHeap) {
+  for (uint8_t depth_sort : {0, 1}) {
+    SCOPED_TRACE(int{depth_sort});
+    EffectEmissionPlan e = fx_emitter_rig::SmallEmission(depth_sort);
+    e.emit_loop = 1;
+    EffectRecordPlan r = ModelEmitter("two", e);
+    r.words.push_back({kFxModelOrientMode, 5});
+    r.words.push_back({344, 3});
+    r.floats.push_back({724, 1.0f});
+    r.words.push_back({368, 4});  // an animated first layer
+    r.words.push_back({400, 2});
+    Built b(Plan({r}), WithModels());
+    ASSERT_TRUE(b.created);
+    std::vector<uint8_t> vertices(64, 0);
+    fx_emitter_rig::OneEntryList list(&b);
+    HeapCounter heap;
+    for (int frame = 0; frame < 100; ++frame) fx_emitter_rig::UpdateAndDraw(&b.tree, 0.25f, &vertices);
+    EXPECT_EQ(heap.Allocations(), 0u);
+    EXPECT_EQ(b.tree.passes[0].count, 1u) << "the node drew";
+  }
 }
 
 }  // namespace

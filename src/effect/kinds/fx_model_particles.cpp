@@ -220,6 +220,7 @@ bool FxModelDescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawDesc
   if (memory == nullptr) return false;
   FxModelDrawBlock* block = new (memory) FxModelDrawBlock{};
   desc->kind_block = block;
+  block->buffers = buffers;
   block->instance_arrays = TakeNodeArray<FxModelInstance*>(args, buffers);
   block->order_lists = TakeNodeArray<uint32_t*>(args, buffers);
   if (block->instance_arrays == nullptr || block->order_lists == nullptr) return false;
@@ -259,6 +260,7 @@ bool FxModelDescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawDesc
   block->draw_items =
       static_cast<FxModelDrawItem*>(FxBuildTakeTableArray(args, items, sizeof(FxModelDrawItem)));
   if (block->draw_items == nullptr) return false;
+  block->item_count = items;
   for (uint32_t i = 0; i < items; ++i) new (&block->draw_items[i]) FxModelDrawItem{};
   return true;
 }

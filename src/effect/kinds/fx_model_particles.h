@@ -14,6 +14,7 @@
 
 struct FxBuildContext;
 struct FxEmitterNode;
+struct FxGatherFrame;
 struct FxVertexBuffer;
 struct FxIndexBuffer;
 
@@ -47,6 +48,8 @@ struct FxModelDrawItem;
 // requests.
 struct FxModelDrawBlock {
   FxModelDrawItem* draw_items = nullptr;  // one per particle under the writer flag, else one
+  uint32_t item_count = 0;
+  uint32_t buffers = 0;  // draw buffers
   FxModelParams params;
   FxModelInstance** instance_arrays = nullptr;  // per draw buffer: particle capacity records
   uint32_t** order_lists = nullptr;             // per draw buffer: particle capacity indices
@@ -121,6 +124,24 @@ void FxModelOrientTravelZxyFacing(FxStepContext* context);
 
 // The orientation rows, values 1 to 15 (value 4 has no step).
 extern const std::array<FxStepRow, 15> kFxModelOrientationRows;
+
+// The instance record of the particle the context has just run its draw
+// list for, at `world_position`; its last word is left alone.
+void FxModelWriteInstance(FxModelInstance* out, const FxStepContext* context, const float* world_position);
+
+// The writers. Each fills the instance records and the order list of the
+// frame's draw buffer and appends one draw entry of kind 4 naming a draw
+// item: plain (cycle and list order), sorted (by rising depth key) and
+// single-particle (the particle the frame's value names, with its own item
+// and order entry). Without a model draw block, for a buffer
+// index past the node's buffers or without room for the entry they write
+// nothing.
+void FxModelWriteA(FxGatherFrame* frame, void* node);
+void FxModelWriteB(FxGatherFrame* frame, void* node);
+void FxModelWriteOneA(FxGatherFrame* frame, void* node);
+void FxModelWriteOneB(FxGatherFrame* frame, void* node);
+void FxModelWriteSortedA(FxGatherFrame* frame, void* node);
+void FxModelWriteSortedB(FxGatherFrame* frame, void* node);
 
 // The model kind's vertex function: it writes nothing.
 uint8_t* FxModelNoVertices(uint8_t* out, FxStepContext* context);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "effect/kinds/fx_model_particles.h"
 #include "effect/kinds/fx_quad_tables.h"
 #include "effect/kinds/fx_quad_writers.h"
 #include "effect/kinds/fx_trail.h"
@@ -70,9 +71,9 @@ FxWriterFn Select(FxEmitterNode* node, uint8_t writer_flag, uint16_t depth_sort_
   return writers[static_cast<int>(choice)];
 }
 
-// The writers of each kind and copy, by FxWriterChoice; null where a
-// kind's writers are not built yet.
-constexpr FxWriterFn kNoWriters[4] = {nullptr, nullptr, nullptr, nullptr};
+// The writers of each kind and copy, by FxWriterChoice.
+constexpr FxWriterFn kModelWritersA[4] = {nullptr, &FxModelWriteA, &FxModelWriteSortedA, &FxModelWriteOneA};
+constexpr FxWriterFn kModelWritersB[4] = {nullptr, &FxModelWriteB, &FxModelWriteSortedB, &FxModelWriteOneB};
 constexpr FxWriterFn kQuadAWritersA[4] = {nullptr, &FxQuadAWriteA, &FxQuadAWriteSortedA, &FxQuadAWriteOneA};
 constexpr FxWriterFn kQuadAWritersB[4] = {nullptr, &FxQuadAWriteB, &FxQuadAWriteSortedB, &FxQuadAWriteOneB};
 constexpr FxWriterFn kQuadBWritersA[4] = {nullptr, &FxQuadBWriteA, &FxQuadBWriteSortedA, &FxQuadBWriteOneA};
@@ -281,10 +282,10 @@ FxWriterFn FxPointSelectWriterB(FxEmitterNode* node, uint8_t flag) {
   return Select(node, flag, DepthSortAt(kFxNodePoint), kPointWritersB);
 }
 FxWriterFn FxModelSelectWriterA(FxEmitterNode* node, uint8_t flag) {
-  return Select(node, flag, DepthSortAt(kFxNodeModel), kNoWriters);
+  return Select(node, flag, DepthSortAt(kFxNodeModel), kModelWritersA);
 }
 FxWriterFn FxModelSelectWriterB(FxEmitterNode* node, uint8_t flag) {
-  return Select(node, flag, DepthSortAt(kFxNodeModel), kNoWriters);
+  return Select(node, flag, DepthSortAt(kFxNodeModel), kModelWritersB);
 }
 // The trail's writers are not built yet: the choice is kept, the writer
 // is null.

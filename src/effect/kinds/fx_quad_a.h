@@ -90,7 +90,7 @@ extern const FxKindBuilders kFxQuadABuilders;
 // else the sorted writer for a record with its depthSort byte set, else the
 // plain writer (the trail's: the subdividing writer when its subdivision
 // test holds, else the plain one). Each records its choice in the node;
-// the trail and model kinds, whose writers are not built yet, answer null.
+// the trail kind, whose writers are not built yet, answers null.
 FxWriterFn FxQuadASelectWriterA(FxEmitterNode* node, uint8_t writer_flag);
 FxWriterFn FxQuadASelectWriterB(FxEmitterNode* node, uint8_t writer_flag);
 FxWriterFn FxQuadBSelectWriterA(FxEmitterNode* node, uint8_t writer_flag);
