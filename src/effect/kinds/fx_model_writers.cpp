@@ -42,15 +42,9 @@ struct ModelWriter {
   }
 
   void SetUpCycle(const FxEmissionCycle& cycle) {
-    const FxCycleSource s = FxEmitterCycleSource(cycle.parent, copy_a);
-    const uint8_t* r = node->record;
-    FxSetDrawCycleTerms(&context, FxRecordF32(r, kFxModelColourInheritWeight), s.colour,
-                        FxRecordF32(r, kFxModelAlphaInheritWeight), FxRecordU32(r, kFxModelAlphaInheritMode),
-                        s.colour[3]);
-    const float* m = node->update_frame != nullptr
-                         ? node->update_frame(scratch, frame->scale[0], s.scale, s.rotation, s.matrix)
-                         : s.matrix;
-    FxSetCycleFrame(&context, s.position, s.rotation, s.scale, m);
+    FxSetUpDrawCycle(&context, node, cycle, copy_a,
+                     {kFxModelColourInheritWeight, kFxModelAlphaInheritWeight, kFxModelAlphaInheritMode},
+                     frame->scale[0], scratch);
   }
 
   uint32_t CycleOf(uint32_t particle) const {

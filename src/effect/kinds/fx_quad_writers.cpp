@@ -65,15 +65,9 @@ struct Writer {
   }
 
   void SetUpCycle(const FxEmissionCycle& cycle) {
-    const FxCycleSource s = FxEmitterCycleSource(cycle.parent, copy_a);
-    const uint8_t* r = node->record;
-    FxSetDrawCycleTerms(&context, FxRecordF32(r, kind.colour_weight_at), s.colour,
-                        FxRecordF32(r, kind.alpha_weight_at), FxRecordU32(r, kind.alpha_mode_at),
-                        s.colour[3]);
-    const float* m = node->update_frame != nullptr
-                         ? node->update_frame(scratch, frame->scale[0], s.scale, s.rotation, s.matrix)
-                         : s.matrix;
-    FxSetCycleFrame(&context, s.position, s.rotation, s.scale, m);
+    FxSetUpDrawCycle(&context, node, cycle, copy_a,
+                     {kind.colour_weight_at, kind.alpha_weight_at, kind.alpha_mode_at}, frame->scale[0],
+                     scratch);
   }
 
   uint32_t CycleOf(uint32_t particle) const {
@@ -181,6 +175,18 @@ uint32_t FxPackColour(FxStepContext* c) {
   float* colour = c->corner_colours[0];
   colour[3] = c->alpha;
   return FxPackColourWord(colour);
+}
+
+void FxSetUpDrawCycle(FxStepContext* context, const FxEmitterNode* node, const FxEmissionCycle& cycle,
+                      bool copy_a, const FxInheritFields& at, float global_scale, float* scratch) {
+  const FxCycleSource s = FxEmitterCycleSource(cycle.parent, copy_a);
+  const uint8_t* r = node->record;
+  FxSetDrawCycleTerms(context, FxRecordF32(r, at.colour_weight), s.colour, FxRecordF32(r, at.alpha_weight),
+                      FxRecordU32(r, at.alpha_mode), s.colour[3]);
+  const float* m = node->update_frame != nullptr
+                       ? node->update_frame(scratch, global_scale, s.scale, s.rotation, s.matrix)
+                       : s.matrix;
+  FxSetCycleFrame(context, s.position, s.rotation, s.scale, m);
 }
 
 const uint32_t* FxSortLiveByDepth(FxEmitterNode* node, const FxGatherFrame* frame) {

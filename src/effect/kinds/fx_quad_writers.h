@@ -12,6 +12,7 @@
 #include "effect/kinds/fx_kind_builders.h"
 
 struct FxEmitterNode;
+struct FxEmissionCycle;
 
 // The packed vertex colour: the context's alpha replaces the first corner
 // colour's alpha, each component is clamped to 0..1 (NaN to 0), times 255
@@ -24,6 +25,16 @@ uint32_t FxPackColourWord(const float* colour);
 // swaps equal keys (a NaN key is never greater).
 void FxSortIndicesByKey(uint32_t* indices, uint32_t count, const float* keys);
 
+// Where a kind keeps its colour-inheritance weight, alpha-inheritance
+// weight and alpha-inheritance mode.
+struct FxInheritFields {
+  uint16_t colour_weight, alpha_weight, alpha_mode;
+};
+// A writer's per-cycle set-up: the inheritance terms from the cycle's
+// parent (copy A a group particle, copy B the instance, white) and its
+// frame through the node's update-frame callback (`scratch`: nine floats).
+void FxSetUpDrawCycle(FxStepContext* context, const FxEmitterNode* node, const FxEmissionCycle& cycle,
+                      bool copy_a, const FxInheritFields& at, float global_scale, float* scratch);
 // The node's live particles in rising depth key (x m02 + y m12 + z m22 -
 // m32 of the frame's view, the identity without one): the keys go to its
 // first sort array by particle index, the sorted indices to its second,
