@@ -7,7 +7,9 @@
 // quads under each of 100 group particles; an FxPoint emitter of as many
 // moving, growing points with colour and alpha curves; and FxQuadB emitters
 // of three free angles and of the travel direction with a texture layer and
-// corner colours; and 100 trails of 100 points, plain and subdivided.
+// corner colours; 100 trails of 100 points, plain and subdivided; and an
+// FxModel emitter of about 5,000 model particles in the emitter frame with
+// one animated texture layer.
 // Reports particles simulated and written per millisecond. Built with
 // -DQV_BUILD_BENCHMARKS=ON (and the tests, for the effect-data writer); not
 // run by the tests.
@@ -211,6 +213,49 @@ std::vector<uint8_t> TrailBytes(float subdivision) {
   return OneRecordEffect(group);
 }
 
+// About 5,000 model particles alive (50 a unit, each living 100), moving,
+// turning and growing in the emitter frame, with the first texture layer's
+// 4 x 4 split animated and its offset moving.
+std::vector<uint8_t> ModelEffectBytes() {
+  qv::test::EffectRecordPlan r = SteadyRecord(kFxNodeModel);
+  r.words.push_back({316, 50});  // emitCount: 50 a unit
+  r.strings = {{kFxModelModelName, "part_model"}};
+  r.words.push_back({344, 4});   // position: range, velocity, acceleration
+  r.words.push_back({348, 2});   // rotation with rates
+  r.words.push_back({352, 17});  // growing uniform scale
+  r.words.push_back({kFxModelOrientMode, 1});
+  const float position[18] = {0, 0, 0, 1, 1, 1, 0, 0.1f, 0, 0.05f, 0.05f, 0.05f, 0, -0.001f, 0, 0, 0, 0};
+  for (uint32_t i = 0; i < 18; ++i) r.floats.push_back({700 + 4 * i, position[i]});
+  r.floats.push_back({772 + 36 + 8, 30.0f});  // z rotation rate range
+  r.floats.push_back({844, 0.2f});
+  r.floats.push_back({844 + 24, 0.01f});
+  r.words.push_back({kFxModelTexAnimMode1, 6});
+  r.words.push_back({kFxModelTexAnimMode1 + 8, 1});
+  r.words.push_back({kFxModelTexAnimMode1 + 12, 32});
+  r.words.push_back({kFxModelTexAnimMode1 + 20, 2});
+  r.words.push_back({400, 2});  // layer 1 offset with a rate
+  r.floats.push_back({964, 0.01f});
+  return OneRecordEffect(r);
+}
+
+// The one model the model particles draw: a single triangle.
+struct ModelTable {
+  std::vector<uint8_t> model;
+  FxNameRequest request;
+  FxDeviceRequest entry;
+  FxNameTable table;
+  ModelTable() {
+    qv::test::EffectModelPlan plan;
+    plan.parts = {qv::test::TriangleModelPart(3, 1, "part")};
+    model = qv::test::BuildEffectModel(plan);
+    request.name = "part_model";
+    request.data = model.data();
+    entry.request = &request;
+    entry.hash = FxNameHash("part_model", 1);
+    table = {&entry, 1};
+  }
+};
+
 // An instance tree built in one block of exactly the accounted size.
 struct Instance {
   std::vector<uint8_t> data;
@@ -221,7 +266,7 @@ struct Instance {
   FxDrawList list{list_entries, 1};
   bool ok = false;
 
-  explicit Instance(std::vector<uint8_t> bytes) : data(std::move(bytes)) {
+  explicit Instance(std::vector<uint8_t> bytes, FxNameTable* models = nullptr) : data(std::move(bytes)) {
     FxClearNodeTypes();
     FxRegisterParticleNodeTypes();
     FxSetTreeAllocator(&Allocate, &std::free);
@@ -229,6 +274,7 @@ struct Instance {
     context.tree = &tree;
     context.particle_scale = 1.0f;
     context.scope.data = tree.data;
+    context.scope.models = models;
     const uint8_t* root = FxDataRoot(tree.data);
     const int32_t estimate = FxRootAccountMemory(root, &context);
     if (estimate < 0) return;
@@ -253,8 +299,8 @@ struct Instance {
   }
 };
 
-void Run(benchmark::State& state, std::vector<uint8_t> bytes) {
-  Instance instance(std::move(bytes));
+void Run(benchmark::State& state, std::vector<uint8_t> bytes, FxNameTable* models = nullptr) {
+  Instance instance(std::move(bytes), models);
   if (!instance.ok) {
     state.SkipWithError("the instance was not built");
     return;
@@ -297,6 +343,10 @@ void BM_QuadBTravelUpdateAndDraw(benchmark::State& state) { Run(state, QuadBEffe
 // degrees or more subdivided.
 void BM_TrailUpdateAndDraw(benchmark::State& state) { Run(state, TrailBytes(0.0f)); }
 void BM_TrailSubdividedUpdateAndDraw(benchmark::State& state) { Run(state, TrailBytes(10.0f)); }
+void BM_ModelUpdateAndDraw(benchmark::State& state) {
+  ModelTable models;
+  Run(state, ModelEffectBytes(), &models.table);
+}
 BENCHMARK(BM_QuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QuadATexturedUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GroupedQuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
@@ -306,5 +356,6 @@ BENCHMARK(BM_QuadBFreeAnglesUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QuadBTravelUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrailUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrailSubdividedUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModelUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace {
 
 // The node types with a kind of their own, as each kind lands.
-const std::vector<uint32_t> kRegisteredTypes = {0, 2, 3, 4, 5, 7, 17};
+const std::vector<uint32_t> kRegisteredTypes = {0, 2, 3, 4, 5, 6, 7, 17};
 
 TEST(EffectNodeTypesWiringTest, TheProgramRegistersTheParticleKindsAndLeavesTheRestInert) {
   FxClearNodeTypes();

@@ -663,6 +663,54 @@ TEST(FxDataTest, TrailRecordsAreCheckedAgainstTheirTables) {
   }
 }
 
+TEST(FxDataTest, ModelParticleRecordsAreCheckedAgainstTheirTables) {
+  EffectRecordPlan model = QuadPlan(6, 608, {{1392, 1664}, {1696, 1728}}, 1824);
+  model.strings = {{48, "ring"}, {64, "cube"}, {80, "@glow"}, {96, "smoke"}};
+  EffectDataPlan good = WithChildren({model});
+  good.root.children[0].size = 1904;
+  std::vector<uint8_t> bytes = BuildEffectData(good);
+  ASSERT_EQ(FxDataCheck(bytes.data(), bytes.size()), nullptr);
+  ASSERT_TRUE(FxRelocateData(bytes.data(), bytes.size()));
+  const uint8_t* record = FxNodeChild(FxDataRoot(bytes.data()), 0);
+  for (uint32_t slot : {600u, 616u, 648u, 1400u, 1672u, 1704u, 1736u, 1832u, 1848u}) {
+    SCOPED_TRACE(slot);
+    EXPECT_NE(FxDataSlot(record, slot), nullptr);
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(FxDataSlot(record, 64))), "cube");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(FxDataSlot(record, 96))), "smoke");
+
+  constexpr uint32_t kHuge = 1u << 24;
+  struct Case {
+    const char* what;
+    std::function<void(EffectRecordPlan& model)> change;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"a model record of 1903 bytes", [](EffectRecordPlan& m) { m.size = 1903; }, "type's fields"},
+      {"the alpha track past area B", [](EffectRecordPlan& m) { Override(&m, 608, kHuge); }, "past area B"},
+      {"layer 2's alpha track past area B", [](EffectRecordPlan& m) { Override(&m, 640, kHuge); },
+       "past area B"},
+      {"the position track past area B", [](EffectRecordPlan& m) { Override(&m, 1392, kHuge); },
+       "past area B"},
+      {"layer 2's last UV track past area B", [](EffectRecordPlan& m) { Override(&m, 1664, kHuge); },
+       "past area B"},
+      {"the colour track past area B", [](EffectRecordPlan& m) { Override(&m, 1696, kHuge); }, "past area B"},
+      {"layer 2's colour scale track past area B", [](EffectRecordPlan& m) { Override(&m, 1728, kHuge); },
+       "past area B"},
+      {"layer 1's pattern past area B", [](EffectRecordPlan& m) { Override(&m, 1824, 1u | (0x7FFFu << 16)); },
+       "past area B"},
+      {"layer 2's pattern past area B", [](EffectRecordPlan& m) { Override(&m, 1840, 1u | (0x7FFFu << 16)); },
+       "past area B"},
+      {"a burst count past area B", [](EffectRecordPlan& m) { Override(&m, 592, kHuge); }, "past area B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EffectRecordPlan bad = model;
+    c.change(bad);
+    ExpectRefused(WithChildren({bad}), c.why);
+  }
+}
+
 TEST(FxDataTest, GroupAndFieldRecordsAreCheckedToTheirSizesAndTracks) {
   struct Row {
     uint32_t type;

@@ -105,6 +105,7 @@ struct Options {
   int64_t table_room_change = 0;  // added to what the draw blocks take
   const FxNameTable* textures = nullptr;
   const FxNameTable* models = nullptr;
+  uint32_t draw_buffers = 1;
 };
 
 // Accounting, then creation in regions of exactly the accounted sizes
@@ -125,6 +126,7 @@ struct Built {
     EXPECT_TRUE(FxOpenData(&tree, data.data(), static_cast<uint32_t>(data.size())));
     context.tree = &tree;
     context.particle_scale = o.particle_scale;
+    context.draw_buffers = o.draw_buffers;
     context.scope.data = tree.data;
     context.scope.textures = const_cast<FxNameTable*>(o.textures);
     context.scope.models = const_cast<FxNameTable*>(o.models);

@@ -498,6 +498,70 @@ std::vector<CorpusFile> EffectData() {
   }
   trails.root.children.push_back(trail_group);
   files.push_back({"trail_modes.ifxb", BuildEffectData(trails)});
+  // Model-particle records the check refuses, and one of exactly its
+  // size: one byte short, a one-component and a three-component track past
+  // area B, a pattern table with a negative frame count.
+  auto model = [](uint32_t size, std::vector<std::pair<uint32_t, uint32_t>> words) {
+    EffectRecordPlan r = EffectRecord(6, "model");
+    r.size = size;
+    r.words = {{640, 1}, {1728, 1}};
+    r.blobs = {{648, std::vector<uint8_t>(20, 0)}, {1736, std::vector<uint8_t>(52, 0)}};
+    r.strings = {{64, "cube"}};
+    qv::test::AddPattern(&r, 1824, true, {{2, 0.0f, 0.0f, 0.5f, 0.5f}});
+    for (const auto& w : words) r.words.push_back(w);
+    EffectDataPlan plan;
+    plan.models = {"cube"};
+    plan.root = EffectRecord(0, "root", {r});
+    return BuildEffectData(plan);
+  };
+  files.push_back({"model_1904.ifxb", model(1904, {})});
+  files.push_back({"model_1903.ifxb", model(1903, {})});
+  files.push_back({"model_alpha_track_past_area_b.ifxb", model(0, {{640, 1u << 24}})});
+  files.push_back({"model_colour_track_past_area_b.ifxb", model(0, {{1728, 1u << 24}})});
+  files.push_back({"model_pattern_negative.ifxb", model(0, {{1824, 1u | (0xFFFFu << 16)}})});
+  // Model-particle emitters through every orientation mode and sub-mode
+  // (and one past), every value (and one past) of the value words, shared
+  // and per-part textures, depth sorting, named and unnamed models, under
+  // the root and under a group.
+  EffectDataPlan model_plan;
+  model_plan.root = EffectRecord(0, "models");
+  model_plan.models = {"cube"};
+  model_plan.textures = {"smoke"};
+  EffectRecordPlan model_group = EffectRecord(0, "group");
+  qv::test::AddEmission(&model_group, group_emission);
+  for (uint32_t n = 0; n < 24; ++n) {
+    EffectRecordPlan r = EffectRecord(6, "");
+    qv::test::EffectEmissionPlan emission;
+    emission.emit_count = 1 + n % 3;
+    emission.life_base = static_cast<int32_t>(n % 4);
+    emission.particle_loop = static_cast<uint8_t>(n % 2);
+    emission.depth_sort = static_cast<uint8_t>(n % 3 == 1);
+    qv::test::AddEmission(&r, emission);
+    r.strings = {{64, n % 5 == 4 ? "" : (n % 5 == 3 ? "absent" : "cube")},
+                 {80, n % 3 == 0 ? "" : "@smoke"},
+                 {96, n % 4 == 0 ? "" : "smoke"}};
+    const uint32_t words[][2] = {{308, 19}, {340, 10}, {344, 16}, {348, 15}, {352, 30}, {356, 6},
+                                 {360, 8},  {368, 14}, {372, 10}, {392, 5},  {396, 5},  {400, 9},
+                                 {404, 9},  {408, 9},  {412, 14}, {416, 10}, {436, 5},  {440, 5},
+                                 {444, 9},  {448, 9},  {452, 9},  {1896, 7}, {1900, 3}};
+    for (const auto& w : words) r.words.push_back({w[0], (n * 7 + w[0]) % w[1]});
+    r.words.push_back({1896, n % 7});
+    r.words.push_back({580, n % 3});
+    r.words.push_back({1744, n % 6});
+    r.floats.push_back({476, 1.0f});
+    r.floats.push_back({120, odd[n % 4]});
+    r.floats.push_back({136, odd[(n + 1) % 4]});
+    r.floats.push_back({724, odd[(n + 2) % 4]});
+    for (uint32_t at : {608u, 624u, 640u}) r.tracks.push_back({at, point_keys});
+    for (uint32_t at : {1392u, 1408u, 1424u, 1488u, 1696u, 1712u}) {
+      r.words.push_back({at, 2});
+      r.blobs.push_back({at + 8, std::vector<uint8_t>(104, 0)});
+    }
+    qv::test::AddPattern(&r, 1824, n % 2 == 0, {{2, 0.0f, 0.0f, 0.5f, 0.5f}, {1, 0.5f, 0.5f, 0.5f, 0.5f}});
+    (n % 2 == 0 ? model_plan.root.children : model_group.children).push_back(r);
+  }
+  model_plan.root.children.push_back(model_group);
+  files.push_back({"model_modes.ifxb", BuildEffectData(model_plan)});
   // Force fields of every type under a quad and under a group: enabled
   // ones with constants, enabled ones with every mode word on a track,
   // disabled ones; then degenerate ones (a zero axis, a sphere collider

@@ -40,7 +40,7 @@ uint32_t SmallestRecord(uint32_t type) {
     case 5:
       return 0x208;  // its last word at 512, rounded to 8
     case 6:
-      return 0x740;
+      return 0x770;  // its last word at 1900
     case 7:
       return 0x738;  // its last word at 1844
     case 9:

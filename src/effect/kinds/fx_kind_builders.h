@@ -48,10 +48,10 @@ struct FxDrawDesc {
 // render object it prepares for the node into `result`. Linked into the
 // tree's device-request list as a request of kind kFxRequestProgram.
 struct FxDrawBlock {
-  uint32_t kind = 0;  // 1 FxQuadA, 0 FxQuadB, 2 FxPoint
+  uint32_t kind = 0;  // 1 FxQuadA, 0 FxQuadB, 2 FxPoint, 4 FxModel
   const uint8_t* record = nullptr;
-  uint32_t zero0 = 0;
-  uint32_t zero1 = 0;
+  const void* model = nullptr;  // FxModel: the model, and which of its parts
+  uint32_t part = 0;
   uint32_t byte_arg = 0;
   uint32_t result = 0;
   FxProgram* program = nullptr;  // the renderer's shared program, or none

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "effect/kinds/fx_model_particles.h"
 #include "effect/kinds/fx_quad_tables.h"
 #include "effect/kinds/fx_quad_writers.h"
 #include "effect/kinds/fx_trail.h"
@@ -71,9 +72,9 @@ FxWriterFn Select(FxEmitterNode* node, uint8_t writer_flag, uint16_t depth_sort_
   return writers[static_cast<int>(choice)];
 }
 
-// The writers of each kind and copy, by FxWriterChoice; null where a
-// kind's writers are not built yet.
-constexpr FxWriterFn kNoWriters[4] = {nullptr, nullptr, nullptr, nullptr};
+// The writers of each kind and copy, by FxWriterChoice.
+constexpr FxWriterFn kModelWritersA[4] = {nullptr, &FxModelWriteA, &FxModelWriteSortedA, &FxModelWriteOneA};
+constexpr FxWriterFn kModelWritersB[4] = {nullptr, &FxModelWriteB, &FxModelWriteSortedB, &FxModelWriteOneB};
 constexpr FxWriterFn kQuadAWritersA[4] = {nullptr, &FxQuadAWriteA, &FxQuadAWriteSortedA, &FxQuadAWriteOneA};
 constexpr FxWriterFn kQuadAWritersB[4] = {nullptr, &FxQuadAWriteB, &FxQuadAWriteSortedB, &FxQuadAWriteOneB};
 constexpr FxWriterFn kQuadBWritersA[4] = {nullptr, &FxQuadBWriteA, &FxQuadBWriteSortedA, &FxQuadBWriteOneA};
@@ -120,6 +121,16 @@ bool FxQuadKindDescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawD
   desc->vertex_size = vertex_size;
   desc->vertices_per_particle = kQuadVertices;
   desc->kind_block = nullptr;
+  FxDescribeDrawStates(desc, record, f);
+  desc->draw_block_result = FxAllocDrawBlock(args, record, f.kind_code, 0);
+  if (desc->draw_block_result == nullptr) return false;
+  desc->textures[0] = FxTextureBinding{};
+  desc->textures[1] = FxTextureBinding{};
+  FxQuadKindBindTextures(desc->textures, args, record, f);
+  return true;
+}
+
+void FxDescribeDrawStates(FxDrawDesc* desc, const uint8_t* record, const FxQuadDrawFields& f) {
   desc->blend_mode = FxRecordU32(record, f.blend_mode);
   desc->depth_func = FxRecordU32(record, f.depth_func);
   desc->alpha_test = FxRecordU8(record, f.alpha_test);
@@ -130,12 +141,6 @@ bool FxQuadKindDescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawD
   for (int i = 0; i < 9; ++i) desc->draw_params[i] = FxRecordF32(record, f.draw_params[i]);
   desc->draw_param_word = 0;
   desc->draw_param_byte = FxRecordU8(record, f.draw_byte);
-  desc->draw_block_result = FxAllocDrawBlock(args, record, f.kind_code, 0);
-  if (desc->draw_block_result == nullptr) return false;
-  desc->textures[0] = FxTextureBinding{};
-  desc->textures[1] = FxTextureBinding{};
-  FxQuadKindBindTextures(desc->textures, args, record, f);
-  return true;
 }
 
 void FxQuadKindBindTextures(FxTextureBinding* bindings, FxBuildContext* args, const uint8_t* record,
@@ -278,10 +283,10 @@ FxWriterFn FxPointSelectWriterB(FxEmitterNode* node, uint8_t flag) {
   return Select(node, flag, DepthSortAt(kFxNodePoint), kPointWritersB);
 }
 FxWriterFn FxModelSelectWriterA(FxEmitterNode* node, uint8_t flag) {
-  return Select(node, flag, DepthSortAt(kFxNodeModel), kNoWriters);
+  return Select(node, flag, DepthSortAt(kFxNodeModel), kModelWritersA);
 }
 FxWriterFn FxModelSelectWriterB(FxEmitterNode* node, uint8_t flag) {
-  return Select(node, flag, DepthSortAt(kFxNodeModel), kNoWriters);
+  return Select(node, flag, DepthSortAt(kFxNodeModel), kModelWritersB);
 }
 // A trail node draws all its trails in one strip whatever the writer flag
 // says; the global sorted pass reaches the same writer through the node's

@@ -38,6 +38,9 @@ uint32_t FxQuadKindAccountMemory(FxBuildContext* args, const uint8_t* record, ui
 // before the textures are bound, and a failed take fails the description.
 bool FxQuadKindDescribeDraw(FxBuildContext* args, const uint8_t* record, FxDrawDesc* desc,
                             uint32_t vertex_size, const FxQuadDrawFields& f);
+// The render states and draw parameters from a kind's fields; the alpha
+// function is 7 while the alpha test is off.
+void FxDescribeDrawStates(FxDrawDesc* desc, const uint8_t* record, const FxQuadDrawFields& f);
 void FxQuadKindBindTextures(FxTextureBinding* bindings, FxBuildContext* args, const uint8_t* record,
                             const FxQuadDrawFields& f);
 
@@ -86,8 +89,7 @@ extern const FxKindBuilders kFxQuadABuilders;
 // Writer selectors: the single-particle writer when the writer flag is set,
 // else the sorted writer for a record with its depthSort byte set, else the
 // plain writer (the trail's: the subdividing writer when its subdivision
-// test holds, else the plain one). Each records its choice in the node;
-// the model kind, whose writers are not built yet, answers null.
+// test holds, else the plain one). Each records its choice in the node.
 FxWriterFn FxQuadASelectWriterA(FxEmitterNode* node, uint8_t writer_flag);
 FxWriterFn FxQuadASelectWriterB(FxEmitterNode* node, uint8_t writer_flag);
 FxWriterFn FxQuadBSelectWriterA(FxEmitterNode* node, uint8_t writer_flag);

@@ -34,20 +34,9 @@ void SetCorners(FxStepContext* c, const float (&xy)[4][2]) {
   }
 }
 
-void ScaleRows(float* m, const float* s) {
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) m[3 * i + j] *= s[i];
-  }
-}
-// m x diag(s).
-void ScaleColumns(float* m, const float* s) {
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) m[3 * i + j] *= s[j];
-  }
-}
 void Diagonal(const float* s, float* m) {
   std::memcpy(m, kIdentity, sizeof kIdentity);
-  ScaleRows(m, s);
+  FxScaleRows3x3(m, s);
 }
 void SetRows(float* m, const float* x, const float* y, const float* z) {
   std::memcpy(m, x, kVectorBytes);
@@ -214,7 +203,7 @@ void AxisFrameA2(const FxStepContext* c, const View& v, const float* pre, float*
   FxCross3(x, y, z);
   FxNormalise3(z);
   SetRows(out, x, y, z);
-  ScaleRows(out, c->particle_scale);
+  FxScaleRows3x3(out, c->particle_scale);
 }
 
 // W: the travel direction kept as y, turned to face the eye, with the
@@ -332,7 +321,7 @@ void Orient(FxStepContext* c, const float* pivot, const Orientation& o) {
     FxMultiply3x3(out, rot, out);
     if (o.mid == Mid::kM) FxMultiply3x3(out, refs.m, out);
     if (o.mid == Mid::kQ) FxMultiply3x3(out, refs.q, out);
-    if (o.mid == Mid::kG) ScaleColumns(out, refs.g);
+    if (o.mid == Mid::kG) FxScaleColumns3x3(out, refs.g);
     FxMultiply3x3(out, frame, out);
     if (o.frame == Frame::kA1) AxisFrameA1(v, out);
   }

@@ -119,21 +119,7 @@ void WriteSorted(const WriterKind& kind, FxGatherFrame* frame, void* n, bool cop
   FxEmitterNode* node = w.node;
   if (node->sort_buffers[0] == nullptr || node->sort_buffers[1] == nullptr) return;
   if (!w.Fits(node->live_particles)) return;
-  float* keys = reinterpret_cast<float*>(node->sort_buffers[0]);
-  Matrix44 identity;
-  SetIdentityMatrix(&identity);
-  const Matrix44& m = frame->view != nullptr ? *frame->view : identity;
-  const uint32_t* index = node->live_index;
-  for (uint32_t i = 0; i < node->active_cycles; ++i) {
-    for (uint32_t k = 0; k < node->cycles[i].live_count; ++k) {
-      const uint32_t u = *index++;
-      const float* p = node->particles[u].world_position;
-      keys[u] = p[0] * m.At(0, 2) + p[1] * m.At(1, 2) + p[2] * m.At(2, 2) - m.At(3, 2);
-    }
-  }
-  uint32_t* order = node->sort_buffers[1];
-  std::memcpy(order, node->live_index, uint64_t{node->particle_capacity} * sizeof(uint32_t));
-  FxSortIndicesByKey(order, node->live_particles, keys);
+  const uint32_t* order = FxSortLiveByDepth(node, frame);
   w.Begin();
   const uint32_t first = frame->used;
   uint8_t* out = frame->vertices + first;
@@ -201,6 +187,25 @@ uint32_t FxPackColour(FxStepContext* c) {
   float* colour = c->corner_colours[0];
   colour[3] = c->alpha;
   return FxPackColourWord(colour);
+}
+
+const uint32_t* FxSortLiveByDepth(FxEmitterNode* node, const FxGatherFrame* frame) {
+  float* keys = reinterpret_cast<float*>(node->sort_buffers[0]);
+  Matrix44 identity;
+  SetIdentityMatrix(&identity);
+  const Matrix44& m = frame->view != nullptr ? *frame->view : identity;
+  const uint32_t* index = node->live_index;
+  for (uint32_t i = 0; i < node->active_cycles; ++i) {
+    for (uint32_t k = 0; k < node->cycles[i].live_count; ++k) {
+      const uint32_t u = *index++;
+      const float* p = node->particles[u].world_position;
+      keys[u] = p[0] * m.At(0, 2) + p[1] * m.At(1, 2) + p[2] * m.At(2, 2) - m.At(3, 2);
+    }
+  }
+  uint32_t* order = node->sort_buffers[1];
+  std::memcpy(order, node->live_index, uint64_t{node->particle_capacity} * sizeof(uint32_t));
+  FxSortIndicesByKey(order, node->live_particles, keys);
+  return order;
 }
 
 void FxSortIndicesByKey(uint32_t* indices, uint32_t count, const float* keys) {

@@ -11,6 +11,7 @@
 
 #include "effect/kinds/fx_kind_builders.h"
 
+struct FxEmitterNode;
 struct FxEmissionCycle;
 
 // The packed vertex colour: the context's alpha replaces the first corner
@@ -33,6 +34,11 @@ void FxWriterBeginCycle(FxStepContext* context, const FxEmitterNode* node, const
 // swaps equal keys (a NaN key is never greater).
 void FxSortIndicesByKey(uint32_t* indices, uint32_t count, const float* keys);
 
+// The node's live particles in rising depth key (x m02 + y m12 + z m22 -
+// m32 of the frame's view, the identity without one): the keys go to its
+// first sort array by particle index, the sorted indices to its second,
+// which is answered. The node must have both sort arrays.
+const uint32_t* FxSortLiveByDepth(FxEmitterNode* node, const FxGatherFrame* frame);
 // 24 bytes: position, colour, then the size (the x of the scale at
 // scaleRef times the particle scale x) twice.
 uint8_t* FxPointVertex(uint8_t* out, FxStepContext* context);

@@ -1,5 +1,6 @@
 #include "effect/particle/fx_emitter_kinds.h"
 
+#include "effect/kinds/fx_model_particles.h"
 #include "effect/kinds/fx_point.h"
 #include "effect/kinds/fx_quad_a.h"
 #include "effect/kinds/fx_quad_b.h"
@@ -99,7 +100,7 @@ FxWriterFn TrailWriterB(FxEmitterNode* node, uint8_t) { return FxTrailSelectWrit
 
 const FxEmitterKind kFxModelKind = {kFxNodeModel,
                                     FxSeedKind::kModel,
-                                    nullptr,
+                                    &kFxModelBuilders,
                                     &FxModelSpawnParticles,
                                     &FxModelTrailSelectBirthFrameA,
                                     &FxModelTrailSelectBirthFrameB,

@@ -327,6 +327,42 @@ enum FxQuadBField : uint32_t {
 };
 // clang-format on
 constexpr uint32_t kFxQuadBRecordBytes = 2128;
+// The model-particle record (FxModel, type 6): the fields its own builders
+// and steps read, and where the blocks it shares with the FxQuadA record
+// start (see kinds/fx_quad_tables.h). Tracks and pattern tables as in the
+// FxQuadA record.
+// clang-format off
+enum FxModelField : uint32_t {
+  kFxModelModelName = 64, kFxModelTextureName1 = 80, kFxModelTextureName2 = 96,  // pointer slots
+  kFxModelColourBase = 120, kFxModelColourRange = 136,  // float32 x 3
+  kFxModelDrawVector = 152,                             // float32 x 3
+  kFxModelTexColourBase1 = 168,                         // float32 x 3 (16-byte slots)
+  kFxModelParamsA = 232, kFxModelParamsB = 248,         // uint32 x 3
+  // Bytes.
+  kFxModelDepthSort = 266, kFxModelShapeFlag = 270, kFxModelAlphaTestOn = 273, kFxModelCullBackOn = 274,
+  kFxModelDepthWriteOn = 275, kFxModelDrawByte = 279,
+  kFxModelTexAnimMode1 = 368,                           // uint32
+  kFxModelSortBias = 460,                               // float32
+  kFxModelColourInheritWeight = 468,                    // float32
+  // Draw floats: alphaRef, then drawParams 1, 5 and 6.
+  kFxModelAlphaRefValue = 504, kFxModelDrawParam0 = 508, kFxModelDrawParam4 = 512, kFxModelDrawParam5 = 532,
+  kFxModelParamWord = 536, kFxModelParamFloatA = 540, kFxModelParamFloatB = 544,
+  kFxModelAlphaInheritWeight = 464, kFxModelAlphaInheritMode = 580,
+  kFxModelAlphaTrack = 608,                             // track header (16 bytes)
+  kFxModelDrawParam6to8 = 916,                          // float32 x 3
+  kFxModelTexPivot1 = 928, kFxModelTexPivot2 = 1156,    // float32 x 3
+  kFxModelPositionTrack = 1392, kFxModelPositionAddTrack = 1408,  // track headers
+  kFxModelTexOffsetTrack1 = 1488,
+  kFxModelColourTrack = 1696, kFxModelTexColourTrack1 = 1712,
+  // Draw words and texture-binding words (uint32).
+  kFxModelBlendModeWord = 1744, kFxModelAlphaFuncWord = 1752, kFxModelDepthFuncWord = 1756,
+  kFxModelTexSetting1A = 1764, kFxModelTexSetting2A = 1768, kFxModelTexSetting1B = 1772,
+  kFxModelTexSetting2B = 1776,
+  kFxModelTexPattern1 = 1824, kFxModelTexPattern2 = 1840,  // pattern tables
+  kFxModelOrientMode = 1896, kFxModelOrientSubMode = 1900,  // uint32
+};
+// clang-format on
+constexpr uint32_t kFxModelRecordBytes = 1904;
 // The point record (FxPoint, type 4). Track headers as in the quad record:
 // 20-byte keys for the one-component tracks (scale, scale add, alpha),
 // 52-byte keys for the three-component ones.

@@ -18,12 +18,13 @@ struct KindRow {
 };
 
 // One line per node kind, as each kind is built.
-constexpr std::array<KindRow, 7> kKinds{{
+constexpr std::array<KindRow, 8> kKinds{{
     {kFxNodeGroup, &FxGroupNodeTypeRow},
     {kFxNodeQuadB, &FxQuadBNodeTypeRow},
     {kFxNodeQuadA, &FxQuadANodeTypeRow},
     {kFxNodePoint, &FxPointNodeTypeRow},
     {kFxNodeMesh, &FxMeshNodeTypeRow},
+    {kFxNodeModel, &FxModelNodeTypeRow},
     {kFxNodeTrail, &FxTrailNodeTypeRow},
     {kFxNodeRef, &FxRefNodeTypeRow},
 }};

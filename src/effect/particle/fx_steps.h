@@ -160,6 +160,9 @@ struct FxStepContext {
   // The trail's half-width vector: its point's vertices lie at the world
   // position plus and minus it.
   float half_width[3] = {0.0f, 0.0f, 0.0f};
+  // FxModel: the particle's orientation matrix (rows), which the writers
+  // copy into its instance record.
+  float model_matrix[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 // The address of the block at the cursor, and the cursor moved past it.

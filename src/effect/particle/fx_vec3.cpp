@@ -37,3 +37,15 @@ void FxMultiply3x3(const float* a, const float* b, float* out) {
   for (int i = 0; i < 3; ++i) FxApply3x3(a + 3 * i, b, r + 3 * i);
   std::memcpy(out, r, sizeof r);
 }
+
+void FxScaleRows3x3(float* m, const float* s) {
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) m[3 * i + j] *= s[i];
+  }
+}
+
+void FxScaleColumns3x3(float* m, const float* s) {
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) m[3 * i + j] *= s[j];
+  }
+}

@@ -12,3 +12,6 @@ void FxCross3(const float* a, const float* b, float* out);
 void FxApply3x3(const float* v, const float* m, float* out);
 // out = a x b.
 void FxMultiply3x3(const float* a, const float* b, float* out);
+// Row i of m times s[i]; column j of m times s[j] (m x diag(s)).
+void FxScaleRows3x3(float* m, const float* s);
+void FxScaleColumns3x3(float* m, const float* s);

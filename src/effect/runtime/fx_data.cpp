@@ -155,7 +155,9 @@ constexpr FxCountedArray kTracks15[] = {Track3(184)};
 // The GPU particle emitter: its alpha curve and its explicit cell entries
 // {repeat, u, v, width, height}.
 constexpr FxCountedArray kMeshArrays[] = {Track1(456), {498, 504, 20, false, true}};
-constexpr FxCountedArray kBursts6[] = {{592, 600, kBurstEntryBytes, false}};
+// FxModel: FxQuadA's tables at its own offsets.
+constexpr auto kModelArrays =
+    QuadArrays<1 + 3 + 21 + 2>({592, 600, kBurstEntryBytes, false}, 608, {{1392, 1664}, {1696, 1728}}, 1824);
 // FxTrail: five one-component tracks and twenty three-component tracks.
 constexpr auto kTrailArrays = QuadArrays<1 + 5 + 20 + 2>({592, 600, kBurstEntryBytes, false}, 608,
                                                          {{1352, 1592}, {1624, 1672}}, 1768, 5);
@@ -166,7 +168,7 @@ constexpr FxRecordRule kRules[] = {
     Rule(kFxNodeQuadA, kA7, kB3, 0x1E8, kQuadAArrays, 1792),
     Rule(kFxNodePoint, kA5, kB4, 0x120, kPointArrays, 588),
     Rule(kFxNodeMesh, kA7, kB5, 0x120, kMeshArrays, 516),
-    Rule(kFxNodeModel, kA9, kB6, 0x228, kBursts6),
+    Rule(kFxNodeModel, kA9, kB6, 0x228, kModelArrays, 1904),
     Rule(kFxNodeTrail, kA7, kB7, 0x228, kTrailArrays, 1848),
     Rule(9, kA1, kB9, -1, kTracks9, 136),
     Rule(10, kA1, kB10, -1, kTracks10, 224),

@@ -221,6 +221,8 @@ void CreateDeviceObject(FxDeviceRequest* node) {
       // Draw blocks carry the kind's code, which is its node type - 2.
       ask.draw_kind = block->kind;
       ask.record = block->record;
+      ask.model = block->model;
+      ask.part = static_cast<int32_t>(block->part);
       ask.point_flag = block->byte_arg;
       block->program = FxShaderProgram(c.archive, c.archive_size, c.renderer, &ask);
       return;

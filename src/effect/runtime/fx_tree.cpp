@@ -221,6 +221,8 @@ bool FxBuildInstanceTree(bool double_buffered, FxInstanceTree* tree) {
   FxBuildContext context;
   context.tree = tree;
   context.scope = {tree->textures, tree->models, tree->effects, tree->nested, tree->data};
+  // Model particles keep their instance records per pass.
+  context.draw_buffers = double_buffered ? 2 : 1;
   const int32_t estimate = FxRootAccountMemory(root_record, &context);
   if (estimate < 0) return false;
 
