@@ -32,9 +32,11 @@ using ActUiCtrl::detail::SetStateWord;
 
 CTexture* g_result_texture = nullptr;
 
+// The package's slot once a file arrived in it.
 CatAssetInfo* PackageSlot() {
-  HudData& d = Data();
-  return d.package_queued != 0 ? d.package.FindSlot(ActUiCtrl::kPackageLabel) : nullptr;
+  CCatAsset& package = Data().package;
+  if (package.GetSlotCount() == 0 || !package.IsLoaded(ActUiCtrl::kPackageLabel)) return nullptr;
+  return package.FindSlot(ActUiCtrl::kPackageLabel);
 }
 
 // Binds one texture of the package; false when it is missing.
@@ -185,8 +187,8 @@ void Release() {
   if (d.char_sel != nullptr) d.char_sel->Release();
   d.panel.Release();
   ClearBindings();
+  if (d.package.GetSlotCount() > 0) d.package.Release();
   if (d.package_queued != 0) {
-    d.package.Release();
     GetGameMem()->ReleaseArea(kPackageArea);
     d.package_queued = 0;
   }
