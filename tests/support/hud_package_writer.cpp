@@ -47,6 +47,7 @@ HudPackagePlan TestHudPackagePlan() {
   HudPackagePlan plan;
   HudTexturePlan meter{kEntry, 1024, 512, kClear, {}};
   meter.regions = {{0, 320, 1024, 512, kHudBasePlateColour},
+                   {kHudPlateWindow[0], kHudPlateWindow[1], kHudPlateWindow[2], kHudPlateWindow[3], kClear},
                    {290, 0, 830, 26, kHudLifeColour},
                    {0, 234, 1024, 320, kHudGlowColour}};
   plan.textures.push_back(meter);

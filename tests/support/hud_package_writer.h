@@ -34,10 +34,14 @@ struct HudPackagePlan {
 };
 
 // The colours of the test package's meter texture (1024 x 512, clear
-// elsewhere): the base plate region (0, 320) - (1024, 512), the life bar's
+// elsewhere): the base plate region (0, 320) - (1024, 512) but for its
+// window (kHudPlateWindow), the life bar's
 // texels (290, 0) - (830, 26) and the ready glows' texels (0, 234) -
 // (1024, 320).
 inline constexpr Rgba kHudBasePlateColour = {40, 60, 200, 255};
+// A clear window in the base plate, texels x0, y0, x1, y1: the screen's
+// (80, 478) - (260, 523), where the form gauges and their glow show.
+inline constexpr int kHudPlateWindow[4] = {160, 380, 520, 470};
 inline constexpr Rgba kHudLifeColour = {230, 40, 40, 255};
 inline constexpr Rgba kHudGlowColour = {0, 200, 0, 255};
 // The twelve "ACTION_UI" textures by occurrence: 0 the meter texture

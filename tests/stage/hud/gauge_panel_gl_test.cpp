@@ -118,15 +118,15 @@ TEST_F(GaugePanelGlTest, TheBasePlateTheLifeBarAndTheReadyGlowShow) {
     for (int x : c.bar) EXPECT_TRUE(Is(At(pixels, x, 528), life)) << x << " " << std::hex << At(pixels, x, 528);
     for (int x : c.beyond) EXPECT_TRUE(Is(At(pixels, x, 528), plate)) << x << " " << std::hex << At(pixels, x, 528);
     // The glow of the active member lies on the bottom row from x 110 over
-    // 112 pixels at full form, added at the blink's alpha.
+    // 112 pixels at full form, seen through the base plate's window and
+    // added at the blink's alpha.
     const Rgba glow = qv::test::kHudGlowColour;
-    const uint32_t lit = At(pixels, 150, 510);
-    if (c.form >= 50) {
-      EXPECT_TRUE(Near(lit, plate[0], plate[1] + static_cast<int>(glow[1] * c.blink), plate[2], 4))
-          << std::hex << lit;
-    } else {
-      EXPECT_TRUE(Is(lit, plate)) << std::hex << lit;
+    for (int x : {112, 150, 220}) {
+      const uint32_t lit = At(pixels, x, 510);
+      const int green = c.form >= 50 ? static_cast<int>(glow[1] * c.blink) : 0;
+      EXPECT_TRUE(Near(lit, 0, green, 0, 4)) << x << " " << std::hex << lit;
     }
+    EXPECT_EQ(At(pixels, 150, 490), kBackground);
   }
 }
 
