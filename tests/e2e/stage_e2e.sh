@@ -175,6 +175,50 @@ PY
     done
     [ -n "$shown" ] || fail "no frame from $((play + 10)) to $((play + 60)) shows the green ground below and none at the top"
     ;;
+  display)
+    # The in-stage display over the test package: the gauge panel's base
+    # plate at the bottom left (layout 0..512 x 448..544) and the life bar
+    # full (from x 132 over 256), in play (display state 0) and during the
+    # intro's camera flight (state 9, before the goal message), where the
+    # scene's fade-in still dims the frame as a whole. The trace gives each
+    # change of the display state.
+    decide_taps
+    dumps=()
+    for f in $(seq 300 2 520); do dumps+=(--dump-frame "$f" "$work/d$f.png"); done
+    run "$bin" --headless --trace-stage --stage 0 --frames 530 "${keys[@]}" "${dumps[@]}"
+    expect_rc 0
+    loaded=$(sed -n 's/^quorvale: frame \([0-9]*\) stage main step 4$/\1/p' "$work/err" | head -1)
+    play=$(sed -n 's/^quorvale: frame \([0-9]*\) display state 9 -> 0$/\1/p' "$work/err" | head -1)
+    [ -n "$loaded" ] && [ -n "$play" ] || fail "no start of play or of the display's play state traced"
+    [ "$play" -gt "$loaded" ] || fail "the display played (frame $play) before the stage (frame $loaded)"
+    python3 - "$work" "$loaded" "$play" "$(dirname "$0")/png_probe.py" <<'PY' || fail "the gauge panel is not shown"
+import subprocess, sys
+work, loaded, play, probe = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+PLATE, LIFE = (40, 60, 200), (230, 40, 40)
+# Plate points clear of the portraits, the window and the bars; life bar
+# points on its middle row (y 528); a plate point past the bar's end.
+POINTS = [(300, 455), (450, 470), (500, 540), (200, 540), (150, 528), (270, 528), (385, 528), (402, 528)]
+KINDS = [PLATE] * 4 + [LIFE] * 3 + [PLATE]
+def colours(frame):
+    args = [str(v) for p in POINTS for v in p]
+    out = subprocess.run([sys.executable, probe, "--layout", "%s/d%d.png" % (work, frame)] + args,
+                         capture_output=True, text=True, check=True).stdout.split()
+    return [tuple(int(c[i:i + 2], 16) for i in (0, 2, 4)) for c in out]
+def shows(frame):
+    got = colours(frame)
+    k = got[0][2] / 200.0  # the fade's factor, from the plate's blue
+    ok = k > 0.25 and all(abs(g - k * w) <= 6 for c, want in zip(got, KINDS) for g, w in zip(c, want))
+    return ok, k, got
+played = [f for f in range(play + 4, 521, 2)]
+if not played or not shows(played[-1])[0] or abs(shows(played[-1])[1] - 1.0) > 0.02:
+    sys.exit("in play: %s" % (shows(played[-1]) if played else "no frame"))
+intro = [f for f in range(300, 521, 2) if loaded + 3 <= f <= play - 3]
+best = max((shows(f) + (f,) for f in intro), key=lambda r: r[1], default=None)
+if best is None or not best[0]:
+    sys.exit("during the intro: %s" % (best,))
+print("in play frame %d; intro frame %d at fade %.2f" % (played[-1], best[3], best[1]))
+PY
+    ;;
   no-such-row)
     run "$bin" --headless --stage 4000 --frames 1500
     expect_rc 1
