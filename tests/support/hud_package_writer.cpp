@@ -64,10 +64,12 @@ HudPackagePlan TestHudPackagePlan() {
 
 std::vector<uint8_t> BuildHudPackage(const HudPackagePlan& plan) {
   CatGroup models{0, {}, false}, textures{1, {}, false}, motions{2, {}, false}, anims{6, {}, false};
-  for (const HudTexturePlan& t : plan.textures) textures.entries.push_back(CatEntry::Bytes(t.name, Picture(t)));
+  for (const HudTexturePlan& t : plan.textures)
+    textures.entries.push_back(CatEntry::Bytes(t.name, Picture(t)));
   if (plan.costume_break) {
     models.entries.push_back(CatEntry::Bytes("COSBRK_UI", BuildRmd(TexturedQuadPlan())));
-    textures.entries.push_back(CatEntry::Bytes("COSBRK_UI", Picture({"COSBRK_UI", 2, 2, {255, 255, 255, 255}, {}})));
+    textures.entries.push_back(
+        CatEntry::Bytes("COSBRK_UI", Picture({"COSBRK_UI", 2, 2, {255, 255, 255, 255}, {}})));
     motions.entries.push_back(CatEntry::Bytes("COSBRK_UI", CostumeBreakMotion()));
     anims.entries.push_back(CatEntry::Bytes("COSBRK_UI", BuildMatAnim(10, 0, 0, {})));
   }
@@ -79,8 +81,6 @@ std::vector<uint8_t> BuildHudPackage(const HudPackagePlan& plan) {
   return CatBytes(cat);
 }
 
-std::vector<uint8_t> BuildHudPortrait(Rgba colour) {
-  return Picture({"portrait", 256, 256, colour, {}});
-}
+std::vector<uint8_t> BuildHudPortrait(Rgba colour) { return Picture({"portrait", 256, 256, colour, {}}); }
 
 }  // namespace qv::test

@@ -153,7 +153,7 @@ void Load() {
       if (d.package.MakeBuff(1)) {
         d.package_queued =
             RequestCatLoad(file, d.package.FindSlot(kPackageLabel), mem->FindArea(kPackageArea), nullptr) ? 1
-                                                                                                           : 0;
+                                                                                                          : 0;
       }
       if (d.package_queued == 0) {
         d.package.Release();

@@ -16,7 +16,9 @@ using ActUiCtrl::detail::Data;
 using ActUiCtrl::detail::HudData;
 
 // The states in which only the state's own window shows.
-bool IsWindowState(int state) { return state >= ActUiCtrl::kHudContinue && state <= ActUiCtrl::kHudTowerQuestion; }
+bool IsWindowState(int state) {
+  return state >= ActUiCtrl::kHudContinue && state <= ActUiCtrl::kHudTowerQuestion;
+}
 
 void Reached(HudPiece piece) {
   if (auto* observer = Data().draw_observer) observer(piece);

@@ -1,5 +1,5 @@
-// The display's prompts and lines as the game states and the stage see
-// them. The pause menu, the continue prompt and the result screen are not
+// The display's prompts as the game states see them (the stage's scene
+// tests stand their own in for this file's functions). The pause menu, the continue prompt and the result screen are not
 // built: the pause menu closes with result 1 (go on playing), the continue
 // prompt is declined and the result screen is done; the pause menu's cue
 // plays.
@@ -8,7 +8,6 @@
 
 #include "assets/text_table.h"
 #include "game/message_win_hooks.h"
-#include "game/session_state.h"
 #include "sound/sound_front.h"
 #include "stage/hud/act_ui_ctrl.h"
 #include "stage/hud/act_ui_data.h"
@@ -18,8 +17,6 @@ namespace {
 using ActUiCtrl::detail::Data;
 using ActUiCtrl::detail::SetStateWord;
 
-constexpr float kMessageTime = 120.0f;
-constexpr int kFormReadyMessage = 9;
 constexpr int kYesNoWindow = 2;
 constexpr int kAnswerYes = 1;
 
@@ -39,20 +36,6 @@ void ShowGoalMessage() {}
 void PlayPauseCue() { PlaySysPause(); }
 void ClearCaption() {}
 void ReleaseResultHook() {}
-
-void ShowMessage(int n) {
-  Data().message = n;
-  Data().message_timer = kMessageTime;
-}
-int GetMessageNumber() { return Data().message; }
-void ShowFormReadyMessage(int) { ShowMessage(kFormReadyMessage); }
-
-void SetCharacter(int line, uint32_t character_id) {
-  int face = FindCharacterIdIndex(character_id);
-  // The last two second forms speak with their normal faces.
-  if (face == 18 || face == 19) face -= kSecondFormOffset;
-  Data().panel.SetCharacter(line, face, true);
-}
 
 void OpenPause() {
   Data().panel.SetPaused(true);
@@ -97,7 +80,5 @@ bool IsTowerQuestionDeclined() {
   const MessageWinHooks& window = GetMessageWinHooks();
   return window.get_answer == nullptr || window.get_answer() != kAnswerYes;
 }
-
-const char* GetTowerQuestionText() { return Data().tower_text; }
 
 }  // namespace ActUiCtrl

@@ -26,9 +26,9 @@ std::vector<HudPiece> g_drawn;
 std::vector<std::pair<int, int>> g_changes;
 
 using P = HudPiece;
-const std::vector<HudPiece> k2D = {P::kComboCounter, P::kComboDamage, P::kDefeatCounter, P::kGaugePanel,
-                                   P::kCaption,      P::kSkillWindow, P::kMiniMap,       P::kRemainingLine,
-                                   P::kMessageLine};
+const std::vector<HudPiece> k2D = {P::kComboCounter, P::kComboDamage,   P::kDefeatCounter,
+                                   P::kGaugePanel,   P::kCaption,       P::kSkillWindow,
+                                   P::kMiniMap,      P::kRemainingLine, P::kMessageLine};
 
 std::vector<HudPiece> Join(std::vector<HudPiece> a, const std::vector<HudPiece>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -52,7 +52,8 @@ TEST_F(HudTest, EachDisplayStateDrawsItsPieces) {
       {"tower question", 6, true, true, true, true, {P::kCostumeBreak, P::kResult}},
       {"play", 0, true, true, true, true, play},
       {"starting", 9, true, true, true, true, play},
-      {"pause", 1, true, true, true, true, Join(Join({P::kCostumeBreak, P::kDamageNumbers}, k2D), {P::kPauseMenu})},
+      {"pause", 1, true, true, true, true,
+       Join(Join({P::kCostumeBreak, P::kDamageNumbers}, k2D), {P::kPauseMenu})},
       {"closed", 7, true, true, true, true, Join({P::kCostumeBreak, P::kDamageNumbers}, k2D)},
       {"gauges hidden",
        0,
@@ -69,12 +70,7 @@ TEST_F(HudTest, EachDisplayStateDrawsItsPieces) {
        true,
        {P::kCostumeBreak, P::kDamageNumbers, P::kComboCounter, P::kComboDamage, P::kDefeatCounter,
         P::kGaugePanel, P::kCaption, P::kSkillWindow, P::kMessageLine, P::kMusicNote}},
-      {"damage numbers off",
-       0,
-       true,
-       true,
-       false,
-       true,
+      {"damage numbers off", 0, true, true, false, true,
        Join(Join({P::kCostumeBreak}, k2D), {P::kMusicNote})},
       {"mini map off",
        0,
@@ -186,8 +182,9 @@ TEST_F(HudTest, EnemyGaugesShowOnlyOutsideTheCostumeBreakWithTheSettingAndTheSta
     bool shown;
   };
   const Case cases[] = {
-      {"play", 0, 1, 1, true},          {"starting", 9, 1, 1, true},    {"pause", 1, 1, 1, true},
-      {"costume break", 4, 1, 1, false}, {"setting off", 0, 0, 1, false}, {"stage flag clear", 0, 1, 0, false},
+      {"play", 0, 1, 1, true},         {"starting", 9, 1, 1, true},
+      {"pause", 1, 1, 1, true},        {"costume break", 4, 1, 1, false},
+      {"setting off", 0, 0, 1, false}, {"stage flag clear", 0, 1, 0, false},
   };
   ActUiCtrl::Init();
   for (const Case& c : cases) {
@@ -347,8 +344,8 @@ TEST_F(HudTest, TheTowerQuestionAsksWithTheFloorAndReadsTheAnswer) {
   ActUiCtrl::Init();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<uint8_t> table =
-        qv::test::BuildTextTable({{HashName("TOWER_QUESTION"), c.first}, {HashName("TOWER_QUESTION"), c.second}});
+    const std::vector<uint8_t> table = qv::test::BuildTextTable(
+        {{HashName("TOWER_QUESTION"), c.first}, {HashName("TOWER_QUESTION"), c.second}});
     ASSERT_TRUE(BindTextTable(kTextHelp, table.data(), static_cast<int32_t>(table.size())));
     g_window = FakeWindow{};
     ActUiCtrl::ShowResult();

@@ -27,7 +27,8 @@ constexpr uint32_t kBackground = qv::test::argb::kBlack;
 
 bool Near(uint32_t argb, int r, int g, int b, int tolerance = 3) {
   return std::abs(qv::test::Channel(argb, 16) - r) <= tolerance &&
-         std::abs(qv::test::Channel(argb, 8) - g) <= tolerance && std::abs(qv::test::Channel(argb, 0) - b) <= tolerance;
+         std::abs(qv::test::Channel(argb, 8) - g) <= tolerance &&
+         std::abs(qv::test::Channel(argb, 0) - b) <= tolerance;
 }
 bool Is(uint32_t argb, const Rgba& c) { return Near(argb, c[0], c[1], c[2]); }
 
@@ -53,8 +54,9 @@ class GaugePanelGlTest : public qv::test::GlReadBackTest {
     cat->Init();
     ASSERT_TRUE(cat->MakeBuff(1));
     const char* why = nullptr;
-    ASSERT_TRUE(CatLoadFromMemory(cat->FindSlot(ActUiCtrl::kPackageLabel), mem->FindArea(ActUiCtrl::kPackageArea),
-                                  "ui/action.cat", package_.data(), package_.size(), &why))
+    ASSERT_TRUE(CatLoadFromMemory(cat->FindSlot(ActUiCtrl::kPackageLabel),
+                                  mem->FindArea(ActUiCtrl::kPackageArea), "ui/action.cat", package_.data(),
+                                  package_.size(), &why))
         << (why != nullptr ? why : "");
     ActUiCtrl::Setup();
     ASSERT_NE(ActUiCtrl::GetBoundTexture(ActUiCtrl::kTexDamageIcon), nullptr);
@@ -115,8 +117,10 @@ TEST_F(GaugePanelGlTest, TheBasePlateTheLifeBarAndTheReadyGlowShow) {
     }
     EXPECT_EQ(At(pixels, 520, 500), kBackground);
     EXPECT_EQ(At(pixels, 300, 440), kBackground);
-    for (int x : c.bar) EXPECT_TRUE(Is(At(pixels, x, 528), life)) << x << " " << std::hex << At(pixels, x, 528);
-    for (int x : c.beyond) EXPECT_TRUE(Is(At(pixels, x, 528), plate)) << x << " " << std::hex << At(pixels, x, 528);
+    for (int x : c.bar)
+      EXPECT_TRUE(Is(At(pixels, x, 528), life)) << x << " " << std::hex << At(pixels, x, 528);
+    for (int x : c.beyond)
+      EXPECT_TRUE(Is(At(pixels, x, 528), plate)) << x << " " << std::hex << At(pixels, x, 528);
     // The glow of the active member lies on the bottom row from x 110 over
     // 112 pixels at full form, seen through the base plate's window and
     // added at the blink's alpha.

@@ -158,8 +158,8 @@ TEST_F(GaugePanelTest, AFormGaugeCrossingHalfShowsTheReadyMessageOnceAndItsGlow)
     float width0;  // member 0's form fill, layout pixels
   };
   const Step steps[] = {
-      {40, 0, 0, false, false, 44.8f},   {50, 0, 9, true, false, 56.0f},   {70, 0, 0, true, false, 78.4f},
-      {70, 60, 9, true, true, 78.4f},    {70, 80, 0, true, true, 78.4f},   {30, 80, 0, false, true, 33.6f},
+      {40, 0, 0, false, false, 44.8f},  {50, 0, 9, true, false, 56.0f}, {70, 0, 0, true, false, 78.4f},
+      {70, 60, 9, true, true, 78.4f},   {70, 80, 0, true, true, 78.4f}, {30, 80, 0, false, true, 33.6f},
       {100, 80, 9, true, true, 112.0f},
   };
   for (const Step& s : steps) {
@@ -231,7 +231,8 @@ TEST_F(GaugePanelTest, AMemberWithoutLifeHasGreyPortraits) {
   SetStagePlayerRecord(0, Record(1000, 1000));
   SetStagePlayerRecord(1, Record(0, 1000));
   panel.Update();
-  for (auto layer : {CGaugePanel::kNormal0, CGaugePanel::kSecond0, CGaugePanel::kNormal1, CGaugePanel::kSecond1}) {
+  for (auto layer :
+       {CGaugePanel::kNormal0, CGaugePanel::kSecond0, CGaugePanel::kNormal1, CGaugePanel::kSecond1}) {
     const bool dead = layer == CGaugePanel::kNormal1 || layer == CGaugePanel::kSecond1;
     for (int r = 1; r < 6; ++r) {
       const SpriteParams* s = panel.GetPortrait(layer).GetTable().Get(r);

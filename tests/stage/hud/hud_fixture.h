@@ -69,8 +69,9 @@ class HudTest : public ::testing::Test {
     cat->Init();
     ASSERT_TRUE(cat->MakeBuff(1));
     const char* why = nullptr;
-    ASSERT_TRUE(CatLoadFromMemory(cat->FindSlot(ActUiCtrl::kPackageLabel), mem->FindArea(ActUiCtrl::kPackageArea),
-                                  "ui/action.cat", package_.data(), package_.size(), &why))
+    ASSERT_TRUE(CatLoadFromMemory(cat->FindSlot(ActUiCtrl::kPackageLabel),
+                                  mem->FindArea(ActUiCtrl::kPackageArea), "ui/action.cat", package_.data(),
+                                  package_.size(), &why))
         << (why != nullptr ? why : "");
   }
 
