@@ -1,8 +1,7 @@
 // The display's prompts as the game states see them (the stage's scene
-// tests stand their own in for this file's functions). The pause menu, the continue prompt and the result screen are not
-// built: the pause menu closes with result 1 (go on playing), the continue
-// prompt is declined and the result screen is done; the pause menu's cue
-// plays.
+// tests stand their own in for this file's functions). The pause menu, the continue prompt and the result
+// screen are not built: the pause menu closes with result 1 (go on playing), the continue prompt is declined
+// and the result screen is done; the pause menu's cue plays.
 #include <cstdio>
 #include <cstring>
 
