@@ -88,7 +88,7 @@ TEST_F(GaugePanelTest, TheLifeBarFollowsTheLeadsLifeAndPulsesBelowAThirdAndAHalf
   EXPECT_FLOAT_EQ(panel.GetLifeQuad().GetVertex(0)->g, 1.0f - (0.25f + CGaugePanel::kBlinkStep));
 }
 
-TEST_F(GaugePanelTest, SkillSegmentsFillToTheValueAndEmptyOnesDrawNothing) {
+TEST_F(GaugePanelTest, SkillSegmentsFillToTheValueAndTheOnesAboveItHaveNoFill) {
   struct Case {
     const char* what;
     int32_t skill, max_skill;
