@@ -293,6 +293,11 @@ void RegisterGameHooks() {
   };
   SetStageHooks(kStage);
   SetStageTraceFrameSource([] { return g_frame_number.load(); });
+  ActUiCtrl::SetMenus(GetSetupMenu(), GetCharSelMenu(), SettingsScreen::Get());
+  ActUiCtrl::SetStateObserver([](int from, int to) {
+    if (IsStageTraceOn())
+      std::fprintf(stderr, "quorvale: frame %ld display state %d -> %d\n", StageTraceFrame(), from, to);
+  });
   SetCharaCameraServices(CameraCharaServices());
   // The stage sounds hear from the current camera and ask the party for
   // its slots' forms; the caption keeps its stand-in.

@@ -63,6 +63,7 @@ class IdleCharSel final : public FlowCharSel {
 class IdleSetupMenu final : public FlowSetupMenu {
  public:
   void Init() override {}
+  void SetCharacters(int, int, int) override {}
   void Load() override {}
   void Bind() override {}
   void Release() override {}

@@ -52,12 +52,16 @@ class FlowCharSel {
   virtual void AdvanceModels(float dt) = 0;
 };
 
-// Loaded by the versus flow beside its own menu.
+// Loaded by the versus flow beside its own menu, and by the in-stage
+// display for its pause menu.
 class FlowSetupMenu {
  public:
   virtual ~FlowSetupMenu() = default;
 
   virtual void Init() = 0;
+  // The party it shows: the two members' character numbers; party: 1 when
+  // they are the stage's party.
+  virtual void SetCharacters(int first, int second, int party) = 0;
   // Starts loading its package.
   virtual void Load() = 0;
   // Binds its widgets once the package has arrived.

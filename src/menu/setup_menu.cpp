@@ -8,6 +8,12 @@ CSetupMenuTop g_setup_menu;
 
 void CSetupMenuTop::Init() {}
 
+void CSetupMenuTop::SetCharacters(int first, int second, int party) {
+  characters_[0] = first;
+  characters_[1] = second;
+  party_ = party;
+}
+
 void CSetupMenuTop::Load() {}
 
 void CSetupMenuTop::Bind() {}

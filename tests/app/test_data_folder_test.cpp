@@ -217,6 +217,9 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"STAGE", "stage00", nullptr, "stage/stage00.cat"},
       {"FIELD", "test", "01", "field/test01.cat"},
       {"EFFECT", "act", nullptr, "effect/act.cat"},
+      {"UI", "ACTION", nullptr, "ui/action.cat"},
+      {"UI", "ACTION_UI", "n00", "ui/hud_n00.tex"},
+      {"UI", "ACTION_UI", "g00", "ui/hud_g00.tex"},
       {"CHARA", "n00", "n00_hair00", "chara/n00_model.cat"},
       {"CHARA", "n00", "MOTION", "chara/n00_motion.cat"},
       {"CHARACOS", "n00", "n00_00", "chara/n00_cos.cat"},
@@ -352,6 +355,15 @@ TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
       {"chara/en01_motion.cat", kCatData, "ANIME", 1},
       {"chara/en01_motion.cat", kCatData, "AI", 1},
       {"chara/en01_motion.cat", kCatData, "CHARA_PARAM", 1},
+      // The in-stage display's package.
+      {"ui/action.cat", kCatTexture, "ACTION_UI", 12},
+      {"ui/action.cat", kCatTexture, "PAUSE_UI_MENU", 1},
+      {"ui/action.cat", kCatTexture, "PAUSE_UI_CONTI", 1},
+      {"ui/action.cat", kCatTexture, "MAP_UI00", 1},
+      {"ui/action.cat", kCatTexture, "MAP_UI01", 1},
+      {"ui/action.cat", kCatModel, "COSBRK_UI", 1},
+      {"ui/action.cat", kCatMotion, "COSBRK_UI", 1},
+      {"ui/action.cat", kCatMatAnim, "COSBRK_UI", 1},
   };
   for (int kind = 0; kind < kTextKindCount; ++kind)
     named.push_back({"text/game.cat", kCatData, TextTableName(kind), 1});

@@ -4,7 +4,9 @@
 --green, the pixels whose green leads red and blue by 40 or more in the
 top quarter and in the bottom half.
 usage: png_probe.py FILE  ->  prints "frame N ink M".
-       png_probe.py --green FILE  ->  prints "top N bottom M of P"."""
+       png_probe.py --green FILE  ->  prints "top N bottom M of P".
+       png_probe.py --layout FILE X Y...  ->  prints the RRGGBB colour of
+       each point X, Y of the 960 x 544 layout space, scaled to the frame."""
 import struct
 import sys
 import zlib
@@ -157,10 +159,22 @@ def green():
     print('top %d bottom %d of %d' % (halves[0], halves[1], width * height // 2))
 
 
+def layout():
+    width, height, bpp, rows = read_image(sys.argv[2])
+    values = list(map(float, sys.argv[3:]))
+    out = []
+    for x, y in zip(values[0::2], values[1::2]):
+        px, py = min(width - 1, int(x * width / 960)), min(height - 1, int(y * height / 544))
+        out.append('%02x%02x%02x' % tuple(rows[py][px * bpp:px * bpp + 3]))
+    print(' '.join(out))
+
+
 if len(sys.argv) > 2 and sys.argv[1] == '--green':
     green()
 elif len(sys.argv) > 2 and sys.argv[1] == '--size':
     size()
+elif len(sys.argv) > 4 and sys.argv[1] == '--layout':
+    layout()
 elif len(sys.argv) > 7 and sys.argv[1] == '--region':
     region()
 else:

@@ -175,6 +175,54 @@ PY
     done
     [ -n "$shown" ] || fail "no frame from $((play + 10)) to $((play + 60)) shows the green ground below and none at the top"
     ;;
+  display)
+    # The in-stage display over the test package: the gauge panel's base
+    # plate at the bottom left (layout 0..512 x 448..544) and the life bar
+    # full (from x 132 over 256), in play (display state 0) and during the
+    # intro's camera flight (state 9, before the goal message), where the
+    # scene's fade-in still dims the frame as a whole. The trace gives each
+    # change of the display state. The decide taps (which end the loading
+    # screen, and would cut the camera flight short) come 150 frames apart,
+    # so that the flight runs its course.
+    keys=()
+    for f in $(seq 150 150 750); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
+    dumps=()
+    for f in $(seq 330 4 750); do dumps+=(--dump-frame "$f" "$work/d$f.png"); done
+    run "$bin" --headless --trace-stage --stage 0 --frames 760 "${keys[@]}" "${dumps[@]}"
+    expect_rc 0
+    loaded=$(sed -n 's/^quorvale: frame \([0-9]*\) stage main step 4$/\1/p' "$work/err" | head -1)
+    play=$(sed -n 's/^quorvale: frame \([0-9]*\) display state 9 -> 0$/\1/p' "$work/err" | head -1)
+    [ -n "$loaded" ] && [ -n "$play" ] || fail "no start of play or of the display's play state traced"
+    [ "$play" -gt "$loaded" ] || fail "the display played (frame $play) before the stage (frame $loaded)"
+    python3 - "$work" "$loaded" "$play" "$(dirname "$0")/png_probe.py" <<'PY' || fail "the gauge panel is not shown"
+import os, subprocess, sys
+work, loaded, play, probe = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+PLATE, LIFE = (40, 60, 200), (230, 40, 40)
+# Plate points clear of the portraits, the window and the bars; life bar
+# points on its middle row (y 528); a plate point past the bar's end.
+POINTS = [(300, 455), (450, 470), (500, 540), (200, 540), (150, 528), (270, 528), (385, 528), (402, 528)]
+KINDS = [PLATE] * 4 + [LIFE] * 3 + [PLATE]
+def colours(frame):
+    args = [str(v) for p in POINTS for v in p]
+    out = subprocess.run([sys.executable, probe, "--layout", "%s/d%d.png" % (work, frame)] + args,
+                         capture_output=True, text=True, check=True).stdout.split()
+    return [tuple(int(c[i:i + 2], 16) for i in (0, 2, 4)) for c in out]
+def shows(frame):
+    got = colours(frame)
+    k = got[0][2] / 200.0  # the fade's factor, from the plate's blue
+    ok = k > 0.2 and all(abs(g - k * w) <= 6 for c, want in zip(got, KINDS) for g, w in zip(c, want))
+    return ok, k, got
+dumped = [f for f in range(330, 751) if os.path.exists("%s/d%d.png" % (work, f))]
+played = [f for f in dumped if f >= play + 4]
+if not played or not shows(played[-1])[0]:
+    sys.exit("in play: %s" % (shows(played[-1]) if played else "no frame"))
+intro = [f for f in dumped if loaded + 3 <= f <= play - 3]
+best = max((shows(f) + (f,) for f in intro), key=lambda r: r[1], default=None)
+if best is None or not best[0]:
+    sys.exit("during the intro: %s of %s" % (best, [(f, round(shows(f)[1], 2)) for f in intro]))
+print("in play frame %d; intro frame %d at fade %.2f" % (played[-1], best[3], best[1]))
+PY
+    ;;
   no-such-row)
     run "$bin" --headless --stage 4000 --frames 1500
     expect_rc 1

@@ -143,6 +143,7 @@ class CountingCharSel : public FlowCharSel {
 class CountingSetupMenu : public FlowSetupMenu {
  public:
   void Init() override {}
+  void SetCharacters(int, int, int) override {}
   void Load() override { ++g_mode_run.loads; }
   void Bind() override { ++g_mode_run.binds; }
   void Release() override { ++g_mode_run.releases; }

@@ -20,6 +20,7 @@
 #include "support/effect_pack_writer.h"
 #include "support/field_package_writer.h"
 #include "support/fnm_writer.h"
+#include "support/hud_package_writer.h"
 #include "support/image_files.h"
 #include "support/loading_screen_writer.h"
 #include "support/logo_writer.h"
@@ -323,6 +324,9 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {kTestStagePath, TestStagePackage()},
       {kTestFieldPath, TestFieldPackage()},
       {"effect/act.cat", TestStageEffectPack()},
+      {kTestHudPath, BuildHudPackage(TestHudPackagePlan())},
+      {kTestHudPortraitPath, BuildHudPortrait(kHudPortraitColour)},
+      {kTestHudSecondPortraitPath, BuildHudPortrait(kHudSecondPortraitColour)},
   };
   // The party's character 0: the complete character, one file per label
   // the resource store binds.
@@ -510,6 +514,9 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"STAGE", "stage00", "", kTestStagePath},
         {"FIELD", kTestStageFieldName, "01", kTestFieldPath},
         {"EFFECT", "act", "", "effect/act.cat"},
+        {"UI", "ACTION", "", kTestHudPath},
+        {"UI", "ACTION_UI", "n00", kTestHudPortraitPath},
+        {"UI", "ACTION_UI", "g00", kTestHudSecondPortraitPath},
     };
     for (const TestPartyFile& p : kTestPartyFiles) f.push_back({p.table, "n00", p.key2, p.path, p.key3});
     for (const TestPartyFile& p : kTestEnemyFiles) f.push_back({p.table, "en01", p.key2, p.path, p.key3});

@@ -43,6 +43,13 @@
 //                          ("LOGO", "TEXTURE", LogoFileKey(0) and (1)):
 //                          the logo's pictures
 //   logo/logo02.mkv        ("LOGO", "MOVIE", LogoFileKey(2)): its movie
+//   ui/action.cat          ("UI", "ACTION"): the in-stage display's package,
+//                          TestHudPackagePlan of support/hud_package_writer.h
+//   ui/hud_n00.tex, ui/hud_g00.tex
+//                          ("UI", "ACTION_UI", "n00" and "g00"): the gauge
+//                          panel's portraits of character 0, one picture
+//                          each of kHudPortraitColour and
+//                          kHudSecondPortraitColour
 //   effect/act.cat         ("EFFECT", "act"): the stage's effect pack
 //                          (support/effect_pack_writer.h), effects 72 and
 //                          76 with two instances each, one small emitter
@@ -368,6 +375,10 @@ inline constexpr uint32_t kTestFieldSkyColour = 0xFF4080C0u;
 inline constexpr float kTestFieldSkyDistance = 30000.0f;
 inline constexpr float kTestFieldSkyHalf = 40000.0f;
 std::vector<uint8_t> TestFieldPackage();
+
+inline constexpr const char* kTestHudPath = "ui/action.cat";
+inline constexpr const char* kTestHudPortraitPath = "ui/hud_n00.tex";
+inline constexpr const char* kTestHudSecondPortraitPath = "ui/hud_g00.tex";
 
 // "EFFECT" "act" (effect/act.cat): the stage intro's effect and the clear
 // effect, each one looping FxQuadA emitter in an effect of one second, two

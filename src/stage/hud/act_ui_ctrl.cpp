@@ -1,42 +1,228 @@
 #include "stage/hud/act_ui_ctrl.h"
 
-#include <atomic>
+#include "assets/file_name_db.h"
+#include "assets/load_queue.h"
+#include "game/flow_menus.h"
+#include "game/session_state.h"
+#include "graphics/cat_objects.h"
+#include "stage/hud/act_ui_data.h"
+#include "system/game_mem.h"
+#include "system/system_settings.h"
+
+namespace ActUiCtrl::detail {
+
+HudData& Data() {
+  static HudData data;
+  return data;
+}
+
+void SetStateWord(int state) {
+  HudData& d = Data();
+  const int from = d.state.exchange(state);
+  if (from != state && d.state_observer != nullptr) d.state_observer(from, state);
+}
+
+}  // namespace ActUiCtrl::detail
 
 namespace {
 
-// The display state is read by Draw on DispThread.
-std::atomic<int> g_state{ActUiCtrl::kHudStart};
-CameraManager* g_camera_manager = nullptr;
+using ActUiCtrl::detail::Data;
+using ActUiCtrl::detail::HudData;
+using ActUiCtrl::detail::SetStateWord;
+
 CTexture* g_result_texture = nullptr;
-int g_goal_entry = 0;
+
+// The package's slot once a file arrived in it.
+CatAssetInfo* PackageSlot() {
+  CCatAsset& package = Data().package;
+  if (package.GetSlotCount() == 0 || !package.IsLoaded(ActUiCtrl::kPackageLabel)) return nullptr;
+  return package.FindSlot(ActUiCtrl::kPackageLabel);
+}
+
+// Binds one texture of the package; false when it is missing.
+bool Bind(const CatAssetInfo* slot, ActUiCtrl::HudTexture which, const char* name, int n) {
+  CTexture* texture = GetCatTexture(slot, name, n);
+  Data().textures[which] = texture;
+  return texture != nullptr;
+}
+
+bool BindEntry(const CatAssetInfo* slot, ActUiCtrl::HudTexture which) {
+  return Bind(slot, which, ActUiCtrl::kPackageLabel, which);
+}
+
+// Binds the package's textures in the order the pieces are set up; a
+// missing texture of the pieces that cannot do without one ends it.
+bool BindTextures(const CatAssetInfo* slot) {
+  using namespace ActUiCtrl;
+  HudData& d = Data();
+  Bind(slot, kTexPauseMenu, "PAUSE_UI_MENU", 0);
+  Bind(slot, kTexContinue, "PAUSE_UI_CONTI", 0);
+  if (!BindEntry(slot, kTexMeter)) return false;
+  d.panel.BindMeter(d.textures[kTexMeter]);
+  if (!BindEntry(slot, kTexSkillUp)) return false;
+  d.panel.BindSkill(CGaugePanel::kSkillUp, d.textures[kTexSkillUp]);
+  if (!BindEntry(slot, kTexSkillCenter)) return false;
+  d.panel.BindSkill(CGaugePanel::kSkillCenter, d.textures[kTexSkillCenter]);
+  if (!BindEntry(slot, kTexSkillDown)) return false;
+  d.panel.BindSkill(CGaugePanel::kSkillDown, d.textures[kTexSkillDown]);
+  if (!BindEntry(slot, kTexDamageIcon)) return false;
+  d.panel.BindIcon(d.textures[kTexDamageIcon]);
+  d.panel.Setup();
+  if (!BindEntry(slot, kTexDamageDigits)) return false;
+  Bind(slot, kTexMapMask, "MAP_UI00", 0);
+  Bind(slot, kTexMapSheet, "MAP_UI01", 0);
+  if (!BindEntry(slot, kTexSkillWindow)) return false;
+  for (HudTexture t : {kTexDefeat, kTexCombo, kTexComboDamage, kTexMessage, kTexCaption}) BindEntry(slot, t);
+  d.costume_model = GetCatModel(slot, "COSBRK_UI", 0);
+  d.costume_motion = GetCatMotion(slot, "COSBRK_UI", 0);
+  d.costume_mat_anim = GetCatMatAnim(slot, "COSBRK_UI", 0, nullptr);
+  return true;
+}
+
+void ClearBindings() {
+  HudData& d = Data();
+  for (CTexture*& t : d.textures) t = nullptr;
+  d.costume_model = nullptr;
+  d.costume_motion = nullptr;
+  d.costume_mat_anim = nullptr;
+  d.panel.BindMeter(nullptr);
+  for (auto layer : {CGaugePanel::kSkillUp, CGaugePanel::kSkillCenter, CGaugePanel::kSkillDown}) {
+    d.panel.BindSkill(layer, nullptr);
+  }
+  d.panel.BindIcon(nullptr);
+}
+
+void ResetLines() {
+  HudData& d = Data();
+  d.message = 0;
+  d.message_timer = 0.0f;
+}
 
 }  // namespace
 
 namespace ActUiCtrl {
 
-void Init() { g_state = kHudStart; }
-void SetCameraManager(CameraManager* manager) { g_camera_manager = manager; }
-CameraManager* GetCameraManager() { return g_camera_manager; }
-void Load() {}
-void Setup() {}
-void Release() { g_camera_manager = nullptr; }
-void Start() { g_state = kHudStart; }
-void Restart() { g_state = kHudStart; }
+void SetMenus(FlowSetupMenu* setup_menu, FlowCharSel* char_sel, FlowSettingsScreen* settings_screen) {
+  HudData& d = Data();
+  d.setup_menu = setup_menu;
+  d.char_sel = char_sel;
+  d.settings_screen = settings_screen;
+}
 
-void EnterPlayMode() { g_state = kHudPlay; }
-void EnterNormalMode() { g_state = kHudPlay; }
-void EnterCostumeBreakMode() { g_state = kHudCostumeBreak; }
-void EnterViewerMode() { g_state = kHudViewer; }
-void Hide() { g_state = kHudHidden; }
-void SetState(int state) { g_state = state; }
-int GetState() { return g_state; }
+void SetDrawObserver(void (*observer)(HudPiece piece)) { Data().draw_observer = observer; }
+void SetStateObserver(void (*observer)(int from, int to)) { Data().state_observer = observer; }
+
+CCatAsset* GetPackage() { return &Data().package; }
+CGaugePanel* GetGaugePanel() { return &Data().panel; }
+
+CTexture* GetBoundTexture(HudTexture which) {
+  return which >= 0 && which < kHudTextureCount ? Data().textures[which] : nullptr;
+}
+CRmd_Toon* GetCostumeBreakModel() { return Data().costume_model; }
+
+void Init() {
+  HudData& d = Data();
+  SetStateWord(kHudStart);
+  d.panel.Init();
+  ClearBindings();
+  ResetLines();
+  d.tower_text[0] = '\0';
+  if (d.setup_menu != nullptr) d.setup_menu->Init();
+  if (d.char_sel != nullptr) d.char_sel->Init();
+  if (d.settings_screen != nullptr) d.settings_screen->Init();
+}
+
+void SetCameraManager(CameraManager* manager) { Data().camera_manager = manager; }
+CameraManager* GetCameraManager() { return Data().camera_manager; }
+
+void Load() {
+  HudData& d = Data();
+  const int members = GetPartySize();
+  for (int i = 0; i < 2; ++i) {
+    StagePlayerRecord record{};
+    record.id_name = i < members ? GetPartyMemberName(i) : 0;
+    SetStagePlayerRecord(i, record);
+  }
+  if (d.package_queued == 0) {
+    // Looked up first: a package that is not there takes no area.
+    if (const FileNameEntry* file = FindFilePath(kPackageTable, kPackageName, nullptr, nullptr, 0)) {
+      CGameMem* mem = GetGameMem();
+      mem->AddArea(kPackageArea);
+      mem->ReserveMain(kPackageArea, kPackageAreaBytes, 16);
+      d.package.Init();
+      if (d.package.MakeBuff(1)) {
+        d.package_queued =
+            RequestCatLoad(file, d.package.FindSlot(kPackageLabel), mem->FindArea(kPackageArea), nullptr) ? 1
+                                                                                                          : 0;
+      }
+      if (d.package_queued == 0) {
+        d.package.Release();
+        mem->ReleaseArea(kPackageArea);
+      }
+    }
+  }
+  d.panel.Prepare();
+  d.panel.Load();
+  if (d.setup_menu != nullptr) {
+    d.setup_menu->SetCharacters(GetPartyMemberId(0), GetPartyMemberId(1), 1);
+    d.setup_menu->Load();
+  }
+  if (d.settings_screen != nullptr) d.settings_screen->Load();
+}
+
+void Setup() {
+  HudData& d = Data();
+  ClearBindings();
+  CatAssetInfo* slot = PackageSlot();
+  if (slot != nullptr) BuildCatObjects(slot);
+  if (!BindTextures(slot)) return;
+  if (d.setup_menu != nullptr) d.setup_menu->Bind();
+  if (d.settings_screen != nullptr) d.settings_screen->Setup();
+}
+
+void Release() {
+  HudData& d = Data();
+  if (d.settings_screen != nullptr) d.settings_screen->Release();
+  if (d.setup_menu != nullptr) d.setup_menu->Release();
+  if (d.char_sel != nullptr) d.char_sel->Release();
+  d.panel.Release();
+  ClearBindings();
+  if (d.package.GetSlotCount() > 0) d.package.Release();
+  if (d.package_queued != 0) {
+    GetGameMem()->ReleaseArea(kPackageArea);
+    d.package_queued = 0;
+  }
+  d.camera_manager = nullptr;
+}
+
+void Start() {
+  ResetLines();
+  SetStateWord(kHudStart);
+}
+
+void Restart() {
+  ResetLines();
+  SetStateWord(kHudStart);
+}
+
+void EnterPlayMode() { SetStateWord(kHudPlay); }
+void EnterNormalMode() { SetStateWord(kHudPlay); }
+void EnterCostumeBreakMode() { SetStateWord(kHudCostumeBreak); }
+void EnterViewerMode() { SetStateWord(kHudViewer); }
+void Hide() { SetStateWord(kHudHidden); }
+void SetState(int state) { SetStateWord(state); }
+int GetState() { return Data().state; }
 
 void BindFieldMap(const CatAssetInfo*) {}
 void ClearDamageNumbers() {}
 void ShowDamageNumber(const Float4&, int, bool, CCharacter*) {}
-bool CanShowHpGauge() { return g_state != kHudCostumeBreak; }
-void SetGoal(int entry) { g_goal_entry = entry; }
-int GetGoal() { return g_goal_entry; }
+
+bool CanShowHpGauge() {
+  return Data().state != kHudCostumeBreak && IsHpGaugeShown() && GetStageDisplaySwitch(kDisplayHealth) != 0;
+}
+
+void SetGoal(int entry) { Data().goal_entry = entry; }
+int GetGoal() { return Data().goal_entry; }
 
 }  // namespace ActUiCtrl
 

@@ -4,10 +4,16 @@
 // counters, message line and caption, switched by the display state
 // (HudState 0..9).
 //
-// None of its pieces is built yet: it keeps its display state and the
-// camera manager it was given, shows nothing, and its prompts close at
-// once (the pause menu closes with result 1, the continue prompt and the
-// tower question are declined, the result screen is done).
+// It loads the display package ("UI" / "ACTION" into the area
+// "ACTION_UI"), binds the package's textures to the pieces, and the
+// display state decides each frame which pieces update and draw. The
+// gauge panel and the tower question are built; the other pieces keep
+// neutral bodies: they draw nothing, and the pause menu closes at once with
+// result 1, the continue prompt is declined and the result screen is done.
+//
+// The set-up menu, the character select and the settings screen live
+// above the display: the program hands them over (SetMenus); without them
+// the display's calls to them do nothing.
 //
 // Runs on MainThread (Step, Update and the calls of the stage) and on
 // DispThread (Draw), the two never at once for the same frame.
@@ -16,19 +22,98 @@
 #include "system/vector_math.h"
 
 class CameraManager;
+class CCatAsset;
 class CCharacter;
+class CGaugePanel;
+class CRmd_Toon;
 struct CatAssetInfo;
 class CTask;
 class CTexture;
+class FlowCharSel;
+class FlowSettingsScreen;
+class FlowSetupMenu;
 
 namespace ActUiCtrl {
 
-// Display states.
+// Display states (HudState).
 inline constexpr int kHudPlay = 0;
+inline constexpr int kHudPause = 1;
+inline constexpr int kHudContinue = 2;
 inline constexpr int kHudViewer = 3;
 inline constexpr int kHudCostumeBreak = 4;
+inline constexpr int kHudResult = 5;
+inline constexpr int kHudTowerQuestion = 6;
+inline constexpr int kHudClosed = 7;
 inline constexpr int kHudHidden = 8;
 inline constexpr int kHudStart = 9;
+
+// The display package: its file, area and slot label, and the size of the
+// area.
+inline constexpr const char* kPackageTable = "UI";
+inline constexpr const char* kPackageName = "ACTION";
+inline constexpr const char* kPackageArea = "ACTION_UI";
+inline constexpr const char* kPackageLabel = "ACTION_UI";
+inline constexpr int kPackageAreaBytes = 0x20000;
+// Entries named kPackageLabel, by occurrence.
+enum HudTexture : int {
+  kTexMeter = 0,
+  kTexCombo = 1,
+  kTexDamageDigits = 2,
+  kTexComboDamage = 3,
+  kTexDefeat = 4,
+  kTexSkillWindow = 5,
+  kTexCaption = 6,
+  kTexMessage = 7,
+  kTexSkillUp = 8,
+  kTexSkillCenter = 9,
+  kTexSkillDown = 10,
+  kTexDamageIcon = 11,
+  // Named textures after them.
+  kTexPauseMenu = 12,  // "PAUSE_UI_MENU"
+  kTexContinue = 13,   // "PAUSE_UI_CONTI"
+  kTexMapMask = 14,    // "MAP_UI00"
+  kTexMapSheet = 15,   // "MAP_UI01", also the remaining line's box
+  kHudTextureCount = 16,
+};
+// The texture a piece was bound to by the last Setup; null when that
+// piece has none (never bound, missing from the package, or Setup stopped
+// before it).
+CTexture* GetBoundTexture(HudTexture which);
+// The costume-break scene's model as Setup found it (null without one).
+CRmd_Toon* GetCostumeBreakModel();
+
+// The pieces as Draw calls them, in order, for SetDrawObserver.
+enum class HudPiece : int {
+  kCostumeBreak,
+  kDamageNumbers,
+  kComboCounter,
+  kComboDamage,
+  kDefeatCounter,
+  kGaugePanel,
+  kCaption,
+  kSkillWindow,
+  kMiniMap,
+  kRemainingLine,
+  kMessageLine,
+  kPauseMenu,
+  kContinuePrompt,
+  kResult,
+  kMusicNote,
+};
+// Called as Draw reaches each piece (null: none). Tests watch the order
+// with it.
+void SetDrawObserver(void (*observer)(HudPiece piece));
+// Called with the old and the new state on each change of the display
+// state (null: none).
+void SetStateObserver(void (*observer)(int from, int to));
+
+// The menus the display starts beside it; null for any of them makes its
+// calls do nothing.
+void SetMenus(FlowSetupMenu* setup_menu, FlowCharSel* char_sel, FlowSettingsScreen* settings_screen);
+
+// The package, for tests that load it from memory.
+CCatAsset* GetPackage();
+CGaugePanel* GetGaugePanel();
 
 void Init();
 void SetCameraManager(CameraManager* manager);
@@ -56,7 +141,17 @@ void Draw();
 void BindFieldMap(const CatAssetInfo* field_chunk);
 void ClearDamageNumbers();
 void ShowDamageNumber(const Float4& position, int amount, bool critical, CCharacter* character);
+// False in the costume-break state, with the setting of enemy HP gauges
+// off, or with the stage's enemy-gauge display flag clear.
 bool CanShowHpGauge();
+// The message line: the message shown (0 none) and its timer.
+void ShowMessage(int n);
+int GetMessageNumber();
+// From the gauge panel: member's form gauge reached 50.
+void ShowFormReadyMessage(int member);
+// From the voice player: caption line 0..27 of a character id hash; the
+// gauge panel shows the matching expression.
+void SetCharacter(int line, uint32_t character_id);
 // The quest goal entry the goal line shows (kept; the line is not drawn
 // yet).
 void SetGoal(int entry);
@@ -86,8 +181,10 @@ bool IsContinueDeclined();
 void ShowResult();
 bool IsResultDone();
 
-// Asks whether to go on from this tower floor.
+// Asks whether to go on from this tower floor: a yes/no window whose
+// answer the lead voices; the text stays readable.
 void AskTowerQuestion(int floor);
+const char* GetTowerQuestionText();
 bool IsTowerQuestionClosed();
 bool IsTowerQuestionDeclined();
 

@@ -1,10 +1,133 @@
 // The display's passes of the stage frame.
+#include "chara/camera_services.h"
+#include "game/session_state.h"
+#include "graphics/camera.h"
 #include "stage/hud/act_ui_ctrl.h"
+#include "stage/hud/act_ui_data.h"
+#include "system/frame_time.h"
+#include "system/system_settings.h"
+#include "ui/bgm_note.h"
+#include "ui/common_camera.h"
+
+namespace {
+
+using ActUiCtrl::HudPiece;
+using ActUiCtrl::detail::Data;
+using ActUiCtrl::detail::HudData;
+
+// The states in which only the state's own window shows.
+bool IsWindowState(int state) {
+  return state >= ActUiCtrl::kHudContinue && state <= ActUiCtrl::kHudTowerQuestion;
+}
+
+void Reached(HudPiece piece) {
+  if (auto* observer = Data().draw_observer) observer(piece);
+}
+
+// The pieces' steps that are not built keep nothing to step.
+void CommonStep() {
+  HudData& d = Data();
+  d.panel.Update();
+  d.message_timer -= GetScaledFrameTime();
+  if (d.message_timer < 0.0f) d.message_timer = 0.0f;
+}
+
+void TakeMatrices() {
+  HudData& d = Data();
+  SetIdentityMatrix(&d.ui_view);
+  SetIdentityMatrix(&d.ui_projection);
+  SetIdentityMatrix(&d.game_view);
+  SetIdentityMatrix(&d.game_projection);
+  if (CCamera* ui = GetUiCameraRecord()) {
+    ui->GetView(&d.ui_view);
+    ui->GetProjection(&d.ui_projection);
+  }
+  const CharaCameraServices& cameras = GetCharaCameraServices();
+  if (d.camera_manager != nullptr && cameras.current_camera != nullptr) {
+    if (CCamera* game = cameras.current_camera(d.camera_manager, nullptr, nullptr)) {
+      game->GetView(&d.game_view);
+      game->GetProjection(&d.game_projection);
+    }
+  }
+}
+
+}  // namespace
 
 namespace ActUiCtrl {
 
+// Only the costume-break scene's 3D layer moves between updates; it is
+// not built.
 void Step() {}
-void Update() {}
-void Draw() {}
+
+void Update() {
+  HudData& d = Data();
+  switch (d.state) {
+    case kHudPlay:
+      CommonStep();
+      break;
+    case kHudPause:
+      // The pause menu closes at once.
+      detail::SetStateWord(kHudClosed);
+      break;
+    case kHudContinue:
+      detail::SetStateWord(kHudClosed);
+      break;
+    case kHudStart:
+      d.message_timer = 0.0f;
+      CommonStep();
+      break;
+    default:
+      break;
+  }
+}
+
+void Draw() {
+  HudData& d = Data();
+  const int state = d.state;
+  if (state == kHudHidden) return;
+  TakeMatrices();
+  const bool gauges = GetStageDisplaySwitch(kDisplayAll) != 0;
+  const bool map = GetStageDisplaySwitch(kDisplay2D) != 0;
+  const bool window_state = IsWindowState(state);
+
+  Reached(HudPiece::kCostumeBreak);
+  if (!window_state && gauges && IsDamageNumbersShown()) Reached(HudPiece::kDamageNumbers);
+
+  if (!window_state) {
+    if (gauges) {
+      Reached(HudPiece::kComboCounter);
+      Reached(HudPiece::kComboDamage);
+      Reached(HudPiece::kDefeatCounter);
+      Reached(HudPiece::kGaugePanel);
+      d.panel.Draw();
+      Reached(HudPiece::kCaption);
+      Reached(HudPiece::kSkillWindow);
+    }
+    if (map) {
+      if (IsMiniMapShown()) Reached(HudPiece::kMiniMap);
+      Reached(HudPiece::kRemainingLine);
+    }
+    Reached(HudPiece::kMessageLine);
+  }
+
+  switch (state) {
+    case kHudPause:
+      Reached(HudPiece::kPauseMenu);
+      break;
+    case kHudContinue:
+      Reached(HudPiece::kContinuePrompt);
+      break;
+    case kHudResult:
+    case kHudTowerQuestion:
+      Reached(HudPiece::kResult);
+      break;
+    default:
+      break;
+  }
+  if (state == kHudPlay || state == kHudStart) {
+    Reached(HudPiece::kMusicNote);
+    DrawBgmNote();
+  }
+}
 
 }  // namespace ActUiCtrl

@@ -1,0 +1,46 @@
+#pragma once
+// What the display's files share: the namespace's one record.
+#include <atomic>
+#include <cstdint>
+
+#include "assets/cat_asset.h"
+#include "stage/hud/act_ui_ctrl.h"
+#include "stage/hud/gauge_panel.h"
+#include "system/vector_math.h"
+
+class CRmo;
+
+namespace ActUiCtrl::detail {
+
+struct HudData {
+  // Read by Draw on DispThread.
+  std::atomic<int> state{kHudStart};
+  CameraManager* camera_manager = nullptr;
+  CCatAsset package;
+  uint8_t package_queued = 0;
+  CTexture* textures[kHudTextureCount] = {};
+  CRmd_Toon* costume_model = nullptr;
+  CRmo* costume_motion = nullptr;
+  uint8_t* costume_mat_anim = nullptr;
+  CGaugePanel panel;
+
+  FlowSetupMenu* setup_menu = nullptr;
+  FlowCharSel* char_sel = nullptr;
+  FlowSettingsScreen* settings_screen = nullptr;
+  void (*draw_observer)(HudPiece) = nullptr;
+  void (*state_observer)(int, int) = nullptr;
+
+  // The matrices the last Draw took.
+  Matrix44 ui_view, ui_projection, game_view, game_projection;
+
+  int goal_entry = 0;
+  int message = 0;
+  float message_timer = 0.0f;
+  char tower_text[256] = {};
+};
+
+HudData& Data();
+// Changes the display state, telling the observer.
+void SetStateWord(int state);
+
+}  // namespace ActUiCtrl::detail

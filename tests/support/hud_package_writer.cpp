@@ -1,0 +1,86 @@
+#include "support/hud_package_writer.h"
+
+#include <algorithm>
+
+#include "support/cat_writer.h"
+#include "support/image_files.h"
+#include "support/rmd_writer.h"
+#include "support/rmo_writer.h"
+
+namespace qv::test {
+
+namespace {
+
+constexpr const char* kEntry = "ACTION_UI";
+constexpr Rgba kClear = {0, 0, 0, 0};
+
+std::vector<uint8_t> Picture(const HudTexturePlan& plan) {
+  std::vector<uint8_t> rgba(static_cast<size_t>(plan.width) * plan.height * 4);
+  for (size_t p = 0; p < rgba.size(); p += 4) std::copy(plan.colour.begin(), plan.colour.end(), &rgba[p]);
+  for (const HudRegion& r : plan.regions) {
+    for (int y = std::max(r.y0, 0); y < std::min(r.y1, plan.height); ++y) {
+      for (int x = std::max(r.x0, 0); x < std::min(r.x1, plan.width); ++x) {
+        std::copy(r.colour.begin(), r.colour.end(), &rgba[(static_cast<size_t>(y) * plan.width + x) * 4]);
+      }
+    }
+  }
+  return MakeTexturePack({MakePng(plan.width, plan.height, rgba)});
+}
+
+std::vector<uint8_t> CostumeBreakMotion() {
+  MotionPlan plan;
+  plan.frameCount = 10;
+  plan.floatKeys = true;
+  plan.tracks.resize(1);
+  plan.tracks[0].name = 0xA1;
+  plan.tracks[0].channels[0] = {{0, 0.0f}};
+  return MotionBytes(plan);
+}
+
+}  // namespace
+
+Rgba HudEntryColour(int occurrence) {
+  return {static_cast<uint8_t>(20 * occurrence), static_cast<uint8_t>(250 - 20 * occurrence), 128, 255};
+}
+
+HudPackagePlan TestHudPackagePlan() {
+  HudPackagePlan plan;
+  HudTexturePlan meter{kEntry, 1024, 512, kClear, {}};
+  meter.regions = {{0, 320, 1024, 512, kHudBasePlateColour},
+                   {kHudPlateWindow[0], kHudPlateWindow[1], kHudPlateWindow[2], kHudPlateWindow[3], kClear},
+                   {290, 0, 830, 26, kHudLifeColour},
+                   {0, 234, 1024, 320, kHudGlowColour}};
+  plan.textures.push_back(meter);
+  for (int n = 1; n < 12; ++n) {
+    HudTexturePlan t{kEntry, 2, 2, HudEntryColour(n), {}};
+    if (n >= 8 && n <= 10) t = {kEntry, 64, 64, kClear, {}};
+    if (n == 11) t = {kEntry, 512, 64, HudEntryColour(n), {}};
+    plan.textures.push_back(t);
+  }
+  const char* named[] = {"PAUSE_UI_MENU", "PAUSE_UI_CONTI", "MAP_UI00", "MAP_UI01"};
+  for (int n = 0; n < 4; ++n) plan.textures.push_back({named[n], 2, 2, HudEntryColour(12 + n), {}});
+  return plan;
+}
+
+std::vector<uint8_t> BuildHudPackage(const HudPackagePlan& plan) {
+  CatGroup models{0, {}, false}, textures{1, {}, false}, motions{2, {}, false}, anims{6, {}, false};
+  for (const HudTexturePlan& t : plan.textures)
+    textures.entries.push_back(CatEntry::Bytes(t.name, Picture(t)));
+  if (plan.costume_break) {
+    models.entries.push_back(CatEntry::Bytes("COSBRK_UI", BuildRmd(TexturedQuadPlan())));
+    textures.entries.push_back(
+        CatEntry::Bytes("COSBRK_UI", Picture({"COSBRK_UI", 2, 2, {255, 255, 255, 255}, {}})));
+    motions.entries.push_back(CatEntry::Bytes("COSBRK_UI", CostumeBreakMotion()));
+    anims.entries.push_back(CatEntry::Bytes("COSBRK_UI", BuildMatAnim(10, 0, 0, {})));
+  }
+  CatPlan cat;
+  for (CatGroup* group : {&models, &textures, &motions, &anims}) {
+    if (!group->entries.empty()) cat.groups.push_back(*group);
+  }
+  cat.names.present = true;
+  return CatBytes(cat);
+}
+
+std::vector<uint8_t> BuildHudPortrait(Rgba colour) { return Picture({"portrait", 256, 256, colour, {}}); }
+
+}  // namespace qv::test
