@@ -444,7 +444,7 @@ TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
   EXPECT_TRUE(std::equal(solo.begin(), solo.end(), enemy.begin()));
   float z = 0.0f;
   std::memcpy(&z, enemy.data() + solo.size() + 8, 4);
-  EXPECT_FLOAT_EQ(z, qv::test::kTestStageStart[2] + qv::test::kTestEnemyAhead);
+  EXPECT_FLOAT_EQ(z, qv::test::kTestStageStart[2] - qv::test::kTestEnemyAhead);
   const Bytes member = {4, 'S', 'o', 'l', 'o', 4, 'e', 'n', '0', '1'};
   EXPECT_TRUE(std::equal(member.begin(), member.end(),
                          enemy.begin() + static_cast<std::ptrdiff_t>(solo.size() + 36)));

@@ -333,8 +333,9 @@ ScenarioPackPlan TestStoryPackPlan();
 //   "EVENT"   one record "Start" at kTestStageStart, no rotation, scale 1:
 //             the lead starts there
 //   "ENEMY"   one group "EnmSolo" kTestEnemyAhead in front of the Start
-//             event (+z), its link of kind 6 (always): member "en01", count
-//             1, level 1, scale 1 to 1, no reinforcement
+//             event, where the camera looks after the intro (-z), its link
+//             of kind 6 (always): member "en01", count 1, level 1, scale 1
+//             to 1, no reinforcement
 //   "OBJECT"  count 0
 inline constexpr const char* kTestStagePath = "stage/stage00.cat";
 inline constexpr float kTestEnemyAhead = 150.0f;
