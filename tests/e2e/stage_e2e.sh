@@ -183,8 +183,8 @@ PY
     # a full red bar over the grey frame.
     decide_taps
     dumps=()
-    for f in $(seq 500 10 1000); do dumps+=(--dump-frame "$f" "$work/e$f.png"); done
-    run "$bin" --headless --trace-stage --stage 0 --frames 1005 "${keys[@]}" "${dumps[@]}"
+    for f in $(seq 500 20 900); do dumps+=(--dump-frame "$f" "$work/e$f.png"); done
+    run "$bin" --headless --trace-stage --stage 0 --frames 905 "${keys[@]}" "${dumps[@]}"
     expect_rc 0
     python3 - "$work" "$(dirname "$0")" <<'PY' || fail "en01 was not spawned in view with its gauge"
 import os, re, sys
@@ -241,16 +241,17 @@ def gauge(path):
             run = 0
     return None
 
-shown = []
-for f in range(500, 1001, 10):
-    if f < spawned + 10:
-        continue
+# The first three dumps from ten frames after the spawn (decoding is slow).
+frames = [f for f in range(500, 901, 20) if f >= spawned + 10][:3]
+shown = None
+for f in frames:
     found = gauge(os.path.join(sys.argv[1], "e%d.png" % f))
     if found:
-        shown.append((f, found))
+        shown = (f, found)
+        break
 if not shown:
-    sys.exit("no frame after the spawn shows a red bar of 40 to 60 pixels under a grey one")
-print("gauge in %d frames, first at frame %d: x %d y %d width %d" % (len(shown), shown[0][0], *shown[0][1]))
+    sys.exit("none of frames %s shows a red bar of 40 to 60 pixels under a grey one" % frames)
+print("gauge at frame %d: x %d y %d width %d" % (shown[0], *shown[1]))
 PY
     ;;
   no-such-row)
