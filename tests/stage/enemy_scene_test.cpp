@@ -5,6 +5,7 @@
 // without a field.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -342,6 +343,17 @@ TEST_F(EnemyGroupTest, BadDataKeepsTheGroupsBeforeItAndNeverOverrunsANameBuffer)
   groups_.Load(block_.data(), block_.size());
   EXPECT_EQ(groups_.GetGroupCount(), 1);
   EXPECT_EQ(G(0).GetCharacterId(0), Id("en01"));
+
+  // More groups than the memory arena holds: none, rather than a count
+  // with no groups behind it.
+  constexpr int32_t kMany = 600000;
+  std::vector<uint8_t> many(4 + static_cast<size_t>(kMany) * 37, 0);
+  std::memcpy(many.data(), &kMany, 4);
+  groups_.Release();
+  groups_.Load(many.data(), many.size());
+  EXPECT_EQ(groups_.GetGroupCount(), 0);
+  EXPECT_EQ(groups_.GetGroup(0), nullptr);
+  EXPECT_TRUE(groups_.AllDown());
 }
 
 TEST_F(EnemyGroupTest, ListingKindsStopsAtTheCallersCapacity) {

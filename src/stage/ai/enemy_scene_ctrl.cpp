@@ -1,5 +1,7 @@
 #include "stage/ai/enemy_scene_ctrl.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +14,8 @@ namespace {
 // The smallest record: a name length byte and the nine f32 of the
 // transform.
 constexpr size_t kSmallestRecord = 1 + 9 * 4;
+// The area's size is an i32.
+constexpr size_t kMaxGroupBytes = static_cast<size_t>(INT32_MAX);
 
 }  // namespace
 
@@ -34,7 +38,7 @@ void CEnemySceneCtrl::Load(const uint8_t* data, size_t size) {
   if (n <= 0) return;
   // No more records than the bytes after the count can hold, so a bad count
   // never sizes the area.
-  const size_t room = (size - 4) / kSmallestRecord;
+  const size_t room = std::min((size - 4) / kSmallestRecord, kMaxGroupBytes / sizeof(CEnemyScene));
   if (static_cast<size_t>(n) > room) {
     std::fprintf(stderr, "quorvale: the enemy data counts %d groups but holds room for at most %zu\n", n,
                  room);
