@@ -289,7 +289,8 @@ bool CEnemyScene::SpawnOne(CEventCtrl* events, int member, const Float4& positio
   CharaResourceStore* store = GetCharaResourceStore();
   CharaResourceRequest request{};
   request.charaId = static_cast<uint32_t>(m.character_id);
-  request.costumeFileKey = static_cast<uint32_t>(m.variant);
+  // The loader binds a versus opponent's own build, any costume.
+  request.costumeFileKey = m.versus != 0 ? 0u : static_cast<uint32_t>(m.variant);
   CharaResourceSlot* resource = nullptr;
   if (store != nullptr && store->IsLoaded(request)) resource = FindCharaResource(request.charaId);
   if (resource == nullptr) {
