@@ -18,6 +18,7 @@
 #include "stage/ai/enemy_scene_ctrl.h"
 #include "stage/event_ctrl.h"
 #include "stage/event_party.h"
+#include "stage/field/stage_field.h"
 #include "stage/item_ctrl.h"
 #include "support/chara_package_loader.h"
 #include "support/chara_package_writer.h"
@@ -130,7 +131,7 @@ class EnemyGroupTest : public CharaModelTest {
 
   // The groups read from the records; the events loaded with the manager
   // and the groups and no events of their own.
-  void Load(const std::vector<StageLayoutRecordPlan>& records) {
+  void Load(const std::vector<StageLayoutRecordPlan>& records, CFieldCtrl* field = nullptr) {
     block_ = qv::test::BuildLayoutBlock(records);
     groups_.Release();
     groups_.Load(block_.data(), block_.size());
@@ -141,6 +142,7 @@ class EnemyGroupTest : public CharaModelTest {
     record.scene_data = empty_.data();
     record.scene_data_size = empty_.size();
     record.items = &items_;
+    record.field = field;
     events_.LoadStage(record, 1);
     events_.Start();
   }
@@ -454,13 +456,18 @@ TEST_F(EnemyGroupTest, AMemberWithoutItsFilesIsDoneWithoutSpawning) {
 
 TEST_F(EnemyGroupTest, WithoutAPlaceInTheAreaAGroupMemberAppearsAtTheLead) {
   Provide("en01");
+  // A field without ground: every random point is tried and refused.
+  CFieldCtrl bare;
+  bare.Init();
   struct Case {
     const char* what;
     bool lead;
+    CFieldCtrl* field;
     Float4 want;
   };
-  const Case cases[] = {{"no lead: the origin", false, {0, 0, 0, 1}},
-                        {"the lead's place", true, {50, 10, -60, 1}}};
+  const Case cases[] = {{"no field, no lead: the origin", false, nullptr, {0, 0, 0, 1}},
+                        {"no field: the lead's place", true, nullptr, {50, 10, -60, 1}},
+                        {"no ground in the area: the lead's place", true, &bare, {50, 10, -60, 1}}};
   auto lead = std::make_unique<CCharacter>();
   lead->Reset();
   lead->SetPosition(Float4{50, 10, -60, 1});
@@ -468,7 +475,7 @@ TEST_F(EnemyGroupTest, WithoutAPlaceInTheAreaAGroupMemberAppearsAtTheLead) {
     SCOPED_TRACE(c.what);
     g_lead = c.lead ? lead.get() : nullptr;
     manager_->ResetCounts();
-    Load({Group("EnmGroup", "Group", Five({Member("en01", 1)}))});
+    Load({Group("EnmGroup", "Group", Five({Member("en01", 1)}))}, c.field);
     groups_.TryStartGroups(nullptr, &events_);
     StepUntilAlive(0, 1);
     CEnemy* placed = nullptr;
@@ -483,6 +490,9 @@ TEST_F(EnemyGroupTest, WithoutAPlaceInTheAreaAGroupMemberAppearsAtTheLead) {
   }
   g_lead = nullptr;
   lead->Release();
+  groups_.Release();
+  events_.Release();
+  bare.Release();
 }
 
 TEST_F(EnemyGroupTest, ABossCalledByAFlagLinkSpawnsAtOnceLargeWithoutTheAppearEffect) {
