@@ -11,7 +11,10 @@ void CEventCtrl::Update(float) {
   Float4 lead_position;
   const Float4* point = EventLeadPosition(&lead_position);
   CheckMissionGoal();
-  if (services_.enemy_scene != nullptr) services_.enemy_scene->UpdateGroups();
+  if (services_.enemy_scene != nullptr) {
+    services_.enemy_scene->HookAll();
+    services_.enemy_scene->UpdateGroups(this);
+  }
   for (int flag : {kEventFlagTutorial, kEventFlagStory, kEventFlagWarp, kEventFlagFloor, kEventFlagHold10,
                    kEventFlagHold12}) {
     if (IsFlagSet(flag)) return;
@@ -21,7 +24,7 @@ void CEventCtrl::Update(float) {
     CEvent* e = &events_[i];
     if (e->end_link.kind != -1 && CheckEndLink(e->end_link, point) == 1) RunEnd(e);
   }
-  if (services_.enemy_scene != nullptr) services_.enemy_scene->TryEndGroups(point);
+  if (services_.enemy_scene != nullptr) services_.enemy_scene->TryEndGroups(point, this);
   if (services_.objects != nullptr) services_.objects->UpdateEnd(point);
 
   int count = 0;
@@ -45,7 +48,7 @@ void CEventCtrl::Update(float) {
 
   if (services_.objects != nullptr) services_.objects->UpdateAppear(point);
   if (IsFlagSet(kEventFlagPlay) && services_.enemy_scene != nullptr)
-    services_.enemy_scene->TryStartGroups(point);
+    services_.enemy_scene->TryStartGroups(point, this);
 }
 
 void CEventCtrl::Draw() {

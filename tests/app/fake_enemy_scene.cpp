@@ -26,7 +26,12 @@ uint32_t FakeEnemyKind(int i) {
 
 }  // namespace qv::test
 
+// Every member of the real controller is defined here, so that its file
+// is never linked: the stand-in has no groups.
+CEnemySceneCtrl::~CEnemySceneCtrl() = default;
 void CEnemySceneCtrl::Clear() {
+  count_ = 0;
+  groups_ = nullptr;
   data_ = nullptr;
   size_ = 0;
 }
@@ -46,3 +51,14 @@ int CEnemySceneCtrl::ListEnemyKinds(uint32_t* kinds, int capacity, uint32_t* var
 int CEnemySceneCtrl::CountBossEnemies() const { return 0; }
 void CEnemySceneCtrl::RewindAll() {}
 void CEnemySceneCtrl::Release() { Clear(); }
+void CEnemySceneCtrl::DestroyGroups() {}
+void CEnemySceneCtrl::HookAll() {}
+void CEnemySceneCtrl::UpdateGroups(CEventCtrl*) {}
+void CEnemySceneCtrl::TryEndGroups(const Float4*, CEventCtrl*) {}
+void CEnemySceneCtrl::TryStartGroups(const Float4*, CEventCtrl*) {}
+bool CEnemySceneCtrl::IsKindDown(int32_t) const { return false; }
+bool CEnemySceneCtrl::IsNumberDown(int32_t) const { return false; }
+bool CEnemySceneCtrl::IsKindAlive(int32_t) const { return false; }
+bool CEnemySceneCtrl::IsNumberAlive(int32_t) const { return false; }
+bool CEnemySceneCtrl::AllStartedDown() const { return true; }
+bool CEnemySceneCtrl::AllDown() const { return true; }

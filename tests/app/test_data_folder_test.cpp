@@ -434,8 +434,9 @@ TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
   std::memcpy(&id, levels.data() + first_block + 16, 4);  // the head follows the block's four words
   EXPECT_EQ(id, HashName("n00"));
 
-  // The stage package: a header naming the field, one Start event, no
-  // enemy groups or field objects; the stage loader finds it by index.
+  // The stage package: a header naming the field, one Start event, one
+  // enemy group ahead of it, no field objects; the stage loader finds it
+  // by index.
   const LoadedCat& stage = *cats["stage/stage00.cat"];
   const Bytes field = stage.Entry(kCatData, "FIELD");
   StageHeader header;
@@ -447,7 +448,18 @@ TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
   const Bytes start = {1, 0, 0, 0, 5, 'S', 't', 'a', 'r', 't'};
   ASSERT_EQ(events.size(), start.size() + 36);
   EXPECT_TRUE(std::equal(start.begin(), start.end(), events.begin()));
-  for (const char* name : {"ENEMY", "OBJECT"}) EXPECT_EQ(stage.Entry(kCatData, name), Bytes(4, 0)) << name;
+  EXPECT_EQ(stage.Entry(kCatData, "OBJECT"), Bytes(4, 0));
+  // One "EnmSolo" record ahead of the Start event, its member "en01".
+  const Bytes enemy = stage.Entry(kCatData, "ENEMY");
+  const Bytes solo = {1, 0, 0, 0, 7, 'E', 'n', 'm', 'S', 'o', 'l', 'o'};
+  ASSERT_GE(enemy.size(), solo.size() + 36);
+  EXPECT_TRUE(std::equal(solo.begin(), solo.end(), enemy.begin()));
+  float z = 0.0f;
+  std::memcpy(&z, enemy.data() + solo.size() + 8, 4);
+  EXPECT_FLOAT_EQ(z, qv::test::kTestStageStart[2] - qv::test::kTestEnemyAhead);
+  const Bytes member = {4, 'S', 'o', 'l', 'o', 4, 'e', 'n', '0', '1'};
+  EXPECT_TRUE(std::equal(member.begin(), member.end(),
+                         enemy.begin() + static_cast<std::ptrdiff_t>(solo.size() + 36)));
 }
 
 TEST_F(TestDataFolderTest, FontFilterAndWidthBuildTheDocumentedTableOverTheDocumentedTexture) {

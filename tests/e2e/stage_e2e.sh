@@ -6,6 +6,7 @@
 # ground once the intro is over; a
 # mission the scenario tables do not hold, and a bad option, end the run
 # with 1.
+# The test stage's enemy appears ahead of the lead with its life gauge.
 # usage: stage_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
 set -u
 case_name=$1
@@ -221,6 +222,84 @@ best = max((shows(f) + (f,) for f in intro), key=lambda r: r[1], default=None)
 if best is None or not best[0]:
     sys.exit("during the intro: %s of %s" % (best, [(f, round(shows(f)[1], 2)) for f in intro]))
 print("in play frame %d; intro frame %d at fade %.2f" % (played[-1], best[3], best[1]))
+PY
+    ;;
+  enemy-appears)
+    # The test stage's group puts "en01" 150 units ahead of the Start event
+    # once play begins: the trace names its spawn (slot and id hash) a few
+    # frames into play, and a frame after it shows the enemy's life gauge:
+    # a full red bar over the grey frame.
+    decide_taps
+    dumps=()
+    for f in $(seq 500 20 900); do dumps+=(--dump-frame "$f" "$work/e$f.png"); done
+    run "$bin" --headless --trace-stage --stage 0 --frames 905 "${keys[@]}" "${dumps[@]}"
+    expect_rc 0
+    python3 - "$work" "$(dirname "$0")" <<'PY' || fail "en01 was not spawned in view with its gauge"
+import os, re, sys
+# The probe's readers, without its command line.
+probe = open(os.path.join(sys.argv[2], "png_probe.py")).read()
+exec(probe[:probe.index("\nif len(sys.argv)")])
+
+def name_hash(name):
+    table = []
+    for n in range(256):
+        c = n
+        for _ in range(8):
+            c = (c >> 1) ^ 0xEDB88320 if c & 1 else c >> 1
+        table.append(c)
+    h = len(name)
+    for b in name.encode():
+        h = (h >> 8) ^ table[(b ^ h) & 0xFF]
+    return h
+
+err = open(os.path.join(sys.argv[1], "err")).read()
+play = re.search(r"^quorvale: frame (\d+) stage state 1$", err, re.M)
+if not play:
+    sys.exit("play never began")
+play = int(play.group(1))
+spawns = re.findall(r"^quorvale: frame (\d+) enemy spawned slot (\d+) id ([0-9a-f]{8})$", err, re.M)
+want = "%08x" % name_hash("en01")
+en01 = [int(f) for f, _, i in spawns if i == want]
+if len(en01) != 1:
+    sys.exit("spawns traced: %s, expected one of en01 (%s)" % (spawns, want))
+spawned = en01[0]
+if not play <= spawned <= play + 60:
+    sys.exit("en01 spawned at frame %d, play began at %d" % (spawned, play))
+print("en01 spawned at frame %d, %d frames into play" % (spawned, spawned - play))
+
+def red(p):
+    return p[0] > 200 and p[1] < 50 and p[2] < 50
+
+def grey(p):
+    return 50 <= p[0] <= 110 and abs(p[0] - p[1]) < 12 and abs(p[0] - p[2]) < 12
+
+def gauge(path):
+    width, height, bpp, rows = read_png(path)
+    for y in range(2, height):
+        row = rows[y]
+        run = 0
+        for x in range(width + 1):
+            if x < width and red(row[x * bpp:x * bpp + 3]):
+                run += 1
+                continue
+            if 40 <= run <= 60:
+                mid = (x - run // 2) * bpp
+                if grey(rows[y - 1][mid:mid + 3]) or grey(rows[y - 2][mid:mid + 3]):
+                    return x - run, y, run
+            run = 0
+    return None
+
+# The first three dumps from ten frames after the spawn (decoding is slow).
+frames = [f for f in range(500, 901, 20) if f >= spawned + 10][:3]
+shown = None
+for f in frames:
+    found = gauge(os.path.join(sys.argv[1], "e%d.png" % f))
+    if found:
+        shown = (f, found)
+        break
+if not shown:
+    sys.exit("none of frames %s shows a red bar of 40 to 60 pixels under a grey one" % frames)
+print("gauge at frame %d: x %d y %d width %d" % (shown[0], *shown[1]))
 PY
     ;;
   no-such-row)

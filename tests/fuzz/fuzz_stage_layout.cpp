@@ -1,6 +1,8 @@
 // Placed-object records over arbitrary bytes: the first byte picks the
 // family (0: a name limit of 31, 2: the event family, read as the stage
-// events read it, else a limit of 63), then records are read one after
+// events read it, 3 and 4: enemy groups read into a group as the stage's
+// groups read them, from data of version 101 and 100, else a limit of
+// 63), then records are read one after
 // another until the data ends or a record fails. A record taken ends
 // within the data and after its start, and its names end within their
 // buffers.
@@ -8,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "game/stage_state.h"
+#include "stage/ai/enemy_scene.h"
 #include "stage/event_ctrl.h"
 #include "stage/stage_layout.h"
 
@@ -46,6 +50,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(event.Kind() == record.kind);
       p = next;
     }
+    return 0;
+  }
+  if (data[0] == 3 || data[0] == 4) {
+    SetStageDataVersion(data[0] == 3 ? 101 : 100);
+    for (int index = 0; p != nullptr && p < end; ++index) {
+      CEnemyScene group;
+      group.Reset();
+      const uint8_t* next = group.Parse(p, end, index);
+      if (next == nullptr) break;
+      Check(next > p && next <= end);
+      Check(group.GetMemberCount() >= 0 && group.GetMemberCount() <= kEnemyGroupMembers);
+      Check(group.GetKind() >= -1 && group.GetKind() <= kEnemyGroupBoss);
+      Check(group.GetRecordIndex() == index);
+      for (int m = 0; m < group.GetMemberCount(); ++m) Check(group.GetRemaining(m) > 0);
+      group.CheckAllDown();
+      p = next;
+    }
+    SetStageDataVersion(0);
     return 0;
   }
   while (p != nullptr && p < end) {

@@ -68,9 +68,9 @@ class RecordingEnemies : public EnemyManager {
 
 class RecordingGroups : public CEnemySceneCtrl {
  public:
-  void UpdateGroups() override { Log("groups.update"); }
-  void TryEndGroups(const Float4*) override { Log("groups.end"); }
-  void TryStartGroups(const Float4*) override { Log("groups.start"); }
+  void UpdateGroups(CEventCtrl*) override { Log("groups.update"); }
+  void TryEndGroups(const Float4*, CEventCtrl*) override { Log("groups.end"); }
+  void TryStartGroups(const Float4*, CEventCtrl*) override { Log("groups.start"); }
   bool IsKindDown(int32_t kind) const override { return kind == down_kind; }
   bool IsNumberDown(int32_t number) const override { return number == down_number || all_down; }
   bool IsKindAlive(int32_t kind) const override { return kind == alive_kind; }

@@ -140,6 +140,32 @@ LayoutSectionPlan EventValueSection(const std::string& label, int32_t value, con
   return WithLink(label, std::move(head), link);
 }
 
+LayoutSectionPlan EnemyMembersSection(const std::string& label,
+                                      const std::vector<EnemyGroupMemberPlan>& members,
+                                      const LayoutLinkPlan& appear, uint8_t appear_flag, bool with_drops) {
+  LayoutSectionPlan section{label, -1, {}};
+  std::vector<uint8_t>& out = section.payload;
+  for (const EnemyGroupMemberPlan& m : members) {
+    PutLayoutText(&out, m.id, m.id_length);
+    PutLayoutText(&out, m.variant);
+    PutLayoutI32(&out, m.count);
+    PutLayoutI32(&out, m.level);
+    PutLayoutF32(&out, m.scale_min);
+    PutLayoutF32(&out, m.scale_max);
+    PutLayoutI32(&out, m.reinforcements);
+    if (with_drops) {
+      out.push_back(m.has_drop);
+      PutLayoutI32(&out, m.drop_kind);
+    }
+  }
+  if (label == "Solo" || label == "Group") {
+    const std::vector<uint8_t> link = BuildLayoutLink(appear);
+    out.insert(out.end(), link.begin(), link.end());
+    out.push_back(appear_flag);
+  }
+  return section;
+}
+
 std::vector<uint8_t> BuildFieldEventEntry(const std::vector<StageLayoutRecordPlan>& records, bool versioned,
                                           int32_t count) {
   std::vector<uint8_t> out;
@@ -226,6 +252,20 @@ std::vector<CraftedLayoutRecords> CraftedLayoutRecordRuns() {
                       AppearOut2Section(1, {3, "Boss", -1, 0, 0}), EndOutSection({8, "Boss", -1, 0, 0})});
   std::vector<uint8_t> cut = good;
   cut.resize(cut.size() - 3);
+  // Five members, the second without enemies.
+  std::vector<EnemyGroupMemberPlan> groups5(5);
+  groups5[1].count = 0;
+  groups5[2].id = "en_vs";
+  groups5[3].has_drop = 1;
+  groups5[3].drop_kind = 2;
+  groups5[4].count = -4;
+  EnemyGroupMemberPlan long_id;
+  long_id.id = std::string(32, 'e');
+  EnemyGroupMemberPlan negative_id;
+  negative_id.id_length = 0xC0;
+  std::vector<uint8_t> cut_group =
+      record("EnmGroup", {EnemyMembersSection("Group", groups5, {6, "", -1, 0, 0})});
+  cut_group.resize(cut_group.size() - 40);
   std::vector<CraftedLayoutRecords> runs = {
       {"good.bin", run(0, {good, record("Start", {}), good})},
       {"empty.bin", {}},
@@ -257,6 +297,22 @@ std::vector<CraftedLayoutRecords> CraftedLayoutRecordRuns() {
                record("AreaState", {EventValueSection("StateChange", 10, {6, "", -1, 0, 0})}),
                record("WarpPos", {PosWarpSection(-1), PosRoomSection(0, 9, "R")})})},
       {"event_cut_effect.bin", run(2, {std::vector<uint8_t>(good.begin(), good.end() - 3)})},
+      {"groups.bin",
+       run(3, {record("EnmSolo", {EnemyMembersSection("Solo", {{}}, {6, "", -1, 0, 0}, 1)}),
+               record("EnmGroup7",
+                      {EnemyMembersSection("Group", groups5, {0, "", -1, 0, 0}),
+                       AppearOut2Section(1, {12, "en01", -1, 0, 0}), EndOutSection({4, "", -1, 7, 0})}),
+               record("EnmBoss", {EnemyMembersSection("Solo", {{}}, {5, "FlagBoss", -1, 0, 0})}),
+               record("EnmGroup", {EnemyMembersSection("None", {}, {}), EndOutSection({0, "", -1, 3, 0})})})},
+      {"groups_version_100.bin",
+       run(4, {record("EnmGroup2", {EnemyMembersSection("Group", groups5, {6, "", -1, 0, 0}, 0, false)})})},
+      {"group_id_32.bin",
+       run(3, {record("EnmSolo", {EnemyMembersSection("Solo", {long_id}, {6, "", -1, 0, 0})})})},
+      {"group_id_negative.bin",
+       run(3, {record("EnmSolo", {EnemyMembersSection("Solo", {negative_id}, {6, "", -1, 0, 0})})})},
+      {"group_cut_members.bin", run(3, {cut_group})},
+      {"group_drops_in_old_data.bin",
+       run(4, {record("EnmSolo", {EnemyMembersSection("Solo", {{}}, {6, "", -1, 0, 0})})})},
       {"unknown_kinds.bin", run(0, {record("Warp", {AppearOutSection({-99, "", -1, 1, 0}),
                                                     EndOutSection({1000, "", -1, 2, 0})})})},
   };

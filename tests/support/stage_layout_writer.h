@@ -62,6 +62,31 @@ LayoutSectionPlan EffectOutSection(int32_t index, uint8_t attach);
 // "ItemOut": an i32, then link A.
 LayoutSectionPlan EventValueSection(const std::string& label, int32_t value, const LayoutLinkPlan& link);
 
+// The enemy-group family: after the header, a member label ("Solo" with
+// one member, "Group" with five; any other label writes no members), the
+// members, the unlabelled appear link and its byte; then the optional
+// "AppearOut2" and "EndOut" sections. The members' drop (a byte and an
+// i32) is written only for data of version 101 or more.
+struct EnemyGroupMemberPlan {
+  std::string id = "en01";
+  std::string variant;
+  int id_length = -1;  // the id's length byte; -1: its own length
+  int32_t count = 1;
+  int32_t level = 1;
+  float scale_min = 1.0f;
+  float scale_max = 1.0f;
+  int32_t reinforcements = 0;
+  uint8_t has_drop = 0;
+  int32_t drop_kind = 0;
+};
+// The member label, as many members as given, then (for "Solo" and
+// "Group") the appear link and the appear byte, as one section whose label
+// is the member label.
+LayoutSectionPlan EnemyMembersSection(const std::string& label,
+                                      const std::vector<EnemyGroupMemberPlan>& members,
+                                      const LayoutLinkPlan& appear, uint8_t appear_flag = 0,
+                                      bool with_drops = true);
+
 struct StageLayoutRecordPlan {
   std::string name;
   int name_length = -1;  // the name's length byte; -1: its own length
@@ -104,7 +129,8 @@ std::vector<uint8_t> BuildStageData(const StageDataPlan& plan);
 // Runs of records, good and broken, for the layout fuzz target's corpus:
 // the first byte picks the family's name limit (0: 31, else 63), the rest
 // are records back to back.
-// A first byte of 2 reads the runs as event records instead.
+// A first byte of 2 reads the runs as event records instead, 3 as enemy
+// groups of data version 101 and 4 as enemy groups of version 100.
 struct CraftedLayoutRecords {
   std::string name;
   std::vector<uint8_t> bytes;

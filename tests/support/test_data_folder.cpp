@@ -399,6 +399,16 @@ std::vector<uint8_t> TestStagePackage() {
   start.name = "Start";
   start.position = kTestStageStart;
   plan.events = {start};
+  // One enemy ahead of the Start event as the camera looks at the lead
+  // after the intro (toward -z), there from the start of play. The
+  // header's version (1) carries no drops.
+  StageLayoutRecordPlan group;
+  group.name = "EnmSolo";
+  group.position = {kTestStageStart[0], kTestStageStart[1], kTestStageStart[2] - kTestEnemyAhead};
+  group.scale = {100.0f, 100.0f, 100.0f};
+  group.sections = {
+      EnemyMembersSection("Solo", {EnemyGroupMemberPlan{}}, LayoutLinkPlan{6, "", -1, 0, 0}, 0, false)};
+  plan.enemies = {group};
   return BuildStageData(plan);
 }
 

@@ -339,9 +339,13 @@ ScenarioPackPlan TestStoryPackPlan();
 //             with no layout bytes after it
 //   "EVENT"   one record "Start" at kTestStageStart, no rotation, scale 1:
 //             the lead starts there
-//   "ENEMY"   count 0
+//   "ENEMY"   one group "EnmSolo" kTestEnemyAhead in front of the Start
+//             event, where the camera looks after the intro (-z), its link
+//             of kind 6 (always): member "en01", count 1, level 1, scale 1
+//             to 1, no reinforcement
 //   "OBJECT"  count 0
 inline constexpr const char* kTestStagePath = "stage/stage00.cat";
+inline constexpr float kTestEnemyAhead = 150.0f;
 inline constexpr const char* kTestStageFieldName = "test";
 inline constexpr uint32_t kTestStageFieldNumber = 1;
 inline constexpr std::array<float, 3> kTestStageStart{300.0f, 0.0f, -400.0f};

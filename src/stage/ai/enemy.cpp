@@ -13,6 +13,7 @@
 #include "graphics/device/project_to_screen.h"
 #include "graphics/renderer.h"
 #include "graphics/sprite.h"
+#include "stage/ai/enemy_scene.h"
 #include "stage/event_ctrl.h"
 #include "stage/item_ctrl.h"
 #include "stage/player_manager.h"
@@ -206,10 +207,22 @@ void CEnemy::Place(const Float4& position, const Float4& rotation, const Float4&
   if (appear_effect == 1) PlayEffectAt(kEnemyAppearEffect);
 }
 
-void CEnemy::ReportDefeat(bool) {
-  // The groups' slot counters come with the groups; until then a defeat
-  // reports to nobody.
+void CEnemy::ReportDefeat(bool replace) {
   if (group_ == nullptr) return;
+  CEnemyScene& g = *group_;
+  const int slot = slot_index_;
+  const int32_t left = g.GetReinforcementsLeft(slot);
+  if (left > 0) {
+    // A replacement comes: the group spawns again for this member.
+    g.SetSpawning(true);
+    g.SetAlive(slot, g.GetAlive(slot) - 1);
+    g.SetDone(slot, false);
+    if (replace) g.SetReinforcementsLeft(slot, left - 1);
+  } else {
+    g.SetReinforcementsLeft(slot, -1);
+    g.SetAlive(slot, g.GetAlive(slot) - 1);
+    g.SetRemaining(slot, g.GetRemaining(slot) - 1);
+  }
 }
 
 void CEnemy::OnDefeatDrops(void* context, int value) {

@@ -7,6 +7,7 @@
 #include "chara/chara_helpers.h"
 #include "chara/chara_resources.h"
 #include "chara/playable_character.h"
+#include "stage/ai/enemy_scene.h"
 #include "stage/player_manager.h"
 #include "stage/stage_hooks.h"
 #include "system/block_pool.h"
@@ -220,18 +221,20 @@ void EnemyManager::Release() {
   for (FacialController& f : facials_) f.Clear();
 }
 
-void EnemyManager::EscapeGroup(int) {
-  // Enemies know their group's name number once the groups are built;
-  // until then no enemy belongs to a group that could escape.
+void EnemyManager::EscapeGroup(int group) {
+  for (CEnemy& e : slots_) {
+    CEnemyScene* scene = e.GetGroup();
+    if (!e.IsActive() || scene == nullptr || scene->GetNumber() != group || e.IsLeaving()) continue;
+    scene->SetEscaped(true);
+    e.StartLeaving();
+  }
 }
 
 void EnemyManager::RetireGroup(int index) {
   for (int i = 0; i < kSlots; ++i) {
     CEnemy& e = slots_[static_cast<size_t>(i)];
-    if (e.IsActive() && records_[static_cast<size_t>(i)].group != nullptr &&
-        records_[static_cast<size_t>(i)].slot_index == index) {
-      e.Retire(true);
-    }
+    const CEnemyScene* scene = records_[static_cast<size_t>(i)].group;
+    if (e.IsActive() && scene != nullptr && scene->GetRecordIndex() == index) e.Retire(true);
   }
 }
 

@@ -655,6 +655,9 @@ bool ActionScene::Restart(CTask* task) {
 void ActionScene::Release(CTask*) {
   SceneState& s = Scene();
   StageWorld& w = World();
+  // The enemies' models belong to their characters' files: the enemies go
+  // before the files are unloaded.
+  w.enemies.Release();
   CharaResourceStore* store = GetCharaResourceStore();
   for (int i = 0; i < s.kind_count; ++i) {
     if (store != nullptr) store->UnloadCharacter(s.kinds[static_cast<size_t>(i)]);
@@ -668,7 +671,6 @@ void ActionScene::Release(CTask*) {
   s.pack_count = 0;
 
   PlayerManager::Release();
-  w.enemies.Release();
   w.field.Release();
   w.field_objects.Release();
   w.items.Release();
