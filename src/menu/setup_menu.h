@@ -2,13 +2,22 @@
 // The set-up menu, as far as the versus flow loads it beside its own menu.
 // Not built yet: every operation does nothing.
 //
-// The flows drive it through FlowSetupMenu (game/flow_menus.h).
+// Two objects exist for the whole run: the first serves the world-map hub,
+// versus mode and the stage's pause menu, the second is the tower top's
+// child page. Each is built by Construct and destroyed by Destroy; their
+// addresses never change.
+//
+// The flows drive the first through FlowSetupMenu (game/flow_menus.h).
 //
 // Threads: main thread.
 #include "game/flow_menus.h"
 
 class CSetupMenuTop : public FlowSetupMenu {
  public:
+  // Instance 0 or 1; any other is ignored.
+  static void Construct(int instance);
+  static void Destroy(int instance);
+
   void Init() override;
   // Starts loading its package.
   void Load() override;
@@ -17,4 +26,7 @@ class CSetupMenuTop : public FlowSetupMenu {
   void Release() override;
 };
 
+// The first instance.
 CSetupMenuTop* GetSetupMenu();
+// The second, the tower top's.
+CSetupMenuTop* GetTowerSetupMenu();
