@@ -5,8 +5,12 @@
 
 #include <vector>
 
+#include "assets/text_table.h"
 #include "menu/char_sel_menu.h"
 #include "menu/menu_child_base.h"
+#include "menu/menu_text.h"
+#include "support/name_key.h"
+#include "support/text_table_writer.h"
 #include "ui/message_window_fixture.h"
 
 namespace qv::test {
@@ -73,6 +77,21 @@ TEST(CharSelFormTest, ConstructStartsFromZeroEveryTime) {
   EXPECT_EQ(GetCharSelMenu()->GetCharacterFlagByPosition(8), 0);
   EXPECT_EQ(GetCharSelMenu()->GetValue(), 0);
   CMenuCharSel::Destroy();
+}
+
+TEST(WorldMenuTextTest, TheTextsComeFromTableTwelveByLabelAndOccurrence) {
+  InitTextTables();
+  const std::vector<uint8_t> world =
+      BuildTextTable({{NameKey("TOWER"), "first"}, {NameKey("TOWER"), "second"}});
+  const std::vector<uint8_t> menu = BuildTextTable({{NameKey("TOWER"), "menu"}});
+  ASSERT_TRUE(BindTextTable(kTextSoundCue, world.data(), static_cast<int32_t>(world.size())));
+  ASSERT_TRUE(BindTextTable(kTextTutorial, menu.data(), static_cast<int32_t>(menu.size())));
+  EXPECT_STREQ(GetWorldMenuText("TOWER", 0), "first");
+  EXPECT_STREQ(GetWorldMenuText("TOWER", 1), "second");
+  EXPECT_EQ(GetWorldMenuText("TOWER", 2), nullptr);
+  EXPECT_EQ(GetWorldMenuText("NONE", 0), nullptr);
+  EXPECT_STREQ(GetMenuText("TOWER", 0), "menu");
+  ReleaseTextTables();
 }
 
 class WorldPagesTest : public MessageWinTest {
