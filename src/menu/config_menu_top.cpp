@@ -5,6 +5,7 @@
 
 #include "assets/text_table.h"
 #include "cast/model_instance.h"
+#include "game/menu_buttons.h"
 #include "game/save_requests.h"
 #include "game/session_state.h"
 #include "game/settings.h"
@@ -23,12 +24,6 @@
 
 namespace {
 
-constexpr uint32_t kUp = 0x4;
-constexpr uint32_t kRight = 0x8;
-constexpr uint32_t kDown = 0x10;
-constexpr uint32_t kLeft = 0x20;
-constexpr uint32_t kCancel = 0x200;
-constexpr uint32_t kDecide = 0x400;
 constexpr float kHelpWidth = 940.0f;
 constexpr int kNoticeKind = 3;
 constexpr int kVoiceSampleLine = 1;
@@ -43,8 +38,8 @@ int Wrap(int value, int low, int high) {
 
 // Right +1, left -1 of the pressed word; 0 for neither or both.
 int Sideways(uint32_t pressed) {
-  const int right = (pressed & kRight) != 0 ? 1 : 0;
-  const int left = (pressed & kLeft) != 0 ? 1 : 0;
+  const int right = (pressed & kMenuButtonRight) != 0 ? 1 : 0;
+  const int left = (pressed & kMenuButtonLeft) != 0 ? 1 : 0;
   return right - left;
 }
 
@@ -92,8 +87,8 @@ void ConfigLayer::Close(int clip) {
 
 void ConfigLayer::MoveCursor(int low, int high) {
   const uint32_t repeat = GetMenuButtonsRepeat();
-  if ((repeat & kUp) != 0) cursor_ = Wrap(cursor_ - 1, low, high);
-  if ((repeat & kDown) != 0) cursor_ = Wrap(cursor_ + 1, low, high);
+  if ((repeat & kMenuButtonUp) != 0) cursor_ = Wrap(cursor_ - 1, low, high);
+  if ((repeat & kMenuButtonDown) != 0) cursor_ = Wrap(cursor_ + 1, low, high);
   OnCursorMoved();
 }
 
@@ -161,7 +156,7 @@ void TexFlipLayer::CursorAndCancel() {
   if (!AtRest() && help_label_ != nullptr) {
     GetHelpWin()->SetText2(GetGameText(help_label_, cursor_ - 1), kHelpWidth);
   }
-  if (AtRest() && (GetMenuButtonsPressed() & kCancel) != 0) Close(CloseClip());
+  if (AtRest() && (GetMenuButtonsPressed() & kMenuButtonCancel) != 0) Close(CloseClip());
 }
 
 void TexFlipLayer::ChangeValue() {
@@ -264,7 +259,7 @@ void ConfigBaseLayer::HandleInput() {
     return;
   }
   const uint32_t pressed = GetMenuButtonsPressed();
-  if ((pressed & kDecide) != 0) {
+  if ((pressed & kMenuButtonDecide) != 0) {
     if (cursor_ == row_count_) {
       Reset();
       PlayRandomCharaVoiceLine(1);
@@ -280,7 +275,7 @@ void ConfigBaseLayer::HandleInput() {
     PlayRandomCharaVoiceLine(1);
     return;
   }
-  if ((pressed & kCancel) != 0) {
+  if ((pressed & kMenuButtonCancel) != 0) {
     GetSysSaveRequest()->StartIfChanged();
     PlaySeCancel(nullptr, 0);
     closing_ = 1;
@@ -358,7 +353,7 @@ void ConfigVolumeLayer::HandleInput() {
   MoveCursor(FirstRow(), LastRow());
   if (!AtRest()) return;
   const uint32_t pressed = GetMenuButtonsPressed();
-  if ((pressed & kCancel) != 0) {
+  if ((pressed & kMenuButtonCancel) != 0) {
     Close(CloseClip());
     return;
   }
@@ -420,16 +415,16 @@ void ConfigVoiceLayer::ReadSettings() {
 void ConfigVoiceLayer::HandleInput() {
   const uint32_t repeat = GetMenuButtonsRepeat();
   int row = cursor_;
-  if ((repeat & kLeft) != 0) row = Wrap(row - 1, 1, kSwitches);
-  if ((repeat & kRight) != 0) row = Wrap(row + 1, 1, kSwitches);
+  if ((repeat & kMenuButtonLeft) != 0) row = Wrap(row - 1, 1, kSwitches);
+  if ((repeat & kMenuButtonRight) != 0) row = Wrap(row + 1, 1, kSwitches);
   // Up and down keep the column, over the lines that have it.
-  if ((repeat & kUp) != 0) {
+  if ((repeat & kMenuButtonUp) != 0) {
     row -= kPerLine;
     if (row < 1) {
       while (row + kPerLine <= kSwitches) row += kPerLine;
     }
   }
-  if ((repeat & kDown) != 0) {
+  if ((repeat & kMenuButtonDown) != 0) {
     row += kPerLine;
     if (row > kSwitches) {
       while (row - kPerLine >= 1) row -= kPerLine;
@@ -440,13 +435,13 @@ void ConfigVoiceLayer::HandleInput() {
   if (!AtRest()) return;
   const uint32_t pressed = GetMenuButtonsPressed();
   const int i = cursor_ - 1;
-  if ((pressed & kDecide) != 0 && i >= 0 && i < kSwitches) {
+  if ((pressed & kMenuButtonDecide) != 0 && i >= 0 && i < kSwitches) {
     edits_[i] = edits_[i] != 0 ? 0 : 1;
     if (window_ != nullptr) window_->Play(cursor_, edits_[i] != 0 ? kOnClip : kOffClip, false, false);
     PlaySeComplete(nullptr, 0);
     return;
   }
-  if ((pressed & kCancel) != 0) {
+  if ((pressed & kMenuButtonCancel) != 0) {
     for (int k = 0; k < kSwitches; ++k) SetCharacterVoiceSwitch(k, edits_[k]);
     Close(CloseClip());
   }
@@ -505,19 +500,19 @@ void ConfigKeyLayer::Swap(int action, int button) {
 void ConfigKeyLayer::SubWindowInput() {
   const uint32_t repeat = GetMenuButtonsRepeat();
   const int before = sub_cursor_;
-  if ((repeat & kUp) != 0) sub_cursor_ = Wrap(sub_cursor_ - 1, 0, kListed - 1);
-  if ((repeat & kDown) != 0) sub_cursor_ = Wrap(sub_cursor_ + 1, 0, kListed - 1);
+  if ((repeat & kMenuButtonUp) != 0) sub_cursor_ = Wrap(sub_cursor_ - 1, 0, kListed - 1);
+  if ((repeat & kMenuButtonDown) != 0) sub_cursor_ = Wrap(sub_cursor_ + 1, 0, kListed - 1);
   if (sub_cursor_ != before) {
     sub_window_.Play(0, sub_cursor_ + 1, false, false);
     PlaySeCursor2(nullptr, 0);
     return;
   }
   const uint32_t pressed = GetMenuButtonsPressed();
-  if ((pressed & kDecide) != 0) {
+  if ((pressed & kMenuButtonDecide) != 0) {
     Swap(cursor_ - 1, sub_cursor_);
     PlaySeComplete(nullptr, 0);
     sub_open_ = 0;
-  } else if ((pressed & kCancel) != 0) {
+  } else if ((pressed & kMenuButtonCancel) != 0) {
     PlaySeWndClose(nullptr, 0);
     sub_open_ = 0;
   }
@@ -531,7 +526,7 @@ void ConfigKeyLayer::HandleInput() {
   MoveCursor(FirstRow(), LastRow());
   if (!AtRest()) return;
   const uint32_t pressed = GetMenuButtonsPressed();
-  if ((pressed & kCancel) != 0) {
+  if ((pressed & kMenuButtonCancel) != 0) {
     for (int a = 0; a < kActions; ++a) SetPadButtonMask(a, masks_[a]);
     Close(CloseClip());
     return;
@@ -544,7 +539,7 @@ void ConfigKeyLayer::HandleInput() {
     }
     return;
   }
-  if ((pressed & kDecide) != 0 && cursor_ >= 1 && cursor_ <= kActions) {
+  if ((pressed & kMenuButtonDecide) != 0 && cursor_ >= 1 && cursor_ <= kActions) {
     sub_open_ = 1;
     sub_cursor_ = std::max(ButtonPosition(cursor_ - 1), 0);
     sub_window_.Play(0, 0, false, false);

@@ -1,11 +1,10 @@
 #include "menu/menu_child_base.h"
 
+#include "game/menu_buttons.h"
 #include "game/session_state.h"
 #include "system/static_slot.h"
 
 namespace {
-
-constexpr uint32_t kCancel = 0x200;
 
 StaticSlot<CHelpMenuTop> g_help_menu;
 StaticSlot<CWorldMenuTypeA> g_world_a;
@@ -30,7 +29,7 @@ void CHelpMenuTop::Destroy() { g_help_menu.Destroy(); }
 CHelpMenuTop* CHelpMenuTop::Get() { return g_help_menu.Get(); }
 
 void CWorldMenuPlaceholder::Move() {
-  if ((GetMenuButtonsPressed() & kCancel) != 0) SetEndState(kMenuBack);
+  if ((GetMenuButtonsPressed() & kMenuButtonCancel) != 0) SetEndState(kMenuBack);
 }
 
 void ConstructWorldMenuPages() {

@@ -79,21 +79,6 @@ TEST(CharSelFormTest, ConstructStartsFromZeroEveryTime) {
   CMenuCharSel::Destroy();
 }
 
-TEST(WorldMenuTextTest, TheTextsComeFromTableTwelveByLabelAndOccurrence) {
-  InitTextTables();
-  const std::vector<uint8_t> world =
-      BuildTextTable({{NameKey("TOWER"), "first"}, {NameKey("TOWER"), "second"}});
-  const std::vector<uint8_t> menu = BuildTextTable({{NameKey("TOWER"), "menu"}});
-  ASSERT_TRUE(BindTextTable(kTextSoundCue, world.data(), static_cast<int32_t>(world.size())));
-  ASSERT_TRUE(BindTextTable(kTextTutorial, menu.data(), static_cast<int32_t>(menu.size())));
-  EXPECT_STREQ(GetWorldMenuText("TOWER", 0), "first");
-  EXPECT_STREQ(GetWorldMenuText("TOWER", 1), "second");
-  EXPECT_EQ(GetWorldMenuText("TOWER", 2), nullptr);
-  EXPECT_EQ(GetWorldMenuText("NONE", 0), nullptr);
-  EXPECT_STREQ(GetMenuText("TOWER", 0), "menu");
-  ReleaseTextTables();
-}
-
 class WorldPagesTest : public MessageWinTest {
  protected:
   void SetUp() override {
@@ -145,6 +130,21 @@ TEST_F(WorldPagesTest, CancelLeavesAPlaceholderPageBackwardsAndNothingElseDoes) 
       EXPECT_EQ(page->GetEndState(), c.end_state);
     }
   }
+}
+
+TEST_F(WorldPagesTest, TheWorldMenuTextsComeFromTableTwelveByLabelAndOccurrence) {
+  InitTextTables();
+  const std::vector<uint8_t> world =
+      BuildTextTable({{NameKey("TOWER"), "first"}, {NameKey("TOWER"), "second"}});
+  const std::vector<uint8_t> menu = BuildTextTable({{NameKey("TOWER"), "menu"}});
+  ASSERT_TRUE(BindTextTable(kTextSoundCue, world.data(), static_cast<int32_t>(world.size())));
+  ASSERT_TRUE(BindTextTable(kTextTutorial, menu.data(), static_cast<int32_t>(menu.size())));
+  EXPECT_STREQ(GetWorldMenuText("TOWER", 0), "first");
+  EXPECT_STREQ(GetWorldMenuText("TOWER", 1), "second");
+  EXPECT_EQ(GetWorldMenuText("TOWER", 2), nullptr);
+  EXPECT_EQ(GetWorldMenuText("NONE", 0), nullptr);
+  EXPECT_STREQ(GetMenuText("TOWER", 0), "menu");
+  ReleaseTextTables();
 }
 
 }  // namespace

@@ -491,6 +491,19 @@ class Game3DUiCatTest : public CastRendererTest {
     CastRendererTest::TearDown();
   }
 
+  // A motion of 40 frames driving one joint.
+  CRmo* FortyFrames() {
+    return BuildMotion([] {
+      qv::test::MotionPlan plan;
+      plan.frameCount = 40;
+      plan.floatKeys = true;
+      plan.tracks.resize(1);
+      plan.tracks[0].name = 0xA1;
+      plan.tracks[0].channels[0] = {{0, 0.0f}};
+      return plan;
+    }());
+  }
+
   // n rows, each with the quad.
   void Rows(int n) {
     layer_.Init();
@@ -637,15 +650,7 @@ TEST_F(Game3DUiCatTest, AddModelRefusesMissingModelsTexturesAndRows) {
 }
 
 TEST_F(Game3DUiCatTest, UpdatesAdvanceEveryRowButTheOnesLeftOut) {
-  CRmo* motion = BuildMotion([] {
-    qv::test::MotionPlan plan;
-    plan.frameCount = 40;
-    plan.floatKeys = true;
-    plan.tracks.resize(1);
-    plan.tracks[0].name = 0xA1;
-    plan.tracks[0].channels[0] = {{0, 0.0f}};
-    return plan;
-  }());
+  CRmo* motion = FortyFrames();
   const std::vector<uint8_t> anim = qv::test::BuildMatAnim(40, 0, 1, {});
   const struct {
     const char* what;
@@ -682,15 +687,7 @@ TEST_F(Game3DUiCatTest, UpdatesAdvanceEveryRowButTheOnesLeftOut) {
 }
 
 TEST_F(Game3DUiCatTest, ResetRowMotionsClearsEveryTrackOfARowWithAModelOnly) {
-  CRmo* motion = BuildMotion([] {
-    qv::test::MotionPlan plan;
-    plan.frameCount = 40;
-    plan.floatKeys = true;
-    plan.tracks.resize(1);
-    plan.tracks[0].name = 0xA1;
-    plan.tracks[0].channels[0] = {{0, 0.0f}};
-    return plan;
-  }());
+  CRmo* motion = FortyFrames();
   // Rows 0 and 2 play on all three tracks; row 1 has no model.
   layer_.Init();
   layer_.SetRowCount(3);
