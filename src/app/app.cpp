@@ -11,6 +11,7 @@
 #include "adv/adv_face_clock.h"
 #include "adv/adv_scene.h"
 #include "adv_face/adv_face_bridge.h"
+#include "app/menu_objects.h"
 #include "app/test_stage.h"
 #include "assets/cat_asset.h"
 #include "assets/load_queue.h"
@@ -563,6 +564,7 @@ bool InitSystems() {
 bool StartupGame() {
   ClearCloseRequested();
   if (!InitSystems()) return false;
+  ConstructMenuObjects();
   StartGameFlow();
   return true;
 }
@@ -595,6 +597,8 @@ void TermSystems() {
 
 void ShutdownGame() {
   EndGameFlow();
+  // The root's end has released what the menus held.
+  DestroyMenuObjects();
   TermSystems();
 }
 

@@ -113,9 +113,12 @@ void ShowGameError();
 void ShowBootFailure(const char* text);
 
 // Start-up and shut-down.
-bool StartupGame();  // false when the engine cannot start (no device)
+// The engine, then the run's menu objects (app/menu_objects.h), then the
+// game flow; false when the engine cannot start (no device).
+bool StartupGame();
 bool InitSystems();
 void StartGameFlow();
+// The game flow's end, the menu objects destroyed, then the engine.
 void ShutdownGame();
 void EndGameFlow();
 void TermSystems();

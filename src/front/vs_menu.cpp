@@ -1,10 +1,16 @@
 #include "front/vs_menu.h"
 
+#include "system/static_slot.h"
+
 namespace {
 
-CVsMenuTop g_vs_menu;
+StaticSlot<CVsMenuTop> g_vs_menu;
 
 }  // namespace
+
+void CVsMenuTop::Construct() { g_vs_menu.Construct(); }
+
+void CVsMenuTop::Destroy() { g_vs_menu.Destroy(); }
 
 void CVsMenuTop::Init() { state_ = kIdle; }
 
@@ -42,4 +48,4 @@ bool CVsMenuTop::IsTournamentWon() const { return false; }
 
 int CVsMenuTop::GetSelectedChara() const { return 0; }
 
-CVsMenuTop* GetVsMenu() { return &g_vs_menu; }
+CVsMenuTop* GetVsMenu() { return g_vs_menu.Get(); }

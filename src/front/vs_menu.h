@@ -14,6 +14,10 @@
 
 class CVsMenuTop : public FlowVsMenu {
  public:
+  // One object for the whole run; its address never changes.
+  static void Construct();
+  static void Destroy();
+
   void Init() override;
   // Also frees its memory area.
   void Release() override;

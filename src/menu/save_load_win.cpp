@@ -15,6 +15,7 @@
 #include "input/input.h"
 #include "input/input_pad.h"
 #include "sound/sound_front.h"
+#include "system/static_slot.h"
 #include "ui/common_ui.h"
 #include "ui/message_window.h"
 #include "ui/pointer.h"
@@ -43,7 +44,7 @@ constexpr const char* kRowRects[CSaveLoadWin::kVisibleRows] = {"list_01", "list_
                                                                "list_09", "list_10"};
 constexpr const char* kBarRect[1] = {"list_bar"};
 
-CSaveLoadWin g_save_load_win;
+StaticSlot<CSaveLoadWin> g_save_load_win;
 
 bool IsCp932Lead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
@@ -438,7 +439,11 @@ void CSaveLoadWin::DrawRows(const Matrix44& view, const Matrix44& projection) {
   }
 }
 
-CSaveLoadWin* GetSaveLoadWin() { return &g_save_load_win; }
+void CSaveLoadWin::Construct() { g_save_load_win.Construct(); }
+
+void CSaveLoadWin::Destroy() { g_save_load_win.Destroy(); }
+
+CSaveLoadWin* GetSaveLoadWin() { return g_save_load_win.Get(); }
 
 const SaveLoadWinHooks* MenuSaveLoadWinHooks() {
   static const SaveLoadWinHooks hooks{

@@ -51,6 +51,10 @@ class CSaveLoadWin {
 
   CSaveLoadWin();
 
+  // One object for the whole run; its address never changes.
+  static void Construct();
+  static void Destroy();
+
   // Closed, load mode, cursor and top 0, rows zeroed; the list taken.
   bool Init();
   // Closed, rows zeroed, frame and scroll bar released.

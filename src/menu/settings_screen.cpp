@@ -17,6 +17,7 @@
 #include "sound/settings_apply.h"
 #include "sound/sound_front.h"
 #include "system/game_mem.h"
+#include "system/static_slot.h"
 #include "ui/common_ui.h"
 #include "ui/common_widgets.h"
 #include "ui/message_window.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-SettingsScreen g_settings_screen;
+StaticSlot<SettingsScreen> g_settings_screen;
 
 constexpr uint32_t kNextTab = 0x80;
 constexpr uint32_t kPreviousTab = 0x40;
@@ -154,7 +155,11 @@ bool cConfigUi_TAB_Kalvex::HandleInput() {
 
 // ------------------------------------------------------------ the screen
 
-SettingsScreen* SettingsScreen::Get() { return &g_settings_screen; }
+SettingsScreen* SettingsScreen::Get() { return g_settings_screen.Get(); }
+
+void SettingsScreen::Construct() { g_settings_screen.Construct(); }
+
+void SettingsScreen::Destroy() { g_settings_screen.Destroy(); }
 
 CConfigPageUi* SettingsScreen::GetPage(int n) {
   switch (n) {

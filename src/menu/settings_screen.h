@@ -104,7 +104,11 @@ class SettingsScreen : public FlowSettingsScreen {
   static constexpr float kHelpWidth1 = 940.0f;
   enum Step { kRunning = 0, kNotice = 1, kExitQuestion = 2, kClosing = 3 };
 
+  // One object for the whole run, built by Construct and destroyed by
+  // Destroy; its address never changes.
   static SettingsScreen* Get();
+  static void Construct();
+  static void Destroy();
 
   void Init() override;
   // Queues the package's load; false, and nothing queued, without one.

@@ -1,10 +1,20 @@
 #include "menu/setup_menu.h"
 
+#include "system/static_slot.h"
+
 namespace {
 
-CSetupMenuTop g_setup_menu;
+StaticSlot<CSetupMenuTop> g_setup_menus[2];
 
 }  // namespace
+
+void CSetupMenuTop::Construct(int instance) {
+  if (instance == 0 || instance == 1) g_setup_menus[instance].Construct();
+}
+
+void CSetupMenuTop::Destroy(int instance) {
+  if (instance == 0 || instance == 1) g_setup_menus[instance].Destroy();
+}
 
 void CSetupMenuTop::Init() {}
 
@@ -20,4 +30,6 @@ void CSetupMenuTop::Bind() {}
 
 void CSetupMenuTop::Release() {}
 
-CSetupMenuTop* GetSetupMenu() { return &g_setup_menu; }
+CSetupMenuTop* GetSetupMenu() { return g_setup_menus[0].Get(); }
+
+CSetupMenuTop* GetTowerSetupMenu() { return g_setup_menus[1].Get(); }

@@ -1,10 +1,16 @@
 #include "menu/tower_menu.h"
 
+#include "system/static_slot.h"
+
 namespace {
 
-CZovTowerMenuTop g_tower_menu;
+StaticSlot<CZovTowerMenuTop> g_tower_menu;
 
 }  // namespace
+
+void CZovTowerMenuTop::Construct() { g_tower_menu.Construct(); }
+
+void CZovTowerMenuTop::Destroy() { g_tower_menu.Destroy(); }
 
 void CZovTowerMenuTop::Init() {
   open_ = false;
@@ -36,4 +42,4 @@ bool CZovTowerMenuTop::IsClosed() const { return !open_; }
 
 int CZovTowerMenuTop::GetResult() const { return result_; }
 
-CZovTowerMenuTop* GetTowerMenu() { return &g_tower_menu; }
+CZovTowerMenuTop* GetTowerMenu() { return g_tower_menu.Get(); }

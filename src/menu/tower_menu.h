@@ -14,6 +14,10 @@
 
 class CZovTowerMenuTop : public FlowTowerMenu {
  public:
+  // One object for the whole run; its address never changes.
+  static void Construct();
+  static void Destroy();
+
   void Init() override;
   void Release() override;
   // Starts loading the menu's packages.

@@ -283,6 +283,10 @@ ModelInstance* CGame3DUi_Cat::GetRowModel(int row) const {
   return m != nullptr && m->HasModel() ? m : nullptr;
 }
 
+void CGame3DUi_Cat::ResetRowMotions(int row) {
+  if (ModelInstance* m = GetRowModel(row)) m->ResetMotions();
+}
+
 void CGame3DUi_Cat::UpdateRow(float dt, int row) {
   if (row_count_ <= 0) return;
   ModelInstance* m = GetRowModel(row);

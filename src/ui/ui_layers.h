@@ -275,6 +275,9 @@ class CGame3DUi_Cat {
   // motion's; the new pose shows at once.
   void PlayMotion(int row, CRmo* motion, bool loop, float loop_start, float end_frame, float speed,
                   float blend_frames, float frame, int track);
+  // Clears all three motion tracks of the row's model, so that its clips
+  // can be played anew; nothing for a row without a model.
+  void ResetRowMotions(int row);
   // A negative end frame means the animation's last frame.
   void PlayMatAnim(int row, const void* anim, size_t size, float start_frame, float end_frame, float speed);
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/app.h"
+#include "app/menu_objects.h"
 #include "flow/flow_scenes.h"
 #include "flow/mode_rig.h"
 #include "flow/story_rig.h"
@@ -27,9 +28,13 @@ class StoryOwnersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(rig_.Start());
+    ConstructMenuObjects();
     RegisterFlowTasks();
   }
-  void TearDown() override { rig_.Stop(); }
+  void TearDown() override {
+    rig_.Stop();
+    DestroyMenuObjects();
+  }
 
   qv::test::StoryRig rig_;
 };
@@ -63,6 +68,7 @@ TEST_F(StoryOwnersTest, TheOwnersStageIsTheActionSceneWithTheScreenCopyAround) {
 TEST(ModeOwnersTest, TheOwnersMenusEndBothModesBackAtTheTitle) {
   qv::test::ModeRig rig;
   ASSERT_NO_FATAL_FAILURE(rig.Start());
+  ConstructMenuObjects();
   RegisterFlowTasks();
   ResetGameData(0);
   ResetSessionState();
@@ -73,6 +79,7 @@ TEST(ModeOwnersTest, TheOwnersMenusEndBothModesBackAtTheTitle) {
     EXPECT_EQ(GetVersusState().menu_result, 0);
   }
   rig.Stop();
+  DestroyMenuObjects();
 }
 
 }  // namespace

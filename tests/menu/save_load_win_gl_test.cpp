@@ -35,6 +35,8 @@ class SaveLoadWinGlTest : public qv::test::UiGlTest {
     UiGlTest::SetUp();
     if (HasFatalFailure()) return;
     InitTextTables();
+    // Built as the program builds it at start-up.
+    CSaveLoadWin::Construct();
     SetSaveLoadWinHooks(MenuSaveLoadWinHooks());
     // The holder's Init ran before the hooks: the window's own now.
     GetSaveLoadWin()->Init();
@@ -57,6 +59,7 @@ class SaveLoadWinGlTest : public qv::test::UiGlTest {
     ReleaseFonts();
     GetCommonUi()->Release();
     SetSaveLoadWinHooks(nullptr);
+    CSaveLoadWin::Destroy();
     ReleaseTextTables();
     StopUi();
   }

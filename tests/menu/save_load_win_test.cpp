@@ -66,6 +66,8 @@ class SaveLoadWinTest : public CommonWinTest {
     list->Init();
     list->SetMemArea(0);
     list->SetCommonLayout();
+    // Built as the program builds it at start-up.
+    CSaveLoadWin::Construct();
     SetSaveLoadWinHooks(MenuSaveLoadWinHooks());
     win_ = GetSaveLoadWin();
     win_->Init();
@@ -78,6 +80,7 @@ class SaveLoadWinTest : public CommonWinTest {
     win_->Release();
     win_->Init();
     SetSaveLoadWinHooks(nullptr);
+    CSaveLoadWin::Destroy();
     GetSaveLoadWidget()->Release();
     GetHelpWin()->Release();
     GetMenuTitleUi()->Release();

@@ -127,6 +127,8 @@ class SettingsThreadsTest : public CastRendererTest {
   void SetUp() override {
     CastRendererTest::SetUp();
     if (HasFatalFailure()) return;
+    // Built as the program builds it at start-up.
+    SettingsScreen::Construct();
     qv::test::StartUiCatObjects();
     SetTaskDrawHooks(RendererTaskDrawHooks());
     ASSERT_EQ(InitScreenFade(), 1);
@@ -197,6 +199,7 @@ class SettingsThreadsTest : public CastRendererTest {
     SetTaskDrawHooks({});
     ReleaseCrossFadeTexture();
     qv::test::StopUiCatObjects();
+    SettingsScreen::Destroy();
     CastRendererTest::TearDown();
   }
 

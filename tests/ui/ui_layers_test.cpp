@@ -491,6 +491,19 @@ class Game3DUiCatTest : public CastRendererTest {
     CastRendererTest::TearDown();
   }
 
+  // A motion of 40 frames driving one joint.
+  CRmo* FortyFrames() {
+    return BuildMotion([] {
+      qv::test::MotionPlan plan;
+      plan.frameCount = 40;
+      plan.floatKeys = true;
+      plan.tracks.resize(1);
+      plan.tracks[0].name = 0xA1;
+      plan.tracks[0].channels[0] = {{0, 0.0f}};
+      return plan;
+    }());
+  }
+
   // n rows, each with the quad.
   void Rows(int n) {
     layer_.Init();
@@ -637,15 +650,7 @@ TEST_F(Game3DUiCatTest, AddModelRefusesMissingModelsTexturesAndRows) {
 }
 
 TEST_F(Game3DUiCatTest, UpdatesAdvanceEveryRowButTheOnesLeftOut) {
-  CRmo* motion = BuildMotion([] {
-    qv::test::MotionPlan plan;
-    plan.frameCount = 40;
-    plan.floatKeys = true;
-    plan.tracks.resize(1);
-    plan.tracks[0].name = 0xA1;
-    plan.tracks[0].channels[0] = {{0, 0.0f}};
-    return plan;
-  }());
+  CRmo* motion = FortyFrames();
   const std::vector<uint8_t> anim = qv::test::BuildMatAnim(40, 0, 1, {});
   const struct {
     const char* what;
@@ -678,6 +683,46 @@ TEST_F(Game3DUiCatTest, UpdatesAdvanceEveryRowButTheOnesLeftOut) {
       EXPECT_FLOAT_EQ(m->GetMatAnim().GetFrame(0), want);
     }
     layer_.Release();
+  }
+}
+
+TEST_F(Game3DUiCatTest, ResetRowMotionsClearsEveryTrackOfARowWithAModelOnly) {
+  CRmo* motion = FortyFrames();
+  // Rows 0 and 2 play on all three tracks; row 1 has no model.
+  layer_.Init();
+  layer_.SetRowCount(3);
+  layer_.AddModel(quad_, &textures_, 0);
+  layer_.AddModel(quad_, &textures_, 2);
+  for (int row : {0, 2}) {
+    for (int track = 0; track < ModelInstance::kTrackCount; ++track) {
+      layer_.PlayMotion(row, motion, false, 0.0f, -1.0f, 1.0f, 0.0f, 3.0f, track);
+    }
+  }
+  const struct {
+    const char* what;
+    int row;
+    bool cleared[3];
+  } cases[] = {
+      {"a row without a model", 1, {false, false, false}},
+      {"a row outside the layer", 3, {false, false, false}},
+      {"a negative row", -1, {false, false, false}},
+      {"row 2", 2, {false, false, true}},
+      {"row 0", 0, {true, false, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    layer_.ResetRowMotions(c.row);
+    EXPECT_EQ(layer_.GetRowModel(1), nullptr);
+    for (int row : {0, 2}) {
+      ModelInstance* m = layer_.GetRowModel(row);
+      ASSERT_NE(m, nullptr);
+      for (int track = 0; track < ModelInstance::kTrackCount; ++track) {
+        SCOPED_TRACE(testing::Message() << "row " << row << " track " << track);
+        EXPECT_EQ(m->GetTrackMotion(track), c.cleared[row] ? nullptr : motion);
+        EXPECT_EQ(m->IsMotionFinished(track), c.cleared[row]);
+        EXPECT_FLOAT_EQ(m->GetFrame(track), c.cleared[row] ? 0.0f : 3.0f);
+      }
+    }
   }
 }
 

@@ -1,0 +1,57 @@
+#include "app/menu_objects.h"
+
+#include "front/vs_menu.h"
+#include "menu/char_sel_menu.h"
+#include "menu/config_menu_top.h"
+#include "menu/menu_child_base.h"
+#include "menu/save_load_win.h"
+#include "menu/settings_screen.h"
+#include "menu/setup_menu.h"
+#include "menu/tower_menu.h"
+
+namespace {
+
+constexpr MenuObjectPlace kPlaces[kMenuObjectPlaces] = {
+    {"CConfigMenuTop", &CConfigMenuTop::Construct, &CConfigMenuTop::Destroy},
+    {"CHelpMenuTop", &CHelpMenuTop::Construct, &CHelpMenuTop::Destroy},
+    {"CQuestInfoTop", nullptr, nullptr},
+    {"CGameNewsTop", nullptr, nullptr},
+    {"CSoundTop", nullptr, nullptr},
+    {"CSetupMenuTop", [] { CSetupMenuTop::Construct(0); }, [] { CSetupMenuTop::Destroy(0); }},
+    {"CVsMenuTop", &CVsMenuTop::Construct, &CVsMenuTop::Destroy},
+    {"CZovTowerMenuTop", &CZovTowerMenuTop::Construct, &CZovTowerMenuTop::Destroy},
+    {"ResultScreen", nullptr, nullptr},
+    {"CMenuCharSel", &CMenuCharSel::Construct, &CMenuCharSel::Destroy},
+    {"SettingsScreen", &SettingsScreen::Construct, &SettingsScreen::Destroy},
+    {"CWorldMenuTypeA, CWorldMenuTypeB, CWorldMenuTypeC", &ConstructWorldMenuPages, &DestroyWorldMenuPages},
+    {"CZovTowerMenuClassSelect", nullptr, nullptr},
+    {"CQuestSetCharTop", nullptr, nullptr},
+    {"CSaveLoadWin", &CSaveLoadWin::Construct, &CSaveLoadWin::Destroy},
+    {"CSetupMenuTop", [] { CSetupMenuTop::Construct(1); }, [] { CSetupMenuTop::Destroy(1); }},
+    {"CSetupMenuCommandList", nullptr, nullptr},
+    {"CSetupMenuAmityRank", nullptr, nullptr},
+    {"CSetupMenuMedalCollection", nullptr, nullptr},
+    {"CSetupMenuMedalCollection_Grandchild", nullptr, nullptr},
+    {"CSetupMenuSetup", nullptr, nullptr},
+    {"WorldUi", nullptr, nullptr},
+};
+
+}  // namespace
+
+std::span<const MenuObjectPlace> MenuObjectTable() { return kPlaces; }
+
+void ConstructMenuObjects(std::span<const MenuObjectPlace> table) {
+  for (const MenuObjectPlace& place : table) {
+    if (place.construct != nullptr) place.construct();
+  }
+}
+
+void DestroyMenuObjects(std::span<const MenuObjectPlace> table) {
+  for (auto it = table.rbegin(); it != table.rend(); ++it) {
+    if (it->destroy != nullptr) it->destroy();
+  }
+}
+
+void ConstructMenuObjects() { ConstructMenuObjects(MenuObjectTable()); }
+
+void DestroyMenuObjects() { DestroyMenuObjects(MenuObjectTable()); }

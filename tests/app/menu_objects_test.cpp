@@ -1,0 +1,156 @@
+// The table of the run's menu objects: its places in building order, the
+// order start-up builds and exit destroys them (over recording stand-ins
+// in static slots), and the program's own objects built and destroyed in
+// their storage.
+#include "app/menu_objects.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "front/vs_menu.h"
+#include "menu/char_sel_menu.h"
+#include "menu/config_menu_top.h"
+#include "menu/menu_child_base.h"
+#include "menu/save_load_win.h"
+#include "menu/settings_screen.h"
+#include "menu/setup_menu.h"
+#include "menu/tower_menu.h"
+#include "system/static_slot.h"
+
+namespace {
+
+// +n for place n built, -n destroyed.
+std::vector<int>& Events() {
+  static std::vector<int> events;
+  return events;
+}
+// Places whose storage was not zero when their constructor ran.
+std::vector<int>& Dirty() {
+  static std::vector<int> dirty;
+  return dirty;
+}
+
+template <int N>
+struct Recorder {
+  Recorder() {
+    unsigned char zero[sizeof bytes] = {};
+    if (std::memcmp(bytes, zero, sizeof bytes) != 0) Dirty().push_back(N);
+    Events().push_back(N);
+    // Left behind for the next construction to find.
+    std::memset(bytes, 0xA5, sizeof bytes);
+  }
+  ~Recorder() { Events().push_back(-N); }
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+  unsigned char bytes[48];
+};
+
+template <int N>
+StaticSlot<Recorder<N>>& SlotOf() {
+  static StaticSlot<Recorder<N>> slot;
+  return slot;
+}
+
+template <size_t... I>
+std::array<MenuObjectPlace, sizeof...(I)> Recorders(std::index_sequence<I...>) {
+  return {
+      MenuObjectPlace{"recorder", [] { SlotOf<I + 1>().Construct(); }, [] { SlotOf<I + 1>().Destroy(); }}...};
+}
+
+TEST(MenuObjectsTest, TheTableListsThePlacesInBuildingOrder) {
+  const char* const want[kMenuObjectPlaces] = {"CConfigMenuTop",
+                                               "CHelpMenuTop",
+                                               "CQuestInfoTop",
+                                               "CGameNewsTop",
+                                               "CSoundTop",
+                                               "CSetupMenuTop",
+                                               "CVsMenuTop",
+                                               "CZovTowerMenuTop",
+                                               "ResultScreen",
+                                               "CMenuCharSel",
+                                               "SettingsScreen",
+                                               "CWorldMenuTypeA, CWorldMenuTypeB, CWorldMenuTypeC",
+                                               "CZovTowerMenuClassSelect",
+                                               "CQuestSetCharTop",
+                                               "CSaveLoadWin",
+                                               "CSetupMenuTop",
+                                               "CSetupMenuCommandList",
+                                               "CSetupMenuAmityRank",
+                                               "CSetupMenuMedalCollection",
+                                               "CSetupMenuMedalCollection_Grandchild",
+                                               "CSetupMenuSetup",
+                                               "WorldUi"};
+  ASSERT_EQ(MenuObjectTable().size(), static_cast<size_t>(kMenuObjectPlaces));
+  for (int i = 0; i < kMenuObjectPlaces; ++i) {
+    EXPECT_EQ(std::string(MenuObjectTable()[i].name), want[i]) << "place " << i + 1;
+    // A place is built and destroyed, or neither.
+    EXPECT_EQ(MenuObjectTable()[i].construct == nullptr, MenuObjectTable()[i].destroy == nullptr)
+        << "place " << i + 1;
+  }
+}
+
+TEST(MenuObjectsTest, StartUpBuildsInOrderAndExitDestroysInReverseEachOnce) {
+  const auto table = Recorders(std::make_index_sequence<kMenuObjectPlaces>());
+  std::vector<int> built, destroyed;
+  for (int n = 1; n <= kMenuObjectPlaces; ++n) {
+    built.push_back(n);
+    destroyed.push_back(-(kMenuObjectPlaces + 1 - n));
+  }
+  // Twice, as a second start in one process would: each time from zeroed
+  // storage, though the first run left its bytes behind.
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Events().clear();
+    Dirty().clear();
+    ConstructMenuObjects(table);
+    // Built objects are not built again.
+    ConstructMenuObjects(table);
+    EXPECT_EQ(Events(), built);
+    Events().clear();
+    DestroyMenuObjects(table);
+    DestroyMenuObjects(table);
+    EXPECT_EQ(Events(), destroyed);
+    EXPECT_TRUE(Dirty().empty());
+  }
+}
+
+TEST(MenuObjectsTest, PlacesWithoutAnObjectArePassedOver) {
+  auto table = Recorders(std::make_index_sequence<3>());
+  table[1] = {"later", nullptr, nullptr};
+  Events().clear();
+  ConstructMenuObjects(table);
+  DestroyMenuObjects(table);
+  EXPECT_EQ(Events(), (std::vector<int>{1, 3, -3, -1}));
+}
+
+TEST(MenuObjectsTest, TheProgramsObjectsKeepTheirAddressesAcrossBuilds) {
+  const std::vector<const void*> addresses = {
+      CConfigMenuTop::Get(), CHelpMenuTop::Get(), GetSetupMenu(),        GetVsMenu(),
+      GetTowerMenu(),        GetCharSelMenu(),    SettingsScreen::Get(), GetWorldMenuTypeA(),
+      GetWorldMenuTypeB(),   GetWorldMenuTypeC(), GetSaveLoadWin(),      GetTowerSetupMenu()};
+  for (int run = 0; run < 2; ++run) {
+    ConstructMenuObjects();
+    const std::vector<const void*> now = {CConfigMenuTop::Get(), CHelpMenuTop::Get(), GetSetupMenu(),
+                                          GetVsMenu(),           GetTowerMenu(),      GetCharSelMenu(),
+                                          SettingsScreen::Get(), GetWorldMenuTypeA(), GetWorldMenuTypeB(),
+                                          GetWorldMenuTypeC(),   GetSaveLoadWin(),    GetTowerSetupMenu()};
+    EXPECT_EQ(now, addresses);
+    // As built: the pages run, the select's forms are clear, the help top's
+    // words are zero, the settings menu's stack is empty.
+    EXPECT_EQ(GetWorldMenuTypeA()->GetEndState(), kMenuRunning);
+    EXPECT_EQ(GetCharSelMenu()->GetCharacterFlagByPosition(0), 0);
+    for (int32_t w : CHelpMenuTop::Get()->words) EXPECT_EQ(w, 0);
+    EXPECT_EQ(CConfigMenuTop::Get()->GetStack()->GetCount(), 0);
+    EXPECT_EQ(CConfigMenuTop::Get()->GetBase()->GetCursor(), 1);
+    EXPECT_TRUE(GetTowerMenu()->IsClosed());
+    GetCharSelMenu()->SetPositionForm(0, 1);
+    DestroyMenuObjects();
+  }
+}
+
+}  // namespace
