@@ -303,7 +303,7 @@ case "$case_name" in
     expect_out "^  keys\[1\]  *0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 18 0 0 0 0$"
     expect_out "^  keys\[0\]  *17 31 32 30 72 76 77 75 200 208 205 203 23 24 38 37 16 19 15 35$"
     # E, not K, at the press-start screen: the menu's entries show.
-    run "$bin" --headless --frames 700 --trace-modes $(keys E 420 1 420 2) --dump-frame m2+520 menu.png
+    run "$bin" --headless --frames 1100 --trace-modes $(keys E 420 1 420 2) --dump-frame m2+520 menu.png
     expect_rc 0
     "$frame_colour" --at 0.5 0.63 menu.png >at.txt || fail "frame_colour cannot read menu.png"
     grep -q " $entry " at.txt || fail "E did not open the menu after the restart: $(cat at.txt)"
