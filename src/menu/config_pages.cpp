@@ -71,7 +71,6 @@ constexpr const char* kGameRects[] = {"btn_on01",     "btn_off01",     "btn_on02
 constexpr const char* kVideoRects[] = {"reso_lbutton", "reso_rbutton",  "fullsc_window",
                                        "fullsc_full",  "fullsc_border", "default_button"};
 constexpr const char* kDeviceRects[] = {"contoroll_pad", "contoroll_key", "default_button"};
-constexpr const char* kResetOnlyRects[] = {"default_button"};
 
 template <size_t N>
 constexpr int Count(const char* const (&)[N]) {
@@ -83,9 +82,6 @@ constexpr ConfigPageShape kSoundCamShape = {9,   49, 48, 8, 9, false, kSoundCamR
 constexpr ConfigPageShape kGameShape = {7, 46, 45, 6, 6, true, kGameRects, Count(kGameRects), true};
 constexpr ConfigPageShape kVideoShape = {3, 16, 15, 2, 2, true, kVideoRects, Count(kVideoRects), false};
 constexpr ConfigPageShape kDeviceShape = {2, 9, 8, 1, 1, true, kDeviceRects, Count(kDeviceRects), false};
-constexpr ConfigPageShape kKeyconShape = {21, 26, 25, 20, 20, false, kResetOnlyRects, 1, false};
-constexpr ConfigPageShape kCheatShape = {7, 44, 43, 6, 6, false, kResetOnlyRects, 1, false};
-constexpr ConfigPageShape kVoiceShape = {12, 58, 57, 11, 11, false, kResetOnlyRects, 1, false};
 
 constexpr const char* kSoundCamNodes[] = {
     "j_gauge_00",      "j_gauge_01",         "j_gauge_02",         "j_gauge_03",         "j_sl_eng_00_s",
@@ -145,11 +141,12 @@ void CConfigPageUi::PostUpdate() {
   CMenuBaseUi::PostUpdate();
   // The arrow stands at the current row; its world matrix follows in its
   // own Move.
-  PlaceAtNode(&row_arrow_, GetCursorNode(cursor_));
+  PlaceAtNode(&row_arrow_, ArrowNode());
   row_arrow_.Move();
   window_.Move();
+  const int lit = LitMarker();
   for (int row = 0; row < shape_.select_nodes && row < kMaxRows; ++row) {
-    ScaleNode(select_nodes_[row], row == cursor_ ? 1.0f : 0.0f);
+    ScaleNode(select_nodes_[row], row == lit ? 1.0f : 0.0f);
   }
   PoseNodes();
   SetMeshGroup(shape_.reset_mesh, cursor_ == GetResetRow() ? 0 : 1);
@@ -176,7 +173,7 @@ void CConfigPageUi::Draw(const Matrix44& view, const Matrix44& projection) {
     }
   }
   if (IsInLoopClip()) {
-    if (GetCursorNode(cursor_) >= 0) DrawWithCommonCamera(&row_arrow_);
+    if (ArrowNode() >= 0) DrawWithCommonCamera(&row_arrow_);
     DrawExtras();
   }
   window_.Draw(view, projection);
@@ -236,15 +233,23 @@ void CConfigPageUi::ClosePage() {
   CloseExtras();
 }
 
-bool CConfigPageUi::HandleInput() {
-  if (question_ == 1) {
-    if (IsMessageWinClosed()) {
-      if (GetMessageWinAnswer() == 1) ResetAnim();
-      question_ = 0;
-      RefreshHelp();
-    }
-    return false;
+bool CConfigPageUi::PollResetQuestion() {
+  if (question_ != 1) return false;
+  if (IsMessageWinClosed()) {
+    if (GetMessageWinAnswer() == 1) ResetAnim();
+    question_ = 0;
+    RefreshHelp();
   }
+  return true;
+}
+
+int CConfigPageUi::NextRow(int direction) const {
+  if (direction > 0) return cursor_ >= GetResetRow() ? 0 : cursor_ + 1;
+  return cursor_ <= 0 ? GetResetRow() : cursor_ - 1;
+}
+
+bool CConfigPageUi::HandleInput() {
+  if (PollResetQuestion()) return false;
   const uint32_t repeat = GetMenuButtonsRepeat();
   const uint32_t pressed = GetMenuButtonsPressed();
   const int count = shape_.rect_count < kMaxRects ? shape_.rect_count : kMaxRects;
@@ -274,9 +279,9 @@ bool CConfigPageUi::HandleInput() {
   } else if ((pressed & kDecide) != 0) {
     if (cursor_ == GetResetRow()) AskResetQuestion();
   } else if ((repeat & kDown) != 0) {
-    cursor_moved = MoveCursorTo(cursor_ >= GetResetRow() ? 0 : cursor_ + 1);
+    cursor_moved = MoveCursorTo(NextRow(1));
   } else if ((repeat & kUp) != 0) {
-    cursor_moved = MoveCursorTo(cursor_ <= 0 ? GetResetRow() : cursor_ - 1);
+    cursor_moved = MoveCursorTo(NextRow(-1));
   } else if ((repeat & kRight) != 0) {
     setting_changed = StepRow(1);
   } else if ((repeat & kLeft) != 0) {
@@ -764,11 +769,3 @@ void cConfigUi_Device_Kalvex::ResetSettings() { SetInputDevice(0); }
 const char* cConfigUi_Device_Kalvex::RowHelp(int row) const {
   return row == kDevice ? Text("KX_CONFIG_DEVICE", 0) : nullptr;
 }
-
-// ============================================================ tabs 4..6
-
-cConfigUi_Keycon_Kalvex::cConfigUi_Keycon_Kalvex() : CConfigPageUi(kKeyconShape) {}
-
-cConfigUi_Cheat_Kalvex::cConfigUi_Cheat_Kalvex() : CConfigPageUi(kCheatShape) {}
-
-cConfigUi_Voice_Kalvex::cConfigUi_Voice_Kalvex() : CConfigPageUi(kVoiceShape) {}

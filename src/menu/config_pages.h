@@ -5,9 +5,9 @@
 //   1 cConfigUi_Game_Kalvex      display switches, message speed and auto
 //   2 cConfigUi_Video_Kalvex     resolution row and screen mode
 //   3 cConfigUi_Device_Kalvex    keyboard or game pad
-//   4 cConfigUi_Keycon_Kalvex    key assignment (rows not built yet)
-//   5 cConfigUi_Cheat_Kalvex     cheats (rows not built yet)
-//   6 cConfigUi_Voice_Kalvex     character voices (rows not built yet)
+//   4 cConfigUi_Keycon_Kalvex    key assignment (menu/config_key_page.h)
+//   5 cConfigUi_Cheat_Kalvex     cheats (menu/config_cheat_voice_pages.h)
+//   6 cConfigUi_Voice_Kalvex     character voices (the same)
 // A page lists a few rows, each one field of the live settings record,
 // and a last row that resets the page's fields to their defaults after a
 // yes/no question that starts on "no". Edits go into the live record at
@@ -65,7 +65,7 @@ class CConfigPageUi : public CMenuClipUi<3> {
  public:
   static constexpr int kMaxRows = 24;
   static constexpr int kMaxMeshes = 64;
-  static constexpr int kMaxExtraNodes = 16;
+  static constexpr int kMaxExtraNodes = 24;
   static constexpr int kPointerScreen = 6;
   static constexpr float kGrey = 0.4f;
   static constexpr const char* kWindowLayout = "CONF_WIN_KX";
@@ -100,8 +100,8 @@ class CConfigPageUi : public CMenuClipUi<3> {
   virtual void ClosePage();
   // The page's input for this frame; true when something changed.
   virtual bool HandleInput();
-  // True while the reset question is up.
-  bool IsBusy() const { return question_ != 0; }
+  // True while the reset question is up (the key page: while it waits).
+  virtual bool IsBusy() const { return question_ != 0; }
   // The window frame's text for the current row; empty while the question
   // is up and on the reset row.
   virtual void RefreshHelp();
@@ -166,6 +166,15 @@ class CConfigPageUi : public CMenuClipUi<3> {
   // Sets the cursor; true when it moved.
   bool MoveCursorTo(int row);
   void AskResetQuestion();
+  // While the reset question is up: when it has closed, the reset on yes
+  // and the flag cleared. True while the question was up.
+  bool PollResetQuestion();
+  // The row a down (+1) or up (-1) moves to: wrapping between row 0 and
+  // the reset row.
+  virtual int NextRow(int direction) const;
+  // The node the row arrow stands at and the row marker lit (-1 none).
+  virtual int ArrowNode() const { return GetCursorNode(cursor_); }
+  virtual int LitMarker() const { return cursor_; }
 
   const ConfigPageShape& shape_;
   CCursorLRUi row_arrow_;
@@ -323,35 +332,4 @@ class cConfigUi_Device_Kalvex : public CConfigPageUi {
 
  private:
   bool SetDevice(int device);
-};
-
-// ------------------------------------------------------------ tabs 4..6
-// The family's shared members and bodies; their rows come later.
-
-class cConfigUi_Keycon_Kalvex : public CConfigPageUi {
- public:
-  static constexpr int kRows = 21;
-  static constexpr int kMeshes = 26;
-
-  cConfigUi_Keycon_Kalvex();
-  // The page's input as the screen runs it (the key wait comes later).
-  bool WaitInput() { return HandleInput(); }
-  // Whether the key assignment leaves an action without any input.
-  static bool IsInvalid() { return false; }
-};
-
-class cConfigUi_Cheat_Kalvex : public CConfigPageUi {
- public:
-  static constexpr int kRows = 7;
-  static constexpr int kMeshes = 44;
-
-  cConfigUi_Cheat_Kalvex();
-};
-
-class cConfigUi_Voice_Kalvex : public CConfigPageUi {
- public:
-  static constexpr int kRows = 12;
-  static constexpr int kMeshes = 58;
-
-  cConfigUi_Voice_Kalvex();
 };

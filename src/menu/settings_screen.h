@@ -28,6 +28,8 @@
 
 #include "assets/cat_asset.h"
 #include "game/flow_menus.h"
+#include "menu/config_cheat_voice_pages.h"
+#include "menu/config_key_page.h"
 #include "menu/config_pages.h"
 #include "system/system_settings.h"
 #include "ui/menu_base_ui.h"
@@ -129,6 +131,8 @@ class SettingsScreen : public FlowSettingsScreen {
   bool HasChanges() const;
   // The record as it was at Open.
   void GetSettingsCopy(SystemSettings* out) const;
+  // Replaces that copy: the key page's tests run it without a screen.
+  void SetSettingsCopyForTesting(const SystemSettings& copy) { copy_ = copy; }
   // Asks the shell for the display mode of the live record.
   void ApplyVideoMode();
 
@@ -145,6 +149,9 @@ class SettingsScreen : public FlowSettingsScreen {
   cConfigUi_SoundCam_Kalvex* GetSoundPage() { return &sound_page_; }
   cConfigUi_Video_Kalvex* GetVideoPage() { return &video_page_; }
   cConfigUi_Device_Kalvex* GetDevicePage() { return &device_page_; }
+  cConfigUi_Keycon_Kalvex* GetKeyPage() { return &keycon_page_; }
+  cConfigUi_Cheat_Kalvex* GetCheatPage() { return &cheat_page_; }
+  cConfigUi_Voice_Kalvex* GetVoicePage() { return &voice_page_; }
 
  private:
   void Close();

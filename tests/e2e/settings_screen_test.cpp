@@ -36,26 +36,32 @@
 #include "platform/window/scripted_input.h"
 #include "platform/window/window.h"
 #include "sound/cue_observer.h"
+#include "sound/settings_apply.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_front.h"
+#include "sound/sound_slot.h"
 #include "support/booted_game.h"
 #include "support/config_writer.h"
 #include "support/stereo_mix.h"
 #include "support/test_data_folder.h"
 #include "support/tone_check.h"
+#include "support/xact_writer.h"
 #include "system/frame_time.h"
+#include "system/name_hash.h"
 #include "system/system_settings.h"
 #include "ui/message_window.h"
 
 namespace {
 
 using qv::platform::kKeyDown;
+using qv::platform::kKeyJ;
 using qv::platform::kKeyK;
 using qv::platform::kKeyL;
 using qv::platform::kKeyLeft;
 using qv::platform::kKeyQ;
 using qv::platform::kKeyR;
 using qv::platform::kKeyRight;
+using qv::platform::kKeyS;
 using qv::platform::kKeyUp;
 using qv::test::BootOptions;
 
@@ -605,6 +611,146 @@ TEST(SettingsRealEffectsTest, TheChosenDeviceIsTheOneThatPlays) {
   ASSERT_EQ(GetInputDevice(), kInputDeviceKeyboard);
   EXPECT_TRUE(decide_from(false));
   EXPECT_FALSE(decide_from(true));
+}
+
+// ------------------------------------------------------------ key page
+
+// An action left without any key (by a swap) keeps the screen open: cancel
+// and the next tab show "KX_CONFIG_KEYCON_ERROR" until the action has a
+// key again; a right click while the page listens cancels the listening
+// only.
+TEST(SettingsScreenTest, AnActionWithoutAKeyKeepsTheScreenOpen) {
+  SettingsRig rig;
+  ASSERT_NO_FATAL_FAILURE(rig.Start());
+  ASSERT_NO_FATAL_FAILURE(rig.OpenSettings());
+  ASSERT_NO_FATAL_FAILURE(rig.ToPage(4));
+  cConfigUi_Keycon_Kalvex* page = Screen()->GetKeyPage();
+  const auto listen = [&] {
+    rig.Tap(kKeyK);
+    rig.Frames(2);
+    ASSERT_EQ(page->GetState(), cConfigUi_Keycon_Kalvex::kListening);
+  };
+
+  // Right click while listening: the page browses again, the screen stays.
+  ASSERT_NO_FATAL_FAILURE(listen());
+  rig.MarkFromHere();
+  rig.Button(1, 2);
+  rig.Frames(6);
+  EXPECT_EQ(page->GetState(), cConfigUi_Keycon_Kalvex::kBrowsing);
+  EXPECT_TRUE(Screen()->IsActive());
+  EXPECT_EQ(Screen()->GetStep(), SettingsScreen::kRunning);
+  EXPECT_EQ(rig.Cues("CANCEL"), 1);
+
+  // S (action 1's key) into the second slot of row 0, swapped with yes:
+  // action 1 has no key left.
+  rig.Tap(kKeyRight);
+  ASSERT_NO_FATAL_FAILURE(listen());
+  rig.Tap(kKeyS);
+  rig.Answer(kKeyK);
+  ASSERT_TRUE(rig.Until([&] { return IsMessageWinClosed() && !page->IsBusy(); }, 120));
+  ASSERT_EQ(GetKeyBinding(1, 0, kInputDeviceKeyboard), 0);
+  ASSERT_TRUE(cConfigUi_Keycon_Kalvex::IsInvalid());
+  for (int32_t key : {kKeyL, kKeyR}) {
+    rig.MarkFromHere();
+    rig.Tap(key);
+    rig.Frames(4);
+    EXPECT_EQ(Screen()->GetStep(), SettingsScreen::kNotice);
+    rig.Answer(kKeyK);
+    ASSERT_TRUE(rig.Until([] { return IsMessageWinClosed(); }, 120));
+    rig.Frames(2);
+    EXPECT_TRUE(Screen()->IsActive());
+    EXPECT_EQ(Screen()->GetTab(), 4);
+  }
+
+  // J for action 1: the screen can be left again.
+  rig.Tap(kKeyDown);
+  rig.Tap(kKeyLeft);
+  ASSERT_EQ(page->GetCursorRow(), 1);
+  ASSERT_NO_FATAL_FAILURE(listen());
+  rig.Tap(kKeyJ);
+  rig.Frames(2);
+  EXPECT_EQ(GetKeyBinding(1, 0, kInputDeviceKeyboard), kKeyJ);
+  EXPECT_FALSE(cConfigUi_Keycon_Kalvex::IsInvalid());
+  rig.Leave(kKeyL);
+  EXPECT_EQ(GetKeyBinding(1, 0, kInputDeviceKeyboard), DefaultKeyBinding(1)) << "no: the record as it was";
+}
+
+// The voice page's switch reaches the sound engine at once: a looping cue
+// on character row 2's category falls silent in the mix SDL's disk driver
+// writes while a cue on row 3's keeps its level, and comes back when the
+// switch is on again.
+TEST(SettingsRealEffectsTest, AVoiceSwitchSilencesItsCharacterOnly) {
+  constexpr int kBank = 120;
+  constexpr double kRow2Hz = 700, kRow3Hz = 1100;
+  qv::test::TempFolder folder;
+  const std::string mix = folder / "mix.raw";
+  SettingsRig rig;
+  BootOptions boot;
+  boot.disk_audio_file = mix;
+  ASSERT_NO_FATAL_FAILURE(rig.Start(boot));
+
+  // Two looping tones, one on each row's category (5 + row).
+  using namespace qv::test;
+  XsbPlan sounds;
+  sounds.name = "VOICE_ROWS";
+  sounds.waveBanks = {"VOICE_ROWS_waves"};
+  XwbPlan waves;
+  waves.name = "VOICE_ROWS_waves";
+  const struct {
+    const char* cue;
+    uint16_t category;
+    double hz;
+  } tones[] = {{"row2", 7, kRow2Hz}, {"row3", 8, kRow3Hz}};
+  for (size_t i = 0; i < 2; ++i) {
+    XsbSound tone;
+    tone.category = tones[i].category;
+    tone.complex = true;
+    tone.loopCount = 255;
+    tone.wave = static_cast<uint16_t>(i);
+    tone.curveCodes = {BuildXgs(GameCategoryGlobalSettings()).curveCodes.at(0)};
+    sounds.sounds.push_back(tone);
+    sounds.cues.push_back({tones[i].cue, false, static_cast<uint16_t>(i)});
+    XwbWave wave;
+    wave.rate = 22050;
+    wave.data = SineWave(static_cast<float>(tones[i].hz), 22050, 22050, 0.3f);
+    waves.waves.push_back(wave);
+  }
+  const std::vector<uint8_t> file = BankFile(BuildXsb(sounds).bytes, BuildXwb(waves).bytes);
+  ASSERT_LT(FindBankSlot(kBank), 0);
+  ASSERT_EQ(SoundEngineRegisterBank(kBank, file.data(), file.size(), nullptr, HashName("VOICE_ROWS")), 1);
+  // The title music off, so that only the two tones fill the mix.
+  SetMusicVolume(0);
+  ApplySystemSettings();
+  for (const auto& t : tones) ASSERT_GE(SoundPlayCue(MakeCueId(t.cue, kBank), 0, 0, nullptr, 1.0f, 0), 0);
+  const auto level = [&](double hz) { return ToneLevel(&rig, mix, hz, [] {}); };
+  // Frames until the mix written holds only what followed a change.
+  const auto settle = [&] {
+    for (int i = 0; i < 20; ++i) {
+      rig.Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    WaitForMix(mix, MixFileSize(mix), 48000 / 4, std::chrono::milliseconds(50));
+  };
+  const double row2 = level(kRow2Hz);
+  const double row3 = level(kRow3Hz);
+  ASSERT_GT(row2, 0.02) << "no row 2 tone";
+  ASSERT_GT(row3, 0.02) << "no row 3 tone";
+
+  ASSERT_NO_FATAL_FAILURE(rig.OpenSettings());
+  ASSERT_NO_FATAL_FAILURE(rig.ToPage(6));
+  rig.Taps({kKeyDown, kKeyDown});
+  ASSERT_EQ(Screen()->GetVoicePage()->GetCursorRow(), 2);
+  rig.Tap(kKeyRight);
+  ASSERT_FALSE(IsCharacterVoiceOn(2));
+  settle();
+  EXPECT_LT(level(kRow2Hz), row2 * 0.05);
+  EXPECT_NEAR(level(kRow3Hz) / row3, 1.0, 0.1);
+
+  rig.Tap(kKeyRight);
+  ASSERT_TRUE(IsCharacterVoiceOn(2));
+  settle();
+  EXPECT_NEAR(level(kRow2Hz) / row2, 1.0, 0.1);
+  SoundEngineUnregisterBank(kBank);
 }
 
 }  // namespace

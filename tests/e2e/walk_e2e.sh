@@ -279,6 +279,35 @@ case "$case_name" in
     expect_rc 0
     [ "$(png_size first.png)" = "1024x576" ] || fail "the next run starts at $(png_size first.png)"
     ;;
+  settings-keys)
+    # In the settings R four times to the key page, Down fifteen times to
+    # the decide row (the list scrolls), Right to its second slot, K, then
+    # E: the page binds E there at once. L asks whether to keep the
+    # change, K says yes; Down twice to "Top_Exit" and K end the run. The
+    # system file holds E (18) in the second set of action 15, and the next
+    # run on the same user folder opens the title's menu with E alone.
+    [ -n "$assettool" ] || fail "no assettool given"
+    sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
+    make_data
+    # shellcheck disable=SC2046
+    run "$bin" --headless --frames 2400 --trace-modes \
+      $(keys K 420 1 420 2) $(keys Down 540 20 580 2) $(keys K 660 1 660 2) $(keys R 740 20 800 2) \
+      $(keys Down 840 20 1120 2) $(keys Right 1160 1 1160 2) $(keys K 1200 1 1200 2) \
+      $(keys E 1260 1 1260 2) $(keys L 1320 1 1320 2) $(keys K 1400 1 1400 2) \
+      $(keys Down 1500 20 1520 2) $(keys K 1580 1 1580 2)
+    expect_rc 0
+    expect_modes "1 8 2 "
+    grep -q "quorvale: ran 2400 frames" "$work/err" && fail "the exit entry did not end the run"
+    run "$assettool" save info "$sys" --system
+    expect_rc 0
+    expect_out "^  keys\[1\]  *0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 18 0 0 0 0$"
+    expect_out "^  keys\[0\]  *17 31 32 30 72 76 77 75 200 208 205 203 23 24 38 37 16 19 15 35$"
+    # E, not K, at the press-start screen: the menu's entries show.
+    run "$bin" --headless --frames 1100 --trace-modes $(keys E 420 1 420 2) --dump-frame m2+520 menu.png
+    expect_rc 0
+    "$frame_colour" --at 0.5 0.63 menu.png >at.txt || fail "frame_colour cannot read menu.png"
+    grep -q " $entry " at.txt || fail "E did not open the menu after the restart: $(cat at.txt)"
+    ;;
   *)
     fail "unknown case"
     ;;

@@ -23,7 +23,7 @@ std::vector<std::string> Numbers(const char* format, int count) {
 const std::vector<std::string>& PageNodes(int page) {
   static const std::vector<std::vector<std::string>> nodes = [] {
     std::vector<std::vector<std::string>> all(kConfigPages);
-    const int markers[kConfigPages] = {8, 6, 2, 1, 20, 6, 11};
+    const int markers[kConfigPages] = {8, 6, 2, 1, 8, 6, 8};
     for (int p = 0; p < kConfigPages; ++p) all[p] = Numbers("j_select_%02d", markers[p]);
     for (const char* n : {"j_gauge_00", "j_gauge_01", "j_gauge_02", "j_gauge_03", "j_sl_eng_00_s",
                           "j_sl_japan_00_s", "j_sl_standard_00_s", "j_sl_inverted_00_s", "j_sl_standard_01_s",
@@ -38,6 +38,10 @@ const std::vector<std::string>& PageNodes(int page) {
       all[2].push_back(n);
     }
     for (const char* n : {"j_sl_gamepad_00_s", "j_sl_keyboard_00_s"}) all[3].push_back(n);
+    for (int i = 0; i < 6; ++i) all[5].push_back(Numbered("j_sl_on_%02d_s", i));
+    for (int i = 0; i < 6; ++i) all[5].push_back(Numbered("j_sl_off_%02d_s", i));
+    for (int i = 0; i < 8; ++i) all[6].push_back(Numbered("j_sl_on_%02d_s", i));
+    for (int i = 0; i < 8; ++i) all[6].push_back(Numbered("j_sl_off_%02d_s", i));
     return all;
   }();
   return nodes.at(static_cast<size_t>(page));
@@ -56,7 +60,12 @@ RmdPlan PageModel(int page) {
   for (int mesh = 0; mesh < kConfigPageMeshes[page]; ++mesh) {
     const ConfigPoint centre = kConfigMeshCentre(mesh);
     const bool video_label = page == 2 && mesh == kConfigVideoLabelMesh;
-    quads.push_back({centre, kConfigMeshHalf, video_label ? "reso_label" : "page", video_label ? 7 : 0});
+    const int label_slot = ConfigLabelSlot(page, mesh);
+    if (label_slot >= 0) {
+      quads.push_back({centre, kConfigMeshHalf, "label", label_slot});
+    } else {
+      quads.push_back({centre, kConfigMeshHalf, video_label ? "reso_label" : "page", video_label ? 7 : 0});
+    }
     int32_t bone = 0;
     if (mesh < static_cast<int>(nodes.size())) {
       const std::string& name = nodes[static_cast<size_t>(mesh)];
@@ -80,10 +89,12 @@ RmdPlan PageModel(int page) {
     }
     bones.push_back({cursor, at});
   }
+  for (const auto& [name, at] : ConfigFreeNodes(page)) bones.push_back({name, at});
   RmdPlan plan = UiSkinnedQuadsPlan(quads, quad_bones, bones);
-  if (page == 2) {
+  if (page == 2 || ConfigPageSlots(page) > 1) {
     plan.texture_slots.clear();
-    for (int slot = 0; slot < kConfigVideoSlots; ++slot) plan.texture_slots.push_back(slot);
+    const int slots = page == 2 ? kConfigVideoSlots : ConfigPageSlots(page);
+    for (int slot = 0; slot < slots; ++slot) plan.texture_slots.push_back(slot);
   }
   return plan;
 }
@@ -115,10 +126,40 @@ UiRigLayout Layout(const char* name, RmdPlan model, std::vector<ConfigRgba> imag
 
 std::vector<std::string> ConfigPageNodes(int page) { return PageNodes(page); }
 
+int ConfigPageSlots(int page) {
+  const int slots[kConfigPages] = {
+      1, 1, kConfigVideoSlots, 1, kConfigKeySlots, kConfigCheatSlots, kConfigVoiceSlots};
+  return page >= 0 && page < kConfigPages ? slots[page] : 1;
+}
+
+int ConfigLabelSlot(int page, int mesh) {
+  // The row markers' quads show the rows' labels.
+  if (page == 4 && mesh >= 0 && mesh < 8) return kConfigKeyLabelSlots[mesh];
+  if (page == 5 && mesh >= 0 && mesh < 6) return mesh;
+  if (page == 6 && mesh >= 0 && mesh < 8) return kConfigVoiceNameSlot + mesh;
+  return -1;
+}
+
+std::vector<std::pair<std::string, ConfigPoint>> ConfigFreeNodes(int page) {
+  std::vector<std::pair<std::string, ConfigPoint>> nodes;
+  if (page == 4) {
+    for (int k = 0; k < 8; ++k) {
+      const ConfigPoint row = kConfigMeshCentre(k);
+      nodes.push_back({Numbered("j_font%02d_0", k), {row.x + kConfigFontDx, row.y}});
+    }
+    for (int k = 0; k < 8; ++k) {
+      const ConfigPoint row = kConfigMeshCentre(k);
+      nodes.push_back({Numbered("j_font%02d_1", k), {row.x + 2 * kConfigFontDx, row.y}});
+    }
+  }
+  if (page == 4 || page == 6) nodes.push_back({"j_scroll", kConfigScrollAt});
+  return nodes;
+}
+
 std::vector<std::string> ConfigCursorNodes(int page) {
-  const int cursors[kConfigPages] = {9, 6, 2, 1, 20, 6, 11};
+  const int cursors[kConfigPages] = {9, 6, 2, 1, 9, 6, 9};
   std::vector<std::string> names = Numbers("j_cur_%02d", cursors[page]);
-  if (page >= 1 && page <= 3) names.push_back("j_cur_08");
+  if ((page >= 1 && page <= 3) || page == 5) names.push_back("j_cur_08");
   if (page == 2) {
     names.push_back("j_cur_l");
     names.push_back("j_cur_r");
@@ -150,6 +191,8 @@ std::vector<UiRigLayout> ConfigLayouts() {
     if (page == 2) {
       images.assign(kConfigVideoSlots, kConfigVideoColour);
       images[7] = {0, 0, 0, 255};
+    } else if (ConfigPageSlots(page) > 1) {
+      images.assign(static_cast<size_t>(ConfigPageSlots(page)), {255, 255, 255, 255});
     }
     layouts.push_back(Layout(kConfigPageLayouts[page], PageModel(page), images, 3, false));
   }
@@ -171,6 +214,17 @@ std::vector<UiRigLayout> ConfigLayouts() {
   labels.texture_sets.emplace_back();
   for (int n = 0; n < 10; ++n) labels.texture_sets.back().push_back(kConfigResoColour(n));
   layouts.push_back(labels);
+  const auto label_set = [&layouts](const char* name, int count, int seed) {
+    UiRigLayout set;
+    set.name = name;
+    set.texture_sets.emplace_back();
+    for (int n = 0; n < count; ++n) set.texture_sets.back().push_back(kConfigLabelColour(seed, n));
+    layouts.push_back(set);
+  };
+  label_set(kConfigKeyIconEntry, 20, 0);
+  label_set(kConfigCheatPlaceholderEntry, 1, 1);
+  label_set(kConfigVoiceNameEntry, 11, 2);
+  label_set(kConfigVoiceWindowEntry, 11, 3);
   return layouts;
 }
 
@@ -199,12 +253,26 @@ const std::vector<TestPointerRect>& ConfigPageRects() {
     option("camsp_slow", 7, 0);
     option("camsp_normal", 7, 1);
     option("camsp_fast", 7, 2);
-    static const char* const kOn[4] = {"btn_on01", "btn_on02", "btn_on03", "btn_on04"};
-    static const char* const kOff[4] = {"btn_off01", "btn_off02", "btn_off03", "btn_off04"};
-    for (int i = 0; i < 4; ++i) {
+    // The switches of the game, cheat and voice pages, one pair a row.
+    static const char* const kOn[8] = {"btn_on01", "btn_on02", "btn_on03", "btn_on04",
+                                       "btn_on05", "btn_on06", "btn_on07", "btn_on08"};
+    static const char* const kOff[8] = {"btn_off01", "btn_off02", "btn_off03", "btn_off04",
+                                        "btn_off05", "btn_off06", "btn_off07", "btn_off08"};
+    for (int i = 0; i < 8; ++i) {
       option(kOn[i], i, 0);
       option(kOff[i], i, 1);
     }
+    // The key page's slots, one pair a visible row.
+    static const char* const kLeftSlots[8] = {"remap_L01", "remap_L02", "remap_L03", "remap_L04",
+                                              "remap_L05", "remap_L06", "remap_L07", "remap_L08"};
+    static const char* const kRightSlots[8] = {"remap_R01", "remap_R02", "remap_R03", "remap_R04",
+                                               "remap_R05", "remap_R06", "remap_R07", "remap_R08"};
+    for (int i = 0; i < 8; ++i) {
+      option(kLeftSlots[i], i, 0);
+      option(kRightSlots[i], i, 1);
+    }
+    r.push_back({6, "scroll_bar", kConfigScrollBar.x, kConfigScrollBar.y, kConfigScrollBar.width,
+                 kConfigScrollBar.height});
     option("msgdisp_slow", 4, 0);
     option("msgdisp_avg", 4, 1);
     option("msgdisp_fast", 4, 2);
@@ -249,7 +317,13 @@ const std::vector<TestText>& ConfigTexts() {
                                                                    {"KX_CONFIG_GAME_MSG_AUTO", 1},
                                                                    {"KX_CONFIG_VIDEO_RESO", 1},
                                                                    {"KX_CONFIG_VIDEO_SCREEN", 3},
-                                                                   {"KX_CONFIG_DEVICE", 1}};
+                                                                   {"KX_CONFIG_DEVICE", 1},
+                                                                   {"KX_CONFIG_KEYCON", 20},
+                                                                   {"KX_CONFIG_KEYCON_WAIT", 1},
+                                                                   {"KX_CONFIG_HELP_KEY_USED_ALREADY", 1},
+                                                                   {"KX_KEYCON_CAUTION", 1},
+                                                                   {"KX_CONFIG_CHEATS", 6},
+                                                                   {"KX_CONFIG_VOICE", 1}};
   // Three letters of the font each, counted in base 5 from "ABA".
   static const std::vector<std::string> strings = [] {
     std::vector<std::string> s;

@@ -42,9 +42,22 @@
 //   "CONF_RESO_LIST"    a texture set alone: ten images, image n
 //                       kConfigResoColour(n), the labels of the resolution
 //                       rows.
+//   "CONF_SEL_04_KX_ICON", "CONF_SEL_05_KX_UNKNOWN", "CONF_SEL_06_KX_NAME",
+//   "CONF_SEL_06_KX_WIN"
+//                       texture sets alone: the key page's 20 row labels,
+//                       the cheat page's placeholder label, the voice
+//                       page's 11 names and 11 windows; image n of set s is
+//                       kConfigLabelColour(s, n) in that order of sets.
+//
+// The key, cheat and voice pages' texture sets have ConfigPageSlots images,
+// all white; their row markers' quads draw the label slots
+// (ConfigLabelSlot). The key page's text nodes "j_font%02d_0" and
+// "j_font%02d_1" and the key and voice pages' "j_scroll" carry no mesh
+// (ConfigFreeNodes).
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/quad_model_writer.h"
@@ -92,10 +105,32 @@ inline constexpr ConfigRgba kConfigResoColour(int n) {
           255};
 }
 
+inline constexpr int kConfigKeySlots = 12;
+inline constexpr int kConfigCheatSlots = 12;
+inline constexpr int kConfigVoiceSlots = 21;
+inline constexpr int kConfigKeyLabelSlots[8] = {5, 7, 6, 4, 9, 11, 10, 8};
+inline constexpr int kConfigVoiceNameSlot = 5;
+inline constexpr float kConfigFontDx = 120;
+inline constexpr ConfigPoint kConfigScrollAt = {420, 0};
+inline constexpr const char* kConfigKeyIconEntry = "CONF_SEL_04_KX_ICON";
+inline constexpr const char* kConfigCheatPlaceholderEntry = "CONF_SEL_05_KX_UNKNOWN";
+inline constexpr const char* kConfigVoiceNameEntry = "CONF_SEL_06_KX_NAME";
+inline constexpr const char* kConfigVoiceWindowEntry = "CONF_SEL_06_KX_WIN";
+inline constexpr ConfigRgba kConfigLabelColour(int set, int n) {
+  return {static_cast<uint8_t>(10 + 60 * set), static_cast<uint8_t>(10 + 10 * n),
+          static_cast<uint8_t>(200 - 8 * n), 255};
+}
+
 // The page's nodes that carry a mesh, in mesh order, then the cursor
-// nodes (which carry none).
+// nodes (which carry none), then the other nodes without a mesh and their
+// places.
 std::vector<std::string> ConfigPageNodes(int page);
 std::vector<std::string> ConfigCursorNodes(int page);
+std::vector<std::pair<std::string, ConfigPoint>> ConfigFreeNodes(int page);
+// The images of the page's texture set, and the slot a mesh draws (-1:
+// slot 0 of the page's plain images).
+int ConfigPageSlots(int page);
+int ConfigLabelSlot(int page, int mesh);
 // The mesh a node carries on that page; -1 when it carries none.
 int ConfigNodeMesh(int page, const std::string& node);
 
@@ -108,6 +143,9 @@ std::vector<uint8_t> BuildConfigPackage();
 // wide from x 300; "default_button" is one rectangle for all pages.
 inline constexpr float kConfigBarX = 300;
 inline constexpr float kConfigBarWidth = 600;
+// The key and voice pages' scroll bar: one upright rectangle beside the
+// rows.
+inline constexpr TestPointerRect kConfigScrollBar = {6, "scroll_bar", 1700, 200, 40, 540};
 const std::vector<TestPointerRect>& ConfigPageRects();
 // The rectangle of that name in ConfigPageRects; null when none.
 const TestPointerRect* FindConfigRect(const char* name);
