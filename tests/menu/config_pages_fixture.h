@@ -21,6 +21,7 @@
 #include "menu/config_cheat_voice_pages.h"
 #include "menu/config_key_page.h"
 #include "menu/config_pages.h"
+#include "menu/settings_screen.h"
 #include "sound/sound_engine.h"
 #include "support/config_writer.h"
 #include "support/name_key.h"
@@ -81,6 +82,8 @@ class ConfigPagesTest : public CommonWinTest {
   void SetUp() override {
     CommonWinTest::SetUp();
     if (HasFatalFailure()) return;
+    // The key page restores from the screen's copy of the settings.
+    SettingsScreen::Construct();
     ASSERT_NO_FATAL_FAILURE(BindKeys());
     InitTextTables();
     std::vector<TextEntry> texts;
@@ -119,6 +122,7 @@ class ConfigPagesTest : public CommonWinTest {
     ResetSystemSettings();
     cConfigUi_Win_Kalvex::ClearFrameStretchMark();
     input_.pad_connected = false;
+    SettingsScreen::Destroy();
     CommonWinTest::TearDown();
   }
 
