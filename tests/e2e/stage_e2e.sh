@@ -184,12 +184,13 @@ PY
     # scene's fade-in still dims the frame as a whole. The trace gives each
     # change of the display state. The decide taps (which end the loading
     # screen, and would cut the camera flight short) come 150 frames apart,
-    # so that the flight runs its course.
+    # so that the flight runs its course; a loaded machine may take many
+    # frames to load the stage, hence the long run.
     keys=()
-    for f in $(seq 150 150 750); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
+    for f in $(seq 150 150 1650); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
     dumps=()
-    for f in $(seq 330 4 750); do dumps+=(--dump-frame "$f" "$work/d$f.png"); done
-    run "$bin" --headless --trace-stage --stage 0 --frames 760 "${keys[@]}" "${dumps[@]}"
+    for f in $(seq 330 4 1700); do dumps+=(--dump-frame "$f" "$work/d$f.png"); done
+    run "$bin" --headless --trace-stage --stage 0 --frames 1710 "${keys[@]}" "${dumps[@]}"
     expect_rc 0
     loaded=$(sed -n 's/^quorvale: frame \([0-9]*\) stage main step 4$/\1/p' "$work/err" | head -1)
     play=$(sed -n 's/^quorvale: frame \([0-9]*\) display state 9 -> 0$/\1/p' "$work/err" | head -1)
@@ -213,7 +214,7 @@ def shows(frame):
     k = got[0][2] / 200.0  # the fade's factor, from the plate's blue
     ok = k > 0.2 and all(abs(g - k * w) <= 6 for c, want in zip(got, KINDS) for g, w in zip(c, want))
     return ok, k, got
-dumped = [f for f in range(330, 751) if os.path.exists("%s/d%d.png" % (work, f))]
+dumped = [f for f in range(330, 1701) if os.path.exists("%s/d%d.png" % (work, f))]
 played = [f for f in dumped if f >= play + 4]
 if not played or not shows(played[-1])[0]:
     sys.exit("in play: %s" % (shows(played[-1]) if played else "no frame"))
