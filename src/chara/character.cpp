@@ -387,6 +387,18 @@ void CCharacter::SetHp(float value) { fHp = value > fMaxHp ? fMaxHp : value; }
 
 void CCharacter::SetSkillGauge(float value) { fSkillGauge = value > fMaxSkillGauge ? fMaxSkillGauge : value; }
 
+void CCharacter::AddGauge(float value) {
+  const float sum = fSkillGauge + value;
+  fSkillGauge = sum < 0.0f ? 0.0f : (sum > fMaxSkillGauge ? fMaxSkillGauge : sum);
+}
+
+const CharaDropEntry* CCharacter::FindDropEntry(uint32_t key) const {
+  for (int32_t i = 0; i < iDropEntryCount; ++i) {
+    if (pDropEntries[i].key == key) return &pDropEntries[i];
+  }
+  return nullptr;
+}
+
 void CCharacter::ClearCarrier() {
   pCarrier = nullptr;
   fCarryTime = -1.0f;

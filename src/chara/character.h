@@ -68,6 +68,14 @@ using VoicePlacement = VoiceSource;
 bool IsCharacterCastKind(int kind);
 
 // What a creator hands to the package loader; may be omitted (null).
+// One entry of a character's drop table: the chance in percent that a
+// defeat leaves a recovery item, for one drop key.
+struct CharaDropEntry {
+  int16_t chance;
+  int16_t spare;
+  uint32_t key;
+};
+
 struct CharacterLoadOptions {
   int32_t iFirstWord;  // not read by the character
   CameraManager* pCameraManager;
@@ -738,6 +746,41 @@ class CCharacter : public CCast {
   bool IsFormExhausted() const { return bFormExhausted != 0; }
   void SetCameraNearA(float d) { fCameraNearA = d; }
   void SetCameraNearB(float d) { fCameraNearB = d; }
+
+  // What a stage's enemy slot sets on its character (see the members).
+  void InitParamBlock(float a, float b) {
+    fParamBlock[0] = a;
+    fParamBlock[1] = b;
+  }
+  void SetVariant(uint32_t variant) { uVariant = variant; }
+  void SetStageValue(CFieldCtrl* field) { pFieldCtrl = field; }
+  void SetInvulnerable(bool on) { bImmortal = on ? 1 : 0; }
+  void SetEnemyFlag(bool on) { bEnemyFlag = on ? 1 : 0; }
+  bool IsEnemyFlagSet() const { return bEnemyFlag != 0; }
+  void SetCameraMatrix(const Matrix44& m) { mCameraMatrix = m; }
+  void SetDisplayByte(uint8_t value) { bDisplayByte = value; }
+  // The gauge a versus stand-in fills: the skill gauge, added to within
+  // 0 .. its maximum.
+  void SetGaugeMax(float value) { fMaxSkillGauge = value; }
+  void AddGauge(float value);
+  int32_t GetMarkerKind() const { return iMarkerKind; }
+  int32_t GetCharacterClass() const { return iScaleClass; }
+  float GetGaugeHeight() const { return fGaugeHeight; }
+  void GetMedalBounds(int32_t* low, int32_t* high) const {
+    *low = iDropValueA;
+    *high = iDropValueB;
+  }
+  int32_t GetExpValue() const { return iRewardValue; }
+  // The drop table the character's owner gives it (null: none) and the key
+  // its defeats look up in it.
+  void SetDropTable(const CharaDropEntry* entries, int32_t count, uint32_t key) {
+    pDropEntries = entries;
+    iDropEntryCount = entries != nullptr && count > 0 ? count : 0;
+    uDropKey = key;
+  }
+  uint32_t GetDropKey() const { return uDropKey; }
+  // The entry of `key`; null when the table has none.
+  const CharaDropEntry* FindDropEntry(uint32_t key) const;
   void ClearCarrier();
   void ClearVelocity() { vVelocity = {}; }
   void ClearKnockVelocity() { vKnockVelocity = {}; }
@@ -1159,6 +1202,18 @@ class CCharacter : public CCast {
   // its owner (null: none) and kept by Reset.
   void (*pfnOnDefeat)(void* context, int value);
   void* pOnDefeatContext;
+  // Set by a stage's enemy slot and kept for the character's own use: its
+  // parameter block, the variant name hash, the enemy byte of its model
+  // drawing, the camera's world matrix and the stage's display byte of
+  // this frame, and its drop table with the key it looks up.
+  float fParamBlock[2] = {};
+  uint32_t uVariant = 0;
+  uint8_t bEnemyFlag = 0;
+  uint8_t bDisplayByte = 0;
+  Matrix44 mCameraMatrix = {};
+  const CharaDropEntry* pDropEntries = nullptr;
+  int32_t iDropEntryCount = 0;
+  uint32_t uDropKey = 0;
   LinkSlot linkSlots[kLinkSlots];
   int32_t iLinkSlotCount;
   int32_t iLinkRuleCount;

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "assets/cat_object_hooks.h"
+#include "chara/camera_services.h"
 #include "chara/chara_resources.h"
 #include "game/session_state.h"
+#include "graphics/camera.h"
 #include "graphics/cat_objects.h"
 #include "stage/ai/enemy_manager.h"
 #include "stage/stage_hooks.h"
@@ -27,6 +29,9 @@ constexpr const char* kArea = "ENEMY_GL_MEM";
 constexpr uint32_t kBackground = 0xFF0000FF;
 
 bool g_gauges_allowed = true;
+// The camera manager's current camera (null: none).
+CCamera* g_camera = nullptr;
+CCamera* CurrentCamera(const CameraManager*, int*, bool*) { return g_camera; }
 
 class EnemyGaugeGlTest : public qv::test::GlReadBackTest {
  protected:
@@ -51,7 +56,14 @@ class EnemyGaugeGlTest : public qv::test::GlReadBackTest {
     SetStageHooks(hooks);
     g_gauges_allowed = true;
 
+    CharaCameraServices cameras{};
+    cameras.current_camera = &CurrentCamera;
+    SetCharaCameraServices(&cameras);
+    g_camera = &camera_;
+
     manager_.Reset();
+    // Any manager: the services answer for it.
+    manager_.SetStageParams(EnemyStageParams{reinterpret_cast<CameraManager*>(&camera_), 1, 0});
     manager_.AllocateMemory(2, 0);
     EnemySpawnRecord r;
     r.character_id = kEnemyId;
@@ -76,6 +88,7 @@ class EnemyGaugeGlTest : public qv::test::GlReadBackTest {
     GetGameMem()->Release();
     SetCatObjectHooks({});
     SetStageHooks({});
+    SetCharaCameraServices(nullptr);
     TermMemoryMap();
     GlReadBackTest::TearDown();
   }
@@ -96,6 +109,7 @@ class EnemyGaugeGlTest : public qv::test::GlReadBackTest {
   }
 
   CharaResourceSlot resource_;
+  CCamera camera_;
   EnemyManager manager_;
   CCharacter* enemy_ = nullptr;
   Matrix44 view_, projection_;
@@ -131,17 +145,21 @@ TEST_F(EnemyGaugeGlTest, NothingIsDrawnOutOfRangeOrWhileTheDisplayHidesGauges) {
     const char* what;
     Float4 player;
     bool allowed;
+    bool camera;
   };
   const Case cases[] = {
-      {"1500 units away", {1500, 0, 500, 1}, true},
-      {"more than 250 below", {0, -251, 500, 1}, true},
-      {"more than 250 above", {0, 251, 500, 1}, true},
-      {"gauges hidden", {0, 0, 500, 1}, false},
+      {"1500 units away", {1500, 0, 500, 1}, true, true},
+      {"more than 250 below", {0, -251, 500, 1}, true, true},
+      {"more than 250 above", {0, 251, 500, 1}, true, true},
+      {"gauges hidden", {0, 0, 500, 1}, false, true},
+      {"no current camera", {0, 0, 500, 1}, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ShowPlayerAt(c.player.x, c.player.y, c.player.z);
     g_gauges_allowed = c.allowed;
+    g_camera = c.camera ? &camera_ : nullptr;
+    manager_.SetStageParams(EnemyStageParams{reinterpret_cast<CameraManager*>(&camera_), 1, 0});
     const std::vector<uint32_t> pixels = Render();
     for (uint32_t p : pixels) ASSERT_EQ(p, kBackground);
   }

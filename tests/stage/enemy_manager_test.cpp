@@ -12,12 +12,17 @@
 #include <vector>
 
 #include "chara/chara_model_rig.h"
+#include "fake_camera_services.h"
+#include "graphics/camera.h"
 #include "chara/chara_resources.h"
 #include "chara/playable_package.h"
 #include "game/session_state.h"
 #include "platform/core/achievement_store.h"
+#include "sound/stage_sound.h"
 #include "stage/event_ctrl.h"
+#include "stage/field/stage_field.h"
 #include "stage/item_ctrl.h"
+#include "stage/player_party.h"
 #include "stage/stage_hooks.h"
 #include "support/chara_package_writer.h"
 #include "support/temp_folder.h"
@@ -391,6 +396,10 @@ TEST_F(EnemyManagerTest, ABossAsksForThePartnersCommentAndMarksTheMapAsABoss) {
   r.position = {10, 0, 20, 1};
   ASSERT_NE(manager_->Spawn(&r), nullptr);
   EXPECT_TRUE(g_said.empty());
+  // Only a boss's marker asks the stage music for its boss track.
+  manager_->AddMapMarkers();
+  EXPECT_FALSE(GetStageMusicState().alternativeWanted);
+  ClearStageMarkers();
   r = Record(kOtherId, boss);
   r.position = {30, 0, 40, 1};
   ASSERT_NE(manager_->Spawn(&r), nullptr);
@@ -399,6 +408,7 @@ TEST_F(EnemyManagerTest, ABossAsksForThePartnersCommentAndMarksTheMapAsABoss) {
 
   ClearStageMarkers();
   manager_->AddMapMarkers();
+  EXPECT_TRUE(GetStageMusicState().alternativeWanted);
   ASSERT_EQ(GetStageMarkerCount(), 2);
   const MapMarker a = GetStageMarkerPosition(0);
   const MapMarker b = GetStageMarkerPosition(1);
@@ -519,10 +529,13 @@ TEST_F(EnemyManagerTest, DropsAndRewardsGoToTheItems) {
     e.Chara().iDropValueA = e.Chara().iDropValueB = c.medal_bound;
     e.Chara().iRewardValue = 0;
     items_.calls.clear();
+    Party().comment = {};
     // A set flag does nothing.
     CEnemy::OnDefeatDrops(&e, 1);
     EXPECT_TRUE(items_.calls.empty());
     CEnemy::OnDefeatDrops(&e, 0);
+    // The key asks the partner for comment 27.
+    EXPECT_EQ(Party().comment.request27, c.drop_kind == kDropKey ? 1 : 0);
     ASSERT_EQ(items_.calls.size(), c.kinds.size());
     for (size_t i = 0; i < c.kinds.size(); ++i) {
       EXPECT_EQ(items_.calls[i].kind, c.kinds[i]);
@@ -582,6 +595,153 @@ TEST_F(EnemyManagerTest, QueriesSeeOnlyActiveEnemies) {
   EXPECT_EQ(manager_->CountActive(origin, 101.0f, &large), 2);
   EXPECT_TRUE(large);
   EXPECT_TRUE(manager_->AnyAlive());
+}
+
+// Recovery items the table's entry for the character's drop key gives over
+// `tries` defeats with the seeded generator.
+int RecoveryItems(CEnemy& e, RecordingItems& items, int tries) {
+  int n = 0;
+  for (int i = 0; i < tries; ++i) {
+    items.calls.clear();
+    CEnemy::OnDefeatDrops(&e, 0);
+    for (const ItemCall& call : items.calls) n += call.kind == kItemKindRecovery ? 1 : 0;
+  }
+  return n;
+}
+
+TEST_F(EnemyManagerTest, TheDropEntryOfTheDropKeyRollsForARecoveryItem) {
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  manager_->AllocateMemory(4, 0);
+  EnemySpawnRecord r = Record(kEnemyId, small);
+  ASSERT_NE(manager_->Spawn(&r), nullptr);
+  CEnemy& e = manager_->Slot(0);
+  e.Chara().iDropValueA = e.Chara().iDropValueB = 0;
+  const CharaDropEntry table[] = {{100, 0, 7}, {0, 0, 8}, {50, 0, 9}};
+  struct Case {
+    const char* what;
+    uint32_t key;
+    int low, high;  // recovery items out of 40
+  };
+  const Case cases[] = {{"a sure chance", 7, 40, 40},
+                        {"no chance", 8, 0, 0},
+                        {"half a chance", 9, 5, 35},
+                        {"a key without an entry", 10, 0, 0}};
+  std::srand(11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e.Chara().SetDropTable(table, 3, c.key);
+    const int n = RecoveryItems(e, items_, 40);
+    EXPECT_GE(n, c.low);
+    EXPECT_LE(n, c.high);
+  }
+  // Without a table there is nothing to roll.
+  e.Chara().SetDropTable(nullptr, 3, 7);
+  EXPECT_EQ(RecoveryItems(e, items_, 10), 0);
+}
+
+TEST_F(EnemyManagerTest, SetupGivesTheCharacterTheStageValuesAndPlacesIt) {
+  FakeCameras& cameras = InstallFakeCameras();
+  CCamera camera;
+  cameras.current = &camera;
+  CFieldCtrl field;
+  CharaResourceSlot* en01 = Resource(qv::test::TestEnemyPlan(), kEnemyId);
+  manager_->AllocateMemory(4, 0);
+  manager_->SetStageValue(&field);
+  struct Case {
+    const char* what;
+    bool params;  // the stage gave its record
+    uint8_t neutral;
+    float height;  // 180 from the level entry, 160 without the record
+  };
+  const Case cases[] = {{"before the stage's record", false, 0, 160.0f},
+                        {"with the stage's record", true, 0, 180.0f},
+                        {"a neutral enemy", true, 1, 180.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    manager_->ResetCounts();
+    if (c.params) {
+      manager_->SetStageParams(EnemyStageParams{FakeCameraManager(), 1, 0});
+      EXPECT_EQ(manager_->GetStageParams().set, 1);
+      EXPECT_EQ(manager_->Slot(0).GetCamera(), &camera);
+    }
+    EnemySpawnRecord r = Record(kEnemyId, en01);
+    r.variant = 0x1234;
+    r.neutral = c.neutral;
+    r.position = {5, 6, 7, 1};
+    r.scale = {2, 2, 2, 1};
+    CCharacter* placed = manager_->Spawn(&r);
+    ASSERT_NE(placed, nullptr);
+    CPlayableCharacter& ch = manager_->Slot(0).Chara();
+    ch.bImmortal = 1;  // cleared by the next spawn into the slot
+    EXPECT_FLOAT_EQ(ch.fParamBlock[0], 40.0f);
+    EXPECT_FLOAT_EQ(ch.fParamBlock[1], 25.0f);
+    EXPECT_FLOAT_EQ(ch.fBrainPauseTime, 40.0f);
+    EXPECT_FLOAT_EQ(ch.fHideTime, 10.0f);
+    EXPECT_EQ(ch.uVariant, 0x1234u);
+    EXPECT_EQ(ch.pFieldCtrl, &field);
+    EXPECT_TRUE(ch.IsEnemyFlagSet());
+    EXPECT_EQ(ch.GetKind(), c.neutral != 0 ? 2 : 1);
+    EXPECT_FLOAT_EQ(ch.GetHeight(), c.height);
+    EXPECT_FLOAT_EQ(ch.PositionRef().x, 5.0f);
+    EXPECT_FLOAT_EQ(ch.PositionRef().z, 7.0f);
+    EXPECT_FLOAT_EQ(ch.ScaleRef().x, 2.0f);
+    EXPECT_EQ(ch.pfnOnDefeat, &CEnemy::OnDefeatDrops);
+    EXPECT_EQ(ch.pOnDefeatContext, &manager_->Slot(0));
+  }
+  manager_->ResetCounts();
+  manager_->Spawn(&manager_->StoredRecord(0));
+  EXPECT_FALSE(manager_->Slot(0).Chara().IsImmortal());
+  EXPECT_EQ(manager_->Slot(0).GetLoadCount(), 1);
+  SetCharaCameraServices(nullptr);
+}
+
+TEST_F(EnemyManagerTest, UpdateHandsTheCameraWorldMatrixAndDisplayByteToTheEnemies) {
+  FakeCameras& cameras = InstallFakeCameras();
+  CCamera camera;
+  const Float4 eye{100, 200, -300, 1};
+  const Float4 angles{0.3f, 1.1f, 0, 0};
+  camera.SetViewMode(0);
+  camera.SetEye(&eye);
+  camera.SetAngles(&angles);
+  camera.BuildView();
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  manager_->AllocateMemory(4, 0);
+  EnemySpawnRecord r = Record(kEnemyId, small);
+  ASSERT_NE(manager_->Spawn(&r), nullptr);
+  CPlayableCharacter& c = manager_->Slot(0).Chara();
+  manager_->SetDisplayByte(3);
+
+  // Without a camera manager: identity.
+  manager_->Update(1.0f);
+  Matrix44 identity;
+  SetIdentityMatrix(&identity);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(c.mCameraMatrix.r[i].x, identity.r[i].x);
+    EXPECT_FLOAT_EQ(c.mCameraMatrix.r[i].y, identity.r[i].y);
+    EXPECT_FLOAT_EQ(c.mCameraMatrix.r[i].w, identity.r[i].w);
+  }
+  EXPECT_EQ(c.bDisplayByte, 3);
+  EXPECT_EQ(manager_->Slot(0).GetCamera(), nullptr);
+
+  // With the current camera: the camera's world matrix, whose translation
+  // is the eye; a camera current only now still reaches the gauges.
+  manager_->SetStageParams(EnemyStageParams{FakeCameraManager(), 1, 0});
+  cameras.current = &camera;
+  manager_->Update(1.0f);
+  EXPECT_NEAR(c.mCameraMatrix.r[3].x, eye.x, 1e-3f);
+  EXPECT_NEAR(c.mCameraMatrix.r[3].y, eye.y, 1e-3f);
+  EXPECT_NEAR(c.mCameraMatrix.r[3].z, eye.z, 1e-3f);
+  Matrix44 view;
+  camera.GetView(&view);
+  Matrix44 product;
+  MultiplyMatrices(&product, &c.mCameraMatrix, &view);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(product.r[i].x, identity.r[i].x, 1e-4f) << i;
+    EXPECT_NEAR(product.r[i].y, identity.r[i].y, 1e-4f) << i;
+    EXPECT_NEAR(product.r[i].z, identity.r[i].z, 1e-4f) << i;
+  }
+  EXPECT_EQ(manager_->Slot(0).GetCamera(), &camera);
+  SetCharaCameraServices(nullptr);
 }
 
 }  // namespace

@@ -22,7 +22,10 @@
 
 namespace {
 
-// Setup's brain timers.
+// Setup's values of the character: its parameter block, brain pause and
+// hide times, and the versus stand-in's gauge.
+constexpr float kParamBlockA = 40.0f;
+constexpr float kParamBlockB = 25.0f;
 constexpr float kBrainPauseTime = 40.0f;
 constexpr float kHideTime = 10.0f;
 constexpr float kVersusGauge = 1000.0f;
@@ -62,6 +65,7 @@ void CEnemy::Reset() {
   chara_.Reset();
   brain_.Reset();
   chara_.SetKind(1);
+  chara_.SetEnemyFlag(true);
 }
 
 void CEnemy::Release() {
@@ -132,6 +136,7 @@ bool CEnemy::Setup(const EnemySpawnRecord& record, const EnemyStageParams& param
       chara_.Release();
       chara_.Reset();
       chara_.SetKind(1);
+      chara_.SetEnemyFlag(true);
     }
     facial_ = facial;
     chara_.SetFacialController(facial);
@@ -140,7 +145,7 @@ bool CEnemy::Setup(const EnemySpawnRecord& record, const EnemyStageParams& param
     // The slot's block is the load's budget: a character that does not fit
     // it stops before it writes past the block into the next slot's.
     CharacterWorkBuffer work{block_, block_size_};
-    const CharacterLoadOptions options{params.value1, params.camera_manager, params.value2, 0};
+    const CharacterLoadOptions options{params.value1, params.camera_manager, params.value2, params.set};
     ++load_count_;
     const bool loaded = block_ != nullptr && chara_.LoadResources(id, record.level, &options, &work, nullptr);
     loaded_bytes_ = work.used;
@@ -151,6 +156,11 @@ bool CEnemy::Setup(const EnemySpawnRecord& record, const EnemyStageParams& param
       Reset();
       return false;
     }
+    chara_.SetVariant(static_cast<uint32_t>(record.variant));
+    // The scale the character loaded with is its own; a later spawn into
+    // this slot scales from it, not from the previous spawn's scale.
+    own_scale_ = {1.0f, 1.0f, 1.0f, 1.0f};
+    chara_.GetScale(&own_scale_);
   } else {
     chara_.Restart(-1, 0, 0, true, true);
   }
@@ -170,16 +180,17 @@ bool CEnemy::Setup(const EnemySpawnRecord& record, const EnemyStageParams& param
   brain_.SetActionTable(chara_.aiRecord.iVersion != 0 ? &chara_.aiRecord : nullptr, record.level, true);
   brain_.ClearState();
   chara_.SetBrain(&brain_);
-  chara_.bImmortal = 0;
-  chara_.pFieldCtrl = field_;
+  chara_.SetInvulnerable(false);
+  chara_.SetStageValue(field_);
   Place(record.position, record.rotation, record.scale, record.appear_effect);
   chara_.SetLevel(record.level);
-  chara_.InitStatus(0);
+  chara_.InitStatus(params.set);
+  chara_.InitParamBlock(kParamBlockA, kParamBlockB);
   chara_.SetBrainPauseTime(kBrainPauseTime);
   chara_.SetHideTime(kHideTime);
   if (record.versus != 0) {
-    chara_.fMaxSkillGauge = kVersusGauge;
-    chara_.SetSkillGauge(std::clamp(chara_.GetSkillGauge() + kVersusGauge, 0.0f, kVersusGauge));
+    chara_.SetGaugeMax(kVersusGauge);
+    chara_.AddGauge(kVersusGauge);
   }
   return true;
 }
@@ -190,12 +201,9 @@ void CEnemy::Place(const Float4& position, const Float4& rotation, const Float4&
   chara_.StorePosition();
   chara_.StoreRotation();
   Float4 s = scale;
-  Float4 own{};
-  if (chara_.GetScale(&own)) {
-    s.x *= own.x;
-    s.y *= own.y;
-    s.z *= own.z;
-  }
+  s.x *= own_scale_.x;
+  s.y *= own_scale_.y;
+  s.z *= own_scale_.z;
   chara_.SetScale(s);
   chara_.SetupVoice();
   chara_.Appear();
@@ -203,7 +211,7 @@ void CEnemy::Place(const Float4& position, const Float4& rotation, const Float4&
   chara_.pfnOnDefeat = &CEnemy::OnDefeatDrops;
   chara_.pOnDefeatContext = this;
   chara_.StartAction(0, 0, nullptr, -1, false);
-  if (chara_.GetScaleClass() == kEnemyBossClass) StageRequestPartnerComment();
+  if (chara_.GetCharacterClass() == kEnemyBossClass) StageRequestPartnerComment();
   if (appear_effect == 1) PlayEffectAt(kEnemyAppearEffect);
 }
 
@@ -230,13 +238,17 @@ void CEnemy::OnDefeatDrops(void* context, int value) {
   if (self == nullptr || value != 0) return;
   CPlayableCharacter& c = self->chara_;
   const Float4 at = c.PositionRef();
-  if (self->items_ != nullptr) {
-    if (self->drop_kind_ == kDropKey) {
-      self->items_->Spawn(kItemKindKey, at, 0.0f, 0, 0, false, nullptr, 0);
-      PlayerManager::RequestPartnerComment27();
-    } else if (self->drop_kind_ == kDropMedal) {
-      self->items_->Scatter(at, 1);
-    }
+  CItemCtrl* items = self->items_;
+  if (self->drop_kind_ == kDropKey) {
+    // A timeout of 0: the key never expires.
+    if (items != nullptr) items->Spawn(kItemKindKey, at, 0.0f, 0, 0, false, nullptr, 0);
+    PlayerManager::RequestPartnerComment27();
+  } else if (self->drop_kind_ == kDropMedal) {
+    if (items != nullptr) items->Scatter(at, 1);
+  }
+  const CharaDropEntry* entry = c.FindDropEntry(c.GetDropKey());
+  if (entry != nullptr && PlayerManager::RollScaledChance(entry->chance) && items != nullptr) {
+    items->Spawn(kItemKindRecovery, at, 0.0f, 0, 0, false, nullptr, 0);
   }
   // The character's one defeat hook carries the rewards too.
   OnDefeatRewards(context, value);
@@ -246,18 +258,21 @@ void CEnemy::OnDefeatRewards(void* context, int value) {
   auto* self = static_cast<CEnemy*>(context);
   if (self == nullptr || value != 0) return;
   CPlayableCharacter& c = self->chara_;
-  const int n = PlayerManager::AddScaledGain(c.GetName(), c.iDropValueA, c.iDropValueB);
+  int32_t low = 0;
+  int32_t high = 0;
+  c.GetMedalBounds(&low, &high);
+  const int n = PlayerManager::AddScaledGain(c.GetName(), low, high);
   if (n > 0 && self->items_ != nullptr) {
     self->items_->Scatter(c.PositionRef(), n < 2 ? 1 : RandomBetween(1, std::min(n, 3)));
   }
   float rate = 1.0f;
   c.GetModifierRate(1, &rate);
-  PlayerManager::AddPendingExp(static_cast<float>(c.iRewardValue) * rate);
+  PlayerManager::AddPendingExp(static_cast<float>(c.GetExpValue()) * rate);
 }
 
 void CEnemy::DrawGauge(const Matrix44& view, const Matrix44& projection) {
   if (character_ == nullptr || !chara_.TestFlag(kCastActive) || IsCharacterDead(&chara_) ||
-      !(chara_.GetMaxHp() > 0.0f)) {
+      !(chara_.GetMaxHp() > 0.0f) || GetCamera() == nullptr) {
     return;
   }
   const StagePlayerRecord* shown = GetStagePlayerRecord(GetActiveStagePlayer());
@@ -274,7 +289,7 @@ void CEnemy::DrawGauge(const Matrix44& view, const Matrix44& projection) {
   const Float4& eye = camera.r[3];
   Float4 toward{eye.x - e.x, eye.y - e.y, eye.z - e.z, 0.0f};
   const float length = std::sqrt(toward.x * toward.x + toward.y * toward.y + toward.z * toward.z);
-  const float pull = chara_.GetScaleClass() == kEnemyBossClass ? kGaugeTowardEyeBoss : kGaugeTowardEye;
+  const float pull = chara_.GetCharacterClass() == kEnemyBossClass ? kGaugeTowardEyeBoss : kGaugeTowardEye;
   Matrix44 anchor;
   SetIdentityMatrix(&anchor);
   anchor.r[3] = e;
@@ -283,7 +298,7 @@ void CEnemy::DrawGauge(const Matrix44& view, const Matrix44& projection) {
     anchor.r[3].y += toward.y / length * pull;
     anchor.r[3].z += toward.z / length * pull;
   }
-  anchor.r[3].y += chara_.fGaugeHeight;
+  anchor.r[3].y += chara_.GetGaugeHeight();
   anchor.r[3].w = 1.0f;
   Float4 p{};
   ProjectToScreen(&p, &anchor, &view, &projection);

@@ -9,12 +9,14 @@
 // controller.
 //
 // Runs on MainThread; DrawGauge on DispThread under the render lock.
+#include <atomic>
 #include <cstdint>
 
 #include "chara/playable_character.h"
 #include "stage/ai/script_ai.h"
 #include "system/vector_math.h"
 
+class CCamera;
 class CEnemyScene;
 class CEventCtrl;
 class CFieldCtrl;
@@ -41,11 +43,13 @@ struct EnemySpawnRecord {
   CharaResourceSlot* resource = nullptr;  // refused when null
 };
 
-// What every enemy's load is given.
+// What every enemy's load is given; `set` is marked by the manager once
+// the stage has given its record, and becomes the status set-up's byte.
 struct EnemyStageParams {
   CameraManager* camera_manager = nullptr;
   int32_t value1 = 1;
   int32_t value2 = 0;
+  uint8_t set = 0;
 };
 
 // Effects the enemies start.
@@ -61,6 +65,9 @@ inline constexpr int kDropKey = 2;
 inline constexpr int kEnemyBossClass = 2;
 // The leave timer, in step-time units.
 inline constexpr float kEnemyLeaveTime = 30.0f;
+// The map marker kind of a boss; it asks the stage music for its boss
+// track.
+inline constexpr int kEnemyBossMarker = 4;
 
 class CEnemy {
  public:
@@ -85,6 +92,7 @@ class CEnemy {
   // block and places it. False, the slot released and reset, when the
   // character does not fit the block or cannot load.
   bool Setup(const EnemySpawnRecord& record, const EnemyStageParams& params, FacialController* facial);
+  // The scale is the given one times the character's scale as it loaded.
   void Place(const Float4& position, const Float4& rotation, const Float4& scale, int appear_effect);
   void StartLeaving();
   // Hit points to 0; with finish the character is also finished.
@@ -92,10 +100,14 @@ class CEnemy {
   void PlayEffectAt(int effect_id);
   // The group's side of a defeat; nothing without a group.
   void ReportDefeat(bool replace);
-  // The life gauge over a living enemy near the shown player: a grey
-  // 50 x 4 pixel frame, a black bar and the red share of its life, 30 units
-  // toward the eye of the view (100 for a boss) above its gauge height.
+  // The life gauge over a living enemy near the shown player, once the
+  // slot has a camera: a grey 50 x 4 pixel frame, a black bar and the red
+  // share of its life, 30 units toward the eye of the view (100 for a boss)
+  // above its gauge height.
   void DrawGauge(const Matrix44& view, const Matrix44& projection);
+  // The camera the gauge is drawn for (null: no gauge).
+  void SetCamera(CCamera* camera) { camera_.store(camera, std::memory_order_relaxed); }
+  CCamera* GetCamera() const { return camera_.load(std::memory_order_relaxed); }
 
   // The character ran out its leave timer / was finished.
   bool HasLeft() const { return leaving_ != 0 && leave_timer_ <= 0.0f; }
@@ -147,6 +159,8 @@ class CEnemy {
   int32_t block_size_ = 0;
   CFieldCtrl* field_ = nullptr;
   CItemCtrl* items_ = nullptr;
+  // Set on MainThread, read by the gauge on DispThread.
+  std::atomic<CCamera*> camera_{nullptr};
   FacialController* facial_ = nullptr;
   int32_t drop_kind_ = -1;
   uint8_t large_ = 0;
@@ -160,4 +174,6 @@ class CEnemy {
   uint8_t finished_ = 0;
   int32_t load_count_ = 0;
   int32_t loaded_bytes_ = 0;
+  // The character's scale as loaded.
+  Float4 own_scale_{1.0f, 1.0f, 1.0f, 1.0f};
 };

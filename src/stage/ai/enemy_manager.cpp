@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "chara/camera_services.h"
 #include "chara/chara_helpers.h"
 #include "chara/chara_resources.h"
 #include "chara/playable_character.h"
@@ -53,7 +54,7 @@ void EnemyManager::Reset() {
   live_count_ = total_ = ordinary_ = large_ = boss_count_ = 0;
   defeats_ = total_defeats_ = 0;
   params_ = {};
-  params_set_ = 0;
+  display_byte_ = 0;
   field_ = nullptr;
   items_ = nullptr;
   memory_ = nullptr;
@@ -62,6 +63,7 @@ void EnemyManager::Reset() {
   for (CEnemy& e : slots_) {
     e.Reset();
     e.SetMemoryBlock(nullptr, 0);
+    e.SetCamera(nullptr);
   }
   for (FacialController& f : facials_) f.Clear();
 }
@@ -97,8 +99,16 @@ void EnemyManager::AllocateMemory(int ordinary, int large) {
 
 void EnemyManager::SetStageParams(const EnemyStageParams& params) {
   params_ = params;
-  params_set_ = 1;
+  params_.set = 1;
   camera_manager_ = params.camera_manager;
+  CCamera* camera = CurrentCamera();
+  for (CEnemy& e : slots_) e.SetCamera(camera);
+}
+
+CCamera* EnemyManager::CurrentCamera() const {
+  if (camera_manager_ == nullptr) return nullptr;
+  const CharaCameraServices& cameras = GetCharaCameraServices();
+  return cameras.current_camera != nullptr ? cameras.current_camera(camera_manager_, nullptr, nullptr) : nullptr;
 }
 
 void EnemyManager::SetStageValue(CFieldCtrl* field) {

@@ -18,6 +18,7 @@
 #include "stage/ai/enemy.h"
 #include "system/vector_math.h"
 
+class CCamera;
 class CCharacter;
 class CameraManager;
 class CFieldCtrl;
@@ -54,7 +55,13 @@ class EnemyManager {
   // kept within 0..44, the ordinary count within 0..44 - large. Without
   // room in the pool no slot gets a block and every spawn fails.
   void AllocateMemory(int ordinary, int large);
+  // Copies the stage's record and marks it set; every slot takes the
+  // current camera of its camera manager for its gauge.
   void SetStageParams(const EnemyStageParams& params);
+  const EnemyStageParams& GetStageParams() const { return params_; }
+  // The stage's display byte each active enemy character is given by
+  // Update.
+  void SetDisplayByte(uint8_t value) { display_byte_ = value; }
   void SetStageValue(CFieldCtrl* field);
   void SetItemCtrl(CItemCtrl* items);
   void SetBossCount(int count) { boss_count_ = count; }
@@ -110,6 +117,8 @@ class EnemyManager {
   // The first slot of [first, last) the record may take; -1 when none.
   int FindSlot(int first, int last, uint32_t id);
   bool HasFreeSlot(int first, int last) const;
+  // The current camera of the camera manager; null without either.
+  CCamera* CurrentCamera() const;
 
   CameraManager* camera_manager_ = nullptr;
   CCharacter* targeted_ = nullptr;
@@ -124,7 +133,7 @@ class EnemyManager {
   std::array<FacialController, kFacialControllers> facials_{};
   std::array<EnemySpawnRecord, kSlots> records_{};
   EnemyStageParams params_{};
-  uint8_t params_set_ = 0;
+  uint8_t display_byte_ = 0;
   CFieldCtrl* field_ = nullptr;
   CItemCtrl* items_ = nullptr;
   uint8_t* memory_ = nullptr;

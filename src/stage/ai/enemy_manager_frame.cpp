@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/session_state.h"
+#include "graphics/camera.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
 #include "graphics/shader_bank.h"
@@ -10,6 +11,7 @@
 #include "stage/ai/enemy_manager.h"
 #include "stage/event_ctrl.h"
 #include "stage/player_manager.h"
+#include "sound/stage_sound.h"
 #include "stage/stage_hooks.h"
 #include "system/achievements.h"
 #include "system/frame_time.h"
@@ -27,7 +29,7 @@ bool CountDefeat(CEnemy& e, int32_t* defeats, int32_t* total) {
     events->AddDefeat(static_cast<uint32_t>(e.Chara().GetName()));
   }
   e.SetSettled();
-  if (e.Chara().GetScaleClass() == kEnemyBossClass) StagePlayDefeatLines();
+  if (e.Chara().GetCharacterClass() == kEnemyBossClass) StagePlayDefeatLines();
   char line[64];
   std::snprintf(line, sizeof line, "enemy defeated %08x", e.Chara().GetName());
   StageTraceLine(line);
@@ -60,6 +62,15 @@ void EnemyManager::FinishSkeletons() {
 
 void EnemyManager::Update(float) {
   targeted_ = nullptr;
+  // The camera's world matrix: the inverse of the current view.
+  Matrix44 camera_world;
+  SetIdentityMatrix(&camera_world);
+  CCamera* camera = CurrentCamera();
+  if (camera != nullptr) {
+    Matrix44 view;
+    camera->GetView(&view);
+    InvertMatrix(&camera_world, &view);
+  }
   const CCharacter* lead = PlayerManager::GetLeadCharacterBase();
   int found = 0;
   for (CEnemy& e : slots_) {
@@ -78,6 +89,10 @@ void EnemyManager::Update(float) {
       }
     }
     e.Update();
+    c.SetCameraMatrix(camera_world);
+    c.SetDisplayByte(display_byte_);
+    // A camera chosen after the stage parameters still gets its gauges.
+    e.SetCamera(camera);
     if (lead != nullptr && lead->pTarget == &c) targeted_ = &c;
   }
   live_count_ = std::min(live_count_, found);
@@ -87,7 +102,8 @@ void EnemyManager::AddMapMarkers() {
   for (CEnemy& e : slots_) {
     if (!e.IsActive()) continue;
     CPlayableCharacter& c = e.Chara();
-    AddStageMarker(c.iMarkerKind, c.PositionRef());
+    AddStageMarker(c.GetMarkerKind(), c.PositionRef());
+    if (c.GetMarkerKind() == kEnemyBossMarker) UseAlternativeStageMusic();
   }
 }
 
