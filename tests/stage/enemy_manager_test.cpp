@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "chara/chara_model_rig.h"
-#include "fake_camera_services.h"
-#include "graphics/camera.h"
 #include "chara/chara_resources.h"
 #include "chara/playable_package.h"
+#include "chara/stage_services.h"
+#include "fake_camera_services.h"
 #include "game/session_state.h"
+#include "graphics/camera.h"
 #include "platform/core/achievement_store.h"
 #include "sound/stage_sound.h"
 #include "stage/event_ctrl.h"
@@ -24,6 +25,7 @@
 #include "stage/item_ctrl.h"
 #include "stage/player_party.h"
 #include "stage/stage_hooks.h"
+#include "stage/stage_services.h"
 #include "support/chara_package_writer.h"
 #include "support/temp_folder.h"
 #include "support/test_data_folder.h"
@@ -742,6 +744,41 @@ TEST_F(EnemyManagerTest, UpdateHandsTheCameraWorldMatrixAndDisplayByteToTheEnemi
   }
   EXPECT_EQ(manager_->Slot(0).GetCamera(), &camera);
   SetCharaCameraServices(nullptr);
+}
+
+TEST_F(EnemyManagerTest, AKillingHitReachesTheEventsThePartyAndTheDrops) {
+  SetCharaStageServices(StageCharaServices());
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  manager_->AllocateMemory(4, 0);
+  EnemySpawnRecord r = Record(kEnemyId, small);
+  r.drop_kind = kDropMedal;
+  ASSERT_NE(manager_->Spawn(&r), nullptr);
+  auto attacker = std::make_unique<CCharacter>();
+  attacker->Reset();
+  attacker->SetKind(0);
+  CPlayableCharacter& c = manager_->Slot(0).Chara();
+  c.iDropValueA = c.iDropValueB = 0;
+  Party().pending_defeats = 0;
+  items_.calls.clear();
+
+  DamageRecord& hit = c.damageRecord;
+  hit.bPending = 1;
+  hit.pAttacker = attacker.get();
+  hit.iReaction = -1;
+  hit.fDamage = c.GetMaxHp() + 1.0f;
+  c.ApplyDamage();
+  ASSERT_TRUE(IsCharacterDead(&c));
+  // The character's defeat hook dropped the medal and counted the party's
+  // defeat; the manager's update counts it for the events.
+  ASSERT_EQ(items_.calls.size(), 1u);
+  EXPECT_EQ(items_.calls[0].kind, -1);
+  EXPECT_EQ(Party().pending_defeats, 1);
+  manager_->Update(1.0f);
+  EXPECT_EQ(events_.GetDefeats(static_cast<uint32_t>(kEnemyId)), 1);
+  EXPECT_EQ(manager_->GetDefeatCount(), 1);
+  SetCharaStageServices(nullptr);
+  c.damageRecord.pAttacker = nullptr;
+  attacker->Release();
 }
 
 }  // namespace

@@ -108,7 +108,8 @@ void EnemyManager::SetStageParams(const EnemyStageParams& params) {
 CCamera* EnemyManager::CurrentCamera() const {
   if (camera_manager_ == nullptr) return nullptr;
   const CharaCameraServices& cameras = GetCharaCameraServices();
-  return cameras.current_camera != nullptr ? cameras.current_camera(camera_manager_, nullptr, nullptr) : nullptr;
+  return cameras.current_camera != nullptr ? cameras.current_camera(camera_manager_, nullptr, nullptr)
+                                           : nullptr;
 }
 
 void EnemyManager::SetStageValue(CFieldCtrl* field) {
