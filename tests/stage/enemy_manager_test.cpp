@@ -15,6 +15,7 @@
 #include "chara/chara_resources.h"
 #include "chara/playable_package.h"
 #include "chara/stage_services.h"
+#include "effect/fx3_ctrl.h"
 #include "fake_camera_services.h"
 #include "game/session_state.h"
 #include "graphics/camera.h"
@@ -27,6 +28,8 @@
 #include "stage/stage_hooks.h"
 #include "stage/stage_services.h"
 #include "support/chara_package_writer.h"
+#include "support/eff_mgr_rig.h"
+#include "support/effect_pack_writer.h"
 #include "support/temp_folder.h"
 #include "support/test_data_folder.h"
 #include "system/achievements.h"
@@ -779,6 +782,67 @@ TEST_F(EnemyManagerTest, AKillingHitReachesTheEventsThePartyAndTheDrops) {
   SetCharaStageServices(nullptr);
   c.damageRecord.pAttacker = nullptr;
   attacker->Release();
+}
+
+// The appear and defeat effects on the effect controller over its manager.
+class EnemyEffectTest : public EnemyManagerTest {
+ protected:
+  void SetUp() override {
+    EnemyManagerTest::SetUp();
+    ASSERT_TRUE(GetFx3Ctrl()->InitWith(fx_.Info(), fx_.Arena1()));
+    qv::test::EffectPackPlan pack;
+    for (int id : {kEnemyAppearEffect, kEnemyDefeatEffect})
+      pack.effects.push_back(qv::test::EffectPackEffect(id, false, 99, qv::test::PointEffect(0)));
+    const std::vector<uint8_t> bytes = qv::test::BuildEffectPack(pack);
+    ASSERT_TRUE(GetFx3Ctrl()->LoadPackFromMemory(HashName("act"), bytes.data(), bytes.size(), nullptr));
+    GetFx3Ctrl()->ReloadPacks();
+  }
+  void TearDown() override {
+    manager_->Release();
+    GetFx3Ctrl()->Shutdown();
+    EnemyManagerTest::TearDown();
+  }
+  // Running instances of the effect id.
+  static int Running(int id) {
+    int n = 0;
+    for (int h = 0; h < CFx3Ctrl::kMaxEffectInstances; ++h) {
+      n += GetFx3Ctrl()->GetData(h) == id && !GetFx3Ctrl()->IsFinished(h) ? 1 : 0;
+    }
+    return n;
+  }
+  qv::test::EffMgrRig fx_;
+};
+
+TEST_F(EnemyEffectTest, AnAppearEffectPlaysOnSpawnAndADefeatEffectUnlessLarge) {
+  CharaResourceSlot* small = Resource(SmallPlan(), kEnemyId);
+  manager_->AllocateMemory(4, 4);
+  struct Case {
+    const char* what;
+    int appear;
+    uint8_t large;
+    int appear_effects, defeat_effects;  // running after the spawn / defeat
+  };
+  const Case cases[] = {{"no appear effect", 0, 0, 0, 1},
+                        {"an appear effect", 1, 0, 1, 1},
+                        {"a large enemy", 1, 1, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GetFx3Ctrl()->StopAll(true);
+    manager_->ResetCounts();
+    EnemySpawnRecord r = Record(kEnemyId, small);
+    r.appear_effect = c.appear;
+    r.large = c.large;
+    CCharacter* placed = manager_->Spawn(&r);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(Running(kEnemyAppearEffect), c.appear_effects);
+    EXPECT_EQ(Running(kEnemyDefeatEffect), 0);
+    // Dead and in the first step of its defeat, as a killing hit leaves it.
+    placed->SetHp(0.0f);
+    placed->StartAction(7, 1, nullptr, -1, false);
+    manager_->Update(1.0f);
+    EXPECT_TRUE(placed->IsInAction(7, 2));
+    EXPECT_EQ(Running(kEnemyDefeatEffect), c.defeat_effects);
+  }
 }
 
 }  // namespace
