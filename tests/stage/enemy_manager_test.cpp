@@ -822,9 +822,8 @@ TEST_F(EnemyEffectTest, AnAppearEffectPlaysOnSpawnAndADefeatEffectUnlessLarge) {
     uint8_t large;
     int appear_effects, defeat_effects;  // running after the spawn / defeat
   };
-  const Case cases[] = {{"no appear effect", 0, 0, 0, 1},
-                        {"an appear effect", 1, 0, 1, 1},
-                        {"a large enemy", 1, 1, 1, 0}};
+  const Case cases[] = {
+      {"no appear effect", 0, 0, 0, 1}, {"an appear effect", 1, 0, 1, 1}, {"a large enemy", 1, 1, 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GetFx3Ctrl()->StopAll(true);
