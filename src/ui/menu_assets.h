@@ -61,7 +61,8 @@ void ReleaseCharSelUiAsset();
 CRmd* FindCharSelUiModel(int n, const char* name);
 CTexture* FindCharSelUiTexture(int n, const char* name);
 CRmo* FindCharSelUiMotion(int n, const char* name);
-uint8_t* FindCharSelUiMatAnim(int n, const char* name);
+// size (when given) receives the entry's size, 0 without one.
+uint8_t* FindCharSelUiMatAnim(int n, const char* name, int32_t* size = nullptr);
 uint8_t GetCharSelUiAssetState();
 
 void LoadTowerUiAsset();
