@@ -228,8 +228,9 @@ void CMenuCharSel::Bind() {
 }
 
 void CMenuCharSel::Release() {
-  ReleaseCharSelUiAsset();
+  // The rows' instances point into the package: they go first.
   layer_.Release();
+  ReleaseCharSelUiAsset();
   for (CTexture*& t : patterns_) t = nullptr;
   if (result_ == kDecided) {
     RaisePlayCount(lead_chara_);
@@ -276,7 +277,7 @@ void CMenuCharSel::PlayRow(int row, const char* group, int clip, bool loop, bool
   }
   if (!material) return;
   int32_t size = 0;
-  const uint8_t* anim = FindCharSelUiMatAnim(clip, group, &size);
+  const uint8_t* anim = FindCharSelUiMatAnimSized(clip, group, &size);
   if (anim != nullptr && size > 0) layer_.PlayMatAnim(row, anim, static_cast<size_t>(size), 0.0f, -1.0f, speed);
 }
 

@@ -114,7 +114,8 @@ void ReleaseCharSelUiAsset() { g_char_sel.Release(); }
 CRmd* FindCharSelUiModel(int n, const char* name) { return g_char_sel.Model(n, name); }
 CTexture* FindCharSelUiTexture(int n, const char* name) { return g_char_sel.Texture(n, name); }
 CRmo* FindCharSelUiMotion(int n, const char* name) { return g_char_sel.Motion(n, name); }
-uint8_t* FindCharSelUiMatAnim(int n, const char* name, int32_t* size) {
+uint8_t* FindCharSelUiMatAnim(int n, const char* name) { return g_char_sel.MatAnim(n, name); }
+uint8_t* FindCharSelUiMatAnimSized(int n, const char* name, int32_t* size) {
   return g_char_sel.MatAnim(n, name, size);
 }
 uint8_t GetCharSelUiAssetState() { return g_char_sel.state; }
