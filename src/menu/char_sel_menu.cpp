@@ -222,8 +222,8 @@ void CMenuCharSel::Bind() {
   layer_.Init();
   layer_.SetRowCount(kLayerRows);
   for (int row = 0; row < kLayerRows; ++row) {
-    layer_.AddModel(FindCharSelUiModel(kModelOfRow[row], nullptr), FindCharSelUiTexture(kModelOfRow[row], nullptr),
-                    row);
+    layer_.AddModel(FindCharSelUiModel(kModelOfRow[row], nullptr),
+                    FindCharSelUiTexture(kModelOfRow[row], nullptr), row);
   }
 }
 
@@ -278,7 +278,8 @@ void CMenuCharSel::PlayRow(int row, const char* group, int clip, bool loop, bool
   if (!material) return;
   int32_t size = 0;
   const uint8_t* anim = FindCharSelUiMatAnimSized(clip, group, &size);
-  if (anim != nullptr && size > 0) layer_.PlayMatAnim(row, anim, static_cast<size_t>(size), 0.0f, -1.0f, speed);
+  if (anim != nullptr && size > 0)
+    layer_.PlayMatAnim(row, anim, static_cast<size_t>(size), 0.0f, -1.0f, speed);
 }
 
 void CMenuCharSel::PlayMark(int position, int clip, bool loop) {
@@ -395,7 +396,8 @@ void CMenuCharSel::Start(int mode, int value) {
   }
   if (ModelInstance* badge = Row(kPartnerBadgeRow)) anchor_bones_[2] = badge->FindBone(kAnchorNodes[2]);
 
-  for (int i = 0; i < kPatternTextures; ++i) patterns_[i] = FindCharSelUiTexture(kFirstPatternTexture + i, nullptr);
+  for (int i = 0; i < kPatternTextures; ++i)
+    patterns_[i] = FindCharSelUiTexture(kFirstPatternTexture + i, nullptr);
   if (patterns_[kMarkPatterns] != nullptr) {
     for (int p = 0; p < kPositions; ++p) ShowMarkPattern(p);
     const int cursor = mode_ == 1 ? kSetupCursorPattern : kLeadCursorPattern;
@@ -564,7 +566,8 @@ void CMenuCharSel::InputQuest() {
           Decide();
         }
       } else if (ValidPosition(moved)) {
-        if (Selectable(CharacterAt(moved)) && picked_ < 2 && cursor_row_ < kStartRow && moved != CursorPosition()) {
+        if (Selectable(CharacterAt(moved)) && picked_ < 2 && cursor_row_ < kStartRow &&
+            moved != CursorPosition()) {
           cursor_row_ = moved / kColumns;
           cursor_column_ = moved % kColumns;
           PlaySeCursor2(nullptr, 0);
@@ -834,7 +837,8 @@ void CMenuCharSel::EndOfFrame() {
   if (picked_ >= 1) settle_panel(kLeadBadgeRow, kLeadPanelRow, 2, lead_position_, lead_chara_);
   if (picked_ == 2) settle_panel(kPartnerBadgeRow, kPartnerPanelRow, 3, partner_position_, partner_chara_);
   // Picked marks.
-  if (lead_panel_ == kPanelPicked && ValidPosition(lead_position_) && RowEnded(kFirstMarkRow + lead_position_)) {
+  if (lead_panel_ == kPanelPicked && ValidPosition(lead_position_) &&
+      RowEnded(kFirstMarkRow + lead_position_)) {
     PlayMark(lead_position_, 5, false);
     lead_panel_ = kPanelShown;
   }

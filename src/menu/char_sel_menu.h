@@ -51,7 +51,13 @@ class CMenuCharSel : public FlowCharSel {
 
   enum State : int32_t { kIdle = 0, kOpening = 1, kRunning = 2, kClosing = 3 };
   enum Result : int32_t { kNoResult = 0, kBack = 1, kDecided = 2 };
-  enum PanelState : int32_t { kPanelReset = 0, kPanelOpening = 1, kPanelIdle = 2, kPanelPicked = 3, kPanelShown = 4 };
+  enum PanelState : int32_t {
+    kPanelReset = 0,
+    kPanelOpening = 1,
+    kPanelIdle = 2,
+    kPanelPicked = 3,
+    kPanelShown = 4
+  };
 
   static void Construct();
   static void Destroy();

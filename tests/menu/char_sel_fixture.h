@@ -111,10 +111,8 @@ class CharSelTest : public MessageWinTest {
     row.kind = q.kind;
     for (int c : q.allowed) row.marks_a |= 1u << c;
     QuestEventRowPlan event{q.name, static_cast<int16_t>(q.pair ? 3 : 0), 1};
-    std::vector<FlagRowPlan> flags = {{0, 0, "adv200"},
-                                      {0, 0, q.name},
-                                      {0, 0, "adv503_n02"},
-                                      {2, 1, "SET_ACCE009", 0, -1}};
+    std::vector<FlagRowPlan> flags = {
+        {0, 0, "adv200"}, {0, 0, q.name}, {0, 0, "adv503_n02"}, {2, 1, "SET_ACCE009", 0, -1}};
     scenario_.emplace(ScenarioPlan{flags, {}, {row}, {event}});
     SetFlagValue("adv200", q.adv200 ? 1 : 0);
     SetCurrentMissionId(0);

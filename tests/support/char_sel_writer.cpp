@@ -54,18 +54,20 @@ std::vector<uint8_t> BuildCharSelPackage() {
   }
   slots.push_back({"j_start", {kCharSelStartNode.x, kCharSelStartNode.y}});
   models.models.push_back(Quads({"base"}, slots));
-  models.models.push_back(Quads({"badge"}, {{"j_1P_1st", {kCharSelAnchorNodes[0].x, kCharSelAnchorNodes[0].y}},
-                                            {"j_2P_1st", {kCharSelAnchorNodes[1].x, kCharSelAnchorNodes[1].y}},
-                                            {"j_2P_2nd", {kCharSelAnchorNodes[2].x, kCharSelAnchorNodes[2].y}}}));
+  models.models.push_back(
+      Quads({"badge"}, {{"j_1P_1st", {kCharSelAnchorNodes[0].x, kCharSelAnchorNodes[0].y}},
+                        {"j_2P_1st", {kCharSelAnchorNodes[1].x, kCharSelAnchorNodes[1].y}},
+                        {"j_2P_2nd", {kCharSelAnchorNodes[2].x, kCharSelAnchorNodes[2].y}}}));
   models.models.push_back(Quads({"QZX7_cur00", "QZX8_cur01"}));
   models.models.push_back(Quads({"QZX7_start_00"}));
   models.models.push_back(Quads({"QZX7_cha_"}));
   {
-    static const char* const kPanel[kCharSelPanelQuads] = {"QZX7_cha",      "tint_a",     "tint_b",    "tint_c",
-                                                           "QZX7_cha_name", "QZX7_lv_00", "QZX7_lv_01"};
+    static const char* const kPanel[kCharSelPanelQuads] = {
+        "QZX7_cha", "tint_a", "tint_b", "tint_c", "QZX7_cha_name", "QZX7_lv_00", "QZX7_lv_01"};
     std::vector<UiQuadAt> quads;
     for (int i = 0; i < kCharSelPanelQuads; ++i) {
-      quads.push_back({{CharSelPanelQuadX(i), 0.0f}, {kCharSelPanelQuadHalf, kCharSelPanelQuadHalf}, kPanel[i]});
+      quads.push_back(
+          {{CharSelPanelQuadX(i), 0.0f}, {kCharSelPanelQuadHalf, kCharSelPanelQuadHalf}, kPanel[i]});
     }
     models.models.push_back({UiQuadsPlan(quads, {})});
   }
@@ -77,8 +79,9 @@ std::vector<uint8_t> BuildCharSelPackage() {
     models.texture_sets.push_back(images);
   }
   return BuildUiRigPackage({models, Clips("CHARSEL_UI_JOIN", 3), Clips("CHARSEL_UI_JB", 5),
-                            Clips("CHARSEL_UI_CUR", 3), Clips("CHARSEL_UI_BUTTON", 7), Clips("CHARSEL_UI_HISI", 7),
-                            Clips("CHARSEL_UI_BA", 6, {2, 3}), Clips("CHARSEL_UI_N", 3)});
+                            Clips("CHARSEL_UI_CUR", 3), Clips("CHARSEL_UI_BUTTON", 7),
+                            Clips("CHARSEL_UI_HISI", 7), Clips("CHARSEL_UI_BA", 6, {2, 3}),
+                            Clips("CHARSEL_UI_N", 3)});
 }
 
 }  // namespace qv::test

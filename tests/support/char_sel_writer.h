@@ -34,7 +34,8 @@ struct CharSelPoint {
 // The slot node of position p (layout units, y up).
 CharSelPoint CharSelSlotNode(int p);
 inline constexpr CharSelPoint kCharSelStartNode = {0.0f, -200.0f};
-inline constexpr CharSelPoint kCharSelAnchorNodes[3] = {{-282.0f, 150.0f}, {-400.0f, 150.0f}, {-100.0f, 150.0f}};
+inline constexpr CharSelPoint kCharSelAnchorNodes[3] = {
+    {-282.0f, 150.0f}, {-400.0f, 150.0f}, {-100.0f, 150.0f}};
 // The panel's quads: quad i centred at x = CharSelPanelQuadX(i), y 0,
 // half size kCharSelPanelQuadHalf.
 inline constexpr float kCharSelPanelQuadHalf = 6.0f;

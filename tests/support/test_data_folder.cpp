@@ -12,10 +12,10 @@
 
 #include "support/adv_ui_writer.h"
 #include "support/cat_writer.h"
+#include "support/char_sel_writer.h"
 #include "support/chara_package_writer.h"
 #include "support/chara_table_writer.h"
 #include "support/common_win_writer.h"
-#include "support/char_sel_writer.h"
 #include "support/config_writer.h"
 #include "support/effect_data_writer.h"
 #include "support/effect_pack_writer.h"
