@@ -931,6 +931,9 @@ void CMenuCharSel::UpdateModels() {
   if (active_ == 0) return;
   for (int p = 0; p < kPositions; ++p) layer_.DrawRowModel(kFirstMarkRow + p, &mark_worlds_[p]);
   const int position = CursorPosition();
+  // The marks are drawn for the cursor's position (the set-up menu reads
+  // it back).
+  highlighted_ = cursor_row_ == 0 ? cursor_column_ : cursor_column_ + kColumns;
   if (mode_ == 1) {
     if (focus_ != 0 && ValidPosition(position)) {
       Matrix44 world;
@@ -941,7 +944,6 @@ void CMenuCharSel::UpdateModels() {
   }
   ModelInstance* button = Row(kStartButtonRow);
   if (button != nullptr && !button->IsMotionFinished(0)) layer_.DrawRowModel(kStartButtonRow, &start_world_);
-  highlighted_ = cursor_row_ == 0 ? cursor_column_ : cursor_column_ + kColumns;
   if (cursor_row_ < kStartRow && picked_ < 2 && focus_ != 0 && ValidPosition(position)) {
     Matrix44 world;
     PlaceAt(&world, slot_nodes_[position]);

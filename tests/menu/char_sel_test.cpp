@@ -602,6 +602,7 @@ TEST_F(CharSelRunTest, SetupCursorWrapsWithoutSkippingAndTakesClicks) {
   Run({D, D, U});
   EXPECT_EQ(Cursor(), std::make_pair(1, 0));
   EXPECT_EQ(sel_->GetFirstChara(), 4);
+  EXPECT_EQ(sel_->GetCursorCell(), 5);
   EXPECT_EQ(cues_, std::vector<std::string>(5, "CURSOR2"));
 
   // A click adds decide to the frame's pressed buttons, the button's own

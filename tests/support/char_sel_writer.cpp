@@ -12,12 +12,19 @@ namespace {
 
 constexpr UiQuadPoint kQuadHalf = {8.0f, 8.0f};
 
+// Slot i of the model's texture table on picture i of its white set.
+UiRigModel OwnSlots(RmdPlan plan, size_t quads) {
+  for (size_t i = 0; i < plan.texture_slots.size(); ++i) plan.texture_slots[i] = static_cast<int32_t>(i);
+  return {plan, std::vector<std::array<uint8_t, 4>>(quads, {255, 255, 255, 255})};
+}
+
 UiRigModel Quads(const std::vector<const char*>& materials, const std::vector<UiQuadBone>& bones = {}) {
   std::vector<UiQuadAt> quads;
   for (size_t i = 0; i < materials.size(); ++i) {
-    quads.push_back({{20.0f * static_cast<float>(i), 0.0f}, kQuadHalf, materials[i]});
+    quads.push_back(
+        {{20.0f * static_cast<float>(i), 0.0f}, kQuadHalf, materials[i], static_cast<int32_t>(i)});
   }
-  return {UiQuadsPlan(quads, bones)};
+  return OwnSlots(UiQuadsPlan(quads, bones), quads.size());
 }
 
 UiRigLayout Clips(const char* name, int count, std::initializer_list<int> looping = {}) {
@@ -67,9 +74,9 @@ std::vector<uint8_t> BuildCharSelPackage() {
     std::vector<UiQuadAt> quads;
     for (int i = 0; i < kCharSelPanelQuads; ++i) {
       quads.push_back(
-          {{CharSelPanelQuadX(i), 0.0f}, {kCharSelPanelQuadHalf, kCharSelPanelQuadHalf}, kPanel[i]});
+          {{CharSelPanelQuadX(i), 0.0f}, {kCharSelPanelQuadHalf, kCharSelPanelQuadHalf}, kPanel[i], i});
     }
-    models.models.push_back({UiQuadsPlan(quads, {})});
+    models.models.push_back(OwnSlots(UiQuadsPlan(quads, {}), quads.size()));
   }
   models.models.push_back(Quads({"unused"}));
   models.models.push_back(Quads({"tag"}));

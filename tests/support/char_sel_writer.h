@@ -1,8 +1,9 @@
 #pragma once
 // The character select's package ("UI" / "CHARSEL") made from scratch.
 // Layout "CHARSEL_UI" holds the eight models in order, each with a white
-// texture set, then the five pattern sheets (textures 8..12); each clip
-// group is a layout of its own with its motions and material clips:
+// texture set (every material on a texture slot of its own, so that a
+// pattern shown on one material leaves the others alone), then the five pattern sheets (textures 8..12); each
+// clip group is a layout of its own with its motions and material clips:
 //   model 0  base frame: one quad, and the nodes "j_cha_sl_00".."09" at
 //            CharSelSlotNode(p) and "j_start" at kCharSelStartNode
 //   model 1  badge: one quad, and "j_1P_1st", "j_2P_1st", "j_2P_2nd" at
