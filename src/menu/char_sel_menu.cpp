@@ -97,6 +97,7 @@ constexpr int kPickLine = 4;
 
 // Start button clips by look.
 constexpr int kButtonIdleClip = 4;
+constexpr int kButtonSelectedClip = 5;
 
 // Meshes 1..3 of a panel take its tint. The mesh-group map doubles as the
 // colour choice by group, so group g = mesh g with choice 1 for 1..3.
@@ -494,16 +495,15 @@ void CMenuCharSel::PlayClipSet2or3(int variant) {
 
 void CMenuCharSel::Update() {
   if (active_ == 0) return;
-  if (ModelInstance* base = Row(kBaseRow)) {
-    for (int p = 0; p < kPositions; ++p) {
-      if (const Matrix44* m = base->GetBoneMatrix(slot_bones_[p])) slot_nodes_[p] = *m;
-    }
-    if (const Matrix44* m = base->GetBoneMatrix(start_bone_)) start_node_ = *m;
-  }
+  // A node the package lacks keeps its last transform.
+  auto refresh = [](ModelInstance* owner, int bone, Matrix44* out) {
+    if (owner == nullptr || bone < 0) return;
+    if (const Matrix44* m = owner->GetBoneMatrix(bone)) *out = *m;
+  };
+  for (int p = 0; p < kPositions; ++p) refresh(Row(kBaseRow), slot_bones_[p], &slot_nodes_[p]);
+  refresh(Row(kBaseRow), start_bone_, &start_node_);
   for (int a = 0; a < kAnchors; ++a) {
-    ModelInstance* owner = Row(a < 2 ? kLeadBadgeRow : kPartnerBadgeRow);
-    if (owner == nullptr) continue;
-    if (const Matrix44* m = owner->GetBoneMatrix(anchor_bones_[a])) anchor_nodes_[a] = *m;
+    refresh(Row(a < 2 ? kLeadBadgeRow : kPartnerBadgeRow), anchor_bones_[a], &anchor_nodes_[a]);
   }
 
   if (mode_ == 1) {
@@ -670,7 +670,7 @@ void CMenuCharSel::FollowCursor() {
 // The start button's look: selected while the cursor is on it.
 void CMenuCharSel::ShowStartLook() {
   const bool selected = cursor_row_ == kStartRow;
-  const int clip = selected ? (picked_ == 0 ? 6 : 5) : (picked_ == 0 ? 4 : 1);
+  const int clip = selected ? (picked_ == 0 ? 6 : kButtonSelectedClip) : (picked_ == 0 ? kButtonIdleClip : 1);
   PlayRow(kStartButtonRow, kButtonClips, clip, true, true);
 }
 
@@ -846,7 +846,8 @@ void CMenuCharSel::EndOfFrame() {
       RowEnded(kFirstMarkRow + partner_position_)) {
     PlayMark(partner_position_, 5, false);
     partner_panel_ = kPanelShown;
-    ShowStartLook();
+    // Both are picked: the start button is what decide acts on now.
+    PlayRow(kStartButtonRow, kButtonClips, kButtonSelectedClip, true, true);
   }
   // Marks whose form was switched.
   for (int p = 0; p < kPositions; ++p) {

@@ -400,13 +400,16 @@ TEST_F(CharSelRunTest, TheQuestStartVoiceKindFollowsTheQuest) {
 
 TEST_F(CharSelRunTest, TheResultWaitsForTheClosingClipsAndTheVoice) {
   InstallQuest({.allowed = {3, 5}});
+  SetPointerClickMasked(0);
   ASSERT_NO_FATAL_FAILURE(Open(0));
+  EXPECT_EQ(IsPointerClickMasked(), 1) << "a click is no decide button while it runs";
   Run({Dec, R, Dec});
   ASSERT_EQ(sel_->GetPickedCount(), 2);
   Steps(8);
   Run({Dec});
   ASSERT_EQ(sel_->GetState(), CMenuCharSel::kClosing);
   EXPECT_EQ(sel_->GetResult(), 0);
+  EXPECT_EQ(IsPointerClickMasked(), 0) << "the mask is put back at the start";
   // The closing clips end, yet the quest-start voice still plays (the
   // fixture's tones never end): the result waits.
   Steps(20);
