@@ -436,6 +436,16 @@ TEST_F(CharSelRunTest, BackingOutGivesOneAfterTheClosingClips) {
 
 // ------------------------------------------------------------------ release
 
+// Counts the store's statistics-stored callbacks: one per unlock.
+class StoredCounter final : public qv::platform::StoreCallbackBase {
+ public:
+  StoredCounter() { qv::platform::AchievementStoreRegisterCallback(this, qv::platform::kUserStatsStoredId); }
+  ~StoredCounter() override { qv::platform::AchievementStoreUnregisterCallback(this); }
+  void Run(const void*) override { ++count; }
+  int GetRecordSize() const override { return sizeof(qv::platform::UserStatsStoredRecord); }
+  int count = 0;
+};
+
 class CharSelReleaseTest : public CharSelRunTest {
  protected:
   void SetUp() override {
@@ -482,16 +492,21 @@ TEST_F(CharSelReleaseTest, ADecidedPartyCountsItsPlaysAndTheLastFirstPlayGrantsT
   EXPECT_EQ(GetPlayCount(5), 0);
   EXPECT_FALSE(IsAchievementUnlocked(CMenuCharSel::kAllPlayedAchievement));
 
+  StoredCounter stored;
   ASSERT_NO_FATAL_FAILURE(Select(true));
   EXPECT_EQ(GetPlayCount(3), 1);
   EXPECT_EQ(GetPlayCount(5), 1);
   EXPECT_EQ(GetPlayCount(4), 2);
   EXPECT_TRUE(IsAchievementUnlocked(CMenuCharSel::kAllPlayedAchievement));
+  qv::platform::AchievementStoreRunCallbacks();
+  EXPECT_EQ(stored.count, 1) << "one unlock, stored once";
 
   // A later release counts again and grants nothing more.
   ASSERT_NO_FATAL_FAILURE(Select(true));
   EXPECT_EQ(GetPlayCount(3), 2);
   EXPECT_TRUE(IsAchievementUnlocked(CMenuCharSel::kAllPlayedAchievement));
+  qv::platform::AchievementStoreRunCallbacks();
+  EXPECT_EQ(stored.count, 1);
 }
 
 TEST_F(CharSelReleaseTest, APlayCountAtItsLimitStays) {
