@@ -719,3 +719,33 @@ TEST(CharSelTintTest, PanelTintsByCharacter) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(CharSelRunTest, HoldingTheFormButtonSwitchesAgainOnlyInTheTower) {
+  const struct {
+    const char* what;
+    int mode;
+    size_t switches;
+  } cases[] = {{"quest party: the pressed word, once", 0, 1}, {"tower: the repeat word, again", 2, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    InstallQuest({.allowed = {0, 1}});
+    for (int ch = 0; ch < 10; ++ch) RaiseCharacterBestFloor(ch, 5);
+    SetCheatEnabled(0, 1);
+    ASSERT_NO_FATAL_FAILURE(Open(c.mode, 1));
+    input_.PressKey(kKeyForm);
+    Steps(13);
+    input_.ReleaseKey(kKeyForm);
+    Step();
+    EXPECT_EQ(cues_.size(), c.switches);
+    EXPECT_EQ(sel_->GetCharacterFlagByPosition(0), c.switches % 2);
+    EXPECT_EQ(sel_->GetPickedCount(), 0);
+    sel_->Init();
+    sel_->Bind();
+  }
+}
+
+}  // namespace
+}  // namespace qv::test
