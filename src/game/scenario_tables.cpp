@@ -600,6 +600,8 @@ bool IsQuestEventCategory3(int i) {
   return row != nullptr && Read<int16_t>(row->bytes, kQuestEventCategory) == 3;
 }
 
+bool IsPairQuest(int mission) { return IsQuestEventCategory3(mission); }
+
 int CountClearedQuests(int category) {
   int n = 0;
   for (int i = 0; i < GetQuestEventCount(); ++i) {

@@ -146,6 +146,9 @@ const char* GetQuestEventName(const QuestEvent* event);
 // dungeon and the "Op_Dungeon" and "Op_Quest" notices.
 void UpdateQuestOpenFlags();
 bool IsQuestEventCategory3(int i);
+// Whether the mission's quest-event row (the current mission's for a
+// negative one) is a pair quest: kind 3. False without a row.
+bool IsPairQuest(int mission);
 // Rows of the category (1..4) whose flag is set.
 int CountClearedQuests(int category);
 // 100 x (counted rows cleared) / (counted rows); 0 with none counted.

@@ -151,6 +151,8 @@ void ResetMenuInput() {
   m.held = m.pressed = m.fast_repeat = m.repeat = m.reserved = 0;
 }
 
+void AddMenuButtonsPressed(uint32_t bits) { g_session.menu.pressed |= bits; }
+
 void ClearMenuInput() { g_session.menu = MenuInput{}; }
 
 void SetMenuStickLock(bool on) { SetStickLock(on ? 1 : 0); }

@@ -30,6 +30,9 @@ uint32_t GetMenuButtonsHeld();
 uint32_t GetMenuButtonsPressed();
 // Menus move on 0x4 (up) and 0x10 (down).
 uint32_t GetMenuButtonsRepeat();
+// Adds buttons to this frame's pressed word (a pointer click that acts as
+// decide); the next refill drops them.
+void AddMenuButtonsPressed(uint32_t bits);
 // x and y of stick i (0 or 1) into out; z and w are left alone, and any
 // other i leaves out unchanged.
 void GetMenuStick(Float4* out, int i);

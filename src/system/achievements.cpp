@@ -131,6 +131,8 @@ void GrantAchievement(int i) {
   UnlockAchievement(kCompletionAchievement);
 }
 
+bool IsAchievementUnlocked(int i) { return AreAchievementsReady() && StatsAchievementFlag(i); }
+
 StatsListener* GetStatsListener() { return g_listener; }
 
 void ResetAchievementsForTesting() {

@@ -66,6 +66,10 @@ void InitAchievementLayer();
 bool AreAchievementsReady();
 // Unlocks achievement i, and achievement 0 once 1..34 are all unlocked.
 void GrantAchievement(int i);
+// Whether achievement i is unlocked; false while the statistics are not
+// there (also when the store could not be asked) and for an index outside
+// the list.
+bool IsAchievementUnlocked(int i);
 
 // The listener InitAchievements made, or null.
 StatsListener* GetStatsListener();

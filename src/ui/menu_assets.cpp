@@ -54,7 +54,10 @@ struct UiPackageSet {
   CRmd* Model(int n, const char* name) { return GetCatModel(Slot(), name, n); }
   CTexture* Texture(int n, const char* name) { return GetCatTexture(Slot(), name, n); }
   CRmo* Motion(int n, const char* name) { return GetCatMotion(Slot(), name, n); }
-  uint8_t* MatAnim(int n, const char* name) { return GetCatMatAnim(Slot(), name, n, nullptr); }
+  uint8_t* MatAnim(int n, const char* name, int32_t* size = nullptr) {
+    if (size != nullptr) *size = 0;
+    return GetCatMatAnim(Slot(), name, n, size);
+  }
 };
 
 UiPackageSet g_news("GAMENEWS_UI_MEM", "GAMENEWS_UI_ASSET", "GAMENEWS", 0x100000);
@@ -112,6 +115,9 @@ CRmd* FindCharSelUiModel(int n, const char* name) { return g_char_sel.Model(n, n
 CTexture* FindCharSelUiTexture(int n, const char* name) { return g_char_sel.Texture(n, name); }
 CRmo* FindCharSelUiMotion(int n, const char* name) { return g_char_sel.Motion(n, name); }
 uint8_t* FindCharSelUiMatAnim(int n, const char* name) { return g_char_sel.MatAnim(n, name); }
+uint8_t* FindCharSelUiMatAnimSized(int n, const char* name, int32_t* size) {
+  return g_char_sel.MatAnim(n, name, size);
+}
 uint8_t GetCharSelUiAssetState() { return g_char_sel.state; }
 
 void LoadTowerUiAsset() { g_tower.Load(); }

@@ -62,6 +62,8 @@ CRmd* FindCharSelUiModel(int n, const char* name);
 CTexture* FindCharSelUiTexture(int n, const char* name);
 CRmo* FindCharSelUiMotion(int n, const char* name);
 uint8_t* FindCharSelUiMatAnim(int n, const char* name);
+// The same with the entry's size in size (0 without an entry).
+uint8_t* FindCharSelUiMatAnimSized(int n, const char* name, int32_t* size);
 uint8_t GetCharSelUiAssetState();
 
 void LoadTowerUiAsset();

@@ -206,6 +206,7 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"UI", "TUTORIAL", "base", "ui/tutorial_base.cat"},
       {"UI", "ADV", nullptr, "ui/adv.cat"},
       {"UI", "ADVEFF", nullptr, "ui/adveff.cat"},
+      {"UI", "CHARSEL", nullptr, "ui/charsel.cat"},
       {"ADV", "MP00", "POSE00", "adv/MP00_POSE00.cat"},
       {"UI", "TUTORIAL", "tuto03", "ui/tuto03.cat"},
       {"UI", "TUTORIAL", "tuto04", "ui/tuto04.cat"},

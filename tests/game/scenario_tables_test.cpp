@@ -236,6 +236,25 @@ TEST_F(ScenarioTablesTest, IrregularQuestsAndWhoMayJoin) {
   }
 }
 
+TEST_F(ScenarioTablesTest, PairQuestsAreQuestEventRowsOfKindThree) {
+  const InstalledScenario scenario({{}, {}, {}, {{"q_pair", 3, 1}, {"q_odd", 1, 1}, {"q_plain", 0, 0}}});
+  const struct {
+    int mission;
+    bool pair;
+  } cases[] = {{0, true}, {1, false}, {2, false}, {3, false}, {-7, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mission);
+    EXPECT_EQ(IsPairQuest(c.mission), c.pair);
+  }
+  // A negative mission reads the current one.
+  SetCurrentMissionId(0);
+  EXPECT_TRUE(IsPairQuest(-1));
+  SetCurrentMissionId(2);
+  EXPECT_FALSE(IsPairQuest(-1));
+  SetCurrentMissionId(-1);
+  EXPECT_FALSE(IsPairQuest(-1));
+}
+
 TEST_F(ScenarioTablesTest, OpenQuestsOfADungeonComeLastRowFirst) {
   const InstalledScenario scenario({{{kBit, kBankGame, "Op_q_a"},
                                      {kBit, kBankGame, "Op_q_b"},

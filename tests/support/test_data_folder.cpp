@@ -12,6 +12,7 @@
 
 #include "support/adv_ui_writer.h"
 #include "support/cat_writer.h"
+#include "support/char_sel_writer.h"
 #include "support/chara_package_writer.h"
 #include "support/chara_table_writer.h"
 #include "support/common_win_writer.h"
@@ -312,6 +313,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"ui/common.cat", CommonUiPackage()},
       {"ui/title.cat", BuildTitlePackage()},
       {"ui/config.cat", BuildConfigPackage()},
+      {"ui/charsel.cat", BuildCharSelPackage()},
       {"text/game.cat", GameTextFile()},
       {"text/jimaku.cat", SubtitlePack()},
       {"menu/rect.cat", TestPointerRectTable()},
@@ -508,6 +510,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"UI", "COMMON", "", "ui/common.cat"},
         {"UI", "TITLE", "", "ui/title.cat"},
         {"UI", "CONFIG", "Kalvex", "ui/config.cat"},
+        {"UI", "CHARSEL", "", "ui/charsel.cat"},
         {"TEXT", "GAME", "", "text/game.cat"},
         {"TEXT", "JIMAKU", "", "text/jimaku.cat"},
         {"MENU", "RECT", "", "menu/rect.cat"},
@@ -642,6 +645,7 @@ const std::vector<TestText>& TestGameTexts() {
         {0, "SAVE_PEOPLE", " at the top"}, {7, "NOITEM", "No weapon"},
         {17, "tuto03", "AB\\p\r\nCD"},     {17, "tuto03", "E"},
         {17, "tuto05", "A\\pB"},           {17, "tuto05", "C"},
+        {17, "Chara_Sel", "BEAD"},
     };
     static const char* const kNames[][2] = {
         {"n00", "Name 00"}, {"n01", "Name 01"}, {"n02", "Name 02"}, {"n03", "Name 03"}, {"n04", "Name 04"},
@@ -721,6 +725,13 @@ const std::vector<TestPointerRect>& TestPointerRects() {
     r.push_back({15, "arrow_left", 100.0f, 490.0f, 100.0f, 100.0f});
     r.push_back({15, "arrow_right", 1720.0f, 490.0f, 100.0f, 100.0f});
     AddContentListRects(&r);
+    // The character select's marks (row 0 "cselicon_u01".., row 1
+    // "cselicon_d01"..) and its start button.
+    for (int i = 0; i < 10; ++i) {
+      r.push_back({kTestCharSelScreen, kTestCharSelRects[i], 200.0f + 160.0f * static_cast<float>(i % 5),
+                   300.0f + 200.0f * static_cast<float>(i / 5), 140.0f, 180.0f});
+    }
+    r.push_back({kTestCharSelScreen, kTestCharSelRects[10], 1400.0f, 800.0f, 300.0f, 100.0f});
     // The settings pages' rows and options, on the tabs' screen.
     for (const TestPointerRect& config : ConfigPageRects()) r.push_back(config);
     return r;

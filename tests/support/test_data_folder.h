@@ -14,6 +14,8 @@
 //                          (support/title_writer.h)
 //   ui/config.cat          ("UI", "CONFIG", "Kalvex"): the settings screen's
 //                          widgets (support/config_writer.h)
+//   ui/charsel.cat         ("UI", "CHARSEL"): the character select's
+//                          package (support/char_sel_writer.h)
 //   text/game.cat          ("TEXT", "GAME")
 //   text/jimaku.cat        ("TEXT", "JIMAKU")
 //   menu/rect.cat          ("MENU", "RECT")
@@ -153,7 +155,7 @@
 // (voice cue names) and texts; TestSubtitles lists them.
 //
 // The pointer rectangle table ("MENU", "RECT"): screens 0..15 of
-// rect_table_writer, all empty except 0 (the title menu), 6 (the settings
+// rect_table_writer, all empty except 0 (the title menu), 2 (the character select), 6 (the settings
 // screen's tabs), 8, 9 (the content switch list's "btn_on01".."btn_on07"
 // and "btn_off01".."btn_off07" over the rows' on- and off-shades of
 // support/title_writer.h), 13, 14 (the save and load window) and 15
@@ -285,6 +287,13 @@ inline constexpr int kTestPointerScreens = 16;
 inline constexpr int kTestSaveLoadScreen = 14;
 inline constexpr const char* kTestSaveLoadRows[10] = {"list_01", "list_02", "list_03", "list_04", "list_05",
                                                       "list_06", "list_07", "list_08", "list_09", "list_10"};
+// The character select's screen: the marks of positions 0..9 (140 x 180,
+// 160 apart from x 200; row 0 at y 300, row 1 at y 500), then the start
+// button (x 1400, y 800, 300 x 100).
+inline constexpr int kTestCharSelScreen = 2;
+inline constexpr const char* kTestCharSelRects[11] = {
+    "cselicon_u01", "cselicon_u02", "cselicon_u03", "cselicon_u04", "cselicon_u05", "cselicon_d01",
+    "cselicon_d02", "cselicon_d03", "cselicon_d04", "cselicon_d05", "begin_quest"};
 // The rectangle table of TestPointerRects, as "menu/rect.cat" holds it.
 std::vector<uint8_t> TestPointerRectTable();
 

@@ -298,4 +298,26 @@ TEST_F(AchievementsTest, WithAStoreThatCannotStartTheLayerIsReadyAtOnce) {
   EXPECT_FALSE(StatsAchievementFlag(3));
 }
 
+TEST_F(AchievementsTest, UnlockedReadsFalseUntilTheStatisticsAndForUnknownIndexes) {
+  ASSERT_TRUE(AchievementStoreInit());
+  InitAchievementLayer();
+  EXPECT_FALSE(IsAchievementUnlocked(29)) << "before the statistics";
+  AchievementStoreRunCallbacks();
+  ASSERT_TRUE(AreAchievementsReady());
+  EXPECT_FALSE(IsAchievementUnlocked(29));
+  GrantAchievement(29);
+  EXPECT_TRUE(IsAchievementUnlocked(29));
+  EXPECT_FALSE(IsAchievementUnlocked(28));
+  for (int i : {-1, AchievementCount(), 1 << 20}) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(IsAchievementUnlocked(i));
+  }
+  // A store that cannot start: ready, yet nothing is unlocked.
+  AchievementStoreShutdown();
+  ResetAchievementsForTesting();
+  InitAchievementLayer();
+  ASSERT_TRUE(AreAchievementsReady());
+  EXPECT_FALSE(IsAchievementUnlocked(29));
+}
+
 }  // namespace
