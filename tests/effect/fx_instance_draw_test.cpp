@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "effect/kinds/fx_model_particles.h"
 #include "effect/particle/fx_emitter_records.h"
 #include "effect/particle/fx_particle_types.h"
 #include "effect/render/fx_renderer.h"
@@ -271,6 +273,111 @@ TEST(FxInstanceDrawDoubleTest, DrawsUseTheCapturedSceneAndTheGatheredHalf) {
   FxVertexBuffer* buffer = FxInstanceVertexBuffer(&instance->runtime->tree);
   ASSERT_NE(buffer, nullptr);
   EXPECT_EQ(device->BoundStream(0).buffer, FxVertexBufferDevice(buffer, gathered));
+  FxReleaseResource(instance);
+  FxTerminate();
+  qv::test::FxTestHost::Remove();
+  EXPECT_EQ(host.BlocksInUse(), 0);
+}
+
+// One model emitter of three particles over a two-part model: each part
+// draws each instance, with the instance's matrix as the world columns and
+// its colour times the part's colour, in the order of the batch's index
+// array; the parts' own state is sent once per part.
+TEST(FxInstanceDrawModelTest, EachPartDrawsEveryInstanceInTheIndexArraysOrder) {
+  qv::test::FxTestHost host;
+  host.Install();
+  uint32_t size = 0;
+  host.archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
+  host.archive_size = size;
+  qv::test::EffectModelPlan model;
+  qv::test::EffectModelPartPlan first = qv::test::TriangleModelPart(3, 1, "");
+  first.colour = {255, 0, 255, 255};
+  qv::test::EffectModelPartPlan second = qv::test::TriangleModelPart(4, 2, "");
+  second.colour = {0, 255, 255, 51};
+  model.parts = {first, second};
+  host.AddModel("two", qv::test::BuildEffectModel(model));
+  ASSERT_TRUE(FxInit(qv::test::FxTestSettings()));
+  FxRegisterParticleNodeTypes();
+  qv::test::EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{3.0f, 0.0f}};
+  e.life_base = 10;
+  e.fixed_seed = 1;
+  qv::test::EffectRecordPlan r;
+  r.type = kFxNodeModel;
+  ASSERT_TRUE(qv::test::AddEmission(&r, e));
+  r.strings.push_back({kFxModelModelName, "two"});
+  r.words.push_back({kFxModelOrientMode, 1});
+  qv::test::EffectDataPlan plan;
+  plan.models = {"two"};
+  plan.root = qv::test::EffectRecord(0, "root", {r});
+  std::vector<uint8_t> data = qv::test::BuildEffectData(plan);
+  FxInstanceParams* instance = FxCreateResource("models", data.data(), static_cast<uint32_t>(data.size()));
+  ASSERT_NE(instance, nullptr);
+  FxInstanceUpdate(instance);
+
+  struct Seen {
+    std::array<float, 16> world;  // c8..c11
+    std::array<float, 4> diffuse;
+    uint32_t indices;
+  };
+  std::vector<Seen> seen;
+  qv::gfx::NullDevice* device = qv::test::FxTestDevice();
+  device->SetDrawObserver([&](const qv::gfx::NullDevice& d) {
+    Seen s;
+    for (int i = 0; i < 16; ++i) s.world[i] = d.VertexConstant(8)[i];
+    for (int i = 0; i < 4; ++i) s.diffuse[i] = d.VertexConstant(18)[i];
+    s.indices = d.LastDraw().primitive_count * 3;
+    seen.push_back(s);
+  });
+  FxResetFrameStats();
+  FxBeginScene();
+  FxInstanceDraw(instance);
+  const FxPassOutput& pass = instance->runtime->tree.passes[0];
+  ASSERT_NE(pass.list, nullptr);
+  ASSERT_EQ(pass.count, 1u);
+  ASSERT_EQ(pass.list->entries[0].kind, 1u);
+  auto* item = static_cast<FxModelDrawItem*>(const_cast<void*>(pass.list->entries[0].address));
+  auto* instances = const_cast<FxModelInstance*>(item->instances);
+  ASSERT_EQ(item->count, 3u);
+
+  // What the draws must have seen: per part, per entry of the index array.
+  const float part_colours[2][4] = {{1, 0, 1, 1}, {0, 1, 1, 0.2f}};
+  const uint32_t part_indices[2] = {3, 6};
+  auto expect_draws = [&](const char* what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(FxGetStats()->draw_calls, 6u);
+    for (uint32_t part = 0; part < 2; ++part) {
+      for (uint32_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(::testing::Message() << "part " << part << ", entry " << k);
+        const Seen& s = seen[part * 3 + k];
+        const FxModelInstance& one = item->instances[item->order[k]];
+        for (int col = 0; col < 4; ++col) {
+          for (int row = 0; row < 4; ++row) EXPECT_EQ(s.world[4 * col + row], one.world[4 * row + col]);
+        }
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(s.diffuse[i], one.colour[i] * part_colours[part][i], 1e-6f);
+        EXPECT_EQ(s.indices, part_indices[part]);
+      }
+    }
+  };
+  expect_draws("the runtime's draw");
+
+  // Three distinct places, drawn in an order of the test's.
+  for (uint32_t u = 0; u < 3; ++u) instances[item->order[u]].world[12] = 10.0f * static_cast<float>(u + 1);
+  const uint32_t order[3] = {item->order[2], item->order[0], item->order[1]};
+  item->order = order;
+  seen.clear();
+  FxResetFrameStats();
+  FxConstantBlocks blocks;
+  FxFillConstantBlocks(&blocks, *FxGetContext(), *instance);
+  FxDrawModelBatch(item, instance->runtime, &blocks, *FxGetContext());
+  expect_draws("an order of the test's");
+  EXPECT_EQ(seen[0].world[3], 30.0f);
+  EXPECT_EQ(seen[1].world[3], 10.0f);
+  EXPECT_EQ(seen[2].world[3], 20.0f);
+
+  device->SetDrawObserver(nullptr);
   FxReleaseResource(instance);
   FxTerminate();
   qv::test::FxTestHost::Remove();
