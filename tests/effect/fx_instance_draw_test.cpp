@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -112,6 +112,25 @@ TEST(FxInstanceDrawConstantsTest, CameraPositionFromTheView) {
   // The inverse projection undoes element (1, 1): its column 1 starts
   // (0, 0.25, ...).
   EXPECT_NEAR(b.pixel[4 * 4 + 1], 0.25f, kTolerance);
+
+  // Another scene, then the first again: each fill shows its own scene.
+  FxSceneParams moved = scene;
+  moved.view.At(3, 0) = 5.0f;
+  moved.projection.At(1, 1) = 8.0f;
+  moved.fog_colour[2] = 0.75f;
+  FxConstantBlocks c;
+  FxFillConstantBlocks(&c, moved, params);
+  EXPECT_NEAR(c.vertex[4 * 23 + 1], 5.0f, kTolerance) << "the camera moved with the view";
+  EXPECT_NEAR(c.pixel[4 * 4 + 1], 0.125f, kTolerance);
+  EXPECT_EQ(c.pixel[4 + 2], 0.75f);
+  FxInstanceParams other;
+  other.offset[1] = 3.0f;
+  FxFillConstantBlocks(&c, scene, other);
+  EXPECT_NEAR(c.vertex[4 * 23 + 1], 2.0f, kTolerance);
+  EXPECT_NEAR(c.pixel[4 * 4 + 1], 0.25f, kTolerance);
+  EXPECT_EQ(c.vertex[4 * 17 + 1], 3.0f) << "the instance's own offset";
+  EXPECT_EQ(c.vertex[4 * 17], 0.0f);
+  EXPECT_EQ(c.pixel[3], 1.0f) << "the instance's own colour";
 }
 
 // A point emitter that bursts one particle of size 4 at x.

@@ -722,7 +722,8 @@ Colour Texel(uint32_t argb) {
 // A 1 x 1 texture of 0xAARRGGBB.
 Texture* PlainTexture(Device* device, uint32_t argb) {
   Texture* t = nullptr;
-  EXPECT_EQ(device->CreateTexture(1, 1, 1, 0, PixelFormat::kA8R8G8B8, MemoryPool::kManaged, &t), GfxResult::kOk);
+  EXPECT_EQ(device->CreateTexture(1, 1, 1, 0, PixelFormat::kA8R8G8B8, MemoryPool::kManaged, &t),
+            GfxResult::kOk);
   if (t == nullptr) return nullptr;
   void* p = nullptr;
   uint32_t pitch = 0;

@@ -41,9 +41,7 @@ bool SameLayer(const FxTextureBinding& a, const FxTextureBinding& b) {
 
 // The program the description's draw block was given when the instance's
 // device objects were made; its batches are skipped without one.
-FxProgram* ProgramOf(const FxDrawDesc* desc) {
-  return FxDrawBlockProgram(desc->draw_block_result);
-}
+FxProgram* ProgramOf(const FxDrawDesc* desc) { return FxDrawBlockProgram(desc->draw_block_result); }
 
 bool Room(const FxPassOutput* pass) { return pass->list != nullptr && pass->count < pass->list->capacity; }
 

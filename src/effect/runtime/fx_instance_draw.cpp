@@ -15,8 +15,8 @@
 namespace {
 
 // Vertex registers.
-constexpr int kView = 0, kProjection = 4, kWorld = 8, kTexValues = 12, kOffset = 17, kDiffuse = 18, kLightDir = 19,
-              kLightColour = 20, kAmbient = 21, kEmission = 22, kFalloff = 23,
+constexpr int kView = 0, kProjection = 4, kWorld = 8, kTexValues = 12, kOffset = 17, kDiffuse = 18,
+              kLightDir = 19, kLightColour = 20, kAmbient = 21, kEmission = 22, kFalloff = 23,
               kFalloffColour1 = 24;
 // Pixel registers, counted from c1.
 constexpr int kColourScale = 0, kFogColour = 1, kFogArea = 2, kInverseProjection = 3, kSpecular = 7,
@@ -72,6 +72,31 @@ void Count(FxRenderContext* c, const FxDrawStats& stats) {
   c->stats.programs_bound += stats.programs;
 }
 
+// Every register FxFillConstantBlocks writes that comes from the scene
+// alone, with the identity world and a white diffuse colour.
+void FillSceneRegisters(FxConstantBlocks* blocks, const FxSceneParams& scene) {
+  float* vc = blocks->vertex;
+  float* pc = blocks->pixel;
+  Columns(vc, kView, scene.view);
+  Columns(vc, kProjection, scene.projection);
+  Identity(vc, kWorld);
+  Set(Reg(vc, kDiffuse), 1.0f, 1.0f, 1.0f, 1.0f);
+  const float* l = scene.light_direction;
+  const float length2 = l[0] * l[0] + l[1] * l[1] + l[2] * l[2];
+  const float inverse = length2 > 0.0f ? 1.0f / std::sqrt(length2) : 1.0f;
+  Set(Reg(vc, kLightDir), l[0] * inverse, l[1] * inverse, l[2] * inverse, 1.0f);
+  Set(Reg(vc, kLightColour), scene.light_colour[0], scene.light_colour[1], scene.light_colour[2], 0.0f);
+  Set(Reg(vc, kAmbient), scene.ambient_colour[0], scene.ambient_colour[1], scene.ambient_colour[2], 0.0f);
+  Set(Reg(vc, kEmission), 0.2f, 0.2f, 0.2f, 0.0f);
+  float eye[3];
+  FxCameraPosition(scene.view, eye);
+  Set(Reg(vc, kFalloff), eye[0], eye[1], eye[2], 0.0f);
+  Set(Reg(pc, kFogColour), scene.fog_colour[0], scene.fog_colour[1], scene.fog_colour[2], 1.0f);
+  Matrix44 inverse_projection;
+  FxInverseMatrix(&inverse_projection, &scene.projection);
+  Columns(pc, kInverseProjection, inverse_projection);
+}
+
 }  // namespace
 
 void FxCameraPosition(const Matrix44& v, float out[3]) {
@@ -94,28 +119,39 @@ void FxCameraPosition(const Matrix44& v, float out[3]) {
 
 void FxFillConstantBlocks(FxConstantBlocks* blocks, const FxSceneParams& scene,
                           const FxInstanceParams& params) {
-  float* vc = blocks->vertex;
-  float* pc = blocks->pixel;
-  Columns(vc, kView, scene.view);
-  Columns(vc, kProjection, scene.projection);
-  Identity(vc, kWorld);
-  Set(Reg(vc, kOffset), params.offset[0], params.offset[1], params.offset[2], 0.0f);
-  Set(Reg(vc, kDiffuse), 1.0f, 1.0f, 1.0f, 1.0f);
-  const float* l = scene.light_direction;
-  const float length2 = l[0] * l[0] + l[1] * l[1] + l[2] * l[2];
-  const float inverse = length2 > 0.0f ? 1.0f / std::sqrt(length2) : 1.0f;
-  Set(Reg(vc, kLightDir), l[0] * inverse, l[1] * inverse, l[2] * inverse, 1.0f);
-  Set(Reg(vc, kLightColour), scene.light_colour[0], scene.light_colour[1], scene.light_colour[2], 0.0f);
-  Set(Reg(vc, kAmbient), scene.ambient_colour[0], scene.ambient_colour[1], scene.ambient_colour[2], 0.0f);
-  Set(Reg(vc, kEmission), 0.2f, 0.2f, 0.2f, 0.0f);
-  float eye[3];
-  FxCameraPosition(scene.view, eye);
-  Set(Reg(vc, kFalloff), eye[0], eye[1], eye[2], 0.0f);
-  Set(Reg(pc, kColourScale), params.colour[0], params.colour[1], params.colour[2], params.colour[3]);
-  Set(Reg(pc, kFogColour), scene.fog_colour[0], scene.fog_colour[1], scene.fog_colour[2], 1.0f);
-  Matrix44 inverse_projection;
-  FxInverseMatrix(&inverse_projection, &scene.projection);
-  Columns(pc, kInverseProjection, inverse_projection);
+  // The scene's registers are the same for every instance a pass draws:
+  // they are worked out again only when the values they come from change.
+  struct SceneKey {
+    Matrix44 view;
+    Matrix44 projection;
+    float light_direction[3];
+    float light_colour[3];
+    float ambient_colour[3];
+    float fog_colour[3];
+  };
+  static_assert(sizeof(SceneKey) == 2 * sizeof(Matrix44) + 12 * sizeof(float), "no padding to compare");
+  struct SceneRegisters {
+    bool valid = false;
+    SceneKey key;
+    FxConstantBlocks blocks;
+  };
+  thread_local SceneRegisters cached;
+  SceneKey key;
+  key.view = scene.view;
+  key.projection = scene.projection;
+  std::memcpy(key.light_direction, scene.light_direction, sizeof key.light_direction);
+  std::memcpy(key.light_colour, scene.light_colour, sizeof key.light_colour);
+  std::memcpy(key.ambient_colour, scene.ambient_colour, sizeof key.ambient_colour);
+  std::memcpy(key.fog_colour, scene.fog_colour, sizeof key.fog_colour);
+  if (!cached.valid || std::memcmp(&key, &cached.key, sizeof key) != 0) {
+    FillSceneRegisters(&cached.blocks, scene);
+    cached.key = key;
+    cached.valid = true;
+  }
+  *blocks = cached.blocks;
+  Set(Reg(blocks->vertex, kOffset), params.offset[0], params.offset[1], params.offset[2], 0.0f);
+  Set(Reg(blocks->pixel, kColourScale), params.colour[0], params.colour[1], params.colour[2],
+      params.colour[3]);
 }
 
 void FxBatchPixelConstants(const float* material, float fourth_displacement, const FxSceneParams& scene,
@@ -254,12 +290,14 @@ void FxDrawModelBatch(const FxModelDrawItem* batch, FxInstance* instance, FxCons
     FxBatchPixelConstants(material, fourth, scene, blocks->pixel);
     FxSetVertexConstants(r, blocks->vertex, sizeof(blocks->vertex));
     FxSetPixelConstants(r, blocks->pixel, sizeof(blocks->pixel));
-    FxVertexBuffer* vertices = batch->vertex_buffer_results != nullptr && batch->vertex_buffer_results[i] != nullptr
-                                   ? *batch->vertex_buffer_results[i]
-                                   : nullptr;
-    FxIndexBuffer* indices = batch->index_buffer_results != nullptr && batch->index_buffer_results[i] != nullptr
-                                 ? *batch->index_buffer_results[i]
-                                 : nullptr;
+    FxVertexBuffer* vertices =
+        batch->vertex_buffer_results != nullptr && batch->vertex_buffer_results[i] != nullptr
+            ? *batch->vertex_buffer_results[i]
+            : nullptr;
+    FxIndexBuffer* indices =
+        batch->index_buffer_results != nullptr && batch->index_buffer_results[i] != nullptr
+            ? *batch->index_buffer_results[i]
+            : nullptr;
     FxSetVertexSource(r, vertices, 0, 0);
     FxSetStride(r, FxModelPartStride(model, i));
     FxSetVertexCount(r, FxModelPartVertexCount(model, i));
@@ -273,7 +311,8 @@ void FxDrawModelBatch(const FxModelDrawItem* batch, FxInstance* instance, FxCons
       const uint32_t u = batch->order != nullptr ? batch->order[k] : k;
       const FxModelInstance& one = batch->instances[u];
       for (int col = 0; col < 4; ++col) {
-        Set(Reg(vc, kWorld + col), one.world[col], one.world[4 + col], one.world[8 + col], one.world[12 + col]);
+        Set(Reg(vc, kWorld + col), one.world[col], one.world[4 + col], one.world[8 + col],
+            one.world[12 + col]);
       }
       for (int j = 0; j < 4; ++j) Reg(vc, kDiffuse)[j] = one.colour[j] * part_colour[j];
       // Layer offsets, both coordinate matrices and both layer colours.

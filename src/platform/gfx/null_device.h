@@ -97,7 +97,9 @@ class NullDevice final : public Device {
   const DrawCall& LastDraw() const { return last_draw_; }
   // Called after every draw, with the device's state as the draw saw it;
   // an empty function calls nothing.
-  void SetDrawObserver(std::function<void(const NullDevice&)> observer) { draw_observer_ = std::move(observer); }
+  void SetDrawObserver(std::function<void(const NullDevice&)> observer) {
+    draw_observer_ = std::move(observer);
+  }
   const PresentParameters& GetPresentParameters() const { return params_; }
   Texture* BoundTexture(uint32_t number) const {
     const uint32_t sampler = SamplerUnit(number);
