@@ -13,6 +13,7 @@
 #include "effect/kinds/fx_model_particles.h"
 #include "effect/particle/fx_emitter_records.h"
 #include "effect/particle/fx_particle_types.h"
+#include "effect/render/fx_batch.h"
 #include "effect/render/fx_renderer.h"
 #include "effect/render/fx_shader.h"
 #include "effect/runtime/fx_data.h"
@@ -191,6 +192,19 @@ TEST_F(FxInstanceDrawTest, ThePointSizeScaleIsSentAndTheRegisterRestored) {
   EXPECT_EQ(FxGetStats()->elements_drawn, 2u);
   EXPECT_EQ(device_->VertexConstant(23)[0], 1088.0f);
   EXPECT_EQ(device_->VertexConstant(23)[1], 0.0f) << "the camera at the origin";
+
+  // The batch again on blocks of the test's: the scale is sent, and the
+  // block's own c23.x is back afterwards for the batches that follow.
+  const FxPassOutput& pass = instance_->runtime->tree.passes[0];
+  ASSERT_NE(pass.list, nullptr);
+  ASSERT_EQ(pass.list->entries[0].kind, 0u);
+  FxConstantBlocks blocks;
+  FxFillConstantBlocks(&blocks, *scene, *instance_);
+  blocks.vertex[4 * 23] = 7.0f;
+  FxDrawParticleBatch(static_cast<const FxParticleBatch*>(pass.list->entries[0].address), instance_->runtime,
+                      &blocks, *scene);
+  EXPECT_EQ(device_->VertexConstant(23)[0], 1088.0f);
+  EXPECT_EQ(blocks.vertex[4 * 23], 7.0f);
 }
 
 // Single-buffered draws gather each time, into alternate halves, and each
