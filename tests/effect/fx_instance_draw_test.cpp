@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "effect/kinds/fx_kind_builders.h"
 #include "effect/kinds/fx_model_particles.h"
 #include "effect/particle/fx_emitter_records.h"
 #include "effect/particle/fx_particle_types.h"
@@ -409,6 +411,23 @@ TEST(FxInstanceDrawModelTest, EachPartDrawsEveryInstanceInTheIndexArraysOrder) {
   EXPECT_EQ(seen[0].world[3], 30.0f);
   EXPECT_EQ(seen[1].world[3], 10.0f);
   EXPECT_EQ(seen[2].world[3], 20.0f);
+
+  // A part without a program ends the part loop: without the second part's
+  // the first draws alone; without the first's nothing draws.
+  auto block_of = [&](int part) {
+    return reinterpret_cast<FxDrawBlock*>(reinterpret_cast<char*>(item->draw_block_results[part]) -
+                                          offsetof(FxDrawBlock, result));
+  };
+  for (int part : {1, 0}) {
+    SCOPED_TRACE(::testing::Message() << "part " << part << " without a program");
+    FxProgram* kept = block_of(part)->program;
+    ASSERT_NE(kept, nullptr);
+    block_of(part)->program = nullptr;
+    seen.clear();
+    FxDrawModelBatch(item, instance->runtime, &blocks, *FxGetContext());
+    EXPECT_EQ(seen.size(), part == 1 ? 3u : 0u);
+    block_of(part)->program = kept;
+  }
 
   device->SetDrawObserver(nullptr);
   FxReleaseResource(instance);
