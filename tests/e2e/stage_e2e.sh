@@ -6,6 +6,7 @@
 # ground once the intro is over; a
 # mission the scenario tables do not hold, and a bad option, end the run
 # with 1.
+# The intro's effect shows its quads while the intro waits on it.
 # The test stage's enemy appears ahead of the lead with its life gauge.
 # usage: stage_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
 set -u
@@ -175,6 +176,58 @@ PY
       if [ "$bottom" -ge $((half / 2)) ] && [ "$top" -eq 0 ]; then shown=$f; break; fi
     done
     [ -n "$shown" ] || fail "no frame from $((play + 10)) to $((play + 60)) shows the green ground below and none at the top"
+    ;;
+  intro-effect)
+    # The intro plays effect 72 from its step 5 to its step 10: in the test
+    # data large quads of a plain magenta texture above the Start event,
+    # where the lead stands. A frame dumped between the two steps shows a
+    # block of magenta (dimmed alike in red and blue by the scene's fade-in)
+    # in the view's middle; none is left once the effect is over.
+    decide_taps
+    dumps=()
+    for f in $(seq 300 4 800); do dumps+=(--dump-frame "$f" "$work/x$f.png"); done
+    run "$bin" --headless --trace-stage --stage 0 --frames 805 "${keys[@]}" "${dumps[@]}"
+    expect_rc 0
+    python3 - "$work" "$(dirname "$0")" <<'PY' || fail "no frame of the intro shows its effect"
+import os, re, sys
+# The probe's readers, without its command line.
+probe = open(os.path.join(sys.argv[2], "png_probe.py")).read()
+exec(probe[:probe.index("\nif len(sys.argv)")])
+
+err = open(os.path.join(sys.argv[1], "err")).read()
+steps = dict((int(s), int(f)) for f, s in re.findall(r"^quorvale: frame (\d+) stage intro step (5|10)$", err, re.M))
+if 5 not in steps or 10 not in steps:
+    sys.exit("the intro's steps 5 and 10 were not traced")
+
+def magenta(frame):
+    """Magenta pixels, and whether their box lies about the view's middle."""
+    width, height, bpp, rows = read_image("%s/x%d.png" % (sys.argv[1], frame))
+    xs, ys = [], []
+    for y in range(height):
+        row = rows[y]
+        for x in range(width):
+            r, g, b = row[x * bpp], row[x * bpp + 1], row[x * bpp + 2]
+            if r >= g + 40 and b >= g + 40 and abs(r - b) <= 12:
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return 0, False
+    middle = min(xs) < width // 2 < max(xs) and min(ys) < height * 3 // 4 and max(ys) > height // 4
+    return len(xs), middle
+
+dumped = [f for f in range(300, 801) if os.path.exists("%s/x%d.png" % (sys.argv[1], f))]
+during = [f for f in dumped if steps[5] + 2 <= f <= steps[10] - 2]
+after = [f for f in dumped if steps[10] + 4 <= f <= steps[10] + 60]
+if not during or not after:
+    sys.exit("no frames dumped during the intro's effect or after it: %s" % steps)
+shown = [f for f in during if magenta(f)[1] and magenta(f)[0] >= 1000]
+if not shown:
+    sys.exit("during the effect: %s" % [(f, magenta(f)) for f in during])
+left = [f for f in after if magenta(f)[0] > 0]
+if left:
+    sys.exit("magenta after the effect ended: %s" % [(f, magenta(f)) for f in left])
+print("frames %s of %d..%d show the effect" % (shown, steps[5], steps[10]))
+PY
     ;;
   display)
     # The in-stage display over the test package: the gauge panel's base

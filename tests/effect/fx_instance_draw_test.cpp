@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "effect/kinds/fx_kind_builders.h"
+#include "effect/kinds/fx_model_particles.h"
 #include "effect/particle/fx_emitter_records.h"
 #include "effect/particle/fx_particle_types.h"
+#include "effect/render/fx_batch.h"
 #include "effect/render/fx_renderer.h"
 #include "effect/render/fx_shader.h"
 #include "effect/runtime/fx_data.h"
@@ -110,6 +115,25 @@ TEST(FxInstanceDrawConstantsTest, CameraPositionFromTheView) {
   // The inverse projection undoes element (1, 1): its column 1 starts
   // (0, 0.25, ...).
   EXPECT_NEAR(b.pixel[4 * 4 + 1], 0.25f, kTolerance);
+
+  // Another scene, then the first again: each fill shows its own scene.
+  FxSceneParams moved = scene;
+  moved.view.At(3, 0) = 5.0f;
+  moved.projection.At(1, 1) = 8.0f;
+  moved.fog_colour[2] = 0.75f;
+  FxConstantBlocks c;
+  FxFillConstantBlocks(&c, moved, params);
+  EXPECT_NEAR(c.vertex[4 * 23 + 1], 5.0f, kTolerance) << "the camera moved with the view";
+  EXPECT_NEAR(c.pixel[4 * 4 + 1], 0.125f, kTolerance);
+  EXPECT_EQ(c.pixel[4 + 2], 0.75f);
+  FxInstanceParams other;
+  other.offset[1] = 3.0f;
+  FxFillConstantBlocks(&c, scene, other);
+  EXPECT_NEAR(c.vertex[4 * 23 + 1], 2.0f, kTolerance);
+  EXPECT_NEAR(c.pixel[4 * 4 + 1], 0.25f, kTolerance);
+  EXPECT_EQ(c.vertex[4 * 17 + 1], 3.0f) << "the instance's own offset";
+  EXPECT_EQ(c.vertex[4 * 17], 0.0f);
+  EXPECT_EQ(c.pixel[3], 1.0f) << "the instance's own colour";
 }
 
 // A point emitter that bursts one particle of size 4 at x.
@@ -170,6 +194,19 @@ TEST_F(FxInstanceDrawTest, ThePointSizeScaleIsSentAndTheRegisterRestored) {
   EXPECT_EQ(FxGetStats()->elements_drawn, 2u);
   EXPECT_EQ(device_->VertexConstant(23)[0], 1088.0f);
   EXPECT_EQ(device_->VertexConstant(23)[1], 0.0f) << "the camera at the origin";
+
+  // The batch again on blocks of the test's: the scale is sent, and the
+  // block's own c23.x is back afterwards for the batches that follow.
+  const FxPassOutput& pass = instance_->runtime->tree.passes[0];
+  ASSERT_NE(pass.list, nullptr);
+  ASSERT_EQ(pass.list->entries[0].kind, 0u);
+  FxConstantBlocks blocks;
+  FxFillConstantBlocks(&blocks, *scene, *instance_);
+  blocks.vertex[4 * 23] = 7.0f;
+  FxDrawParticleBatch(static_cast<const FxParticleBatch*>(pass.list->entries[0].address), instance_->runtime,
+                      &blocks, *scene);
+  EXPECT_EQ(device_->VertexConstant(23)[0], 1088.0f);
+  EXPECT_EQ(blocks.vertex[4 * 23], 7.0f);
 }
 
 // Single-buffered draws gather each time, into alternate halves, and each
@@ -271,6 +308,128 @@ TEST(FxInstanceDrawDoubleTest, DrawsUseTheCapturedSceneAndTheGatheredHalf) {
   FxVertexBuffer* buffer = FxInstanceVertexBuffer(&instance->runtime->tree);
   ASSERT_NE(buffer, nullptr);
   EXPECT_EQ(device->BoundStream(0).buffer, FxVertexBufferDevice(buffer, gathered));
+  FxReleaseResource(instance);
+  FxTerminate();
+  qv::test::FxTestHost::Remove();
+  EXPECT_EQ(host.BlocksInUse(), 0);
+}
+
+// One model emitter of three particles over a two-part model: each part
+// draws each instance, with the instance's matrix as the world columns and
+// its colour times the part's colour, in the order of the batch's index
+// array; the parts' own state is sent once per part.
+TEST(FxInstanceDrawModelTest, EachPartDrawsEveryInstanceInTheIndexArraysOrder) {
+  qv::test::FxTestHost host;
+  host.Install();
+  uint32_t size = 0;
+  host.archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
+  host.archive_size = size;
+  qv::test::EffectModelPlan model;
+  qv::test::EffectModelPartPlan first = qv::test::TriangleModelPart(3, 1, "");
+  first.colour = {255, 0, 255, 255};
+  qv::test::EffectModelPartPlan second = qv::test::TriangleModelPart(4, 2, "");
+  second.colour = {0, 255, 255, 51};
+  model.parts = {first, second};
+  host.AddModel("two", qv::test::BuildEffectModel(model));
+  ASSERT_TRUE(FxInit(qv::test::FxTestSettings()));
+  FxRegisterParticleNodeTypes();
+  qv::test::EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{3.0f, 0.0f}};
+  e.life_base = 10;
+  e.fixed_seed = 1;
+  qv::test::EffectRecordPlan r;
+  r.type = kFxNodeModel;
+  ASSERT_TRUE(qv::test::AddEmission(&r, e));
+  r.strings.push_back({kFxModelModelName, "two"});
+  r.words.push_back({kFxModelOrientMode, 1});
+  qv::test::EffectDataPlan plan;
+  plan.models = {"two"};
+  plan.root = qv::test::EffectRecord(0, "root", {r});
+  std::vector<uint8_t> data = qv::test::BuildEffectData(plan);
+  FxInstanceParams* instance = FxCreateResource("models", data.data(), static_cast<uint32_t>(data.size()));
+  ASSERT_NE(instance, nullptr);
+  FxInstanceUpdate(instance);
+
+  struct Seen {
+    std::array<float, 16> world;  // c8..c11
+    std::array<float, 4> diffuse;
+    uint32_t indices;
+  };
+  std::vector<Seen> seen;
+  qv::gfx::NullDevice* device = qv::test::FxTestDevice();
+  device->SetDrawObserver([&](const qv::gfx::NullDevice& d) {
+    Seen s;
+    for (int i = 0; i < 16; ++i) s.world[i] = d.VertexConstant(8)[i];
+    for (int i = 0; i < 4; ++i) s.diffuse[i] = d.VertexConstant(18)[i];
+    s.indices = d.LastDraw().primitive_count * 3;
+    seen.push_back(s);
+  });
+  FxResetFrameStats();
+  FxBeginScene();
+  FxInstanceDraw(instance);
+  const FxPassOutput& pass = instance->runtime->tree.passes[0];
+  ASSERT_NE(pass.list, nullptr);
+  ASSERT_EQ(pass.count, 1u);
+  ASSERT_EQ(pass.list->entries[0].kind, 1u);
+  auto* item = static_cast<FxModelDrawItem*>(const_cast<void*>(pass.list->entries[0].address));
+  auto* instances = const_cast<FxModelInstance*>(item->instances);
+  ASSERT_EQ(item->count, 3u);
+
+  // What the draws must have seen: per part, per entry of the index array.
+  const float part_colours[2][4] = {{1, 0, 1, 1}, {0, 1, 1, 0.2f}};
+  const uint32_t part_indices[2] = {3, 6};
+  auto expect_draws = [&](const char* what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(FxGetStats()->draw_calls, 6u);
+    for (uint32_t part = 0; part < 2; ++part) {
+      for (uint32_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(::testing::Message() << "part " << part << ", entry " << k);
+        const Seen& s = seen[part * 3 + k];
+        const FxModelInstance& one = item->instances[item->order[k]];
+        for (int col = 0; col < 4; ++col) {
+          for (int row = 0; row < 4; ++row) EXPECT_EQ(s.world[4 * col + row], one.world[4 * row + col]);
+        }
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(s.diffuse[i], one.colour[i] * part_colours[part][i], 1e-6f);
+        EXPECT_EQ(s.indices, part_indices[part]);
+      }
+    }
+  };
+  expect_draws("the runtime's draw");
+
+  // Three distinct places, drawn in an order of the test's.
+  for (uint32_t u = 0; u < 3; ++u) instances[item->order[u]].world[12] = 10.0f * static_cast<float>(u + 1);
+  const uint32_t order[3] = {item->order[2], item->order[0], item->order[1]};
+  item->order = order;
+  seen.clear();
+  FxResetFrameStats();
+  FxConstantBlocks blocks;
+  FxFillConstantBlocks(&blocks, *FxGetContext(), *instance);
+  FxDrawModelBatch(item, instance->runtime, &blocks, *FxGetContext());
+  expect_draws("an order of the test's");
+  EXPECT_EQ(seen[0].world[3], 30.0f);
+  EXPECT_EQ(seen[1].world[3], 10.0f);
+  EXPECT_EQ(seen[2].world[3], 20.0f);
+
+  // A part without a program ends the part loop: without the second part's
+  // the first draws alone; without the first's nothing draws.
+  auto block_of = [&](int part) {
+    return reinterpret_cast<FxDrawBlock*>(reinterpret_cast<char*>(item->draw_block_results[part]) -
+                                          offsetof(FxDrawBlock, result));
+  };
+  for (int part : {1, 0}) {
+    SCOPED_TRACE(::testing::Message() << "part " << part << " without a program");
+    FxProgram* kept = block_of(part)->program;
+    ASSERT_NE(kept, nullptr);
+    block_of(part)->program = nullptr;
+    seen.clear();
+    FxDrawModelBatch(item, instance->runtime, &blocks, *FxGetContext());
+    EXPECT_EQ(seen.size(), part == 1 ? 3u : 0u);
+    block_of(part)->program = kept;
+  }
+
+  device->SetDrawObserver(nullptr);
   FxReleaseResource(instance);
   FxTerminate();
   qv::test::FxTestHost::Remove();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/eff_mgr.h"
 #include "effect/particle/fx_emitter_records.h"
 #include "effect/particle/fx_mesh.h"
 #include "effect/particle/fx_particle_types.h"
@@ -29,8 +30,12 @@
 #include "fx_emitter_rig.h"
 #include "platform/gl/gl_device.h"
 #include "platform/window/window.h"
+#include "support/eff_mgr_rig.h"
 #include "support/fx_renderer_rig.h"
 #include "support/fx_test_host.h"
+
+// Cases name only the draw features they set.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace {
 
@@ -714,6 +719,20 @@ Colour Texel(uint32_t argb) {
           static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f};
 }
 
+// A 1 x 1 texture of 0xAARRGGBB.
+Texture* PlainTexture(Device* device, uint32_t argb) {
+  Texture* t = nullptr;
+  EXPECT_EQ(device->CreateTexture(1, 1, 1, 0, PixelFormat::kA8R8G8B8, MemoryPool::kManaged, &t),
+            GfxResult::kOk);
+  if (t == nullptr) return nullptr;
+  void* p = nullptr;
+  uint32_t pitch = 0;
+  EXPECT_EQ(t->LockRect(0, &p, &pitch, 0), GfxResult::kOk);
+  if (p != nullptr) std::memcpy(p, &argb, 4);
+  t->UnlockRect(0);
+  return t;
+}
+
 // The effect family's pixel formulas: one quad over the target's centre
 // drawn with the program pair of a selection row, its constants filled as
 // an instance draw fills them, then the centre pixel compared with the
@@ -837,6 +856,127 @@ TEST_F(FxRendererGlTest, TheFamilysFeaturesGiveTheirColours) {
     FxProgramRelease(program);
   }
   FxRendererReset(r_);
+  layer1->Release();
+  layer2->Release();
+  depth->Release();
+}
+
+// The same features through the effect manager: an effect of one FxQuadA
+// emitter whose one particle is a quad over the target's centre, of plain
+// 1 x 1 layer textures the manager has by name, played and drawn by the
+// manager's main pass in front of the background; the centre pixel gives
+// the colour the features' formulas give. The soft edge reads the
+// manager's soft-edge texture, a scene depth of 1.0; with near 0, far 1 and
+// the scene's whole fog range the fog factor at depth 0.5 is 0.5.
+TEST_F(FxRendererGlTest, AQuadEffectDrawnByTheManagersMainPassShowsItsFeatures) {
+  constexpr uint32_t kLayer1 = 0xFF80FF80, kLayer2 = 0x80663399;
+  const Colour t1 = Texel(kLayer1), t2 = Texel(kLayer2);
+  auto clamp = [](Colour c) {
+    for (float& v : c) v = std::clamp(v, 0.0f, 1.0f);
+    return c;
+  };
+  const Colour base = t1;  // white vertex and layer colours
+  auto with_sub = [&](float sign) {
+    Colour c = base;
+    for (int i = 0; i < 3; ++i) c[i] += sign * t2[i] * t2[3];
+    return clamp(c);
+  };
+  Colour reversed = base;
+  for (int i = 0; i < 3; ++i) reversed[i] = t2[i] * t2[3] - base[i];
+  const Colour fog = {0.0f, 0.5f, 1.0f, 1.0f};  // the manager's fog colour
+  Colour fogged = base;
+  for (int i = 0; i < 3; ++i) fogged[i] = 0.5f * base[i] + 0.5f * fog[i];
+  struct Case {
+    const char* what;
+    qv::test::EffectDrawFeatures features;
+    Colour want;
+  };
+  const Case cases[] = {
+      {"no layer", {}, {1.0f, 1.0f, 1.0f, 1.0f}},
+      {"one layer", {.layer1 = "one"}, base},
+      {"one layer with fog at half", {.layer1 = "one", .fog = 1.0f}, fogged},
+      {"second layer multiplies by its alpha (mode 1)",
+       {.layer1 = "one", .layer2 = "two", .layer2_mode = 1},
+       clamp({base[0] * t2[3], base[1] * t2[3], base[2] * t2[3], base[3] * t2[3]})},
+      {"second layer added (mode 2)", {.layer1 = "one", .layer2 = "two", .layer2_mode = 2}, with_sub(1.0f)},
+      {"second layer subtracted (mode 3)",
+       {.layer1 = "one", .layer2 = "two", .layer2_mode = 3},
+       with_sub(-1.0f)},
+      {"second layer minus the base (mode 4)",
+       {.layer1 = "one", .layer2 = "two", .layer2_mode = 4},
+       clamp(reversed)},
+      {"second layer displaces and fades (mode 6)",
+       {.layer1 = "one", .layer2 = "two", .layer2_mode = 6},
+       {base[0], base[1], base[2], base[3] * t2[3]}},
+      {"soft edge at half", {.layer1 = "one", .soft_edge = 1}, {base[0], base[1], base[2], 0.5f}},
+  };
+  Texture* layer1 = PlainTexture(device_, kLayer1);
+  Texture* layer2 = PlainTexture(device_, kLayer2);
+  Texture* depth = PlainTexture(device_, 0xFFFFFFFF);
+  {
+    qv::test::EffMgrRig rig;
+    FxRegisterParticleNodeTypes();
+    EffMgrInitInfo info = rig.Info();
+    info.device = device_;
+    info.default_textures[1] = depth;
+    info.screen_width = static_cast<int32_t>(kSize);
+    info.screen_height = static_cast<int32_t>(kSize);
+    ASSERT_TRUE(EffMgrInit(info));
+    ASSERT_TRUE(EffMgrAddArena(1, 0, rig.Arena1(), qv::test::EffMgrRig::kArena1Bytes,
+                               qv::test::EffMgrRig::kArena1Descriptors));
+    EffMgrSelectArena(1, 1);
+    ASSERT_TRUE(EffMgrAddTexture("one", layer1));
+    ASSERT_TRUE(EffMgrAddTexture("two", layer2));
+    const Matrix44 identity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    EffMgrSetViewMain(identity, identity, 0.0f, 1.0f, 1.0f);
+    const float fog_record[8] = {0, 0, 0, 0, 0, 0, 0.0f, 1.0f};
+    EffMgrSetFog(fog_record);
+    int32_t id = 1;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      qv::test::EffectEmissionPlan e;
+      e.burst_mode = 1;
+      e.bursts = {{1.0f, 0.0f}};
+      e.life_base = 10;
+      e.fixed_seed = 1;
+      qv::test::EffectRecordPlan quad;
+      quad.type = kFxNodeQuadA;
+      ASSERT_TRUE(qv::test::AddEmission(&quad, e));
+      ASSERT_TRUE(qv::test::AddDrawFeatures(&quad, c.features));
+      quad.words.push_back({kFxQuadAPositionMode, 2});
+      quad.words.push_back({kFxQuadAScaleMode, 16});
+      quad.words.push_back({kFxQuadADepthFuncWord, 7});  // always
+      quad.floats.push_back({kFxQuadAPositionBase + 8, 0.5f});
+      quad.floats.push_back({kFxQuadAScaleBase, 0.5f});
+      quad.floats.push_back({kFxQuadADrawParam5, 1.0f});  // soft factor
+      quad.floats.push_back({kFxQuadADrawParam6to8, 128.0f});
+      quad.floats.push_back({kFxQuadADrawParam6to8 + 4, 128.0f});
+      qv::test::EffectDataPlan plan;
+      for (const std::string& name : {c.features.layer1, c.features.layer2}) {
+        if (!name.empty()) plan.textures.push_back(name);
+      }
+      plan.root = qv::test::EffectRecord(0, "root", {quad});
+      const std::string name = "FX_EFF_" + std::to_string(id);
+      ASSERT_EQ(rig.Register(id, name, qv::test::BuildEffectData(plan), 1), 1);
+      EffectPlacement placement;
+      placement.effect_id = id;
+      const int32_t handle = EffMgrPlay(placement);
+      ASSERT_GE(handle, 0);
+      EffMgrUpdate(0.5f);
+      Begin(kBackground);
+      FxResetFrameStats();
+      EffMgrDrawPassMain();
+      EXPECT_EQ(FxGetStats()->draw_calls, 1u);
+      const uint32_t got = At(Read(), kSize / 2, kSize / 2);
+      EXPECT_TRUE(Near(got, Argb(c.want))) << Hex(got) << " for " << Hex(Argb(c.want));
+      EXPECT_EQ(At(Read(), 2, 2), kBackground) << "outside the quad";
+      EffMgrStop(handle, 1, 1);
+      EffMgrUpdate(0.5f);
+      ++id;
+    }
+  }
+  FxRendererReset(r_);
+  BindTarget();
   layer1->Release();
   layer2->Release();
   depth->Release();

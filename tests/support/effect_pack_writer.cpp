@@ -50,7 +50,11 @@ std::vector<uint8_t> BuildEffectPack(const EffectPackPlan& plan) {
   if (plan.texture_object) {
     std::vector<std::vector<uint8_t>> images;
     for (size_t i = 0; i < plan.textures.size(); ++i) {
-      images.push_back(MakePng(4, 4, std::vector<uint8_t>(64, static_cast<uint8_t>(40 * (i + 1)))));
+      std::vector<uint8_t> rgba(64, static_cast<uint8_t>(40 * (i + 1)));
+      if (i < plan.texture_colours.size()) {
+        for (size_t p = 0; p < rgba.size(); ++p) rgba[p] = plan.texture_colours[i][p % 4];
+      }
+      images.push_back(MakePng(4, 4, rgba));
     }
     if (images.empty()) images.push_back(MakePng(4, 4, std::vector<uint8_t>(64, 255)));
     cat.groups.push_back(CatGroup{1, {CatEntry::Bytes("FX_EFF_TEX", MakeTexturePack(images))}, true});

@@ -6,6 +6,7 @@
 // effect id, the screen pass and the instance count. Effect entries come
 // first among the raw entries. Knobs craft the bad packs: a table count past
 // the entry, names without terminators, second texts of the wrong columns.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct EffectPackEntry {
 struct EffectPackPlan {
   // One texture of 4 x 4 pixels per name; names go into "FX_EFF_TEX_ID".
   std::vector<std::string> textures;
+  // Per texture, a plain RGBA colour in place of the grey of its number.
+  std::vector<std::array<uint8_t, 4>> texture_colours;
   bool texture_object = true;  // writes "FX_EFF_TEX"
   bool texture_table = true;   // writes "FX_EFF_TEX_ID"
   // The table's count word; unset: the number of names.

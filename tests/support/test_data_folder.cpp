@@ -156,11 +156,46 @@ Bytes OneSecondEffect() {
   return BuildEffectData(plan);
 }
 
+// The intro's effect: the same second of a looping FxQuadA, whose quads
+// are large squares of the plain texture kTestIntroEffectTexture, facing
+// the camera above the Start event, drawn whatever lies in front of them.
+Bytes IntroEffect() {
+  EffectDataPlan plan;
+  plan.duration = 30;
+  plan.textures = {kTestIntroEffectTexture};
+  plan.root.name = "root";
+  EffectRecordPlan emitter;
+  emitter.type = 3;
+  emitter.name = "emitter";
+  EffectEmissionPlan emission;
+  emission.emit_loop = 1;
+  emission.life_base = 10;
+  emission.emit_duration = 10;
+  AddEmission(&emitter, emission);
+  // Layer 1's texture name (64); position (292) and scale (300) from
+  // their bases (636, 780); depth function always (1692: function - 1);
+  // blend mode 0 (1680): opaque.
+  emitter.strings.push_back({64, kTestIntroEffectTexture});
+  emitter.words.push_back({292, 2});
+  emitter.words.push_back({300, 16});
+  emitter.words.push_back({1692, 7});
+  emitter.words.push_back({1680, 0});
+  for (int i = 0; i < 3; ++i) {
+    emitter.floats.push_back({636 + 4 * static_cast<uint32_t>(i),
+                              kTestStageStart[static_cast<size_t>(i)] + (i == 1 ? 80.0f : 0.0f)});
+  }
+  emitter.floats.push_back({780, kTestIntroEffectHalfSize});
+  plan.root.children = {emitter};
+  return BuildEffectData(plan);
+}
+
 }  // namespace
 
 std::vector<uint8_t> TestStageEffectPack() {
   EffectPackPlan plan;
-  plan.effects = {EffectPackEffect(kTestIntroEffect, false, 2, OneSecondEffect()),
+  plan.textures = {kTestIntroEffectTexture};
+  plan.texture_colours = {kTestIntroEffectColour};
+  plan.effects = {EffectPackEffect(kTestIntroEffect, false, 2, IntroEffect()),
                   EffectPackEffect(kTestClearEffect, false, 2, OneSecondEffect())};
   return BuildEffectPack(plan);
 }

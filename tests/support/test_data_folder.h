@@ -395,8 +395,13 @@ inline constexpr const char* kTestHudSecondPortraitPath = "ui/hud_g00.tex";
 
 // "EFFECT" "act" (effect/act.cat): the stage intro's effect and the clear
 // effect, each one looping FxQuadA emitter in an effect of one second, two
-// instances each.
+// instances each. The intro's quads are squares of half size
+// kTestIntroEffectHalfSize, 80 units above the Start event, of the plain
+// texture kTestIntroEffectTexture (RGBA kTestIntroEffectColour).
 inline constexpr int kTestIntroEffect = 72;
+inline constexpr const char* kTestIntroEffectTexture = "act_flash";
+inline constexpr std::array<uint8_t, 4> kTestIntroEffectColour = {255, 0, 255, 255};
+inline constexpr float kTestIntroEffectHalfSize = 60.0f;
 inline constexpr int kTestClearEffect = 76;
 std::vector<uint8_t> TestStageEffectPack();
 

@@ -3,6 +3,7 @@
 // that size its memory, build its step lists, describe how it draws and pick
 // its vertex function, in one fixed slot order; the draw description they
 // fill; and the kind's writer selectors.
+#include <cstddef>
 #include <cstdint>
 
 #include "effect/particle/fx_steps.h"
@@ -56,6 +57,15 @@ struct FxDrawBlock {
   uint32_t result = 0;
   FxProgram* program = nullptr;  // the renderer's shared program, or none
 };
+
+// The program of the draw block whose `result` field is at `result`; null
+// for none.
+inline FxProgram* FxDrawBlockProgram(const uint32_t* result) {
+  if (result == nullptr) return nullptr;
+  const auto* block = reinterpret_cast<const FxDrawBlock*>(reinterpret_cast<const char*>(result) -
+                                                           offsetof(FxDrawBlock, result));
+  return block->program;
+}
 
 // Writes one particle's vertices; answers the address after them.
 using FxVertexFn = uint8_t* (*)(uint8_t* out, FxStepContext* context);

@@ -41,12 +41,7 @@ bool SameLayer(const FxTextureBinding& a, const FxTextureBinding& b) {
 
 // The program the description's draw block was given when the instance's
 // device objects were made; its batches are skipped without one.
-FxProgram* ProgramOf(const FxDrawDesc* desc) {
-  if (desc->draw_block_result == nullptr) return nullptr;
-  const auto* block = reinterpret_cast<const FxDrawBlock*>(
-      reinterpret_cast<const char*>(desc->draw_block_result) - offsetof(FxDrawBlock, result));
-  return block->program;
-}
+FxProgram* ProgramOf(const FxDrawDesc* desc) { return FxDrawBlockProgram(desc->draw_block_result); }
 
 bool Room(const FxPassOutput* pass) { return pass->list != nullptr && pass->count < pass->list->capacity; }
 

@@ -4,17 +4,20 @@
 #include <cstring>
 
 #include "effect/kinds/fx_kind_builders.h"
+#include "effect/kinds/fx_model_particles.h"
 #include "effect/render/fx_batch.h"
 #include "effect/render/fx_draw_state.h"
 #include "effect/render/fx_renderer.h"
 #include "effect/runtime/fx_data.h"
+#include "effect/runtime/fx_model.h"
 #include "effect/runtime/fx_tree.h"
 
 namespace {
 
 // Vertex registers.
-constexpr int kView = 0, kProjection = 4, kWorld = 8, kOffset = 17, kDiffuse = 18, kLightDir = 19,
-              kLightColour = 20, kAmbient = 21, kEmission = 22, kFalloff = 23;
+constexpr int kView = 0, kProjection = 4, kWorld = 8, kTexValues = 12, kOffset = 17, kDiffuse = 18,
+              kLightDir = 19, kLightColour = 20, kAmbient = 21, kEmission = 22, kFalloff = 23,
+              kFalloffColour1 = 24;
 // Pixel registers, counted from c1.
 constexpr int kColourScale = 0, kFogColour = 1, kFogArea = 2, kInverseProjection = 3, kSpecular = 7,
               kSoftParam = 8, kDisplacement = 9;
@@ -46,6 +49,54 @@ uint32_t SceneTextureHash() {
   return hash;
 }
 
+void SendRenderState(FxRenderer* r, const FxDrawDesc& desc) {
+  FxSetBlendMode(r, desc.blend_mode);
+  FxSetDepthFunc(r, desc.depth_func + 1);
+  FxSetDepthWrite(r, desc.depth_write);
+  FxSetWireframe(r, 0);
+  FxSetCullMode(r, desc.cull_back ? 1 : 0);
+  FxSetAlphaTest(r, desc.alpha_test ? desc.alpha_func + 1 : 0, desc.alpha_ref);
+}
+
+// The scene's soft-edge texture at stage 2, clamped and filtered.
+void BindSoftEdge(FxRenderer* r, const FxSceneParams& scene) {
+  FxSetTexture(r, 2, static_cast<qv::gfx::Texture*>(scene.soft_edge_texture));
+  FxSetAddressMode(r, 2, 0);
+  FxSetFilter(r, 2, 1);
+}
+
+void Count(FxRenderContext* c, const FxDrawStats& stats) {
+  ++c->stats.draw_calls;
+  c->stats.elements_drawn += stats.elements;
+  c->stats.textures_bound += stats.textures;
+  c->stats.programs_bound += stats.programs;
+}
+
+// Every register FxFillConstantBlocks writes that comes from the scene
+// alone, with the identity world and a white diffuse colour.
+void FillSceneRegisters(FxConstantBlocks* blocks, const FxSceneParams& scene) {
+  float* vc = blocks->vertex;
+  float* pc = blocks->pixel;
+  Columns(vc, kView, scene.view);
+  Columns(vc, kProjection, scene.projection);
+  Identity(vc, kWorld);
+  Set(Reg(vc, kDiffuse), 1.0f, 1.0f, 1.0f, 1.0f);
+  const float* l = scene.light_direction;
+  const float length2 = l[0] * l[0] + l[1] * l[1] + l[2] * l[2];
+  const float inverse = length2 > 0.0f ? 1.0f / std::sqrt(length2) : 1.0f;
+  Set(Reg(vc, kLightDir), l[0] * inverse, l[1] * inverse, l[2] * inverse, 1.0f);
+  Set(Reg(vc, kLightColour), scene.light_colour[0], scene.light_colour[1], scene.light_colour[2], 0.0f);
+  Set(Reg(vc, kAmbient), scene.ambient_colour[0], scene.ambient_colour[1], scene.ambient_colour[2], 0.0f);
+  Set(Reg(vc, kEmission), 0.2f, 0.2f, 0.2f, 0.0f);
+  float eye[3];
+  FxCameraPosition(scene.view, eye);
+  Set(Reg(vc, kFalloff), eye[0], eye[1], eye[2], 0.0f);
+  Set(Reg(pc, kFogColour), scene.fog_colour[0], scene.fog_colour[1], scene.fog_colour[2], 1.0f);
+  Matrix44 inverse_projection;
+  FxInverseMatrix(&inverse_projection, &scene.projection);
+  Columns(pc, kInverseProjection, inverse_projection);
+}
+
 }  // namespace
 
 void FxCameraPosition(const Matrix44& v, float out[3]) {
@@ -68,28 +119,39 @@ void FxCameraPosition(const Matrix44& v, float out[3]) {
 
 void FxFillConstantBlocks(FxConstantBlocks* blocks, const FxSceneParams& scene,
                           const FxInstanceParams& params) {
-  float* vc = blocks->vertex;
-  float* pc = blocks->pixel;
-  Columns(vc, kView, scene.view);
-  Columns(vc, kProjection, scene.projection);
-  Identity(vc, kWorld);
-  Set(Reg(vc, kOffset), params.offset[0], params.offset[1], params.offset[2], 0.0f);
-  Set(Reg(vc, kDiffuse), 1.0f, 1.0f, 1.0f, 1.0f);
-  const float* l = scene.light_direction;
-  const float length2 = l[0] * l[0] + l[1] * l[1] + l[2] * l[2];
-  const float inverse = length2 > 0.0f ? 1.0f / std::sqrt(length2) : 1.0f;
-  Set(Reg(vc, kLightDir), l[0] * inverse, l[1] * inverse, l[2] * inverse, 1.0f);
-  Set(Reg(vc, kLightColour), scene.light_colour[0], scene.light_colour[1], scene.light_colour[2], 0.0f);
-  Set(Reg(vc, kAmbient), scene.ambient_colour[0], scene.ambient_colour[1], scene.ambient_colour[2], 0.0f);
-  Set(Reg(vc, kEmission), 0.2f, 0.2f, 0.2f, 0.0f);
-  float eye[3];
-  FxCameraPosition(scene.view, eye);
-  Set(Reg(vc, kFalloff), eye[0], eye[1], eye[2], 0.0f);
-  Set(Reg(pc, kColourScale), params.colour[0], params.colour[1], params.colour[2], params.colour[3]);
-  Set(Reg(pc, kFogColour), scene.fog_colour[0], scene.fog_colour[1], scene.fog_colour[2], 1.0f);
-  Matrix44 inverse_projection;
-  FxInverseMatrix(&inverse_projection, &scene.projection);
-  Columns(pc, kInverseProjection, inverse_projection);
+  // The scene's registers are the same for every instance a pass draws:
+  // they are worked out again only when the values they come from change.
+  struct SceneKey {
+    Matrix44 view;
+    Matrix44 projection;
+    float light_direction[3];
+    float light_colour[3];
+    float ambient_colour[3];
+    float fog_colour[3];
+  };
+  static_assert(sizeof(SceneKey) == 2 * sizeof(Matrix44) + 12 * sizeof(float), "no padding to compare");
+  struct SceneRegisters {
+    bool valid = false;
+    SceneKey key;
+    FxConstantBlocks blocks;
+  };
+  thread_local SceneRegisters cached;
+  SceneKey key;
+  key.view = scene.view;
+  key.projection = scene.projection;
+  std::memcpy(key.light_direction, scene.light_direction, sizeof key.light_direction);
+  std::memcpy(key.light_colour, scene.light_colour, sizeof key.light_colour);
+  std::memcpy(key.ambient_colour, scene.ambient_colour, sizeof key.ambient_colour);
+  std::memcpy(key.fog_colour, scene.fog_colour, sizeof key.fog_colour);
+  if (!cached.valid || std::memcmp(&key, &cached.key, sizeof key) != 0) {
+    FillSceneRegisters(&cached.blocks, scene);
+    cached.key = key;
+    cached.valid = true;
+  }
+  *blocks = cached.blocks;
+  Set(Reg(blocks->vertex, kOffset), params.offset[0], params.offset[1], params.offset[2], 0.0f);
+  Set(Reg(blocks->pixel, kColourScale), params.colour[0], params.colour[1], params.colour[2],
+      params.colour[3]);
 }
 
 void FxBatchPixelConstants(const float* material, float fourth_displacement, const FxSceneParams& scene,
@@ -165,12 +227,7 @@ void FxDrawParticleBatch(const FxParticleBatch* batch, FxInstance* instance, FxC
   // The point-size scale: viewport height x projection element (1, 1).
   const float saved = Reg(vc, kFalloff)[0];
   Reg(vc, kFalloff)[0] = static_cast<float>(scene.viewport_height) * Reg(vc, kProjection + 1)[1];
-  FxSetBlendMode(r, desc.blend_mode);
-  FxSetDepthFunc(r, desc.depth_func + 1);
-  FxSetDepthWrite(r, desc.depth_write);
-  FxSetWireframe(r, 0);
-  FxSetCullMode(r, desc.cull_back ? 1 : 0);
-  FxSetAlphaTest(r, desc.alpha_test ? desc.alpha_func + 1 : 0, desc.alpha_ref);
+  SendRenderState(r, desc);
   if (batch->vertex_buffer != nullptr) {
     // The half the gathering just wrote.
     FxSetVertexSource(r, batch->vertex_buffer, batch->first_vertex, instance->draw_buffer_index == 0 ? 1 : 0);
@@ -186,11 +243,7 @@ void FxDrawParticleBatch(const FxParticleBatch* batch, FxInstance* instance, FxC
   FxSetProgram(r, batch->program);
   FxBindSamplers(r, batch->samplers[0], 0, instance->name, scene);
   FxBindSamplers(r, batch->samplers[1], 1, instance->name, scene);
-  if (desc.draw_param_byte != 0) {
-    FxSetTexture(r, 2, static_cast<qv::gfx::Texture*>(scene.soft_edge_texture));
-    FxSetAddressMode(r, 2, 0);
-    FxSetFilter(r, 2, 1);
-  }
+  if (desc.draw_param_byte != 0) BindSoftEdge(r, scene);
   Identity(vc, kWorld);
   float fourth = 0.0f;
   std::memcpy(&fourth, &desc.draw_param_word, sizeof fourth);
@@ -200,9 +253,73 @@ void FxDrawParticleBatch(const FxParticleBatch* batch, FxInstance* instance, FxC
   FxSetPixelConstants(r, blocks->pixel, sizeof(blocks->pixel));
   FxDrawStats stats;
   FxDraw(r, &stats);
-  ++c.stats.draw_calls;
-  c.stats.elements_drawn += stats.elements;
-  c.stats.textures_bound += stats.textures;
-  c.stats.programs_bound += stats.programs;
+  Count(&c, stats);
   Reg(vc, kFalloff)[0] = saved;
+}
+
+void FxDrawModelBatch(const FxModelDrawItem* batch, FxInstance* instance, FxConstantBlocks* blocks,
+                      const FxSceneParams& scene) {
+  if (batch == nullptr || batch->description == nullptr || batch->model == nullptr) return;
+  FxRenderContext& c = *FxContext();
+  FxRenderer* r = c.renderer;
+  const FxDrawDesc& desc = *batch->description;
+  const void* model = batch->model;
+  float* vc = blocks->vertex;
+  SendRenderState(r, desc);
+  FxSetPrimitive(r, 1);
+  float fourth = 0.0f;
+  std::memcpy(&fourth, &desc.draw_param_word, sizeof fourth);
+  const float* material = batch->parameters != nullptr ? batch->parameters : desc.draw_params;
+  const int32_t parts = FxModelPartCount(model);
+  for (int32_t i = 0; i < parts; ++i) {
+    const uint32_t* result = batch->draw_block_results != nullptr ? batch->draw_block_results[i] : nullptr;
+    FxProgram* program = FxDrawBlockProgram(result);
+    // The parts after the first one without a program are not drawn either.
+    if (program == nullptr) break;
+    FxSetProgram(r, program);
+    if (desc.draw_param_byte != 0) BindSoftEdge(r, scene);
+    if (batch->model_parameters != nullptr) {
+      // Exponent, then the facing and the silhouette colour.
+      const FxModelParams& rim = *batch->model_parameters;
+      std::memcpy(&Reg(vc, kFalloff)[3], &rim.word, sizeof(float));
+      std::memcpy(Reg(vc, kFalloffColour1), rim.a, 3 * sizeof(float));
+      Reg(vc, kFalloffColour1)[3] = rim.float_a;
+      std::memcpy(Reg(vc, kFalloffColour1 + 1), rim.b, 3 * sizeof(float));
+      Reg(vc, kFalloffColour1 + 1)[3] = rim.float_b;
+    }
+    FxBatchPixelConstants(material, fourth, scene, blocks->pixel);
+    FxSetVertexConstants(r, blocks->vertex, sizeof(blocks->vertex));
+    FxSetPixelConstants(r, blocks->pixel, sizeof(blocks->pixel));
+    FxVertexBuffer* vertices =
+        batch->vertex_buffer_results != nullptr && batch->vertex_buffer_results[i] != nullptr
+            ? *batch->vertex_buffer_results[i]
+            : nullptr;
+    FxIndexBuffer* indices =
+        batch->index_buffer_results != nullptr && batch->index_buffer_results[i] != nullptr
+            ? *batch->index_buffer_results[i]
+            : nullptr;
+    FxSetVertexSource(r, vertices, 0, 0);
+    FxSetStride(r, FxModelPartStride(model, i));
+    FxSetVertexCount(r, FxModelPartVertexCount(model, i));
+    FxSetIndexSource(r, indices, 0);
+    FxSetIndexCount(r, FxModelPartIndexCount(model, i));
+    FxBindSamplers(r, batch->textures1 != nullptr ? &batch->textures1[i] : nullptr, 0, instance->name, scene);
+    FxBindSamplers(r, batch->textures2 != nullptr ? &batch->textures2[i] : nullptr, 1, instance->name, scene);
+    float part_colour[4];
+    FxModelPartColor(part_colour, model, i);
+    for (uint32_t k = 0; k < batch->count; ++k) {
+      const uint32_t u = batch->order != nullptr ? batch->order[k] : k;
+      const FxModelInstance& one = batch->instances[u];
+      for (int col = 0; col < 4; ++col) {
+        Set(Reg(vc, kWorld + col), one.world[col], one.world[4 + col], one.world[8 + col],
+            one.world[12 + col]);
+      }
+      for (int j = 0; j < 4; ++j) Reg(vc, kDiffuse)[j] = one.colour[j] * part_colour[j];
+      // Layer offsets, both coordinate matrices and both layer colours.
+      std::memcpy(Reg(vc, kTexValues), &one.translation[0][0], 20 * sizeof(float));
+      FxDrawStats stats;
+      FxDrawIndexed(r, &stats);
+      Count(&c, stats);
+    }
+  }
 }

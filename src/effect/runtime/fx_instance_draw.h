@@ -8,6 +8,7 @@
 #include "effect/runtime/fx_runtime.h"
 
 struct FxParticleBatch;
+struct FxModelDrawItem;
 struct FxTextureBinding;
 
 constexpr uint32_t kFxVertexRegisters = 26;
@@ -37,3 +38,9 @@ void FxBindSamplers(FxRenderer* renderer, const FxTextureBinding* binding, uint3
                     const char* instance_name, const FxSceneParams& scene);
 void FxDrawParticleBatch(const FxParticleBatch* batch, FxInstance* instance, FxConstantBlocks* blocks,
                          const FxSceneParams& scene);
+// One indexed draw per part and instance: the parts in order while they
+// have a program, the instances in the order of the batch's index array,
+// each with its world matrix, its colour times the part colour and its 20
+// texture values.
+void FxDrawModelBatch(const FxModelDrawItem* batch, FxInstance* instance, FxConstantBlocks* blocks,
+                      const FxSceneParams& scene);

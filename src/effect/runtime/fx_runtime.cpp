@@ -680,7 +680,10 @@ void FxInstanceDraw(FxInstanceParams* params) {
         FxRendererReset(c.renderer);
         break;
       }
-      default:  // model batches are drawn by the model-particle kind's draw
+      case 1:
+        FxDrawModelBatch(static_cast<const FxModelDrawItem*>(e.address), instance, &blocks, *scene);
+        break;
+      default:
         break;
     }
   }

@@ -1,6 +1,7 @@
 #include "effect/runtime/fx_tree.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "effect/render/fx_batch.h"
@@ -333,6 +334,31 @@ void FxInverseMatrix(Matrix44* out, const Matrix44* m) {
   InvertMatrix(out, m);
 }
 
+namespace {
+
+// The camera matrix of a view. Every instance of a frame walks its tree
+// with the same view, so the last inverse is kept for the next one.
+void CameraOf(Matrix44* out, const Matrix44* view) {
+  struct Last {
+    bool valid = false;
+    Matrix44 view;
+    Matrix44 inverse;
+  };
+  thread_local Last last;
+  if (view == nullptr) {
+    FxInverseMatrix(out, view);
+    return;
+  }
+  if (!last.valid || std::memcmp(&last.view, view, sizeof *view) != 0) {
+    FxInverseMatrix(&last.inverse, view);
+    last.view = *view;
+    last.valid = true;
+  }
+  *out = last.inverse;
+}
+
+}  // namespace
+
 void FxQuaternionFromMatrix(float out[4], const Matrix44& m) {
   auto e = [&m](int r, int c) { return m.At(r, c); };
   const float trace = e(0, 0) + e(1, 1) + e(2, 2);
@@ -406,7 +432,7 @@ void FxUpdateInstanceTree(uint32_t counters[7], const FxUpdateArgs& args, FxInst
   if (args.camera != nullptr) {
     frame.camera = *args.camera;
   } else {
-    FxInverseMatrix(&frame.camera, frame.view);
+    CameraOf(&frame.camera, frame.view);
   }
   if (args.extra != nullptr) {
     for (int i = 0; i < 3; ++i) frame.extra[i] = args.extra[i];
@@ -459,7 +485,7 @@ void FxWalkInstanceTree(const FxGatherArgs& args, FxInstanceTree* tree) {
   frame.view = args.view;
   frame.projection = args.projection;
   frame.buffer_index = args.buffer_index;
-  FxInverseMatrix(&frame.camera, args.view);
+  CameraOf(&frame.camera, args.view);
   for (float& s : frame.scale) s = root->uniform_scale;
   frame.draw_cursor = root->draw_entries;
   frame.draw_end = root->draw_entries != nullptr ? root->draw_entries + room : nullptr;

@@ -408,6 +408,7 @@ GfxResult NullDevice::SetIndices(IndexBuffer* buffer) {
 GfxResult NullDevice::DrawPrimitive(PrimitiveType type, uint32_t start_vertex, uint32_t primitive_count) {
   Count(DeviceOp::kDrawPrimitive);
   last_draw_ = DrawCall{false, type, start_vertex, 0, 0, primitive_count, 0, 0};
+  if (draw_observer_) draw_observer_(*this);
   return draw_result_;
 }
 
@@ -416,6 +417,7 @@ GfxResult NullDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t base_vert
                                            uint32_t primitive_count) {
   Count(DeviceOp::kDrawIndexedPrimitive);
   last_draw_ = DrawCall{true, type, 0, min_index, vertex_count, primitive_count, base_vertex, start_index};
+  if (draw_observer_) draw_observer_(*this);
   return draw_result_;
 }
 

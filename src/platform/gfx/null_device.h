@@ -6,7 +6,9 @@
 // empty programs.
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/gfx_device.h"
@@ -93,6 +95,11 @@ class NullDevice final : public Device {
     uint32_t start_index = 0;  // DrawIndexedPrimitive
   };
   const DrawCall& LastDraw() const { return last_draw_; }
+  // Called after every draw, with the device's state as the draw saw it;
+  // an empty function calls nothing.
+  void SetDrawObserver(std::function<void(const NullDevice&)> observer) {
+    draw_observer_ = std::move(observer);
+  }
   const PresentParameters& GetPresentParameters() const { return params_; }
   Texture* BoundTexture(uint32_t number) const {
     const uint32_t sampler = SamplerUnit(number);
@@ -223,6 +230,7 @@ class NullDevice final : public Device {
   const IndexBuffer* indices_ = nullptr;
   std::array<StreamBinding, 16> streams_{};
   DrawCall last_draw_;
+  std::function<void(const NullDevice&)> draw_observer_;
   std::array<std::array<uint32_t, kSamplerStateCount>, kSamplerCount> sampler_states_{};
   std::array<Texture*, kSamplerCount> textures_{};
   Viewport viewport_;
