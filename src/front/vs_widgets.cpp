@@ -157,7 +157,9 @@ bool CVsMenuBgUi::Open() { return PlayOpenClip(); }
 bool CVsMenuBgUi::Close() { return PlayCloseClip(); }
 
 void CVsMenuTitleUi::SetLayout(const CatAssetInfo* package, const char* name) {
-  SetLayoutDefaultClips(package, name);
+  if (package == nullptr || name == nullptr) return;
+  CMenuBaseUi::SetLayout(package, name);
+  SetDefaultClips(clips_, package, name);
 }
 
 bool CVsMenuTitleUi::Open() { return PlayOpenClip(); }
@@ -906,7 +908,9 @@ void CVsMenuVSTalk::Reset() {
 }
 
 void CVsMenuVSTalk::SetLayout(const CatAssetInfo* package, const char* name) {
-  SetLayoutDefaultClips(package, name);
+  if (package == nullptr || name == nullptr) return;
+  CMenuBaseUi::SetLayout(package, name);
+  SetDefaultClips(clips_, package, name);
 }
 
 bool CVsMenuVSTalk::Open() { return PlayOpenClip(); }

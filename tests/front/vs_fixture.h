@@ -5,7 +5,7 @@
 // system bank's cues collected), up, down and the set-up button bound as
 // well, the story effect bank "ADVSE" with its cue "257", 60 frames per second and the versus globals fresh. A
 // frame is the versus menu's: input poll, pointer, menu snapshot, the
-// voice sequence's step, Update(0.5) and Move of the widget.
+// sound engine's and the voice sequence's steps, Update(0.5) and Move of the widget.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -67,6 +67,7 @@ class VsWidgetTest : public MessageWinTest {
     PollInputOnce();
     GetPointerState().Update();
     UpdateMenuInput();
+    SoundEngineUpdate();
     UpdateVoiceSequence();
     widget.Update(0.5f);
     widget.Move();

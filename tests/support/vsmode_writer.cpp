@@ -68,6 +68,7 @@ std::vector<UiRigLayout> VsModeLayouts() {
   layouts.push_back(
       Layout("SETTING", Quad("setting", {150, 80}, NumberedBones("font_%02d", 4, {250, 100}, 30)), {grey}, 3));
   layouts.push_back(Layout("CHAPTER00", Quad("card", {300, 60}, {}), {grey}, 5));
+  layouts.back().clips[1].motion_frames = kVsCardClipFrames;
   for (int c = 1; c <= 4; ++c) {
     layouts.push_back(Layout(Numbered("CHAPTER%02d", c).c_str(),
                              Quad("frame", {160, 100}, NumberedBones("j_menu_%02d", 3, {0, 60}, 60)), {grey}, 3));

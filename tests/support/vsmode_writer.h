@@ -9,7 +9,7 @@
 //   "BG", "TITLE", "TALK", "VS_START"  a quad each; 3, 3, 3 and 4 clips
 //   "HELP"       bones "font_00", "font_01"; 4 clips
 //   "SETTING"    bones "font_00".."font_03"; 3 clips
-//   "CHAPTER00"  5 clips
+//   "CHAPTER00"  5 clips, clip 1 of kVsCardClipFrames frames
 //   "CHAPTER01".."CHAPTER04"  bones "j_menu_00".."j_menu_02"; 3 clips
 //   "SELECT"     a quad of material "QZX7_select_text"; 5 clips; the
 //                sheets "SELECT_DATA01".."SELECT_DATA04" of 3 images
@@ -37,6 +37,8 @@ namespace qv::test {
 using VsRgba = std::array<uint8_t, 4>;
 
 inline constexpr int16_t kVsClipFrames = 4;
+// The opening card's clip 1, long enough for its cues to run out first.
+inline constexpr int16_t kVsCardClipFrames = 80;
 inline constexpr UiQuadPoint kVsIconHalf = {12, 12};
 inline constexpr UiQuadPoint kVsLineHalf = {6, 6};
 inline constexpr VsRgba kVsLineColour = {0, 220, 0, 255};
