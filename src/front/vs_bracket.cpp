@@ -158,8 +158,8 @@ void CVsMenuTournamentUi::PrepareManualEntry() {
   VsTournamentState& t = GetVsTournament();
   for (int slot = 0; slot < kVsSlots; ++slot) {
     const bool player = slot == VsPlayerSlot;
-    t.entries[slot] = VsEntry{1, static_cast<uint8_t>(player ? 1 : 0), player ? kVsPlayerPending : kVsEmpty,
-                              0.0f, 0.0f, -1};
+    t.entries[slot] = VsEntry{
+        1, static_cast<uint8_t>(player ? 1 : 0), player ? kVsPlayerPending : kVsEmpty, 0.0f, 0.0f, -1};
     icons_[slot].SetPlayerMark(player);
     SetSlotIcon(slot, t.entries[slot].chara);
     icons_[slot].SetChosenClip(kHighlighted);

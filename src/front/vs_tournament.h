@@ -57,8 +57,8 @@ struct VsTournamentState {
   int32_t placeChara;  // the character being placed
   int32_t fighterChara[2];
   int32_t fighterSlot[2];
-  uint8_t playerMatch;  // the player's entry fights this round
-  int32_t playerSide;   // -1 when it does not fight
+  uint8_t playerMatch;   // the player's entry fights this round
+  int32_t playerSide;    // -1 when it does not fight
   uint8_t monsterMatch;  // a fighter other than the player's is the monster
   int32_t opponentChara;
   int32_t winnerSide;

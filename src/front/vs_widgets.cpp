@@ -271,7 +271,8 @@ void CVsMenuSettingUi::RebuildLines() {
   build(1, diff_title,
         choices.vsDifficulty < 0 ? nullptr : TextOrEmpty("VSMODE_MENU_DIFF", choices.vsDifficulty));
   const char* sel_title = GetGameText("VSMODE_MENU_SEL_TITLE", 0);
-  build(2, sel_title, choices.vsEntryMethod < 0 ? nullptr : TextOrEmpty("VSMODE_MENU_SEL", choices.vsEntryMethod));
+  build(2, sel_title,
+        choices.vsEntryMethod < 0 ? nullptr : TextOrEmpty("VSMODE_MENU_SEL", choices.vsEntryMethod));
   const char* chara_title = GetGameText("VSMODE_MENU_CHARA_TITLE", 0);
   const char* name = nullptr;
   if (choices.vsPlayerChara >= 0) {
@@ -403,10 +404,14 @@ constexpr const char* kAfterRects[3] = {"proc_finish", "proc_restart", "proc_ret
 
 CVsMenuChapterBase::CVsMenuChapterBase(const Shape& shape) : shape_(shape), entries_(shape.entries) {}
 
-CVsMenuChapter01::CVsMenuChapter01() : CVsMenuChapterBase({3, "DATA01", kDifficultyRects, kUp, kDown, true, true}) {}
-CVsMenuChapter02::CVsMenuChapter02() : CVsMenuChapterBase({2, "DATA02", kMethodRects, kUp, kDown, true, true}) {}
-CVsMenuChapter03::CVsMenuChapter03() : CVsMenuChapterBase({2, "DATA03", kStartRects, kLeft, kRight, true, true}) {}
-CVsMenuChapter04::CVsMenuChapter04() : CVsMenuChapterBase({3, "DATA04", kAfterRects, kUp, kDown, false, false}) {}
+CVsMenuChapter01::CVsMenuChapter01()
+    : CVsMenuChapterBase({3, "DATA01", kDifficultyRects, kUp, kDown, true, true}) {}
+CVsMenuChapter02::CVsMenuChapter02()
+    : CVsMenuChapterBase({2, "DATA02", kMethodRects, kUp, kDown, true, true}) {}
+CVsMenuChapter03::CVsMenuChapter03()
+    : CVsMenuChapterBase({2, "DATA03", kStartRects, kLeft, kRight, true, true}) {}
+CVsMenuChapter04::CVsMenuChapter04()
+    : CVsMenuChapterBase({3, "DATA04", kAfterRects, kUp, kDown, false, false}) {}
 
 void CVsMenuChapterBase::Reset() {
   CMenuBaseUi::Reset();

@@ -106,7 +106,8 @@ TEST_F(VsBracketGlTest, LitLinesAndIconsWhereTheirAdvancesLeftThem) {
 
   const uint32_t line = Rgb(qv::test::kVsLineColour);
   for (int mesh = 0; mesh < kVsBracketMeshes; ++mesh) {
-    const bool lit = mesh >= 29 || mesh == 0 || mesh == 1 || mesh == 3 || mesh == 5 || mesh == 7 || mesh == 23;
+    const bool lit =
+        mesh >= 29 || mesh == 0 || mesh == 1 || mesh == 3 || mesh == 5 || mesh == 7 || mesh == 23;
     const auto at = kVsLineCentre(mesh);
     EXPECT_EQ(AtLayout(pixels, at.x, at.y), lit ? line : (kBackground & 0xFFFFFFu)) << "mesh " << mesh;
   }

@@ -3,9 +3,9 @@
 // the vsmode writer: the message window's rig (scripted keys and mouse over
 // the test data folder's pointer rectangles, the sound front end with the
 // system bank's cues collected), up, down and the set-up button bound as
-// well, the story effect bank "ADVSE" with its cue "257", 60 frames per second and the versus globals fresh. A
-// frame is the versus menu's: input poll, pointer, menu snapshot, the
-// sound engine's and the voice sequence's steps, Update(0.5) and Move of the widget.
+// well, the story effect bank "ADVSE" with its cue "257", 60 frames per second and the versus globals fresh.
+// A frame is the versus menu's: input poll, pointer, menu snapshot, the sound engine's and the voice
+// sequence's steps, Update(0.5) and Move of the widget.
 #include <gtest/gtest.h>
 
 #include <initializer_list>

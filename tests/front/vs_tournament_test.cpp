@@ -125,16 +125,16 @@ class VsTournamentCases : public VsTournamentTest {
   using VsTournamentTest::cues_;
   using VsTournamentTest::Full;
   using VsTournamentTest::IconOffset;
+  using VsTournamentTest::input_;
   using VsTournamentTest::LitGroups;
   using VsTournamentTest::Manual;
   using VsTournamentTest::Place;
   using VsTournamentTest::Sounded;
-  using VsTournamentTest::VsFrame;
   using VsTournamentTest::VsClick;
+  using VsTournamentTest::VsFrame;
   using VsTournamentTest::VsFrames;
   using VsTournamentTest::VsPointAt;
   using VsTournamentTest::VsTap;
-  using VsTournamentTest::input_;
 };
 
 using Test = VsTournamentCases;
@@ -232,9 +232,14 @@ const std::vector<TournamentCase>& Cases() {
        }},
       {"slot values beyond the images show the markers or the empty one",
        [](Test* t) {
-         const std::pair<int, int> shown[] = {{0, 0},   {18, 18}, {-1, kVsIconImageEmpty}, {-2, kVsIconImagePending},
-                                              {-3, kVsIconImageBlank}, {19, kVsIconImageEmpty},
-                                              {-4, kVsIconImageEmpty}, {1000, kVsIconImageEmpty}};
+         const std::pair<int, int> shown[] = {{0, 0},
+                                              {18, 18},
+                                              {-1, kVsIconImageEmpty},
+                                              {-2, kVsIconImagePending},
+                                              {-3, kVsIconImageBlank},
+                                              {19, kVsIconImageEmpty},
+                                              {-4, kVsIconImageEmpty},
+                                              {1000, kVsIconImageEmpty}};
          for (const auto& [value, image] : shown) {
            t->bracket_.SetSlotIcon(3, value);
            EXPECT_EQ(t->bracket_.GetIcon(3)->GetIconImage(), image) << value;

@@ -66,10 +66,10 @@ class VsGridTest : public VsWidgetTest {
 
 TEST_F(VsGridTest, CursorMovesByModeAndCell) {
   const GridCase cases[] = {
-      {0, 0, Act::kUp, 9},       {0, 9, Act::kDown, 0},     {0, 5, Act::kPoint18, 5},  {0, 8, Act::kRight, 0},
-      {0, 9, Act::kLeft, 17},    {0, 17, Act::kRight, 9},   {0, 12, Act::kUp, 3},      {1, 0, Act::kUp, 18},
-      {1, 9, Act::kDown, 18},    {1, 18, Act::kLeft, 18},   {1, 18, Act::kRight, 18},  {1, 18, Act::kDown, 0},
-      {1, 18, Act::kUp, 9},      {1, 8, Act::kRight, 0},    {1, 9, Act::kLeft, 17},    {1, 4, Act::kPoint18, 18},
+      {0, 0, Act::kUp, 9},    {0, 9, Act::kDown, 0},   {0, 5, Act::kPoint18, 5}, {0, 8, Act::kRight, 0},
+      {0, 9, Act::kLeft, 17}, {0, 17, Act::kRight, 9}, {0, 12, Act::kUp, 3},     {1, 0, Act::kUp, 18},
+      {1, 9, Act::kDown, 18}, {1, 18, Act::kLeft, 18}, {1, 18, Act::kRight, 18}, {1, 18, Act::kDown, 0},
+      {1, 18, Act::kUp, 9},   {1, 8, Act::kRight, 0},  {1, 9, Act::kLeft, 17},   {1, 4, Act::kPoint18, 18},
   };
   for (const GridCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " cell " << c.cursor << " act "

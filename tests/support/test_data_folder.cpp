@@ -37,9 +37,9 @@
 #include "support/stage_layout_writer.h"
 #include "support/text_table_writer.h"
 #include "support/title_writer.h"
-#include "support/vsmode_writer.h"
 #include "support/tutorial_writer.h"
 #include "support/ui_rig_writer.h"
+#include "support/vsmode_writer.h"
 #include "support/xact_writer.h"
 
 namespace qv::test {
@@ -700,7 +700,8 @@ const std::vector<TestPointerRect>& TestVersusRects() {
                                             {"proc_finish", "proc_restart", "proc_retry"}};
     for (const auto& menu : kMenus) {
       for (int i = 0; i < 3 && menu[i] != nullptr; ++i) {
-        r.push_back({kTestVersusScreen, menu[i], 760.0f, 300.0f + 120.0f * static_cast<float>(i), 400.0f, 100.0f});
+        r.push_back(
+            {kTestVersusScreen, menu[i], 760.0f, 300.0f + 120.0f * static_cast<float>(i), 400.0f, 100.0f});
       }
     }
     for (int c = 0; c < 19; ++c) {

@@ -261,9 +261,15 @@ inline constexpr TestText kTestSaveLoadTexts[] = {{1, "SAVE_LOAD", "BEAD"},
                                                   {1, "SAVE_HELP_DOWN", "BED"}};
 // The versus settings panel's titles and the values its lines add.
 inline constexpr TestText kTestVersusTexts[] = {
-    {1, "VSMODE_MENU_DETAIL", "ACE"},     {1, "VSMODE_MENU_DIFF_TITLE", "DA "}, {1, "VSMODE_MENU_DIFF", "A"},
-    {1, "VSMODE_MENU_DIFF", "B"},         {1, "VSMODE_MENU_DIFF", "C"},         {1, "VSMODE_MENU_SEL_TITLE", "EB "},
-    {1, "VSMODE_MENU_SEL", "D"},          {1, "VSMODE_MENU_SEL", "E"},          {1, "VSMODE_MENU_CHARA_TITLE", "BEE "},
+    {1, "VSMODE_MENU_DETAIL", "ACE"},
+    {1, "VSMODE_MENU_DIFF_TITLE", "DA "},
+    {1, "VSMODE_MENU_DIFF", "A"},
+    {1, "VSMODE_MENU_DIFF", "B"},
+    {1, "VSMODE_MENU_DIFF", "C"},
+    {1, "VSMODE_MENU_SEL_TITLE", "EB "},
+    {1, "VSMODE_MENU_SEL", "D"},
+    {1, "VSMODE_MENU_SEL", "E"},
+    {1, "VSMODE_MENU_CHARA_TITLE", "BEE "},
 };
 
 struct TestTutorial {
@@ -296,8 +302,9 @@ inline constexpr const char* kTestVersusCells[19] = {
     "vs_cell_00", "vs_cell_01", "vs_cell_02", "vs_cell_03", "vs_cell_04", "vs_cell_05", "vs_cell_06",
     "vs_cell_07", "vs_cell_08", "vs_cell_09", "vs_cell_10", "vs_cell_11", "vs_cell_12", "vs_cell_13",
     "vs_cell_14", "vs_cell_15", "vs_cell_16", "vs_cell_17", "vs_cell_18"};
-inline constexpr const char* kTestVersusPlaces[10] = {"place_01", "place_02", "place_03", "place_04", "place_05",
-                                                      "place_06", "place_07", "place_08", "place_09", "place_10"};
+inline constexpr const char* kTestVersusPlaces[10] = {"place_01", "place_02", "place_03", "place_04",
+                                                      "place_05", "place_06", "place_07", "place_08",
+                                                      "place_09", "place_10"};
 const std::vector<TestPointerRect>& TestVersusRects();
 inline constexpr int kTestPointerScreens = 16;
 // The save and load window's screen: "list_01".."list_10" (800 x 60, 64

@@ -43,7 +43,8 @@ UiRigLayout Sheet(const std::string& name, int images) {
 
 std::vector<Bone> NumberedBones(const char* format, int count, UiQuadPoint first, float dy) {
   std::vector<Bone> bones;
-  for (int i = 0; i < count; ++i) bones.push_back({Numbered(format, i), {first.x, first.y - dy * static_cast<float>(i)}});
+  for (int i = 0; i < count; ++i)
+    bones.push_back({Numbered(format, i), {first.x, first.y - dy * static_cast<float>(i)}});
   return bones;
 }
 
@@ -63,22 +64,25 @@ std::vector<UiRigLayout> VsModeLayouts() {
   std::vector<UiRigLayout> layouts;
   layouts.push_back(Layout("BG", Quad("bg", {470, 260}, {}), {{10, 10, 40, 255}}, 3));
   layouts.push_back(Layout("TITLE", Quad("title", {200, 20}, {}), {grey}, 3));
-  layouts.push_back(Layout("HELP", Quad("help", {400, 20}, NumberedBones("font_%02d", 2, {-380, -240}, 20)),
-                           {grey}, 4));
   layouts.push_back(
-      Layout("SETTING", Quad("setting", {150, 80}, NumberedBones("font_%02d", 4, {250, 100}, 30)), {grey}, 3));
+      Layout("HELP", Quad("help", {400, 20}, NumberedBones("font_%02d", 2, {-380, -240}, 20)), {grey}, 4));
+  layouts.push_back(Layout(
+      "SETTING", Quad("setting", {150, 80}, NumberedBones("font_%02d", 4, {250, 100}, 30)), {grey}, 3));
   layouts.push_back(Layout("CHAPTER00", Quad("card", {300, 60}, {}), {grey}, 5));
   layouts.back().clips[1].motion_frames = kVsCardClipFrames;
   for (int c = 1; c <= 4; ++c) {
     layouts.push_back(Layout(Numbered("CHAPTER%02d", c).c_str(),
-                             Quad("frame", {160, 100}, NumberedBones("j_menu_%02d", 3, {0, 60}, 60)), {grey}, 3));
+                             Quad("frame", {160, 100}, NumberedBones("j_menu_%02d", 3, {0, 60}, 60)), {grey},
+                             3));
   }
   layouts.push_back(Layout("SELECT", Quad("QZX7_select_text", {140, 22}, {}), {grey}, 5));
   for (int c = 1; c <= 4; ++c) layouts.push_back(Sheet(Numbered("SELECT_DATA%02d", c), 3));
 
   std::vector<Bone> grid;
   for (int id = 0; id < 19; ++id) {
-    const std::string name = id < 10 ? Numbered("j_n%02d", id) : id < 18 ? Numbered("j_g%02d", id - 10) : "j_etc";
+    const std::string name = id < 10   ? Numbered("j_n%02d", id)
+                             : id < 18 ? Numbered("j_g%02d", id - 10)
+                                       : "j_etc";
     grid.push_back({name, kVsGridNode(id)});
   }
   layouts.push_back(Layout("CHASL", Quad("grid", {380, 150}, grid), {grey}, 4));

@@ -48,7 +48,9 @@ inline constexpr VsRgba kVsIconColour(int i) {
   return {static_cast<uint8_t>(40 + 9 * i), static_cast<uint8_t>(250 - 11 * i), 200, 255};
 }
 // Slot s's node: a row along the bottom of the screen.
-inline constexpr UiQuadPoint kVsEntryNode(int slot) { return {-405.0f + 90.0f * static_cast<float>(slot), -230.0f}; }
+inline constexpr UiQuadPoint kVsEntryNode(int slot) {
+  return {-405.0f + 90.0f * static_cast<float>(slot), -230.0f};
+}
 // Mesh m of the bracket: rows of 12 in the upper half, 28 apart.
 inline constexpr UiQuadPoint kVsLineCentre(int mesh) {
   return {-330.0f + 60.0f * static_cast<float>(mesh % 12), 220.0f - 28.0f * static_cast<float>(mesh / 12)};
