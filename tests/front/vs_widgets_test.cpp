@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "assets/text_table.h"
+#include "cast/model_instance.h"
 #include "front/vs_fixture.h"
 #include "platform/core/clock.h"
+#include "support/name_key.h"
+#include "support/text_table_writer.h"
 #include "support/wait_until.h"
 
 namespace qv::test {
@@ -408,7 +413,90 @@ TEST_F(VsTalkTest, ChampionTalkWaitsForTheRewardNotices) {
   EXPECT_EQ(talk_.GetAnswer(), 0);
 }
 
+// ----------------------------------------------------------------- icons
+
+TEST_F(VsGridTest, ThePlayerMarkStaysFullSizeWhateverTheClip) {
+  ASSERT_NO_FATAL_FAILURE(OpenOn(1, 0));
+  grid_.GetIcon(4)->SetPlayerMark(true);
+  VsFrames(grid_, 3);
+  float y[2] = {};
+  for (int id : {4, 5}) {
+    const ModelInstance* model = grid_.GetIcon(id)->GetModel(0);
+    ASSERT_NE(model, nullptr);
+    const Matrix44* mark = model->GetBoneMatrix(model->FindBone("j_player"));
+    ASSERT_NE(mark, nullptr);
+    const float scale = std::sqrt(mark->r[0].x * mark->r[0].x + mark->r[0].y * mark->r[0].y);
+    EXPECT_NEAR(scale, id == 4 ? 1.0f : kVsPlayerClipScale, 1e-4f) << id;
+    y[id - 4] = mark->r[3].y;
+  }
+  // Only the size is kept: the mark stays where the clip puts it.
+  EXPECT_FLOAT_EQ(y[0], y[1]);
+}
+
+TEST_F(VsGridTest, ModeZeroSpeaksTheChosenCharacterWhenEntriesArePlacedByHand) {
+  GetVsChoices().vsEntryMethod = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenOn(0, 2));
+  VsTap(grid_, {kKeyDecide});
+  EXPECT_EQ(GetVoiceSequencePlayer().sequence, 2 + 39);
+  EXPECT_EQ(GetVoiceBankIndex(), FindSoundBank(GetAdvVoiceBankName()));
+  StopVoice(0);
+  grid_.ResetAnswer();
+  grid_.Close();
+  VsFrames(grid_, 10);
+  ASSERT_NO_FATAL_FAILURE(OpenOn(0, 9));  // id 10, a second form
+  VsTap(grid_, {kKeyDecide});
+  EXPECT_EQ(GetVoiceSequencePlayer().sequence, 10 + 39);
+  EXPECT_EQ(GetVoiceBankIndex(), FindSoundBank(GetSystemVoiceBankName()));
+}
+
 // -------------------------------------------------------------- settings
+
+class VsSettingTest : public VsWidgetTest {
+ protected:
+  void SetUp() override {
+    VsWidgetTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::vector<TextEntry> help;
+    for (const TestText& t : kTestVersusTexts) help.push_back({NameKey(t.label), t.text});
+    help_ = BuildTextTable(help);
+    names_ = BuildTextTable({{NameKey("n02"), "BAD"}});
+    ASSERT_TRUE(BindTextTable(kTextHelp, help_.data(), static_cast<int32_t>(help_.size())));
+    ASSERT_TRUE(BindTextTable(kTextName, names_.data(), static_cast<int32_t>(names_.size())));
+  }
+  void TearDown() override {
+    InitTextTables();
+    VsWidgetTest::TearDown();
+  }
+  std::vector<uint8_t> help_, names_;
+};
+
+TEST_F(VsSettingTest, LinesFollowTheModesChoices) {
+  CVsMenuSettingUi panel;
+  Bind(&panel, vs_package_, "SETTING");
+  panel.Open();
+  ASSERT_GT(VsSettle(panel, 1), 0);
+  const struct {
+    int difficulty, method, chara;
+    const char* lines[4];
+  } cases[] = {
+      {-1, -1, -1, {"ACE", "DA ", "EB ", "BEE "}},
+      {2, 0, 2, {"ACE", "DA C", "EB D", "BEE BAD"}},
+      // Texts the tables lack add nothing.
+      {7, 1, 3, {"ACE", "DA ", "EB E", "BEE "}},
+  };
+  for (const auto& c : cases) {
+    GetVsChoices() = VsModeChoices{c.difficulty, c.method, c.chara};
+    VsFrame(panel);
+    CaughtGlyphs().clear();
+    Matrix44 view, projection;
+    GetUiViewMatrix(&view);
+    GetUiProjectionMatrix(&projection);
+    panel.Draw(view, projection);
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(panel.GetLine(i), c.lines[i]) << c.difficulty << " line " << i;
+    EXPECT_FALSE(CaughtGlyphs().empty());
+  }
+  panel.Release();
+}
 
 TEST(VsSettingLine, KeepsSixtyThreeBytesAndWholeCharacters) {
   CVsMenuSettingUi panel;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "support/name_key.h"
+
 namespace qv::test {
 
 namespace {
@@ -88,6 +90,11 @@ std::vector<UiRigLayout> VsModeLayouts() {
   layouts.push_back(Layout("CHASL", Quad("grid", {380, 150}, grid), {grey}, 4));
   layouts.push_back(
       Layout("ICON", Quad("QZX7_cha_icon", kVsIconHalf, {{"j_player", {0, 20}}}), {kVsIconColour(21)}, 9));
+  // Every icon clip shrinks the player mark's node.
+  for (UiRigClip& clip : layouts.back().clips) {
+    clip.joints.push_back(
+        UiRigJoint{NameKey("j_player"), 0, 20, 0, kVsPlayerClipScale, kVsPlayerClipScale, 1});
+  }
   layouts.push_back(Sheet("ICON_DATA", 22));
   layouts.push_back(Layout("CHA_VS", Portraits(nullptr), {grey}, 4));
   layouts.push_back(Layout("VS_START", Quad("start", {100, 20}, {}), {grey}, 4));

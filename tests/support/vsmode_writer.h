@@ -16,7 +16,8 @@
 //   "CHASL"      bones "j_n00".."j_n09", "j_g00".."j_g07", "j_etc" at
 //                kVsGridNode(id); 4 clips
 //   "ICON"       a quad of half kVsIconHalf, material "QZX7_cha_icon", and
-//                bone "j_player"; 9 clips; the sheet "ICON_DATA" of 22
+//                bone "j_player", which every clip scales by
+//                kVsPlayerClipScale; 9 clips; the sheet "ICON_DATA" of 22
 //                images, image i in kVsIconColour(i)
 //   "CHA_VS", "AFTER"  materials "QZX7_cha_00", "QZX7_cha_01",
 //                "QZX7_cha_00_name", "QZX7_cha_01_name"; 4 and 7 clips
@@ -40,6 +41,7 @@ inline constexpr int16_t kVsClipFrames = 4;
 // The opening card's clip 1, long enough for its cues to run out first.
 inline constexpr int16_t kVsCardClipFrames = 80;
 inline constexpr UiQuadPoint kVsIconHalf = {12, 12};
+inline constexpr float kVsPlayerClipScale = 0.5f;
 inline constexpr UiQuadPoint kVsLineHalf = {6, 6};
 inline constexpr VsRgba kVsLineColour = {0, 220, 0, 255};
 
