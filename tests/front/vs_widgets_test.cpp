@@ -352,6 +352,31 @@ TEST_F(VsTimersTest, OpeningCardSoundsEightTimesThenCloses) {
   card.Release();
 }
 
+// ----------------------------------------------------------- versus card
+
+TEST_F(VsTimersTest, VersusCardWaitsForItsStartPrompt) {
+  CVsMenuCharaVS card;
+  Bind(&card, vs_package_, "CHA_VS");
+  GetVsChoices().vsPlayerChara = 1;
+  GetVsTournament().opponentChara = 3;
+  card.Open();
+  EXPECT_NE(GetCurrentVoiceCueId(), kNoCue);
+  ASSERT_GT(VsSettle(card, 1), 0);
+  VsFrame(card);
+  EXPECT_EQ(card.GetPhase(), 1);
+  for (int n = 0; n < 40 && !card.GetStart()->IsInLoopClip(); ++n) VsFrame(card);
+  ASSERT_TRUE(card.GetStart()->IsInLoopClip());
+  VsFrames(card, 20);
+  EXPECT_EQ(card.GetAnswer(), -1);
+  VsTap(card, {kKeyDecide});
+  EXPECT_TRUE(card.GetStart()->IsClipCurrent(2) || card.GetStart()->IsClipCurrent(3));
+  for (int n = 0; n < 60 && card.GetAnswer() == -1; ++n) VsFrame(card);
+  EXPECT_EQ(card.GetStart()->GetAnswer(), 0);
+  EXPECT_EQ(card.GetPhase(), 2);
+  EXPECT_EQ(card.GetAnswer(), 0);
+  card.Release();
+}
+
 // ------------------------------------------------------------------ talk
 
 class VsTalkTest : public VsWidgetTest {
