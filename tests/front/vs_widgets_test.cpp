@@ -17,6 +17,7 @@
 #include "support/name_key.h"
 #include "support/text_table_writer.h"
 #include "support/wait_until.h"
+#include "system/save_blocks.h"
 
 namespace qv::test {
 namespace {
@@ -422,20 +423,31 @@ TEST_F(VsTalkTest, MatchTalkWaitsForItsVoiceUnlessDecided) {
   EXPECT_TRUE(Sounded("DECIDE"));
 }
 
-TEST_F(VsTalkTest, ChampionTalkWaitsForTheRewardNotices) {
+TEST_F(VsTalkTest, ChampionTalkWaitsForTheRewardNoticesAndTheSave) {
+  // A change the system save must write.
+  GetSysSaveRequest()->Prepare(kSysPartTutorials);
+  SystemDataBlock* block = GetSystemDataBlock();
+  const uint8_t kept = block->tutorial_seen[15];
+  block->tutorial_seen[15] ^= 0x80;
   talk_.StartChampionTalk(true);
   ASSERT_GT(VsSettle(talk_, 1), 0);
   EXPECT_TRUE(IsVoiceSequencePlaying());
   VsTap(talk_, {kKeyDecide});
   EXPECT_EQ(talk_.GetPhase(), 2);
   EXPECT_FALSE(GetRewardNotice()->IsIdle());
+  EXPECT_FALSE(GetSysSaveRequest()->IsIdle());
   VsFrames(talk_, 30);
   EXPECT_EQ(talk_.GetAnswer(), -1);
   // The notices have nothing to show: they go idle on their next steps.
   for (int n = 0; n < 10 && !GetRewardNotice()->IsIdle(); ++n) GetRewardNotice()->Update();
   ASSERT_TRUE(GetRewardNotice()->IsIdle());
+  VsFrames(talk_, 5);
+  EXPECT_EQ(talk_.GetAnswer(), -1);
+  // The save has written (its sequencer is not part of this rig).
+  GetSysSaveRequest()->Prepare(-1);
   VsFrame(talk_);
   EXPECT_EQ(talk_.GetAnswer(), 0);
+  block->tutorial_seen[15] = kept;
 }
 
 // ----------------------------------------------------------------- icons
