@@ -12,9 +12,51 @@ void CVsMenuTop::Construct() { g_vs_menu.Construct(); }
 
 void CVsMenuTop::Destroy() { g_vs_menu.Destroy(); }
 
-void CVsMenuTop::Init() { state_ = kIdle; }
+void CVsMenuTop::InitWidgets() {
+  bg_.Init();
+  title_.Init();
+  help_.Init();
+  setting_.Init();
+  card_.Init();
+  difficulty_.Init();
+  method_.Init();
+  start_.Init();
+  after_.Init();
+  grid_.Init();
+  versus_.Init();
+  talk_.Init();
+  result_.Init();
+  champ_.Init();
+  bracket_.Init();
+}
 
-void CVsMenuTop::Release() { state_ = kIdle; }
+void CVsMenuTop::ReleaseWidgets() {
+  bg_.Release();
+  title_.Release();
+  help_.Release();
+  setting_.Release();
+  card_.Release();
+  difficulty_.Release();
+  method_.Release();
+  start_.Release();
+  after_.Release();
+  grid_.Release();
+  versus_.Release();
+  talk_.Release();
+  result_.Release();
+  champ_.Release();
+  bracket_.Release();
+}
+
+void CVsMenuTop::Init() {
+  state_ = kIdle;
+  InitWidgets();
+}
+
+void CVsMenuTop::Release() {
+  state_ = kIdle;
+  ReleaseWidgets();
+}
 
 void CVsMenuTop::Load() {}
 

@@ -3,13 +3,18 @@
 // screen, started or resumed after a match or a story scene, stepped once
 // a frame while it runs; when it has finished it tells the flow what comes
 // next (its result), whether the tournament was won and the entry number
-// of the chosen character. Not built yet: it loads nothing and, once
-// started or resumed, finishes on its next step with result 0 (leave).
+// of the chosen character. Its widgets (front/vs_widgets.h, the bracket of
+// front/vs_bracket.h) are members, set up by Init and let go by Release;
+// the tournament lives in the globals of front/vs_tournament.h. The step
+// machine is not built yet: it loads nothing and, once started or resumed,
+// finishes on its next step with result 0 (leave).
 //
 // The flows drive it through FlowVsMenu (game/flow_menus.h).
 //
 // Threads: main thread; Update in the update pass, Draw on the drawing
 // thread while it runs.
+#include "front/vs_bracket.h"
+#include "front/vs_widgets.h"
 #include "game/flow_menus.h"
 
 class CVsMenuTop : public FlowVsMenu {
@@ -42,10 +47,32 @@ class CVsMenuTop : public FlowVsMenu {
   // The versus entry number of the chosen character.
   int GetSelectedChara() const override;
 
+  CVsMenuCharaSel* GetGrid() { return &grid_; }
+  CVsMenuTournamentUi* GetBracket() { return &bracket_; }
+  CVsMenuResult* GetResultUi() { return &result_; }
+
  private:
   enum State { kIdle, kRunning, kFinished };
   void Run();
 
+  void InitWidgets();
+  void ReleaseWidgets();
+
+  CVsMenuBgUi bg_;
+  CVsMenuTitleUi title_;
+  CVsMenuHelpUi help_;
+  CVsMenuSettingUi setting_;
+  CVsMenuChapter00 card_;
+  CVsMenuChapter01 difficulty_;
+  CVsMenuChapter02 method_;
+  CVsMenuChapter03 start_;
+  CVsMenuChapter04 after_;
+  CVsMenuCharaSel grid_;
+  CVsMenuCharaVS versus_;
+  CVsMenuVSTalk talk_;
+  CVsMenuResult result_;
+  CVsMenuChamp champ_;
+  CVsMenuTournamentUi bracket_;
   State state_ = kIdle;
   int outcome_ = 0;
 };

@@ -193,6 +193,7 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"BOOTSTRAP", "ACT", nullptr, "bootstrap/act.cat"},
       {"UI", "COMMON", nullptr, "ui/common.cat"},
       {"UI", "TITLE", nullptr, "ui/title.cat"},
+      {"UI", "VSMODE", nullptr, "ui/vsmode.cat"},
       {"UI", "CONFIG", "Kalvex", "ui/config.cat"},
       {"TEXT", "GAME", nullptr, "text/game.cat"},
       {"TEXT", "JIMAKU", nullptr, "text/jimaku.cat"},

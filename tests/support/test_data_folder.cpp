@@ -40,6 +40,7 @@
 #include "support/title_writer.h"
 #include "support/tutorial_writer.h"
 #include "support/ui_rig_writer.h"
+#include "support/vsmode_writer.h"
 #include "support/xact_writer.h"
 
 namespace qv::test {
@@ -347,6 +348,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"bootstrap/act.cat", ActPackage()},
       {"ui/common.cat", CommonUiPackage()},
       {"ui/title.cat", BuildTitlePackage()},
+      {"ui/vsmode.cat", BuildVsModePackage()},
       {"ui/config.cat", BuildConfigPackage()},
       {"ui/charsel.cat", BuildCharSelPackage()},
       {"text/game.cat", GameTextFile()},
@@ -544,6 +546,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"BOOTSTRAP", "ACT", "", "bootstrap/act.cat"},
         {"UI", "COMMON", "", "ui/common.cat"},
         {"UI", "TITLE", "", "ui/title.cat"},
+        {"UI", "VSMODE", "", "ui/vsmode.cat"},
         {"UI", "CONFIG", "Kalvex", "ui/config.cat"},
         {"UI", "CHARSEL", "", "ui/charsel.cat"},
         {"TEXT", "GAME", "", "text/game.cat"},
@@ -701,6 +704,7 @@ const std::vector<TestText>& TestGameTexts() {
     AddContentListTexts(&t);
     // The settings screen's and its pages' labels and help lines.
     for (const TestText& config : ConfigTexts()) t.push_back(config);
+    for (const TestText& versus : kTestVersusTexts) t.push_back(versus);
     return t;
   }();
   return texts;
@@ -722,6 +726,34 @@ const std::vector<TestSubtitle>& TestSubtitles() {
       {1, "n01_act000", "DEAD BEE"},
   };
   return subtitles;
+}
+
+const std::vector<TestPointerRect>& TestVersusRects() {
+  static const std::vector<TestPointerRect> rects = [] {
+    std::vector<TestPointerRect> r;
+    // The four small menus share one column: only one of them is open at a
+    // time.
+    static const char* const kMenus[][3] = {{"diff_wimpy", "diff_decent", "diff_pro"},
+                                            {"method_pselect", "method_random", nullptr},
+                                            {"start_yes", "start_no", nullptr},
+                                            {"proc_finish", "proc_restart", "proc_retry"}};
+    for (const auto& menu : kMenus) {
+      for (int i = 0; i < 3 && menu[i] != nullptr; ++i) {
+        r.push_back(
+            {kTestVersusScreen, menu[i], 760.0f, 300.0f + 120.0f * static_cast<float>(i), 400.0f, 100.0f});
+      }
+    }
+    for (int c = 0; c < 19; ++c) {
+      r.push_back({kTestVersusScreen, kTestVersusCells[c], 100.0f + 180.0f * static_cast<float>(c % 9),
+                   100.0f + 180.0f * static_cast<float>(c / 9), 160.0f, 160.0f});
+    }
+    for (int s = 0; s < 10; ++s) {
+      r.push_back({kTestVersusScreen, kTestVersusPlaces[s], 60.0f + 180.0f * static_cast<float>(s), 800.0f,
+                   160.0f, 160.0f});
+    }
+    return r;
+  }();
+  return rects;
 }
 
 const std::vector<TestPointerRect>& TestPointerRects() {
@@ -767,6 +799,7 @@ const std::vector<TestPointerRect>& TestPointerRects() {
                    300.0f + 200.0f * static_cast<float>(i / 5), 140.0f, 180.0f});
     }
     r.push_back({kTestCharSelScreen, kTestCharSelRects[10], 1400.0f, 800.0f, 300.0f, 100.0f});
+    for (const TestPointerRect& versus : TestVersusRects()) r.push_back(versus);
     // The settings pages' rows and options, on the tabs' screen.
     for (const TestPointerRect& config : ConfigPageRects()) r.push_back(config);
     return r;
@@ -871,10 +904,15 @@ ScenarioPlan TestScenarioPlan() {
 
 const std::vector<TestSoundBank>& TestSoundBanks() {
   static const std::vector<TestSoundBank> banks = {
-      {"BGM", {"001_Title", "002_WorldMap"}, 3, true, 440.0f, 11025},
+      {"BGM",
+       {"001_Title", "002_WorldMap", "055_jingle005_LvUp_new", "056_jingle098", "057_jingle099"},
+       3,
+       true,
+       440.0f,
+       11025},
       {"SYSTEM",
        {"CURSOR", "CANCEL", "DECIDE", "SET", "WND_OPEN", "WND_CLOSE", "WND_PAGE", "sys_gamen_seni",
-        "COMPLETE", "ERROR", "MENU_OPEN2", "ENCNT_ATTACK", "MENU_OPEN"},
+        "COMPLETE", "ERROR", "MENU_OPEN2", "ENCNT_ATTACK", "MENU_OPEN", "ENCNT_COLOSSEUM"},
        19,
        false,
        880.0f,

@@ -12,6 +12,8 @@
 //   ui/common.cat          ("UI", "COMMON")
 //   ui/title.cat           ("UI", "TITLE"): the title screen's widgets
 //                          (support/title_writer.h)
+//   ui/vsmode.cat          ("UI", "VSMODE"): versus mode's widgets
+//                          (support/vsmode_writer.h)
 //   ui/config.cat          ("UI", "CONFIG", "Kalvex"): the settings screen's
 //                          widgets (support/config_writer.h)
 //   ui/charsel.cat         ("UI", "CHARSEL"): the character select's
@@ -259,6 +261,18 @@ inline constexpr TestText kTestSaveLoadTexts[] = {{1, "SAVE_LOAD", "BEAD"},
                                                   {1, "SAVE_OVERWRITE", "DEAD"},
                                                   {1, "SAVE_DELETE", "DECADE"},
                                                   {1, "SAVE_HELP_DOWN", "BED"}};
+// The versus settings panel's titles and the values its lines add.
+inline constexpr TestText kTestVersusTexts[] = {
+    {1, "VSMODE_MENU_DETAIL", "ACE"},
+    {1, "VSMODE_MENU_DIFF_TITLE", "DA "},
+    {1, "VSMODE_MENU_DIFF", "A"},
+    {1, "VSMODE_MENU_DIFF", "B"},
+    {1, "VSMODE_MENU_DIFF", "C"},
+    {1, "VSMODE_MENU_SEL_TITLE", "EB "},
+    {1, "VSMODE_MENU_SEL", "D"},
+    {1, "VSMODE_MENU_SEL", "E"},
+    {1, "VSMODE_MENU_CHARA_TITLE", "BEE "},
+};
 
 struct TestTutorial {
   int32_t number, kind, count, pictures;
@@ -281,6 +295,19 @@ struct TestPointerRect {
   float x, y, width, height;
 };
 const std::vector<TestPointerRect>& TestPointerRects();
+// The versus screen: the small menus' rectangles in one column (400 x 100,
+// 120 apart from y 300 at x 760), the grid's cells "vs_cell_00".."18" (160
+// square, 180 apart in rows of nine from 100, 100) and the bracket's
+// places "place_01".."place_10" (160 square, 180 apart from x 60 at y 800).
+inline constexpr int kTestVersusScreen = 10;
+inline constexpr const char* kTestVersusCells[19] = {
+    "vs_cell_00", "vs_cell_01", "vs_cell_02", "vs_cell_03", "vs_cell_04", "vs_cell_05", "vs_cell_06",
+    "vs_cell_07", "vs_cell_08", "vs_cell_09", "vs_cell_10", "vs_cell_11", "vs_cell_12", "vs_cell_13",
+    "vs_cell_14", "vs_cell_15", "vs_cell_16", "vs_cell_17", "vs_cell_18"};
+inline constexpr const char* kTestVersusPlaces[10] = {"place_01", "place_02", "place_03", "place_04",
+                                                      "place_05", "place_06", "place_07", "place_08",
+                                                      "place_09", "place_10"};
+const std::vector<TestPointerRect>& TestVersusRects();
 inline constexpr int kTestPointerScreens = 16;
 // The save and load window's screen: "list_01".."list_10" (800 x 60, 64
 // apart from y 200 at x 500) and "list_bar" (x 1400, y 200, 40 x 640).
@@ -428,7 +455,8 @@ inline const std::vector<uint32_t> kTestLogoMovieColours(25, 0x30A030);
 std::vector<LogoStepPlan> TestLogoSteps();
 MoviePlan TestLogoMovie();
 
-// "BGM" (music, looping: "001_Title", "002_WorldMap"), "SYSTEM" (effects,
+// "BGM" (music, looping: "001_Title", "002_WorldMap" and the versus
+// jingles), "SYSTEM" (effects,
 // once: the interface sounds), "SYS_VOICE" and "SYS_VOICEen" (voice, once:
 // "sys_v000", "sys_v001"). Each cue has a tone of its own: the bank's
 // pitch (440, 880 and 660 Hz) for its first cue, kTestCueHertzStep more
