@@ -5,6 +5,8 @@
 namespace {
 
 StaticSlot<CSetupMenuTop> g_setup_menus[2];
+CSetupMenuCommandList g_command_list;
+CSetupMenuMedalCollection g_medal_collection;
 
 }  // namespace
 
@@ -33,3 +35,7 @@ void CSetupMenuTop::Release() {}
 CSetupMenuTop* GetSetupMenu() { return g_setup_menus[0].Get(); }
 
 CSetupMenuTop* GetTowerSetupMenu() { return g_setup_menus[1].Get(); }
+
+CSetupMenuCommandList* GetSetupCommandList() { return &g_command_list; }
+
+CSetupMenuMedalCollection* GetSetupMedalCollection() { return &g_medal_collection; }
