@@ -727,8 +727,8 @@ const std::vector<TestPointerRect>& TestPointerRects() {
     // The pause menu's eight items over their quads, and the continue
     // prompt's two options.
     for (int i = 0; i < kTestPauseItems; ++i) {
-      r.push_back({kTestPauseScreen, kTestPauseRects[i], 572.0f, 70.0f + 120.0f * static_cast<float>(i), 680.0f,
-                   100.0f});
+      r.push_back({kTestPauseScreen, kTestPauseRects[i], 572.0f, 70.0f + 120.0f * static_cast<float>(i),
+                   680.0f, 100.0f});
     }
     r.push_back({kTestPauseScreen, "continue_yes", 454.0f, 230.0f, 472.0f, 124.0f});
     r.push_back({kTestPauseScreen, "continue_no", 992.0f, 230.0f, 472.0f, 124.0f});

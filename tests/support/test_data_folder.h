@@ -289,12 +289,15 @@ inline constexpr const char* kTestSaveLoadRows[10] = {"list_01", "list_02", "lis
 // by item) and questions, the skill window's lines and character 0's
 // skill names (table 8, by skill id).
 inline constexpr TestText kTestPauseTexts[] = {
-    {1, "PAUSE_TOP", "BAD"},        {1, "PAUSE_ITEM", "A"},       {1, "PAUSE_ITEM", "B"},
-    {1, "PAUSE_ITEM", "C"},         {1, "PAUSE_ITEM", "D"},       {1, "PAUSE_ITEM", "E"},
-    {1, "PAUSE_ITEM", "AB"},        {1, "PAUSE_ITEM", "AC"},      {1, "PAUSE_ITEM", "AD"},
-    {1, "PAUSE_RESTART", "BEAD"},   {1, "PAUSE_RETIRE", "DEBE"},  {1, "TRANS", "ACE"},
-    {1, "TRANS_OFF", "CEDE"},       {1, "NONE_HAVE_ARMS_FONT", "EBB"},
-    {8, "n00", "ABBE"},             {8, "n00", "BABE"},           {8, "n00", "DAB"},
+    {1, "PAUSE_TOP", "BAD"},     {1, "PAUSE_ITEM", "A"},
+    {1, "PAUSE_ITEM", "B"},      {1, "PAUSE_ITEM", "C"},
+    {1, "PAUSE_ITEM", "D"},      {1, "PAUSE_ITEM", "E"},
+    {1, "PAUSE_ITEM", "AB"},     {1, "PAUSE_ITEM", "AC"},
+    {1, "PAUSE_ITEM", "AD"},     {1, "PAUSE_RESTART", "BEAD"},
+    {1, "PAUSE_RETIRE", "DEBE"}, {1, "TRANS", "ACE"},
+    {1, "TRANS_OFF", "CEDE"},    {1, "NONE_HAVE_ARMS_FONT", "EBB"},
+    {8, "n00", "ABBE"},          {8, "n00", "BABE"},
+    {8, "n00", "DAB"},
 };
 // The in-stage pause menu's screen: its eight items (680 x 100, 120 apart
 // from y 70 at x 572) and the continue prompt's "continue_yes" and
@@ -302,8 +305,8 @@ inline constexpr TestText kTestPauseTexts[] = {
 inline constexpr int kTestPauseScreen = 12;
 inline constexpr int kTestPauseItems = 8;
 inline constexpr const char* kTestPauseRects[kTestPauseItems] = {
-    "pause_setup", "pause_viewer", "pause_config", "pause_restart",
-    "pause_abanon", "pause_tuto", "pause_exit", "pause_close"};
+    "pause_setup",  "pause_viewer", "pause_config", "pause_restart",
+    "pause_abanon", "pause_tuto",   "pause_exit",   "pause_close"};
 // The rectangle table of TestPointerRects, as "menu/rect.cat" holds it.
 std::vector<uint8_t> TestPointerRectTable();
 

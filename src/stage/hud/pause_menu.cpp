@@ -347,15 +347,15 @@ void CContinuePrompt::Bind(CTexture* texture) {
 }
 
 void CContinuePrompt::Place() {
-  sprites_.SetSprite(kBackdrop, 477.0f - 256.0f, 71.0f - 33.0f, 477.0f + 256.0f, 71.0f + 33.0f, 0, 0, kTexelsU,
-                     kBackdropV);
+  sprites_.SetSprite(kBackdrop, 477.0f - 256.0f, 71.0f - 33.0f, 477.0f + 256.0f, 71.0f + 33.0f, 0, 0,
+                     kTexelsU, kBackdropV);
   const float centres[2] = {345.0f, 614.0f};
   for (int i = 0; i < 2; ++i) {
     const bool at = i == cursor_;
     const float sx = 118.0f * (at ? pulse_ : 1.0f);
     const float sy = 31.0f * (at ? pulse_ : 1.0f);
-    sprites_.SetSprite(kOptionYes + i, centres[i] - sx, 146.0f - sy, centres[i] + sx, 146.0f + sy, kOptionU * i,
-                       kBackdropV, kOptionU * (i + 1), kTexelsV);
+    sprites_.SetSprite(kOptionYes + i, centres[i] - sx, 146.0f - sy, centres[i] + sx, 146.0f + sy,
+                       kOptionU * i, kBackdropV, kOptionU * (i + 1), kTexelsV);
     const float c = at ? 1.0f : kGrey;
     sprites_.SetSpriteColour(kOptionYes + i, c, c, c, 1.0f);
   }

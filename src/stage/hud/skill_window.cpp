@@ -65,7 +65,8 @@ void CSkillWindow::Setup() {
 void CSkillWindow::Layout(float o) {
   layer_.SetSprite(kWindow, 704.0f + o, 372.0f, 960.0f + o, 522.0f, 1, 106, 257, 256);
   for (int i = 0; i < kSkills; ++i) {
-    layer_.SetSprite(kIcon0 + i, 755.0f + o, kIconY[i], 780.0f + o, kIconY[i] + 25.0f, 25 * i, 0, 25 * i + 25, 25);
+    layer_.SetSprite(kIcon0 + i, 755.0f + o, kIconY[i], 780.0f + o, kIconY[i] + 25.0f, 25 * i, 0, 25 * i + 25,
+                     25);
   }
   layer_.SetSprite(kFormIcon, 755.0f + o, 471.0f, 780.0f + o, 496.0f, 75, 0, 100, 25);
   for (int i = 0; i < kSkills; ++i) {
@@ -91,7 +92,8 @@ void CSkillWindow::ReadNames() {
   character_ = status != nullptr ? FindCharacterIdIndex(status->id_name) : -1;
   CopyText(trans_, sizeof trans_, GetGameText("TRANS", 0));
   CopyText(trans_off_, sizeof trans_off_, GetGameText("TRANS_OFF", 0));
-  const CharacterRecord* record = character_ >= 0 ? GetCharacterRecord(character_ % kSecondFormOffset) : nullptr;
+  const CharacterRecord* record =
+      character_ >= 0 ? GetCharacterRecord(character_ % kSecondFormOffset) : nullptr;
   if (record == nullptr) {
     // No character of the ids: no skills to name.
     character_ = -1;
@@ -121,7 +123,8 @@ void CSkillWindow::ReadCosts() {
   }
   int32_t ids[kSkills];
   SkillIds(lead->IsSecondForm(), ids);
-  for (int i = 0; i < kSkills; ++i) costs_[i] = ids[i] >= 0 ? static_cast<int32_t>(lead->GetSkillValue(ids[i])) : 0;
+  for (int i = 0; i < kSkills; ++i)
+    costs_[i] = ids[i] >= 0 ? static_cast<int32_t>(lead->GetSkillValue(ids[i])) : 0;
 }
 
 void CSkillWindow::Move() {
@@ -139,7 +142,8 @@ void CSkillWindow::Move() {
 }
 
 void CSkillWindow::DrawSprite(int i) {
-  if (drawn_sprite_count_ < CGame2DUi_Cat::kSpriteCount) drawn_sprites_[drawn_sprite_count_++] = static_cast<uint8_t>(i);
+  if (drawn_sprite_count_ < CGame2DUi_Cat::kSpriteCount)
+    drawn_sprites_[drawn_sprite_count_++] = static_cast<uint8_t>(i);
   layer_.DrawSprite(i, 0.0f);
 }
 
@@ -148,8 +152,10 @@ void CSkillWindow::DrawLine(const char* text, float x, float y, float scale, flo
   const float width = MeasureWidestLine(text, 1, 1.0f);
   const float squeeze = width > kNameWidth ? kNameWidth / width : 1.0f;
   const float scale_x = scale * squeeze;
-  if (drawn_text_count_ < kMaxDrawnTexts) drawn_texts_[drawn_text_count_++] = {text, x, y, scale_x, scale, r, g, b};
-  DrawTextBox(text, kTextFlags, x, y, r, g, b, 1.0f, scale_x, scale, 0.0f, GetCharSpacing(), GetLineSpacing());
+  if (drawn_text_count_ < kMaxDrawnTexts)
+    drawn_texts_[drawn_text_count_++] = {text, x, y, scale_x, scale, r, g, b};
+  DrawTextBox(text, kTextFlags, x, y, r, g, b, 1.0f, scale_x, scale, 0.0f, GetCharSpacing(),
+              GetLineSpacing());
 }
 
 void CSkillWindow::Draw() {
@@ -166,7 +172,8 @@ void CSkillWindow::Draw() {
         if (costs_[i] >= 1000 * (j + 1)) DrawSprite(kPip0 + kPips * i + j);
       }
     }
-    for (int i = 0; i < kSkills; ++i) DrawLine(names_[i], kNameX + o, kNameY[i], kNameScale, 1.0f, 1.0f, 1.0f);
+    for (int i = 0; i < kSkills; ++i)
+      DrawLine(names_[i], kNameX + o, kNameY[i], kNameScale, 1.0f, 1.0f, 1.0f);
     const StagePlayerRecord* status = GetStagePlayerRecord(active_);
     if (second_form_ != 0) {
       DrawLine(trans_off_, kNameX + o, kFormY, kFormScale, 1.0f, 1.0f, 1.0f);

@@ -111,7 +111,8 @@ inline const MessageWinHooks kFakeQuestionWindow{
     .get_page = nullptr,
 };
 
-inline const char* const kPauseItemHelp[CPauseMenu::kItems] = {"AB", "BA", "CA", "DA", "EA", "FA", "AC", "AD"};
+inline const char* const kPauseItemHelp[CPauseMenu::kItems] = {"AB", "BA", "CA", "DA",
+                                                               "EA", "FA", "AC", "AD"};
 
 class PauseTest : public CommonWinTest {
  protected:
@@ -170,7 +171,7 @@ class PauseTest : public CommonWinTest {
     CollectCues();
   }
   // Each key down for one frame, then up for one.
-  void Press(std::initializer_list<int32_t> keys) {
+  void Press(const std::vector<int32_t>& keys) {
     for (int32_t k : keys) input_.PressKey(k);
     StageFrame();
     for (int32_t k : keys) input_.ReleaseKey(k);

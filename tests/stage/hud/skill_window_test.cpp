@@ -37,9 +37,8 @@ class SkillWindowTest : public PauseTest {
   void SetUp() override {
     PauseTest::SetUp();
     if (HasFatalFailure()) return;
-    std::vector<TextEntry> help = {{NameKey("TRANS"), "ACE"},
-                                   {NameKey("TRANS_OFF"), "CEDE"},
-                                   {NameKey("NONE_HAVE_ARMS_FONT"), "EBB"}};
+    std::vector<TextEntry> help = {
+        {NameKey("TRANS"), "ACE"}, {NameKey("TRANS_OFF"), "CEDE"}, {NameKey("NONE_HAVE_ARMS_FONT"), "EBB"}};
     help_file_ = BuildTextTable(help);
     ASSERT_TRUE(BindTextTable(kTextHelp, help_file_.data(), static_cast<int32_t>(help_file_.size())));
     std::vector<TextEntry> names;
@@ -176,7 +175,13 @@ TEST_F(SkillWindowTest, NamesAndTheFormLineFollowTheActiveForm) {
   };
   const Case cases[] = {
       {"normal form, gauge low", GetCharacterIdName(0), false, 49, {"N0", "N1", "N2", "ACE"}, 0.5f, 0.3f},
-      {"normal form, gauge at half", GetCharacterIdName(0), false, 50, {"N0", "N1", "N2", "ACE"}, 0.65f, 0.2f},
+      {"normal form, gauge at half",
+       GetCharacterIdName(0),
+       false,
+       50,
+       {"N0", "N1", "N2", "ACE"},
+       0.65f,
+       0.2f},
       // Skill -1 of the second form has no name.
       {"second form", GetCharacterIdName(0), true, 100, {"G3", "G2", "EBB", "CEDE"}, 0.65f, 1.0f},
       {"second form id", GetCharacterIdName(10), false, 0, {"G3", "G2", "EBB", "CEDE"}, 0.65f, 1.0f},
