@@ -1,7 +1,7 @@
 // The pause menu's items and the continue prompt's options drawn on the GL
 // device (headless, 960 x 544: one layout unit is one pixel) over a test
-// display package whose item strip has a distinct colour per row, and read
-// back.
+// display package (whose item strip has a distinct colour per row) and
+// read back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,9 +24,7 @@ using qv::test::Rgba;
 constexpr int kWidth = 960, kHeight = 544;
 constexpr uint32_t kBackground = qv::test::argb::kBlack;
 
-const Rgba kRows[CPauseMenu::kItems] = {{200, 40, 40, 255},  {40, 200, 40, 255},  {40, 40, 200, 255},
-                                        {200, 200, 40, 255}, {200, 40, 200, 255}, {40, 200, 200, 255},
-                                        {120, 80, 200, 255}, {200, 120, 80, 255}};
+const auto& kRows = qv::test::kHudPauseRowColours;
 const Rgba kBackdrop = {90, 180, 30, 255};
 const Rgba kYes = {250, 100, 50, 255};
 const Rgba kNo = {50, 100, 250, 255};
@@ -43,11 +41,7 @@ bool Tinted(uint32_t argb, const Rgba& c, float tint) {
 qv::test::HudPackagePlan PausePlan() {
   qv::test::HudPackagePlan plan = qv::test::TestHudPackagePlan();
   for (qv::test::HudTexturePlan& t : plan.textures) {
-    if (t.name == "PAUSE_UI_MENU") {
-      // Eight rows of eight texels, one colour each.
-      t = {"PAUSE_UI_MENU", 64, 64, {0, 0, 0, 0}, {}};
-      for (int i = 0; i < CPauseMenu::kItems; ++i) t.regions.push_back({0, 8 * i, 64, 8 * i + 8, kRows[i]});
-    } else if (t.name == "PAUSE_UI_CONTI") {
+    if (t.name == "PAUSE_UI_CONTI") {
       // The backdrop over v 0..0.515625 (33 of 64 rows), the options below
       // it at u 0..0.459 and 0.459..0.918.
       t = {"PAUSE_UI_CONTI", 128, 64, {0, 0, 0, 0}, {}};
