@@ -227,21 +227,21 @@ print("in play frame %d; intro frame %d at fade %.2f" % (played[-1], best[3], be
 PY
     ;;
   pause)
-    # The pause key (space) in play opens the pause menu (display state 1):
+    # The pause key (tab) in play opens the pause menu (display state 1):
     # a frame dumped then shows the eight item rows of the test strip, each
     # its own colour, the first (the cursor's) white-tinted and the others
-    # at 0.6; the cancel key (L) resumes play (display state 7, then 0).
+    # at 0.6, with the help window; the cancel key (L) resumes play (display state 7, then 0).
     # Pause and cancel taps come every 150 frames, between the decide taps
     # that end the loading screen, since a loaded machine may take many
-    # frames to load the stage.
+    # frames to load the stage; frames are dumped while each pause lasts.
     keys=()
+    dumps=()
     for f in $(seq 150 150 1650); do
       keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up")
-      keys+=(--inject-key "$((f + 75)):Space:down" --inject-key "$((f + 78)):Space:up")
+      keys+=(--inject-key "$((f + 75)):Tab:down" --inject-key "$((f + 78)):Tab:up")
       keys+=(--inject-key "$((f + 120)):L:down" --inject-key "$((f + 123)):L:up")
+      for d in $(seq $((f + 85)) 6 $((f + 115))); do dumps+=(--dump-frame "$d" "$work/p$d.png"); done
     done
-    dumps=()
-    for f in $(seq 300 3 1790); do dumps+=(--dump-frame "$f" "$work/p$f.png"); done
     run "$bin" --headless --trace-stage --stage 0 --frames 1800 "${keys[@]}" "${dumps[@]}"
     expect_rc 0
     python3 - "$work" "$(dirname "$0")/png_probe.py" <<'PY' || fail "the pause menu did not open, show or resume"
@@ -258,14 +258,18 @@ if len(rest) < 2 or (rest[0][1], rest[0][2]) != (1, 7) or (rest[1][1], rest[1][2
 start, end = changes[opened][0], rest[0][0]
 ROWS = [(200, 40, 40), (40, 200, 40), (40, 40, 200), (200, 200, 40),
         (200, 40, 200), (40, 200, 200), (120, 80, 200), (200, 120, 80)]
-POINTS = [(x, 62 + 60 * i) for i in range(8) for x in (330, 580)]
+# Rows 3 and 4 lie under the help window, which the test's common package
+# draws as a plain quad at the centre.
+HELP = (0, 0, 160)
+ITEMS = [i for i in range(8) if i not in (3, 4)]
+POINTS = [(x, 62 + 60 * i) for i in ITEMS for x in (330, 580)] + [(330, 242)]
+WANT = [tuple(v * (1.0 if i == 0 else 0.6) for v in ROWS[i]) for i in ITEMS for _ in (0, 1)] + [HELP]
 def shows(frame):
     args = [str(v) for p in POINTS for v in p]
     out = subprocess.run([sys.executable, probe, "--layout", "%s/p%d.png" % (work, frame)] + args,
                          capture_output=True, text=True, check=True).stdout.split()
     got = [tuple(int(c[i:i + 2], 16) for i in (0, 2, 4)) for c in out]
-    want = [tuple(v * (1.0 if n // 2 == 0 else 0.6) for v in ROWS[n // 2]) for n in range(len(POINTS))]
-    return all(abs(g - w) <= 8 for c, t in zip(got, want) for g, w in zip(c, t)), got
+    return all(abs(g - w) <= 8 for c, t in zip(got, WANT) for g, w in zip(c, t)), got
 frames = [f for f in range(start + 3, end - 1) if os.path.exists("%s/p%d.png" % (work, f))]
 if not frames:
     sys.exit("no frame dumped while the pause menu was open (%d..%d)" % (start, end))

@@ -13,7 +13,9 @@
 #include "game/scenario_tables.h"
 #include "game/session_state.h"
 #include "pause_fixture.h"
+#include "support/rect_table_writer.h"
 #include "support/scenario_writer.h"
+#include "support/test_data_folder.h"
 
 namespace qv::test {
 namespace {
@@ -239,6 +241,33 @@ TEST_F(PauseTest, TheViewerReturnsToTheMenuWithTheCancelCue) {
   EXPECT_TRUE(Heard("CANCEL"));
   ActUiCtrl::ClosePause();
   EXPECT_EQ(ActUiCtrl::GetState(), ActUiCtrl::kHudPlay);
+}
+
+TEST_F(PauseTest, WithoutItsRectanglesOrTextsTheKeysStillWorkAndNothingShows) {
+  // The table without the pause screen's rectangles.
+  std::vector<RectScreen> screens(kTestPointerScreens);
+  for (const TestPointerRect& r : TestPointerRects()) {
+    if (r.screen != CPauseMenu::kPointerScreen)
+      screens.at(r.screen).push_back({r.name, r.x, r.y, r.width, r.height});
+  }
+  const std::vector<uint8_t> table = BuildRectTable(screens);
+  GetPointerState().SetTable(table.data(), table.size());
+  // And no texts.
+  const std::vector<uint8_t> no_texts = BuildTextTable({{NameKey("OTHER"), "A"}});
+  ASSERT_TRUE(BindTextTable(kTextHelp, no_texts.data(), static_cast<int32_t>(no_texts.size())));
+  OpenPause();
+  EXPECT_EQ(GetHelpWin()->GetText(0), nullptr);
+  EXPECT_EQ(GetHelpWin()->GetText(1), nullptr);
+  // The pointer moves over where the close item would be while down is
+  // pressed: no rectangle takes the frame, the key is read.
+  PointerOnto("pause_close");
+  Press({kKeyGoDown});
+  EXPECT_EQ(Pause()->GetCursor(), 1);
+  EXPECT_EQ(cues_, std::vector<std::string>{"CURSOR"});
+  EXPECT_STREQ(Pause()->GetHelpLine(1), "");
+  EXPECT_EQ(GetHelpWin()->GetText(1), nullptr);
+  Press({kKeyCancel});
+  EXPECT_TRUE(Pause()->IsClosed());
 }
 
 // ------------------------------------------------------------ continue prompt
