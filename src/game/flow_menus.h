@@ -133,8 +133,8 @@ class FlowVsMenu {
   virtual int GetSelectedChara() const = 0;
 };
 
-// The settings screen, as its owners drive it (the title now; the hub and
-// the stage's pause menu later): Init at the owner's start, Load and Setup
+// The settings screen, as its owners drive it (the title and the stage's pause
+// menu now; the hub later): Init at the owner's start, Load and Setup
 // while it loads, Open(stage) (1 from a stage, else 0), then every frame
 // Advance(frame time) in the update pass and Update in the step machine
 // until IsOpen turns false, Draw in the owner's draw while it is open, and
