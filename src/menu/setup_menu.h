@@ -45,9 +45,13 @@ class CSetupMenuTop : public FlowSetupMenu {
   uint8_t active_ = 0;
 };
 
-// Set-up sub-menu 1, the command list.
+// Set-up sub-menu 1, the command list. One object for the whole run,
+// built by Construct and destroyed by Destroy; its address never changes.
 class CSetupMenuCommandList : public FlowSetupSubMenu {
  public:
+  static void Construct();
+  static void Destroy();
+
   void Open() override {}
   void Move() override {}
   void Update(float) override {}
@@ -55,9 +59,13 @@ class CSetupMenuCommandList : public FlowSetupSubMenu {
   int GetEndState() const override { return kEnded; }
 };
 
-// Set-up sub-menu 3, the medal collection.
+// Set-up sub-menu 3, the medal collection; one object, as the command
+// list's.
 class CSetupMenuMedalCollection : public FlowSetupSubMenu {
  public:
+  static void Construct();
+  static void Destroy();
+
   void Open() override {}
   void Move() override {}
   void Update(float) override {}
@@ -65,7 +73,7 @@ class CSetupMenuMedalCollection : public FlowSetupSubMenu {
   int GetEndState() const override { return kEnded; }
 };
 
-// The pause menu's sub-menus, one of each for the whole run.
+// The pause menu's sub-menus.
 CSetupMenuCommandList* GetSetupCommandList();
 CSetupMenuMedalCollection* GetSetupMedalCollection();
 
