@@ -295,6 +295,8 @@ void RegisterGameHooks() {
   SetStageHooks(kStage);
   SetStageTraceFrameSource([] { return g_frame_number.load(); });
   ActUiCtrl::SetMenus(GetSetupMenu(), GetCharSelMenu(), SettingsScreen::Get());
+  ActUiCtrl::SetSubMenus(GetSetupCommandList(), GetSetupMedalCollection());
+  ActUiCtrl::SetQuitQuestion([] { ConfirmClose(false); });
   ActUiCtrl::SetStateObserver([](int from, int to) {
     if (IsStageTraceOn())
       std::fprintf(stderr, "quorvale: frame %ld display state %d -> %d\n", StageTraceFrame(), from, to);

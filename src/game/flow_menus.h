@@ -67,6 +67,32 @@ class FlowSetupMenu {
   // Binds its widgets once the package has arrived.
   virtual void Bind() = 0;
   virtual void Release() = 0;
+
+  // As a page of the stage's pause menu: Open, then every frame Update(time
+  // step) and Move until IsActive turns false; Draw in the owner's draw. A
+  // menu without a page reports itself closed at once.
+  virtual void Open() {}
+  virtual void Move() {}
+  virtual void Update(float) {}
+  virtual void Draw() {}
+  virtual bool IsActive() const { return false; }
+};
+
+// One of the set-up menu's sub-menus as the stage's pause menu runs it
+// directly (the command list, the medal collection): Open, then every
+// frame Update(time step) and Move until the end state is kEnded; Draw in
+// the owner's draw.
+class FlowSetupSubMenu {
+ public:
+  static constexpr int kEnded = 1;
+
+  virtual ~FlowSetupSubMenu() = default;
+
+  virtual void Open() = 0;
+  virtual void Move() = 0;
+  virtual void Update(float dt) = 0;
+  virtual void Draw() = 0;
+  virtual int GetEndState() const = 0;
 };
 
 // Started or resumed after a match or a story scene, stepped once a frame
@@ -107,8 +133,8 @@ class FlowVsMenu {
   virtual int GetSelectedChara() const = 0;
 };
 
-// The settings screen, as its owners drive it (the title now; the hub and
-// the stage's pause menu later): Init at the owner's start, Load and Setup
+// The settings screen, as its owners drive it (the title and the stage's pause
+// menu now; the hub later): Init at the owner's start, Load and Setup
 // while it loads, Open(stage) (1 from a stage, else 0), then every frame
 // Advance(frame time) in the update pass and Update in the step machine
 // until IsOpen turns false, Draw in the owner's draw while it is open, and

@@ -5,6 +5,8 @@
 namespace {
 
 StaticSlot<CSetupMenuTop> g_setup_menus[2];
+StaticSlot<CSetupMenuCommandList> g_command_list;
+StaticSlot<CSetupMenuMedalCollection> g_medal_collection;
 
 }  // namespace
 
@@ -33,3 +35,15 @@ void CSetupMenuTop::Release() {}
 CSetupMenuTop* GetSetupMenu() { return g_setup_menus[0].Get(); }
 
 CSetupMenuTop* GetTowerSetupMenu() { return g_setup_menus[1].Get(); }
+
+void CSetupMenuCommandList::Construct() { g_command_list.Construct(); }
+
+void CSetupMenuCommandList::Destroy() { g_command_list.Destroy(); }
+
+void CSetupMenuMedalCollection::Construct() { g_medal_collection.Construct(); }
+
+void CSetupMenuMedalCollection::Destroy() { g_medal_collection.Destroy(); }
+
+CSetupMenuCommandList* GetSetupCommandList() { return g_command_list.Get(); }
+
+CSetupMenuMedalCollection* GetSetupMedalCollection() { return g_medal_collection.Get(); }

@@ -1,7 +1,10 @@
 #pragma once
-// The set-up menu, as far as the versus flow loads it beside its own menu.
-// Not built yet: it keeps the characters it is handed; every other
-// operation does nothing.
+// The set-up menu, as far as the versus flow loads it beside its own menu
+// and the stage's pause menu runs it as a page. Not built yet: it keeps
+// the characters it is handed; as a page it opens, draws nothing and has
+// closed again at its next Update; every other operation does nothing.
+// Its two sub-menus that the pause menu opens directly stand beside it,
+// each ended at once.
 //
 // Two objects exist for the whole run: the first serves the world-map hub,
 // versus mode and the stage's pause menu, the second is the tower top's
@@ -11,6 +14,8 @@
 // The flows drive the first through FlowSetupMenu (game/flow_menus.h).
 //
 // Threads: main thread.
+#include <cstdint>
+
 #include "game/flow_menus.h"
 
 class CSetupMenuTop : public FlowSetupMenu {
@@ -28,10 +33,49 @@ class CSetupMenuTop : public FlowSetupMenu {
   void Bind() override;
   void Release() override;
 
+  void Open() override { active_ = 1; }
+  void Move() override {}
+  void Update(float) override { active_ = 0; }
+  void Draw() override {}
+  bool IsActive() const override { return active_ != 0; }
+
  private:
   int characters_[2] = {};
   int party_ = 0;
+  uint8_t active_ = 0;
 };
+
+// Set-up sub-menu 1, the command list. One object for the whole run,
+// built by Construct and destroyed by Destroy; its address never changes.
+class CSetupMenuCommandList : public FlowSetupSubMenu {
+ public:
+  static void Construct();
+  static void Destroy();
+
+  void Open() override {}
+  void Move() override {}
+  void Update(float) override {}
+  void Draw() override {}
+  int GetEndState() const override { return kEnded; }
+};
+
+// Set-up sub-menu 3, the medal collection; one object, as the command
+// list's.
+class CSetupMenuMedalCollection : public FlowSetupSubMenu {
+ public:
+  static void Construct();
+  static void Destroy();
+
+  void Open() override {}
+  void Move() override {}
+  void Update(float) override {}
+  void Draw() override {}
+  int GetEndState() const override { return kEnded; }
+};
+
+// The pause menu's sub-menus.
+CSetupMenuCommandList* GetSetupCommandList();
+CSetupMenuMedalCollection* GetSetupMedalCollection();
 
 // The first instance.
 CSetupMenuTop* GetSetupMenu();

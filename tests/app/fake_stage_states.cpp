@@ -107,7 +107,7 @@ void ClearCaption() { qv::test::LogStage("ui.caption-cleared"); }
 void ReleaseResultHook() {}
 void OpenPause() { qv::test::LogStage("ui.open-pause"); }
 void ClosePause() { qv::test::LogStage("ui.close-pause"); }
-void OpenPauseSubMenu(int menu) { qv::test::LogStage(menu != 0 ? "ui.sub-menu 1" : "ui.sub-menu 0"); }
+void OpenPauseSubMenu(bool medals) { qv::test::LogStage(medals ? "ui.sub-menu 1" : "ui.sub-menu 0"); }
 void ReturnToPause() {}
 bool IsPauseClosed() { return true; }
 int GetPauseResult() { return g_answers.pause_result; }

@@ -130,16 +130,25 @@ TEST(MenuObjectsTest, PlacesWithoutAnObjectArePassedOver) {
 
 TEST(MenuObjectsTest, TheProgramsObjectsKeepTheirAddressesAcrossBuilds) {
   const std::vector<const void*> addresses = {
-      CConfigMenuTop::Get(), CHelpMenuTop::Get(), GetSetupMenu(),        GetVsMenu(),
-      GetTowerMenu(),        GetCharSelMenu(),    SettingsScreen::Get(), GetWorldMenuTypeA(),
-      GetWorldMenuTypeB(),   GetWorldMenuTypeC(), GetSaveLoadWin(),      GetTowerSetupMenu()};
+      CConfigMenuTop::Get(), CHelpMenuTop::Get(),      GetSetupMenu(),        GetVsMenu(),
+      GetTowerMenu(),        GetCharSelMenu(),         SettingsScreen::Get(), GetWorldMenuTypeA(),
+      GetWorldMenuTypeB(),   GetWorldMenuTypeC(),      GetSaveLoadWin(),      GetTowerSetupMenu(),
+      GetSetupCommandList(), GetSetupMedalCollection()};
   for (int run = 0; run < 2; ++run) {
     ConstructMenuObjects();
-    const std::vector<const void*> now = {CConfigMenuTop::Get(), CHelpMenuTop::Get(), GetSetupMenu(),
-                                          GetVsMenu(),           GetTowerMenu(),      GetCharSelMenu(),
-                                          SettingsScreen::Get(), GetWorldMenuTypeA(), GetWorldMenuTypeB(),
-                                          GetWorldMenuTypeC(),   GetSaveLoadWin(),    GetTowerSetupMenu()};
+    const std::vector<const void*> now = {
+        CConfigMenuTop::Get(), CHelpMenuTop::Get(),      GetSetupMenu(),        GetVsMenu(),
+        GetTowerMenu(),        GetCharSelMenu(),         SettingsScreen::Get(), GetWorldMenuTypeA(),
+        GetWorldMenuTypeB(),   GetWorldMenuTypeC(),      GetSaveLoadWin(),      GetTowerSetupMenu(),
+        GetSetupCommandList(), GetSetupMedalCollection()};
     EXPECT_EQ(now, addresses);
+    // The pause menu's sub-menus end at once.
+    EXPECT_EQ(GetSetupCommandList()->GetEndState(), FlowSetupSubMenu::kEnded);
+    EXPECT_EQ(GetSetupMedalCollection()->GetEndState(), FlowSetupSubMenu::kEnded);
+    GetSetupMenu()->Open();
+    EXPECT_TRUE(GetSetupMenu()->IsActive());
+    GetSetupMenu()->Update(1.0f);
+    EXPECT_FALSE(GetSetupMenu()->IsActive());
     // As built: the pages run, the select's forms are clear, the help top's
     // words are zero, the settings menu's stack is empty.
     EXPECT_EQ(GetWorldMenuTypeA()->GetEndState(), kMenuRunning);

@@ -7,7 +7,8 @@
 # mission the scenario tables do not hold, and a bad option, end the run
 # with 1.
 # The intro's effect shows its quads while the intro waits on it.
-# The test stage's enemy appears ahead of the lead with its life gauge.
+# The test stage's enemy appears ahead of the lead with its life gauge;
+# the pause key opens the pause menu and the cancel key resumes play.
 # usage: stage_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
 set -u
 case_name=$1
@@ -276,6 +277,60 @@ best = max((shows(f) + (f,) for f in intro), key=lambda r: r[1], default=None)
 if best is None or not best[0]:
     sys.exit("during the intro: %s of %s" % (best, [(f, round(shows(f)[1], 2)) for f in intro]))
 print("in play frame %d; intro frame %d at fade %.2f" % (played[-1], best[3], best[1]))
+PY
+    ;;
+  pause)
+    # The pause key (tab) in play opens the pause menu (display state 1):
+    # a frame dumped then shows the eight item rows of the test strip, each
+    # its own colour, the first (the cursor's) white-tinted and the others
+    # at 0.6, with the help window; the cancel key (L) resumes play (display state 7, then 0).
+    # Pause and cancel taps come every 150 frames, between the decide taps
+    # that end the loading screen, since a loaded machine may take many
+    # frames to load the stage; frames are dumped while each pause lasts.
+    keys=()
+    dumps=()
+    for f in $(seq 150 150 1650); do
+      keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up")
+      keys+=(--inject-key "$((f + 75)):Tab:down" --inject-key "$((f + 78)):Tab:up")
+      keys+=(--inject-key "$((f + 120)):L:down" --inject-key "$((f + 123)):L:up")
+      for d in $(seq $((f + 85)) 6 $((f + 115))); do dumps+=(--dump-frame "$d" "$work/p$d.png"); done
+    done
+    run "$bin" --headless --trace-stage --stage 0 --frames 1800 "${keys[@]}" "${dumps[@]}"
+    expect_rc 0
+    python3 - "$work" "$(dirname "$0")/png_probe.py" <<'PY' || fail "the pause menu did not open, show or resume"
+import os, re, subprocess, sys
+work, probe = sys.argv[1], sys.argv[2]
+changes = [tuple(int(v) for v in m.groups()) for m in
+           re.finditer(r"^quorvale: frame (\d+) display state (\d+) -> (\d+)$", open(work + "/err").read(), re.M)]
+opened = next((i for i, c in enumerate(changes) if c[2] == 1), None)
+if opened is None:
+    sys.exit("the pause menu never opened: %s" % changes)
+rest = changes[opened + 1:opened + 3]
+if len(rest) < 2 or (rest[0][1], rest[0][2]) != (1, 7) or (rest[1][1], rest[1][2]) != (7, 0):
+    sys.exit("after the pause opened at frame %d: %s" % (changes[opened][0], rest))
+start, end = changes[opened][0], rest[0][0]
+ROWS = [(200, 40, 40), (40, 200, 40), (40, 40, 200), (200, 200, 40),
+        (200, 40, 200), (40, 200, 200), (120, 80, 200), (200, 120, 80)]
+# Rows 3 and 4 lie under the help window, which the test's common package
+# draws as a plain quad at the centre.
+HELP = (0, 0, 160)
+ITEMS = [i for i in range(8) if i not in (3, 4)]
+POINTS = [(x, 62 + 60 * i) for i in ITEMS for x in (330, 580)] + [(330, 242)]
+WANT = [tuple(v * (1.0 if i == 0 else 0.6) for v in ROWS[i]) for i in ITEMS for _ in (0, 1)] + [HELP]
+def shows(frame):
+    args = [str(v) for p in POINTS for v in p]
+    out = subprocess.run([sys.executable, probe, "--layout", "%s/p%d.png" % (work, frame)] + args,
+                         capture_output=True, text=True, check=True).stdout.split()
+    got = [tuple(int(c[i:i + 2], 16) for i in (0, 2, 4)) for c in out]
+    return all(abs(g - w) <= 8 for c, t in zip(got, WANT) for g, w in zip(c, t)), got
+frames = [f for f in range(start + 3, end - 1) if os.path.exists("%s/p%d.png" % (work, f))]
+if not frames:
+    sys.exit("no frame dumped while the pause menu was open (%d..%d)" % (start, end))
+results = [(f,) + shows(f) for f in frames]
+if not any(ok for _, ok, _ in results):
+    sys.exit("no frame shows the items: %s" % results[:2])
+print("paused at %d, resumed at %d; items shown in %d of %d frames" %
+      (start, end, sum(ok for _, ok, _ in results), len(results)))
 PY
     ;;
   enemy-appears)

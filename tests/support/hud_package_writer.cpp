@@ -59,6 +59,9 @@ HudPackagePlan TestHudPackagePlan() {
   }
   const char* named[] = {"PAUSE_UI_MENU", "PAUSE_UI_CONTI", "MAP_UI00", "MAP_UI01"};
   for (int n = 0; n < 4; ++n) plan.textures.push_back({named[n], 2, 2, HudEntryColour(12 + n), {}});
+  HudTexturePlan& strip = plan.textures[12];
+  strip = {"PAUSE_UI_MENU", 64, 64, kClear, {}};
+  for (int i = 0; i < 8; ++i) strip.regions.push_back({0, 8 * i, 64, 8 * i + 8, kHudPauseRowColours[i]});
   return plan;
 }
 

@@ -49,9 +49,14 @@ inline constexpr Rgba kHudGlowColour = {0, 200, 0, 255};
 // except the skill gauge's Up, Center and Down layers (8, 9 and 10), which
 // are 64 x 64 and clear, and the damage-state icon (11), 512 x 64.
 Rgba HudEntryColour(int occurrence);
-// The test package: the twelve "ACTION_UI" textures, then "PAUSE_UI_MENU",
-// "PAUSE_UI_CONTI", "MAP_UI00" and "MAP_UI01" (small, each its own colour)
-// and the costume-break set.
+// The pause menu's item strip ("PAUSE_UI_MENU", 64 x 64): eight rows of
+// eight texels, row i of kHudPauseRowColours[i].
+inline constexpr Rgba kHudPauseRowColours[8] = {{200, 40, 40, 255},  {40, 200, 40, 255},  {40, 40, 200, 255},
+                                                {200, 200, 40, 255}, {200, 40, 200, 255}, {40, 200, 200, 255},
+                                                {120, 80, 200, 255}, {200, 120, 80, 255}};
+// The test package: the twelve "ACTION_UI" textures, then "PAUSE_UI_MENU"
+// (the strip above), "PAUSE_UI_CONTI", "MAP_UI00" and "MAP_UI01" (small,
+// each its own colour) and the costume-break set.
 HudPackagePlan TestHudPackagePlan();
 std::vector<uint8_t> BuildHudPackage(const HudPackagePlan& plan);
 

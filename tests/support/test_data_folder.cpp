@@ -705,6 +705,9 @@ const std::vector<TestText>& TestGameTexts() {
     // The settings screen's and its pages' labels and help lines.
     for (const TestText& config : ConfigTexts()) t.push_back(config);
     for (const TestText& versus : kTestVersusTexts) t.push_back(versus);
+    // The in-stage pause menu's help lines and questions, the skill
+    // window's form-change lines and character 0's skill names.
+    for (const TestText& pause : kTestPauseTexts) t.push_back(pause);
     return t;
   }();
   return texts;
@@ -800,6 +803,14 @@ const std::vector<TestPointerRect>& TestPointerRects() {
     }
     r.push_back({kTestCharSelScreen, kTestCharSelRects[10], 1400.0f, 800.0f, 300.0f, 100.0f});
     for (const TestPointerRect& versus : TestVersusRects()) r.push_back(versus);
+    // The pause menu's eight items over their quads, and the continue
+    // prompt's two options.
+    for (int i = 0; i < kTestPauseItems; ++i) {
+      r.push_back({kTestPauseScreen, kTestPauseRects[i], 572.0f, 70.0f + 120.0f * static_cast<float>(i),
+                   680.0f, 100.0f});
+    }
+    r.push_back({kTestPauseScreen, "continue_yes", 454.0f, 230.0f, 472.0f, 124.0f});
+    r.push_back({kTestPauseScreen, "continue_no", 992.0f, 230.0f, 472.0f, 124.0f});
     // The settings pages' rows and options, on the tabs' screen.
     for (const TestPointerRect& config : ConfigPageRects()) r.push_back(config);
     return r;

@@ -321,6 +321,28 @@ inline constexpr int kTestCharSelScreen = 2;
 inline constexpr const char* kTestCharSelRects[11] = {
     "cselicon_u01", "cselicon_u02", "cselicon_u03", "cselicon_u04", "cselicon_u05", "cselicon_d01",
     "cselicon_d02", "cselicon_d03", "cselicon_d04", "cselicon_d05", "begin_quest"};
+// The in-stage display's texts: the pause menu's help lines ("PAUSE_ITEM"
+// by item) and questions, the skill window's lines and character 0's
+// skill names (table 8, by skill id).
+inline constexpr TestText kTestPauseTexts[] = {
+    {1, "PAUSE_TOP", "BAD"},     {1, "PAUSE_ITEM", "A"},
+    {1, "PAUSE_ITEM", "B"},      {1, "PAUSE_ITEM", "C"},
+    {1, "PAUSE_ITEM", "D"},      {1, "PAUSE_ITEM", "E"},
+    {1, "PAUSE_ITEM", "AB"},     {1, "PAUSE_ITEM", "AC"},
+    {1, "PAUSE_ITEM", "AD"},     {1, "PAUSE_RESTART", "BEAD"},
+    {1, "PAUSE_RETIRE", "DEBE"}, {1, "TRANS", "ACE"},
+    {1, "TRANS_OFF", "CEDE"},    {1, "NONE_HAVE_ARMS_FONT", "EBB"},
+    {8, "n00", "ABBE"},          {8, "n00", "BABE"},
+    {8, "n00", "DAB"},
+};
+// The in-stage pause menu's screen: its eight items (680 x 100, 120 apart
+// from y 70 at x 572) and the continue prompt's "continue_yes" and
+// "continue_no".
+inline constexpr int kTestPauseScreen = 12;
+inline constexpr int kTestPauseItems = 8;
+inline constexpr const char* kTestPauseRects[kTestPauseItems] = {
+    "pause_setup",  "pause_viewer", "pause_config", "pause_restart",
+    "pause_abanon", "pause_tuto",   "pause_exit",   "pause_close"};
 // The rectangle table of TestPointerRects, as "menu/rect.cat" holds it.
 std::vector<uint8_t> TestPointerRectTable();
 

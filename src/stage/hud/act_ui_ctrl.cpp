@@ -57,6 +57,8 @@ bool BindTextures(const CatAssetInfo* slot) {
   HudData& d = Data();
   Bind(slot, kTexPauseMenu, "PAUSE_UI_MENU", 0);
   Bind(slot, kTexContinue, "PAUSE_UI_CONTI", 0);
+  d.pause.Bind(d.textures[kTexPauseMenu]);
+  d.prompt.Bind(d.textures[kTexContinue]);
   if (!BindEntry(slot, kTexMeter)) return false;
   d.panel.BindMeter(d.textures[kTexMeter]);
   if (!BindEntry(slot, kTexSkillUp)) return false;
@@ -72,6 +74,8 @@ bool BindTextures(const CatAssetInfo* slot) {
   Bind(slot, kTexMapMask, "MAP_UI00", 0);
   Bind(slot, kTexMapSheet, "MAP_UI01", 0);
   if (!BindEntry(slot, kTexSkillWindow)) return false;
+  d.skill_window.SetTexture(d.textures[kTexSkillWindow]);
+  d.skill_window.Setup();
   for (HudTexture t : {kTexDefeat, kTexCombo, kTexComboDamage, kTexMessage, kTexCaption}) BindEntry(slot, t);
   d.costume_model = GetCatModel(slot, "COSBRK_UI", 0);
   d.costume_motion = GetCatMotion(slot, "COSBRK_UI", 0);
@@ -82,6 +86,9 @@ bool BindTextures(const CatAssetInfo* slot) {
 void ClearBindings() {
   HudData& d = Data();
   for (CTexture*& t : d.textures) t = nullptr;
+  d.pause.Bind(nullptr);
+  d.prompt.Bind(nullptr);
+  d.skill_window.SetTexture(nullptr);
   d.costume_model = nullptr;
   d.costume_motion = nullptr;
   d.costume_mat_anim = nullptr;
@@ -107,13 +114,31 @@ void SetMenus(FlowSetupMenu* setup_menu, FlowCharSel* char_sel, FlowSettingsScre
   d.setup_menu = setup_menu;
   d.char_sel = char_sel;
   d.settings_screen = settings_screen;
+  CPauseMenu::Pages pages;
+  pages.setup_menu = setup_menu;
+  pages.settings_screen = settings_screen;
+  pages.sub_menus[0] = d.sub_menus[0];
+  pages.sub_menus[1] = d.sub_menus[1];
+  d.pause.SetPages(pages);
 }
+
+void SetSubMenus(FlowSetupSubMenu* command_list, FlowSetupSubMenu* medals) {
+  HudData& d = Data();
+  d.sub_menus[0] = command_list;
+  d.sub_menus[1] = medals;
+  SetMenus(d.setup_menu, d.char_sel, d.settings_screen);
+}
+
+void SetQuitQuestion(void (*ask)()) { Data().pause.SetQuitQuestion(ask); }
 
 void SetDrawObserver(void (*observer)(HudPiece piece)) { Data().draw_observer = observer; }
 void SetStateObserver(void (*observer)(int from, int to)) { Data().state_observer = observer; }
 
 CCatAsset* GetPackage() { return &Data().package; }
 CGaugePanel* GetGaugePanel() { return &Data().panel; }
+CPauseMenu* GetPauseMenu() { return &Data().pause; }
+CContinuePrompt* GetContinuePrompt() { return &Data().prompt; }
+CSkillWindow* GetSkillWindow() { return &Data().skill_window; }
 
 CTexture* GetBoundTexture(HudTexture which) {
   return which >= 0 && which < kHudTextureCount ? Data().textures[which] : nullptr;
@@ -124,6 +149,9 @@ void Init() {
   HudData& d = Data();
   SetStateWord(kHudStart);
   d.panel.Init();
+  d.pause.Init();
+  d.prompt.Init();
+  d.skill_window.Init();
   ClearBindings();
   ResetLines();
   d.tower_text[0] = '\0';
@@ -186,6 +214,7 @@ void Release() {
   if (d.setup_menu != nullptr) d.setup_menu->Release();
   if (d.char_sel != nullptr) d.char_sel->Release();
   d.panel.Release();
+  d.skill_window.Release();
   ClearBindings();
   if (d.package.GetSlotCount() > 0) d.package.Release();
   if (d.package_queued != 0) {
@@ -198,6 +227,7 @@ void Release() {
 void Start() {
   ResetLines();
   SetStateWord(kHudStart);
+  Data().skill_window.Setup();
 }
 
 void Restart() {

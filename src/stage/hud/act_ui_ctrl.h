@@ -7,9 +7,9 @@
 // It loads the display package ("UI" / "ACTION" into the area
 // "ACTION_UI"), binds the package's textures to the pieces, and the
 // display state decides each frame which pieces update and draw. The
-// gauge panel and the tower question are built; the other pieces keep
-// neutral bodies: they draw nothing, and the pause menu closes at once with
-// result 1, the continue prompt is declined and the result screen is done.
+// gauge panel, the pause menu, the continue prompt, the skill window and
+// the tower question are built; the other pieces keep neutral bodies: they
+// draw nothing, and the result screen is done at once.
 //
 // The set-up menu, the character select and the settings screen live
 // above the display: the program hands them over (SetMenus); without them
@@ -32,8 +32,13 @@ class CTexture;
 class FlowCharSel;
 class FlowSettingsScreen;
 class FlowSetupMenu;
+class FlowSetupSubMenu;
+class CPauseMenu;
+class CContinuePrompt;
 
 namespace ActUiCtrl {
+
+class CSkillWindow;
 
 // Display states (HudState).
 inline constexpr int kHudPlay = 0;
@@ -110,10 +115,19 @@ void SetStateObserver(void (*observer)(int from, int to));
 // The menus the display starts beside it; null for any of them makes its
 // calls do nothing.
 void SetMenus(FlowSetupMenu* setup_menu, FlowCharSel* char_sel, FlowSettingsScreen* settings_screen);
+// The set-up sub-menus the pause menu opens for left (the command list)
+// and right (the medal collection); null closes the menu at once.
+void SetSubMenus(FlowSetupSubMenu* command_list, FlowSetupSubMenu* medals);
+// The pause menu's quit item asks the program's quit question through it
+// (null: the item only plays its cue).
+void SetQuitQuestion(void (*ask)());
 
 // The package, for tests that load it from memory.
 CCatAsset* GetPackage();
 CGaugePanel* GetGaugePanel();
+CPauseMenu* GetPauseMenu();
+CContinuePrompt* GetContinuePrompt();
+CSkillWindow* GetSkillWindow();
 
 void Init();
 void SetCameraManager(CameraManager* manager);
@@ -168,10 +182,13 @@ void ReleaseResultHook();
 
 void OpenPause();
 void ClosePause();
-void OpenPauseSubMenu(int menu);
+// The medal collection (true) or the command list (false) inside the
+// pause menu.
+void OpenPauseSubMenu(bool medals);
 void ReturnToPause();
 bool IsPauseClosed();
-// 1 when the pause menu closed to go on playing.
+// Why the pause menu closed: 1 go on playing, 2 the viewer, 4 restart, 5
+// retire.
 int GetPauseResult();
 
 void OpenContinuePrompt();

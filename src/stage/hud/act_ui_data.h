@@ -6,6 +6,8 @@
 #include "assets/cat_asset.h"
 #include "stage/hud/act_ui_ctrl.h"
 #include "stage/hud/gauge_panel.h"
+#include "stage/hud/pause_menu.h"
+#include "stage/hud/skill_window.h"
 #include "system/vector_math.h"
 
 class CRmo;
@@ -23,10 +25,14 @@ struct HudData {
   CRmo* costume_motion = nullptr;
   uint8_t* costume_mat_anim = nullptr;
   CGaugePanel panel;
+  CPauseMenu pause;
+  CContinuePrompt prompt;
+  CSkillWindow skill_window;
 
   FlowSetupMenu* setup_menu = nullptr;
   FlowCharSel* char_sel = nullptr;
   FlowSettingsScreen* settings_screen = nullptr;
+  FlowSetupSubMenu* sub_menus[2] = {};
   void (*draw_observer)(HudPiece) = nullptr;
   void (*state_observer)(int, int) = nullptr;
 

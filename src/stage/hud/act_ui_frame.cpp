@@ -63,14 +63,16 @@ void Update() {
   HudData& d = Data();
   switch (d.state) {
     case kHudPlay:
+      d.skill_window.Move();
       CommonStep();
       break;
     case kHudPause:
-      // The pause menu closes at once.
-      detail::SetStateWord(kHudClosed);
+      d.pause.Step();
+      if (d.pause.IsClosed()) detail::SetStateWord(kHudClosed);
       break;
     case kHudContinue:
-      detail::SetStateWord(kHudClosed);
+      d.prompt.Step();
+      if (d.prompt.IsDone()) detail::SetStateWord(kHudClosed);
       break;
     case kHudStart:
       d.message_timer = 0.0f;
@@ -102,6 +104,7 @@ void Draw() {
       d.panel.Draw();
       Reached(HudPiece::kCaption);
       Reached(HudPiece::kSkillWindow);
+      d.skill_window.Draw();
     }
     if (map) {
       if (IsMiniMapShown()) Reached(HudPiece::kMiniMap);
@@ -113,9 +116,11 @@ void Draw() {
   switch (state) {
     case kHudPause:
       Reached(HudPiece::kPauseMenu);
+      d.pause.Draw(d.ui_view, d.ui_projection);
       break;
     case kHudContinue:
       Reached(HudPiece::kContinuePrompt);
+      d.prompt.Draw();
       break;
     case kHudResult:
     case kHudTowerQuestion:

@@ -1,12 +1,13 @@
 // The display's prompts as the game states see them (the stage's scene
-// tests stand their own in for this file's functions). The pause menu, the continue prompt and the result
-// screen are not built: the pause menu closes with result 1 (go on playing), the continue prompt is declined
-// and the result screen is done; the pause menu's cue plays.
+// tests stand their own in for this file's functions): the pause menu, the
+// continue prompt and the tower question. The result screen is not built:
+// it is done at once.
 #include <cstdio>
 #include <cstring>
 
 #include "assets/text_table.h"
 #include "game/message_win_hooks.h"
+#include "game/session_state.h"
 #include "sound/sound_front.h"
 #include "stage/hud/act_ui_ctrl.h"
 #include "stage/hud/act_ui_data.h"
@@ -14,6 +15,7 @@
 namespace {
 
 using ActUiCtrl::detail::Data;
+using ActUiCtrl::detail::HudData;
 using ActUiCtrl::detail::SetStateWord;
 
 constexpr int kYesNoWindow = 2;
@@ -37,20 +39,38 @@ void ClearCaption() {}
 void ReleaseResultHook() {}
 
 void OpenPause() {
-  Data().panel.SetPaused(true);
+  HudData& d = Data();
+  SetMenuStickLock(true);
   SetStateWord(kHudPause);
+  d.pause.Open();
+  d.panel.SetPaused(true);
 }
+
+void OpenPauseSubMenu(bool medals) {
+  SetMenuStickLock(true);
+  SetStateWord(kHudPause);
+  Data().pause.OpenSubMenu(medals);
+}
+
+void ReturnToPause() {
+  SetStateWord(kHudPause);
+  Data().pause.Return();
+}
+
 void ClosePause() {
   Data().panel.SetPaused(false);
   SetStateWord(kHudPlay);
 }
-void OpenPauseSubMenu(int) { SetStateWord(kHudPause); }
-void ReturnToPause() { SetStateWord(kHudPause); }
-bool IsPauseClosed() { return true; }
-int GetPauseResult() { return 1; }
-void OpenContinuePrompt() { SetStateWord(kHudContinue); }
-bool IsContinuePromptDone() { return true; }
-bool IsContinueDeclined() { return true; }
+
+bool IsPauseClosed() { return Data().pause.IsClosed(); }
+int GetPauseResult() { return Data().pause.GetResult(); }
+
+void OpenContinuePrompt() {
+  Data().prompt.Open();
+  SetStateWord(kHudContinue);
+}
+bool IsContinuePromptDone() { return Data().prompt.IsDone(); }
+bool IsContinueDeclined() { return Data().prompt.GetAnswer() != 1; }
 void ShowResult() { SetStateWord(kHudResult); }
 bool IsResultDone() { return true; }
 

@@ -360,11 +360,11 @@ void LatePause(CTask*) {
       OpenPauseMenu();
       break;
     case PauseOpen::kMedals:
-      ActUiCtrl::OpenPauseSubMenu(1);
+      ActUiCtrl::OpenPauseSubMenu(true);
       OpenPauseMenu();
       break;
     case PauseOpen::kSkills:
-      ActUiCtrl::OpenPauseSubMenu(0);
+      ActUiCtrl::OpenPauseSubMenu(false);
       OpenPauseMenu();
       break;
     case PauseOpen::kGoalMessage:

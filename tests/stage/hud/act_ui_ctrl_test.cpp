@@ -14,6 +14,7 @@
 #include "game/flow_menus.h"
 #include "game/message_win_hooks.h"
 #include "hud_fixture.h"
+#include "stage/hud/pause_menu.h"
 #include "support/text_table_writer.h"
 #include "system/name_hash.h"
 
@@ -96,11 +97,13 @@ TEST_F(HudTest, EachDisplayStateDrawsItsPieces) {
   }
 }
 
-TEST_F(HudTest, UpdateClosesThePromptsAndReportsEachStateChange) {
+TEST_F(HudTest, UpdateKeepsEachStateWithoutInputAndReportsEachStateChange) {
   struct Case {
     int state, after;
   };
-  const Case cases[] = {{1, 7}, {2, 7}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {0, 0}, {9, 9}};
+  // The pause menu and the prompt wait for an answer; a closed pause menu
+  // gives state 7 at its next update.
+  const Case cases[] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {0, 0}, {9, 9}};
   StartDisplay(qv::test::TestHudPackagePlan());
   ActUiCtrl::SetStateObserver([](int from, int to) { g_changes.emplace_back(from, to); });
   for (const Case& c : cases) {
@@ -115,7 +118,13 @@ TEST_F(HudTest, UpdateClosesThePromptsAndReportsEachStateChange) {
       EXPECT_TRUE(g_changes.empty());
     }
   }
+  ActUiCtrl::OpenPauseSubMenu(true);
+  g_changes.clear();
+  ActUiCtrl::Update();
+  EXPECT_EQ(g_changes, (std::vector<std::pair<int, int>>{{1, 7}}));
+  EXPECT_EQ(ActUiCtrl::GetPauseResult(), 1);
   // Setting the same state again is no change.
+  ActUiCtrl::SetState(9);
   g_changes.clear();
   ActUiCtrl::SetState(9);
   ActUiCtrl::Start();
