@@ -82,10 +82,9 @@ int FieldObjectNameTable::Find(const char* name) const {
 
 CFieldObjectCtrl::CFieldObjectCtrl() = default;
 
-CFieldObjectCtrl::~CFieldObjectCtrl() {
-  for (int i = 0; i < pool_count_; ++i) objects_[i].~CObjectBase();
-  pool_count_ = 0;
-}
+// The objects live in the controller's areas, which Release frees with
+// them; the destructor leaves both alone.
+CFieldObjectCtrl::~CFieldObjectCtrl() = default;
 
 void CFieldObjectCtrl::ClearFields() {
   objects_ = nullptr;
