@@ -353,6 +353,21 @@ void CFieldObjectCtrl::Build(const FieldObjectBuildRecord& record) {
   BuildGrids(*table);
 }
 
+// ------------------------------------------------------ the events' passes
+
+void CFieldObjectCtrl::UpdateEnd(const Float4* point, CEventCtrl* events) {
+  for (int i = 0; i < pool_count_; ++i) {
+    if (Get(i) == &objects_[i] && objects_[i].CheckEndLink(point, events)) objects_[i].Open();
+  }
+}
+
+void CFieldObjectCtrl::UpdateAppear(const Float4* point, CEventCtrl* events) {
+  for (int i = 0; i < pool_count_; ++i) {
+    CObjectBase& object = objects_[i];
+    if (Get(i) == &object && !object.IsShown() && object.CheckAppearLinks(point, events)) object.Appear();
+  }
+}
+
 // ---------------------------------------------------------------- restart
 
 void CFieldObjectCtrl::Restart() { RestoreAll(); }
