@@ -33,6 +33,7 @@
 #include "support/eff_mgr_rig.h"
 #include "support/effect_pack_writer.h"
 #include "support/field_package_writer.h"
+#include "support/rmd_writer.h"
 #include "support/stage_layout_writer.h"
 #include "system/block_pool.h"
 #include "system/game_mem.h"
@@ -46,6 +47,7 @@ using qv::test::AppearOutSection;
 using qv::test::BoxSection;
 using qv::test::CameraOutSection;
 using qv::test::CapsuleSection;
+using qv::test::CatEntry;
 using qv::test::EffectOutSection;
 using qv::test::EndOutSection;
 using qv::test::FieldModelPlan;
@@ -517,6 +519,30 @@ TEST_F(FieldObjectLinkTest, ObjectsNeverShownAreNeitherListedNorSeenByQueries) {
   Frame();
   EXPECT_TRUE(Listed(wall));
   EXPECT_TRUE(hit());
+}
+
+TEST_F(FieldObjectTest, MaterialAnimationsComeInLoopAndGoOut) {
+  FieldPackagePlan act;
+  act.models = {Model("crate"), Model("plain")};
+  act.mat_anims = {CatEntry::Bytes("crate_in", qv::test::BuildMatAnim(3, 0, 0, {})),
+                   CatEntry::Bytes("crate_loop", qv::test::BuildMatAnim(10, 0, 1, {})),
+                   CatEntry::Bytes("crate_out", qv::test::BuildMatAnim(3, 0, 0, {})),
+                   CatEntry::Bytes("plain_loop", qv::test::BuildMatAnim(10, 0, 1, {}))};
+  LoadAct(act);
+  Build({Record("crate", {EndOutSection(Defeats(1))}), Record("plain", {})});
+  CObjectBase* crate = Object(0);
+  EXPECT_EQ(crate->GetAnimState(), kObjectAnimNone);
+  Passes();
+  EXPECT_EQ(crate->GetAnimState(), kObjectAnimIn);
+  EXPECT_EQ(Object(1)->GetAnimState(), kObjectAnimLoop) << "without _in the loop plays at once";
+  for (int frame = 0; frame < 10 && crate->GetAnimState() == kObjectAnimIn; ++frame) Frame();
+  EXPECT_EQ(crate->GetAnimState(), kObjectAnimLoop) << "_in ended";
+  enemies_.defeats = 1;
+  Frame();
+  EXPECT_EQ(crate->GetAnimState(), kObjectAnimOut);
+  objects_.Restart();
+  EXPECT_EQ(crate->GetAnimState(), kObjectAnimNone);
+  EXPECT_TRUE(crate->IsMatAnimFinished(0)) << "stopped";
 }
 
 // ---------------------------------------------------------------- attacks
