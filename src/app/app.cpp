@@ -291,6 +291,8 @@ void RegisterGameHooks() {
           [](const char* line) {
             if (IsStageTraceOn()) std::fprintf(stderr, "quorvale: frame %ld %s\n", StageTraceFrame(), line);
           },
+      .act_slot = &GetActCatSlot,
+      .show_message = &ActUiCtrl::ShowMessage,
   };
   SetStageHooks(kStage);
   SetStageTraceFrameSource([] { return g_frame_number.load(); });

@@ -25,7 +25,7 @@ void CEventCtrl::Update(float) {
     if (e->end_link.kind != -1 && CheckEndLink(e->end_link, point) == 1) RunEnd(e);
   }
   if (services_.enemy_scene != nullptr) services_.enemy_scene->TryEndGroups(point, this);
-  if (services_.objects != nullptr) services_.objects->UpdateEnd(point);
+  if (services_.objects != nullptr) services_.objects->UpdateEnd(point, this);
 
   int count = 0;
   for (int i = 0; i < event_count_; ++i) {
@@ -46,7 +46,7 @@ void CEventCtrl::Update(float) {
     ClearFlag(kEventFlagState);
   }
 
-  if (services_.objects != nullptr) services_.objects->UpdateAppear(point);
+  if (services_.objects != nullptr) services_.objects->UpdateAppear(point, this);
   if (IsFlagSet(kEventFlagPlay) && services_.enemy_scene != nullptr)
     services_.enemy_scene->TryStartGroups(point, this);
 }

@@ -660,6 +660,8 @@ void PlayerManager::PlaceAtStart(const Float4& position, const Float4& rotation)
   PartyCameraFollow(p.lead);
   for (int i = 0; i < p.loaded_count; ++i) {
     CStoryPlayable& c = g_characters[i];
+    // The members move against the stage's field and its objects.
+    c.pFieldCtrl = p.field;
     if (c.TestFlag(kCastActive)) c.ResetPhysicsPose(0);
   }
 }

@@ -48,3 +48,9 @@ void StagePlayDefeatLines() {
 void StageTraceLine(const char* line) {
   if (g_hooks.trace_line != nullptr) g_hooks.trace_line(line);
 }
+
+CatAssetInfo* StageActSlot() { return g_hooks.act_slot != nullptr ? g_hooks.act_slot() : nullptr; }
+
+void StageShowMessage(int n) {
+  if (g_hooks.show_message != nullptr) g_hooks.show_message(n);
+}

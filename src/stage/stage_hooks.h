@@ -10,6 +10,7 @@
 
 class CCharacter;
 class CameraManager;
+struct CatAssetInfo;
 
 struct StageHooks {
   // A damage-number popup for the character at the position. Stand-in:
@@ -45,6 +46,12 @@ struct StageHooks {
   // One line of the stage trace (without its frame prefix), printed only
   // while the trace is on. Stand-in: nothing is printed.
   void (*trace_line)(const char* line) = nullptr;
+  // The slot of the resident action package, where field objects find
+  // their models first. Stand-in: null (none).
+  CatAssetInfo* (*act_slot)() = nullptr;
+  // The display's message line shows message n. Stand-in: nothing is
+  // shown.
+  void (*show_message)(int n) = nullptr;
 };
 void SetStageHooks(const StageHooks& hooks);
 
@@ -62,3 +69,5 @@ bool StageCanShowHpGauge();
 void StageRequestPartnerComment();
 void StagePlayDefeatLines();
 void StageTraceLine(const char* line);
+CatAssetInfo* StageActSlot();
+void StageShowMessage(int n);

@@ -345,6 +345,9 @@ TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
       {"bootstrap/main.cat", kCatData, "CHARA_PARAM", 1},
       {"bootstrap/act.cat", kCatCameraMotion, "START_CAM", 1},
       {"bootstrap/act.cat", kCatTexture, "SHADOW", 1},
+      {"bootstrap/act.cat", kCatModel, "barrier", 1},
+      {"bootstrap/act.cat", kCatTexture, "barrier", 1},
+      {"bootstrap/act.cat", kCatData, "barrier_w", 1},
       {"scenario/table.cat", kCatData, "FLAG", 1},
       {"scenario/table.cat", kCatData, "EVENT", 1},
       {"scenario/table.cat", kCatData, "QUEST", 1},
@@ -437,8 +440,8 @@ TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
   EXPECT_EQ(id, HashName("n00"));
 
   // The stage package: a header naming the field, one Start event, one
-  // enemy group ahead of it, no field objects; the stage loader finds it
-  // by index.
+  // enemy group ahead of it, one field object "barrier"; the stage loader
+  // finds it by index.
   const LoadedCat& stage = *cats["stage/stage00.cat"];
   const Bytes field = stage.Entry(kCatData, "FIELD");
   StageHeader header;
@@ -450,7 +453,16 @@ TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
   const Bytes start = {1, 0, 0, 0, 5, 'S', 't', 'a', 'r', 't'};
   ASSERT_EQ(events.size(), start.size() + 36);
   EXPECT_TRUE(std::equal(start.begin(), start.end(), events.begin()));
-  EXPECT_EQ(stage.Entry(kCatData, "OBJECT"), Bytes(4, 0));
+  const Bytes objects = stage.Entry(kCatData, "OBJECT");
+  const Bytes barrier = {1, 0, 0, 0, 7, 'b', 'a', 'r', 'r', 'i', 'e', 'r'};
+  ASSERT_GE(objects.size(), barrier.size() + 36);
+  EXPECT_TRUE(std::equal(barrier.begin(), barrier.end(), objects.begin()));
+  float barrier_z = 1.0f;
+  std::memcpy(&barrier_z, objects.data() + barrier.size() + 8, 4);
+  EXPECT_FLOAT_EQ(barrier_z, qv::test::kTestBarrierPosition[2]);
+  const Bytes box = {3, 'B', 'o', 'x'};
+  EXPECT_TRUE(
+      std::equal(box.begin(), box.end(), objects.begin() + static_cast<std::ptrdiff_t>(barrier.size() + 36)));
   // One "EnmSolo" record ahead of the Start event, its member "en01".
   const Bytes enemy = stage.Entry(kCatData, "ENEMY");
   const Bytes solo = {1, 0, 0, 0, 7, 'E', 'n', 'm', 'S', 'o', 'l', 'o'};

@@ -9,6 +9,7 @@
 # The intro's effect shows its quads while the intro waits on it.
 # The test stage's enemy appears ahead of the lead with its life gauge;
 # the pause key opens the pause menu and the cancel key resumes play.
+# Its barrier appears behind the lead and stops the lead's walk.
 # usage: stage_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
 set -u
 case_name=$1
@@ -132,6 +133,40 @@ if not before or not after:
 moved = math.dist(before[-1], after[0])
 print("lead moved %.1f" % moved)
 sys.exit(0 if moved > 50 else "the lead moved %.1f" % moved)
+PY
+    ;;
+  barrier)
+    # The test stage's barrier stands across the field at (300, 0, 0),
+    # behind the Start event (support/test_data_folder.h): it appears when
+    # play begins, and the lead walked into it with the key bound to the
+    # left stick's down (S) stops at its wall (z = -30 less the lead's
+    # radius) and stays there while the key is held.
+    decide_taps
+    run "$bin" --headless --trace-stage --stage 0 --frames 1500 "${keys[@]}" \
+      --inject-key 900:S:down --inject-key 1400:S:up
+    expect_rc 0
+    appears=$(sed -n 's/^quorvale: frame \([0-9]*\) field object barrier appears at (300.0, 0.0, 0.0)$/\1/p' "$work/err")
+    [ "$(echo "$appears" | wc -w)" -eq 1 ] || fail "the barrier appeared at frames '$(echo $appears)', expected once"
+    play=$(sed -n 's/^quorvale: frame \([0-9]*\) stage state 1$/\1/p' "$work/err" | head -1)
+    [ -n "$play" ] && [ "$appears" -le "$play" ] || fail "the barrier appeared at frame $appears, play began at '$play'"
+    grep -q "field object barrier \(breaks\|opens\)" "$work/err" && fail "the barrier went away"
+    python3 - "$work/err" <<'PY' || fail "the lead did not stop at the barrier's wall"
+import re, sys
+at = {int(f): tuple(map(float, p)) for f, *p in
+      re.findall(r"^quorvale: frame (\d+) lead at (-?[\d.]+) (-?[\d.]+) (-?[\d.]+)$", open(sys.argv[1]).read(), re.M)}
+before = [at[f] for f in sorted(at) if 840 <= f <= 900]
+held = [at[f] for f in sorted(at) if 1000 <= f <= 1400]
+if not before or not held:
+    sys.exit("no traced position before the key or while it was held: %s" % sorted(at))
+if abs(before[-1][2] + 400.0) > 1.0:
+    sys.exit("the lead stood at %s before the key" % (before[-1],))
+for x, y, z in held:
+    # Walked toward +z from -400, held before the wall at z = -30.
+    if not (-300.0 < z < -30.0) or abs(x - 300.0) > 1.0:
+        sys.exit("the lead at %.1f %.1f %.1f while walking into the barrier" % (x, y, z))
+if max(p[2] for p in held) - min(p[2] for p in held) > 1.0:
+    sys.exit("the lead kept moving at the wall: %s" % held)
+print("lead stopped at z %.1f" % held[-1][2])
 PY
     ;;
   start-point)

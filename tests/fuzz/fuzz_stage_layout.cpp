@@ -1,8 +1,9 @@
 // Placed-object records over arbitrary bytes: the first byte picks the
 // family (0: a name limit of 31, 2: the event family, read as the stage
 // events read it, 3 and 4: enemy groups read into a group as the stage's
-// groups read them, from data of version 101 and 100, else a limit of
-// 63), then records are read one after
+// groups read them, from data of version 101 and 100, 5: field objects
+// read as the field-object controller reads them, else a limit of 63),
+// then records are read one after
 // another until the data ends or a record fails. A record taken ends
 // within the data and after its start, and its names end within their
 // buffers.
@@ -13,6 +14,7 @@
 #include "game/stage_state.h"
 #include "stage/ai/enemy_scene.h"
 #include "stage/event_ctrl.h"
+#include "stage/field/field_object_ctrl.h"
 #include "stage/stage_layout.h"
 
 namespace {
@@ -68,6 +70,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       p = next;
     }
     SetStageDataVersion(0);
+    return 0;
+  }
+  if (data[0] == 5) {
+    while (p != nullptr && p < end) {
+      FieldObjectLayout layout;
+      layout.camera_manager = nullptr;
+      layout.items = nullptr;
+      layout.field = nullptr;
+      layout.ClearRecord();
+      FieldObjectParams params;
+      params.Clear();
+      char name[FieldObjectNameTable::kNameBytes];
+      const uint8_t* next = CFieldObjectCtrl::ParseObject(p, end, &layout, &params, name);
+      if (next == nullptr) break;
+      Check(next > p && next <= end);
+      Check(std::memchr(name, 0, sizeof name) != nullptr);
+      Check(params.break_kind >= -1 && params.break_kind <= 3);
+      Check(params.effect_index >= -1 && params.effect_index <= 1);
+      p = next;
+    }
     return 0;
   }
   while (p != nullptr && p < end) {

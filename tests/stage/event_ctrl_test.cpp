@@ -84,8 +84,8 @@ class RecordingGroups : public CEnemySceneCtrl {
 
 class RecordingObjects : public CFieldObjectCtrl {
  public:
-  void UpdateEnd(const Float4*) override { Log("objects.end"); }
-  void UpdateAppear(const Float4*) override { Log("objects.appear"); }
+  void UpdateEnd(const Float4*, CEventCtrl*) override { Log("objects.end"); }
+  void UpdateAppear(const Float4*, CEventCtrl*) override { Log("objects.appear"); }
 };
 
 class RecordingItems : public CItemCtrl {

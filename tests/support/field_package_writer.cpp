@@ -23,6 +23,7 @@ std::vector<uint8_t> BuildFieldPackage(const FieldPackagePlan& plan) {
   CatGroup models{0, {}, true};
   CatGroup textures{1, {}, true};
   CatGroup data{9, {}, true};
+  CatGroup anims{6, {}, true};
   for (const FieldModelPlan& m : plan.models) {
     std::vector<uint8_t> bytes = m.model_bytes ? BuildRmd(m.model) : std::vector<uint8_t>(64, 0xEE);
     models.entries.push_back(CatEntry::Bytes(m.name, std::move(bytes)));
@@ -34,8 +35,11 @@ std::vector<uint8_t> BuildFieldPackage(const FieldPackagePlan& plan) {
   for (const auto& [name, grid] : plan.grids)
     data.entries.push_back(CatEntry::Bytes(name, BuildGroundGrid(grid)));
   for (const CatEntry& e : plan.raw) data.entries.push_back(e);
+  for (const auto& [name, colour] : plan.textures)
+    textures.entries.push_back(CatEntry::Bytes(name, PlainTexture(colour)));
+  for (const CatEntry& e : plan.mat_anims) anims.entries.push_back(e);
   CatPlan cat;
-  for (CatGroup* g : {&models, &textures, &data}) {
+  for (CatGroup* g : {&models, &textures, &anims, &data}) {
     if (!g->entries.empty()) cat.groups.push_back(*g);
   }
   cat.names.present = true;

@@ -4,7 +4,10 @@
 // their touch chunks and ground grids (the touch-chunk writer's) as raw
 // data entries named "<base>_W", "_R", "_G" and "<base>_I", and any other
 // raw entries later readers take from the package ("FILTER", "data",
-// "maptex", "mapbin", the field objects' chunks). One packed asset file
+// "maptex", "mapbin"). The field objects' models, their textures under
+// names of their own ("<name>_b2", "_e0", "_d"), material animations
+// ("<name>_in", "_loop", "_out") and their chunks ("<name>_w", "_wc") and
+// grids ("<name>_i", "_ic") are made the same way. One packed asset file
 // whose entries are found by name.
 #include <cstdint>
 #include <string>
@@ -30,6 +33,10 @@ struct FieldPackagePlan {
   std::vector<std::pair<std::string, TouchChunkPlan>> chunks;
   std::vector<std::pair<std::string, GroundGridPlan>> grids;
   std::vector<CatEntry> raw;
+  // Textures of one colour under names of their own (0xAARRGGBB).
+  std::vector<std::pair<std::string, uint32_t>> textures;
+  // Material animations (type 6), BuildMatAnim of support/rmd_writer.h.
+  std::vector<CatEntry> mat_anims;
 };
 
 std::vector<uint8_t> BuildFieldPackage(const FieldPackagePlan& plan);

@@ -134,6 +134,37 @@ LayoutSectionPlan EffectOutSection(int32_t index, uint8_t attach) {
   return section;
 }
 
+namespace {
+LayoutSectionPlan FloatsSection(const std::string& label, const std::vector<float>& values) {
+  LayoutSectionPlan section{label, -1, {}};
+  for (float v : values) PutLayoutF32(&section.payload, v);
+  return section;
+}
+}  // namespace
+
+LayoutSectionPlan BoxSection(const std::array<float, 3>& size, const std::array<float, 3>& offset) {
+  return FloatsSection("Box", {offset[0], offset[1], offset[2], size[0], size[1], size[2]});
+}
+
+LayoutSectionPlan SphereSection(float radius, const std::array<float, 3>& offset) {
+  return FloatsSection("Sphere", {offset[0], offset[1], offset[2], radius});
+}
+
+LayoutSectionPlan CapsuleSection(float height, float radius, const std::array<float, 3>& offset) {
+  return FloatsSection("Capsule", {offset[0], offset[1], offset[2], height, radius});
+}
+
+LayoutSectionPlan ObjectOutSection(uint8_t on, int32_t hit_points, int32_t event, int32_t break_kind,
+                                   int32_t spare) {
+  LayoutSectionPlan section{"ObjectOut", -1, {on}};
+  if (on != 0) {
+    for (int32_t v : {hit_points, event, break_kind, spare}) PutLayoutI32(&section.payload, v);
+  }
+  return section;
+}
+
+LayoutSectionPlan CameraOutSection(uint8_t value) { return {"CameraOut", -1, {value}}; }
+
 LayoutSectionPlan EventValueSection(const std::string& label, int32_t value, const LayoutLinkPlan& link) {
   std::vector<uint8_t> head;
   PutLayoutI32(&head, value);
@@ -266,6 +297,10 @@ std::vector<CraftedLayoutRecords> CraftedLayoutRecordRuns() {
   std::vector<uint8_t> cut_group =
       record("EnmGroup", {EnemyMembersSection("Group", groups5, {6, "", -1, 0, 0})});
   cut_group.resize(cut_group.size() - 40);
+  std::vector<uint8_t> cut_box = record("crate", {BoxSection({1.0f, 2.0f, 3.0f})});
+  cut_box.resize(cut_box.size() - 5);
+  std::vector<uint8_t> cut_object_out = record("crate", {ObjectOutSection(1, 1, -1, 0, 0)});
+  cut_object_out.resize(cut_object_out.size() - 2);
   std::vector<CraftedLayoutRecords> runs = {
       {"good.bin", run(0, {good, record("Start", {}), good})},
       {"empty.bin", {}},
@@ -313,6 +348,19 @@ std::vector<CraftedLayoutRecords> CraftedLayoutRecordRuns() {
       {"group_cut_members.bin", run(3, {cut_group})},
       {"group_drops_in_old_data.bin",
        run(4, {record("EnmSolo", {EnemyMembersSection("Solo", {{}}, {6, "", -1, 0, 0})})})},
+      {"objects.bin",
+       run(5, {record("barrier", {BoxSection({400.0f, 300.0f, 40.0f}), ObjectOutSection(1, 3, 2, 1, 7),
+                                  EffectOutSection(1, 0), AppearOutSection({6, "", -1, 0, 0}),
+                                  AppearOut2Section(0, {5, "FlagBarrier", -1, 0, 0}),
+                                  EndOutSection({3, "en01", -1, 0, 0}), CameraOutSection()}),
+               record("crate", {SphereSection(10.0f), CapsuleSection(100.0f, 20.0f), ObjectOutSection(0)}),
+               record("plain", {})})},
+      {"object_name_64.bin", run(5, {record(std::string(64, 'o'), {})})},
+      {"object_tag_64.bin", run(5, {record("crate", {{std::string(64, 'T'), -1, {}}})})},
+      {"object_break_kind_4.bin", run(5, {record("crate", {ObjectOutSection(1, 1, -1, 4, 0)})})},
+      {"object_effect_index_2.bin", run(5, {record("crate", {EffectOutSection(2, 0)})})},
+      {"object_cut_box.bin", run(5, {cut_box})},
+      {"object_cut_object_out.bin", run(5, {cut_object_out})},
       {"unknown_kinds.bin", run(0, {record("Warp", {AppearOutSection({-99, "", -1, 1, 0}),
                                                     EndOutSection({1000, "", -1, 2, 0})})})},
   };

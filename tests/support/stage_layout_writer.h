@@ -62,6 +62,20 @@ LayoutSectionPlan EffectOutSection(int32_t index, uint8_t attach);
 // "ItemOut": an i32, then link A.
 LayoutSectionPlan EventValueSection(const std::string& label, int32_t value, const LayoutLinkPlan& link);
 
+// The field-object family's sections, in the order objects read them:
+// "Box" (offset, then the full size, each three f32), "Sphere" (offset,
+// radius), "Capsule" (offset, height, radius), "ObjectOut" (the on byte,
+// then when on the hit points, event number, break kind and spare value as
+// i32), "EffectOut" (EffectOutSection above: the index and a byte),
+// "AppearOut", "AppearOut2", "EndOut" (above) and "CameraOut" (one byte).
+LayoutSectionPlan BoxSection(const std::array<float, 3>& size, const std::array<float, 3>& offset = {});
+LayoutSectionPlan SphereSection(float radius, const std::array<float, 3>& offset = {});
+LayoutSectionPlan CapsuleSection(float height, float radius, const std::array<float, 3>& offset = {});
+// With on 0 only the byte is written.
+LayoutSectionPlan ObjectOutSection(uint8_t on, int32_t hit_points = 1, int32_t event = -1,
+                                   int32_t break_kind = -1, int32_t spare = 0);
+LayoutSectionPlan CameraOutSection(uint8_t value = 1);
+
 // The enemy-group family: after the header, a member label ("Solo" with
 // one member, "Group" with five; any other label writes no members), the
 // members, the unlabelled appear link and its byte; then the optional
@@ -130,7 +144,8 @@ std::vector<uint8_t> BuildStageData(const StageDataPlan& plan);
 // the first byte picks the family's name limit (0: 31, else 63), the rest
 // are records back to back.
 // A first byte of 2 reads the runs as event records instead, 3 as enemy
-// groups of data version 101 and 4 as enemy groups of version 100.
+// groups of data version 101, 4 as enemy groups of version 100 and 5 as
+// field-object records.
 struct CraftedLayoutRecords {
   std::string name;
   std::vector<uint8_t> bytes;

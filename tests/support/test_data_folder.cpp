@@ -124,6 +124,15 @@ Bytes MainPackage() {
        Data("CHARA_PARAM", LevelTables()), Data("COMMON_ATK", BuildAttackEntry(SampleAttackPlan()))});
 }
 
+// A 2 x 2 texture of one colour (0xAARRGGBB).
+Bytes PlainTexture(uint32_t argb) {
+  Bytes rgba;
+  for (int i = 0; i < 4; ++i) {
+    for (int shift : {16, 8, 0, 24}) rgba.push_back(static_cast<uint8_t>(argb >> shift));
+  }
+  return MakeTexturePack({MakePng(2, 2, rgba)});
+}
+
 Bytes ShadowTexture() {
   const int size = kTestShadowPixels;
   Bytes rgba(static_cast<size_t>(size) * size * 4, 0);
@@ -203,13 +212,19 @@ std::vector<uint8_t> TestStageEffectPack() {
 
 namespace {
 
+Bytes BarrierWallChunk();
+Bytes BarrierModel();
+
 Bytes ActPackage() {
   const MotionPlan camera = CameraMotionPlan(
       kTestStartCamFrames, {{0, 0.0f, 150.0f, 400.0f}, {kTestStartCamFrames, 0.0f, 150.0f, 300.0f}},
       {{0, 0.0f, 100.0f, 0.0f}}, 36.0f);
   CatPlan plan;
-  plan.groups.push_back(CatGroup{1, {Data("SHADOW", ShadowTexture())}, true});
+  plan.groups.push_back(CatGroup{0, {Data(kTestBarrierName, BarrierModel())}, true});
+  plan.groups.push_back(CatGroup{
+      1, {Data("SHADOW", ShadowTexture()), Data(kTestBarrierName, PlainTexture(kTestBarrierColour))}, true});
   plan.groups.push_back(CatGroup{3, {Data("START_CAM", MotionBytes(camera))}, true});
+  plan.groups.push_back(CatGroup{9, {Data(std::string(kTestBarrierName) + "_w", BarrierWallChunk())}, true});
   plan.names.present = true;
   return CatBytes(plan);
 }
@@ -448,6 +463,15 @@ std::vector<uint8_t> TestStagePackage() {
   group.sections = {
       EnemyMembersSection("Solo", {EnemyGroupMemberPlan{}}, LayoutLinkPlan{6, "", -1, 0, 0}, 0, false)};
   plan.enemies = {group};
+  // The barrier across the field behind the Start event (+z, away from
+  // the enemy); it opens when every group of "en01" is down.
+  StageLayoutRecordPlan barrier;
+  barrier.name = kTestBarrierName;
+  barrier.position = kTestBarrierPosition;
+  barrier.sections = {
+      BoxSection({kTestBarrierHalfLength / 0.75f, kTestBarrierHeight, kTestBarrierHalfWidth / 0.75f}),
+      EndOutSection(LayoutLinkPlan{3, kTestEnemyName, -1, 0, 0})};
+  plan.objects = {barrier};
   return BuildStageData(plan);
 }
 
@@ -462,6 +486,29 @@ void AddTouchRect(std::vector<TouchPolygonPlan>* out, TouchCorner o, TouchCorner
   const TouchCorner d{o.x + e2.x, o.y + e2.y, o.z + e2.z};
   out->push_back({{o, b, c}, attribute, {}});
   out->push_back({{o, c, d}, attribute, {}});
+}
+
+// The barrier's walls in its own space: both faces of the box's long
+// sides (z = -half width facing -z, z = +half width facing +z).
+Bytes BarrierWallChunk() {
+  constexpr float l = kTestBarrierHalfLength, w = kTestBarrierHalfWidth, h = kTestBarrierHeight;
+  TouchChunkPlan plan;
+  plan.origin_x = plan.origin_z = -l - 100.0f;
+  plan.columns = plan.rows = 8;
+  plan.cell_width_x = plan.cell_width_z = (2.0f * l + 200.0f) / 8.0f;
+  constexpr uint32_t kWall = 0x20000000u;
+  AddTouchRect(&plan.polygons, {-l, 0, -w}, {0, h, 0}, {2 * l, 0, 0}, kWall);
+  AddTouchRect(&plan.polygons, {-l, 0, w}, {2 * l, 0, 0}, {0, h, 0}, kWall);
+  return BuildTouchChunk(plan);
+}
+
+// An upright quad over the box's length, standing on the ground.
+Bytes BarrierModel() {
+  RmdPlan p = ScaledQuadPlan(kTestBarrierHalfLength, kTestBarrierHeight * 0.5f);
+  for (RmdVertexPlan& v : p.vertices) v.position[1] += kTestBarrierHeight * 0.5f;
+  for (float* box : {p.box_min, p.box_max, p.meshes[0].box_min, p.meshes[0].box_max})
+    box[1] += kTestBarrierHeight * 0.5f;
+  return BuildRmd(p);
 }
 
 TouchChunkPlan TestFieldChunkGrid() {

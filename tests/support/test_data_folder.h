@@ -125,7 +125,11 @@
 // "START_CAM" of kTestStartCamFrames frames (CameraMotionPlan: eye from
 // (0, 150, 400) to (0, 150, 300), target (0, 100, 0), focal length 36), and
 // the texture (type 1) "SHADOW", a texture pack of one 32 x 32 PNG: a black
-// disc whose alpha falls from 255 at the centre to 0 at radius 16.
+// disc whose alpha falls from 255 at the centre to 0 at radius 16; and the
+// stage's field object "barrier": its model (type 0, an upright quad
+// kTestBarrierHalfLength to each side of its centre along its x, from the
+// ground to kTestBarrierHeight), its texture of kTestBarrierColour and its
+// wall chunk "barrier_w" (raw data: both long faces of its box).
 //
 // The common UI package ("UI", "COMMON"): BuildUiRigPackage of these
 // layouts:
@@ -401,8 +405,22 @@ ScenarioPackPlan TestStoryPackPlan();
 //             event, where the camera looks after the intro (-z), its link
 //             of kind 6 (always): member "en01", count 1, level 1, scale 1
 //             to 1, no reinforcement
-//   "OBJECT"  count 0
+//   "OBJECT"  one field object "barrier" at kTestBarrierPosition, behind
+//             the Start event (+z, away from the enemy), not turned: a
+//             "Box" section of half length kTestBarrierHalfLength along x,
+//             height kTestBarrierHeight and half width kTestBarrierHalfWidth
+//             along z, and
+//             an "EndOut" link of end kind 3 naming kTestEnemyName (it opens
+//             once every group of that enemy is down); no "AppearOut": it
+//             appears when play begins. Its model, texture and wall chunk
+//             are in the act package.
 inline constexpr const char* kTestStagePath = "stage/stage00.cat";
+inline constexpr const char* kTestBarrierName = "barrier";
+inline constexpr std::array<float, 3> kTestBarrierPosition{300.0f, 0.0f, 0.0f};
+inline constexpr float kTestBarrierHalfLength = 300.0f;
+inline constexpr float kTestBarrierHalfWidth = 30.0f;
+inline constexpr float kTestBarrierHeight = 300.0f;
+inline constexpr uint32_t kTestBarrierColour = 0xFFC08040u;
 inline constexpr float kTestEnemyAhead = 150.0f;
 inline constexpr const char* kTestStageFieldName = "test";
 inline constexpr uint32_t kTestStageFieldNumber = 1;

@@ -671,8 +671,9 @@ void ActionScene::Release(CTask*) {
   s.pack_count = 0;
 
   PlayerManager::Release();
-  w.field.Release();
+  // The objects' models come from the packages the field releases.
   w.field_objects.Release();
+  w.field.Release();
   w.items.Release();
   w.events.Release();
   w.sequence.Release();
