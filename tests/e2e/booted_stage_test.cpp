@@ -11,6 +11,8 @@
 #include "game/session_state.h"
 #include "input/input_pad.h"
 #include "platform/window/scripted_input.h"
+#include "stage/hud/act_ui_ctrl.h"
+#include "stage/hud/pause_menu.h"
 #include "stage/player_manager.h"
 #include "stage/scene/action_scene.h"
 #include "support/booted_game.h"
@@ -63,9 +65,25 @@ TEST(BootedStageTest, TheFirstQuestRowsStageLoadsAndPlaysAfterTheTitle) {
   EXPECT_EQ(GetTestStageStatus(), TestStageStatus::kRunning);
 }
 
+// One tap a few frames long towards declining the continue prompt while it
+// waits: right onto "no", then decide.
+void TapTowardsDeclining(qv::platform::ScriptedInputSource& source, int* held, int32_t* held_key) {
+  if (*held > 0) {
+    if (--*held == 0) source.ReleaseKey(*held_key);
+    return;
+  }
+  const CContinuePrompt* prompt = ActUiCtrl::GetContinuePrompt();
+  if (ActUiCtrl::GetState() != 2 || prompt == nullptr || prompt->IsDone()) return;
+  int32_t decide[kKeySlotCount] = {};
+  EXPECT_TRUE(GetActionKeys(10, decide));
+  *held_key = prompt->GetCursor() == 0 ? qv::platform::kKeyRight : decide[0];
+  source.PressKey(*held_key);
+  *held = 3;
+}
+
 // Once play has started the party's only member is downed: play ends in a
-// game over. Outside the first mission the continue prompt is declined and
-// the stage leaves lost; in the first mission it restarts at once.
+// game over. Outside the first mission the player declines the continue
+// prompt and the stage leaves lost; in the first mission it restarts at once.
 TEST(BootedStageTest, AGameOverLeavesLostOrRestartsTheFirstMission) {
   struct Case {
     int row;
@@ -82,7 +100,9 @@ TEST(BootedStageTest, AGameOverLeavesLostOrRestartsTheFirstMission) {
     std::vector<int> states;
     bool restarted = false;
     bool downed = false;
-    for (int i = 0; i < 600 && GetTestStageStatus() == TestStageStatus::kRunning; ++i) {
+    int held = 0;
+    int32_t held_key = 0;
+    for (int i = 0; i < 1200 && GetTestStageStatus() == TestStageStatus::kRunning; ++i) {
       const int state = ActionScene::GetGameState();
       CStoryPlayable* lead = PlayerManager::GetLeadCharacter();
       if (!downed && ActionScene::GetMainStep() == 4 && state == 1 && lead != nullptr) {
@@ -93,6 +113,7 @@ TEST(BootedStageTest, AGameOverLeavesLostOrRestartsTheFirstMission) {
       if (ActionScene::GetMainStep() == 4 && (states.empty() || states.back() != state))
         states.push_back(state);
       if (ActionScene::GetMainStep() == ActionScene::kMainRestart) restarted = true;
+      TapTowardsDeclining(keys.source, &held, &held_key);
       ASSERT_TRUE(game.RunFrame());
     }
     ASSERT_GE(states.size(), 4u);
