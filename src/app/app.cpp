@@ -291,6 +291,7 @@ void RegisterGameHooks() {
           [](const char* line) {
             if (IsStageTraceOn()) std::fprintf(stderr, "quorvale: frame %ld %s\n", StageTraceFrame(), line);
           },
+      .show_message = &ActUiCtrl::ShowMessage,
   };
   SetStageHooks(kStage);
   SetStageTraceFrameSource([] { return g_frame_number.load(); });

@@ -48,3 +48,7 @@ void StagePlayDefeatLines() {
 void StageTraceLine(const char* line) {
   if (g_hooks.trace_line != nullptr) g_hooks.trace_line(line);
 }
+
+void StageShowMessage(int n) {
+  if (g_hooks.show_message != nullptr) g_hooks.show_message(n);
+}

@@ -45,6 +45,9 @@ struct StageHooks {
   // One line of the stage trace (without its frame prefix), printed only
   // while the trace is on. Stand-in: nothing is printed.
   void (*trace_line)(const char* line) = nullptr;
+  // The display's message line shows message n. Stand-in: nothing is
+  // shown.
+  void (*show_message)(int n) = nullptr;
 };
 void SetStageHooks(const StageHooks& hooks);
 
@@ -62,3 +65,4 @@ bool StageCanShowHpGauge();
 void StageRequestPartnerComment();
 void StagePlayDefeatLines();
 void StageTraceLine(const char* line);
+void StageShowMessage(int n);
