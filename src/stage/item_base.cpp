@@ -6,6 +6,7 @@
 #include "chara/character.h"
 #include "chara/stage_services.h"
 #include "game/session_state.h"
+#include "graphics/cat_objects.h"
 #include "stage/event_party.h"
 #include "stage/field/stage_field.h"
 #include "stage/item_ctrl.h"
@@ -14,6 +15,12 @@
 namespace {
 
 constexpr int kItemCastKind = 12;
+// The models of each kind by variant; null: none.
+constexpr const char* kKindModels[kItemKinds][2] = {
+    {"ITEM_MEDAL", nullptr},
+    {"ITEM_RIPO", nullptr},
+    {"ITEM_KEY", "ITEM_KEY_A"},
+};
 constexpr float kSpin = 0.034906585f;
 constexpr float kDrawInLift = 35.5f;
 constexpr float kDrawInGrowth = 7.5f;
@@ -60,11 +67,38 @@ void CItemBase::Release() {
   CCast::Release();
 }
 
-void CItemBase::Prepare(const ItemDefinition& definition, int kind, CatAssetInfo* /*package*/) {
-  // The kind's models come with the common package's drawing; without them
-  // the item still runs.
-  model_loaded_[0] = model_loaded_[1] = 0;
-  (void)kind;
+void CItemBase::Prepare(const ItemDefinition& definition, int kind, CatAssetInfo* package) {
+  int used = 0;
+  for (int variant = 0; variant < 2; ++variant) {
+    model_loaded_[variant] = 0;
+    const char* name = kind >= 0 && kind < kItemKinds ? kKindModels[kind][variant] : nullptr;
+    if (name == nullptr) continue;
+    CRmd_Toon* model = package != nullptr ? GetCatModel(package, name, 0) : nullptr;
+    // A model missing from the package leaves the item without one; it
+    // still runs.
+    if (model == nullptr || !model->IsLoaded() || definition.work == nullptr) break;
+    CastModelParams params;
+    params.Init();
+    params.entry = variant;
+    params.model = model;
+    params.texture_set = GetCatTexture(package, name, 0);
+    int32_t anim_size = 0;
+    const uint8_t* anim = GetCatMatAnim(package, name, 0, &anim_size);
+    params.material_animation = anim;
+    params.work_buffer = definition.work + used;
+    params.work_size = definition.work_size - used;
+    int taken = 0;
+    LoadModelEx(params, &taken, 0, nullptr);
+    used += (taken + 15) & ~15;
+    if (GetModel(variant) == nullptr) continue;
+    if (CRmo* motion = GetCatMotion(package, name, 0)) {
+      SetMotionOnEntry(variant, motion, true, 0.0f, -1.0f, 1.0f, 0.0f, -1.0f, 0);
+    }
+    if (anim != nullptr && anim_size > 0) {
+      PlayMatAnimOn(variant, anim, static_cast<size_t>(anim_size), 0.0f, -1.0f, 1.0f);
+    }
+    model_loaded_[variant] = 1;
+  }
   kind_ = -1;
   no_timeout_ = definition.no_timeout;
   pop_up_ = definition.pop_up;
@@ -72,8 +106,8 @@ void CItemBase::Prepare(const ItemDefinition& definition, int kind, CatAssetInfo
   state_ = kInactive;
 }
 
-void CItemBase::Spawn(const ItemDefinition& definition, CatAssetInfo* package, int kind, const Float4& position,
-                      int value) {
+void CItemBase::Spawn(const ItemDefinition& definition, CatAssetInfo* package, int kind,
+                      const Float4& position, int value) {
   if (kind < 0 || kind >= kItemKinds) return;
   Prepare(definition, kind, package);
   kind_ = kind;
@@ -127,11 +161,20 @@ void CItemBase::PostUpdate() {
   CCast::PostUpdate();
 }
 
-void CItemBase::Draw(const Matrix44& view, const Matrix44& projection) {
-  if (visible_ != 0 && model_loaded_[0] != 0) CCast::Draw(view, projection);
+void CItemBase::DrawVariant(int variant, const Matrix44& view, const Matrix44& projection) {
+  if (visible_ == 0 || model_loaded_[variant] == 0 || !TestFlag(kCastActive)) return;
+  ModelInstance* m = GetModel(variant);
+  if (m == nullptr) return;
+  Matrix44 world;
+  GetWorldMatrix(&world);
+  m->Draw(view, projection, world, GetMeshGroupMap(variant), GetGroupVisibility(variant), 0, true);
 }
 
-void CItemBase::DrawPassA(const Matrix44&, const Matrix44&) {}
+void CItemBase::Draw(const Matrix44& view, const Matrix44& projection) { DrawVariant(0, view, projection); }
+
+void CItemBase::DrawPassA(const Matrix44& view, const Matrix44& projection) {
+  DrawVariant(1, view, projection);
+}
 
 void CItemBase::StartDrawIn() {
   state_ = kDrawnIn;
@@ -181,8 +224,8 @@ bool CItemBase::UpdateDrawnIn(float dt, const Float4& target) {
     state_ = kTaken;
     return true;
   }
-  const Float4 toward = WithLength({target.x - position.x, target.y - position.y, target.z - position.z, 0.0f},
-                                   draw_in_speed_ * dt);
+  const Float4 toward = WithLength(
+      {target.x - position.x, target.y - position.y, target.z - position.z, 0.0f}, draw_in_speed_ * dt);
   const Float4 sum = {toward.x + velocity_.x * dt, toward.y + velocity_.y * dt, toward.z + velocity_.z * dt,
                       0.0f};
   const Float4 step = WithLength(sum, draw_in_speed_ * dt);
@@ -265,4 +308,3 @@ void CItemBase::Update(float dt) {
   }
   CCast::Update(dt);
 }
-

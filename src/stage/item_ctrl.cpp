@@ -45,6 +45,7 @@ void CItemCtrl::Init() {
   if (package_.GetSlotCount() > 0) package_.Release();
   package_.Init();
   package_.MakeBuff(1);
+  package_.FindSlot(kPackageLabel);
   slot_ = nullptr;
 }
 
@@ -71,11 +72,14 @@ void CItemCtrl::Build(const ItemBuildRecord& record) {
   if (items_ != nullptr) return;  // the pool lives for the whole stage
   CGameMem* mem = GetGameMem();
   constexpr int32_t kWorkBytes = kPoolSize * kWorkBlockSize;
-  constexpr auto kObjectBytes = static_cast<int32_t>(kPoolSize * sizeof(CItemBase));
+  // Each item's two model entries follow the items.
+  const auto entry_bytes = static_cast<size_t>(CItemBase().GetWorkSize(2, nullptr) + 15) & ~size_t{15};
+  constexpr size_t kItemsBytes = (kPoolSize * sizeof(CItemBase) + 15) & ~size_t{15};
+  const auto object_bytes = static_cast<int32_t>(kItemsBytes + kPoolSize * entry_bytes);
   mem->ReserveMain(kMatrixArea, kWorkBytes, 16);
-  mem->ReserveMain(kObjectArea, kObjectBytes, 16);
+  mem->ReserveMain(kObjectArea, object_bytes, 16);
   auto* work = static_cast<uint8_t*>(mem->AllocInArea(kMatrixArea, kWorkBytes, 1));
-  void* objects = mem->AllocInArea(kObjectArea, kObjectBytes, 1);
+  void* objects = mem->AllocInArea(kObjectArea, object_bytes, 1);
   if (work == nullptr || objects == nullptr) return;
   CCasts::Create(kPoolSize, nullptr, 0);
   if (GetCapacity() < kPoolSize) return;
@@ -84,6 +88,8 @@ void CItemCtrl::Build(const ItemBuildRecord& record) {
   for (int i = 0; i < kPoolSize; ++i) {
     new (&items_[i]) CItemBase();
     items_[i].Reset();
+    uint8_t* entries = static_cast<uint8_t*>(objects) + kItemsBytes + static_cast<size_t>(i) * entry_bytes;
+    items_[i].SetupModels(2, entries, static_cast<int>(entry_bytes), nullptr);
   }
   definition_source_ = &record_;
 }

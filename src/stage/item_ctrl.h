@@ -100,6 +100,7 @@ class CItemBase : public CCast {
   bool IsModelLoaded(int variant) const { return model_loaded_[variant & 1] != 0; }
 
  private:
+  void DrawVariant(int variant, const Matrix44& view, const Matrix44& projection);
   void StartDrawIn();
   void UpdateFalling(float dt);
   // True when the item reached the target and was taken.
@@ -160,6 +161,7 @@ class CItemCtrl : public CCasts {
   int GetTagCounter() const { return tag_counter_; }
   // Sets the next tag (tests drive the wrap of the 16-bit counter).
   void SetTagCounter(int value) { tag_counter_ = static_cast<uint16_t>(value); }
+  // The slot the common item package loads into.
   CatAssetInfo* GetPackage();
 
  private:

@@ -3,6 +3,8 @@
 // ground beyond x 1000), with a lead character the test places (as tall as
 // an item) and a
 // recording stand-in of the display.
+#include "stage/item_ctrl.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +20,6 @@
 #include "platform/gfx/null_device.h"
 #include "stage/event_ctrl.h"
 #include "stage/event_party.h"
-#include "stage/item_ctrl.h"
 #include "stage/stage_hooks.h"
 #include "support/alloc_counter.h"
 #include "system/frame_time.h"
@@ -48,7 +49,8 @@ FieldPackagePlan ItemField() {
   GroundLayerPlan layer{-1000, -1000, 20, 20, {}, {}};
   layer.heights.assign(400, 0);
   for (int row = 0; row < 20; ++row) {
-    for (int column = 0; column < 5; ++column) layer.heights[row * 20 + column] = static_cast<uint16_t>(kLedge);
+    for (int column = 0; column < 5; ++column)
+      layer.heights[row * 20 + column] = static_cast<uint16_t>(kLedge);
   }
   layer.attributes.assign(400, 1);
   grid.layers = {layer};
