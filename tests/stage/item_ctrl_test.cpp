@@ -14,6 +14,7 @@
 
 #include "chara/character.h"
 #include "collision_fixture.h"
+#include "effect/fx3_ctrl.h"
 #include "field_fixture.h"
 #include "graphics/device/device.h"
 #include "graphics/game_shader.h"
@@ -22,8 +23,11 @@
 #include "stage/event_party.h"
 #include "stage/stage_hooks.h"
 #include "support/alloc_counter.h"
+#include "support/eff_mgr_rig.h"
+#include "support/effect_pack_writer.h"
 #include "system/frame_time.h"
 #include "system/memory.h"
+#include "system/name_hash.h"
 
 namespace {
 
@@ -332,6 +336,67 @@ TEST_F(ItemCtrlTest, SpawningAndTakingNeverAllocate) {
   }
   EXPECT_EQ(heap.Allocations(), 0u);
   EXPECT_GT(Counts(), 1000);
+}
+
+// Taking an item on the effect controller over its manager.
+class ItemTakeTest : public ItemCtrlTest {
+ protected:
+  void SetUp() override {
+    ItemCtrlTest::SetUp();
+    ASSERT_TRUE(GetFx3Ctrl()->InitWith(fx_.Info(), fx_.Arena1()));
+    qv::test::EffectPackPlan pack;
+    for (int id : {71, 34}) {
+      pack.effects.push_back(qv::test::EffectPackEffect(id, false, 99, qv::test::PointEffect(0)));
+    }
+    const std::vector<uint8_t> bytes = qv::test::BuildEffectPack(pack);
+    ASSERT_TRUE(GetFx3Ctrl()->LoadPackFromMemory(HashName("act"), bytes.data(), bytes.size(), nullptr));
+    GetFx3Ctrl()->ReloadPacks();
+  }
+  void TearDown() override {
+    GetFx3Ctrl()->Shutdown();
+    ItemCtrlTest::TearDown();
+  }
+  static int Running(int id) {
+    int n = 0;
+    for (int h = 0; h < CFx3Ctrl::kMaxEffectInstances; ++h) {
+      n += GetFx3Ctrl()->GetData(h) == id && !GetFx3Ctrl()->IsFinished(h) ? 1 : 0;
+    }
+    return n;
+  }
+  qv::test::EffMgrRig fx_;
+};
+
+TEST_F(ItemTakeTest, EachKindPlaysItsEffectAndCountsOnce) {
+  struct Case {
+    const char* what;
+    int kind;
+    float hp;  // the lead's
+    int medal_effects, key_effects, messages;
+  };
+  const Case cases[] = {
+      {"a medal", kItemKindMedal, 10.0f, 1, 0, 0},
+      {"a medal taken by a fallen lead", kItemKindMedal, 0.0f, 0, 0, 0},
+      {"a recovery item", kItemKindRecovery, 10.0f, 0, 0, 0},
+      {"a key", kItemKindKey, 10.0f, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GetFx3Ctrl()->StopAll(true);
+    items_.ClearAll();
+    events_.Init();
+    g_messages.clear();
+    lead_->fMaxHp = 10.0f;
+    lead_->SetHp(c.hp);
+    PlaceLead({0, 30, 0, 0});
+    items_.Spawn(c.kind, {0, 0, 0, 1}, false, false, false, false, nullptr, 0);
+    Run(20);
+    EXPECT_EQ(items_.GetCount(), 0);
+    EXPECT_EQ(Running(71), c.medal_effects);
+    EXPECT_EQ(Running(34), c.key_effects);
+    EXPECT_EQ(static_cast<int>(g_messages.size()), c.messages);
+    EXPECT_EQ(events_.GetItemCount(c.kind), 1);
+    EXPECT_EQ(Counts(), 1);
+  }
 }
 
 }  // namespace
