@@ -400,3 +400,30 @@ TEST_F(ItemTakeTest, EachKindPlaysItsEffectAndCountsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ItemCtrlTest, ReleasingTwiceEmptiesTheAreasAndTheNextStageBuildsAgain) {
+  items_.Spawn(kItemKindKey, {0, 0, 0, 1}, false, false, false, false, nullptr, 0);
+  items_.ClearAll();
+  EXPECT_EQ(items_.GetCount(), 0);
+  EXPECT_FALSE(items_.GetItem(0)->IsActive());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    items_.Release();
+    items_.Release();
+    EXPECT_EQ(items_.GetItem(0), nullptr);
+    // The areas stay known, emptied.
+    for (const char* area : {"ITEM_MTX_MEM", "ITEM_OBJ_MEM", "ITEM_COM_RESOURCE"}) {
+      const GameMemArea* a = GetGameMem()->AreaAt(GetGameMem()->FindAreaIndex(area));
+      ASSERT_NE(a, nullptr) << area;
+      EXPECT_EQ(a->kind1.reserved, 0) << area;
+    }
+    EXPECT_EQ(items_.Spawn(kItemKindMedal, {0, 0, 0, 1}, false, false, false, false, nullptr, 0), -1);
+    items_.Init();
+    items_.Build(ItemBuildRecord{&rig_.field, &events_, nullptr});
+    EXPECT_EQ(items_.Spawn(kItemKindMedal, {0, 0, 0, 1}, false, false, false, false, nullptr, 0), 0);
+  }
+}
+
+}  // namespace
