@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chara/character.h"
+#include "chara/playable_character.h"
 #include "collision_fixture.h"
 #include "effect/fx3_ctrl.h"
 #include "field_fixture.h"
@@ -424,6 +425,26 @@ TEST_F(ItemCtrlTest, ReleasingTwiceEmptiesTheAreasAndTheNextStageBuildsAgain) {
     items_.Build(ItemBuildRecord{&rig_.field, &events_, nullptr});
     EXPECT_EQ(items_.Spawn(kItemKindMedal, {0, 0, 0, 1}, false, false, false, false, nullptr, 0), 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ItemTakeTest, ARecoveryItemFullyRecoversAPlayableLead) {
+  auto playable = std::make_unique<CPlayableCharacter>();
+  playable->SetHeight(160.0f);
+  playable->fMaxHp = 100.0f;
+  playable->SetHp(25.0f);
+  Float4 at{0, 30, 0, 0};
+  playable->SetPosition(at);
+  g_lead = playable.get();
+  items_.Spawn(kItemKindRecovery, {0, 0, 0, 1}, false, false, false, false, nullptr, 0);
+  Run(20);
+  EXPECT_EQ(items_.GetCount(), 0);
+  EXPECT_EQ(playable->GetHp(), 100.0f);
+  EXPECT_EQ(events_.GetItemCount(kItemKindRecovery), 1);
+  g_lead = lead_.get();
 }
 
 }  // namespace
