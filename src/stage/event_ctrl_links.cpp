@@ -209,7 +209,7 @@ void CEventCtrl::RunTrigger(CEvent* event, const Float4*) {
       return;
     case kEventAreaItem:
       if (services_.items == nullptr) return;
-      services_.items->Spawn(a, event->PositionRef(), 0.0f, 0, 0, false, nullptr, 1);
+      services_.items->Spawn(a, event->PositionRef(), false, false, false, false, nullptr, 1);
       event->consumed = 1;
       return;
     case kEventAreaAdv:

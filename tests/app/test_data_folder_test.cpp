@@ -218,6 +218,7 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"LIPSYNCen", "MP", nullptr, "scenario/lipsync_en.cat"},
       {"STAGE", "stage00", nullptr, "stage/stage00.cat"},
       {"FIELD", "test", "01", "field/test01.cat"},
+      {"ITEM", "ITEM_COMMON", nullptr, "item/common.cat"},
       {"EFFECT", "act", nullptr, "effect/act.cat"},
       {"UI", "ACTION", nullptr, "ui/action.cat"},
       {"UI", "ACTION_UI", "n00", "ui/hud_n00.tex"},

@@ -44,16 +44,16 @@ constexpr int32_t kOtherId = 0x20;
 struct ItemCall {
   int kind;  // -1: a scatter
   int count;
-  float timeout;
+  bool no_timeout;
 };
 
 class RecordingItems : public CItemCtrl {
  public:
-  int Spawn(int kind, const Float4&, float timeout, int, uint32_t, bool, const Float4*, int) override {
-    calls.push_back({kind, 1, timeout});
+  int Spawn(int kind, const Float4&, bool no_timeout, bool, bool, bool, const Float4*, int) override {
+    calls.push_back({kind, 1, no_timeout});
     return 0;
   }
-  void Scatter(const Float4&, int count) override { calls.push_back({-1, count, 0.0f}); }
+  void Scatter(const Float4&, int count) override { calls.push_back({-1, count, false}); }
   std::vector<ItemCall> calls;
 };
 
@@ -548,7 +548,7 @@ TEST_F(EnemyManagerTest, DropsAndRewardsGoToTheItems) {
         EXPECT_EQ(items_.calls[i].count, 1);
       }
       if (c.kinds[i] == kItemKindKey) {
-        EXPECT_EQ(items_.calls[i].timeout, 0.0f);
+        EXPECT_FALSE(items_.calls[i].no_timeout);
       }
     }
   }

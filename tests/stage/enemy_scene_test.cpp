@@ -78,7 +78,7 @@ CCharacter* g_lead = nullptr;
 
 class RecordingItems : public CItemCtrl {
  public:
-  int Spawn(int, const Float4&, float, int, uint32_t, bool, const Float4*, int) override { return 0; }
+  int Spawn(int, const Float4&, bool, bool, bool, bool, const Float4*, int) override { return 0; }
   void Scatter(const Float4&, int) override {}
 };
 

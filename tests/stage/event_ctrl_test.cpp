@@ -90,7 +90,7 @@ class RecordingObjects : public CFieldObjectCtrl {
 
 class RecordingItems : public CItemCtrl {
  public:
-  int Spawn(int kind, const Float4& position, float, int, uint32_t, bool, const Float4*, int value) override {
+  int Spawn(int kind, const Float4& position, bool, bool, bool, bool, const Float4*, int value) override {
     Log("item " + std::to_string(kind) + " at " + std::to_string(static_cast<int>(position.x)) + " value " +
         std::to_string(value));
     return 0;

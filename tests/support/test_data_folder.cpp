@@ -377,6 +377,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {PortraitPath(0, 0), BuildPortraitPackage(PortraitPackagePlan{})},
       {kTestStagePath, TestStagePackage()},
       {kTestFieldPath, TestFieldPackage()},
+      {kTestItemPath, TestItemPackage()},
       {"effect/act.cat", TestStageEffectPack()},
       {kTestHudPath, BuildHudPackage(TestHudPackagePlan())},
       {kTestHudPortraitPath, BuildHudPortrait(kHudPortraitColour)},
@@ -521,6 +522,18 @@ TouchChunkPlan TestFieldChunkGrid() {
 
 }  // namespace
 
+std::vector<uint8_t> TestItemPackage() {
+  FieldPackagePlan plan;
+  for (const TestItemModel& m : kTestItemModels) {
+    FieldModelPlan model;
+    model.name = m.name;
+    model.model = QuadAtDepthPlan(kTestItemHalf, 0.0f);
+    model.colour = m.colour;
+    plan.models.push_back(model);
+  }
+  return BuildFieldPackage(plan);
+}
+
 std::vector<uint8_t> TestFieldPackage() {
   constexpr float h = kTestFieldHalf, wall = 500.0f;
   constexpr uint32_t kWall = 0x20000000u, kGround = 0x10000000u;
@@ -611,6 +624,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"LIPSYNCen", "MP", "", "scenario/lipsync_en.cat"},
         {"STAGE", "stage00", "", kTestStagePath},
         {"FIELD", kTestStageFieldName, "01", kTestFieldPath},
+        {"ITEM", "ITEM_COMMON", "", kTestItemPath},
         {"EFFECT", "act", "", "effect/act.cat"},
         {"UI", "ACTION", "", kTestHudPath},
         {"UI", "ACTION_UI", "n00", kTestHudPortraitPath},

@@ -42,6 +42,8 @@
 //                          first QUEST row, TestStagePackage
 //   field/test01.cat       ("FIELD", "test", "01"): the field of that stage,
 //                          TestFieldPackage
+//   item/common.cat        ("ITEM", "ITEM_COMMON"): the stage's items,
+//                          TestItemPackage
 //   logo/table.cat         ("LOGO", "TABLE"): the logo's step list
 //   logo/logo00.tex, logo/logo01.tex
 //                          ("LOGO", "TEXTURE", LogoFileKey(0) and (1)):
@@ -455,6 +457,24 @@ inline constexpr uint32_t kTestFieldSkyColour = 0xFF4080C0u;
 inline constexpr float kTestFieldSkyDistance = 30000.0f;
 inline constexpr float kTestFieldSkyHalf = 40000.0f;
 std::vector<uint8_t> TestFieldPackage();
+
+// The common item package ("ITEM", "ITEM_COMMON"; written by the field
+// package writer), at kTestItemPath: the four item models, each an upright
+// square of kTestItemHalf from its centre to a side, facing +z, of one
+// plain colour.
+inline constexpr const char* kTestItemPath = "item/common.cat";
+inline constexpr float kTestItemHalf = 20.0f;
+struct TestItemModel {
+  const char* name;
+  uint32_t colour;
+};
+inline constexpr TestItemModel kTestItemModels[] = {
+    {"ITEM_MEDAL", 0xFFE0C020u},
+    {"ITEM_RIPO", 0xFF20E040u},
+    {"ITEM_KEY", 0xFF2040E0u},
+    {"ITEM_KEY_A", 0xFFE040E0u},
+};
+std::vector<uint8_t> TestItemPackage();
 
 inline constexpr const char* kTestHudPath = "ui/action.cat";
 inline constexpr const char* kTestHudPortraitPath = "ui/hud_n00.tex";

@@ -240,15 +240,15 @@ void CEnemy::OnDefeatDrops(void* context, int value) {
   const Float4 at = c.PositionRef();
   CItemCtrl* items = self->items_;
   if (self->drop_kind_ == kDropKey) {
-    // A timeout of 0: the key never expires.
-    if (items != nullptr) items->Spawn(kItemKindKey, at, 0.0f, 0, 0, false, nullptr, 0);
+    // A key never expires.
+    if (items != nullptr) items->Spawn(kItemKindKey, at, false, false, false, false, nullptr, 0);
     PlayerManager::RequestPartnerComment27();
   } else if (self->drop_kind_ == kDropMedal) {
     if (items != nullptr) items->Scatter(at, 1);
   }
   const CharaDropEntry* entry = c.FindDropEntry(c.GetDropKey());
   if (entry != nullptr && PlayerManager::RollScaledChance(entry->chance) && items != nullptr) {
-    items->Spawn(kItemKindRecovery, at, 0.0f, 0, 0, false, nullptr, 0);
+    items->Spawn(kItemKindRecovery, at, false, false, false, false, nullptr, 0);
   }
   // The character's one defeat hook carries the rewards too.
   OnDefeatRewards(context, value);

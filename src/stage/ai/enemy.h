@@ -55,9 +55,6 @@ struct EnemyStageParams {
 // Effects the enemies start.
 inline constexpr int kEnemyAppearEffect = 39;
 inline constexpr int kEnemyDefeatEffect = 40;
-// Item kinds the defeat callbacks hand out.
-inline constexpr int kItemKindRecovery = 1;
-inline constexpr int kItemKindKey = 2;
 // The drop kinds of a spawn record.
 inline constexpr int kDropMedal = 0;
 inline constexpr int kDropKey = 2;
