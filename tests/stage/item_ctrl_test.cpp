@@ -20,6 +20,7 @@
 #include "graphics/device/device.h"
 #include "graphics/game_shader.h"
 #include "platform/gfx/null_device.h"
+#include "sound/stage_sound.h"
 #include "stage/event_ctrl.h"
 #include "stage/event_party.h"
 #include "stage/stage_hooks.h"
@@ -364,10 +365,20 @@ class ItemTakeTest : public ItemCtrlTest {
     }
     return n;
   }
+  // The cues of the live sound requests, once per merged request.
+  static std::vector<CueId> Requested() {
+    std::vector<CueId> cues;
+    for (int i = 0; i < kSoundRequestCount; ++i) {
+      const SoundRequest* r = GetSoundRequest(i);
+      if (r == nullptr || r->timer <= 0.0f) continue;
+      for (int n = 0; n < r->count; ++n) cues.push_back(r->cueId);
+    }
+    return cues;
+  }
   qv::test::EffMgrRig fx_;
 };
 
-TEST_F(ItemTakeTest, EachKindPlaysItsEffectAndCountsOnce) {
+TEST_F(ItemTakeTest, EachKindPlaysItsSoundAndEffectAndCountsOnce) {
   struct Case {
     const char* what;
     int kind;
@@ -383,6 +394,7 @@ TEST_F(ItemTakeTest, EachKindPlaysItsEffectAndCountsOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GetFx3Ctrl()->StopAll(true);
+    ResetStageSounds();
     items_.ClearAll();
     events_.Init();
     g_messages.clear();
@@ -397,6 +409,12 @@ TEST_F(ItemTakeTest, EachKindPlaysItsEffectAndCountsOnce) {
     EXPECT_EQ(static_cast<int>(g_messages.size()), c.messages);
     EXPECT_EQ(events_.GetItemCount(c.kind), 1);
     EXPECT_EQ(Counts(), 1);
+    // The take asked for exactly one sound, its kind's action cue.
+    const std::vector<CueId> heard = Requested();
+    EXPECT_EQ(heard.size(), 1u);
+    ResetStageSounds();
+    PlayActionSe(c.kind);
+    EXPECT_EQ(heard, Requested());
   }
 }
 
