@@ -100,16 +100,8 @@ void cConfigUi_Cheat_Kalvex::Release() {
 void cConfigUi_Cheat_Kalvex::SetLayout(const CatAssetInfo* package, const char* name) {
   if (package == nullptr || name == nullptr) return;
   CConfigPageUi::SetLayout(package, name);
-  if (labels_made_) label_set_.Release();
-  labels_made_ = false;
   placeholder_ = GetCatTexture(package, kPlaceholderEntry, 0);
-  const CTexture* own = GetCatTexture(package, name, 0);
-  if (own == nullptr) return;
-  label_set_.Init();
-  label_set_.AllocSlots(kTextureTag, kLayoutSlots);
-  for (int slot = 0; slot < kLayoutSlots && slot < own->GetCount(); ++slot)
-    label_set_.ShareFrom(own, slot, slot);
-  labels_made_ = true;
+  if (!MakeLabelSet(package, name, kTextureTag, kLayoutSlots, &label_set_, &labels_made_)) return;
   ApplyLabelTextures();
   if (PartHasModel(0)) GetModel(0)->SetTextures(&label_set_);
 }
@@ -226,17 +218,9 @@ void cConfigUi_Voice_Kalvex::SetLayout(const CatAssetInfo* package, const char* 
   scroll_.SetLength(kScrollLength);
   scroll_.SetRange(kVoices, kVisible);
   scroll_.SetPos(top_);
-  if (labels_made_) label_set_.Release();
-  labels_made_ = false;
   names_ = GetCatTexture(package, kNameEntry, 0);
   windows_ = GetCatTexture(package, kWindowEntry, 0);
-  const CTexture* own = GetCatTexture(package, name, 0);
-  if (own == nullptr) return;
-  label_set_.Init();
-  label_set_.AllocSlots(kTextureTag, kLayoutSlots);
-  for (int slot = 0; slot < kLayoutSlots && slot < own->GetCount(); ++slot)
-    label_set_.ShareFrom(own, slot, slot);
-  labels_made_ = true;
+  if (!MakeLabelSet(package, name, kTextureTag, kLayoutSlots, &label_set_, &labels_made_)) return;
   ApplyLabelTextures();
 }
 

@@ -314,16 +314,8 @@ void cConfigUi_Keycon_Kalvex::SetLayout(const CatAssetInfo* package, const char*
   scroll_.SetLength(kScrollLength);
   scroll_.SetRange(kActions, kVisible);
   scroll_.SetPos(top_);
-  if (labels_made_) label_set_.Release();
-  labels_made_ = false;
   icons_ = GetCatTexture(package, kLabelEntry, 0);
-  const CTexture* own = GetCatTexture(package, name, 0);
-  if (own == nullptr) return;
-  label_set_.Init();
-  label_set_.AllocSlots(kTextureTag, kLayoutSlots);
-  for (int slot = 0; slot < kLayoutSlots && slot < own->GetCount(); ++slot)
-    label_set_.ShareFrom(own, slot, slot);
-  labels_made_ = true;
+  if (!MakeLabelSet(package, name, kTextureTag, kLayoutSlots, &label_set_, &labels_made_)) return;
   ApplyLabelTextures();
 }
 

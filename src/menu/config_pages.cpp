@@ -769,3 +769,16 @@ void cConfigUi_Device_Kalvex::ResetSettings() { SetInputDevice(0); }
 const char* cConfigUi_Device_Kalvex::RowHelp(int row) const {
   return row == kDevice ? Text("KX_CONFIG_DEVICE", 0) : nullptr;
 }
+
+bool CConfigPageUi::MakeLabelSet(const CatAssetInfo* package, const char* name, const char* tag, int slots,
+                                 CTexture* set, bool* made) {
+  if (*made) set->Release();
+  *made = false;
+  const CTexture* own = GetCatTexture(package, name, 0);
+  if (own == nullptr) return false;
+  set->Init();
+  set->AllocSlots(tag, slots);
+  for (int slot = 0; slot < slots && slot < own->GetCount(); ++slot) set->ShareFrom(own, slot, slot);
+  *made = true;
+  return true;
+}

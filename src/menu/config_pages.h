@@ -120,6 +120,12 @@ class CConfigPageUi : public CMenuClipUi<3> {
   const ConfigPageShape& GetShape() const { return shape_; }
 
  protected:
+  // Shares the page's own pictures of `name` into `*set`, freshly made of
+  // `slots` slots under `tag` (an earlier set is released first). Answers
+  // false when the package lacks the pictures.
+  static bool MakeLabelSet(const CatAssetInfo* package, const char* name, const char* tag, int slots,
+                           CTexture* set, bool* made);
+
   // ----------------------------------------------- what pages add
   // The page's nodes beyond markers and cursors, by name, in the order of
   // the page's extra node table.
