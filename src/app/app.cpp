@@ -12,6 +12,7 @@
 #include "adv/adv_scene.h"
 #include "adv_face/adv_face_bridge.h"
 #include "app/menu_objects.h"
+#include "app/model_effect_bridge.h"
 #include "app/test_stage.h"
 #include "assets/cat_asset.h"
 #include "assets/load_queue.h"
@@ -317,8 +318,6 @@ void RegisterGameHooks() {
     return true;
   };
   SetSoundHooks(sound_hooks);
-  // No model-effect controller exists: those two entries keep their
-  // stand-ins.
   static constexpr CharaEffectServices kCharaEffects{
       .play = &Fx3CtrlPlay,
       .is_finished = &Fx3CtrlIsFinished,
@@ -332,8 +331,8 @@ void RegisterGameHooks() {
       .bind_texture = &Fx3CtrlBindTexture,
       .show_type_one = &Fx3CtrlShowTypeOne,
       .resume_all = &Fx3CtrlResumeAll,
-      .has_model_effects = nullptr,
-      .spawn_model_effect = nullptr,
+      .has_model_effects = &ModelEffectBridgeReady,
+      .spawn_model_effect = &ModelEffectBridgeSpawn,
   };
   SetCharaEffectServices(&kCharaEffects);
   SetShadowTextureSource(&GetShadowTexture);

@@ -257,8 +257,8 @@ void CEff3DCtrl_New::RequestSet(uint32_t key, uint32_t second_key) {
   }
   // Taking entry 0 over would load a new file into a slot whose models
   // the casts still draw.
-  std::fprintf(stderr, "model effects: all %d requests are in use; request %08x/%08x refused\n", kRequests, key,
-               second_key);
+  std::fprintf(stderr, "model effects: all %d requests are in use; request %08x/%08x refused\n", kRequests,
+               key, second_key);
 }
 
 int CEff3DCtrl_New::GetTableOrigin(int t) const {
@@ -288,7 +288,8 @@ bool CEff3DCtrl_New::LoadRequest(CTask* task, int r) {
     TableLabel(table_count_, label);
     CatAssetInfo* slot = GetTableSlot(table_count_);
     GameMemArea* area = GetGameMem()->FindArea(label);
-    if (entry != nullptr && slot != nullptr && RequestCatLoadTask(task, entry, slot, area, nullptr)) queued = true;
+    if (entry != nullptr && slot != nullptr && RequestCatLoadTask(task, entry, slot, area, nullptr))
+      queued = true;
     table_origin_[static_cast<size_t>(table_count_)] = r;
     ++table_count_;
   }
@@ -376,7 +377,8 @@ void CEff3DCtrl_New::BuildTables() {
     int longest = 0;
     const int motions = CountSlotMotions(slot, nullptr);
     for (int m = 0; m < motions; ++m) {
-      if (const CRmo* motion = GetCatMotionObject(slot, m)) longest = std::max(longest, motion->GetFrameCount());
+      if (const CRmo* motion = GetCatMotionObject(slot, m))
+        longest = std::max(longest, motion->GetFrameCount());
     }
     CastModelParams description;
     description.Init();

@@ -33,8 +33,8 @@ struct ModelEffectSpawn {
   Float4 position{};
   Float4 rotation{};  // Euler angles, radians
   Float4 scale{1.0f, 1.0f, 1.0f, 1.0f};
-  Float4 offset{};          // from the followed bone, turned by the bone
-  CCast* owner = nullptr;   // null: placed in the world
+  Float4 offset{};           // from the followed bone, turned by the bone
+  CCast* owner = nullptr;    // null: placed in the world
   int32_t model_entry = -1;  // the owner's entry followed
   int32_t bone = -1;         // the bone of that entry followed
 };

@@ -1,6 +1,5 @@
 // The model-effect controller's passes of the stage frame.
 #include "effect/eff3d_ctrl.h"
-
 #include "graphics/renderer.h"
 
 void CEff3DCtrl_New::UpdateAll(float dt) {

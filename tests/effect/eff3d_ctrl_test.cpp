@@ -29,11 +29,11 @@
 #include "graphics/renderer.h"
 #include "graphics/rmo.h"
 #include "graphics/scene_setters.h"
-#include "support/save_file_writer.h"
 #include "support/cast_fixture.h"
 #include "support/fnm_writer.h"
 #include "support/headless_engine.h"
 #include "support/model_effect_writer.h"
+#include "support/save_file_writer.h"
 #include "support/temp_folder.h"
 #include "system/app_paths.h"
 #include "system/block_pool.h"
@@ -129,7 +129,8 @@ class ModelEffectTest : public ::testing::Test {
     }
     const std::vector<uint8_t> bytes = qv::test::BuildFnm(fnm);
     ASSERT_TRUE(FileDbParse(bytes.data(), bytes.size(), nullptr));
-    for (const EffectFile& f : files) ctrl_->RequestSet(HashName(f.key.c_str()), HashName(f.second_key.c_str()));
+    for (const EffectFile& f : files)
+      ctrl_->RequestSet(HashName(f.key.c_str()), HashName(f.second_key.c_str()));
     ASSERT_TRUE(ctrl_->RequestLoad(GetLoaderTask()));
     ASSERT_GE(qv::test::StepUntilIdle(), 0);
     ctrl_->BuildTables();
@@ -153,8 +154,8 @@ class ModelEffectTest : public ::testing::Test {
 
   std::vector<uint32_t> Render(const std::function<void()>& draw) {
     BeginFrameTarget();
-    GetDevice()->Clear(qv::gfx::kClearTarget | qv::gfx::kClearDepth | qv::gfx::kClearStencil, kBackground, 1.0f,
-                       0);
+    GetDevice()->Clear(qv::gfx::kClearTarget | qv::gfx::kClearDepth | qv::gfx::kClearStencil, kBackground,
+                       1.0f, 0);
     ResetRenderStates();
     ForgetTextureBindings();
     const Float4 white{1, 1, 1, 1};
@@ -203,9 +204,9 @@ TEST_F(ModelEffectTest, EachModelAnswersItsBaseIdPlusItsMotionVariant) {
     int cast;  // -1: nothing starts
     const char* motion;
   } cases[] = {
-      {12, 0, "N_0"}, {13, 0, "N_1"}, {14, 0, "N_2"}, {15, -1, nullptr}, {-1, 1, "M_0"},
-      {0, 1, "M_1"},  {30, -1, nullptr},  // a model without motions answers nothing
-      {40, -1, nullptr},                  // a fourth model has no cast
+      {12, 0, "N_0"},    {13, 0, "N_1"}, {14, 0, "N_2"},    {15, -1, nullptr},
+      {-1, 1, "M_0"},    {0, 1, "M_1"},  {30, -1, nullptr},  // a model without motions answers nothing
+      {40, -1, nullptr},                                     // a fourth model has no cast
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -270,7 +271,8 @@ class ModelEffectPassTest : public ModelEffectTest {
   void SetUp() override {
     ModelEffectTest::SetUp();
     EffectFile f{"n00", "n00", {}};
-    f.plan.models = {Model("W", ModelEffectText(20, true), {60}), Model("S", ModelEffectText(30, false), {60})};
+    f.plan.models = {Model("W", ModelEffectText(20, true), {60}),
+                     Model("S", ModelEffectText(30, false), {60})};
     f.plan.models[1].texture = false;  // a missing texture is passed on as none
     ASSERT_NO_FATAL_FAILURE(Load({f}));
     camera_.Reset(1, 0);
@@ -287,7 +289,9 @@ class ModelEffectPassTest : public ModelEffectTest {
   }
 
   // The world model's place in the stage camera's picture.
-  float WorldClipX() const { return kWorldX / (600.0f * std::tan(CCamera::kDefaultFov / 2) * kWidth / kHeight); }
+  float WorldClipX() const {
+    return kWorldX / (600.0f * std::tan(CCamera::kDefaultFov / 2) * kWidth / kHeight);
+  }
 
   static constexpr float kWorldX = 150.0f;
   CCamera camera_;
@@ -385,7 +389,8 @@ TEST_F(ModelEffectTest, AnEffectFollowsItsOwnersMovingBoneAtTheOffset) {
     Matrix44 world;
     ctrl_->GetEffect(0)->GetWorldMatrix(&world);
     for (int r = 0; r < 4; ++r) {
-      for (int c = 0; c < 4; ++c) EXPECT_NEAR((&world.r[r].x)[c], (&expected.r[r].x)[c], 1e-3f) << r << "," << c;
+      for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR((&world.r[r].x)[c], (&expected.r[r].x)[c], 1e-3f) << r << "," << c;
     }
     // The tip stands higher each time; the effect with it.
     EXPECT_NEAR(world.r[3].y, bone.r[3].y + turned.y, 1e-3f);

@@ -20,7 +20,7 @@ struct ModelEffectModelPlan {
   RmdPlan model = SkinnedBoxPlan();
   // Written as the motions "<name>_0", "<name>_1", ...
   std::vector<MotionPlan> motions;
-  bool texture = true;  // a 4 x 4 white texture named like the model
+  bool texture = true;        // a 4 x 4 white texture named like the model
   bool broken_model = false;  // model bytes that build no model
 };
 

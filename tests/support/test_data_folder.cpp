@@ -26,6 +26,7 @@
 #include "support/loading_screen_writer.h"
 #include "support/logo_writer.h"
 #include "support/message_win_writer.h"
+#include "support/model_effect_writer.h"
 #include "support/movie_files.h"
 #include "support/name_key.h"
 #include "support/portrait_package_writer.h"
@@ -200,6 +201,17 @@ Bytes IntroEffect() {
 }
 
 }  // namespace
+
+std::vector<uint8_t> TestModelEffectFile() {
+  ModelEffectModelPlan ring;
+  ring.name = "n00_ring";
+  ring.text = ModelEffectText(kTestModelEffectId, true);
+  ring.motions = {ModelEffectMotion(20, 0.0f), ModelEffectMotion(20, 0.5f)};
+  ModelEffectFilePlan plan;
+  plan.models = {ring};
+  plan.material_animations = {"n00_ring_0"};
+  return BuildModelEffectFile(plan);
+}
 
 std::vector<uint8_t> TestStageEffectPack() {
   EffectPackPlan plan;
@@ -379,6 +391,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {kTestFieldPath, TestFieldPackage()},
       {kTestItemPath, TestItemPackage()},
       {"effect/act.cat", TestStageEffectPack()},
+      {kTestModelEffectPath, TestModelEffectFile()},
       {kTestHudPath, BuildHudPackage(TestHudPackagePlan())},
       {kTestHudPortraitPath, BuildHudPortrait(kHudPortraitColour)},
       {kTestHudSecondPortraitPath, BuildHudPortrait(kHudSecondPortraitColour)},
@@ -626,6 +639,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"FIELD", kTestStageFieldName, "01", kTestFieldPath},
         {"ITEM", "ITEM_COMMON", "", kTestItemPath},
         {"EFFECT", "act", "", "effect/act.cat"},
+        {"EFFECT", "n00", "MODELEFFECT", kTestModelEffectPath, "n00"},
         {"UI", "ACTION", "", kTestHudPath},
         {"UI", "ACTION_UI", "n00", kTestHudPortraitPath},
         {"UI", "ACTION_UI", "g00", kTestHudSecondPortraitPath},

@@ -60,6 +60,9 @@
 //                          (support/effect_pack_writer.h), effects 72 and
 //                          76 with two instances each, one small emitter
 //                          under a root that ends after one second
+//   effect/n00_model.cat   ("EFFECT", "n00", "MODELEFFECT", "n00"): the
+//                          model effects of the party's character 0,
+//                          TestModelEffectFile
 //
 // Packages whose entries are found by name carry a names group; their
 // data entries are raw data (type 9) unless said otherwise.
@@ -491,6 +494,14 @@ inline constexpr std::array<uint8_t, 4> kTestIntroEffectColour = {255, 0, 255, 2
 inline constexpr float kTestIntroEffectHalfSize = 60.0f;
 inline constexpr int kTestClearEffect = 76;
 std::vector<uint8_t> TestStageEffectPack();
+
+// "EFFECT" "n00" "MODELEFFECT" "n00" (effect/n00_model.cat): the model
+// effects of the party's character 0 (support/model_effect_writer.h): one
+// world-pass model, the skinned box "n00_ring", whose motions "n00_ring_0"
+// and "n00_ring_1" of 20 frames answer kTestModelEffectId and the id after.
+inline constexpr const char* kTestModelEffectPath = "effect/n00_model.cat";
+inline constexpr int kTestModelEffectId = 10;
+std::vector<uint8_t> TestModelEffectFile();
 
 struct TestSoundBank {
   const char* name;

@@ -259,6 +259,7 @@ void ActionScene::DrawScene() {
   list1->CountDownHide();
   if (effects_hidden) return;
   GetEff3DCtrl()->DrawAll();
+  GetEff3DCtrl()->DrawAllSecond();
   if (!mode_change) GetFx3Ctrl()->DrawMain();
   list1->DrawPassBAll();
   if (!mode_change) GetFx3Ctrl()->DrawSecond();
