@@ -2,12 +2,13 @@
 // hooks: they answer whether the controller is set up, and a character's
 // request starts the cast of its id in the world where the character put
 // it, its id handed back when the character keeps it.
+#include "app/model_effect_bridge.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "app/app.h"
-#include "app/model_effect_bridge.h"
 #include "assets/cat_object_hooks.h"
 #include "chara/chara_helpers.h"
 #include "chara/character.h"
