@@ -79,22 +79,26 @@ struct LoaderRig {
   }
 };
 
-class ModelEffectTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    engine_ = new qv::test::HeadlessEngine();
-    engine_->Start(kWidth, kHeight, QV_SHADER_PACKAGE);
+// One GL context for the whole binary.
+class GlEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    engine_.Start(kWidth, kHeight, QV_SHADER_PACKAGE);
     ASSERT_TRUE(SetupMemoryMap());
     SetCatObjectHooks(RendererCatObjectHooks());
   }
-  static void TearDownTestSuite() {
+  void TearDown() override {
     SetCatObjectHooks({});
     TermMemoryMap();
-    engine_->Stop();
-    delete engine_;
-    engine_ = nullptr;
+    engine_.Stop();
   }
+  static qv::test::HeadlessEngine engine_;
+};
+qv::test::HeadlessEngine GlEnvironment::engine_;
+[[maybe_unused]] ::testing::Environment* const g_gl = ::testing::AddGlobalTestEnvironment(new GlEnvironment);
 
+class ModelEffectTest : public ::testing::Test {
+ protected:
   void SetUp() override {
     GetGameMem()->Init();
     ClearCatShareTable();
@@ -161,7 +165,7 @@ class ModelEffectTest : public ::testing::Test {
     const Float4 white{1, 1, 1, 1};
     SetModelColour(&white);
     draw();
-    std::vector<uint32_t> pixels = engine_->ReadTarget();
+    std::vector<uint32_t> pixels = GlEnvironment::engine_.ReadTarget();
     EndFrameTarget();
     return pixels;
   }
@@ -172,14 +176,11 @@ class ModelEffectTest : public ::testing::Test {
     return pixels[static_cast<size_t>(py) * kWidth + static_cast<size_t>(px)];
   }
 
-  static qv::test::HeadlessEngine* engine_;
   qv::test::TempFolder folder_;
   std::string data_;
   std::optional<LoaderRig> rig_;
   CEff3DCtrl_New* ctrl_ = nullptr;
 };
-
-qv::test::HeadlessEngine* ModelEffectTest::engine_ = nullptr;
 
 // Three models fill the three casts; a fourth, in a second table, has
 // none.
