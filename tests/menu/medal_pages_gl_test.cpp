@@ -72,8 +72,8 @@ class MedalPagesGlTest : public UiGlTest {
     ASSERT_TRUE(BindTextTable(1, texts_.data(), static_cast<int32_t>(texts_.size())));
     font_ = TestFontTexture();
     ASSERT_TRUE(LoadFontTexture(font_.data(), static_cast<uint32_t>(font_.size()), 0));
-    ASSERT_TRUE(BuildFontTable(reinterpret_cast<const uint8_t*>(kTestFontChars), 6, kTestFontWidthTable.data(), 0,
-                               kFontBlendMode));
+    ASSERT_TRUE(BuildFontTable(reinterpret_cast<const uint8_t*>(kTestFontChars), 6,
+                               kTestFontWidthTable.data(), 0, kFontBlendMode));
     ResetGameData(0);
 
     CSetupMenuMedalCollection_Grandchild::Construct();
@@ -160,7 +160,10 @@ TEST_F(MedalPagesGlTest, ThresholdsAreRedBelowTheCountGreenOnceReachedAndWhiteWi
       {"set 24 at 50: reached exactly", 24, 50, {Ink::kGreen, Ink::kGreen, Ink::kRed}},
       {"set 24 at 0: all white", 24, 0, {Ink::kWhite, Ink::kWhite, Ink::kWhite}},
       {"set 29 at 1: its one row reached", 29, 1, {Ink::kGreen, Ink::kNone}},
-      {"set 0 at 999: every row reached", 0, 999, {Ink::kGreen, Ink::kGreen, Ink::kGreen, Ink::kGreen, Ink::kGreen}},
+      {"set 0 at 999: every row reached",
+       0,
+       999,
+       {Ink::kGreen, Ink::kGreen, Ink::kGreen, Ink::kGreen, Ink::kGreen}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
