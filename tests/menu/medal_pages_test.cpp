@@ -15,6 +15,7 @@
 
 #include "assets/load_helpers.h"
 #include "assets/text_table.h"
+#include "cast/model_instance.h"
 #include "game/flag_store.h"
 #include "game/progress.h"
 #include "game/save_requests.h"
@@ -34,6 +35,7 @@
 #include "support/text_table_writer.h"
 #include "system/achievements.h"
 #include "system/file_io.h"
+#include "system/name_hash.h"
 #include "ui/menu_assets.h"
 #include "ui/message_window_fixture.h"
 #include "ui/ui_data_folder.h"
@@ -48,6 +50,17 @@ std::string PopName(int set, int row) {
   char name[32];
   std::snprintf(name, sizeof name, "meda_pop%02d_%02d", set, row);
   return name;
+}
+
+// The picture the row's medal part shows, -1 for none.
+int MedalPattern(CGame3DUi_Cat& layer, int row) {
+  ModelInstance* m = layer.GetRowModel(row);
+  if (m == nullptr) return -2;
+  for (int i = 0; i < ModelInstance::kMaterialPlaces; ++i) {
+    const ModelInstance::MaterialPlace& place = m->GetMaterialPlace(i);
+    if (place.name_hash == HashName("QZX7_big_medal")) return place.number;
+  }
+  return -1;
 }
 
 enum class Act {
@@ -575,11 +588,18 @@ TEST_F(MedalPagesTest, TheGridNamesItsSetsFromTheTextsAndReadsTheCountersAtOpeni
   EXPECT_STREQ(grid_->GetSetName(4), "E04 MEDAL");
   EXPECT_STREQ(grid_->GetSetInfo(4), "E04 INFO");
   EXPECT_EQ(grid_->GetOpenedCount(4), 12);
-  // A counter that changes later does not open a set the grid saw empty.
+  EXPECT_EQ(MedalPattern(grid_->GetLayer(), 1 + 4), 4) << "set 4's picture on its cell";
+  EXPECT_EQ(MedalPattern(grid_->GetLayer(), 1 + 3), -1) << "no picture without medals";
+  // A counter that changes later does not open a set the grid saw empty,
+  // but the pictures of a scroll show the counters as they are then.
   SetMedalCount(0, 5);
+  SetMedalCount(27, 5);
   Run({Dec});
   EXPECT_EQ(grid_->GetPhase(), 0);
   EXPECT_TRUE(Heard("CANCEL"));
+  Run({U});
+  EXPECT_EQ(grid_->GetCellSet(7), 27);
+  EXPECT_EQ(MedalPattern(grid_->GetLayer(), 1 + 7), 27);
 }
 
 TEST_F(MedalPagesTest, NothingMovesWhileASystemSaveRuns) {
@@ -597,6 +617,28 @@ TEST_F(MedalPagesTest, NothingMovesWhileASystemSaveRuns) {
   ASSERT_TRUE(save->IsIdle());
   Run({D});
   EXPECT_EQ(grid_->GetCursorRow(), 1);
+}
+
+TEST_F(MedalPagesTest, ThePauseMenuRunsTheCollectionInAStageWhereEveryRewardIsRefused) {
+  SetMedalCount(0, 999);
+  FlowSetupSubMenu* port = GetSetupMedalSubMenu();
+  MoveCursorTo(10.0f, 10.0f);
+  drive_page_ = false;
+  port->Open();
+  for (int n = 0; n < kFrameLimit && grid_->GetStep() != 2; ++n) Step();
+  ASSERT_EQ(grid_->GetStep(), 2);
+  EXPECT_NE(port->GetEndState(), FlowSetupSubMenu::kEnded);
+  Run({Dec, Wait});
+  ASSERT_EQ(grid_->GetPhase(), 1);
+  Run({Dec});
+  EXPECT_EQ(std::string(page_->GetRefusalNotice()), "DEAD");
+  ASSERT_NO_FATAL_FAILURE(CloseNotice());
+  EXPECT_FALSE(IsMedalPopupShown(0, 0));
+  Run({Can});
+  for (int n = 0; n < kFrameLimit && grid_->GetPhase() == 1; ++n) Step();
+  Run({Can});
+  for (int n = 0; n < kFrameLimit && port->GetEndState() != FlowSetupSubMenu::kEnded; ++n) Step();
+  EXPECT_EQ(port->GetEndState(), FlowSetupSubMenu::kEnded);
 }
 
 // ------------------------------------------------------------- bad texts
@@ -618,6 +660,18 @@ TEST_F(MedalPagesTest, LongTextsAreCutOnACharacterBoundaryAndMissingOnesAreEmpty
   page_->SetSetIndex(3);
   page_->RefreshPage();
   EXPECT_STREQ(page_->GetRowText(0), "");
+}
+
+TEST_F(MedalPagesTest, ARewardNumberPastTheNoticeTableShowsAnEmptyNoticeAndStillTakesTheReward) {
+  std::vector<TextEntry> entries = {{NameKey("MEDAL_POP"), "P000"}, {NameKey("MEDAL_POP"), "P001"}};
+  texts_[16] = BuildTextTable(entries);
+  ASSERT_TRUE(BindTextTable(16, texts_[16].data(), static_cast<int32_t>(texts_[16].size())));
+  SetMedalCount(29, 1);
+  ASSERT_NO_FATAL_FAILURE(OpenPage(29));
+  Run({Dec});
+  EXPECT_STREQ(page_->GetRewardNotice(), "");
+  EXPECT_TRUE(IsMedalPopupShown(29, 0));
+  ASSERT_NO_FATAL_FAILURE(CloseNotice());
 }
 
 }  // namespace
