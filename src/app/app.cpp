@@ -298,7 +298,7 @@ void RegisterGameHooks() {
   SetStageHooks(kStage);
   SetStageTraceFrameSource([] { return g_frame_number.load(); });
   ActUiCtrl::SetMenus(GetSetupMenu(), GetCharSelMenu(), SettingsScreen::Get());
-  ActUiCtrl::SetSubMenus(GetSetupCommandList(), GetSetupMedalCollection());
+  ActUiCtrl::SetSubMenus(GetSetupCommandList(), GetSetupMedalSubMenu());
   ActUiCtrl::SetQuitQuestion([] { ConfirmClose(false); });
   ActUiCtrl::SetStateObserver([](int from, int to) {
     if (IsStageTraceOn())

@@ -31,7 +31,8 @@ constexpr MenuObjectPlace kPlaces[kMenuObjectPlaces] = {
     {"CSetupMenuCommandList", &CSetupMenuCommandList::Construct, &CSetupMenuCommandList::Destroy},
     {"CSetupMenuAmityRank", nullptr, nullptr},
     {"CSetupMenuMedalCollection", &CSetupMenuMedalCollection::Construct, &CSetupMenuMedalCollection::Destroy},
-    {"CSetupMenuMedalCollection_Grandchild", nullptr, nullptr},
+    {"CSetupMenuMedalCollection_Grandchild", &CSetupMenuMedalCollection_Grandchild::Construct,
+     &CSetupMenuMedalCollection_Grandchild::Destroy},
     {"CSetupMenuSetup", nullptr, nullptr},
     {"WorldUi", nullptr, nullptr},
 };

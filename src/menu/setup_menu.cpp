@@ -1,12 +1,12 @@
 #include "menu/setup_menu.h"
 
 #include "system/static_slot.h"
+#include "ui/menu_assets.h"
 
 namespace {
 
 StaticSlot<CSetupMenuTop> g_setup_menus[2];
 StaticSlot<CSetupMenuCommandList> g_command_list;
-StaticSlot<CSetupMenuMedalCollection> g_medal_collection;
 
 }  // namespace
 
@@ -18,19 +18,41 @@ void CSetupMenuTop::Destroy(int instance) {
   if (instance == 0 || instance == 1) g_setup_menus[instance].Destroy();
 }
 
-void CSetupMenuTop::Init() {}
+// The first top owns the medal collection (its child page): it passes its
+// lifetime steps on, and loads the set-up package the pages draw from.
+void CSetupMenuTop::Init() {
+  if (this != GetSetupMenu()) return;
+  if (CSetupMenuMedalCollection* medals = GetSetupMedalCollection()) medals->Init();
+}
 
 void CSetupMenuTop::SetCharacters(int first, int second, int party) {
   characters_[0] = first;
   characters_[1] = second;
   party_ = party;
+  if (this != GetSetupMenu()) return;
+  if (CSetupMenuMedalCollection* medals = GetSetupMedalCollection()) {
+    medals->SetCharacters(static_cast<uint8_t>(party == 1 ? 1 : 0), 0, 0);
+  }
 }
 
-void CSetupMenuTop::Load() {}
+void CSetupMenuTop::Load() {
+  if (this != GetSetupMenu()) return;
+  LoadSetupUiAsset();
+  if (CSetupMenuMedalCollection* medals = GetSetupMedalCollection()) medals->Load();
+}
 
-void CSetupMenuTop::Bind() {}
+void CSetupMenuTop::Bind() {
+  if (this != GetSetupMenu()) return;
+  BuildSetupUiAsset();
+  if (CSetupMenuMedalCollection* medals = GetSetupMedalCollection()) medals->Bind();
+}
 
-void CSetupMenuTop::Release() {}
+void CSetupMenuTop::Release() {
+  if (this != GetSetupMenu()) return;
+  // The pages' rows point into the package: they go first.
+  if (CSetupMenuMedalCollection* medals = GetSetupMedalCollection()) medals->Release();
+  ReleaseSetupUiAsset();
+}
 
 CSetupMenuTop* GetSetupMenu() { return g_setup_menus[0].Get(); }
 
@@ -40,10 +62,4 @@ void CSetupMenuCommandList::Construct() { g_command_list.Construct(); }
 
 void CSetupMenuCommandList::Destroy() { g_command_list.Destroy(); }
 
-void CSetupMenuMedalCollection::Construct() { g_medal_collection.Construct(); }
-
-void CSetupMenuMedalCollection::Destroy() { g_medal_collection.Destroy(); }
-
 CSetupMenuCommandList* GetSetupCommandList() { return g_command_list.Get(); }
-
-CSetupMenuMedalCollection* GetSetupMedalCollection() { return g_medal_collection.Get(); }

@@ -2,9 +2,11 @@
 // The set-up menu, as far as the versus flow loads it beside its own menu
 // and the stage's pause menu runs it as a page. Not built yet: it keeps
 // the characters it is handed; as a page it opens, draws nothing and has
-// closed again at its next Update; every other operation does nothing.
-// Its two sub-menus that the pause menu opens directly stand beside it,
-// each ended at once.
+// closed again at its next Update. The first object owns the medal
+// collection (menu/medal_pages.h): Init, Load, Bind and Release pass on
+// to it (Load and Bind also load and build the set-up package), and the
+// characters' party tells it whether it runs in a stage. The command list,
+// which the pause menu opens directly, stands beside it, ended at once.
 //
 // Two objects exist for the whole run: the first serves the world-map hub,
 // versus mode and the stage's pause menu, the second is the tower top's
@@ -17,6 +19,7 @@
 #include <cstdint>
 
 #include "game/flow_menus.h"
+#include "menu/medal_pages.h"
 
 class CSetupMenuTop : public FlowSetupMenu {
  public:
@@ -59,23 +62,9 @@ class CSetupMenuCommandList : public FlowSetupSubMenu {
   int GetEndState() const override { return kEnded; }
 };
 
-// Set-up sub-menu 3, the medal collection; one object, as the command
-// list's.
-class CSetupMenuMedalCollection : public FlowSetupSubMenu {
- public:
-  static void Construct();
-  static void Destroy();
-
-  void Open() override {}
-  void Move() override {}
-  void Update(float) override {}
-  void Draw() override {}
-  int GetEndState() const override { return kEnded; }
-};
-
 // The pause menu's sub-menus.
 CSetupMenuCommandList* GetSetupCommandList();
-CSetupMenuMedalCollection* GetSetupMedalCollection();
+// The medal collection: menu/medal_pages.h.
 
 // The first instance.
 CSetupMenuTop* GetSetupMenu();

@@ -107,6 +107,9 @@ CRmd* FindSetupUiModel(int n, const char* name) { return g_setup.Model(n, name);
 CTexture* FindSetupUiTexture(int n, const char* name) { return g_setup.Texture(n, name); }
 CRmo* FindSetupUiMotion(int n, const char* name) { return g_setup.Motion(n, name); }
 uint8_t* FindSetupUiMatAnim(int n, const char* name) { return g_setup.MatAnim(n, name); }
+uint8_t* FindSetupUiMatAnimSized(int n, const char* name, int32_t* size) {
+  return g_setup.MatAnim(n, name, size);
+}
 
 void LoadCharSelUiAsset() { g_char_sel.Load(); }
 void BuildCharSelUiAsset() { g_char_sel.Build(); }

@@ -54,6 +54,8 @@ CRmd* FindSetupUiModel(int n, const char* name);
 CTexture* FindSetupUiTexture(int n, const char* name);
 CRmo* FindSetupUiMotion(int n, const char* name);
 uint8_t* FindSetupUiMatAnim(int n, const char* name);
+// With its size in bytes (0 when there is none).
+uint8_t* FindSetupUiMatAnimSized(int n, const char* name, int32_t* size);
 
 void LoadCharSelUiAsset();
 void BuildCharSelUiAsset();

@@ -144,7 +144,9 @@ TEST(MenuObjectsTest, TheProgramsObjectsKeepTheirAddressesAcrossBuilds) {
     EXPECT_EQ(now, addresses);
     // The pause menu's sub-menus end at once.
     EXPECT_EQ(GetSetupCommandList()->GetEndState(), FlowSetupSubMenu::kEnded);
-    EXPECT_EQ(GetSetupMedalCollection()->GetEndState(), FlowSetupSubMenu::kEnded);
+    // The medal collection is a page of its own: it runs until the player
+    // leaves it.
+    EXPECT_EQ(GetSetupMedalCollection()->GetEndState(), kMenuRunning);
     GetSetupMenu()->Open();
     EXPECT_TRUE(GetSetupMenu()->IsActive());
     GetSetupMenu()->Update(1.0f);

@@ -208,6 +208,7 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"UI", "ADV", nullptr, "ui/adv.cat"},
       {"UI", "ADVEFF", nullptr, "ui/adveff.cat"},
       {"UI", "CHARSEL", nullptr, "ui/charsel.cat"},
+      {"UI", "SETUP", nullptr, "ui/setup.cat"},
       {"ADV", "MP00", "POSE00", "adv/MP00_POSE00.cat"},
       {"UI", "TUTORIAL", "tuto03", "ui/tuto03.cat"},
       {"UI", "TUTORIAL", "tuto04", "ui/tuto04.cat"},

@@ -25,6 +25,7 @@
 #include "support/image_files.h"
 #include "support/loading_screen_writer.h"
 #include "support/logo_writer.h"
+#include "support/medal_writer.h"
 #include "support/message_win_writer.h"
 #include "support/model_effect_writer.h"
 #include "support/movie_files.h"
@@ -378,6 +379,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"ui/vsmode.cat", BuildVsModePackage()},
       {"ui/config.cat", BuildConfigPackage()},
       {"ui/charsel.cat", BuildCharSelPackage()},
+      {"ui/setup.cat", BuildMedalSetupPackage()},
       {"text/game.cat", GameTextFile()},
       {"text/jimaku.cat", SubtitlePack()},
       {"menu/rect.cat", TestPointerRectTable()},
@@ -622,6 +624,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"UI", "VSMODE", "", "ui/vsmode.cat"},
         {"UI", "CONFIG", "Kalvex", "ui/config.cat"},
         {"UI", "CHARSEL", "", "ui/charsel.cat"},
+        {"UI", "SETUP", "", "ui/setup.cat"},
         {"TEXT", "GAME", "", "text/game.cat"},
         {"TEXT", "JIMAKU", "", "text/jimaku.cat"},
         {"MENU", "RECT", "", "menu/rect.cat"},
@@ -783,6 +786,8 @@ const std::vector<TestText>& TestGameTexts() {
     // The in-stage pause menu's help lines and questions, the skill
     // window's form-change lines and character 0's skill names.
     for (const TestText& pause : kTestPauseTexts) t.push_back(pause);
+    // The medal pages' names, rows, notices and game texts.
+    for (const TestText& medal : TestMedalTexts()) t.push_back(medal);
     return t;
   }();
   return texts;
@@ -888,6 +893,8 @@ const std::vector<TestPointerRect>& TestPointerRects() {
     r.push_back({kTestPauseScreen, "continue_no", 992.0f, 230.0f, 472.0f, 124.0f});
     // The settings pages' rows and options, on the tabs' screen.
     for (const TestPointerRect& config : ConfigPageRects()) r.push_back(config);
+    // The medal pages' rows, cells and bar.
+    for (const TestPointerRect& medal : TestMedalRects()) r.push_back(medal);
     return r;
   }();
   return rects;

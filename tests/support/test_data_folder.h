@@ -16,6 +16,8 @@
 //                          (support/vsmode_writer.h)
 //   ui/config.cat          ("UI", "CONFIG", "Kalvex"): the settings screen's
 //                          widgets (support/config_writer.h)
+//   ui/setup.cat           ("UI", "SETUP"): the set-up package's medal
+//                          layouts (support/medal_writer.h)
 //   ui/charsel.cat         ("UI", "CHARSEL"): the character select's
 //                          package (support/char_sel_writer.h)
 //   text/game.cat          ("TEXT", "GAME")
@@ -166,7 +168,8 @@
 // (voice cue names) and texts; TestSubtitles lists them.
 //
 // The pointer rectangle table ("MENU", "RECT"): screens 0..15 of
-// rect_table_writer, all empty except 0 (the title menu), 2 (the character select), 6 (the settings
+// rect_table_writer, all empty except 0 (the title menu), 2 (the character select), 5 (the medal
+// pages, support/medal_writer.h), 6 (the settings
 // screen's tabs), 8, 9 (the content switch list's "btn_on01".."btn_on07"
 // and "btn_off01".."btn_off07" over the rows' on- and off-shades of
 // support/title_writer.h), 13, 14 (the save and load window) and 15
