@@ -274,7 +274,12 @@ void RegisterGameHooks() {
   SetProjectileHooks(&kProjectiles);
   SetCharaStageServices(StageCharaServices());
   static constexpr StageHooks kStage{
-      .show_damage_number = &ActUiCtrl::ShowDamageNumber,
+      .show_damage_number =
+          [](const Float4& position, int amount, bool critical, CCharacter* character) {
+            ActUiCtrl::ShowDamageNumber(position, amount, critical, character);
+            if (IsStageTraceOn())
+              std::fprintf(stderr, "quorvale: frame %ld damage number %d\n", StageTraceFrame(), amount);
+          },
       .is_result_shown = &ActionScene::IsResultShown,
       .main_step = &ActionScene::GetMainStep,
       .game_state = &ActionScene::GetGameState,
