@@ -1,7 +1,8 @@
-// Damage numbers drawn by the display on the GL device (headless, 1920 x
-// 1080, so the 960 x 544 layout is scaled) over the test package's digit
-// sheet and read back: a popup of 507 shows the glyph cells of 5, 0 and 7
-// side by side at its point, in the style's row of the sheet.
+// Damage numbers and counters drawn by the display on the GL device
+// (headless, 1920 x 1080, so the 960 x 544 layout is scaled) over the test
+// package and read back: a popup of 507 shows the glyph cells of 5, 0 and
+// 7 side by side at its point, in the style's row of the digit sheet; the
+// counters' labels and the message box stand at their layout places.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -78,7 +79,7 @@ class DamageNumbersGlTest : public qv::test::GlReadBackTest {
   std::vector<uint8_t> package_;
 };
 
-TEST_F(DamageNumbersGlTest, APopupShowsItsDigitsGlyphsSideBySideAtItsPoint) {
+TEST_F(DamageNumbersGlTest, PopupsShowTheirDigitsAndCountersTheirLabelsAtTheirPlaces) {
   // Without a camera manager the display projects with identity matrices:
   // a world point is its own clip-space point.
   BeginModelFrame(kBackground);
@@ -134,6 +135,38 @@ TEST_F(DamageNumbersGlTest, APopupShowsItsDigitsGlyphsSideBySideAtItsPoint) {
       EXPECT_EQ(got, kBackground) << dx << "," << dy << " " << std::hex << got;
     }
   }
+
+  // The counters' labels and the message box, laid out in 960 x 544 and
+  // drawn twice as large here: each shows its texture's colour (the test
+  // package's plain textures of those entries) at its place.
+  SetStageCounter(0, 12);
+  SetStageCounter(1, 345);
+  SetStageCounter(2, 3);
+  ActUiCtrl::ShowMessage11();
+  for (int i = 0; i < 20; ++i) ActUiCtrl::Update();
+  BeginModelFrame(kBackground);
+  ActUiCtrl::Draw();
+  const std::vector<uint32_t> pixels = ReadTarget();
+  EndFrameTarget();
+  struct Place {
+    const char* what;
+    int x, y;  // layout
+    int entry;
+  };
+  const Place places[] = {
+      {"combo label", 100, 170, ActUiCtrl::kTexCombo},
+      {"combo digit", 60, 150, ActUiCtrl::kTexCombo},
+      {"combo damage label", 120, 240, ActUiCtrl::kTexComboDamage},
+      {"defeat label", 790, 200, ActUiCtrl::kTexDefeat},
+      {"message box, left", 240, 272, ActUiCtrl::kTexMessage},
+      {"message box, right", 720, 324, ActUiCtrl::kTexMessage},
+  };
+  for (const Place& p : places) {
+    const uint32_t got = At(pixels, 2 * p.x, static_cast<int>(p.y * 1080.0f / 544.0f));
+    EXPECT_TRUE(Near(got, qv::test::HudEntryColour(p.entry))) << p.what << " " << std::hex << got;
+  }
+  EXPECT_EQ(At(pixels, 2 * 200, static_cast<int>(150 * 1080.0f / 544.0f)), kBackground);
+  for (int i = 0; i < 3; ++i) SetStageCounter(i, 0);
 }
 
 }  // namespace
