@@ -1,8 +1,7 @@
 // The display's prompts as the game states see them (the stage's scene
 // tests stand their own in for this file's functions): the pause menu, the
 // continue prompt, the tower question, the goal message and the caption's
-// clearing. The result screen is not built:
-// it is done at once.
+// clearing. The result screen is not built: it is done at once.
 #include <cstdio>
 #include <cstring>
 #include <iterator>
