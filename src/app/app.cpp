@@ -30,6 +30,7 @@
 #include "chara/effect_services.h"
 #include "chara/playable_character.h"
 #include "chara/stage_services.h"
+#include "chara/story_playable.h"
 #include "effect/fx3_ctrl.h"
 #include "effect/particle/fx_particle_types.h"
 #include "face2d/anim2d.h"
@@ -274,13 +275,17 @@ void RegisterGameHooks() {
   SetProjectileHooks(&kProjectiles);
   SetCharaStageServices(StageCharaServices());
   static constexpr StageHooks kStage{
-      .show_damage_number = &ActUiCtrl::ShowDamageNumber,
+      .show_damage_number =
+          [](const Float4& position, int amount, bool critical, CCharacter* character) {
+            ActUiCtrl::ShowDamageNumber(position, amount, critical, character);
+            if (IsStageTraceOn())
+              std::fprintf(stderr, "quorvale: frame %ld damage number %d\n", StageTraceFrame(), amount);
+          },
       .is_result_shown = &ActionScene::IsResultShown,
       .main_step = &ActionScene::GetMainStep,
       .game_state = &ActionScene::GetGameState,
       .is_tutorial_shown = nullptr,
-      // The display's partner name is not built: its stand-in stays.
-      .show_partner_name = nullptr,
+      .show_partner_name = &ActUiCtrl::ShowPartnerName,
       .camera_follow = [](CameraManager* manager, CCharacter* character) { manager->SetTarget(character); },
       .align_back_camera = [](CameraManager* manager,
                               const Float4& angles) { manager->GetBackCamera()->SetAngles(&angles); },
@@ -293,7 +298,17 @@ void RegisterGameHooks() {
             if (IsStageTraceOn()) std::fprintf(stderr, "quorvale: frame %ld %s\n", StageTraceFrame(), line);
           },
       .act_slot = &GetActCatSlot,
-      .show_message = &ActUiCtrl::ShowMessage,
+      // Items and field objects send their notices without a prefix.
+      .show_message =
+          [](int n) {
+            if (n == 11) {
+              ActUiCtrl::ShowMessage11();
+            } else if (n == 12) {
+              ActUiCtrl::ShowMessage12();
+            } else {
+              ActUiCtrl::ShowMessage(n);
+            }
+          },
   };
   SetStageHooks(kStage);
   SetStageTraceFrameSource([] { return g_frame_number.load(); });
@@ -306,8 +321,14 @@ void RegisterGameHooks() {
   });
   SetCharaCameraServices(CameraCharaServices());
   // The stage sounds hear from the current camera and ask the party for
-  // its slots' forms; the caption keeps its stand-in.
+  // its slots' forms; the voices' caption lines go to the display, whose
+  // caption waits while the partner speaks.
+  ActUiCtrl::SetCaptionClock([] {
+    CStoryPlayable* partner = PlayerManager::GetPartnerSlotCharacter();
+    return partner != nullptr && partner->IsPartyVoiceIdle();
+  });
   SoundHooks sound_hooks;
+  sound_hooks.show_caption = &ActUiCtrl::SetCharacter;
   sound_hooks.camera_manager = &GetCameraManager;
   sound_hooks.lead_form_id = &PlayerManager::GetFormIdOfSlot;
   sound_hooks.partner_form_id = [](bool) { return PlayerManager::GetPartnerFormId(); };

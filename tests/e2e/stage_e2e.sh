@@ -9,6 +9,7 @@
 # The intro's effect shows its quads while the intro waits on it.
 # The test stage's enemy appears ahead of the lead with its life gauge;
 # the pause key opens the pause menu and the cancel key resumes play.
+# The test stage's goal message shows once the intro is over.
 # Its barrier appears behind the lead and stops the lead's walk.
 # usage: stage_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
 set -u
@@ -366,6 +367,53 @@ if not any(ok for _, ok, _ in results):
     sys.exit("no frame shows the items: %s" % results[:2])
 print("paused at %d, resumed at %d; items shown in %d of %d frames" %
       (start, end, sum(ok for _, ok, _ in results), len(results)))
+PY
+    ;;
+  goal-message)
+    # The goal message at the end of the intro: the message box (the test
+    # package's message texture, a plain colour) covers the layout's
+    # (225, 266) - (737, 330) from the frame before play begins, for 120
+    # time units (240 frames), and not while the intro's camera still flies.
+    decide_taps
+    dumps=()
+    for f in $(seq 300 20 1100); do dumps+=(--dump-frame "$f" "$work/g$f.png"); done
+    run "$bin" --headless --trace-stage --stage 0 --frames 1110 "${keys[@]}" "${dumps[@]}"
+    expect_rc 0
+    python3 - "$work" "$(dirname "$0")/png_probe.py" <<'PY' || fail "the goal message did not show at the end of the intro"
+import os, re, subprocess, sys
+work, probe = sys.argv[1], sys.argv[2]
+err = open(work + "/err").read()
+play = re.search(r"^quorvale: frame (\d+) stage state 1$", err, re.M)
+shown = re.search(r"^quorvale: frame (\d+) display state 9 -> 0$", err, re.M)
+if not play or not shown:
+    sys.exit("play or the display's play state never began")
+play, shown = int(play.group(1)), int(shown.group(1))
+BOX = (140, 110, 128)
+# Box points clear of the centred text, then a point of the gauge panel's
+# plate (40, 60, 200), whose blue gives the scene fade's factor.
+POINTS = [(240, 272), (720, 324), (300, 298), (660, 298), (300, 455)]
+def boxed(frame):
+    args = [str(v) for p in POINTS for v in p]
+    out = subprocess.run([sys.executable, probe, "--layout", "%s/g%d.png" % (work, frame)] + args,
+                         capture_output=True, text=True, check=True).stdout.split()
+    got = [tuple(int(c[i:i + 2], 16) for i in (0, 2, 4)) for c in out]
+    k = got[-1][2] / 200.0
+    return k > 0.2 and all(abs(g - k * w) <= 8 for c in got[:-1] for g, w in zip(c, BOX)), got
+dumped = [f for f in range(300, 1101, 20) if os.path.exists("%s/g%d.png" % (work, f))]
+during = [f for f in dumped if play + 5 <= f <= play + 200]
+intro = [f for f in dumped if shown + 3 <= f <= play - 10]
+after = [f for f in dumped if f >= play + 260]
+if not during or not after:
+    sys.exit("play began at frame %d: too late for the dumps" % play)
+for f in during:
+    ok, got = boxed(f)
+    if not ok:
+        sys.exit("frame %d (play from %d) lacks the message box: %s" % (f, play, got))
+for f in intro + after[:2]:
+    ok, got = boxed(f)
+    if ok:
+        sys.exit("frame %d (play from %d) shows the message box" % (f, play))
+print("play from frame %d; the box in frames %s, not in %s" % (play, during, intro + after[:2]))
 PY
     ;;
   enemy-appears)

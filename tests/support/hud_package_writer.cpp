@@ -43,6 +43,11 @@ Rgba HudEntryColour(int occurrence) {
   return {static_cast<uint8_t>(20 * occurrence), static_cast<uint8_t>(250 - 20 * occurrence), 128, 255};
 }
 
+Rgba HudDigitColour(int digit, int style) {
+  return {static_cast<uint8_t>(style == 0 ? 250 : 60), static_cast<uint8_t>(25 * digit),
+          static_cast<uint8_t>(240 - 24 * digit), 255};
+}
+
 HudPackagePlan TestHudPackagePlan() {
   HudPackagePlan plan;
   HudTexturePlan meter{kEntry, 1024, 512, kClear, {}};
@@ -55,6 +60,18 @@ HudPackagePlan TestHudPackagePlan() {
     HudTexturePlan t{kEntry, 2, 2, HudEntryColour(n), {}};
     if (n >= 8 && n <= 10) t = {kEntry, 64, 64, kClear, {}};
     if (n == 11) t = {kEntry, 512, 64, HudEntryColour(n), {}};
+    if (n == 2) {
+      t = {kEntry, kHudDigitSheetWidth, kHudDigitSheetHeight, kClear, {}};
+      static constexpr int kCellX[10][2] = {{0, 32},   {38, 20},  {64, 32},  {96, 32},  {128, 32},
+                                            {160, 32}, {192, 32}, {224, 32}, {256, 32}, {288, 32}};
+      for (int style = 0; style < 2; ++style) {
+        for (int d = 0; d < 10; ++d) {
+          const int y = 64 * style;
+          t.regions.push_back(
+              {kCellX[d][0], y, kCellX[d][0] + kCellX[d][1], y + 32, HudDigitColour(d, style)});
+        }
+      }
+    }
     plan.textures.push_back(t);
   }
   const char* named[] = {"PAUSE_UI_MENU", "PAUSE_UI_CONTI", "MAP_UI00", "MAP_UI01"};

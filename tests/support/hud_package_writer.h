@@ -46,9 +46,17 @@ inline constexpr Rgba kHudLifeColour = {230, 40, 40, 255};
 inline constexpr Rgba kHudGlowColour = {0, 200, 0, 255};
 // The twelve "ACTION_UI" textures by occurrence: 0 the meter texture
 // above; 1..11 small opaque textures of distinct colours (HudEntryColour),
-// except the skill gauge's Up, Center and Down layers (8, 9 and 10), which
-// are 64 x 64 and clear, and the damage-state icon (11), 512 x 64.
+// except the damage digits (2, the digit sheet below), the skill gauge's
+// Up, Center and Down layers (8, 9 and 10), which are 64 x 64 and clear,
+// and the damage-state icon (11), 512 x 64.
 Rgba HudEntryColour(int occurrence);
+// The damage digits' sheet (kHudDigitSheetWidth x kHudDigitSheetHeight,
+// clear elsewhere): each digit's glyph cell painted HudDigitColour of the
+// digit and style, style 0 in the top row and style 1 64 texels lower.
+// Cells (x, width) by digit: 0 (0, 32), 1 (38, 20), then 2..9 at 32 x d,
+// 32 wide; all 32 high.
+inline constexpr int kHudDigitSheetWidth = 512, kHudDigitSheetHeight = 128;
+Rgba HudDigitColour(int digit, int style);
 // The pause menu's item strip ("PAUSE_UI_MENU", 64 x 64): eight rows of
 // eight texels, row i of kHudPauseRowColours[i].
 inline constexpr Rgba kHudPauseRowColours[8] = {{200, 40, 40, 255},  {40, 200, 40, 255},  {40, 40, 200, 255},

@@ -751,6 +751,12 @@ void AddContentListRects(std::vector<TestPointerRect>* r) {
 
 }  // namespace
 
+std::string TestCaptionLine(int line) {
+  static const char* const kLetters[] = {"A", "B", "C", "D", "E", "AA"};
+  if (line < 0 || line >= kTestCaptionLines) return {};
+  return std::string("CAB") + kLetters[line / 5] + kLetters[line % 5];
+}
+
 const std::vector<TestText>& TestGameTexts() {
   static const std::vector<TestText> texts = [] {
     std::vector<TestText> t = {
@@ -788,6 +794,16 @@ const std::vector<TestText>& TestGameTexts() {
     for (const TestText& pause : kTestPauseTexts) t.push_back(pause);
     // The medal pages' names, rows, notices and game texts.
     for (const TestText& medal : TestMedalTexts()) t.push_back(medal);
+    // The display's message line, remaining line and character 0's voice
+    // captions.
+    for (const char* message : kTestHudMessages) t.push_back({1, "MESS", message});
+    for (const TestText& line : kTestHudLineTexts) t.push_back(line);
+    static const std::array<std::string, kTestCaptionLines> kCaptions = [] {
+      std::array<std::string, kTestCaptionLines> c;
+      for (int i = 0; i < kTestCaptionLines; ++i) c[i] = TestCaptionLine(i);
+      return c;
+    }();
+    for (const std::string& caption : kCaptions) t.push_back({6, "n00", caption.c_str()});
     return t;
   }();
   return texts;

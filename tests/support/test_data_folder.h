@@ -347,6 +347,20 @@ inline constexpr TestText kTestPauseTexts[] = {
     {8, "n00", "ABBE"},          {8, "n00", "BABE"},
     {8, "n00", "DAB"},
 };
+// The in-stage display's message texts (kind 1): the message line's
+// "MESS" by message number (6 holds the "%s" its prefix fills), the
+// remaining line's "ATO", its digits "NUM" by digit and "STAGENORM" of
+// norm kind 0.
+inline constexpr const char* kTestHudMessages[14] = {"A",  "B",  "C",  "D",  "E",  "AB", "%sCAB",
+                                                     "AC", "AD", "AE", "BA", "BC", "BD", "BE"};
+inline constexpr TestText kTestHudLineTexts[] = {
+    {1, "ATO", "EDA"}, {1, "NUM", "0"}, {1, "NUM", "1"}, {1, "NUM", "2"},
+    {1, "NUM", "3"},   {1, "NUM", "4"}, {1, "NUM", "5"}, {1, "NUM", "6"},
+    {1, "NUM", "7"},   {1, "NUM", "8"}, {1, "NUM", "9"}, {1, "STAGENORM", "BAD"},
+};
+// Character 0's voice caption lines (kind 6, label "n00"), by line 0..27.
+inline constexpr int kTestCaptionLines = 28;
+std::string TestCaptionLine(int line);
 // The in-stage pause menu's screen: its eight items (680 x 100, 120 apart
 // from y 70 at x 572) and the continue prompt's "continue_yes" and
 // "continue_no".

@@ -71,12 +71,17 @@ bool BindTextures(const CatAssetInfo* slot) {
   d.panel.BindIcon(d.textures[kTexDamageIcon]);
   d.panel.Setup();
   if (!BindEntry(slot, kTexDamageDigits)) return false;
+  d.damage_numbers.Bind(d.textures[kTexDamageDigits]);
   Bind(slot, kTexMapMask, "MAP_UI00", 0);
   Bind(slot, kTexMapSheet, "MAP_UI01", 0);
   if (!BindEntry(slot, kTexSkillWindow)) return false;
   d.skill_window.SetTexture(d.textures[kTexSkillWindow]);
   d.skill_window.Setup();
-  for (HudTexture t : {kTexDefeat, kTexCombo, kTexComboDamage, kTexMessage, kTexCaption}) BindEntry(slot, t);
+  for (HudTexture t : {kTexDefeat, kTexCombo, kTexComboDamage, kTexMessage, kTexCaption}) {
+    BindEntry(slot, t);
+    d.lines.Bind(t, d.textures[t]);
+  }
+  d.lines.Bind(kTexMapSheet, d.textures[kTexMapSheet]);
   d.costume_model = GetCatModel(slot, "COSBRK_UI", 0);
   d.costume_motion = GetCatMotion(slot, "COSBRK_UI", 0);
   d.costume_mat_anim = GetCatMatAnim(slot, "COSBRK_UI", 0, nullptr);
@@ -97,13 +102,18 @@ void ClearBindings() {
     d.panel.BindSkill(layer, nullptr);
   }
   d.panel.BindIcon(nullptr);
+  d.damage_numbers.Bind(nullptr);
+  for (int t = 0; t < ActUiCtrl::kHudTextureCount; ++t)
+    d.lines.Bind(static_cast<ActUiCtrl::HudTexture>(t), nullptr);
 }
 
-void ResetLines() {
-  HudData& d = Data();
-  d.message = 0;
-  d.message_timer = 0.0f;
+// The remaining line shows only for quests whose goal is a defeat count.
+int RemainingNormKind() {
+  if (GetGameMode() == kGameModeVersus) return ActUiCtrl::CHudLines::kNormNone;
+  return GetCurrentGoalType() == 2 ? ActUiCtrl::CHudLines::kNormShown : ActUiCtrl::CHudLines::kNormNone;
 }
+
+void ResetLines() { Data().lines.Reset(RemainingNormKind()); }
 
 }  // namespace
 
@@ -139,6 +149,8 @@ CGaugePanel* GetGaugePanel() { return &Data().panel; }
 CPauseMenu* GetPauseMenu() { return &Data().pause; }
 CContinuePrompt* GetContinuePrompt() { return &Data().prompt; }
 CSkillWindow* GetSkillWindow() { return &Data().skill_window; }
+CDamageNumbers* GetDamageNumbers() { return &Data().damage_numbers; }
+CHudLines* GetLines() { return &Data().lines; }
 
 CTexture* GetBoundTexture(HudTexture which) {
   return which >= 0 && which < kHudTextureCount ? Data().textures[which] : nullptr;
@@ -152,6 +164,8 @@ void Init() {
   d.pause.Init();
   d.prompt.Init();
   d.skill_window.Init();
+  d.damage_numbers.Init();
+  d.lines.Init();
   ClearBindings();
   ResetLines();
   d.tower_text[0] = '\0';
@@ -244,15 +258,14 @@ void SetState(int state) { SetStateWord(state); }
 int GetState() { return Data().state; }
 
 void BindFieldMap(const CatAssetInfo*) {}
-void ClearDamageNumbers() {}
-void ShowDamageNumber(const Float4&, int, bool, CCharacter*) {}
+void ClearDamageNumbers() { Data().damage_numbers.Clear(); }
+void ShowDamageNumber(const Float4& position, int amount, bool critical, CCharacter* character) {
+  Data().damage_numbers.Request(position, amount, critical ? 1 : 0, character);
+}
 
 bool CanShowHpGauge() {
   return Data().state != kHudCostumeBreak && IsHpGaugeShown() && GetStageDisplaySwitch(kDisplayHealth) != 0;
 }
-
-void SetGoal(int entry) { Data().goal_entry = entry; }
-int GetGoal() { return Data().goal_entry; }
 
 }  // namespace ActUiCtrl
 

@@ -7,8 +7,9 @@
 // It loads the display package ("UI" / "ACTION" into the area
 // "ACTION_UI"), binds the package's textures to the pieces, and the
 // display state decides each frame which pieces update and draw. The
-// gauge panel, the pause menu, the continue prompt, the skill window and
-// the tower question are built; the other pieces keep neutral bodies: they
+// gauge panel, the damage numbers, the counters, the message line, the
+// caption, the pause menu, the continue prompt, the skill window and the
+// tower question are built; the other pieces keep neutral bodies: they
 // draw nothing, and the result screen is done at once.
 //
 // The set-up menu, the character select and the settings screen live
@@ -39,6 +40,8 @@ class CContinuePrompt;
 namespace ActUiCtrl {
 
 class CSkillWindow;
+class CDamageNumbers;
+class CHudLines;
 
 // Display states (HudState).
 inline constexpr int kHudPlay = 0;
@@ -128,6 +131,8 @@ CGaugePanel* GetGaugePanel();
 CPauseMenu* GetPauseMenu();
 CContinuePrompt* GetContinuePrompt();
 CSkillWindow* GetSkillWindow();
+CDamageNumbers* GetDamageNumbers();
+CHudLines* GetLines();
 
 void Init();
 void SetCameraManager(CameraManager* manager);
@@ -153,29 +158,44 @@ void Update();
 void Draw();
 
 void BindFieldMap(const CatAssetInfo* field_chunk);
+// The next update clears every damage number (a retry).
 void ClearDamageNumbers();
+// A popup of amount over the character, from a world position above it; a
+// critical hit takes the second glyph style. Dropped when the frame's
+// requests or the popups are used up.
 void ShowDamageNumber(const Float4& position, int amount, bool critical, CCharacter* character);
 // False in the costume-break state, with the setting of enemy HP gauges
 // off, or with the stage's enemy-gauge display flag clear.
 bool CanShowHpGauge();
-// The message line: the message shown (0 none) and its timer.
+// The message line: message n of the "MESS" texts for 120 time units,
+// after the prefix the sender set.
 void ShowMessage(int n);
 int GetMessageNumber();
-// From the gauge panel: member's form gauge reached 50.
+// From the gauge panel: member's form gauge reached 50. Message 9 with the
+// member's name, unless it shows its second form or has no life left.
 void ShowFormReadyMessage(int member);
+// From the party: the partner who stands again (message 10 with its name).
+void ShowPartnerName();
+// From items and from field objects: messages 11 and 12, no prefix.
+void ShowMessage11();
+void ShowMessage12();
 // From the voice player: caption line 0..27 of a character id hash; the
-// gauge panel shows the matching expression.
+// caption takes its text and the gauge panel shows the matching
+// expression.
 void SetCharacter(int line, uint32_t character_id);
-// The quest goal entry the goal line shows (kept; the line is not drawn
-// yet).
+// The quest goal entry the goal message names; a change shows it.
 void SetGoal(int entry);
 int GetGoal();
+// The caption's timer runs only while clock() answers true: a partner
+// exists and its voice is not playing (null: no partner, the timer holds).
+void SetCaptionClock(bool (*clock)());
 
-// The quest goal's message line.
+// The quest goal's message: its prefix and message number by the quest's
+// goal kind; nothing in versus mode.
 void ShowGoalMessage();
 // The cue of the pause menu opening.
 void PlayPauseCue();
-// Empties the caption.
+// Drops the current and the pending caption.
 void ClearCaption();
 // Called when the display mode changes during the result.
 void ReleaseResultHook();

@@ -5,7 +5,9 @@
 
 #include "assets/cat_asset.h"
 #include "stage/hud/act_ui_ctrl.h"
+#include "stage/hud/damage_numbers.h"
 #include "stage/hud/gauge_panel.h"
+#include "stage/hud/hud_lines.h"
 #include "stage/hud/pause_menu.h"
 #include "stage/hud/skill_window.h"
 #include "system/vector_math.h"
@@ -39,9 +41,11 @@ struct HudData {
   // The matrices the last Draw took.
   Matrix44 ui_view, ui_projection, game_view, game_projection;
 
+  CDamageNumbers damage_numbers;
+  CHudLines lines;
+  bool (*caption_clock)() = nullptr;
+
   int goal_entry = 0;
-  int message = 0;
-  float message_timer = 0.0f;
   char tower_text[256] = {};
 };
 

@@ -2,6 +2,7 @@
 #include "chara/camera_services.h"
 #include "game/session_state.h"
 #include "graphics/camera.h"
+#include "graphics/device/device.h"
 #include "stage/hud/act_ui_ctrl.h"
 #include "stage/hud/act_ui_data.h"
 #include "system/frame_time.h"
@@ -27,9 +28,13 @@ void Reached(HudPiece piece) {
 // The pieces' steps that are not built keep nothing to step.
 void CommonStep() {
   HudData& d = Data();
+  const float step = GetScaledFrameTime();
   d.panel.Update();
-  d.message_timer -= GetScaledFrameTime();
-  if (d.message_timer < 0.0f) d.message_timer = 0.0f;
+  d.damage_numbers.Update(step, d.game_view, d.game_projection, GetScreenWidth(), GetScreenHeight());
+  d.lines.StepCounters(step, GetStageCounter(0), GetStageCounter(1), GetStageCounter(2));
+  d.lines.StepRemaining(GetStageRemainingCount());
+  d.lines.StepMessage(step);
+  d.lines.StepCaption(step, d.caption_clock != nullptr && d.caption_clock());
 }
 
 void TakeMatrices() {
@@ -75,7 +80,7 @@ void Update() {
       if (d.prompt.IsDone()) detail::SetStateWord(kHudClosed);
       break;
     case kHudStart:
-      d.message_timer = 0.0f;
+      d.lines.ClearMessageTimer();
       CommonStep();
       break;
     default:
@@ -93,24 +98,34 @@ void Draw() {
   const bool window_state = IsWindowState(state);
 
   Reached(HudPiece::kCostumeBreak);
-  if (!window_state && gauges && IsDamageNumbersShown()) Reached(HudPiece::kDamageNumbers);
+  if (!window_state && gauges && IsDamageNumbersShown()) {
+    Reached(HudPiece::kDamageNumbers);
+    d.damage_numbers.Draw(GetScreenWidth(), GetScreenHeight());
+  }
 
+  d.lines.BeginDraw();
   if (!window_state) {
     if (gauges) {
       Reached(HudPiece::kComboCounter);
+      d.lines.DrawCombo();
       Reached(HudPiece::kComboDamage);
+      d.lines.DrawComboDamage();
       Reached(HudPiece::kDefeatCounter);
+      d.lines.DrawDefeats();
       Reached(HudPiece::kGaugePanel);
       d.panel.Draw();
       Reached(HudPiece::kCaption);
+      d.lines.DrawCaption(IsSubtitlesShown());
       Reached(HudPiece::kSkillWindow);
       d.skill_window.Draw();
     }
     if (map) {
       if (IsMiniMapShown()) Reached(HudPiece::kMiniMap);
       Reached(HudPiece::kRemainingLine);
+      d.lines.DrawRemaining();
     }
     Reached(HudPiece::kMessageLine);
+    d.lines.DrawMessage();
   }
 
   switch (state) {

@@ -1,12 +1,14 @@
 // The display's prompts as the game states see them (the stage's scene
 // tests stand their own in for this file's functions): the pause menu, the
-// continue prompt and the tower question. The result screen is not built:
-// it is done at once.
+// continue prompt, the tower question, the goal message and the caption's
+// clearing. The result screen is not built: it is done at once.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "assets/text_table.h"
 #include "game/message_win_hooks.h"
+#include "game/scenario_tables.h"
 #include "game/session_state.h"
 #include "sound/sound_front.h"
 #include "stage/hud/act_ui_ctrl.h"
@@ -21,6 +23,11 @@ using ActUiCtrl::detail::SetStateWord;
 constexpr int kYesNoWindow = 2;
 constexpr int kAnswerYes = 1;
 
+// The goal message's number by the quest's goal kind.
+constexpr int kGoalMessages[] = {0, 2, 1, 4, 8, 8, 6, 8, 13, 0};
+constexpr int kFirstAreaMessage = 5;
+constexpr int kIrregularMessage = 7;
+
 // Appends text to the buffer, cutting what does not fit.
 void Append(char* buffer, size_t size, const char* text) {
   if (text == nullptr) return;
@@ -33,9 +40,41 @@ void Append(char* buffer, size_t size, const char* text) {
 
 namespace ActUiCtrl {
 
-void ShowGoalMessage() {}
+void ShowGoalMessage() {
+  if (GetGameMode() == kGameModeVersus) return;
+  HudData& d = Data();
+  const int kind = GetCurrentGoalType();
+  // Kinds beyond the table have no message.
+  if (kind < 0 || kind >= static_cast<int>(std::size(kGoalMessages))) return;
+  int message = kGoalMessages[kind];
+  char prefix[CHudLines::kPrefixBytes] = {};
+  switch (kind) {
+    case 1:
+      Append(prefix, sizeof prefix,
+             GetText(kTextName, static_cast<uint32_t>(GetQuestGoalKey(-1, d.goal_entry)), 0));
+      break;
+    case 2:
+      std::snprintf(prefix, sizeof prefix, "%2d", GetStageRemainingCount());
+      break;
+    case 6:
+      std::snprintf(prefix, sizeof prefix, "%3d", GetQuestGoalCount(-1, 0));
+      break;
+    default:
+      break;
+  }
+  const char* name = GetQuestName(-1);
+  if (kind == 3 && (std::strcmp(name, "q1_02") == 0 || std::strcmp(name, "q1_03") == 0))
+    message = kFirstAreaMessage;
+  if (IsIrregularQuest(-1)) {
+    message = kIrregularMessage;
+    prefix[0] = '\0';
+  }
+  d.lines.SetPrefix(prefix);
+  d.lines.ShowMessage(message);
+}
+
 void PlayPauseCue() { PlaySysPause(); }
-void ClearCaption() {}
+void ClearCaption() { Data().lines.ClearCaption(); }
 void ReleaseResultHook() {}
 
 void OpenPause() {
