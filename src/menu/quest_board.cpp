@@ -301,15 +301,16 @@ void CQuestInfoTop::Bind() {
 }
 
 void CQuestInfoTop::Release() {
-  // The rows' instances point into the package: they go first.
+  // The rows' instances, the party page's too, point into the package:
+  // they go first.
   layer_.Release();
+  GetQuestSetCharTop()->Release();
   ReleaseQuestUiAsset();
   cursor_widget_.Release();
   up_arrow_.Release();
   down_arrow_.Release();
   for (CNewIconUi& mark : new_marks_) mark.Release();
   scroll_bar_.Release();
-  GetQuestSetCharTop()->Release();
   Clear();
 }
 

@@ -327,6 +327,19 @@ inline constexpr int kTestCharSelScreen = 2;
 inline constexpr const char* kTestCharSelRects[11] = {
     "cselicon_u01", "cselicon_u02", "cselicon_u03", "cselicon_u04", "cselicon_u05", "cselicon_d01",
     "cselicon_d02", "cselicon_d03", "cselicon_d04", "cselicon_d05", "begin_quest"};
+// The quest board's rows on the character select's screen: "qutitle_01"..
+// "06" (600 x 50, 60 apart from y 100 at x 1200).
+inline constexpr const char* kTestQuestRows[6] = {"qutitle_01", "qutitle_02", "qutitle_03",
+                                                  "qutitle_04", "qutitle_05", "qutitle_06"};
+// The city news list's screen: the grid "arccicon_u01".."u05" and
+// "arccicon_d01".."d05" (140 x 140, 160 apart from x 200; row 0 at y 200,
+// row 1 at y 400) and the event rows "repotitle_01".."03" (800 x 80, 100
+// apart from y 650 at x 200).
+inline constexpr int kTestNewsScreen = 3;
+inline constexpr const char* kTestNewsGrid[10] = {"arccicon_u01", "arccicon_u02", "arccicon_u03", "arccicon_u04",
+                                                  "arccicon_u05", "arccicon_d01", "arccicon_d02", "arccicon_d03",
+                                                  "arccicon_d04", "arccicon_d05"};
+inline constexpr const char* kTestNewsRows[3] = {"repotitle_01", "repotitle_02", "repotitle_03"};
 // The in-stage display's texts: the pause menu's help lines ("PAUSE_ITEM"
 // by item) and questions, the skill window's lines and character 0's
 // skill names (table 8, by skill id).
