@@ -202,6 +202,9 @@ class QuestBoardTest : public CommonWinTest {
     CaughtGlyphs().clear();
     board_->Draw();
     glyphs_ = CaughtGlyphs();
+    // The system task's window (the select's notice in direct mode).
+    MoveMessageWin();
+    DrawMessageWin();
     CollectCues();
     SoundEngineUpdate();
   }

@@ -272,8 +272,7 @@ TEST_F(QuestBoardRunTest, DecidingRunsThePartyPageWhichWritesTheParty) {
   const Case cases[] = {
       {"one character", 1, -1, {kKeyDecide, kKeyUpward, kKeyDecide}, 1, 0, -1, false, false},
       {"one character in its second form", 1, 0, {kKeyDecide, kKeyUpward, kKeyDecide}, 1, 0, -1, true, false},
-      {"two characters with their forms", 2, 1, {kKeyDecide, kKeyGoRight, kKeyDecide, kKeyDecide}, 2, 0, 1, false,
-       true},
+      {"two characters with their forms", 2, 1, {kKeyDecide, kKeyDecide, kKeyDecide}, 2, 0, 1, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -318,7 +317,10 @@ TEST_F(QuestBoardRunTest, BackingOutOfTheSelectReturnsToTheSameBoard) {
   for (int n = 0; n < kFrameLimit && sel_->GetState() != CMenuCharSel::kRunning; ++n) Step();
   ASSERT_EQ(sel_->GetState(), CMenuCharSel::kRunning);
   Press(kKeyCancel);
-  for (int n = 0; n < kFrameLimit && board_->GetState() != CQuestInfoTop::kBoard; ++n) Step();
+  for (int n = 0; n < kFrameLimit && board_->GetState() != CQuestInfoTop::kBoard; ++n) {
+    if (IsVoicePlaying()) StopCurrentVoice();
+    Step();
+  }
   ASSERT_EQ(board_->GetState(), CQuestInfoTop::kBoard);
   EXPECT_TRUE(board_->IsActive());
   EXPECT_EQ(board_->GetAccepted(), 0);
@@ -357,6 +359,10 @@ TEST_F(QuestBoardRunTest, DirectModeStartsThePartyPageOnTheStoryMissionAndCannot
     EXPECT_EQ(board_->GetCount(), 4);
     EXPECT_TRUE(GetQuestSetCharTop()->IsTwoPlayer());
     EXPECT_TRUE(GetQuestSetCharTop()->IsDirect());
+    // The select's notice first.
+    Steps(20);
+    for (int n = 0; n < kFrameLimit && !IsMessageWinClosed(); ++n) Press(kKeyDecide);
+    ASSERT_TRUE(IsMessageWinClosed());
     for (int n = 0; n < kFrameLimit && sel_->GetState() != CMenuCharSel::kRunning; ++n) Step();
     ASSERT_EQ(sel_->GetState(), CMenuCharSel::kRunning);
     ClearCues();

@@ -43,7 +43,7 @@ inline constexpr QuestPoint kQuestStartHalf = {60.0f, 20.0f};
 inline constexpr QuestPoint kQuestRowHalf = {90.0f, 12.0f};
 inline QuestPoint QuestDetailNode(int i) { return {-300.0f, 150.0f - 30.0f * static_cast<float>(i)}; }
 inline QuestPoint QuestRowNode(int r) { return {240.0f, 200.0f - 40.0f * static_cast<float>(r)}; }
-inline QuestPoint QuestListNode(int r) { return {170.0f, 200.0f - 40.0f * static_cast<float>(r)}; }
+inline QuestPoint QuestListNode(int r) { return {40.0f, 200.0f - 40.0f * static_cast<float>(r)}; }
 
 inline constexpr std::array<uint8_t, 4> kQuestModelColours[5] = {
     {200, 40, 40, 255}, {40, 200, 40, 255}, {40, 40, 200, 255}, {90, 90, 90, 255}, {120, 120, 120, 255}};
