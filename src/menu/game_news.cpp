@@ -33,9 +33,9 @@ constexpr const char* kPageClips = "GAMENEWS_UI_W2";
 constexpr int kLeaveMotion = 21;
 
 constexpr int kPointerScreen = 3;
-constexpr const char* kGridRects[kGridIndices] = {"arccicon_u01", "arccicon_u02", "arccicon_u03", "arccicon_u04",
-                                                  "arccicon_u05", "arccicon_d01", "arccicon_d02", "arccicon_d03",
-                                                  "arccicon_d04", "arccicon_d05"};
+constexpr const char* kGridRects[kGridIndices] = {
+    "arccicon_u01", "arccicon_u02", "arccicon_u03", "arccicon_u04", "arccicon_u05",
+    "arccicon_d01", "arccicon_d02", "arccicon_d03", "arccicon_d04", "arccicon_d05"};
 constexpr const char* kEventRects[kEvents] = {"repotitle_01", "repotitle_02", "repotitle_03"};
 
 constexpr const char* kFontNodes[kEvents] = {"font_00", "font_01", "font_02"};
@@ -60,7 +60,9 @@ CGameNewsTop* GetGameNewsTop() { return g_game_news.Get(); }
 
 CGameNewsTop::~CGameNewsTop() = default;
 
-int CGameNewsTop::CharacterOf(int grid_index) { return ValidIndex(grid_index) ? kCharacterOf[grid_index] : -1; }
+int CGameNewsTop::CharacterOf(int grid_index) {
+  return ValidIndex(grid_index) ? kCharacterOf[grid_index] : -1;
+}
 
 void CGameNewsTop::Clear() {
   running_ = 0;
@@ -122,7 +124,8 @@ void CGameNewsTop::PlayRow(int row, const char* layout, int motion, int mat_anim
   if (mat_anim < 0) return;
   int32_t size = 0;
   const uint8_t* anim = FindGameNewsUiMatAnimSized(mat_anim, layout, &size);
-  if (anim != nullptr && size > 0) layer_.PlayMatAnim(row, anim, static_cast<size_t>(size), 0.0f, -1.0f, 1.0f);
+  if (anim != nullptr && size > 0)
+    layer_.PlayMatAnim(row, anim, static_cast<size_t>(size), 0.0f, -1.0f, 1.0f);
 }
 
 bool CGameNewsTop::RowEnded(int row) const {

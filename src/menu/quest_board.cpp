@@ -42,7 +42,8 @@ constexpr int kListRow = 2;
 struct PartClips {
   int in, loop, irregular_loop, out_decide, out_cancel;
 };
-constexpr PartClips kPartClips[CQuestInfoTop::kParts] = {{0, 1, 2, 3, 3}, {4, 5, 5, 6, 7}, {12, 10, 10, 11, 11}};
+constexpr PartClips kPartClips[CQuestInfoTop::kParts] = {
+    {0, 1, 2, 3, 3}, {4, 5, 5, 6, 7}, {12, 10, 10, 11, 11}};
 
 // Texture sets of the package.
 constexpr int kDetailTextures = 0;
@@ -149,7 +150,8 @@ void CQuestSetCharTop::PlayRow(int row, int motion, int mat_anim, float speed) {
   if (CRmo* m = GetQuestUiMotion(motion)) layer_.PlayMotion(row, m, false, 0.0f, -1.0f, speed, 0.0f, 0.0f, 0);
   const uint8_t* anim = GetQuestUiMatAnim(mat_anim);
   const int32_t size = GetQuestUiMatAnimSize(mat_anim);
-  if (anim != nullptr && size > 0) layer_.PlayMatAnim(row, anim, static_cast<size_t>(size), 0.0f, -1.0f, speed);
+  if (anim != nullptr && size > 0)
+    layer_.PlayMatAnim(row, anim, static_cast<size_t>(size), 0.0f, -1.0f, speed);
 }
 
 int CQuestSetCharTop::Open() {
@@ -334,7 +336,8 @@ void CQuestInfoTop::PlayPart(int part, int clip, bool loop) {
   }
   const uint8_t* anim = GetQuestUiMatAnim(clip);
   const int32_t size = GetQuestUiMatAnimSize(clip);
-  if (anim != nullptr && size > 0) layer_.PlayMatAnim(part, anim, static_cast<size_t>(size), 0.0f, -1.0f, 1.0f);
+  if (anim != nullptr && size > 0)
+    layer_.PlayMatAnim(part, anim, static_cast<size_t>(size), 0.0f, -1.0f, 1.0f);
 }
 
 bool CQuestInfoTop::PartEnded(int part) const {
@@ -385,7 +388,8 @@ void CQuestInfoTop::DressDetail() {
   ModelInstance* m = layer_.GetRowModel(kDetailRow);
   const int quest = CursorQuest();
   if (m == nullptr || quest < 0) return;
-  if (CTexture* set = GetQuestUiTexture(IsIrregularQuest(quest) ? kIrregularDetailTextures : kDetailTextures)) {
+  if (CTexture* set =
+          GetQuestUiTexture(IsIrregularQuest(quest) ? kIrregularDetailTextures : kDetailTextures)) {
     m->SetTextures(set);
   }
 }
@@ -614,7 +618,8 @@ void CQuestInfoTop::RefreshAnchors() {
   ModelInstance* list = layer_.GetRowModel(kListRow);
   for (int i = 0; i < kDetailNodes; ++i)
     anchor(detail, detail_bones_[i], layer_, &detail_positions_[i], &detail_scales_[i]);
-  for (int i = 0; i < kListNodes; ++i) anchor(list, list_bones_[i], layer_, &list_positions_[i], &list_scales_[i]);
+  for (int i = 0; i < kListNodes; ++i)
+    anchor(list, list_bones_[i], layer_, &list_positions_[i], &list_scales_[i]);
   if (detail != nullptr) {
     if (const Matrix44* m = detail->GetBoneMatrix(start_bone_)) start_transform_ = *m;
     if (const Matrix44* m = detail->GetBoneMatrix(detail_scroll_bone_)) scroll_transform_ = *m;

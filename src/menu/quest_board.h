@@ -84,7 +84,13 @@ class CQuestInfoTop {
     kWindowToParty = 3,
     kWindowBack = 4
   };
-  enum PartState : int32_t { kPartClosed = 0, kPartIn = 1, kPartLoop = 2, kPartOutDecide = 3, kPartOutCancel = 4 };
+  enum PartState : int32_t {
+    kPartClosed = 0,
+    kPartIn = 1,
+    kPartLoop = 2,
+    kPartOutDecide = 3,
+    kPartOutCancel = 4
+  };
 
   CQuestInfoTop() = default;
   CQuestInfoTop(const CQuestInfoTop&) = delete;

@@ -140,7 +140,8 @@ void BuildQuestUiAsset() {
   for (int i = 0; i < kQuestUiModels; ++i) c.models[i] = g_quest.Model(i, kQuestLayout);
   for (int i = 0; i < kQuestUiTextures; ++i) c.textures[i] = g_quest.Texture(i, kQuestLayout);
   for (int i = 0; i < kQuestUiMotions; ++i) c.motions[i] = g_quest.Motion(i, kQuestLayout);
-  for (int i = 0; i < kQuestUiMatAnims; ++i) c.mat_anims[i] = g_quest.MatAnim(i, kQuestLayout, &c.mat_anim_sizes[i]);
+  for (int i = 0; i < kQuestUiMatAnims; ++i)
+    c.mat_anims[i] = g_quest.MatAnim(i, kQuestLayout, &c.mat_anim_sizes[i]);
 }
 
 void ReleaseQuestUiAsset() {
@@ -153,8 +154,9 @@ CTexture* GetQuestUiTexture(int i) { return Cached(g_quest_caches.textures, i); 
 CRmo* GetQuestUiMotion(int i) { return Cached(g_quest_caches.motions, i); }
 uint8_t* GetQuestUiMatAnim(int i) { return Cached(g_quest_caches.mat_anims, i); }
 int32_t GetQuestUiMatAnimSize(int i) {
-  return i >= 0 && i < kQuestUiMatAnims && g_quest_caches.mat_anims[i] != nullptr ? g_quest_caches.mat_anim_sizes[i]
-                                                                                   : 0;
+  return i >= 0 && i < kQuestUiMatAnims && g_quest_caches.mat_anims[i] != nullptr
+             ? g_quest_caches.mat_anim_sizes[i]
+             : 0;
 }
 CCatAsset* GetQuestUiCat() { return &g_quest.asset; }
 

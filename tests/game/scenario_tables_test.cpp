@@ -312,9 +312,9 @@ TEST_F(ScenarioTablesTest, CityEventsReadTheirCharacterAndEventFlags) {
     int c, e;
     bool available, seen;
   };
-  for (const Case& k : {Case{8, 2, true, true}, Case{0, 0, true, false}, Case{2, 8, false, false},
-                        Case{8, 0, false, false}, Case{-1, 0, false, false}, Case{10, 0, false, false},
-                        Case{0, 3, false, false}}) {
+  for (const Case& k :
+       {Case{8, 2, true, true}, Case{0, 0, true, false}, Case{2, 8, false, false}, Case{8, 0, false, false},
+        Case{-1, 0, false, false}, Case{10, 0, false, false}, Case{0, 3, false, false}}) {
     EXPECT_EQ(IsCityEventAvailable(k.c, k.e), k.available) << k.c << "," << k.e;
     EXPECT_EQ(IsCityEventSeen(k.c, k.e), k.seen) << k.c << "," << k.e;
   }

@@ -98,7 +98,14 @@ TEST_F(QuestBoardRunTest, CursorScrollArrowsAndCues) {
   const Case cases[] = {
       {"down to visible row 5 keeps the list", 8, {D, D, D, D, D}, 5, 0, false, true, 5},
       {"down from visible row 5 scrolls the first row to 1", 8, {D, D, D, D, D, D}, 6, 1, true, true, 6},
-      {"down to the last quest leaves the down arrow inactive", 8, {D, D, D, D, D, D, D}, 7, 2, true, false, 7},
+      {"down to the last quest leaves the down arrow inactive",
+       8,
+       {D, D, D, D, D, D, D},
+       7,
+       2,
+       true,
+       false,
+       7},
       {"down from the last quest wraps to the top", 8, {D, D, D, D, D, D, D, D}, 0, 0, false, true, 8},
       {"up from the first quest wraps to the last in the bottom row", 8, {U}, 7, 2, true, false, 1},
       {"up from the bottom row's top scrolls back by one", 8, {U, U, U, U, U, U}, 2, 2, true, false, 6},
@@ -121,7 +128,8 @@ TEST_F(QuestBoardRunTest, CursorScrollArrowsAndCues) {
     EXPECT_EQ(board_->GetScrollBar().GetPos(), c.first);
     EXPECT_EQ(std::count(cues_.begin(), cues_.end(), "CURSOR"), c.cues);
     // The row groups: one per list entry, at most seven.
-    for (int g = 0; g < CQuestInfoTop::kRowGroups; ++g) EXPECT_EQ(GroupShown(g), g < c.quests) << "group " << g;
+    for (int g = 0; g < CQuestInfoTop::kRowGroups; ++g)
+      EXPECT_EQ(GroupShown(g), g < c.quests) << "group " << g;
     board_->Release();
     board_->Init();
     board_->Load();
@@ -341,7 +349,8 @@ TEST_F(QuestBoardRunTest, DirectModeStartsThePartyPageOnTheStoryMissionAndCannot
     const char* what;
     bool mission_listed;
   };
-  for (const Case& c : {Case{"the mission is listed", true}, Case{"the mission is missing from the list", false}}) {
+  for (const Case& c :
+       {Case{"the mission is listed", true}, Case{"the mission is missing from the list", false}}) {
     SCOPED_TRACE(c.what);
     std::vector<BoardQuest> quests = Quests(4);
     quests[2].party = 2;
@@ -424,11 +433,8 @@ TEST(QuestBoardTextTest, NumberTextsAreCutOnAWholeCharacter) {
   };
   const std::string wide = "\x82\xa0\x82\xa2";  // two two-byte characters
   const Case cases[] = {
-      {32, 2, " E", "2 E"},
-      {4, 12345, "", "123"},
-      {4, 1, wide.c_str(), "1\x82\xa0"},
-      {3, 1, wide.c_str(), "1"},
-      {1, 7, "x", ""},
+      {32, 2, " E", "2 E"},      {4, 12345, "", "123"}, {4, 1, wide.c_str(), "1\x82\xa0"},
+      {3, 1, wide.c_str(), "1"}, {1, 7, "x", ""},
   };
   for (const Case& c : cases) {
     std::vector<char> out(c.size, '#');

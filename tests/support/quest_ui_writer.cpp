@@ -38,23 +38,28 @@ std::vector<uint8_t> BuildQuestUiPackage() {
   layout.name = "QUEST_UI";
 
   std::vector<UiQuadBone> detail_bones;
-  for (int i = 0; i < 11; ++i) detail_bones.push_back({Numbered("font_%02d", i), {QuestDetailNode(i).x, QuestDetailNode(i).y}});
+  for (int i = 0; i < 11; ++i)
+    detail_bones.push_back({Numbered("font_%02d", i), {QuestDetailNode(i).x, QuestDetailNode(i).y}});
   detail_bones.push_back({"j_start", {kQuestStartNode.x, kQuestStartNode.y}});
   detail_bones.push_back({"j_scroll", {0.0f, 0.0f}});
-  layout.models.push_back(OwnSlots(
-      UiQuadsPlan({{{kQuestDetailCentre.x, kQuestDetailCentre.y}, {kQuestDetailHalf.x, kQuestDetailHalf.y}, "detail", 0}},
-                  detail_bones),
-      kQuestModelColours[0]));
+  layout.models.push_back(OwnSlots(UiQuadsPlan({{{kQuestDetailCentre.x, kQuestDetailCentre.y},
+                                                 {kQuestDetailHalf.x, kQuestDetailHalf.y},
+                                                 "detail",
+                                                 0}},
+                                               detail_bones),
+                                   kQuestModelColours[0]));
 
-  layout.models.push_back(OwnSlots(
-      UiQuadsPlan({{{0.0f, 0.0f}, {kQuestStartHalf.x, kQuestStartHalf.y}, "QZX7_start_00", 0}}, {}),
-      kQuestModelColours[1]));
+  layout.models.push_back(
+      OwnSlots(UiQuadsPlan({{{0.0f, 0.0f}, {kQuestStartHalf.x, kQuestStartHalf.y}, "QZX7_start_00", 0}}, {}),
+               kQuestModelColours[1]));
 
   // The list: the row bones first (bones 1..6), so that quad r hangs from
   // bone r + 1.
   std::vector<UiQuadBone> list_bones;
-  for (int r = 0; r < 6; ++r) list_bones.push_back({Numbered("j_q_%02d", r), {QuestRowNode(r).x, QuestRowNode(r).y}});
-  for (int r = 0; r < 6; ++r) list_bones.push_back({Numbered("font_%02d", r), {QuestListNode(r).x, QuestListNode(r).y}});
+  for (int r = 0; r < 6; ++r)
+    list_bones.push_back({Numbered("j_q_%02d", r), {QuestRowNode(r).x, QuestRowNode(r).y}});
+  for (int r = 0; r < 6; ++r)
+    list_bones.push_back({Numbered("font_%02d", r), {QuestListNode(r).x, QuestListNode(r).y}});
   for (int r = 0; r < 6; ++r)
     list_bones.push_back({Numbered("j_q_cur_%02d", r), {QuestRowNode(r).x - 110.0f, QuestRowNode(r).y}});
   for (int r = 0; r < 6; ++r)
@@ -64,8 +69,9 @@ std::vector<uint8_t> BuildQuestUiPackage() {
   list_bones.push_back({"j_scroll", {360.0f, 100.0f}});
   std::vector<UiQuadAt> rows;
   std::vector<int32_t> row_bones;
-  static const char* const kMaterials[7] = {"QZX7_q_win_00", "QZX7_q_win_01", "QZX7_q_win_02", "QZX7_q_win_03",
-                                            "QZX7_q_win_04", "QZX7_q_win_05", "QZX7_q_win_06"};
+  static const char* const kMaterials[7] = {"QZX7_q_win_00", "QZX7_q_win_01", "QZX7_q_win_02",
+                                            "QZX7_q_win_03", "QZX7_q_win_04", "QZX7_q_win_05",
+                                            "QZX7_q_win_06"};
   for (int r = 0; r < 7; ++r) {
     const QuestPoint at = QuestRowNode(r);
     rows.push_back({{at.x, at.y}, {kQuestRowHalf.x, kQuestRowHalf.y}, kMaterials[r], r});
@@ -94,7 +100,8 @@ std::vector<uint8_t> BuildGameNewsUiPackage() {
   UiRigLayout page;
   page.name = "GAMENEWS_UI_W2";
   std::vector<UiQuadBone> bones;
-  for (int e = 0; e < 3; ++e) bones.push_back({Numbered("font_%02d", e), {NewsFontNode(e).x, NewsFontNode(e).y}});
+  for (int e = 0; e < 3; ++e)
+    bones.push_back({Numbered("font_%02d", e), {NewsFontNode(e).x, NewsFontNode(e).y}});
   for (int e = 0; e < 3; ++e)
     bones.push_back({Numbered("j_cur_%02d", e), {NewsFontNode(e).x - 40.0f, NewsFontNode(e).y}});
   for (int e = 0; e < 3; ++e)

@@ -889,15 +889,16 @@ const std::vector<TestPointerRect>& TestPointerRects() {
     }
     r.push_back({kTestCharSelScreen, kTestCharSelRects[10], 1400.0f, 800.0f, 300.0f, 100.0f});
     for (int i = 0; i < 6; ++i) {
-      r.push_back({kTestCharSelScreen, kTestQuestRows[i], 1200.0f, 100.0f + 60.0f * static_cast<float>(i), 600.0f,
-                   50.0f});
+      r.push_back({kTestCharSelScreen, kTestQuestRows[i], 1200.0f, 100.0f + 60.0f * static_cast<float>(i),
+                   600.0f, 50.0f});
     }
     for (int i = 0; i < 10; ++i) {
       r.push_back({kTestNewsScreen, kTestNewsGrid[i], 200.0f + 160.0f * static_cast<float>(i % 5),
                    200.0f + 200.0f * static_cast<float>(i / 5), 140.0f, 140.0f});
     }
     for (int i = 0; i < 3; ++i) {
-      r.push_back({kTestNewsScreen, kTestNewsRows[i], 200.0f, 650.0f + 100.0f * static_cast<float>(i), 800.0f, 80.0f});
+      r.push_back({kTestNewsScreen, kTestNewsRows[i], 200.0f, 650.0f + 100.0f * static_cast<float>(i), 800.0f,
+                   80.0f});
     }
     for (const TestPointerRect& versus : TestVersusRects()) r.push_back(versus);
     // The pause menu's eight items over their quads, and the continue

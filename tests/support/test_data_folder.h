@@ -340,9 +340,9 @@ inline constexpr const char* kTestQuestRows[6] = {"qutitle_01", "qutitle_02", "q
 // row 1 at y 400) and the event rows "repotitle_01".."03" (800 x 80, 100
 // apart from y 650 at x 200).
 inline constexpr int kTestNewsScreen = 3;
-inline constexpr const char* kTestNewsGrid[10] = {"arccicon_u01", "arccicon_u02", "arccicon_u03", "arccicon_u04",
-                                                  "arccicon_u05", "arccicon_d01", "arccicon_d02", "arccicon_d03",
-                                                  "arccicon_d04", "arccicon_d05"};
+inline constexpr const char* kTestNewsGrid[10] = {
+    "arccicon_u01", "arccicon_u02", "arccicon_u03", "arccicon_u04", "arccicon_u05",
+    "arccicon_d01", "arccicon_d02", "arccicon_d03", "arccicon_d04", "arccicon_d05"};
 inline constexpr const char* kTestNewsRows[3] = {"repotitle_01", "repotitle_02", "repotitle_03"};
 // The in-stage display's texts: the pause menu's help lines ("PAUSE_ITEM"
 // by item) and questions, the skill window's lines and character 0's
@@ -390,8 +390,8 @@ inline constexpr TestBoardQuest kTestBoardQuests[] = {
 inline constexpr const char* kTestBoardRewards[2] = {"QB_REWARD_A", "QB_REWARD_B"};
 // The quest board's and the city news list's game texts (table 1).
 inline constexpr TestText kTestBoardTexts[] = {
-    {1, "QUEST_TEXT_U1", "AB"}, {1, "QUEST_TEXT_D1", "AC"},     {1, "QUEST_TEXT_U3", "AD"},
-    {1, "QUEST_TEXT_U3", "AE"}, {1, "QUEST_TEXT_D3", "BA"},     {1, "QUEST_TEXT_NUM", " E"},
+    {1, "QUEST_TEXT_U1", "AB"},      {1, "QUEST_TEXT_D1", "AC"}, {1, "QUEST_TEXT_U3", "AD"},
+    {1, "QUEST_TEXT_U3", "AE"},      {1, "QUEST_TEXT_D3", "BA"}, {1, "QUEST_TEXT_NUM", " E"},
     {1, "IRREGULAR_QUEST", "EEEEE"}, {1, "NEWS_HATENA", "DDD"},
 };
 // The rectangle table of TestPointerRects, as "menu/rect.cat" holds it.
