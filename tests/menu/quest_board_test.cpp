@@ -424,6 +424,22 @@ TEST_F(QuestBoardRunTest, TheListKeepsAtMostAHundredQuests) {
   EXPECT_EQ(board_->GetFirstVisible(), 94);
 }
 
+TEST_F(QuestBoardRunTest, WithoutItsPackageTheBoardStillRuns) {
+  board_->Release();
+  board_->Init();
+  board_->Bind();  // nothing loaded: no rows, no bones
+  ASSERT_EQ(board_->GetLayer().GetRowModel(0), nullptr);
+  InstallQuests(Quests(8));
+  ASSERT_NO_FATAL_FAILURE(OpenBoard());
+  Press(kKeyUpward);
+  EXPECT_EQ(board_->GetCursor(), 7);
+  EXPECT_EQ(board_->GetFirstVisible(), 2);
+  Press(kKeyDecide);
+  for (int n = 0; n < kFrameLimit && board_->GetState() != CQuestInfoTop::kPartyPage; ++n) Step();
+  EXPECT_EQ(board_->GetState(), CQuestInfoTop::kPartyPage);
+  EXPECT_EQ(GetCurrentMissionId(), board_->GetQuestAt(7));
+}
+
 TEST(QuestBoardTextTest, NumberTextsAreCutOnAWholeCharacter) {
   struct Case {
     size_t size;
@@ -691,6 +707,20 @@ TEST_F(GameNewsRunTest, GridPageTextsMarksAndResult) {
     news_->Bind();
     ClearCues();
   }
+}
+
+TEST_F(GameNewsRunTest, WithoutItsPackageTheListStillRuns) {
+  news_->Release();
+  news_->Init();
+  news_->Bind();
+  ASSERT_EQ(news_->GetLayer().GetRowModel(0), nullptr);
+  Available(3, 0, false);
+  ASSERT_NO_FATAL_FAILURE(OpenNews());
+  for (int32_t key : {kKeyGoLeft, kKeyGoLeft, kKeyDecide, kKeyDecide}) NewsPress(key);
+  EXPECT_EQ(news_->GetResult(), CGameNewsTop::kChosen);
+  EXPECT_EQ(news_->GetCharaId(), 3);
+  for (int n = 0; n < kFrameLimit && news_->IsRunning(); ++n) NewsStep();
+  EXPECT_FALSE(news_->IsRunning());
 }
 
 TEST_F(GameNewsRunTest, ALongNameIsDrawnNarrower) {
