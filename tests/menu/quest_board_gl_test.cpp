@@ -14,11 +14,14 @@
 #include "game/session_state.h"
 #include "menu/char_sel_menu.h"
 #include "menu/quest_board.h"
+#include "support/common_win_writer.h"
 #include "support/fnm_writer.h"
+#include "support/message_win_writer.h"
 #include "support/quest_ui_writer.h"
 #include "support/save_file_writer.h"
 #include "support/scenario_rig.h"
 #include "support/temp_folder.h"
+#include "support/ui_rig_writer.h"
 #include "ui/menu_assets.h"
 #include "ui/ui_data_folder.h"
 #include "ui/ui_gl_fixture.h"
@@ -36,6 +39,9 @@ class QuestBoardGlTest : public UiGlTest {
     UiGlTest::SetUp();
     if (HasFatalFailure()) return;
     GetCommonUi()->Move();  // the camera's matrices
+    std::vector<UiRigLayout> layouts = CommonWinLayouts();
+    for (UiRigLayout& l : MessageWinLayouts()) layouts.push_back(std::move(l));
+    LoadCommonUiPackage(BuildUiRigPackage(layouts));
     rig_.emplace();
     data_ = UseUiDataFolder(folder_);
     ASSERT_TRUE(WriteBytes(data_ + "/ui/quest.cat", BuildQuestUiPackage()));
@@ -45,7 +51,7 @@ class QuestBoardGlTest : public UiGlTest {
     ASSERT_TRUE(FileDbParse(fnm.data(), fnm.size(), nullptr));
 
     ScenarioPlan scenario;
-    for (const char* name : {"q_a", "q_b", "q_c"}) {
+    for (const char* name : {"q_a", "q_b", "q_c", "q_d", "q_e", "q_f", "q_g", "q_h"}) {
       QuestRowPlan row;
       row.name = name;
       row.marks_a = 0x3FF;
@@ -130,6 +136,46 @@ TEST_F(QuestBoardGlTest, PartsShowOnceMarkedDrawnAndTheStartButtonStandsAtItsNod
   for (const Probe& p : probes) EXPECT_EQ(AtLayout(after, p.x, p.y), p.drawn) << p.what;
   EXPECT_FLOAT_EQ(board_->GetStartTransform().r[3].x, kQuestStartNode.x);
   EXPECT_FLOAT_EQ(board_->GetStartTransform().r[3].y, kQuestStartNode.y);
+}
+
+TEST_F(QuestBoardGlTest, NewMarksShowForUnclearedRowsAndTheScrollBarOnlyAboveSixQuests) {
+  SetFlagValue("q_b", 1);  // cleared
+  struct Case {
+    const char* what;
+    std::vector<int> ids;
+    std::vector<bool> marks;  // rows 0..5
+    bool bar;
+  };
+  const Case cases[] = {
+      {"three quests, the second cleared", {0, 1, 2}, {true, false, true, false, false, false}, false},
+      {"eight quests", {7, 6, 5, 4, 3, 2, 1, 0}, {true, true, true, true, true, true}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    board_->SetList(0, c.ids.data(), static_cast<int>(c.ids.size()));
+    ASSERT_TRUE(board_->Open(false));
+    for (int n = 0; n < 10; ++n) {
+      board_->Move();
+      board_->Update(1.0f);
+    }
+    ASSERT_EQ(board_->GetWindowState(), CQuestInfoTop::kWindowRunning);
+    // A widget's part shows from its second draw on.
+    Draw();
+    board_->Move();
+    board_->Update(1.0f);
+    const std::vector<uint32_t> pixels = Draw();
+    for (int r = 0; r < 6; ++r) {
+      const QuestPoint at = QuestRowNode(r);
+      EXPECT_EQ(AtLayout(pixels, at.x + 110.0f, at.y), c.marks[r] ? Argb(kCommonNewColour) : kBackground)
+          << "row " << r;
+    }
+    EXPECT_EQ(AtLayout(pixels, 360.0f, 100.0f) != kBackground, c.bar);
+    board_->Release();
+    board_->Init();
+    board_->Load();
+    ASSERT_GE(StepUntilIdle(), 0);
+    board_->Bind();
+  }
 }
 
 }  // namespace
