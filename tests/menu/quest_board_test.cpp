@@ -723,6 +723,28 @@ TEST_F(GameNewsRunTest, WithoutItsPackageTheListStillRuns) {
   EXPECT_FALSE(news_->IsRunning());
 }
 
+TEST_F(GameNewsRunTest, ThePointerMovesOverTheGridAndTheEventRows) {
+  Available(6, 2, false);
+  ASSERT_NO_FATAL_FAILURE(OpenNews());
+  MoveCursorOnto(kTestNewsGrid[7]);
+  NewsStep();
+  EXPECT_EQ(news_->GetGridColumn(), 2);
+  EXPECT_EQ(news_->GetGridRow(), 1);
+  EXPECT_EQ(news_->GetGridIndex(), 7);
+  EXPECT_EQ(news_->GetCharaId(), 6);
+  // Resting on the same icon moves nothing.
+  NewsStep();
+  EXPECT_EQ(cues_, std::vector<std::string>{"CURSOR"});
+  NewsPress(kKeyDecide);
+  ASSERT_EQ(news_->GetState(), CGameNewsTop::kPage);
+  MoveCursorOnto(kTestNewsRows[2]);
+  NewsStep();
+  EXPECT_EQ(news_->GetCityId(), 2);
+  NewsPress(kKeyDecide);
+  EXPECT_EQ(news_->GetResult(), CGameNewsTop::kChosen);
+  EXPECT_EQ(cues_, (std::vector<std::string>{"CURSOR", "DECIDE", "CURSOR", "DECIDE"}));
+}
+
 TEST_F(GameNewsRunTest, ALongNameIsDrawnNarrower) {
   Available(8, 2, false);
   Available(8, 0, false);
