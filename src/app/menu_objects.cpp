@@ -3,7 +3,9 @@
 #include "front/vs_menu.h"
 #include "menu/char_sel_menu.h"
 #include "menu/config_menu_top.h"
+#include "menu/game_news.h"
 #include "menu/menu_child_base.h"
+#include "menu/quest_board.h"
 #include "menu/save_load_win.h"
 #include "menu/settings_screen.h"
 #include "menu/setup_menu.h"
@@ -14,8 +16,8 @@ namespace {
 constexpr MenuObjectPlace kPlaces[kMenuObjectPlaces] = {
     {"CConfigMenuTop", &CConfigMenuTop::Construct, &CConfigMenuTop::Destroy},
     {"CHelpMenuTop", &CHelpMenuTop::Construct, &CHelpMenuTop::Destroy},
-    {"CQuestInfoTop", nullptr, nullptr},
-    {"CGameNewsTop", nullptr, nullptr},
+    {"CQuestInfoTop", &CQuestInfoTop::Construct, &CQuestInfoTop::Destroy},
+    {"CGameNewsTop", &CGameNewsTop::Construct, &CGameNewsTop::Destroy},
     {"CSoundTop", nullptr, nullptr},
     {"CSetupMenuTop", [] { CSetupMenuTop::Construct(0); }, [] { CSetupMenuTop::Destroy(0); }},
     {"CVsMenuTop", &CVsMenuTop::Construct, &CVsMenuTop::Destroy},
@@ -25,7 +27,7 @@ constexpr MenuObjectPlace kPlaces[kMenuObjectPlaces] = {
     {"SettingsScreen", &SettingsScreen::Construct, &SettingsScreen::Destroy},
     {"CWorldMenuTypeA, CWorldMenuTypeB, CWorldMenuTypeC", &ConstructWorldMenuPages, &DestroyWorldMenuPages},
     {"CZovTowerMenuClassSelect", nullptr, nullptr},
-    {"CQuestSetCharTop", nullptr, nullptr},
+    {"CQuestSetCharTop", &CQuestSetCharTop::Construct, &CQuestSetCharTop::Destroy},
     {"CSaveLoadWin", &CSaveLoadWin::Construct, &CSaveLoadWin::Destroy},
     {"CSetupMenuTop", [] { CSetupMenuTop::Construct(1); }, [] { CSetupMenuTop::Destroy(1); }},
     {"CSetupMenuCommandList", &CSetupMenuCommandList::Construct, &CSetupMenuCommandList::Destroy},

@@ -215,6 +215,8 @@ const char* GetSystemText(const char* label, int occurrence) {
   return GetLabelText(kTextName, label, occurrence);
 }
 
+const char* GetNumberText(uint32_t key, int occurrence) { return GetText(kTextName, key, occurrence); }
+
 const char* GetGameText(const char* label, int occurrence) {
   return GetLabelText(kTextHelp, label, occurrence);
 }

@@ -18,6 +18,9 @@ class CTask;
 // Game texts by label: the occurrence-th entry of that label. Null when the
 // label is missing.
 const char* GetGameText(const char* label, int occurrence);
+// Numbered texts (table 0) by key: a quest row's text id or a character's
+// id name. Null when the key has no occurrence-th text.
+const char* GetNumberText(uint32_t key, int occurrence);
 
 enum TextKind : int {
   kTextName = 0,

@@ -382,6 +382,19 @@ bool HasUnseenCharacterEvent() {
   return false;
 }
 
+namespace {
+bool CityEventFlag(const char* format, int c, int e) {
+  if (c < 0 || c > 9 || e < 0 || e > 2) return false;
+  char name[32];
+  std::snprintf(name, sizeof name, format, c, e);
+  return IsFlagSet(name);
+}
+}  // namespace
+
+bool IsCityEventAvailable(int c, int e) { return CityEventFlag("Op_adv507_n%02d_%02d", c, e); }
+
+bool IsCityEventSeen(int c, int e) { return CityEventFlag("adv507_n%02d_%02d", c, e); }
+
 int CountSeenEventsWithPrefix(const char* prefix) {
   if (prefix == nullptr) return 0;
   const size_t length = std::strlen(prefix);
@@ -519,14 +532,17 @@ bool IsQuestNamed_q3_06(int i) {
 }
 bool IsQuestBoardValue2(int i) { return GetQuest(i) != nullptr && GetQuestBoardValue(i) == 2; }
 
-int ListOpenQuestsOfDungeon(int dungeon, int* indices, bool* any_uncleared) {
+int ListOpenQuestsOfDungeon(int dungeon, int* indices, int capacity, bool* any_uncleared) {
   int n = 0;
   char open[32];
   for (int i = GetQuestCount() - 1; i >= 0; --i) {
     if (GetQuestDungeon(i) != dungeon) continue;
     FormatOpenFlagName(open, GetQuestName(i));
     if (!IsFlagSet(open)) continue;
-    if (indices != nullptr) indices[n] = i;
+    if (indices != nullptr) {
+      if (n >= capacity) break;
+      indices[n] = i;
+    }
     ++n;
     if (!IsQuestFlagSet(i) && any_uncleared != nullptr) *any_uncleared = true;
   }
@@ -537,7 +553,7 @@ int ListDungeonsWithOpenQuests(int* dungeons, bool* any_uncleared) {
   int n = 0;
   for (int d = 0; d < kDungeonCount; ++d) {
     bool uncleared = false;
-    if (ListOpenQuestsOfDungeon(d, nullptr, &uncleared) == 0) continue;
+    if (ListOpenQuestsOfDungeon(d, nullptr, 0, &uncleared) == 0) continue;
     if (dungeons != nullptr) dungeons[n] = d;
     if (any_uncleared != nullptr) any_uncleared[n] = uncleared;
     ++n;

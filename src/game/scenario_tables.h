@@ -72,6 +72,11 @@ const uint8_t* PickEvent(const uint32_t* timing_mask, int group);
 bool PickCityEvent(int city_id);
 bool HasOpenCharacterEvent();
 bool HasUnseenCharacterEvent();
+// City event e (0..2) of character c (0..9): available once its flag
+// "Op_adv507_nCC_EE" is set, watched once "adv507_nCC_EE" is. False
+// outside those ranges.
+bool IsCityEventAvailable(int c, int e);
+bool IsCityEventSeen(int c, int e);
 int CountSeenEventsWithPrefix(const char* prefix);
 // 100 x (counted events played) / (counted events); 0 with none counted.
 float GetEventCompletionPercent();
@@ -124,9 +129,10 @@ bool IsQuestNamed_q3_00(int i);
 bool IsQuestNamed_q3_06(int i);
 bool IsQuestBoardValue2(int i);
 // The open quests of a dungeon, last row first, into `indices` (null, or
-// room for one per quest row); `any_uncleared` (when given) becomes true
-// when one of them is not cleared. How many.
-int ListOpenQuestsOfDungeon(int dungeon, int* indices, bool* any_uncleared);
+// room for `capacity` rows; no more are written); `any_uncleared` (when
+// given) becomes true when one of them is not cleared. How many were
+// stored, or with null indices how many there are.
+int ListOpenQuestsOfDungeon(int dungeon, int* indices, int capacity, bool* any_uncleared);
 // Dungeons 0..10 with an open quest, with their uncleared bytes; how many.
 int ListDungeonsWithOpenQuests(int* dungeons, bool* any_uncleared);
 

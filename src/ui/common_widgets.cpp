@@ -218,6 +218,16 @@ bool CYubiIconUi::CloseAlt() {
   return PlayAnim(0, 5, 1.0f, -1);
 }
 
+// ------------------------------------------------------------ new mark
+
+void CNewIconUi::SetLayout(const CatAssetInfo* package, const char* name) {
+  if (package == nullptr || name == nullptr) return;
+  CMenuBaseUi::SetLayout(package, name);
+  SetDefaultClips(clips_, package, name);
+}
+
+void CNewIconUi::SetCommonLayout() { SetLayout(CommonPackage(), "NEW"); }
+
 // ------------------------------------------------------------ scroll bar
 
 void CSlideBUi::Reset() {

@@ -158,6 +158,18 @@ class CYubiIconUi : public CMenuClipUi<6> {
   bool CloseAlt();
 };
 
+// ------------------------------------------------------------ new mark
+
+// The "NEW" mark: the default in, loop and out clips and nothing more.
+class CNewIconUi : public CMenuClipUi<3> {
+ public:
+  void SetLayout(const CatAssetInfo* package, const char* name) override;
+  bool Open() override { return PlayClip0(); }
+  bool Close() override { return PlayClip2(); }
+  // SetLayout with the common package and "NEW".
+  void SetCommonLayout();
+};
+
 // ------------------------------------------------------------ scroll bar
 
 class CSlideBUi : public CMenuClipUi<3> {

@@ -74,6 +74,7 @@ struct QuestCaches {
   CTexture* textures[kQuestUiTextures] = {};
   CRmo* motions[kQuestUiMotions] = {};
   uint8_t* mat_anims[kQuestUiMatAnims] = {};
+  int32_t mat_anim_sizes[kQuestUiMatAnims] = {};
 };
 QuestCaches g_quest_caches;
 
@@ -91,6 +92,9 @@ CRmd* FindGameNewsUiModel(int n, const char* name) { return g_news.Model(n, name
 CTexture* FindGameNewsUiTexture(int n, const char* name) { return g_news.Texture(n, name); }
 CRmo* FindGameNewsUiMotion(int n, const char* name) { return g_news.Motion(n, name); }
 uint8_t* FindGameNewsUiMatAnim(int n, const char* name) { return g_news.MatAnim(n, name); }
+uint8_t* FindGameNewsUiMatAnimSized(int n, const char* name, int32_t* size) {
+  return g_news.MatAnim(n, name, size);
+}
 
 void LoadSoundUiAsset() { g_sound.Load(); }
 void BuildSoundUiAsset() { g_sound.Build(); }
@@ -139,7 +143,8 @@ void BuildQuestUiAsset() {
   for (int i = 0; i < kQuestUiModels; ++i) c.models[i] = g_quest.Model(i, kQuestLayout);
   for (int i = 0; i < kQuestUiTextures; ++i) c.textures[i] = g_quest.Texture(i, kQuestLayout);
   for (int i = 0; i < kQuestUiMotions; ++i) c.motions[i] = g_quest.Motion(i, kQuestLayout);
-  for (int i = 0; i < kQuestUiMatAnims; ++i) c.mat_anims[i] = g_quest.MatAnim(i, kQuestLayout);
+  for (int i = 0; i < kQuestUiMatAnims; ++i)
+    c.mat_anims[i] = g_quest.MatAnim(i, kQuestLayout, &c.mat_anim_sizes[i]);
 }
 
 void ReleaseQuestUiAsset() {
@@ -151,6 +156,11 @@ CRmd* GetQuestUiModel(int i) { return Cached(g_quest_caches.models, i); }
 CTexture* GetQuestUiTexture(int i) { return Cached(g_quest_caches.textures, i); }
 CRmo* GetQuestUiMotion(int i) { return Cached(g_quest_caches.motions, i); }
 uint8_t* GetQuestUiMatAnim(int i) { return Cached(g_quest_caches.mat_anims, i); }
+int32_t GetQuestUiMatAnimSize(int i) {
+  return i >= 0 && i < kQuestUiMatAnims && g_quest_caches.mat_anims[i] != nullptr
+             ? g_quest_caches.mat_anim_sizes[i]
+             : 0;
+}
 CCatAsset* GetQuestUiCat() { return &g_quest.asset; }
 
 int CountCatMatAnims(const CatAssetInfo* slot, const char* name) {

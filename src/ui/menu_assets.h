@@ -38,6 +38,8 @@ CRmd* FindGameNewsUiModel(int n, const char* name);
 CTexture* FindGameNewsUiTexture(int n, const char* name);
 CRmo* FindGameNewsUiMotion(int n, const char* name);
 uint8_t* FindGameNewsUiMatAnim(int n, const char* name);
+// The same with the entry's size in size (0 without an entry).
+uint8_t* FindGameNewsUiMatAnimSized(int n, const char* name, int32_t* size);
 
 void LoadSoundUiAsset();
 void BuildSoundUiAsset();
@@ -91,6 +93,8 @@ CRmd* GetQuestUiModel(int i);
 CTexture* GetQuestUiTexture(int i);
 CRmo* GetQuestUiMotion(int i);
 uint8_t* GetQuestUiMatAnim(int i);
+// The size of cached material animation i; 0 without one.
+int32_t GetQuestUiMatAnimSize(int i);
 CCatAsset* GetQuestUiCat();
 
 // The material-animation entries of that name in a slot (all of them for

@@ -209,6 +209,8 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"UI", "ADVEFF", nullptr, "ui/adveff.cat"},
       {"UI", "CHARSEL", nullptr, "ui/charsel.cat"},
       {"UI", "SETUP", nullptr, "ui/setup.cat"},
+      {"UI", "QUEST", nullptr, "ui/quest.cat"},
+      {"UI", "GAMENEWS", nullptr, "ui/gamenews.cat"},
       {"ADV", "MP00", "POSE00", "adv/MP00_POSE00.cat"},
       {"UI", "TUTORIAL", "tuto03", "ui/tuto03.cat"},
       {"UI", "TUTORIAL", "tuto04", "ui/tuto04.cat"},
@@ -643,6 +645,8 @@ TEST_F(TestDataFolderTest, PointerRectanglesAreFoundByScreenAndName) {
 
 // --------------------------------------------------------------- scenario
 
+constexpr int kBoardCapacity = 100;
+
 TEST_F(TestDataFolderTest, ScenarioTablesInstallWithTheirDefaultsAndOpenTheFirstQuests) {
   const LoadedCat scenario(Path("scenario/table.cat"));
   ASSERT_TRUE(scenario.loaded()) << scenario.error();
@@ -672,7 +676,7 @@ TEST_F(TestDataFolderTest, ScenarioTablesInstallWithTheirDefaultsAndOpenTheFirst
   EXPECT_EQ(GetEventCount(), 4);
   EXPECT_EQ(FindEventIndex("adv200"), 2);
   EXPECT_EQ(FindEventIndex(qv::test::kTestTowerScene), 3);
-  ASSERT_EQ(GetQuestCount(), 53);
+  ASSERT_EQ(GetQuestCount(), 59);
   EXPECT_EQ(GetQuestEventCount(), GetQuestCount());
   EXPECT_EQ(FindQuestIndexByName("q1_00"), 0);
   for (int floor = 0; floor < 50; ++floor) EXPECT_EQ(MakeMissionId(floor, 2), floor + 1) << floor;
@@ -691,6 +695,24 @@ TEST_F(TestDataFolderTest, ScenarioTablesInstallWithTheirDefaultsAndOpenTheFirst
   EXPECT_TRUE(IsFlagSet("Op_floor01"));
   EXPECT_FALSE(IsFlagSet("Op_floor02"));
   EXPECT_TRUE(IsFlagSet("Op_colosseum00"));
+
+  // Place 0 holds the two story quests and the board's six, last row
+  // first: one irregular, one for two players, one cleared.
+  int ids[kBoardCapacity] = {};
+  ASSERT_EQ(ListOpenQuestsOfDungeon(0, ids, kBoardCapacity, nullptr), 8);
+  int irregular = 0, two_player = 0, cleared = 0;
+  for (int i = 0; i < 8; ++i) {
+    irregular += IsIrregularQuest(ids[i]) ? 1 : 0;
+    two_player += GetQuestBoardValue(ids[i]) == 2 ? 1 : 0;
+    cleared += IsQuestFlagSet(ids[i]) ? 1 : 0;
+  }
+  EXPECT_EQ(irregular, 1);
+  EXPECT_EQ(two_player, 1);
+  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(ids[7], FindQuestIndexByName("q1_00"));
+  EXPECT_FALSE(IsCityEventAvailable(8, 2));
+  SetFlagValue("Op_adv507_n08_02", 1);
+  EXPECT_TRUE(IsCityEventAvailable(8, 2));
 
   ReleaseScenarioData();
   ResetFlagStore();

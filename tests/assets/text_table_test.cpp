@@ -91,6 +91,22 @@ TEST_F(TextTableTest, OccurrencesCountTableEntriesThenAdditions) {
   EXPECT_EQ(Str(GetLabelText(kTextBuki, "AXE", 0)), "axe");
 }
 
+TEST_F(TextTableTest, NumberedTextsAreFoundByKeyInTableZero) {
+  LoadTextFile(
+      BuildTextFile({{"NAME", {E("n00", "Hana"), E("n00", "Hana two")}}, {"HELP", {E("n01", "help")}}}));
+  const struct {
+    uint32_t key;
+    int occurrence;
+    std::string text;
+  } cases[] = {{HashName("n00"), 0, "Hana"},    {HashName("n00"), 1, "Hana two"},
+               {HashName("n00"), 2, "<null>"},  {HashName("n01"), 0, "<null>"},
+               {HashName("n00"), -1, "<null>"}, {0, 0, "<null>"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Str(GetNumberText(c.key, c.occurrence)), c.text);
+  }
+}
+
 TEST_F(TextTableTest, NothingIsFoundBeforeTheTablesAreBoundOrAfterRelease) {
   for (int kind = 0; kind < kTextKindCount; ++kind) {
     EXPECT_EQ(GetText(kind, HashName("A"), 0), nullptr);

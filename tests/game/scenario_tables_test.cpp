@@ -269,14 +269,26 @@ TEST_F(ScenarioTablesTest, OpenQuestsOfADungeonComeLastRowFirst) {
   SetFlagValue("q_c", 1);
   int indices[8] = {};
   bool uncleared = false;
-  EXPECT_EQ(ListOpenQuestsOfDungeon(4, indices, &uncleared), 2);
+  EXPECT_EQ(ListOpenQuestsOfDungeon(4, indices, 8, &uncleared), 2);
   EXPECT_EQ(indices[0], 2);
   EXPECT_EQ(indices[1], 0);
   EXPECT_FALSE(uncleared);
   SetFlagValue("Op_q_d", 1);
-  EXPECT_EQ(ListOpenQuestsOfDungeon(4, indices, &uncleared), 3);
+  EXPECT_EQ(ListOpenQuestsOfDungeon(4, indices, 8, &uncleared), 3);
   EXPECT_EQ(indices[0], 3);
   EXPECT_TRUE(uncleared);
+
+  // More open quests than room: no more than the capacity is written.
+  struct Room {
+    int capacity;
+    int stored;
+  };
+  for (const Room& r : {Room{0, 0}, Room{1, 1}, Room{2, 2}, Room{3, 3}, Room{5, 3}}) {
+    int bounded[4] = {-7, -7, -7, -7};
+    EXPECT_EQ(ListOpenQuestsOfDungeon(4, bounded, r.capacity, nullptr), r.stored) << r.capacity;
+    for (int k = r.stored; k < 4; ++k) EXPECT_EQ(bounded[k], -7) << r.capacity << " wrote " << k;
+  }
+  EXPECT_EQ(ListOpenQuestsOfDungeon(4, nullptr, 0, nullptr), 3);
 
   int dungeons[kDungeonCount];
   bool new_quests[kDungeonCount];
@@ -285,6 +297,27 @@ TEST_F(ScenarioTablesTest, OpenQuestsOfADungeonComeLastRowFirst) {
   EXPECT_TRUE(new_quests[0]);
   EXPECT_EQ(dungeons[1], 4);
   EXPECT_TRUE(new_quests[1]);
+}
+
+TEST_F(ScenarioTablesTest, CityEventsReadTheirCharacterAndEventFlags) {
+  const InstalledScenario scenario({{{kBit, kBankGame, "Op_adv507_n08_02"},
+                                     {kBit, kBankGame, "adv507_n08_02"},
+                                     {kBit, kBankGame, "Op_adv507_n00_00"}},
+                                    {},
+                                    {}});
+  SetFlagValue("Op_adv507_n08_02", 1);
+  SetFlagValue("Op_adv507_n00_00", 1);
+  SetFlagValue("adv507_n08_02", 1);
+  struct Case {
+    int c, e;
+    bool available, seen;
+  };
+  for (const Case& k :
+       {Case{8, 2, true, true}, Case{0, 0, true, false}, Case{2, 8, false, false}, Case{8, 0, false, false},
+        Case{-1, 0, false, false}, Case{10, 0, false, false}, Case{0, 3, false, false}}) {
+    EXPECT_EQ(IsCityEventAvailable(k.c, k.e), k.available) << k.c << "," << k.e;
+    EXPECT_EQ(IsCityEventSeen(k.c, k.e), k.seen) << k.c << "," << k.e;
+  }
 }
 
 // ------------------------------------------------------------- quest opening

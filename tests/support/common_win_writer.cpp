@@ -93,6 +93,14 @@ UiRigLayout Scroll() {
   return layout;
 }
 
+UiRigLayout NewMark() {
+  UiRigLayout layout;
+  layout.name = "NEW";
+  layout.models = {UiRigModel{Posed(kCommonNewHalf, "new", {{"j_new", {0, 0}}}), {kCommonNewColour}}};
+  ThreeClips(&layout, {});
+  return layout;
+}
+
 UiRigLayout SaveLoad() {
   UiRigLayout layout;
   layout.name = "SAVELOAD";
@@ -168,7 +176,7 @@ std::vector<UiRigLayout> CommonWinLayouts() {
   UiRigLayout swap;
   swap.name = "TITLE_SWAP";
   swap.texture_sets = {{kCommonTitleSwap.begin(), kCommonTitleSwap.end()}};
-  return {CommonTitleLayout(), swap, Help(), Scroll(), SaveLoad(), FrameB(), FrameC()};
+  return {CommonTitleLayout(), swap, Help(), Scroll(), NewMark(), SaveLoad(), FrameB(), FrameC()};
 }
 
 }  // namespace qv::test

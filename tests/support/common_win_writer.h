@@ -23,6 +23,8 @@
 //                   edge to "j_help_win_down" (0, -60); "font_00"
 //                   kCommonHelpFont[0] and "font_01" kCommonHelpFont[1].
 //                   Its clips scale both font nodes by kCommonTextScale.
+//   "NEW"           the NEW mark: a quad kCommonNewHalf in kCommonNewColour
+//                   skinned to "j_new" (0, 0); clips 0 in, 1 loop, 2 out.
 //   "SCROLL"        a 20 x 300 quad; bones "j_main_up", "j_main_down",
 //                   "j_bar_up", "j_bar_down", "j_bar", all at the origin.
 //   "SAVELOAD"      a quad kCommonSaveLoadHalf; bones "j_scroll"
@@ -78,6 +80,8 @@ inline constexpr CommonPoint kCommonFrameCFont = {0, 20};
 inline constexpr CommonPoint kCommonButtonHalf = {50, 20};
 inline constexpr CommonPoint kCommonCursors[3] = {{-120, -30}, {0, -30}, {120, -30}};
 
+inline constexpr CommonPoint kCommonNewHalf = {12, 8};
+inline constexpr CommonRgba kCommonNewColour = {255, 224, 0, 255};
 inline constexpr CommonRgba kCommonGrey = {64, 64, 64, 255};
 inline constexpr CommonRgba kCommonHelpColour = {0, 0, 160, 255};
 inline constexpr CommonRgba kCommonFrameBColour = {0, 96, 0, 255};

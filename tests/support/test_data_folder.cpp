@@ -31,6 +31,7 @@
 #include "support/movie_files.h"
 #include "support/name_key.h"
 #include "support/portrait_package_writer.h"
+#include "support/quest_ui_writer.h"
 #include "support/rect_table_writer.h"
 #include "support/rmo_writer.h"
 #include "support/save_block_writer.h"
@@ -380,6 +381,8 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"ui/config.cat", BuildConfigPackage()},
       {"ui/charsel.cat", BuildCharSelPackage()},
       {"ui/setup.cat", BuildMedalSetupPackage()},
+      {"ui/quest.cat", BuildQuestUiPackage()},
+      {"ui/gamenews.cat", BuildGameNewsUiPackage()},
       {"text/game.cat", GameTextFile()},
       {"text/jimaku.cat", SubtitlePack()},
       {"menu/rect.cat", TestPointerRectTable()},
@@ -625,6 +628,8 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"UI", "CONFIG", "Kalvex", "ui/config.cat"},
         {"UI", "CHARSEL", "", "ui/charsel.cat"},
         {"UI", "SETUP", "", "ui/setup.cat"},
+        {"UI", "QUEST", "", "ui/quest.cat"},
+        {"UI", "GAMENEWS", "", "ui/gamenews.cat"},
         {"TEXT", "GAME", "", "text/game.cat"},
         {"TEXT", "JIMAKU", "", "text/jimaku.cat"},
         {"MENU", "RECT", "", "menu/rect.cat"},
@@ -804,6 +809,26 @@ const std::vector<TestText>& TestGameTexts() {
       return c;
     }();
     for (const std::string& caption : kCaptions) t.push_back({6, "n00", caption.c_str()});
+    // The quest board's help lines and labels, its quests' reward lines,
+    // and the city news list's event names (grid index 3's event 2 is 60
+    // bytes long).
+    for (const TestText& board : kTestBoardTexts) t.push_back(board);
+    for (const char* reward : kTestBoardRewards) t.push_back({0, reward, "BEE"});
+    static const std::vector<std::string> kNewsLabels = [] {
+      std::vector<std::string> labels;
+      for (int g = 0; g < 10; ++g) {
+        for (int e = 0; e < 3; ++e) {
+          char label[32];
+          std::snprintf(label, sizeof label, "NEWS_NAME_%02d_%02d", g, e);
+          labels.push_back(label);
+        }
+      }
+      return labels;
+    }();
+    static const std::string kLongName(60, 'C');
+    for (size_t i = 0; i < kNewsLabels.size(); ++i) {
+      t.push_back({9, kNewsLabels[i].c_str(), i == 3 * 3 + 2 ? kLongName.c_str() : "CAB"});
+    }
     return t;
   }();
   return texts;
@@ -898,6 +923,18 @@ const std::vector<TestPointerRect>& TestPointerRects() {
                    300.0f + 200.0f * static_cast<float>(i / 5), 140.0f, 180.0f});
     }
     r.push_back({kTestCharSelScreen, kTestCharSelRects[10], 1400.0f, 800.0f, 300.0f, 100.0f});
+    for (int i = 0; i < 6; ++i) {
+      r.push_back({kTestCharSelScreen, kTestQuestRows[i], 1200.0f, 100.0f + 60.0f * static_cast<float>(i),
+                   600.0f, 50.0f});
+    }
+    for (int i = 0; i < 10; ++i) {
+      r.push_back({kTestNewsScreen, kTestNewsGrid[i], 200.0f + 160.0f * static_cast<float>(i % 5),
+                   200.0f + 200.0f * static_cast<float>(i / 5), 140.0f, 140.0f});
+    }
+    for (int i = 0; i < 3; ++i) {
+      r.push_back({kTestNewsScreen, kTestNewsRows[i], 200.0f, 650.0f + 100.0f * static_cast<float>(i), 800.0f,
+                   80.0f});
+    }
     for (const TestPointerRect& versus : TestVersusRects()) r.push_back(versus);
     // The pause menu's eight items over their quads, and the continue
     // prompt's two options.
@@ -1005,6 +1042,33 @@ ScenarioPlan TestScenarioPlan() {
   // A second story quest on the first stage: a game over in the first
   // mission restarts at once, in this one it asks whether to go on.
   add_quest("q1_01", 0, 2, 1, 1, {});
+  // The quest board's place 0: six more open quests, not counted, after
+  // the two story quests: one irregular, one for two players, one cleared.
+  for (const TestBoardQuest& q : kTestBoardQuests) {
+    add_quest(q.name, 0, q.board_number, 4, 0, {});
+    QuestRowPlan& row = plan.quests.back();
+    row.board_text = q.list_name;
+    row.board_text2 = q.short_text;
+    row.detail_text = q.title;
+    row.long_text = q.long_text;
+    row.note_text = q.note_text;
+    row.board_value = q.party;
+    row.kind = q.kind;
+    row.label_count = 2;
+    row.labels[0] = NameKey(kTestBoardRewards[0]);
+    row.labels[1] = NameKey(kTestBoardRewards[1]);
+    if (q.cleared) plan.flags[plan.flags.size() - 2].default_value = 1;
+  }
+  // The city events of the ten characters: available ("Op_") and watched.
+  for (int c = 0; c < 10; ++c) {
+    for (int e = 0; e < 3; ++e) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Op_adv507_n%02d_%02d", c, e);
+      plan.flags.push_back({kBit, kGame, name, 0, 0});
+      std::snprintf(name, sizeof name, "adv507_n%02d_%02d", c, e);
+      plan.flags.push_back({kBit, kGame, name, 0, 0});
+    }
+  }
   // The flags the test content pack sets.
   plan.flags.push_back({kBit, kSystem, kTestPackFlagA, 0, 0});
   plan.flags.push_back({kBit, kSystem, kTestPackFlagB, 0, 0});

@@ -20,6 +20,10 @@
 //                          layouts (support/medal_writer.h)
 //   ui/charsel.cat         ("UI", "CHARSEL"): the character select's
 //                          package (support/char_sel_writer.h)
+//   ui/quest.cat, ui/gamenews.cat
+//                          ("UI", "QUEST") and ("UI", "GAMENEWS"): the
+//                          quest board's and the city news list's packages
+//                          (support/quest_ui_writer.h)
 //   text/game.cat          ("TEXT", "GAME")
 //   text/jimaku.cat        ("TEXT", "JIMAKU")
 //   menu/rect.cat          ("MENU", "RECT")
@@ -333,6 +337,19 @@ inline constexpr int kTestCharSelScreen = 2;
 inline constexpr const char* kTestCharSelRects[11] = {
     "cselicon_u01", "cselicon_u02", "cselicon_u03", "cselicon_u04", "cselicon_u05", "cselicon_d01",
     "cselicon_d02", "cselicon_d03", "cselicon_d04", "cselicon_d05", "begin_quest"};
+// The quest board's rows on the character select's screen: "qutitle_01"..
+// "06" (600 x 50, 60 apart from y 100 at x 1200).
+inline constexpr const char* kTestQuestRows[6] = {"qutitle_01", "qutitle_02", "qutitle_03",
+                                                  "qutitle_04", "qutitle_05", "qutitle_06"};
+// The city news list's screen: the grid "arccicon_u01".."u05" and
+// "arccicon_d01".."d05" (140 x 140, 160 apart from x 200; row 0 at y 200,
+// row 1 at y 400) and the event rows "repotitle_01".."03" (800 x 80, 100
+// apart from y 650 at x 200).
+inline constexpr int kTestNewsScreen = 3;
+inline constexpr const char* kTestNewsGrid[10] = {
+    "arccicon_u01", "arccicon_u02", "arccicon_u03", "arccicon_u04", "arccicon_u05",
+    "arccicon_d01", "arccicon_d02", "arccicon_d03", "arccicon_d04", "arccicon_d05"};
+inline constexpr const char* kTestNewsRows[3] = {"repotitle_01", "repotitle_02", "repotitle_03"};
 // The in-stage display's texts: the pause menu's help lines ("PAUSE_ITEM"
 // by item) and questions, the skill window's lines and character 0's
 // skill names (table 8, by skill id).
@@ -369,6 +386,34 @@ inline constexpr int kTestPauseItems = 8;
 inline constexpr const char* kTestPauseRects[kTestPauseItems] = {
     "pause_setup",  "pause_viewer", "pause_config", "pause_restart",
     "pause_abanon", "pause_tuto",   "pause_exit",   "pause_close"};
+// The quest board's quests on place 0 beyond the two story quests.
+struct TestBoardQuest {
+  const char* name;
+  int16_t board_number;
+  const char* list_name;
+  const char* short_text;
+  const char* title;
+  const char* long_text;
+  const char* note_text;
+  int16_t party;
+  int16_t kind;
+  bool cleared;
+};
+inline constexpr TestBoardQuest kTestBoardQuests[] = {
+    {"qb_02", 3, "ABE", "AD", "BAD", "A", "B", 1, 0, false},
+    {"qb_03", 4, "BEAD", "AD", "DAB", "A", "B", 2, 0, false},
+    {"qb_04", 5, "CAB", "AD", "CAD", "A", "B", 1, 0, true},
+    {"q2_05", 6, "DAD", "AD", "ADD", "A", "B", 1, 1, false},
+    {"qb_06", 7, "ACE", "AD", "BED", "A", "B", 1, 0, false},
+    {"qb_07", 8, "BEE", "AD", "DEB", "A", "B", 1, 0, false},
+};
+inline constexpr const char* kTestBoardRewards[2] = {"QB_REWARD_A", "QB_REWARD_B"};
+// The quest board's and the city news list's game texts (table 1).
+inline constexpr TestText kTestBoardTexts[] = {
+    {1, "QUEST_TEXT_U1", "AB"},      {1, "QUEST_TEXT_D1", "AC"}, {1, "QUEST_TEXT_U3", "AD"},
+    {1, "QUEST_TEXT_U3", "AE"},      {1, "QUEST_TEXT_D3", "BA"}, {1, "QUEST_TEXT_NUM", " E"},
+    {1, "IRREGULAR_QUEST", "EEEEE"}, {1, "NEWS_HATENA", "DDD"},
+};
 // The rectangle table of TestPointerRects, as "menu/rect.cat" holds it.
 std::vector<uint8_t> TestPointerRectTable();
 
@@ -399,6 +444,12 @@ std::vector<uint8_t> TestPointerRectTable();
 //             other one once the floor before it is ON), "colosseum00"
 //             (category 3, not counted; once "adv200" is ON), "q1_01"
 //             (category 1, counted, open from the start).
+//             Then the quest board's kTestBoardQuests (dungeon 0, category
+//             4, not counted, open from the start, their texts and two
+//             reward lines kTestBoardRewards; the cleared one's own flag
+//             defaults to 1), and the city events' flags
+//             "Op_adv507_nCC_EE" and "adv507_nCC_EE" (bit, bank 1, clear)
+//             of characters 0..9 and events 0..2.
 //             Last, the test content pack's flags (bit, bank 2):
 //             kTestPackFlagA and kTestPackFlagB.
 inline constexpr const char* kTestDefault7Flag = "TEST_DEFAULT7";

@@ -310,7 +310,8 @@ TEST_F(CommonWinTest, ANullPackageOrNameLeavesTheWidgetsUnbound) {
   CCursorLRUi cursor;
   CYubiIconUi finger;
   CSoundIconUi icon;
-  CMenuBaseUi* widgets[] = {&title, &help, &bar, &cursor, &finger, &icon};
+  CNewIconUi mark;
+  CMenuBaseUi* widgets[] = {&title, &help, &bar, &cursor, &finger, &icon, &mark};
   for (CMenuBaseUi* w : widgets) {
     w->Init();
     w->SetLayout(nullptr, "TITLE");
@@ -365,6 +366,34 @@ TEST_F(CommonWinTest, CursorsHaveTenClipsAndTurnActiveAndInactiveOnlyFromTheRigh
     EXPECT_EQ(cursor.GetCurrentClip(), c.after_inactive);
   }
   cursor.Release();
+}
+
+TEST_F(CommonWinTest, TheNewMarkHasTheDefaultInLoopAndOutClips) {
+  CNewIconUi mark;
+  mark.Init();
+  mark.SetCommonLayout();
+  ASSERT_EQ(mark.GetEntryCount(), 1);
+  const int follow_ups[3] = {1, -1, -1};
+  const int loops[3] = {0, 1, 0};
+  for (int n = 0; n < 3; ++n) {
+    const ClipTableEntry* clip = mark.GetAnimInfo(n);
+    ASSERT_NE(clip, nullptr) << n;
+    EXPECT_EQ(clip->follow_up, follow_ups[n]) << n;
+    EXPECT_EQ(clip->loop, loops[n]) << n;
+    EXPECT_EQ(clip->motion, GetCatMotion(Common(), "NEW", n)) << n;
+  }
+  EXPECT_EQ(mark.GetAnimInfo(3), nullptr);
+  // In, then its loop; out ends it.
+  EXPECT_TRUE(mark.Open());
+  EXPECT_TRUE(mark.IsShown());
+  for (int i = 0; i < kFrameLimit && mark.IsClipCurrent(0); ++i) Step(mark);
+  EXPECT_TRUE(mark.IsInLoopClip());
+  EXPECT_TRUE(mark.Close());
+  EXPECT_TRUE(mark.IsClipCurrent(2));
+  EXPECT_FALSE(mark.IsShown());
+  for (int i = 0; i < kFrameLimit && !mark.IsAnimEnd(); ++i) Step(mark);
+  EXPECT_TRUE(mark.IsAnimEnd());
+  mark.Release();
 }
 
 TEST_F(CommonWinTest, TheFingersSecondOutClipPlaysOnlyFromItsOwnSet) {
