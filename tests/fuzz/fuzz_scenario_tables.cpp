@@ -141,7 +141,7 @@ void RunQuests() {
   std::vector<int> quests(static_cast<size_t>(count) + 1, INT_MIN);
   for (int d = -1; d <= kDungeonCount; ++d) {
     bool any = false;
-    const int n = ListOpenQuestsOfDungeon(d, quests.data(), &any);
+    const int n = ListOpenQuestsOfDungeon(d, quests.data(), count, &any);
     Check(n >= 0 && n <= count && quests[count] == INT_MIN);
     for (int k = 0; k < n; ++k) Check(quests[k] >= 0 && quests[k] < count && GetQuestDungeon(quests[k]) == d);
   }
