@@ -461,9 +461,15 @@ std::vector<uint8_t> TestFieldPackage();
 // The common item package ("ITEM", "ITEM_COMMON"; written by the field
 // package writer), at kTestItemPath: the four item models, each an upright
 // square of kTestItemHalf from its centre to a side, facing +z, of one
-// plain colour.
+// plain colour, skinned whole to its one bone kTestItemBone; and for each
+// model a motion of its name (TestItemSpinPlan) that turns the bone once
+// about the vertical axis in kTestItemSpinFrames frames, looping.
 inline constexpr const char* kTestItemPath = "item/common.cat";
 inline constexpr float kTestItemHalf = 20.0f;
+inline constexpr const char* kTestItemBone = "j_item";
+inline constexpr int kTestItemSpinFrames = 60;
+struct MotionPlan;
+MotionPlan TestItemSpinPlan();
 struct TestItemModel {
   const char* name;
   uint32_t colour;
