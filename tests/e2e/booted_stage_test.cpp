@@ -90,9 +90,19 @@ void TapTowardsDeclining(qv::platform::ScriptedInputSource& source, int* held, i
   *held = 3;
 }
 
+// Bytes held in the named area's first buffer; 0 when the area is gone.
+int32_t AreaHeld(const char* name) {
+  const GameMemArea* a = GetGameMem()->AreaAt(GetGameMem()->FindAreaIndex(name));
+  return a != nullptr ? a->kind1.reserved : 0;
+}
+
+constexpr const char* kItemAreas[] = {"ITEM_MTX_MEM", "ITEM_OBJ_MEM", "ITEM_COM_RESOURCE"};
+
 // Once play has started the party's only member is downed: play ends in a
 // game over. Outside the first mission the player declines the continue
 // prompt and the stage leaves lost; in the first mission it restarts at once.
+// A key lies out of the lead's reach meanwhile: the restart clears it and
+// keeps the item pool and its areas; leaving releases them.
 TEST(BootedStageTest, AGameOverLeavesLostOrRestartsTheFirstMission) {
   struct Case {
     int row;
@@ -115,6 +125,11 @@ TEST(BootedStageTest, AGameOverLeavesLostOrRestartsTheFirstMission) {
       const int state = ActionScene::GetGameState();
       CStoryPlayable* lead = PlayerManager::GetLeadCharacter();
       if (!downed && ActionScene::GetMainStep() == 4 && state == 1 && lead != nullptr) {
+        StageWorld& w = GetStageWorld();
+        ASSERT_GE(
+            w.items.Spawn(kItemKindKey, {0.0f, 0.0f, 0.0f, 1.0f}, true, false, false, false, nullptr, 0), 0);
+        EXPECT_EQ(w.items.GetCount(), 1);
+        for (const char* area : kItemAreas) EXPECT_GT(AreaHeld(area), 0) << area;
         lead->SetHp(0.0f);
         lead->bDefeatedMark = 1;
         downed = true;
@@ -127,14 +142,24 @@ TEST(BootedStageTest, AGameOverLeavesLostOrRestartsTheFirstMission) {
     }
     ASSERT_GE(states.size(), 4u);
     EXPECT_EQ(std::vector<int>(states.begin(), states.begin() + 4), (std::vector<int>{0, 1, 10, 3}));
+    StageWorld& w = GetStageWorld();
     if (c.ends) {
       EXPECT_EQ(states.size(), 4u);
       EXPECT_EQ(GetTestStageStatus(), TestStageStatus::kEnded);
       EXPECT_EQ(GetTestStageOutcome(), kStageLost);
       EXPECT_FALSE(restarted);
+      // The stage's release has run once the scene is gone.
+      for (int i = 0; i < 300 && ActionScene::GetMainStep() != -1; ++i) ASSERT_TRUE(game.RunFrame());
+      EXPECT_EQ(ActionScene::GetMainStep(), -1);
+      EXPECT_EQ(w.items.GetItem(0), nullptr);
+      EXPECT_EQ(w.items.GetCount(), 0);
+      for (const char* area : kItemAreas) EXPECT_EQ(AreaHeld(area), 0) << area;
     } else {
       EXPECT_TRUE(restarted);
       EXPECT_EQ(GetTestStageStatus(), TestStageStatus::kRunning);
+      EXPECT_EQ(w.items.GetCount(), 0);
+      EXPECT_NE(w.items.GetItem(0), nullptr);
+      for (const char* area : kItemAreas) EXPECT_GT(AreaHeld(area), 0) << area;
     }
   }
 }
