@@ -433,7 +433,7 @@ std::vector<uint8_t> TestStagePackage();
 // resource store from "CHARA" / "en01" / "MODEL" and "MOTION" / "cmn":
 // "MODEL" one "BODY" model; "MOTION_0" a motion set of one idle motion,
 // "CHARA_PARAM" of level 1 with 30 hit points and medal bounds 100 and
-// 100, and an "AI" chunk of version 101 without entries (it stands and
+// 100 (its defeat scatters one medal), and an "AI" chunk of version 101 without entries (it stands and
 // rests).
 inline constexpr const char* kTestEnemyName = "en01";
 struct CharaPackagePlan;
