@@ -306,5 +306,8 @@ void CItemBase::Update(float dt) {
     default:
       break;
   }
+  // The models' own motion (the package's spin) runs with the item.
+  UpdateMotion(dt);
+  UpdateSkeleton();
   CCast::Update(dt);
 }

@@ -3,19 +3,28 @@
 // and then reads the stage's state frame by frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "app/test_stage.h"
+#include "chara/playable_character.h"
 #include "chara/story_playable.h"
 #include "flow/game_flow.h"
 #include "game/session_state.h"
+#include "graphics/device/device.h"
 #include "input/input_pad.h"
 #include "platform/window/scripted_input.h"
 #include "stage/hud/act_ui_ctrl.h"
 #include "stage/hud/pause_menu.h"
+#include "stage/item_ctrl.h"
 #include "stage/player_manager.h"
 #include "stage/scene/action_scene.h"
+#include "stage/scene/stage_world.h"
 #include "support/booted_game.h"
+#include "system/frame_time.h"
+#include "system/game_mem.h"
 #include "system/task.h"
 
 namespace {
@@ -81,9 +90,19 @@ void TapTowardsDeclining(qv::platform::ScriptedInputSource& source, int* held, i
   *held = 3;
 }
 
+// Bytes held in the named area's first buffer; 0 when the area is gone.
+int32_t AreaHeld(const char* name) {
+  const GameMemArea* a = GetGameMem()->AreaAt(GetGameMem()->FindAreaIndex(name));
+  return a != nullptr ? a->kind1.reserved : 0;
+}
+
+constexpr const char* kItemAreas[] = {"ITEM_MTX_MEM", "ITEM_OBJ_MEM", "ITEM_COM_RESOURCE"};
+
 // Once play has started the party's only member is downed: play ends in a
 // game over. Outside the first mission the player declines the continue
 // prompt and the stage leaves lost; in the first mission it restarts at once.
+// A key lies out of the lead's reach meanwhile: the restart clears it and
+// keeps the item pool and its areas; leaving releases them.
 TEST(BootedStageTest, AGameOverLeavesLostOrRestartsTheFirstMission) {
   struct Case {
     int row;
@@ -106,6 +125,11 @@ TEST(BootedStageTest, AGameOverLeavesLostOrRestartsTheFirstMission) {
       const int state = ActionScene::GetGameState();
       CStoryPlayable* lead = PlayerManager::GetLeadCharacter();
       if (!downed && ActionScene::GetMainStep() == 4 && state == 1 && lead != nullptr) {
+        StageWorld& w = GetStageWorld();
+        ASSERT_GE(
+            w.items.Spawn(kItemKindKey, {0.0f, 0.0f, 0.0f, 1.0f}, true, false, false, false, nullptr, 0), 0);
+        EXPECT_EQ(w.items.GetCount(), 1);
+        for (const char* area : kItemAreas) EXPECT_GT(AreaHeld(area), 0) << area;
         lead->SetHp(0.0f);
         lead->bDefeatedMark = 1;
         downed = true;
@@ -118,14 +142,24 @@ TEST(BootedStageTest, AGameOverLeavesLostOrRestartsTheFirstMission) {
     }
     ASSERT_GE(states.size(), 4u);
     EXPECT_EQ(std::vector<int>(states.begin(), states.begin() + 4), (std::vector<int>{0, 1, 10, 3}));
+    StageWorld& w = GetStageWorld();
     if (c.ends) {
       EXPECT_EQ(states.size(), 4u);
       EXPECT_EQ(GetTestStageStatus(), TestStageStatus::kEnded);
       EXPECT_EQ(GetTestStageOutcome(), kStageLost);
       EXPECT_FALSE(restarted);
+      // The stage's release has run once the scene is gone.
+      for (int i = 0; i < 300 && ActionScene::GetMainStep() != -1; ++i) ASSERT_TRUE(game.RunFrame());
+      EXPECT_EQ(ActionScene::GetMainStep(), -1);
+      EXPECT_EQ(w.items.GetItem(0), nullptr);
+      EXPECT_EQ(w.items.GetCount(), 0);
+      for (const char* area : kItemAreas) EXPECT_EQ(AreaHeld(area), 0) << area;
     } else {
       EXPECT_TRUE(restarted);
       EXPECT_EQ(GetTestStageStatus(), TestStageStatus::kRunning);
+      EXPECT_EQ(w.items.GetCount(), 0);
+      EXPECT_NE(w.items.GetItem(0), nullptr);
+      for (const char* area : kItemAreas) EXPECT_GT(AreaHeld(area), 0) << area;
     }
   }
 }
@@ -139,6 +173,101 @@ TEST(BootedStageTest, AMissingQuestRowStartsNoStage) {
   EXPECT_EQ(GetTestStageStatus(), TestStageStatus::kNoSuchRow);
   game.RunFrames(10);
   EXPECT_EQ(ActionScene::GetMainStep(), -1);
+}
+
+// Pixels of the presented frame within 24 of the colour in each channel.
+int CountPresented(uint32_t argb) {
+  qv::gfx::Surface* back = nullptr;
+  if (GetDevice()->GetBackBuffer(&back) != qv::gfx::GfxResult::kOk || back == nullptr) return -1;
+  std::vector<uint32_t> pixels;
+  uint32_t w = 0, h = 0;
+  const bool read = GetDevice()->ReadPixels(back, &pixels, &w, &h) == qv::gfx::GfxResult::kOk;
+  back->Release();
+  if (!read) return -1;
+  int n = 0;
+  for (uint32_t p : pixels) {
+    bool near = true;
+    for (int shift : {16, 8, 0}) {
+      near = near &&
+             std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((argb >> shift) & 0xFF)) <= 24;
+    }
+    n += near ? 1 : 0;
+  }
+  return n;
+}
+
+// One period of the target frame rate a frame, whatever the machine's load.
+uint64_t g_stage_clock = 0;
+uint64_t StageClock() { return g_stage_clock; }
+struct StageClockGuard {
+  StageClockGuard() {
+    g_stage_clock = FrameTimeNow();
+    SetFrameClockForTesting(&StageClock);
+  }
+  ~StageClockGuard() { SetFrameClockForTesting(nullptr); }
+};
+
+// The stage's enemy "en01" ahead of the lead takes a blow that outweighs
+// its life, as a landed attack of the lead leaves it: its defeat scatters
+// a medal (its medal bounds give one), which shows in the presented frames
+// in the test package's medal colour while it bounces and flies to the
+// lead, and is then taken and counted by the stage's item counter.
+TEST(BootedStageTest, DefeatingTheEnemyDropsAMedalThatShowsAndIsTaken) {
+  ScriptedKeys keys;
+  BootedGame game;
+  ASSERT_NO_FATAL_FAILURE(game.Boot());
+  ASSERT_NO_FATAL_FAILURE(game.StartStage(0));
+  ASSERT_GE(FramesUntilMainStep(game, keys.source, 4, 1200), 0);
+  StageClockGuard clock;
+  // The stage may pace at another rate than the title: a period of the
+  // rate in force each frame.
+  auto frame = [&] {
+    g_stage_clock += 1000000 / static_cast<uint64_t>(GetTargetFrameRate()) + 1;
+    return game.RunFrame();
+  };
+  StageWorld& w = GetStageWorld();
+  CPlayableCharacter* enemy = nullptr;
+  for (int i = 0; i < 600 && enemy == nullptr; ++i) {
+    if (ActionScene::GetGameState() == 1) {
+      for (int s = 0; s < EnemyManager::kSlots && enemy == nullptr; ++s) {
+        if (w.enemies.Slot(s).IsActive()) enemy = w.enemies.Slot(s).GetPlayable();
+      }
+    }
+    if (enemy == nullptr) {
+      ASSERT_TRUE(frame());
+    }
+  }
+  ASSERT_NE(enemy, nullptr) << "no enemy in play";
+  // Some frames of play first: no medal colour shows before the defeat.
+  const uint32_t medal = qv::test::kTestItemModels[0].colour;
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(frame());
+  EXPECT_EQ(CountPresented(medal), 0);
+  EXPECT_EQ(w.items.GetCount(), 0);
+  EXPECT_EQ(w.events.GetItemCount(kItemKindMedal), 0);
+
+  DamageRecord& blow = enemy->damageRecord;
+  blow.bPending = 1;
+  blow.iReaction = -1;
+  blow.pAttacker = PlayerManager::GetLeadCharacterBase();
+  blow.fDamage = 10.0f * enemy->GetMaxHp();
+  int spawned_at = -1, taken_at = -1, most_shown = 0;
+  for (int i = 0; i < 600 && taken_at < 0; ++i) {
+    ASSERT_TRUE(frame());
+    if (spawned_at < 0 && w.items.GetCount() > 0) spawned_at = i;
+    if (spawned_at >= 0) most_shown = std::max(most_shown, CountPresented(medal));
+    if (w.events.GetItemCount(kItemKindMedal) > 0) taken_at = i;
+  }
+  EXPECT_EQ(w.enemies.GetDefeatCount(), 1);
+  ASSERT_GE(spawned_at, 0) << "no medal was dropped";
+  ASSERT_GE(taken_at, 0) << "the medal was never taken";
+  EXPECT_GT(taken_at, spawned_at);
+  EXPECT_GE(most_shown, 20) << "the medal never showed in frames " << spawned_at << ".." << taken_at;
+  EXPECT_EQ(w.events.GetItemCount(kItemKindMedal), 1);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(frame());
+  EXPECT_EQ(w.items.GetCount(), 0);
+  EXPECT_EQ(ActionScene::GetMainStep(), 4);
+  std::printf("medal dropped %d frames after the blow, taken %d frames later; at most %d pixels shown\n",
+              spawned_at, taken_at - spawned_at, most_shown);
 }
 
 }  // namespace

@@ -1,16 +1,22 @@
 // The items' models drawn on the GL device (headless) and read back: a
 // package of plain coloured quads named as the kinds' models; the key's
 // second model in the first extra pass; nothing while an item blinks off,
-// is cleared, or for a kind whose model the package lacks.
+// is cleared, or for a kind whose model the package lacks; the test data
+// folder's medal turning by its motion as it rests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "assets/cat_asset.h"
+#include "chara/character.h"
 #include "field_fixture.h"
+#include "stage/event_ctrl.h"
 #include "stage/item_ctrl.h"
 #include "support/headless_engine.h"
+#include "support/test_data_folder.h"
 #include "system/game_mem.h"
 
 namespace {
@@ -41,6 +47,7 @@ class ItemGlTest : public qv::test::GlReadBackTest {
     projection_.r[0].x = projection_.r[1].y = projection_.r[2].z = kScale;
   }
   void TearDown() override {
+    SetEventPartyHooks(nullptr);
     items_.Release();
     rig_.TearDown();
     GlReadBackTest::TearDown();
@@ -48,10 +55,13 @@ class ItemGlTest : public qv::test::GlReadBackTest {
   // The package the loader would leave in the item slot, built; then the
   // pool. The field is not built: items keep their given height.
   void Load(const std::vector<FieldModelPlan>& models) {
-    items_.Init();
     FieldPackagePlan plan;
     plan.models = models;
-    bytes_ = qv::test::BuildFieldPackage(plan);
+    LoadBytes(qv::test::BuildFieldPackage(plan));
+  }
+  void LoadBytes(std::vector<uint8_t> bytes) {
+    items_.Init();
+    bytes_ = std::move(bytes);
     const char* why = nullptr;
     ASSERT_TRUE(CatLoadFromMemory(items_.GetPackage(), GetGameMem()->FindArea("ITEM_COM_RESOURCE"),
                                   "item/common.cat", bytes_.data(), bytes_.size(), &why))
@@ -71,6 +81,17 @@ class ItemGlTest : public qv::test::GlReadBackTest {
     std::vector<uint32_t> pixels = ReadTarget();
     EndFrameTarget();
     return AtClip(pixels, 0.0f, 0.0f);
+  }
+  // The drawn pixels of the colour on the middle row.
+  int MiddleRowWidth(const std::function<void()>& draw, uint32_t colour) {
+    BeginModelFrame(kBlack);
+    draw();
+    std::vector<uint32_t> pixels = ReadTarget();
+    EndFrameTarget();
+    int n = 0;
+    for (int x = 0; x < kWidth; ++x)
+      n += pixels[static_cast<size_t>(kHeight / 2 * kWidth + x)] == colour ? 1 : 0;
+    return n;
   }
 
   qv::test::FieldRig rig_;
@@ -110,6 +131,44 @@ TEST_F(ItemGlTest, AMissingModelLeavesAWorkingItemThatDrawsNothing) {
   EXPECT_EQ(Centre([&] { item->Draw(view_, projection_); }), kBlack);
   CItemBase* medal = SpawnAtOrigin(kItemKindMedal);
   EXPECT_EQ(Centre([&] { medal->Draw(view_, projection_); }), kRed);
+}
+
+// The test data folder's package: the medal's square turns about its
+// upright axis by its motion (a whole turn in kTestItemSpinFrames) on top
+// of the item's own slow spin (2 degrees a frame), so within a quarter of
+// the motion's frames plus a few it is seen edge on; by the spin alone it
+// would have turned 30 degrees and kept most of its width.
+TEST_F(ItemGlTest, TheTestPackagesRestingMedalTurnsByItsMotion) {
+  LoadBytes(qv::test::TestItemPackage());
+  CCharacter lead;
+  lead.SetPosition({3000.0f, 0.0f, 3000.0f, 0.0f});  // too far to draw the medal in
+  static CCharacter* s_lead = nullptr;
+  s_lead = &lead;
+  static constexpr EventPartyHooks kParty{.lead = [] { return s_lead; }};
+  SetEventPartyHooks(&kParty);
+  // The square's 20 units to a side fill half of the view's width.
+  projection_.r[0].x = projection_.r[1].y = projection_.r[2].z = 0.5f / qv::test::kTestItemHalf;
+  CItemBase* medal = SpawnAtOrigin(kItemKindMedal);
+  ASSERT_NE(medal, nullptr);
+  ASSERT_TRUE(medal->IsModelLoaded(0));
+  const uint32_t colour = qv::test::kTestItemModels[0].colour;
+  auto draw = [&] { medal->Draw(view_, projection_); };
+  const int full = MiddleRowWidth(draw, colour);
+  EXPECT_NEAR(full, kWidth / 2, 2);
+  std::vector<int> widths;
+  const int frames = qv::test::kTestItemSpinFrames / 4 + 4;
+  for (int i = 0; i < frames; ++i) {
+    items_.Update(1.0f);
+    medal->PostUpdate();
+    widths.push_back(MiddleRowWidth(draw, colour));
+  }
+  EXPECT_EQ(medal->GetState(), CItemBase::kResting);
+  const int widest = *std::max_element(widths.begin(), widths.end());
+  const int narrowest = *std::min_element(widths.begin(), widths.end());
+  EXPECT_GT(widest, 0);
+  EXPECT_LT(narrowest, widest / 4) << ::testing::PrintToString(widths);
+  // It keeps turning: the frames differ.
+  EXPECT_NE(widths[1], widths[4]) << ::testing::PrintToString(widths);
 }
 
 }  // namespace

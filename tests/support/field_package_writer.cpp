@@ -24,6 +24,7 @@ std::vector<uint8_t> BuildFieldPackage(const FieldPackagePlan& plan) {
   CatGroup textures{1, {}, true};
   CatGroup data{9, {}, true};
   CatGroup anims{6, {}, true};
+  CatGroup motions{2, {}, true};
   for (const FieldModelPlan& m : plan.models) {
     std::vector<uint8_t> bytes = m.model_bytes ? BuildRmd(m.model) : std::vector<uint8_t>(64, 0xEE);
     models.entries.push_back(CatEntry::Bytes(m.name, std::move(bytes)));
@@ -38,8 +39,9 @@ std::vector<uint8_t> BuildFieldPackage(const FieldPackagePlan& plan) {
   for (const auto& [name, colour] : plan.textures)
     textures.entries.push_back(CatEntry::Bytes(name, PlainTexture(colour)));
   for (const CatEntry& e : plan.mat_anims) anims.entries.push_back(e);
+  for (const CatEntry& e : plan.motions) motions.entries.push_back(e);
   CatPlan cat;
-  for (CatGroup* g : {&models, &textures, &anims, &data}) {
+  for (CatGroup* g : {&models, &textures, &motions, &anims, &data}) {
     if (!g->entries.empty()) cat.groups.push_back(*g);
   }
   cat.names.present = true;

@@ -6,9 +6,9 @@
 // raw entries later readers take from the package ("FILTER", "data",
 // "maptex", "mapbin"). The field objects' models, their textures under
 // names of their own ("<name>_b2", "_e0", "_d"), material animations
-// ("<name>_in", "_loop", "_out") and their chunks ("<name>_w", "_wc") and
-// grids ("<name>_i", "_ic") are made the same way. One packed asset file
-// whose entries are found by name.
+// ("<name>_in", "_loop", "_out"), motions by name, and their chunks
+// ("<name>_w", "_wc") and grids ("<name>_i", "_ic") are made the same way.
+// One packed asset file whose entries are found by name.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -37,6 +37,8 @@ struct FieldPackagePlan {
   std::vector<std::pair<std::string, uint32_t>> textures;
   // Material animations (type 6), BuildMatAnim of support/rmd_writer.h.
   std::vector<CatEntry> mat_anims;
+  // Motions (type 2) by name, support/rmo_writer.h.
+  std::vector<CatEntry> motions;
 };
 
 std::vector<uint8_t> BuildFieldPackage(const FieldPackagePlan& plan);

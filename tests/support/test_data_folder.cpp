@@ -540,14 +540,36 @@ TouchChunkPlan TestFieldChunkGrid() {
 
 }  // namespace
 
+MotionPlan TestItemSpinPlan() {
+  constexpr int kRotationY = 4;
+  MotionPlan plan;
+  plan.frameCount = static_cast<int16_t>(kTestItemSpinFrames);
+  plan.floatKeys = true;
+  MotionTrackPlan track;
+  track.name = NameKey(kTestItemBone);
+  // Keys are steps: one a frame.
+  for (int f = 0; f <= kTestItemSpinFrames; ++f) {
+    track.channels[kRotationY].push_back(
+        {static_cast<uint16_t>(f), 6.2831855f * static_cast<float>(f) / kTestItemSpinFrames});
+  }
+  plan.tracks = {track};
+  return plan;
+}
+
 std::vector<uint8_t> TestItemPackage() {
   FieldPackagePlan plan;
   for (const TestItemModel& m : kTestItemModels) {
     FieldModelPlan model;
     model.name = m.name;
     model.model = QuadAtDepthPlan(kTestItemHalf, 0.0f);
+    // The whole square hangs on one bone, which the motion turns.
+    SkinQuadPlan(&model.model, false);
+    RmdBonePlan bone;
+    bone.name = kTestItemBone;
+    model.model.bones = {bone};
     model.colour = m.colour;
     plan.models.push_back(model);
+    plan.motions.push_back(CatEntry::Bytes(m.name, MotionBytes(TestItemSpinPlan())));
   }
   return BuildFieldPackage(plan);
 }

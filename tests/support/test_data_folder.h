@@ -504,7 +504,7 @@ std::vector<uint8_t> TestStagePackage();
 // resource store from "CHARA" / "en01" / "MODEL" and "MOTION" / "cmn":
 // "MODEL" one "BODY" model; "MOTION_0" a motion set of one idle motion,
 // "CHARA_PARAM" of level 1 with 30 hit points and medal bounds 100 and
-// 100, and an "AI" chunk of version 101 without entries (it stands and
+// 100 (its defeat scatters one medal), and an "AI" chunk of version 101 without entries (it stands and
 // rests).
 inline constexpr const char* kTestEnemyName = "en01";
 struct CharaPackagePlan;
@@ -532,9 +532,15 @@ std::vector<uint8_t> TestFieldPackage();
 // The common item package ("ITEM", "ITEM_COMMON"; written by the field
 // package writer), at kTestItemPath: the four item models, each an upright
 // square of kTestItemHalf from its centre to a side, facing +z, of one
-// plain colour.
+// plain colour, skinned whole to its one bone kTestItemBone; and for each
+// model a motion of its name (TestItemSpinPlan) that turns the bone once
+// about the vertical axis in kTestItemSpinFrames frames, looping.
 inline constexpr const char* kTestItemPath = "item/common.cat";
 inline constexpr float kTestItemHalf = 20.0f;
+inline constexpr const char* kTestItemBone = "j_item";
+inline constexpr int kTestItemSpinFrames = 60;
+struct MotionPlan;
+MotionPlan TestItemSpinPlan();
 struct TestItemModel {
   const char* name;
   uint32_t colour;
