@@ -6,7 +6,8 @@
 // writers' records in memory instead of the scene's loader: a field of
 // touch polygons with a ground grid, 44 active enemies of the fixture enemy
 // with script brains, 2048 playing instances of a small effect under the
-// stage's effect controller and the three model effects. The two party
+// stage's effect controller, the three model effects and a few medals
+// resting on the ground. The two party
 // characters step beside the scene's functions. The shares of the
 // enemies, the party, collision and the effects are timed by their own
 // benchmarks over the same world. Built with -DQV_BUILD_BENCHMARKS=ON; not
@@ -47,6 +48,7 @@
 #include "stage/field/ground_grid.h"
 #include "stage/field/stage_field.h"
 #include "stage/field/touch_poly_store.h"
+#include "stage/item_ctrl.h"
 #include "stage/scene/action_scene.h"
 #include "stage/scene/stage_world.h"
 #include "support/chara_package_loader.h"
@@ -76,6 +78,7 @@ constexpr int kCells = 48;
 constexpr float kCell = 100.0f;
 constexpr float kOrigin = -kCells * kCell / 2;
 constexpr int kPlayState = 1;
+constexpr int kItems = 8;
 constexpr float kFrameTime = 0.5f;
 
 qv::test::CharaPackagePlan EnemyPlan() {
@@ -189,8 +192,8 @@ class StageFrame {
     task_ = TaskCreateRoot(&Idle);
     if (task_ == nullptr) return Fail(error, "no task record");
     if (!filler_.Fill()) return Fail(error, "the job pool did not fill");
-    if (!BuildField(error) || !BuildEnemies(error) || !BuildParty() || !BuildEffects(error) ||
-        !BuildModelEffects(error)) {
+    if (!BuildField(error) || !BuildEnemies(error) || !BuildParty() || !BuildItems() ||
+        !BuildEffects(error) || !BuildModelEffects(error)) {
       return false;
     }
     ActionScene::ResetState();
@@ -212,6 +215,7 @@ class StageFrame {
     for (auto& c : party_) c->Release();
     party_.clear();
     World().enemies.Release();
+    World().items.Release();
     if (resource_ != nullptr) resource_->cat.Release();
     GetCastList(0)->Release();
     GetCastList(1)->Release();
@@ -310,6 +314,7 @@ class StageFrame {
     FxResetFrameStats();
   }
 
+  int Items() { return World().items.GetCount(); }
   int StateResets() const { return state_resets_; }
   int EnemiesInPlay() const { return World().enemies.CountUnfinished(); }
   int EffectInstances() const { return EffMgrDrawCount(); }
@@ -395,6 +400,18 @@ class StageFrame {
       r.resource = resource_.get();
       r.position = {static_cast<float>(i % 11) * 150.0f, 0.0f, static_cast<float>(i / 11) * 150.0f, 1.0f};
       if (enemies.Spawn(&r) == nullptr) return Fail(error, "an enemy did not spawn");
+    }
+    return true;
+  }
+
+  // A few medals resting on the ground among the enemies.
+  bool BuildItems() {
+    CItemCtrl& items = World().items;
+    items.Init();
+    items.Build(ItemBuildRecord{});
+    for (int i = 0; i < kItems; ++i) {
+      const Float4 at{static_cast<float>(i) * 120.0f, 0.0f, -300.0f, 1.0f};
+      items.Spawn(kItemKindMedal, at, true, false, false, false, nullptr, 0);
     }
     return true;
   }
@@ -488,6 +505,7 @@ void Report(benchmark::State& state) {
   state.counters["enemies_in_play"] = g_stage->EnemiesInPlay();
   state.counters["effect_instances"] = g_stage->EffectInstances();
   state.counters["model_effects"] = g_stage->ModelEffects();
+  state.counters["items"] = g_stage->Items();
 }
 
 void BM_StageFrame(benchmark::State& state) {
