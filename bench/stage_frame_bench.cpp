@@ -7,8 +7,8 @@
 // touch polygons with a ground grid, 44 active enemies of the fixture enemy
 // with script brains, 2048 playing instances of a small effect under the
 // stage's effect controller, the three model effects and a few medals
-// resting on the ground. The two party
-// characters step beside the scene's functions. The shares of the
+// resting on the ground. The scene's party stays empty; two bare party
+// characters step beside the scene's functions instead. The shares of the
 // enemies, the party, collision and the effects are timed by their own
 // benchmarks over the same world. Built with -DQV_BUILD_BENCHMARKS=ON; not
 // run by the tests.
