@@ -25,6 +25,7 @@
 
 #include "assets/cat_asset.h"
 #include "assets/cat_object_hooks.h"
+#include "camera/camera_manager.h"
 #include "cast/cast_ctrl.h"
 #include "cast/game_speed.h"
 #include "cast/sweep_query.h"
@@ -209,6 +210,7 @@ class StageFrame {
   ~StageFrame() {
     filler_.Release();
     ActionScene::ResetState();
+    World().camera_manager.Release();
     GetEff3DCtrl()->Release();
     GetFx3Ctrl()->Shutdown();
     rig_.reset();
@@ -302,10 +304,11 @@ class StageFrame {
   }
 
   void Effects() {
+    CCamera* camera = World().camera_manager.GetCurrentCamera();
     GetEff3DCtrl()->UpdateAll(GetScaledFrameTime());
     GetEff3DCtrl()->PostUpdateAll();
-    GetEff3DCtrl()->SetCamera(&camera_);
-    GetFx3Ctrl()->Update(&camera_);
+    GetEff3DCtrl()->SetCamera(camera);
+    GetFx3Ctrl()->Update(camera);
     GetFx3Ctrl()->PrepareFrame(true);
     GetEff3DCtrl()->DrawAll();
     GetEff3DCtrl()->DrawAllSecond();
@@ -471,10 +474,16 @@ class StageFrame {
       spawn.position = {static_cast<float>(i) * 100.0f, 0.0f, 0.0f, 0.0f};
       if (!ctrl->SpawnForFrame(spawn, true)) return Fail(error, "a model effect did not start");
     }
-    camera_.Reset(1, 0);
-    const Float4 eye{0.0f, 300.0f, 900.0f, 1.0f};
-    camera_.SetEye(&eye);
-    camera_.Update();
+    // The scene's fixed camera over the enemies and the effect instances.
+    CameraManager& cameras = World().camera_manager;
+    cameras.Create();
+    cameras.SetField(&World().field);
+    const Float4 target{600.0f, 0.0f, 300.0f, 1.0f};
+    const Float4 eye{600.0f, 500.0f, 1500.0f, 1.0f};
+    if (!cameras.StartFixed(false, &target, &eye) || cameras.GetCurrentCamera() == nullptr) {
+      return Fail(error, "no scene camera");
+    }
+    cameras.Update();
     return true;
   }
 
@@ -487,7 +496,6 @@ class StageFrame {
   std::vector<std::unique_ptr<CCharacter>> party_;
   std::unique_ptr<qv::test::EffMgrRig> rig_;
   std::vector<uint8_t> file_;
-  CCamera camera_;
   int frame_ = 0;
   int state_resets_ = 0;
   CTask* task_ = nullptr;
