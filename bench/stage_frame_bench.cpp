@@ -1,25 +1,31 @@
-// A stage frame at its worst, on one thread and the null device: 44 active
-// enemies of the fixture enemy with script brains, a party of two, the
-// collision of every character's move over a field of touch polygons with
-// a ground grid and the frame's cast-to-cast checks, 2048 playing effect
-// instances of a small effect (update and both draw passes) and the three
-// model effects (update, post-update and both passes). The stage's world
-// is put together from the fixture writers' records in memory rather than
-// loaded by the stage's scene, so the frame runs the same controllers' passes
-// in the scene's order without its loader, display or cameras. The time of
-// each share is reported per frame in microseconds. Built with
-// -DQV_BUILD_BENCHMARKS=ON; not run by the tests.
+// A stage frame at its worst, on one thread and the null device, run
+// through the stage scene's own frame functions: the jobs' start (the
+// party's job run inline, as the scene does when the job pool takes no
+// more jobs) and finish, the play state's update, the late update and the
+// three draw callbacks. The stage world is put together from the fixture
+// writers' records in memory instead of the scene's loader: a field of
+// touch polygons with a ground grid, 44 active enemies of the fixture enemy
+// with script brains, 2048 playing instances of a small effect under the
+// stage's effect controller, the three model effects and a few medals
+// resting on the ground. The scene's party stays empty; two bare party
+// characters step beside the scene's functions instead. The shares of the
+// enemies, the party, collision and the effects are timed by their own
+// benchmarks over the same world. Built with -DQV_BUILD_BENCHMARKS=ON; not
+// run by the tests.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "assets/cat_asset.h"
 #include "assets/cat_object_hooks.h"
+#include "camera/camera_manager.h"
 #include "cast/cast_ctrl.h"
 #include "cast/game_speed.h"
 #include "cast/sweep_query.h"
@@ -28,6 +34,7 @@
 #include "chara/stage_services.h"
 #include "effect/eff3d_ctrl.h"
 #include "effect/eff_mgr.h"
+#include "effect/fx3_ctrl.h"
 #include "effect/particle/fx_emitter_records.h"
 #include "effect/particle/fx_particle_types.h"
 #include "effect/runtime/fx_data.h"
@@ -42,6 +49,9 @@
 #include "stage/field/ground_grid.h"
 #include "stage/field/stage_field.h"
 #include "stage/field/touch_poly_store.h"
+#include "stage/item_ctrl.h"
+#include "stage/scene/action_scene.h"
+#include "stage/scene/stage_world.h"
 #include "support/chara_package_loader.h"
 #include "support/chara_package_writer.h"
 #include "support/eff_mgr_rig.h"
@@ -49,16 +59,18 @@
 #include "support/model_effect_writer.h"
 #include "support/touch_chunk_writer.h"
 #include "system/block_pool.h"
+#include "system/frame_time.h"
 #include "system/game_mem.h"
 #include "system/memory.h"
 #include "system/name_hash.h"
+#include "system/task.h"
+#include "system/threads.h"
 
 namespace {
 
 using qv::test::TouchChunkPlan;
 using qv::test::TouchCorner;
 using qv::test::TouchPolygonPlan;
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* kEnemyArea = "STAGE_BENCH_ENEMY";
 constexpr int32_t kEnemyId = 0x10;
@@ -66,6 +78,9 @@ constexpr int kParty = 2;
 constexpr int kCells = 48;
 constexpr float kCell = 100.0f;
 constexpr float kOrigin = -kCells * kCell / 2;
+constexpr int kPlayState = 1;
+constexpr int kItems = 8;
+constexpr float kFrameTime = 0.5f;
 
 qv::test::CharaPackagePlan EnemyPlan() {
   qv::test::CharaPackagePlan plan;
@@ -118,8 +133,44 @@ struct Random {
   float Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
 };
 
-struct Shares {
-  double enemies = 0, party = 0, collision = 0, effects = 0, casts = 0;
+void Idle(CTask*) {}
+
+// Jobs that keep the job pool's queue full until released, so that the
+// scene's job runs inline on the frame's thread.
+class PoolFiller {
+ public:
+  bool Fill() {
+    CreateJobThreads();
+    for (int i = 0; i < kJobRingSize; ++i) {
+      const int handle = JobSubmit(1, &Hold, this, "bench filler");
+      if (handle < 0) return !handles_.empty();
+      handles_.push_back(handle);
+    }
+    return false;
+  }
+  ~PoolFiller() { Release(); }
+  // Lets the jobs end and waits for them; before the job threads stop.
+  void Release() {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      released_ = true;
+    }
+    released_cv_.notify_all();
+    for (int h : handles_) JobPoll(h, nullptr, -1);
+    handles_.clear();
+  }
+
+ private:
+  static int32_t Hold(void* argument) {
+    auto* self = static_cast<PoolFiller*>(argument);
+    std::unique_lock<std::mutex> hold(self->lock_);
+    self->released_cv_.wait(hold, [self] { return self->released_; });
+    return 0;
+  }
+  std::mutex lock_;
+  std::condition_variable released_cv_;
+  bool released_ = false;
+  std::vector<int> handles_;
 };
 
 class StageFrame {
@@ -138,22 +189,42 @@ class StageFrame {
     ResetGameSpeed();
     GetCastList(0)->CreateWithAttackList(128, 64);
     GetCastList(1)->Create(128, nullptr, 0);
-    return BuildField(error) && BuildEnemies(error) && BuildParty() && BuildEffects(error) &&
-           BuildModelEffects(error);
+    TaskResetAll();
+    task_ = TaskCreateRoot(&Idle);
+    if (task_ == nullptr) return Fail(error, "no task record");
+    if (!filler_.Fill()) return Fail(error, "the job pool did not fill");
+    if (!BuildField(error) || !BuildEnemies(error) || !BuildParty() || !BuildItems() ||
+        !BuildEffects(error) || !BuildModelEffects(error)) {
+      return false;
+    }
+    ActionScene::ResetState();
+    ActionScene::SetMainStep(ActionScene::kMainPlay);
+    ActionScene::SetGameState(kPlayState);
+    ActionScene::StartJobs();
+    const bool inline_job = World().party_job < 0;
+    ActionScene::FinishJobs();
+    if (!inline_job) return Fail(error, "the party's job went to the job pool");
+    return true;
   }
 
   ~StageFrame() {
+    filler_.Release();
+    ActionScene::ResetState();
+    World().camera_manager.Release();
     GetEff3DCtrl()->Release();
+    GetFx3Ctrl()->Shutdown();
     rig_.reset();
     for (auto& c : party_) c->Release();
     party_.clear();
-    if (enemies_ != nullptr) enemies_->Release();
-    enemies_.reset();
+    World().enemies.Release();
+    World().items.Release();
     if (resource_ != nullptr) resource_->cat.Release();
     GetCastList(0)->Release();
     GetCastList(1)->Release();
-    field_.Release();
+    World().field.Release();
     GetTouchPolyStore()->Release();
+    if (task_ != nullptr) TaskKill(task_);
+    TaskResetAll();
     GetGameMem()->Release();
     SetCatObjectHooks({});
     TermMemoryMap();
@@ -162,73 +233,93 @@ class StageFrame {
     FreeMemoryArena();
   }
 
-  // One frame in the scene's order: the party's and the enemies' motions,
-  // skeletons, the world update (party step, enemies, model effects,
-  // character moves, the cast checks), the late update (cast lists, model
-  // effects' post-update, effects) and the draws.
-  void Frame(Shares* shares) {
-    const float dt = 0.5f;
-    Clock::time_point t0 = Clock::now();
+  // One whole frame through the scene on this thread: the jobs, the game
+  // state's update, the late update and the three draw callbacks, with the
+  // party's two characters stepped beside them. With no party member in the
+  // scene's party the play state ends the stage at once; it is set again
+  // for the next frame.
+  void Frame() {
+    StageWorld& w = World();
+    ActionScene::StartJobs();
+    ActionScene::FinishJobs();
+    if (w.update_handler != nullptr) w.update_handler(task_);
+    StepParty();
+    ActionScene::LateUpdate(task_);
+    ActionScene::PreDraw(task_);
+    ActionScene::Draw(task_);
+    ActionScene::PostDraw(task_);
+    FxResetFrameStats();
+    if (w.state != kPlayState) {
+      ActionScene::SetGameState(kPlayState);
+      ++state_resets_;
+    }
+    // The enemies wound one another; their health is kept full so that
+    // every frame has all 44 in play.
+    for (int i = 0; i < EnemyManager::kSlots; ++i) {
+      CEnemy& e = w.enemies.Slot(i);
+      if (e.GetCharacter() == nullptr || !e.IsActive()) continue;
+      CCharacter* c = e.GetCharacter();
+      if (c->GetHp() < c->GetMaxHp()) c->SetHp(c->GetMaxHp());
+    }
+  }
+
+  // The shares, each over the same world: the enemies' passes of the frame,
+  // the party's steps, the characters' moves against the field with the
+  // frame's cast checks, and the effects' update and draws (the effect
+  // instances and the model effects).
+  void Enemies() {
+    EnemyManager& enemies = World().enemies;
+    const float motion_dt = GetScaledFrameTime60() * GetStageTimeScale();
+    for (int i = 0; i < EnemyManager::kSlots; ++i) enemies.AnimateSlot(i, motion_dt);
+    enemies.UpdateSkeletons();
+    enemies.FinishSkeletons();
+    enemies.Update(GetScaledFrameTime());
+  }
+
+  void StepParty() {
+    const float dt = kFrameTime;
     for (auto& c : party_) {
       c->UpdateMotion(dt);
       c->UpdateSkeleton();
+      c->Step(dt);
+      c->PostUpdate();
+      c->LateUpdate();
     }
-    for (auto& c : party_) c->Step(dt);
-    Clock::time_point t1 = Clock::now();
-    shares->party += Seconds(t0, t1);
-    for (int i = 0; i < EnemyManager::kSlots; ++i) enemies_->AnimateSlot(i, dt);
-    enemies_->UpdateSkeletons();
-    enemies_->FinishSkeletons();
-    enemies_->Update(dt);
-    Clock::time_point t2 = Clock::now();
-    shares->enemies += Seconds(t1, t2);
+  }
+
+  void Collision() {
     Float4 position;
     for (int i = 0; i < EnemyManager::kSlots + kParty; ++i) {
       const SweepQuery& move =
           moves_[static_cast<size_t>((frame_ * 7 + i) % static_cast<int>(moves_.size()))];
-      benchmark::DoNotOptimize(
-          ResolveCharacterCollision(&field_, &move, &position, nullptr, nullptr, 0, nullptr, true, false));
-      benchmark::DoNotOptimize(field_.GetGroundHeight(move.vEnd, nullptr, true));
+      benchmark::DoNotOptimize(ResolveCharacterCollision(&World().field, &move, &position, nullptr, nullptr,
+                                                         0, nullptr, true, false));
+      benchmark::DoNotOptimize(World().field.GetGroundHeight(move.vEnd, nullptr, true));
     }
     CCastCtrl* list0 = GetCastList(0);
     list0->CheckOverlaps();
     list0->RestorePositions();
     list0->CheckAttacks();
-    Clock::time_point t3 = Clock::now();
-    shares->collision += Seconds(t2, t3);
-    GetEff3DCtrl()->UpdateAll(dt);
-    Clock::time_point t4 = Clock::now();
-    list0->SetCamera(&camera_);
-    list0->PostUpdateAll();
-    GetCastList(1)->SetCamera(&camera_);
-    RotateCastLists();
-    for (auto& c : party_) {
-      c->PostUpdate();
-      c->LateUpdate();
-    }
-    Clock::time_point t5 = Clock::now();
-    shares->casts += Seconds(t4, t5);
-    GetEff3DCtrl()->PostUpdateAll();
-    GetEff3DCtrl()->SetCamera(&camera_);
-    EffMgrUpdate(dt);
-    Clock::time_point t6 = Clock::now();
-    GetCastList(1)->DrawAll();
-    GetCastList(1)->DrawPassAAll();
-    GetCastList(1)->DrawPassBAll();
-    GetCastList(1)->DrawPassCAll();
-    Clock::time_point t7 = Clock::now();
-    shares->casts += Seconds(t6, t7);
-    GetEff3DCtrl()->DrawAll();
-    GetEff3DCtrl()->DrawAllSecond();
-    EffMgrDrawPassMain();
-    EffMgrDrawPassSecond();
-    FxResetFrameStats();
-    Clock::time_point t8 = Clock::now();
-    shares->effects += Seconds(t3, t4) + Seconds(t5, t6) + Seconds(t7, t8);
     ++frame_;
   }
 
-  int Enemies() const { return enemies_->CountUnfinished(); }
+  void Effects() {
+    CCamera* camera = World().camera_manager.GetCurrentCamera();
+    GetEff3DCtrl()->UpdateAll(GetScaledFrameTime());
+    GetEff3DCtrl()->PostUpdateAll();
+    GetEff3DCtrl()->SetCamera(camera);
+    GetFx3Ctrl()->Update(camera);
+    GetFx3Ctrl()->PrepareFrame(true);
+    GetEff3DCtrl()->DrawAll();
+    GetEff3DCtrl()->DrawAllSecond();
+    GetFx3Ctrl()->DrawMain();
+    GetFx3Ctrl()->DrawSecond();
+    FxResetFrameStats();
+  }
+
+  int Items() { return World().items.GetCount(); }
+  int StateResets() const { return state_resets_; }
+  int EnemiesInPlay() const { return World().enemies.CountUnfinished(); }
   int EffectInstances() const { return EffMgrDrawCount(); }
   int ModelEffects() const { return GetEff3DCtrl()->GetCount(); }
 
@@ -237,9 +328,7 @@ class StageFrame {
     *error = why;
     return false;
   }
-  static double Seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-  }
+  static StageWorld& World() { return GetStageWorld(); }
 
   bool BuildField(std::string* error) {
     if (!GetTouchPolyStore()->Create(32)) return Fail(error, "no touch polygon store");
@@ -271,9 +360,10 @@ class StageFrame {
     plan.layers.push_back(layer);
     bytes_.push_back(qv::test::BuildGroundGrid(plan));
     if (!grid_.Load(bytes_.back().data(), bytes_.back().size())) return Fail(error, "the ground grid");
-    field_.Init();
-    field_.SetFieldModels(&model_, 1);
-    field_.SetGroundGrid(&grid_);
+    CFieldCtrl& field = World().field;
+    field.Init();
+    field.SetFieldModels(&model_, 1);
+    field.SetGroundGrid(&grid_);
     for (int i = 0; i < 256; ++i) {
       const float x = random.Range(kOrigin + 200, -kOrigin - 200),
                   z = random.Range(kOrigin + 200, -kOrigin - 200);
@@ -303,15 +393,28 @@ class StageFrame {
                                          /*build_objects=*/false)) {
       return false;
     }
-    enemies_ = std::make_unique<EnemyManager>();
-    enemies_->Reset();
-    enemies_->AllocateMemory(EnemyManager::kSlots, 0);
+    EnemyManager& enemies = World().enemies;
+    enemies.Reset();
+    enemies.SetStageValue(&World().field);
+    enemies.AllocateMemory(EnemyManager::kSlots, 0);
     for (int i = 0; i < EnemyManager::kSlots; ++i) {
       EnemySpawnRecord r;
       r.character_id = kEnemyId;
       r.resource = resource_.get();
       r.position = {static_cast<float>(i % 11) * 150.0f, 0.0f, static_cast<float>(i / 11) * 150.0f, 1.0f};
-      if (enemies_->Spawn(&r) == nullptr) return Fail(error, "an enemy did not spawn");
+      if (enemies.Spawn(&r) == nullptr) return Fail(error, "an enemy did not spawn");
+    }
+    return true;
+  }
+
+  // A few medals resting on the ground among the enemies.
+  bool BuildItems() {
+    CItemCtrl& items = World().items;
+    items.Init();
+    items.Build(ItemBuildRecord{});
+    for (int i = 0; i < kItems; ++i) {
+      const Float4 at{static_cast<float>(i) * 120.0f, 0.0f, -300.0f, 1.0f};
+      items.Spawn(kItemKindMedal, at, true, false, false, false, nullptr, 0);
     }
     return true;
   }
@@ -331,7 +434,7 @@ class StageFrame {
   bool BuildEffects(std::string* error) {
     rig_ = std::make_unique<qv::test::EffMgrRig>(qv::test::EffPointKind::kQuiet);
     FxRegisterParticleNodeTypes();
-    if (!rig_->Start() ||
+    if (!GetFx3Ctrl()->InitWith(rig_->Info(), rig_->Arena1()) ||
         rig_->Register(1, "FX_EFF_1", SmallEffect(), kEffMgrSlotCount) != kEffMgrSlotCount) {
       return Fail(error, "the effect manager did not start");
     }
@@ -371,10 +474,16 @@ class StageFrame {
       spawn.position = {static_cast<float>(i) * 100.0f, 0.0f, 0.0f, 0.0f};
       if (!ctrl->SpawnForFrame(spawn, true)) return Fail(error, "a model effect did not start");
     }
-    camera_.Reset(1, 0);
-    const Float4 eye{0.0f, 300.0f, 900.0f, 1.0f};
-    camera_.SetEye(&eye);
-    camera_.Update();
+    // The scene's fixed camera over the enemies and the effect instances.
+    CameraManager& cameras = World().camera_manager;
+    cameras.Create();
+    cameras.SetField(&World().field);
+    const Float4 target{600.0f, 0.0f, 300.0f, 1.0f};
+    const Float4 eye{600.0f, 500.0f, 1500.0f, 1.0f};
+    if (!cameras.StartFixed(false, &target, &eye) || cameras.GetCurrentCamera() == nullptr) {
+      return Fail(error, "no scene camera");
+    }
+    cameras.Update();
     return true;
   }
 
@@ -382,39 +491,91 @@ class StageFrame {
   std::vector<std::vector<uint8_t>> bytes_;
   CField model_;
   GroundGrid grid_;
-  CFieldCtrl field_;
   std::vector<SweepQuery> moves_;
   std::unique_ptr<CharaResourceSlot> resource_;
-  std::unique_ptr<EnemyManager> enemies_;
   std::vector<std::unique_ptr<CCharacter>> party_;
   std::unique_ptr<qv::test::EffMgrRig> rig_;
   std::vector<uint8_t> file_;
-  CCamera camera_;
   int frame_ = 0;
+  int state_resets_ = 0;
+  CTask* task_ = nullptr;
+  PoolFiller filler_;
 };
 
+// The world is built once, before the first benchmark, and shared.
+StageFrame* g_stage = nullptr;
+
+void Settle(benchmark::State& state) {
+  if (g_stage == nullptr) state.SkipWithError("the stage was not built");
+}
+
+void Report(benchmark::State& state) {
+  state.counters["enemies_in_play"] = g_stage->EnemiesInPlay();
+  state.counters["effect_instances"] = g_stage->EffectInstances();
+  state.counters["model_effects"] = g_stage->ModelEffects();
+  state.counters["items"] = g_stage->Items();
+}
+
 void BM_StageFrame(benchmark::State& state) {
-  const auto owned = std::make_unique<StageFrame>();
-  StageFrame& stage = *owned;
-  std::string error;
-  if (!stage.Build(&error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  Shares shares;
-  for (int i = 0; i < 30; ++i) stage.Frame(&shares);  // settle the first frames' work
-  shares = Shares{};
-  for (auto _ : state) stage.Frame(&shares);
-  const double frames = static_cast<double>(state.iterations());
-  state.counters["enemies_us"] = 1e6 * shares.enemies / frames;
-  state.counters["party_us"] = 1e6 * shares.party / frames;
-  state.counters["collision_us"] = 1e6 * shares.collision / frames;
-  state.counters["effects_us"] = 1e6 * shares.effects / frames;
-  state.counters["cast_lists_us"] = 1e6 * shares.casts / frames;
-  state.counters["enemies_in_play"] = stage.Enemies();
-  state.counters["effect_instances"] = stage.EffectInstances();
-  state.counters["model_effects"] = stage.ModelEffects();
+  Settle(state);
+  if (g_stage == nullptr) return;
+  const int resets = g_stage->StateResets();
+  for (auto _ : state) g_stage->Frame();
+  Report(state);
+  state.counters["play_state_set_again"] =
+      static_cast<double>(g_stage->StateResets() - resets) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_StageFrame)->Unit(benchmark::kMicrosecond);
 
+void BM_StageShareEnemies(benchmark::State& state) {
+  Settle(state);
+  if (g_stage == nullptr) return;
+  for (auto _ : state) g_stage->Enemies();
+  Report(state);
+}
+BENCHMARK(BM_StageShareEnemies)->Unit(benchmark::kMicrosecond);
+
+void BM_StageShareParty(benchmark::State& state) {
+  Settle(state);
+  if (g_stage == nullptr) return;
+  for (auto _ : state) g_stage->StepParty();
+}
+BENCHMARK(BM_StageShareParty)->Unit(benchmark::kMicrosecond);
+
+void BM_StageShareCollision(benchmark::State& state) {
+  Settle(state);
+  if (g_stage == nullptr) return;
+  for (auto _ : state) g_stage->Collision();
+}
+BENCHMARK(BM_StageShareCollision)->Unit(benchmark::kMicrosecond);
+
+void BM_StageShareEffects(benchmark::State& state) {
+  Settle(state);
+  if (g_stage == nullptr) return;
+  for (auto _ : state) g_stage->Effects();
+  Report(state);
+}
+BENCHMARK(BM_StageShareEffects)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  int status = 0;
+  {
+    const auto stage = std::make_unique<StageFrame>();
+    std::string error;
+    if (stage->Build(&error)) {
+      for (int i = 0; i < 30; ++i) stage->Frame();  // settle the first frames' work
+      g_stage = stage.get();
+    } else {
+      std::fprintf(stderr, "stage_frame_bench: %s\n", error.c_str());
+      status = 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    g_stage = nullptr;
+  }
+  benchmark::Shutdown();
+  return status;
+}
