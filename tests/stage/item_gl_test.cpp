@@ -2,7 +2,8 @@
 // package of plain coloured quads named as the kinds' models; the key's
 // second model in the first extra pass; nothing while an item blinks off,
 // is cleared, or for a kind whose model the package lacks; the test data
-// folder's medal turning by its motion as it rests.
+// folder's medal turning by its motion as it rests, whole through its first
+// updates.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,17 +85,44 @@ class ItemGlTest : public qv::test::GlReadBackTest {
   }
   // The drawn pixels of the colour on the middle row.
   int MiddleRowWidth(const std::function<void()>& draw, uint32_t colour) {
+    return MiddleRowSpan(draw, colour).count;
+  }
+  struct Span {
+    int count = 0, first = -1, last = -1;  // columns of the colour
+  };
+  Span MiddleRowSpan(const std::function<void()>& draw, uint32_t colour) {
     BeginModelFrame(kBlack);
     draw();
     std::vector<uint32_t> pixels = ReadTarget();
     EndFrameTarget();
-    int n = 0;
-    for (int x = 0; x < kWidth; ++x)
-      n += pixels[static_cast<size_t>(kHeight / 2 * kWidth + x)] == colour ? 1 : 0;
-    return n;
+    Span span;
+    for (int x = 0; x < kWidth; ++x) {
+      if (pixels[static_cast<size_t>(kHeight / 2 * kWidth + x)] != colour) continue;
+      ++span.count;
+      if (span.first < 0) span.first = x;
+      span.last = x;
+    }
+    return span;
+  }
+  // The test data folder's package loaded and its medal spawned at the
+  // origin, the lead too far to draw it in. The square's 20 units to a
+  // side fill half of the view's width, and its plane sits half way
+  // through the clip depth range (0..1): on the near plane, the half its
+  // turn tips towards the eye would be cut away.
+  CItemBase* SpawnTestPackageMedal() {
+    LoadBytes(qv::test::TestItemPackage());
+    lead_.SetPosition({3000.0f, 0.0f, 3000.0f, 0.0f});
+    static CCharacter* s_lead = nullptr;
+    s_lead = &lead_;
+    static constexpr EventPartyHooks kParty{.lead = [] { return s_lead; }};
+    SetEventPartyHooks(&kParty);
+    projection_.r[0].x = projection_.r[1].y = projection_.r[2].z = 0.5f / qv::test::kTestItemHalf;
+    projection_.r[3].z = 0.5f;
+    return SpawnAtOrigin(kItemKindMedal);
   }
 
   qv::test::FieldRig rig_;
+  CCharacter lead_;
   CItemCtrl items_;
   std::vector<uint8_t> bytes_;
   Matrix44 view_, projection_;
@@ -139,16 +167,7 @@ TEST_F(ItemGlTest, AMissingModelLeavesAWorkingItemThatDrawsNothing) {
 // the motion's frames plus a few it is seen edge on; by the spin alone it
 // would have turned 30 degrees and kept most of its width.
 TEST_F(ItemGlTest, TheTestPackagesRestingMedalTurnsByItsMotion) {
-  LoadBytes(qv::test::TestItemPackage());
-  CCharacter lead;
-  lead.SetPosition({3000.0f, 0.0f, 3000.0f, 0.0f});  // too far to draw the medal in
-  static CCharacter* s_lead = nullptr;
-  s_lead = &lead;
-  static constexpr EventPartyHooks kParty{.lead = [] { return s_lead; }};
-  SetEventPartyHooks(&kParty);
-  // The square's 20 units to a side fill half of the view's width.
-  projection_.r[0].x = projection_.r[1].y = projection_.r[2].z = 0.5f / qv::test::kTestItemHalf;
-  CItemBase* medal = SpawnAtOrigin(kItemKindMedal);
+  CItemBase* medal = SpawnTestPackageMedal();
   ASSERT_NE(medal, nullptr);
   ASSERT_TRUE(medal->IsModelLoaded(0));
   const uint32_t colour = qv::test::kTestItemModels[0].colour;
@@ -169,6 +188,24 @@ TEST_F(ItemGlTest, TheTestPackagesRestingMedalTurnsByItsMotion) {
   EXPECT_LT(narrowest, widest / 4) << ::testing::PrintToString(widths);
   // It keeps turning: the frames differ.
   EXPECT_NE(widths[1], widths[4]) << ::testing::PrintToString(widths);
+}
+
+// Its first updates turn it only a few degrees: both halves of the square
+// still show, the middle row spanning the view's middle half about the
+// centre.
+TEST_F(ItemGlTest, TheTestPackagesMedalKeepsBothHalvesThroughItsFirstUpdates) {
+  CItemBase* medal = SpawnTestPackageMedal();
+  ASSERT_NE(medal, nullptr);
+  const uint32_t colour = qv::test::kTestItemModels[0].colour;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const Span span = MiddleRowSpan([&] { medal->Draw(view_, projection_); }, colour);
+    EXPECT_NEAR(span.first, kWidth / 4, 1);
+    EXPECT_NEAR(span.last, kWidth * 3 / 4 - 1, 1);
+    EXPECT_EQ(span.count, span.last - span.first + 1);
+    items_.Update(1.0f);
+    medal->PostUpdate();
+  }
 }
 
 }  // namespace
