@@ -957,6 +957,14 @@ const std::vector<TestPointerRect>& TestPointerRects() {
       r.push_back({kTestNewsScreen, kTestNewsRows[i], 200.0f, 650.0f + 100.0f * static_cast<float>(i), 800.0f,
                    80.0f});
     }
+    for (int i = 0; i < 7; ++i) {
+      r.push_back({kTestWorldMenuScreen, kTestWorldMenuRects[i], 60.0f, 200.0f + 100.0f * static_cast<float>(i),
+                   400.0f, 80.0f});
+    }
+    for (int i = 0; i < 5; ++i) {
+      r.push_back({kTestNewsScreen, kTestCityRects[i], 1300.0f, 100.0f + 120.0f * static_cast<float>(i), 400.0f,
+                   100.0f});
+    }
     for (const TestPointerRect& versus : TestVersusRects()) r.push_back(versus);
     // The pause menu's eight items over their quads, and the continue
     // prompt's two options.

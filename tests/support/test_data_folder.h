@@ -341,6 +341,13 @@ inline constexpr const char* kTestCharSelRects[11] = {
 // "06" (600 x 50, 60 apart from y 100 at x 1200).
 inline constexpr const char* kTestQuestRows[6] = {"qutitle_01", "qutitle_02", "qutitle_03",
                                                   "qutitle_04", "qutitle_05", "qutitle_06"};
+// The world-map hub menu's entries (screen 1: 400 x 80, 100 apart from y
+// 200 at x 60) and the city menu's four cities and its event list (on
+// the news list's screen: 400 x 100, 120 apart from y 100 at x 1300).
+inline constexpr int kTestWorldMenuScreen = 1;
+inline constexpr const char* kTestWorldMenuRects[7] = {"world_quest", "world_city",   "world_setup", "world_sound",
+                                                       "world_tuto",  "world_config", "world_exit"};
+inline constexpr const char* kTestCityRects[5] = {"city_00", "city_01", "city_02", "city_03", "city_news"};
 // The city news list's screen: the grid "arccicon_u01".."u05" and
 // "arccicon_d01".."d05" (140 x 140, 160 apart from x 200; row 0 at y 200,
 // row 1 at y 400) and the event rows "repotitle_01".."03" (800 x 80, 100
