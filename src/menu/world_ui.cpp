@@ -17,6 +17,7 @@
 #include "input/input_pad.h"
 #include "sound/sound_front.h"
 #include "system/game_mem.h"
+#include "system/static_slot.h"
 #include "ui/common_ui.h"
 #include "ui/pointer.h"
 
@@ -25,7 +26,7 @@ namespace {
 constexpr uint32_t kSaveButton = 0x2;
 constexpr size_t kNameBytes = 32;
 
-WorldUi g_world_ui;
+StaticSlot<WorldUi> g_world_ui;
 
 float RowLength(const Float4& r) { return std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z); }
 
@@ -934,7 +935,9 @@ bool CWorldCitySpotUi::StepBack() { return IsClipCurrent(3) && PlayAnim(0, 2, 1.
 
 // ============================================================= WorldUi
 
-WorldUi* GetWorldUi() { return &g_world_ui; }
+void WorldUi::Construct() { g_world_ui.Construct(); }
+void WorldUi::Destroy() { g_world_ui.Destroy(); }
+WorldUi* GetWorldUi() { return g_world_ui.Get(); }
 
 CatAssetInfo* WorldUi::GetPackage() {
   return package_.GetSlotCount() > 0 ? package_.FindSlot(kWorldPackageLabel) : nullptr;

@@ -354,6 +354,11 @@ class CWorldCitySpotUi : public CMenuClipUi<6> {
 
 class WorldUi {
  public:
+  // Built among the run's menu objects (app/menu_objects.cpp); the
+  // per-visit state comes from Init.
+  static void Construct();
+  static void Destroy();
+
   void Init();
   // Also frees the memory area "WORLD_UI_MEM".
   void Release();
@@ -439,4 +444,5 @@ class WorldUi {
   CCatAsset package_;
 };
 
+// Valid once constructed.
 WorldUi* GetWorldUi();

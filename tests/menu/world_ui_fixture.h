@@ -81,11 +81,13 @@ class WorldUiTest : public CommonWinTest {
     GetMenuTitleUi()->SetCommonLayout();
     GetHelpWin()->Init();
     GetHelpWin()->SetCommonLayout();
+    WorldUi::Construct();
     world_ = GetWorldUi();
   }
 
   void TearDown() override {
     if (world_ != nullptr) world_->Release();
+    WorldUi::Destroy();
     GetHelpWin()->Release();
     GetMenuTitleUi()->Release();
     scenario_.reset();
