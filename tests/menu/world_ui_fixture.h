@@ -22,6 +22,7 @@
 #include "menu/world_ui.h"
 #include "support/fnm_writer.h"
 #include "support/name_key.h"
+#include "support/save_file_writer.h"
 #include "support/scenario_rig.h"
 #include "support/scenario_writer.h"
 #include "support/temp_folder.h"

@@ -59,7 +59,7 @@ std::vector<UiRigLayout> WorldUiLayouts() {
   layouts.push_back(Layout("PLACE", UiQuadsPlan({{{0, 0}, kWorldMarkerHalf, "mark"}}, {}), {grey}, 3));
   layouts.push_back(Sheet("PLACE_CITY", 4));
   layouts.push_back(Sheet("PLACE_DUNGEON", 11));
-  layouts.push_back(Layout("LEFT", UiQuadsPlan({{{-400, 0}, {60, 200}, "left"}}, {}), {grey}, 3));
+  layouts.push_back(Layout("LEFT", UiQuadsPlan({{{-440, -200}, {20, 40}, "left"}}, {}), {grey}, 3));
 
   std::vector<UiQuadAt> menu_quads;
   std::vector<WorldRgba> menu_colours;
@@ -69,12 +69,12 @@ std::vector<UiRigLayout> WorldUiLayouts() {
   }
   std::vector<Bone> menu_bones;
   AddNumbered(&menu_bones, "j_menu_%02d", 7, {-300, 200}, 40);
-  AddNumbered(&menu_bones, "j_menu_cur_%02d", 7, {-340, 200}, 40);
-  AddNumbered(&menu_bones, "j_new_%02d", 7, {-260, 200}, 40);
+  AddNumbered(&menu_bones, "j_menu_cur_%02d", 7, {350, 200}, 40);
+  AddNumbered(&menu_bones, "j_new_%02d", 7, {420, 200}, 40);
   layouts.push_back(Layout("MENU", UiQuadsPlan(menu_quads, menu_bones), menu_colours, 7));
 
   std::vector<UiQuadAt> list_quads;
-  for (int g = 0; g < 7; ++g) list_quads.push_back({{100, 150.0f - 40.0f * g}, {80, 16}, "list"});
+  for (int g = 0; g < 7; ++g) list_quads.push_back({WorldListMeshCentre(g), {80, 16}, "list"});
   std::vector<Bone> list_bones;
   AddNumbered(&list_bones, "j_q_%02d", 6, {100, 150}, 40);
   AddNumbered(&list_bones, "j_q_cur_%02d", 6, {10, 150}, 40);
@@ -82,7 +82,7 @@ std::vector<UiRigLayout> WorldUiLayouts() {
   for (int r = 0; r < 6; ++r) list_bones.push_back({Numbered("font_%02d", r), WorldRowNode(r)});
   list_bones.push_back({"j_cur_up", {100, 180}});
   list_bones.push_back({"j_cur_down", {100, -100}});
-  layouts.push_back(Layout("MENU_01", UiQuadsPlan(list_quads, list_bones), {grey}, 6));
+  layouts.push_back(Layout("MENU_01", UiQuadsPlan(list_quads, list_bones), {kWorldListColour}, 6));
 
   layouts.push_back(
       Layout("QUEST", UiQuadsPlan({{{300, 220}, {80, 20}, "quest"}}, {{"font_00", {300, 220}}}), {grey}, 3));

@@ -10,12 +10,15 @@
 //               3 clips
 //   "PLACE"     the marker, a quad kWorldMarkerHalf; 3 clips; texture
 //               sets "PLACE_CITY" (4 images) and "PLACE_DUNGEON" (11)
-//   "LEFT", "CITY_W"  a quad each; 3 and 6 clips; the city spots' quad
-//               in kWorldSpotColour at kWorldSpotCentre
+//   "LEFT", "CITY_W"  a quad each; 3 and 6 clips; the left panel in the
+//               lower left corner, the city spots' quad in kWorldSpotColour
+//               at kWorldSpotCentre
 //   "MENU"      16 quads, mesh m at WorldMenuMeshCentre(m) in
-//               kWorldMenuColour(m); bones "j_menu_%02d", "j_menu_cur_%02d",
-//               "j_new_%02d" of entries 0..6; 7 clips
-//   "MENU_01"   7 quads (the list's meshes 0..6); bones "j_q_%02d",
+//               WorldMenuColour(m); bones "j_menu_%02d", "j_menu_cur_%02d"
+//               and "j_new_%02d" of entries 0..6 (the cursor's and marks'
+//               right of x 300); 7 clips
+//   "MENU_01"   7 quads in kWorldListColour (the list's meshes 0..6, at
+//               WorldListMeshCentre); bones "j_q_%02d",
 //               "j_q_cur_%02d", "j_q_new_%02d", "font_%02d" (WorldRowNode,
 //               scale kWorldRowScale) of rows 0..5, "j_cur_up",
 //               "j_cur_down"; 6 clips
@@ -50,6 +53,11 @@ inline constexpr UiQuadPoint kWorldCityCentre = {200, 0};
 inline constexpr UiQuadPoint kWorldCityHalf = {120, 120};
 inline constexpr WorldRgba kWorldCoverColour = {10, 10, 10, 255};
 inline constexpr float kWorldRowScale = 1.0f;
+inline constexpr WorldRgba kWorldListColour = {160, 60, 160, 255};
+// The list's mesh g.
+inline constexpr UiQuadPoint WorldListMeshCentre(int g) {
+  return {100.0f, 150.0f - 40.0f * static_cast<float>(g)};
+}
 
 // Place p's point on the map (p 10 is bone "j_d_12").
 inline constexpr UiQuadPoint WorldPlaceNode(int p) {
