@@ -458,12 +458,14 @@ bool CWorldMenuSubUi::StepBack() {
 }
 
 void CWorldMenuSubUi::Step() {
-  if (answer_ != -1 || !IsClipCurrent(2) || count_ <= 0) return;
+  if (answer_ != -1 || !IsClipCurrent(2)) return;
   const uint32_t pressed = GetMenuButtonsPressed();
   const uint32_t repeat = GetMenuButtonsRepeat();
   if ((pressed & kMenuButtonDecide) != 0) {
-    const int place = ids_[cursor_index_];
-    if (ListOpenQuestsOfDungeon(place, nullptr, 0, nullptr) == 0) {
+    // An empty list has no place to decide: refused as a place without
+    // open quests is.
+    const int place = count_ > 0 ? ids_[cursor_index_] : -1;
+    if (place < 0 || ListOpenQuestsOfDungeon(place, nullptr, 0, nullptr) == 0) {
       PlaySeError(nullptr, 0);
       return;
     }
@@ -482,6 +484,7 @@ void CWorldMenuSubUi::Step() {
     PlaySeCursor(nullptr, 0);
     return;
   }
+  if (count_ <= 0) return;
   int cursor = cursor_index_;
   const int hit = PointerHitMove(kPointerScreen, kRowRects, kRows, nullptr);
   if (hit >= 0 && hit < kRows) {

@@ -69,6 +69,128 @@ TEST_F(WorldUiTest, HubMenuAnswersOnceAndIgnoresInputUntilReset) {
   EXPECT_STREQ(GetHelpWin()->GetText(1), kMenuHelp[0]);
 }
 
+TEST_F(WorldUiTest, PointerOverAnEntryMovesTheCursor) {
+  ASSERT_NO_FATAL_FAILURE(Start(EightPlaces()));
+  world_->OpenHub();
+  ASSERT_TRUE(Settle(world_->GetMenu(), 1));
+  for (int e : {4, 1, 6}) {
+    SCOPED_TRACE(e);
+    ClearCues();
+    MoveCursorOnto(kTestWorldMenuRects[e]);
+    Step();
+    EXPECT_EQ(world_->GetMenuEntry(), e);
+    EXPECT_STREQ(GetHelpWin()->GetText(1), kMenuHelp[e]);
+    EXPECT_EQ(Count("CURSOR"), 1);
+  }
+  EXPECT_EQ(world_->GetMenuResult(), -1);
+}
+
+TEST_F(WorldUiTest, TransitionsSetTheHelpLinesAndStepTheWidgets) {
+  ASSERT_NO_FATAL_FAILURE(Start(EightPlaces()));
+  BindTexts(1, {{NameKey("WORLD_TOP_HELP"), "E"},
+                {NameKey("WORLD_MENU_HELP"), "A"},
+                {NameKey("WORLD_MENU_HELP"), "B"},
+                {NameKey("DUNGEON_TOP_HELP"), "BAD"},
+                {NameKey("DUNGEON_MENU_HELP"), "BED"},
+                {NameKey("CITY_TOP_HELP"), "CAB"},
+                {NameKey("CITY_MENU_HELP"), "DAB"},
+                {NameKey("TUTORIAL_TOP_HELP"), "ACE"},
+                {NameKey("TUTORIAL_MENU_HELP"), "BEE"}});
+  const int ids[2] = {0, 3};
+  world_->SetPlaceList(2, ids, nullptr);
+  world_->SetMenuEntry(1);
+  world_->OpenHub();
+  ASSERT_TRUE(Settle(world_->GetMenu(), 1));
+  EXPECT_STREQ(GetHelpWin()->GetText(0), "E");
+  EXPECT_STREQ(GetHelpWin()->GetText(1), "B");
+
+  world_->OpenPlaceList();
+  EXPECT_TRUE(world_->GetMenu()->IsClipCurrent(3));
+  EXPECT_STREQ(GetHelpWin()->GetText(0), "BAD");
+  EXPECT_STREQ(GetHelpWin()->GetText(1), "BED");
+  ASSERT_TRUE(Settle(world_->GetPlaceList(), 2));
+  EXPECT_TRUE(world_->GetMenu()->IsClipCurrent(2));
+
+  world_->ShowPlace();
+  EXPECT_TRUE(world_->GetPlaceList()->IsClipCurrent(3));
+  EXPECT_TRUE(world_->GetMap()->IsClipCurrent(2));
+  EXPECT_TRUE(world_->GetPlaceBg()->IsClipCurrent(0));
+  EXPECT_TRUE(world_->GetPlaceName()->IsClipCurrent(0));
+  ASSERT_TRUE(Settle(world_->GetPlaceBg(), 1));
+
+  world_->BackFromQuestBoard();
+  EXPECT_TRUE(world_->GetPlaceList()->IsClipCurrent(4));
+  EXPECT_TRUE(world_->GetMap()->IsClipCurrent(0));
+  EXPECT_TRUE(world_->GetPlaceBg()->IsClipCurrent(2));
+  ASSERT_TRUE(Settle(world_->GetPlaceList(), 2));
+
+  world_->BackFromPlaceList();
+  EXPECT_TRUE(world_->GetMenu()->IsClipCurrent(4));
+  EXPECT_TRUE(world_->GetPlaceList()->IsClipCurrent(1));
+  EXPECT_STREQ(GetHelpWin()->GetText(0), "E");
+  EXPECT_STREQ(GetHelpWin()->GetText(1), "B");
+  ASSERT_TRUE(Settle(world_->GetMenu(), 1));
+
+  world_->OpenCityMenu();
+  EXPECT_STREQ(GetHelpWin()->GetText(0), "CAB");
+  EXPECT_STREQ(GetHelpWin()->GetText(1), "DAB");
+  ASSERT_TRUE(Settle(world_->GetCitySpots(), 2));
+  world_->OpenNews();
+  EXPECT_TRUE(world_->GetCitySpots()->IsClipCurrent(3));
+  world_->BackFromNews();
+  EXPECT_TRUE(world_->GetCitySpots()->IsClipCurrent(2));
+  world_->BackFromCityMenu();
+  EXPECT_TRUE(world_->GetCitySpots()->IsClipCurrent(4));
+  EXPECT_TRUE(world_->GetCityMenu()->IsClipCurrent(2));
+
+  world_->OpenTutorialHelp();
+  EXPECT_STREQ(GetHelpWin()->GetText(0), "ACE");
+  EXPECT_STREQ(GetHelpWin()->GetText(1), "BEE");
+  world_->BackFromTutorials();
+  EXPECT_STREQ(GetHelpWin()->GetText(0), "E");
+
+  world_->CloseForQuest();
+  EXPECT_TRUE(world_->GetMenu()->IsClipCurrent(6));
+  EXPECT_TRUE(world_->GetLeft()->IsClipCurrent(2));
+  EXPECT_TRUE(world_->GetQuestRate()->IsClipCurrent(2));
+}
+
+TEST_F(WorldUiTest, AnEmptyPlaceListRefusesDecideAndStillCancels) {
+  ASSERT_NO_FATAL_FAILURE(Start(EightPlaces()));
+  world_->SetPlaceList(0, nullptr, nullptr);
+  world_->OpenHub();
+  ASSERT_TRUE(Settle(world_->GetMenu(), 1));
+  world_->OpenPlaceList();
+  ASSERT_TRUE(Settle(world_->GetPlaceList(), 2));
+  ClearCues();
+  Press(kKeyDecide);
+  Press(kKeyWorldDown);
+  EXPECT_EQ(world_->GetPlaceResult(), -1);
+  EXPECT_EQ(Count("ERROR"), 1);
+  Press(kKeyCancel);
+  EXPECT_EQ(world_->GetPlaceResult(), 1);
+}
+
+TEST_F(WorldUiTest, WidgetsWithoutAModelSkipTheirBonesAndTexts) {
+  // Nothing bound: every step, draw and transition runs on empty widgets.
+  world_->Init();
+  const int ids[3] = {0, 5, 8};
+  world_->SetPlaceList(3, ids, nullptr);
+  world_->OpenHub();
+  world_->OpenPlaceList();
+  world_->ShowMapMark(true);
+  world_->OpenCityMenu();
+  world_->SetStep(kWorldStepCityEvents);
+  world_->SetHideMap(true);
+  for (int n = 0; n < 3; ++n) Step();
+  world_->SetHideMap(false);
+  Step();
+  EXPECT_TRUE(glyphs_.empty());
+  EXPECT_EQ(world_->GetMap()->GetMarkedBone(), -1);
+  world_->CloseAll();
+  Step();
+}
+
 TEST_F(WorldUiTest, HubMenuSlideRisesAndFallsAtFiveUnitsPerTime) {
   ASSERT_NO_FATAL_FAILURE(Start(EightPlaces()));
   CWorldMenuUi* menu = world_->GetMenu();
