@@ -241,11 +241,12 @@ void CWorldMenuUi::Step() {
 void CWorldMenuUi::PostUpdate() {
   Step();
   CMenuBaseUi::PostUpdate();
-  PlaceAtBone(this, cursor_bones_[entry_], &cursor_);
+  // A widget's Move rebuilds its world matrix: the poses come after.
   cursor_.Move();
+  PlaceAtBone(this, cursor_bones_[entry_], &cursor_);
   for (int e = 0; e < kEntries; ++e) {
-    PlaceAtBone(this, mark_bones_[e], &marks_[e]);
     marks_[e].Move();
+    PlaceAtBone(this, mark_bones_[e], &marks_[e]);
   }
 }
 
@@ -506,18 +507,17 @@ void CWorldMenuSubUi::Step() {
 void CWorldMenuSubUi::PostUpdate() {
   Step();
   CMenuBaseUi::PostUpdate();
-  PlaceAtBone(
-      this,
-      cursor_bones_[cursor_index_ - top_ >= 0 && cursor_index_ - top_ < kRows ? cursor_index_ - top_ : 0],
-      &cursor_);
-  PlaceAtBone(this, up_bone_, &up_);
-  PlaceAtBone(this, down_bone_, &down_);
+  // A widget's Move rebuilds its world matrix: the poses come after.
   cursor_.Move();
   up_.Move();
   down_.Move();
+  const int row = cursor_index_ - top_;
+  PlaceAtBone(this, cursor_bones_[row >= 0 && row < kRows ? row : 0], &cursor_);
+  PlaceAtBone(this, up_bone_, &up_);
+  PlaceAtBone(this, down_bone_, &down_);
   for (int r = 0; r < kRows; ++r) {
-    PlaceAtBone(this, mark_bones_[r], &marks_[r]);
     marks_[r].Move();
+    PlaceAtBone(this, mark_bones_[r], &marks_[r]);
     text_placed_[r] = ReadTextBone(this, font_bones_[r], &text_positions_[r], &text_scales_[r]) ? 1 : 0;
   }
 }
@@ -673,11 +673,12 @@ void CWorldCityMenuUi::Step() {
 void CWorldCityMenuUi::PostUpdate() {
   Step();
   CMenuBaseUi::PostUpdate();
-  PlaceAtBone(this, cursor_bones_[cursor_index_], &cursor_);
+  // A widget's Move rebuilds its world matrix: the poses come after.
   cursor_.Move();
+  PlaceAtBone(this, cursor_bones_[cursor_index_], &cursor_);
   for (int e = 0; e < kEntries; ++e) {
-    PlaceAtBone(this, mark_bones_[e], &marks_[e]);
     marks_[e].Move();
+    PlaceAtBone(this, mark_bones_[e], &marks_[e]);
   }
 }
 

@@ -1,8 +1,9 @@
 // The world-map hub's widget set drawn on the GL device (headless) with
 // the common UI camera over the world writer's package, and read back:
 // the hub menu's frame-only draw leaves out the entry meshes, the hide
-// flag leaves out the map and the place list although they are open, and
-// the city spots lie over the city menu only during the city-event list.
+// flag leaves out the map and the place list although they are open, the
+// quest entry's NEW mark shows once set, and the city spots lie over the
+// city menu only during the city-event list.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -132,6 +133,27 @@ TEST_F(WorldUiGlTest, HideFlagDrawsTheHubMenuFrameOnlyAndNeitherMapNorPlaceList)
     // The list's second mesh has no place: hidden either way.
     EXPECT_EQ(AtLayout(pixels, WorldListMeshCentre(1)), hide ? kBackground : Argb(kWorldMapColour));
   }
+}
+
+TEST_F(WorldUiGlTest, TheQuestEntryWearsItsNewMarkOnceAPlaceHasAnUnclearedQuest) {
+  world_->OpenHub();
+  ASSERT_NO_FATAL_FAILURE(Settle(world_->GetMenu(), 1));
+  // The marks' bones: right of the entries, 40 apart from y 200.
+  const UiQuadPoint quest_mark = {420.0f, 200.0f};
+  const UiQuadPoint setup_mark = {420.0f, 120.0f};
+  const std::vector<uint32_t> before = Draw();
+  EXPECT_NE(AtLayout(before, quest_mark), Argb(kCommonNewColour));
+  const uint8_t bytes[2] = {0, 1};
+  world_->SetQuestNew(2, bytes);
+  // The mark's part shows from its second draw on.
+  for (int n = 0; n < 2; ++n) {
+    Draw();
+    world_->Move();
+    world_->Update(1.0f);
+  }
+  const std::vector<uint32_t> after = Draw();
+  EXPECT_EQ(AtLayout(after, quest_mark), Argb(kCommonNewColour));
+  EXPECT_NE(AtLayout(after, setup_mark), Argb(kCommonNewColour));
 }
 
 TEST_F(WorldUiGlTest, CitySpotsLieOverTheCityMenuOnlyDuringTheEventList) {
