@@ -323,7 +323,14 @@ TEST_F(WorldUiTest, DecideOnAPlaceWithoutOpenQuestsIsRefused) {
   EXPECT_EQ(world_->GetPlaceResult(), -1);
   EXPECT_EQ(Count("ERROR"), 1);
   EXPECT_EQ(Count("DECIDE"), 0);
-  Press(kKeyWorldUp);
+  // The pointer over a row moves the cursor there; over a row past the
+  // list it does nothing.
+  MoveCursorOnto(kTestQuestRows[4]);
+  Step();
+  EXPECT_EQ(world_->GetPlaceList()->GetCursorIndex(), 1);
+  MoveCursorOnto(kTestQuestRows[0]);
+  Step();
+  EXPECT_EQ(world_->GetPlaceList()->GetCursorIndex(), 0);
   Press(kKeyDecide);
   EXPECT_EQ(world_->GetPlaceResult(), 0);
   EXPECT_EQ(world_->GetPlace(), 0);
