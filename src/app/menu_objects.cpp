@@ -10,6 +10,7 @@
 #include "menu/settings_screen.h"
 #include "menu/setup_menu.h"
 #include "menu/tower_menu.h"
+#include "menu/world_ui.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ constexpr MenuObjectPlace kPlaces[kMenuObjectPlaces] = {
     {"CSetupMenuMedalCollection_Grandchild", &CSetupMenuMedalCollection_Grandchild::Construct,
      &CSetupMenuMedalCollection_Grandchild::Destroy},
     {"CSetupMenuSetup", nullptr, nullptr},
-    {"WorldUi", nullptr, nullptr},
+    {"WorldUi", &WorldUi::Construct, &WorldUi::Destroy},
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "menu/settings_screen.h"
 #include "menu/setup_menu.h"
 #include "menu/tower_menu.h"
+#include "menu/world_ui.h"
 #include "system/static_slot.h"
 
 namespace {
@@ -130,17 +131,17 @@ TEST(MenuObjectsTest, PlacesWithoutAnObjectArePassedOver) {
 
 TEST(MenuObjectsTest, TheProgramsObjectsKeepTheirAddressesAcrossBuilds) {
   const std::vector<const void*> addresses = {
-      CConfigMenuTop::Get(), CHelpMenuTop::Get(),      GetSetupMenu(),        GetVsMenu(),
-      GetTowerMenu(),        GetCharSelMenu(),         SettingsScreen::Get(), GetWorldMenuTypeA(),
-      GetWorldMenuTypeB(),   GetWorldMenuTypeC(),      GetSaveLoadWin(),      GetTowerSetupMenu(),
-      GetSetupCommandList(), GetSetupMedalCollection()};
+      CConfigMenuTop::Get(), CHelpMenuTop::Get(),       GetSetupMenu(),        GetVsMenu(),
+      GetTowerMenu(),        GetCharSelMenu(),          SettingsScreen::Get(), GetWorldMenuTypeA(),
+      GetWorldMenuTypeB(),   GetWorldMenuTypeC(),       GetSaveLoadWin(),      GetTowerSetupMenu(),
+      GetSetupCommandList(), GetSetupMedalCollection(), GetWorldUi()};
   for (int run = 0; run < 2; ++run) {
     ConstructMenuObjects();
     const std::vector<const void*> now = {
-        CConfigMenuTop::Get(), CHelpMenuTop::Get(),      GetSetupMenu(),        GetVsMenu(),
-        GetTowerMenu(),        GetCharSelMenu(),         SettingsScreen::Get(), GetWorldMenuTypeA(),
-        GetWorldMenuTypeB(),   GetWorldMenuTypeC(),      GetSaveLoadWin(),      GetTowerSetupMenu(),
-        GetSetupCommandList(), GetSetupMedalCollection()};
+        CConfigMenuTop::Get(), CHelpMenuTop::Get(),       GetSetupMenu(),        GetVsMenu(),
+        GetTowerMenu(),        GetCharSelMenu(),          SettingsScreen::Get(), GetWorldMenuTypeA(),
+        GetWorldMenuTypeB(),   GetWorldMenuTypeC(),       GetSaveLoadWin(),      GetTowerSetupMenu(),
+        GetSetupCommandList(), GetSetupMedalCollection(), GetWorldUi()};
     EXPECT_EQ(now, addresses);
     // The pause menu's sub-menus end at once.
     EXPECT_EQ(GetSetupCommandList()->GetEndState(), FlowSetupSubMenu::kEnded);

@@ -211,6 +211,7 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"UI", "SETUP", nullptr, "ui/setup.cat"},
       {"UI", "QUEST", nullptr, "ui/quest.cat"},
       {"UI", "GAMENEWS", nullptr, "ui/gamenews.cat"},
+      {"UI", "WORLD", nullptr, "ui/world.cat"},
       {"ADV", "MP00", "POSE00", "adv/MP00_POSE00.cat"},
       {"UI", "TUTORIAL", "tuto03", "ui/tuto03.cat"},
       {"UI", "TUTORIAL", "tuto04", "ui/tuto04.cat"},

@@ -44,6 +44,7 @@
 #include "support/tutorial_writer.h"
 #include "support/ui_rig_writer.h"
 #include "support/vsmode_writer.h"
+#include "support/world_ui_writer.h"
 #include "support/xact_writer.h"
 
 namespace qv::test {
@@ -383,6 +384,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"ui/setup.cat", BuildMedalSetupPackage()},
       {"ui/quest.cat", BuildQuestUiPackage()},
       {"ui/gamenews.cat", BuildGameNewsUiPackage()},
+      {"ui/world.cat", BuildWorldUiPackage()},
       {"text/game.cat", GameTextFile()},
       {"text/jimaku.cat", SubtitlePack()},
       {"menu/rect.cat", TestPointerRectTable()},
@@ -652,6 +654,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"UI", "SETUP", "", "ui/setup.cat"},
         {"UI", "QUEST", "", "ui/quest.cat"},
         {"UI", "GAMENEWS", "", "ui/gamenews.cat"},
+        {"UI", "WORLD", "", "ui/world.cat"},
         {"TEXT", "GAME", "", "text/game.cat"},
         {"TEXT", "JIMAKU", "", "text/jimaku.cat"},
         {"MENU", "RECT", "", "menu/rect.cat"},
@@ -835,6 +838,7 @@ const std::vector<TestText>& TestGameTexts() {
     // and the city news list's event names (grid index 3's event 2 is 60
     // bytes long).
     for (const TestText& board : kTestBoardTexts) t.push_back(board);
+    for (const TestText& world : kTestWorldTexts) t.push_back(world);
     for (const char* reward : kTestBoardRewards) t.push_back({0, reward, "BEE"});
     static const std::vector<std::string> kNewsLabels = [] {
       std::vector<std::string> labels;
@@ -956,6 +960,14 @@ const std::vector<TestPointerRect>& TestPointerRects() {
     for (int i = 0; i < 3; ++i) {
       r.push_back({kTestNewsScreen, kTestNewsRows[i], 200.0f, 650.0f + 100.0f * static_cast<float>(i), 800.0f,
                    80.0f});
+    }
+    for (int i = 0; i < 7; ++i) {
+      r.push_back({kTestWorldMenuScreen, kTestWorldMenuRects[i], 60.0f,
+                   200.0f + 100.0f * static_cast<float>(i), 400.0f, 80.0f});
+    }
+    for (int i = 0; i < 5; ++i) {
+      r.push_back({kTestNewsScreen, kTestCityRects[i], 1300.0f, 100.0f + 120.0f * static_cast<float>(i),
+                   400.0f, 100.0f});
     }
     for (const TestPointerRect& versus : TestVersusRects()) r.push_back(versus);
     // The pause menu's eight items over their quads, and the continue

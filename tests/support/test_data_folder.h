@@ -24,6 +24,9 @@
 //                          ("UI", "QUEST") and ("UI", "GAMENEWS"): the
 //                          quest board's and the city news list's packages
 //                          (support/quest_ui_writer.h)
+//   ui/world.cat           ("UI", "WORLD"): the world-map hub's nine
+//                          layouts, its marker and swap sets
+//                          (support/world_ui_writer.h)
 //   text/game.cat          ("TEXT", "GAME")
 //   text/jimaku.cat        ("TEXT", "JIMAKU")
 //   menu/rect.cat          ("MENU", "RECT")
@@ -341,6 +344,13 @@ inline constexpr const char* kTestCharSelRects[11] = {
 // "06" (600 x 50, 60 apart from y 100 at x 1200).
 inline constexpr const char* kTestQuestRows[6] = {"qutitle_01", "qutitle_02", "qutitle_03",
                                                   "qutitle_04", "qutitle_05", "qutitle_06"};
+// The world-map hub menu's entries (screen 1: 400 x 80, 100 apart from y
+// 200 at x 60) and the city menu's four cities and its event list (on
+// the news list's screen: 400 x 100, 120 apart from y 100 at x 1300).
+inline constexpr int kTestWorldMenuScreen = 1;
+inline constexpr const char* kTestWorldMenuRects[7] = {
+    "world_quest", "world_city", "world_setup", "world_sound", "world_tuto", "world_config", "world_exit"};
+inline constexpr const char* kTestCityRects[5] = {"city_00", "city_01", "city_02", "city_03", "city_news"};
 // The city news list's screen: the grid "arccicon_u01".."u05" and
 // "arccicon_d01".."d05" (140 x 140, 160 apart from x 200; row 0 at y 200,
 // row 1 at y 400) and the event rows "repotitle_01".."03" (800 x 80, 100
@@ -409,6 +419,19 @@ inline constexpr TestBoardQuest kTestBoardQuests[] = {
 };
 inline constexpr const char* kTestBoardRewards[2] = {"QB_REWARD_A", "QB_REWARD_B"};
 // The quest board's and the city news list's game texts (table 1).
+// The world-map hub's help pairs (kind 1), its menu's help line by entry
+// and the place names "DUNGEON00".."DUNGEON10" (kind 3).
+inline constexpr TestText kTestWorldTexts[] = {
+    {1, "WORLD_TOP_HELP", "ABC"},    {1, "WORLD_MENU_HELP", "A"},      {1, "WORLD_MENU_HELP", "B"},
+    {1, "WORLD_MENU_HELP", "C"},     {1, "WORLD_MENU_HELP", "D"},      {1, "WORLD_MENU_HELP", "E"},
+    {1, "WORLD_MENU_HELP", "AB"},    {1, "WORLD_MENU_HELP", "AC"},     {1, "DUNGEON_TOP_HELP", "BAD"},
+    {1, "DUNGEON_MENU_HELP", "BED"}, {1, "CITY_TOP_HELP", "CAB"},      {1, "CITY_MENU_HELP", "DAB"},
+    {1, "TUTORIAL_TOP_HELP", "ACE"}, {1, "TUTORIAL_MENU_HELP", "BEE"}, {3, "DUNGEON00", "AAA"},
+    {3, "DUNGEON01", "AAB"},         {3, "DUNGEON02", "AAC"},          {3, "DUNGEON03", "AAD"},
+    {3, "DUNGEON04", "AAE"},         {3, "DUNGEON05", "ABA"},          {3, "DUNGEON06", "ABB"},
+    {3, "DUNGEON07", "ABC"},         {3, "DUNGEON08", "ABD"},          {3, "DUNGEON09", "ABE"},
+    {3, "DUNGEON10", "ACA"},
+};
 inline constexpr TestText kTestBoardTexts[] = {
     {1, "QUEST_TEXT_U1", "AB"},      {1, "QUEST_TEXT_D1", "AC"}, {1, "QUEST_TEXT_U3", "AD"},
     {1, "QUEST_TEXT_U3", "AE"},      {1, "QUEST_TEXT_D3", "BA"}, {1, "QUEST_TEXT_NUM", " E"},
