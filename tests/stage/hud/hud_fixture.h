@@ -15,6 +15,7 @@
 #include "graphics/cat_objects.h"
 #include "graphics/device/device.h"
 #include "graphics/renderer.h"
+#include "hud_package_load.h"
 #include "platform/gfx/null_device.h"
 #include "stage/hud/act_ui_ctrl.h"
 #include "stage/hud/gauge_panel.h"
@@ -61,18 +62,9 @@ class HudTest : public ::testing::Test {
   // Places the package in the display's asset, as its load would.
   void LoadPackage(const HudPackagePlan& plan) {
     package_ = BuildHudPackage(plan);
-    CCatAsset* cat = ActUiCtrl::GetPackage();
-    cat->Release();
-    CGameMem* mem = GetGameMem();
-    mem->ReleaseArea(ActUiCtrl::kPackageArea);
-    mem->ReserveMain(ActUiCtrl::kPackageArea, ActUiCtrl::kPackageAreaBytes, 16);
-    cat->Init();
-    ASSERT_TRUE(cat->MakeBuff(1));
-    const char* why = nullptr;
-    ASSERT_TRUE(CatLoadFromMemory(cat->FindSlot(ActUiCtrl::kPackageLabel),
-                                  mem->FindArea(ActUiCtrl::kPackageArea), "ui/action.cat", package_.data(),
-                                  package_.size(), &why))
-        << (why != nullptr ? why : "");
+    ActUiCtrl::GetPackage()->Release();
+    GetGameMem()->ReleaseArea(ActUiCtrl::kPackageArea);
+    ASSERT_TRUE(PlaceHudPackage(package_));
   }
 
   // Init, the package, Setup: the display as a stage starts it.

@@ -10,6 +10,7 @@
 #include "assets/cat_asset.h"
 #include "game/session_state.h"
 #include "graphics/cat_objects.h"
+#include "hud_package_load.h"
 #include "stage/hud/act_ui_ctrl.h"
 #include "stage/hud/pause_menu.h"
 #include "support/headless_engine.h"
@@ -68,15 +69,7 @@ class PauseGlTest : public qv::test::GlReadBackTest {
     package_ = qv::test::BuildHudPackage(PausePlan());
     CGameMem* mem = GetGameMem();
     mem->AddArea(ActUiCtrl::kPackageArea);
-    mem->ReserveMain(ActUiCtrl::kPackageArea, ActUiCtrl::kPackageAreaBytes, 16);
-    CCatAsset* cat = ActUiCtrl::GetPackage();
-    cat->Init();
-    ASSERT_TRUE(cat->MakeBuff(1));
-    const char* why = nullptr;
-    ASSERT_TRUE(CatLoadFromMemory(cat->FindSlot(ActUiCtrl::kPackageLabel),
-                                  mem->FindArea(ActUiCtrl::kPackageArea), "ui/action.cat", package_.data(),
-                                  package_.size(), &why))
-        << (why != nullptr ? why : "");
+    ASSERT_TRUE(qv::test::PlaceHudPackage(package_));
     ActUiCtrl::Setup();
     ASSERT_NE(ActUiCtrl::GetBoundTexture(ActUiCtrl::kTexPauseMenu), nullptr);
     ASSERT_NE(ActUiCtrl::GetBoundTexture(ActUiCtrl::kTexContinue), nullptr);
