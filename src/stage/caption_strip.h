@@ -44,3 +44,11 @@ class CCaptionStrip {
 
 CCaptionStrip* GetCaptionStrip();
 void ClearCaptionRequest(CCaptionStrip* strip);
+
+// A flat rectangle in layout units (960 x 544) over the back buffer;
+// colour components 0..1.
+void DrawColorRect(float x, float y, float width, float height, float r, float g, float b, float a);
+
+// The cue id of a voice cue name in the action sound-effect bank of the
+// voice language (-1: none): the key a caption's text is found by.
+int32_t CaptionCueIdOf(const char* name);
