@@ -14,10 +14,15 @@
 
 #include "chara/camera_services.h"
 #include "chara/character.h"
+#include "chara/stage_services.h"
 #include "graphics/null_renderer.h"
 #include "graphics/screen_fade.h"
 #include "stage/caption_strip.h"
+#include "stage/event_ctrl.h"
+#include "stage/field/stage_field.h"
 #include "stage/stage_hooks.h"
+#include "support/stage_layout_writer.h"
+#include "system/game_mem.h"
 #include "system/name_hash.h"
 
 namespace {
@@ -320,6 +325,86 @@ TEST_F(SequenceTest, PictureShowsOnlyWithASetAndTheFlag) {
   seq_.Step();
   EXPECT_FALSE(seq_.IsPictureShown()) << "no picture set";
   EXPECT_FALSE(seq_.DrawPicture());
+}
+
+// Command 8 over events of the layout writer: list A places slot 0 at the
+// costume-break position nearest to it (mode 2), else at the first Start
+// event; list C at the clear position with ground snap, over a field with
+// no ground, where the height stays the event's.
+class PlacementTest : public SequenceTest {
+ protected:
+  void SetUp() override {
+    SequenceTest::SetUp();
+    GetGameMem()->Init();
+    events_.Init();
+    seq_.SetEventCtrl(&events_);
+    seq_.SetFieldCtrl(&field_);
+    Float4 at{290.0f, 0.0f, 0.0f, 1.0f};
+    lead_.SetPosition(at);
+  }
+  void TearDown() override {
+    events_.Release();
+    GetGameMem()->Release();
+    SequenceTest::TearDown();
+  }
+  static qv::test::StageLayoutRecordPlan At(const std::string& name, float x, float y, float z, float yaw) {
+    qv::test::StageLayoutRecordPlan p;
+    p.name = name;
+    p.position = {x, y, z};
+    p.rotation = {0.0f, yaw, 0.0f};
+    p.scale = {0.0f, 0.0f, 0.0f};
+    return p;
+  }
+  void Load(const std::vector<qv::test::StageLayoutRecordPlan>& records) {
+    block_ = qv::test::BuildLayoutBlock(records);
+    EventStageRecord record;
+    record.scene_data = block_.data();
+    record.scene_data_size = block_.size();
+    events_.LoadStage(record, 3);
+  }
+  // Runs the row's first commands, up to its first wait.
+  Float4 PlacedBy(const char* row) {
+    seq_.SetSlot(0, &lead_);
+    Begin(row);
+    seq_.Step();
+    Float4 position{};
+    lead_.GetPosition(&position);
+    return position;
+  }
+
+  CEventCtrl events_;
+  CFieldCtrl field_;
+  CCharacter lead_;
+  std::vector<uint8_t> block_;
+};
+
+TEST_F(PlacementTest, CostumeBreakPlacesAtTheNearestPosition) {
+  Load({At("Start", 10, 20, 30, 0), At("CosBreakPos0", 0, 5, 0, 90), At("CosBreakPos1", 300, 7, 0, 0)});
+  const Float4 p = PlacedBy("demo_cosbreak00");
+  EXPECT_EQ(p.x, 300.0f);
+  EXPECT_EQ(p.y, 7.0f);
+}
+
+TEST_F(PlacementTest, WithoutCostumeBreakPositionsTheFirstStart) {
+  Load({At("Start", 10, 20, 30, 0)});
+  const Float4 p = PlacedBy("demo_cosbreak00");
+  EXPECT_EQ(p.x, 10.0f);
+  EXPECT_EQ(p.y, 20.0f);
+  EXPECT_EQ(p.z, 30.0f);
+}
+
+TEST_F(PlacementTest, GroundSnapOverNoGroundKeepsTheHeight) {
+  ASSERT_EQ(field_.GetGroundHeight(Float4{40, 0, 0, 1}, nullptr, true), kNoGround);
+  Load({At("Start", 10, 20, 30, 0), At("ClearPos", 40, 12, 0, 0)});
+  const Float4 p = PlacedBy("demo_clear_single");
+  EXPECT_EQ(p.x, 40.0f);
+  EXPECT_EQ(p.y, 12.0f) << "not the no-ground value";
+}
+
+TEST_F(PlacementTest, NothingFoundLeavesTheCharacter) {
+  Load({});
+  const Float4 p = PlacedBy("demo_cosbreak00");
+  EXPECT_EQ(p.x, 290.0f);
 }
 
 }  // namespace
