@@ -222,12 +222,13 @@ const std::array<StageEventSequenceDef, kStageEventSequenceRows> g_table{
     Row(g_hashes.boss_event2, g_list_g, 1, 0),
 };
 
-const StageEventSequenceDef* FindRow(uint32_t name) {
+}  // namespace
+
+const StageEventSequenceDef* FindStageEventSequenceRow(uint32_t name) {
   for (const StageEventSequenceDef& row : g_table)
     if (row.name == name) return &row;
   return nullptr;
 }
-}  // namespace
 
 const StageEventSequenceDef* GetStageEventSequenceTable() { return g_table.data(); }
 const StageSequenceHashes& GetStageSequenceHashes() { return g_hashes; }
@@ -249,24 +250,6 @@ void StageEventSequence::Reset() {
   context_.picture = nullptr;
 }
 
-bool StageEventSequence::Select(uint32_t name) {
-  const StageEventSequenceDef* row = FindRow(name);
-  if (row == nullptr) return false;
-  row_ = row;
-  return true;
-}
-
-bool StageEventSequence::IsApplicable(uint32_t name, bool condition) const {
-  const StageEventSequenceDef* row = FindRow(name);
-  if (row == nullptr) return false;
-  return row->mode == 0 || (row->mode == 1 && condition) || (row->mode == 2 && !condition);
-}
-
-bool StageEventSequence::HasRowWithMode(uint32_t name, int mode) const {
-  const StageEventSequenceDef* row = FindRow(name);
-  return row != nullptr && row->mode == mode;
-}
-
 void StageEventSequence::SetSlot(int slot, CCharacter* character) {
   if (slot >= 0 && slot < kSlots) slots_[slot] = character;
 }
@@ -274,5 +257,3 @@ void StageEventSequence::SetSlot(int slot, CCharacter* character) {
 CCharacter* StageEventSequence::GetSlot(int slot) const {
   return slot >= 0 && slot < kSlots ? slots_[slot] : nullptr;
 }
-
-void StageEventSequence::Start() { state_ = kStarting; }

@@ -57,6 +57,8 @@ struct StageEventSequenceDef {
 inline constexpr int kStageEventSequenceRows = 7;
 // The seven rows, in their order.
 const StageEventSequenceDef* GetStageEventSequenceTable();
+// The row of that name, or null.
+const StageEventSequenceDef* FindStageEventSequenceRow(uint32_t name);
 
 // The name hashes this module computes at start.
 struct StageSequenceHashes {
@@ -109,7 +111,7 @@ class StageEventSequence {
   // Running: commands until a wait or the list's end (then done);
   // waiting: the wait advances.
   void Step();
-  bool IsFinished() const { return state_ == kDone; }
+  bool IsFinished() const;
   // Jumps over the list's skip range when the next command lies in it;
   // whether it jumped.
   bool Skip();

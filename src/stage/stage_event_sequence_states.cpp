@@ -76,6 +76,35 @@ void FadeInFromCoveringFade() {
   StartScreenFadeInColor(15.0f, colour, 1.0f);
 }
 
+bool StageEventSequence::Select(uint32_t name) {
+  const StageEventSequenceDef* row = FindStageEventSequenceRow(name);
+  if (row == nullptr) return false;
+  row_ = row;
+  // The trace names the scene chosen.
+  static constexpr const char* kNames[kStageEventSequenceRows] = {
+      "demo_cosbreak00",     "demo_cosbreak01", "demo_clear_single", "demo_clear_double",
+      "demo_clear_double_g", "BossEvent1",      "BossEvent2"};
+  char line[64];
+  std::snprintf(line, sizeof line, "sequence %s", kNames[row - GetStageEventSequenceTable()]);
+  StageTraceLine(line);
+  return true;
+}
+
+bool StageEventSequence::IsApplicable(uint32_t name, bool condition) const {
+  const StageEventSequenceDef* row = FindStageEventSequenceRow(name);
+  if (row == nullptr) return false;
+  return row->mode == 0 || (row->mode == 1 && condition) || (row->mode == 2 && !condition);
+}
+
+bool StageEventSequence::HasRowWithMode(uint32_t name, int mode) const {
+  const StageEventSequenceDef* row = FindStageEventSequenceRow(name);
+  return row != nullptr && row->mode == mode;
+}
+
+void StageEventSequence::Start() { state_ = kStarting; }
+
+bool StageEventSequence::IsFinished() const { return state_ == kDone; }
+
 void StageEventSequence::Step() {
   if (row_ == nullptr) return;
   if (state_ == kWaiting) {
