@@ -309,6 +309,19 @@ void RegisterGameHooks() {
               ActUiCtrl::ShowMessage(n);
             }
           },
+      .camera_set_enabled =
+          [](CameraManager* manager, bool on) {
+            if (manager != nullptr) manager->SetEnabled(on);
+          },
+      .display_mode =
+          [](int mode) {
+            if (mode == 1) {
+              ActUiCtrl::EnterCostumeBreakMode();
+            } else {
+              ActUiCtrl::EnterNormalMode();
+            }
+          },
+      .costume_break_picture = nullptr,
   };
   SetStageHooks(kStage);
   SetStageTraceFrameSource([] { return g_frame_number.load(); });

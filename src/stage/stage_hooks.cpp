@@ -54,3 +54,15 @@ CatAssetInfo* StageActSlot() { return g_hooks.act_slot != nullptr ? g_hooks.act_
 void StageShowMessage(int n) {
   if (g_hooks.show_message != nullptr) g_hooks.show_message(n);
 }
+
+void StageCameraSetEnabled(CameraManager* manager, bool on) {
+  if (g_hooks.camera_set_enabled != nullptr) g_hooks.camera_set_enabled(manager, on);
+}
+
+void StageDisplayMode(int mode) {
+  if (g_hooks.display_mode != nullptr) g_hooks.display_mode(mode);
+}
+
+void StageCostumeBreakPicture(CTexture* picture) {
+  if (g_hooks.costume_break_picture != nullptr) g_hooks.costume_break_picture(picture);
+}

@@ -10,6 +10,7 @@
 
 class CCharacter;
 class CameraManager;
+class CTexture;
 struct CatAssetInfo;
 
 struct StageHooks {
@@ -52,6 +53,15 @@ struct StageHooks {
   // The display's message line shows message n. Stand-in: nothing is
   // shown.
   void (*show_message)(int n) = nullptr;
+  // The camera manager's per-frame step runs (true) or stands. Stand-in:
+  // nothing changes.
+  void (*camera_set_enabled)(CameraManager* manager, bool on) = nullptr;
+  // The display's mode: 0 normal, 1 costume break. Stand-in: nothing
+  // changes.
+  void (*display_mode)(int mode) = nullptr;
+  // The costume-break picture opens with the texture (null: it closes).
+  // Stand-in: nothing is shown.
+  void (*costume_break_picture)(CTexture* picture) = nullptr;
 };
 void SetStageHooks(const StageHooks& hooks);
 
@@ -71,3 +81,6 @@ void StagePlayDefeatLines();
 void StageTraceLine(const char* line);
 CatAssetInfo* StageActSlot();
 void StageShowMessage(int n);
+void StageCameraSetEnabled(CameraManager* manager, bool on);
+void StageDisplayMode(int mode);
+void StageCostumeBreakPicture(CTexture* picture);

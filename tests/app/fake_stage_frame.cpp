@@ -105,9 +105,15 @@ void CFieldObjectCtrl::Update(float) { Log("objects.update"); }
 void StageEventSequence::UpdateSlotMotions(float) { Log("sequence.motions"); }
 void StageEventSequence::UpdateSlotSkeletons() { Log("sequence.skeletons"); }
 void StageEventSequence::UpdateSlots() { Log("sequence.slots"); }
-void StageEventSequence::DrawStep() { Log("sequence.draw-step"); }
+int StageEventSequence::DrawStep() {
+  Log("sequence.draw-step");
+  return -1;
+}
 bool StageEventSequence::IsPictureShown() const { return g_picture.load(); }
-void StageEventSequence::DrawPicture() { Log("sequence.picture"); }
+bool StageEventSequence::DrawPicture() {
+  Log("sequence.picture");
+  return false;
+}
 void StageEventSequence::DrawCaption() { Log("sequence.caption"); }
 
 void CFieldCtrl::PostUpdateAll() {

@@ -97,7 +97,7 @@ bool StageEventSequence::HasRowWithMode(uint32_t, int) const { return g_answers.
 void StageEventSequence::Start() { qv::test::LogStage("sequence.start"); }
 void StageEventSequence::Step() {}
 bool StageEventSequence::IsFinished() const { return true; }
-void StageEventSequence::Skip() {}
+bool StageEventSequence::Skip() { return false; }
 void StageEventSequence::Leave() { qv::test::LogStage("sequence.leave"); }
 
 namespace ActUiCtrl {

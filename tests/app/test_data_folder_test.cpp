@@ -204,6 +204,8 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"SOUND", "SYSTEM", "ACB", "sound/SYSTEM.acb"},
       {"SOUND", "SYS_VOICE", "ACB", "sound/SYS_VOICE.acb"},
       {"SOUND", "SYS_VOICEen", "ACB", "sound/SYS_VOICEen.acb"},
+      {"SOUND", "ACTSE", "ACB", "sound/ACTSE.acb"},
+      {"SOUND", "ACTSEen", "ACB", "sound/ACTSEen.acb"},
       {"UI", "TUTORIAL", "base", "ui/tutorial_base.cat"},
       {"UI", "ADV", nullptr, "ui/adv.cat"},
       {"UI", "ADVEFF", nullptr, "ui/adveff.cat"},
@@ -243,7 +245,7 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
     EXPECT_GT(fs::file_size(e->path), 0u);
   }
   // The banks' wave banks are in their bank files: no streamed wave file.
-  for (const char* bank : {"BGM", "SYSTEM", "SYS_VOICE", "SYS_VOICEen"}) {
+  for (const char* bank : {"BGM", "SYSTEM", "SYS_VOICE", "SYS_VOICEen", "ACTSE", "ACTSEen"}) {
     EXPECT_EQ(FindFilePath("SOUND", bank, "AWB", nullptr, 0), nullptr) << bank;
   }
   // The loading screen's pictures, after the common package of their

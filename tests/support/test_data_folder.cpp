@@ -873,6 +873,13 @@ const std::vector<TestSubtitle>& TestSubtitles() {
   static const std::vector<TestSubtitle> subtitles = {
       {0, "n00_act000", "ACE"},
       {0, "n00_act001", "BAD"},
+      // The boss entrances' voices.
+      {0, "99_05780", "COME OUT"},
+      {0, "99_05790", "HERE IT IS"},
+      {0, "99_05800", "HOLD ON"},
+      {0, "99_05810", "NOW"},
+      {0, "99_07950", "ANOTHER ONE"},
+      {0, "99_07960", "GO"},
       {1, "n01_act000", "DEAD BEE"},
   };
   return subtitles;
@@ -1126,6 +1133,19 @@ const std::vector<TestSoundBank>& TestSoundBanks() {
        2205},
       {"SYS_VOICE", {"sys_v000", "sys_v001"}, 4, false, 660.0f, 5512},
       {"SYS_VOICEen", {"sys_v000", "sys_v001"}, 4, false, 660.0f, 5512},
+      // The action banks with the boss entrances' voices.
+      {"ACTSE",
+       {"99_05780", "99_05790", "99_05800", "99_05810", "99_07950", "99_07960"},
+       4,
+       false,
+       550.0f,
+       5512},
+      {"ACTSEen",
+       {"99_05780", "99_05790", "99_05800", "99_05810", "99_07950", "99_07960"},
+       4,
+       false,
+       550.0f,
+       5512},
   };
   return banks;
 }

@@ -49,4 +49,46 @@ std::vector<uint8_t> BuildTextFile(
   return BuildCat(plan).bytes;
 }
 
+std::vector<uint8_t> BuildSubtitleEntryRaw(int32_t count,
+                                           const std::vector<std::pair<int32_t, int32_t>>& records,
+                                           const std::string& strings) {
+  std::vector<uint8_t> out;
+  auto put = [&out](int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
+  };
+  put(count);
+  for (const auto& [name, text] : records) {
+    put(name);
+    put(text);
+  }
+  out.insert(out.end(), strings.begin(), strings.end());
+  return out;
+}
+
+std::vector<uint8_t> BuildSubtitleEntry(const std::vector<SubtitleItem>& items) {
+  std::vector<std::pair<int32_t, int32_t>> records;
+  std::string strings;
+  const auto start = static_cast<int32_t>(4 + 8 * items.size());
+  for (const SubtitleItem& item : items) {
+    const auto name = start + static_cast<int32_t>(strings.size());
+    strings += item.cue;
+    strings += '\0';
+    const auto text = start + static_cast<int32_t>(strings.size());
+    strings += item.text;
+    strings += '\0';
+    records.emplace_back(name, text);
+  }
+  return BuildSubtitleEntryRaw(static_cast<int32_t>(items.size()), records, strings);
+}
+
+std::vector<uint8_t> BuildSubtitlePack(const std::vector<std::vector<uint8_t>>& entries) {
+  CatGroup group;
+  group.type = 0;
+  for (const std::vector<uint8_t>& entry : entries) group.entries.push_back(CatEntry::Bytes("", entry));
+  CatPlan plan;
+  plan.groups.push_back(group);
+  return BuildCat(plan).bytes;
+}
+
 }  // namespace qv::test
