@@ -9,20 +9,25 @@
 #include <vector>
 
 #include "app/test_stage.h"
+#include "chara/camera_services.h"
 #include "chara/playable_character.h"
 #include "chara/story_playable.h"
 #include "flow/game_flow.h"
 #include "game/session_state.h"
+#include "graphics/camera.h"
 #include "graphics/device/device.h"
+#include "graphics/device/project_to_screen.h"
 #include "input/input_pad.h"
 #include "platform/window/scripted_input.h"
 #include "stage/hud/act_ui_ctrl.h"
+#include "stage/hud/damage_numbers.h"
 #include "stage/hud/pause_menu.h"
 #include "stage/item_ctrl.h"
 #include "stage/player_manager.h"
 #include "stage/scene/action_scene.h"
 #include "stage/scene/stage_world.h"
 #include "support/booted_game.h"
+#include "support/hud_package_writer.h"
 #include "system/frame_time.h"
 #include "system/game_mem.h"
 #include "system/task.h"
@@ -175,25 +180,69 @@ TEST(BootedStageTest, AMissingQuestRowStartsNoStage) {
   EXPECT_EQ(ActionScene::GetMainStep(), -1);
 }
 
+// The presented frame's pixels, row by row from the top; false when it
+// cannot be read.
+bool ReadPresented(std::vector<uint32_t>* pixels, uint32_t* w, uint32_t* h) {
+  qv::gfx::Surface* back = nullptr;
+  if (GetDevice()->GetBackBuffer(&back) != qv::gfx::GfxResult::kOk || back == nullptr) return false;
+  const bool read = GetDevice()->ReadPixels(back, pixels, w, h) == qv::gfx::GfxResult::kOk;
+  back->Release();
+  return read;
+}
+
+bool Near(uint32_t p, uint32_t argb, int tolerance) {
+  for (int shift : {16, 8, 0}) {
+    if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((argb >> shift) & 0xFF)) >
+        tolerance)
+      return false;
+  }
+  return true;
+}
+
 // Pixels of the presented frame within 24 of the colour in each channel.
 int CountPresented(uint32_t argb) {
-  qv::gfx::Surface* back = nullptr;
-  if (GetDevice()->GetBackBuffer(&back) != qv::gfx::GfxResult::kOk || back == nullptr) return -1;
   std::vector<uint32_t> pixels;
   uint32_t w = 0, h = 0;
-  const bool read = GetDevice()->ReadPixels(back, &pixels, &w, &h) == qv::gfx::GfxResult::kOk;
-  back->Release();
-  if (!read) return -1;
+  if (!ReadPresented(&pixels, &w, &h)) return -1;
   int n = 0;
-  for (uint32_t p : pixels) {
-    bool near = true;
-    for (int shift : {16, 8, 0}) {
-      near = near &&
-             std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((argb >> shift) & 0xFF)) <= 24;
-    }
-    n += near ? 1 : 0;
-  }
+  for (uint32_t p : pixels) n += Near(p, argb, 24) ? 1 : 0;
   return n;
+}
+
+// Where a colour lies in a frame: its pixels' count, bounds and centre.
+struct ColourSpot {
+  int count = 0;
+  int left = 0, right = -1, top = 0, bottom = -1;
+  double x = 0.0, y = 0.0;
+};
+
+ColourSpot FindColour(const std::vector<uint32_t>& pixels, uint32_t w, uint32_t argb) {
+  ColourSpot s;
+  double sx = 0.0, sy = 0.0;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    if (!Near(pixels[i], argb, 8)) continue;
+    const int x = static_cast<int>(i % w), y = static_cast<int>(i / w);
+    if (s.count == 0) {
+      s.left = s.right = x;
+      s.top = s.bottom = y;
+    }
+    s.left = std::min(s.left, x);
+    s.right = std::max(s.right, x);
+    s.top = std::min(s.top, y);
+    s.bottom = std::max(s.bottom, y);
+    sx += x;
+    sy += y;
+    ++s.count;
+  }
+  if (s.count > 0) {
+    s.x = sx / s.count;
+    s.y = sy / s.count;
+  }
+  return s;
+}
+
+uint32_t Argb(const qv::test::Rgba& c) {
+  return 0xFF000000u | (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | uint32_t{c[2]};
 }
 
 // One period of the target frame rate a frame, whatever the machine's load.
@@ -268,6 +317,107 @@ TEST(BootedStageTest, DefeatingTheEnemyDropsAMedalThatShowsAndIsTaken) {
   EXPECT_EQ(ActionScene::GetMainStep(), 4);
   std::printf("medal dropped %d frames after the blow, taken %d frames later; at most %d pixels shown\n",
               spawned_at, taken_at - spawned_at, most_shown);
+}
+
+// The enemy "en01" takes a blow short of its life as a landed attack
+// leaves it: the frames presented just after show the blow's number in the
+// test package's digit colours, its digits side by side in order, above
+// the enemy's feet on the screen; the enemy stays in play.
+TEST(BootedStageTest, ABlowOnTheEnemyShowsItsNumberAboveIt) {
+  ScriptedKeys keys;
+  BootedGame game;
+  ASSERT_NO_FATAL_FAILURE(game.Boot());
+  ASSERT_NO_FATAL_FAILURE(game.StartStage(0));
+  ASSERT_GE(FramesUntilMainStep(game, keys.source, 4, 1200), 0);
+  StageClockGuard clock;
+  auto frame = [&] {
+    g_stage_clock += 1000000 / static_cast<uint64_t>(GetTargetFrameRate()) + 1;
+    return game.RunFrame();
+  };
+  StageWorld& w = GetStageWorld();
+  CPlayableCharacter* enemy = nullptr;
+  for (int i = 0; i < 600 && enemy == nullptr; ++i) {
+    if (ActionScene::GetGameState() == 1) {
+      for (int s = 0; s < EnemyManager::kSlots && enemy == nullptr; ++s) {
+        if (w.enemies.Slot(s).IsActive()) enemy = w.enemies.Slot(s).GetPlayable();
+      }
+    }
+    if (enemy == nullptr) {
+      ASSERT_TRUE(frame());
+    }
+  }
+  ASSERT_NE(enemy, nullptr) << "no enemy in play";
+  // The stage's opening message box lies over the middle of the screen,
+  // over the number: the blow comes once it has gone.
+  const uint32_t message_box = Argb(qv::test::HudEntryColour(ActUiCtrl::kTexMessage));
+  int cleared_at = -1;
+  for (int i = 0; i < 600 && cleared_at < 0; ++i) {
+    ASSERT_TRUE(frame());
+    if (i >= 20 && CountPresented(message_box) == 0) cleared_at = i;
+  }
+  ASSERT_GE(cleared_at, 0) << "the message box never went";
+
+  // A number under the enemy's life, of two digits far apart in colour.
+  constexpr int kTens = 2, kUnits = 7;
+  const float amount = 10.0f * kTens + kUnits;
+  ASSERT_GT(enemy->GetHp(), amount);
+  const uint32_t tens = Argb(qv::test::HudDigitColour(kTens, 0));
+  const uint32_t units = Argb(qv::test::HudDigitColour(kUnits, 0));
+  std::vector<uint32_t> pixels;
+  uint32_t width = 0, height = 0;
+  ASSERT_TRUE(ReadPresented(&pixels, &width, &height));
+  ASSERT_EQ(pixels.size(), size_t{width} * height);
+  EXPECT_EQ(FindColour(pixels, width, tens).count, 0);
+  EXPECT_EQ(FindColour(pixels, width, units).count, 0);
+
+  const float hp = enemy->GetHp();
+  DamageRecord& blow = enemy->damageRecord;
+  blow.bPending = 1;
+  blow.iReaction = -1;
+  blow.pAttacker = PlayerManager::GetLeadCharacterBase();
+  blow.fDamage = amount;
+  int shown_at = -1;
+  ColourSpot left, right;
+  for (int i = 0; i < 10 && shown_at < 0; ++i) {
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(ReadPresented(&pixels, &width, &height));
+    left = FindColour(pixels, width, tens);
+    right = FindColour(pixels, width, units);
+    if (left.count > 0 && right.count > 0) shown_at = i;
+  }
+  ASSERT_GE(shown_at, 0) << "the number never showed";
+  EXPECT_FLOAT_EQ(enemy->GetHp(), hp - amount);
+  EXPECT_EQ(w.enemies.GetDefeatCount(), 0);
+  const int popup = ActUiCtrl::GetDamageNumbers()->FindPopup(enemy);
+  ASSERT_GE(popup, 0);
+  EXPECT_EQ(ActUiCtrl::GetDamageNumbers()->GetPopup(popup).number, 10 * kTens + kUnits);
+
+  // Whole glyphs, side by side on one line, tens first.
+  EXPECT_GE(left.count, 40);
+  EXPECT_GE(right.count, 40);
+  EXPECT_LT(left.right, right.left);
+  EXPECT_LT(right.left - left.right, 8);
+  EXPECT_LT(std::abs(left.y - right.y), 2.0);
+
+  // Above the enemy's feet as the scene's camera sees them.
+  CCamera* camera = GetCharaCameraServices().current_camera(ActUiCtrl::GetCameraManager(), nullptr, nullptr);
+  ASSERT_NE(camera, nullptr);
+  Matrix44 view, projection, world;
+  camera->GetView(&view);
+  camera->GetProjection(&projection);
+  Float4 feet{};
+  ASSERT_TRUE(enemy->GetPosition(&feet));
+  SetTranslationMatrix(&world, feet.x, feet.y, feet.z);
+  Float4 at{};
+  ProjectToScreen(&at, &world, &view, &projection);
+  ASSERT_GT(at.z, 0.0f);
+  ASSERT_LT(at.z, 1.0f);
+  const double middle_x = 0.5 * (left.left + right.right);
+  std::printf(
+      "number shown %d frames after the blow at (%.0f, %.0f); enemy's feet at (%.0f, %.0f) on %ux%u\n",
+      shown_at, middle_x, left.y, at.x, at.y, width, height);
+  EXPECT_LT(std::max(left.bottom, right.bottom), at.y);
+  EXPECT_LT(std::abs(middle_x - at.x), 0.25 * width);
 }
 
 }  // namespace
