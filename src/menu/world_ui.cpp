@@ -75,6 +75,19 @@ void PlaceAtBone(CMenuBaseUi* widget, int bone, CMenuBaseUi* at) {
   if (PoseAtBone(widget, bone, &pose)) at->SetWorldMatrix(pose);
 }
 
+// A widget's Move rebuilds its world matrix, so the cursor and the NEW
+// marks are moved first and posed at their bones after.
+template <int N>
+void PlaceCursorAndMarks(CMenuBaseUi* owner, CMenuBaseUi* cursor, int cursor_bone, CNewIconUi (&marks)[N],
+                         const int32_t (&mark_bones)[N]) {
+  cursor->Move();
+  PlaceAtBone(owner, cursor_bone, cursor);
+  for (int e = 0; e < N; ++e) {
+    marks[e].Move();
+    PlaceAtBone(owner, mark_bones[e], &marks[e]);
+  }
+}
+
 bool ReadTextBone(CMenuBaseUi* widget, int bone, Float4* position, Float4* scale) {
   Matrix44 m;
   if (!PoseAtBone(widget, bone, &m)) return false;
@@ -241,13 +254,7 @@ void CWorldMenuUi::Step() {
 void CWorldMenuUi::PostUpdate() {
   Step();
   CMenuBaseUi::PostUpdate();
-  // A widget's Move rebuilds its world matrix: the poses come after.
-  cursor_.Move();
-  PlaceAtBone(this, cursor_bones_[entry_], &cursor_);
-  for (int e = 0; e < kEntries; ++e) {
-    marks_[e].Move();
-    PlaceAtBone(this, mark_bones_[e], &marks_[e]);
-  }
+  PlaceCursorAndMarks(this, &cursor_, cursor_bones_[entry_], marks_, mark_bones_);
 }
 
 void CWorldMenuUi::Update(float dt) {
@@ -673,13 +680,7 @@ void CWorldCityMenuUi::Step() {
 void CWorldCityMenuUi::PostUpdate() {
   Step();
   CMenuBaseUi::PostUpdate();
-  // A widget's Move rebuilds its world matrix: the poses come after.
-  cursor_.Move();
-  PlaceAtBone(this, cursor_bones_[cursor_index_], &cursor_);
-  for (int e = 0; e < kEntries; ++e) {
-    marks_[e].Move();
-    PlaceAtBone(this, mark_bones_[e], &marks_[e]);
-  }
+  PlaceCursorAndMarks(this, &cursor_, cursor_bones_[cursor_index_], marks_, mark_bones_);
 }
 
 void CWorldCityMenuUi::Update(float dt) {
