@@ -256,6 +256,28 @@ struct StageClockGuard {
   ~StageClockGuard() { SetFrameClockForTesting(nullptr); }
 };
 
+// One frame on the stage clock. The stage may pace at another rate than
+// the title: a period of the rate in force each frame.
+bool RunStageFrame(BootedGame& game) {
+  g_stage_clock += 1000000 / static_cast<uint64_t>(GetTargetFrameRate()) + 1;
+  return game.RunFrame();
+}
+
+// Runs stage frames (at most 600) until play has begun with an enemy in
+// play; null when none came or a frame failed.
+CPlayableCharacter* RunUntilEnemyInPlay(BootedGame& game) {
+  StageWorld& w = GetStageWorld();
+  for (int i = 0; i < 600; ++i) {
+    if (ActionScene::GetGameState() == 1) {
+      for (int s = 0; s < EnemyManager::kSlots; ++s) {
+        if (w.enemies.Slot(s).IsActive()) return w.enemies.Slot(s).GetPlayable();
+      }
+    }
+    if (!RunStageFrame(game)) return nullptr;
+  }
+  return nullptr;
+}
+
 // The stage's enemy "en01" ahead of the lead takes a blow that outweighs
 // its life, as a landed attack of the lead leaves it: its defeat scatters
 // a medal (its medal bounds give one), which shows in the presented frames
@@ -268,24 +290,9 @@ TEST(BootedStageTest, DefeatingTheEnemyDropsAMedalThatShowsAndIsTaken) {
   ASSERT_NO_FATAL_FAILURE(game.StartStage(0));
   ASSERT_GE(FramesUntilMainStep(game, keys.source, 4, 1200), 0);
   StageClockGuard clock;
-  // The stage may pace at another rate than the title: a period of the
-  // rate in force each frame.
-  auto frame = [&] {
-    g_stage_clock += 1000000 / static_cast<uint64_t>(GetTargetFrameRate()) + 1;
-    return game.RunFrame();
-  };
+  auto frame = [&] { return RunStageFrame(game); };
   StageWorld& w = GetStageWorld();
-  CPlayableCharacter* enemy = nullptr;
-  for (int i = 0; i < 600 && enemy == nullptr; ++i) {
-    if (ActionScene::GetGameState() == 1) {
-      for (int s = 0; s < EnemyManager::kSlots && enemy == nullptr; ++s) {
-        if (w.enemies.Slot(s).IsActive()) enemy = w.enemies.Slot(s).GetPlayable();
-      }
-    }
-    if (enemy == nullptr) {
-      ASSERT_TRUE(frame());
-    }
-  }
+  CPlayableCharacter* enemy = RunUntilEnemyInPlay(game);
   ASSERT_NE(enemy, nullptr) << "no enemy in play";
   // Some frames of play first: no medal colour shows before the defeat.
   const uint32_t medal = qv::test::kTestItemModels[0].colour;
@@ -330,22 +337,9 @@ TEST(BootedStageTest, ABlowOnTheEnemyShowsItsNumberAboveIt) {
   ASSERT_NO_FATAL_FAILURE(game.StartStage(0));
   ASSERT_GE(FramesUntilMainStep(game, keys.source, 4, 1200), 0);
   StageClockGuard clock;
-  auto frame = [&] {
-    g_stage_clock += 1000000 / static_cast<uint64_t>(GetTargetFrameRate()) + 1;
-    return game.RunFrame();
-  };
+  auto frame = [&] { return RunStageFrame(game); };
   StageWorld& w = GetStageWorld();
-  CPlayableCharacter* enemy = nullptr;
-  for (int i = 0; i < 600 && enemy == nullptr; ++i) {
-    if (ActionScene::GetGameState() == 1) {
-      for (int s = 0; s < EnemyManager::kSlots && enemy == nullptr; ++s) {
-        if (w.enemies.Slot(s).IsActive()) enemy = w.enemies.Slot(s).GetPlayable();
-      }
-    }
-    if (enemy == nullptr) {
-      ASSERT_TRUE(frame());
-    }
-  }
+  CPlayableCharacter* enemy = RunUntilEnemyInPlay(game);
   ASSERT_NE(enemy, nullptr) << "no enemy in play";
   // The stage's opening message box lies over the middle of the screen,
   // over the number: the blow comes once it has gone.
