@@ -300,8 +300,8 @@ AttackEntryPlan PlayableAttackPlan(const PlayableAttack& attack) {
   std::array<RecordArrayPlan, 17> record;
   // The motion: `motion_id` from its first frame, not looping; the motion
   // entry's own loop start, speed, blend and carried word.
-  record[0].records = {{0, 0, 0, attack.motion_id, 0, bits(0.0f), bits(-2.0f), bits(-2.0f), bits(-2.0f),
-                        bits(-2.0f)}};
+  record[0].records = {
+      {0, 0, 0, attack.motion_id, 0, bits(0.0f), bits(-2.0f), bits(-2.0f), bits(-2.0f), bits(-2.0f)}};
   // The hit area: a sphere about the character's middle (model -1), the
   // offset turned with the character.
   std::vector<int32_t> area(22, 0);
