@@ -877,22 +877,31 @@ CSetupMenuAmityRank* GetSetupAmityRank() { return g_amity_rank.Get(); }
 
 FlowSetupSubMenu* GetSetupCommandSubMenu() { return &g_command_sub_menu; }
 
+// Only built pages take the top's steps (tests build a top alone).
+namespace {
+
+CSetupMenuCommandList* BuiltCommandList() { return g_command_list.IsBuilt() ? g_command_list.Get() : nullptr; }
+
+CSetupMenuAmityRank* BuiltAmityRank() { return g_amity_rank.IsBuilt() ? g_amity_rank.Get() : nullptr; }
+
+}  // namespace
+
 void InitSetupPages() {
-  if (CSetupMenuCommandList* page = GetSetupCommandList()) page->Init();
-  if (CSetupMenuAmityRank* page = GetSetupAmityRank()) page->Init();
+  if (CSetupMenuCommandList* page = BuiltCommandList()) page->Init();
+  if (CSetupMenuAmityRank* page = BuiltAmityRank()) page->Init();
 }
 
 void BindSetupPages() {
-  if (CSetupMenuCommandList* page = GetSetupCommandList()) page->Bind();
-  if (CSetupMenuAmityRank* page = GetSetupAmityRank()) page->Bind();
+  if (CSetupMenuCommandList* page = BuiltCommandList()) page->Bind();
+  if (CSetupMenuAmityRank* page = BuiltAmityRank()) page->Bind();
 }
 
 void ReleaseSetupPages() {
-  if (CSetupMenuCommandList* page = GetSetupCommandList()) page->Release();
-  if (CSetupMenuAmityRank* page = GetSetupAmityRank()) page->Release();
+  if (CSetupMenuCommandList* page = BuiltCommandList()) page->Release();
+  if (CSetupMenuAmityRank* page = BuiltAmityRank()) page->Release();
 }
 
 void SetSetupPagesCharacters(uint8_t in_stage, uint32_t first_hash, uint32_t second_hash) {
-  if (CSetupMenuCommandList* page = GetSetupCommandList()) page->SetCharacters(in_stage, first_hash, second_hash);
-  if (CSetupMenuAmityRank* page = GetSetupAmityRank()) page->SetCharacters(in_stage, first_hash, second_hash);
+  if (CSetupMenuCommandList* page = BuiltCommandList()) page->SetCharacters(in_stage, first_hash, second_hash);
+  if (CSetupMenuAmityRank* page = BuiltAmityRank()) page->SetCharacters(in_stage, first_hash, second_hash);
 }

@@ -184,15 +184,15 @@ class CSetupMenuAmityRank : public CMenuChildBase {
   int32_t conversation_ = 0;
 };
 
-// The one object of each.
+// The one object of each (its address, built or not).
 CSetupMenuCommandList* GetSetupCommandList();
 CSetupMenuAmityRank* GetSetupAmityRank();
 // The skill list as the stage's pause menu runs it: opened in stage on
 // the party.
 FlowSetupSubMenu* GetSetupCommandSubMenu();
 
-// The set-up top's lifecycle steps for both pages (each a no-op for a page
-// not built).
+// The set-up top's lifecycle steps for both pages (nothing for a page not
+// built).
 void InitSetupPages();
 void BindSetupPages();
 void ReleaseSetupPages();

@@ -26,6 +26,7 @@
 #include "support/loading_screen_writer.h"
 #include "support/logo_writer.h"
 #include "support/medal_writer.h"
+#include "support/setup_pages_writer.h"
 #include "support/message_win_writer.h"
 #include "support/model_effect_writer.h"
 #include "support/movie_files.h"
@@ -371,6 +372,14 @@ CharaPackagePlan EnemyPlan() {
   return plan;
 }
 
+// The set-up package: the medal pages' layouts and the skill list's and
+// partner-rank page's.
+Bytes SetupPackage() {
+  std::vector<UiRigLayout> layouts = MedalLayouts();
+  for (UiRigLayout& layout : SetupPagesLayouts()) layouts.push_back(std::move(layout));
+  return BuildUiRigPackage(layouts);
+}
+
 std::vector<std::pair<std::string, Bytes>> FolderFiles() {
   std::vector<std::pair<std::string, Bytes>> files = {
       {"bootstrap/font.cat", FontPackage()},
@@ -381,7 +390,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"ui/vsmode.cat", BuildVsModePackage()},
       {"ui/config.cat", BuildConfigPackage()},
       {"ui/charsel.cat", BuildCharSelPackage()},
-      {"ui/setup.cat", BuildMedalSetupPackage()},
+      {"ui/setup.cat", SetupPackage()},
       {"ui/quest.cat", BuildQuestUiPackage()},
       {"ui/gamenews.cat", BuildGameNewsUiPackage()},
       {"ui/world.cat", BuildWorldUiPackage()},
@@ -824,6 +833,8 @@ const std::vector<TestText>& TestGameTexts() {
     for (const TestText& pause : kTestPauseTexts) t.push_back(pause);
     // The medal pages' names, rows, notices and game texts.
     for (const TestText& medal : TestMedalTexts()) t.push_back(medal);
+    // The skill list's and the partner-rank page's help and notice lines.
+    for (const TestText& setup : TestSetupPagesTexts()) t.push_back(setup);
     // The display's message line, remaining line and character 0's voice
     // captions.
     for (const char* message : kTestHudMessages) t.push_back({1, "MESS", message});
@@ -989,6 +1000,8 @@ const std::vector<TestPointerRect>& TestPointerRects() {
     for (const TestPointerRect& config : ConfigPageRects()) r.push_back(config);
     // The medal pages' rows, cells and bar.
     for (const TestPointerRect& medal : TestMedalRects()) r.push_back(medal);
+    // The skill list's and the partner-rank page's buttons and windows.
+    for (const TestPointerRect& setup : TestSetupPagesRects()) r.push_back(setup);
     return r;
   }();
   return rects;
