@@ -88,12 +88,14 @@ void PlaySetupRow(CGame3DUi_Cat& layer, int motion, int layout, int anim, int an
   if (layer.GetRowModel(row) == nullptr) return;
   layer.ResetRowMotions(row);
   if (const char* name = SetupLayoutName(layout)) {
-    if (CRmo* m = FindSetupUiMotion(motion, name)) layer.PlayMotion(row, m, loop, 0.0f, -1.0f, 1.0f, 0.0f, 0.0f, 0);
+    if (CRmo* m = FindSetupUiMotion(motion, name))
+      layer.PlayMotion(row, m, loop, 0.0f, -1.0f, 1.0f, 0.0f, 0.0f, 0);
   }
   if (const char* name = SetupLayoutName(anim_layout)) {
     int32_t size = 0;
     const uint8_t* data = FindSetupUiMatAnimSized(anim, name, &size);
-    if (data != nullptr && size > 0) layer.PlayMatAnim(row, data, static_cast<size_t>(size), 0.0f, -1.0f, 1.0f);
+    if (data != nullptr && size > 0)
+      layer.PlayMatAnim(row, data, static_cast<size_t>(size), 0.0f, -1.0f, 1.0f);
   }
 }
 
@@ -332,7 +334,8 @@ void CSetupMenuCommandList::Move() {
       PlaySeDecide(nullptr, 0);
       if (state_.in_stage == 0) PlayCharaVoiceLine(state_.character, before, kFormVoiceLine);
       form_change = true;
-    } else if ((state_.in_stage == 0 && !IsTutorialSeen(kSkillTutorial)) || (pressed & kTutorialButton) != 0) {
+    } else if ((state_.in_stage == 0 && !IsTutorialSeen(kSkillTutorial)) ||
+               (pressed & kTutorialButton) != 0) {
       GetTutorialManager()->Start(kSkillTutorial);
     }
   }
@@ -433,10 +436,19 @@ constexpr int kRowLayouts[CSetupMenuAmityRank::kLayerRows] = {
     kSetupAmityLank,  kSetupAmityStui,  kSetupSetL,      kSetupSetR};
 
 // Nodes, in field order; node 10 is the window model's.
-constexpr const char* kNodeNames[CSetupMenuAmityRank::kNodes] = {
-    "j_amity_win_00",      "j_amity_win_01",      "j_amity_win_02", "j_amity_cur_up", "j_amity_cur_down",
-    "j_amity_sound",       "j_amity_cha_00",      "j_amity_cha_01", "j_amity_name_win_00",
-    "j_amity_name_win_01", "j_amity_no",          "j_r",            "j_l"};
+constexpr const char* kNodeNames[CSetupMenuAmityRank::kNodes] = {"j_amity_win_00",
+                                                                 "j_amity_win_01",
+                                                                 "j_amity_win_02",
+                                                                 "j_amity_cur_up",
+                                                                 "j_amity_cur_down",
+                                                                 "j_amity_sound",
+                                                                 "j_amity_cha_00",
+                                                                 "j_amity_cha_01",
+                                                                 "j_amity_name_win_00",
+                                                                 "j_amity_name_win_01",
+                                                                 "j_amity_no",
+                                                                 "j_r",
+                                                                 "j_l"};
 constexpr int kBadgeNode = 10;
 
 }  // namespace
@@ -480,7 +492,8 @@ void CSetupMenuAmityRank::SetCharacters(uint8_t in_stage, uint32_t first_hash, u
   state_.party_hashes[1] = second_hash;
 }
 
-void CSetupMenuAmityRank::SetRowMotion(int motion, int layout, int anim, int anim_layout, int row, bool loop) {
+void CSetupMenuAmityRank::SetRowMotion(int motion, int layout, int anim, int anim_layout, int row,
+                                       bool loop) {
   PlaySetupRow(layer_, motion, layout, anim, anim_layout, row, loop);
 }
 
@@ -540,7 +553,8 @@ void CSetupMenuAmityRank::ComputeTables() {
       int position = 0;
       for (int c = 0; c < kSetupCharacters; ++c) {
         if (c == a || c == b) continue;
-        if (state_.higher[a][c] < state_.higher[a][b] || (state_.higher[a][c] == state_.higher[a][b] && c < b)) {
+        if (state_.higher[a][c] < state_.higher[a][b] ||
+            (state_.higher[a][c] == state_.higher[a][b] && c < b)) {
           ++position;
         }
       }
@@ -571,8 +585,9 @@ void CSetupMenuAmityRank::ShowPatterns() {
 }
 
 void CSetupMenuAmityRank::ShowHelp() {
-  JoinInto(help_lower_, sizeof help_lower_, IdName('n', state_.character), GetGameText("HELP_TEXT_AMITY_D0", 0),
-           IdName('n', SelectedPartner()), GetGameText("HELP_TEXT_AMITY_D1", 0));
+  JoinInto(help_lower_, sizeof help_lower_, IdName('n', state_.character),
+           GetGameText("HELP_TEXT_AMITY_D0", 0), IdName('n', SelectedPartner()),
+           GetGameText("HELP_TEXT_AMITY_D1", 0));
   CHelpWinUi* help = GetHelpWin();
   help->SetText1(GetGameText("HELP_TEXT_AMITY_U0", 0), kHelpUpperWidth);
   help->SetText2(help_lower_, kHelpLowerWidth);
@@ -583,7 +598,8 @@ void CSetupMenuAmityRank::ShowNotice() {
   const int r = b >= 0 ? state_.rank[state_.character][b] : 1;
   char* out = state_.notice;
   out[0] = '\0';
-  if (AppendWholeChars(out, kTextBytes, GetGameText(r >= 3 ? "AMITY_WIN_FONT_0" : "AMITY_WIN_FONT_NONE", 0))) {
+  if (AppendWholeChars(out, kTextBytes,
+                       GetGameText(r >= 3 ? "AMITY_WIN_FONT_0" : "AMITY_WIN_FONT_NONE", 0))) {
     const struct {
       int rank;
       const char* label;
@@ -675,7 +691,8 @@ void CSetupMenuAmityRank::Move() {
     }
   }
   for (int i = 0; i < kNodes; ++i) {
-    ReadPose(layer_.GetRowModel(i == kBadgeNode ? kRowWindow0 : kRowFrame), state_.nodes[i], &state_.poses[i]);
+    ReadPose(layer_.GetRowModel(i == kBadgeNode ? kRowWindow0 : kRowFrame), state_.nodes[i],
+             &state_.poses[i]);
   }
   layer_.EndFrame();
   speaker_.Move();
@@ -880,7 +897,9 @@ FlowSetupSubMenu* GetSetupCommandSubMenu() { return &g_command_sub_menu; }
 // Only built pages take the top's steps (tests build a top alone).
 namespace {
 
-CSetupMenuCommandList* BuiltCommandList() { return g_command_list.IsBuilt() ? g_command_list.Get() : nullptr; }
+CSetupMenuCommandList* BuiltCommandList() {
+  return g_command_list.IsBuilt() ? g_command_list.Get() : nullptr;
+}
 
 CSetupMenuAmityRank* BuiltAmityRank() { return g_amity_rank.IsBuilt() ? g_amity_rank.Get() : nullptr; }
 
@@ -902,6 +921,7 @@ void ReleaseSetupPages() {
 }
 
 void SetSetupPagesCharacters(uint8_t in_stage, uint32_t first_hash, uint32_t second_hash) {
-  if (CSetupMenuCommandList* page = BuiltCommandList()) page->SetCharacters(in_stage, first_hash, second_hash);
+  if (CSetupMenuCommandList* page = BuiltCommandList())
+    page->SetCharacters(in_stage, first_hash, second_hash);
   if (CSetupMenuAmityRank* page = BuiltAmityRank()) page->SetCharacters(in_stage, first_hash, second_hash);
 }

@@ -131,17 +131,21 @@ TEST(MenuObjectsTest, PlacesWithoutAnObjectArePassedOver) {
 
 TEST(MenuObjectsTest, TheProgramsObjectsKeepTheirAddressesAcrossBuilds) {
   const std::vector<const void*> addresses = {
-      CConfigMenuTop::Get(), CHelpMenuTop::Get(),       GetSetupMenu(),        GetVsMenu(),
-      GetTowerMenu(),        GetCharSelMenu(),          SettingsScreen::Get(), GetWorldMenuTypeA(),
-      GetWorldMenuTypeB(),   GetWorldMenuTypeC(),       GetSaveLoadWin(),      GetTowerSetupMenu(),
-      GetSetupCommandList(), GetSetupAmityRank(), GetSetupMedalCollection(), GetWorldUi()};
+      CConfigMenuTop::Get(), CHelpMenuTop::Get(), GetSetupMenu(),
+      GetVsMenu(),           GetTowerMenu(),      GetCharSelMenu(),
+      SettingsScreen::Get(), GetWorldMenuTypeA(), GetWorldMenuTypeB(),
+      GetWorldMenuTypeC(),   GetSaveLoadWin(),    GetTowerSetupMenu(),
+      GetSetupCommandList(), GetSetupAmityRank(), GetSetupMedalCollection(),
+      GetWorldUi()};
   for (int run = 0; run < 2; ++run) {
     ConstructMenuObjects();
     const std::vector<const void*> now = {
-        CConfigMenuTop::Get(), CHelpMenuTop::Get(),       GetSetupMenu(),        GetVsMenu(),
-        GetTowerMenu(),        GetCharSelMenu(),          SettingsScreen::Get(), GetWorldMenuTypeA(),
-        GetWorldMenuTypeB(),   GetWorldMenuTypeC(),       GetSaveLoadWin(),      GetTowerSetupMenu(),
-        GetSetupCommandList(), GetSetupAmityRank(), GetSetupMedalCollection(), GetWorldUi()};
+        CConfigMenuTop::Get(), CHelpMenuTop::Get(), GetSetupMenu(),
+        GetVsMenu(),           GetTowerMenu(),      GetCharSelMenu(),
+        SettingsScreen::Get(), GetWorldMenuTypeA(), GetWorldMenuTypeB(),
+        GetWorldMenuTypeC(),   GetSaveLoadWin(),    GetTowerSetupMenu(),
+        GetSetupCommandList(), GetSetupAmityRank(), GetSetupMedalCollection(),
+        GetWorldUi()};
     EXPECT_EQ(now, addresses);
     // The skill list is a page of its own: it runs until the player
     // leaves it.

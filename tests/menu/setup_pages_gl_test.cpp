@@ -11,6 +11,7 @@
 
 #include "assets/load_helpers.h"
 #include "game/progress.h"
+#include "menu/char_sel_menu.h"
 #include "menu/setup_pages.h"
 #include "support/fnm_writer.h"
 #include "support/save_file_writer.h"
@@ -42,6 +43,8 @@ class SetupPagesGlTest : public UiGlTest {
     ASSERT_TRUE(FileDbParse(fnm.data(), fnm.size(), nullptr));
     ResetGameData(0);
 
+    // Outside a stage the page opens on the select's cursor cell (0).
+    CMenuCharSel::Construct();
     CSetupMenuCommandList::Construct();
     page_ = GetSetupCommandList();
     page_->Init();
@@ -55,6 +58,7 @@ class SetupPagesGlTest : public UiGlTest {
   void TearDown() override {
     if (page_ != nullptr) page_->Release();
     CSetupMenuCommandList::Destroy();
+    CMenuCharSel::Destroy();
     ReleaseSetupUiAsset();
     rig_.reset();
     LeaveUiDataFolder();
@@ -65,8 +69,9 @@ class SetupPagesGlTest : public UiGlTest {
     const float cx = 480.0f + box.x;
     const float cy = 272.0f - box.y;
     const float reach = kSetupQuadHalf + 1.5f;
-    return static_cast<float>(x) > cx - reach && static_cast<float>(x) < cx + reach &&
-           static_cast<float>(y) > cy - reach && static_cast<float>(y) < cy + reach;
+    return static_cast<float>(x) > cx - reach &&
+           static_cast<float>(x)<cx + reach&& static_cast<float>(y)> cy - reach &&
+           static_cast<float>(y) < cy + reach;
   }
 
   TempFolder folder_;
@@ -98,7 +103,8 @@ TEST_F(SetupPagesGlTest, TheSkillListDrawsItsTwoRowsOnceAndNothingElse) {
   EXPECT_NEAR(Channel(at_list, 16), page0[0], 8);
   EXPECT_NEAR(Channel(at_list, 8), page0[1], 8);
   EXPECT_NEAR(Channel(at_list, 0), page0[2], 8);
-  const uint32_t at_strip = At(pixels, static_cast<int>(480.0f + strip.x), static_cast<int>(272.0f - strip.y));
+  const uint32_t at_strip =
+      At(pixels, static_cast<int>(480.0f + strip.x), static_cast<int>(272.0f - strip.y));
   EXPECT_GT(Channel(at_strip, 16), 200);
   EXPECT_GT(Channel(at_strip, 8), 200);
 

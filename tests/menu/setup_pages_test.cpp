@@ -66,7 +66,9 @@ std::string NameOf(int c) { return "Name 0" + std::to_string(c); }
 constexpr int kCounterOfRank[11] = {0, 0, 3, 6, 9, 12, 15, 18, 20, 22, 25};
 
 // Written into the progress record's pair counters.
-void SetRank(int a, int b, int rank) { GetGameDataBlock()->pair_values[GetPairIndex(a, b)] = kCounterOfRank[rank]; }
+void SetRank(int a, int b, int rank) {
+  GetGameDataBlock()->pair_values[GetPairIndex(a, b)] = kCounterOfRank[rank];
+}
 
 // A new game's record with every pair counter 0.
 void ClearPairs() {
@@ -112,7 +114,8 @@ class SetupPagesTest : public MessageWinTest {
     MarkTutorialSeen(9);
     MarkTutorialSeen(10);
 
-    const std::pair<int, int32_t> keys[] = {{2, kKeyUpward}, {4, kKeyDownward}, {8, kKeyReplay}, {11, kKeyForm}};
+    const std::pair<int, int32_t> keys[] = {
+        {2, kKeyUpward}, {4, kKeyDownward}, {8, kKeyReplay}, {11, kKeyForm}};
     for (const auto& k : keys) {
       const int32_t slots[kKeySlotCount] = {k.second, 0, 0, 0};
       ASSERT_TRUE(SetActionKeys(k.first, slots));
@@ -269,16 +272,21 @@ class SetupPagesTest : public MessageWinTest {
 // ------------------------------------------------------------- pure rules
 
 TEST(SetupPagesRulesTest, CellsMapToCharactersAndEveryOtherCellToZero) {
-  const std::pair<int, int> cases[] = {{0, 0}, {3, 3}, {4, 8},  {5, 4},   {8, 7},
+  const std::pair<int, int> cases[] = {{0, 0}, {3, 3},  {4, 8},  {5, 4},   {8, 7},
                                        {9, 9}, {-1, 0}, {10, 0}, {255, 0}, {-100, 0}};
   for (const auto& c : cases) EXPECT_EQ(SetupCellCharacter(c.first), c.second) << "cell " << c.first;
 }
 
 TEST(SetupPagesRulesTest, TheLayoutTableHasTheGivenRowsAndThePagesRows) {
-  const std::pair<int, const char*> rows[] = {
-      {0, "SETUP_UI_TOP"},       {1, "SETUP_UI_LINE"},      {4, "SETUP_SET_R"},      {5, "SETUP_SET_L"},
-      {11, "SETUP_UI_CHARGRAP"}, {26, "SETUP_UI_TEX_1"},    {kSetupSkillWin, "SETUP_SKILL_WIN"},
-      {kSetupSkillHlp, "SETUP_SKILL_HLP"}, {kSetupAmityLank, "SETUP_AMITY_LANK"}};
+  const std::pair<int, const char*> rows[] = {{0, "SETUP_UI_TOP"},
+                                              {1, "SETUP_UI_LINE"},
+                                              {4, "SETUP_SET_R"},
+                                              {5, "SETUP_SET_L"},
+                                              {11, "SETUP_UI_CHARGRAP"},
+                                              {26, "SETUP_UI_TEX_1"},
+                                              {kSetupSkillWin, "SETUP_SKILL_WIN"},
+                                              {kSetupSkillHlp, "SETUP_SKILL_HLP"},
+                                              {kSetupAmityLank, "SETUP_AMITY_LANK"}};
   for (const auto& r : rows) {
     EXPECT_STREQ(SetupLayoutName(r.first), r.second);
     EXPECT_EQ(FindSetupLayoutIndex(r.second), r.first);
@@ -328,10 +336,17 @@ TEST_F(SetupPagesTest, SkillListCharacterFormAndPageChanges) {
        {kForm},
        {1, 1, 0, 11, 31, 73},
        cue(1, 1)},
-      {"a second flip speaks the second form's line", {kNext, kForm}, {kForm}, {1, 0, 0, 1, 21, 43}, cue(11, 1)},
+      {"a second flip speaks the second form's line",
+       {kNext, kForm},
+       {kForm},
+       {1, 0, 0, 1, 21, 43},
+       cue(11, 1)},
       {"page up on 0 shows page 2", {}, {kUp}, {0, 0, 2, 0, 20, 42}, -1},
       {"page down on 2 shows page 0", {kUp}, {kDown}, {0, 0, 0, 0, 20, 40}, -1},
-      {"character 3, second form, page 2", {kNext, kNext, kNext, kForm}, {kDown, kDown}, {3, 1, 2, 13, 33, 81},
+      {"character 3, second form, page 2",
+       {kNext, kNext, kNext, kForm},
+       {kDown, kDown},
+       {3, 1, 2, 13, 33, 81},
        -1},
   };
   for (const Case& c : cases) {
