@@ -686,5 +686,66 @@ TEST_F(SetupPagesTest, PartnerCancelPutsTheClickMaskBackAndLeaves) {
   EXPECT_EQ(amity_->GetEndState(), kMenuBack);
 }
 
+TEST_F(SetupPagesTest, PartnerWindowsAndButtonsAnswerThePointer) {
+  ClearPairs();
+  SetRank(0, 2, 3);
+  ASSERT_NO_FATAL_FAILURE(OpenAmity(0));
+  auto click = [&](const char* rect) {
+    MoveCursorOnto(rect);
+    Step();
+    input_.SetMouseButton(0, true);
+    Step();
+    input_.SetMouseButton(0, false);
+    Step();
+  };
+  // Moving into the second window selects it.
+  MoveCursorOnto("Amity_Box02");
+  Step();
+  EXPECT_EQ(amity_->GetCursor(), 1);
+  EXPECT_EQ(Pattern(amity_->GetLayer(), 4, "QZX7_amity_cha_name"), amity_->GetPartnerAt(1));
+  // A click on the first window decides: partner 2 (rank 3) speaks.
+  click("Amity_Box01");
+  EXPECT_EQ(amity_->GetCursor(), 0);
+  EXPECT_EQ(ScriptKey(), 0);
+  StopVoiceSequenceB();
+  click("Amity_DwButton");
+  EXPECT_EQ(amity_->GetCursor(), 1);
+  click("Amity_UpButton");
+  EXPECT_EQ(amity_->GetCursor(), 0);
+  click("Amity_ChCursor_R");
+  EXPECT_EQ(amity_->GetCharacter(), 1);
+  click("Amity_ChCursor_L");
+  EXPECT_EQ(amity_->GetCharacter(), 0);
+}
+
+TEST_F(SetupPagesTest, HelpLinesAreCutToTheirBufferAndMissingNamesAreEmpty) {
+  // A name of 150 two-byte characters: the joined line must end on a
+  // whole character within 255 bytes.
+  std::string long_name;
+  for (int i = 0; i < 150; ++i) long_name += "\x82\xa0";
+  struct Case {
+    const char* what;
+    std::vector<TextEntry> names;
+    std::string skills;  // the skill list's lower line
+    std::string amity;   // the partner page's
+  };
+  const std::string cut = long_name.substr(0, 254);
+  const Case cases[] = {
+      {"no names at all", {}, " skills", " and  talk"},
+      {"a name too long for the line", {{NameKey("n00"), long_name.c_str()}}, cut, cut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> table = BuildTextTable(c.names);
+    ASSERT_TRUE(BindTextTable(0, table.data(), static_cast<int32_t>(table.size())));
+    ReopenFresh();
+    ASSERT_NO_FATAL_FAILURE(OpenSkills(0));
+    EXPECT_EQ(std::string(skills_->GetHelpLower()), c.skills);
+    ASSERT_NO_FATAL_FAILURE(OpenAmity(0));
+    EXPECT_EQ(std::string(amity_->GetHelpLower()), c.amity);
+    ASSERT_TRUE(BindTextTable(0, texts_[0].data(), static_cast<int32_t>(texts_[0].size())));
+  }
+}
+
 }  // namespace
 }  // namespace qv::test
