@@ -62,6 +62,7 @@
 #include "input/input_pad.h"
 #include "input/input_settings.h"
 #include "menu/char_sel_menu.h"
+#include "menu/menu_hooks.h"
 #include "menu/save_load_win.h"
 #include "menu/settings_screen.h"
 #include "menu/setup_menu.h"
@@ -206,6 +207,8 @@ void RegisterFlowTasks() {
 
 void RegisterGameHooks() {
   RegisterFlowTasks();
+  // The set-up pages open inside a stage on the form the lead slot shows.
+  SetMenuHooks(MenuHooks{.lead_form_id = [] { return PlayerManager::GetFormIdOfSlot(false); }});
   static constexpr FrontHooks kFront{
       .start_logo_movie =
           [](CTask* parent, uint32_t id, int32_t no_skip, int32_t skip_frames) {
@@ -326,7 +329,7 @@ void RegisterGameHooks() {
   SetStageHooks(kStage);
   SetStageTraceFrameSource([] { return g_frame_number.load(); });
   ActUiCtrl::SetMenus(GetSetupMenu(), GetCharSelMenu(), SettingsScreen::Get());
-  ActUiCtrl::SetSubMenus(GetSetupCommandList(), GetSetupMedalSubMenu());
+  ActUiCtrl::SetSubMenus(GetSetupCommandSubMenu(), GetSetupMedalSubMenu());
   ActUiCtrl::SetQuitQuestion([] { ConfirmClose(false); });
   ActUiCtrl::SetStateObserver([](int from, int to) {
     if (IsStageTraceOn())

@@ -33,7 +33,7 @@ constexpr MenuObjectPlace kPlaces[kMenuObjectPlaces] = {
     {"CSaveLoadWin", &CSaveLoadWin::Construct, &CSaveLoadWin::Destroy},
     {"CSetupMenuTop", [] { CSetupMenuTop::Construct(1); }, [] { CSetupMenuTop::Destroy(1); }},
     {"CSetupMenuCommandList", &CSetupMenuCommandList::Construct, &CSetupMenuCommandList::Destroy},
-    {"CSetupMenuAmityRank", nullptr, nullptr},
+    {"CSetupMenuAmityRank", &CSetupMenuAmityRank::Construct, &CSetupMenuAmityRank::Destroy},
     {"CSetupMenuMedalCollection", &CSetupMenuMedalCollection::Construct, &CSetupMenuMedalCollection::Destroy},
     {"CSetupMenuMedalCollection_Grandchild", &CSetupMenuMedalCollection_Grandchild::Construct,
      &CSetupMenuMedalCollection_Grandchild::Destroy},

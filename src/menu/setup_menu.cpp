@@ -1,12 +1,12 @@
 #include "menu/setup_menu.h"
 
+#include "game/session_state.h"
 #include "system/static_slot.h"
 #include "ui/menu_assets.h"
 
 namespace {
 
 StaticSlot<CSetupMenuTop> g_setup_menus[2];
-StaticSlot<CSetupMenuCommandList> g_command_list;
 
 }  // namespace
 
@@ -23,6 +23,7 @@ void CSetupMenuTop::Destroy(int instance) {
 void CSetupMenuTop::Init() {
   if (this != GetSetupMenu()) return;
   if (CSetupMenuMedalCollection* medals = GetSetupMedalCollection()) medals->Init();
+  InitSetupPages();
 }
 
 void CSetupMenuTop::SetCharacters(int first, int second, int party) {
@@ -33,6 +34,8 @@ void CSetupMenuTop::SetCharacters(int first, int second, int party) {
   if (CSetupMenuMedalCollection* medals = GetSetupMedalCollection()) {
     medals->SetCharacters(static_cast<uint8_t>(party == 1 ? 1 : 0), 0, 0);
   }
+  SetSetupPagesCharacters(static_cast<uint8_t>(party == 1 ? 1 : 0), GetCharacterIdName(first),
+                          GetCharacterIdName(second));
 }
 
 void CSetupMenuTop::Load() {
@@ -45,21 +48,17 @@ void CSetupMenuTop::Bind() {
   if (this != GetSetupMenu()) return;
   BuildSetupUiAsset();
   if (CSetupMenuMedalCollection* medals = GetSetupMedalCollection()) medals->Bind();
+  BindSetupPages();
 }
 
 void CSetupMenuTop::Release() {
   if (this != GetSetupMenu()) return;
   // The pages' rows point into the package: they go first.
   if (CSetupMenuMedalCollection* medals = GetSetupMedalCollection()) medals->Release();
+  ReleaseSetupPages();
   ReleaseSetupUiAsset();
 }
 
 CSetupMenuTop* GetSetupMenu() { return g_setup_menus[0].Get(); }
 
 CSetupMenuTop* GetTowerSetupMenu() { return g_setup_menus[1].Get(); }
-
-void CSetupMenuCommandList::Construct() { g_command_list.Construct(); }
-
-void CSetupMenuCommandList::Destroy() { g_command_list.Destroy(); }
-
-CSetupMenuCommandList* GetSetupCommandList() { return g_command_list.Get(); }

@@ -5,8 +5,8 @@
 // closed again at its next Update. The first object owns the medal
 // collection (menu/medal_pages.h): Init, Load, Bind and Release pass on
 // to it (Load and Bind also load and build the set-up package), and the
-// characters' party tells it whether it runs in a stage. The command list,
-// which the pause menu opens directly, stands beside it, ended at once.
+// characters' party tells it whether it runs in a stage. The skill list
+// and the partner ranks (menu/setup_pages.h) are set up beside it.
 //
 // Two objects exist for the whole run: the first serves the world-map hub,
 // versus mode and the stage's pause menu, the second is the tower top's
@@ -20,6 +20,7 @@
 
 #include "game/flow_menus.h"
 #include "menu/medal_pages.h"
+#include "menu/setup_pages.h"
 
 class CSetupMenuTop : public FlowSetupMenu {
  public:
@@ -48,22 +49,8 @@ class CSetupMenuTop : public FlowSetupMenu {
   uint8_t active_ = 0;
 };
 
-// Set-up sub-menu 1, the command list. One object for the whole run,
-// built by Construct and destroyed by Destroy; its address never changes.
-class CSetupMenuCommandList : public FlowSetupSubMenu {
- public:
-  static void Construct();
-  static void Destroy();
-
-  void Open() override {}
-  void Move() override {}
-  void Update(float) override {}
-  void Draw() override {}
-  int GetEndState() const override { return kEnded; }
-};
-
-// The pause menu's sub-menus.
-CSetupMenuCommandList* GetSetupCommandList();
+// The command list (sub-menu 1) and the partner ranks (sub-menu 2):
+// menu/setup_pages.h.
 // The medal collection: menu/medal_pages.h.
 
 // The first instance.

@@ -131,20 +131,25 @@ TEST(MenuObjectsTest, PlacesWithoutAnObjectArePassedOver) {
 
 TEST(MenuObjectsTest, TheProgramsObjectsKeepTheirAddressesAcrossBuilds) {
   const std::vector<const void*> addresses = {
-      CConfigMenuTop::Get(), CHelpMenuTop::Get(),       GetSetupMenu(),        GetVsMenu(),
-      GetTowerMenu(),        GetCharSelMenu(),          SettingsScreen::Get(), GetWorldMenuTypeA(),
-      GetWorldMenuTypeB(),   GetWorldMenuTypeC(),       GetSaveLoadWin(),      GetTowerSetupMenu(),
-      GetSetupCommandList(), GetSetupMedalCollection(), GetWorldUi()};
+      CConfigMenuTop::Get(), CHelpMenuTop::Get(), GetSetupMenu(),
+      GetVsMenu(),           GetTowerMenu(),      GetCharSelMenu(),
+      SettingsScreen::Get(), GetWorldMenuTypeA(), GetWorldMenuTypeB(),
+      GetWorldMenuTypeC(),   GetSaveLoadWin(),    GetTowerSetupMenu(),
+      GetSetupCommandList(), GetSetupAmityRank(), GetSetupMedalCollection(),
+      GetWorldUi()};
   for (int run = 0; run < 2; ++run) {
     ConstructMenuObjects();
     const std::vector<const void*> now = {
-        CConfigMenuTop::Get(), CHelpMenuTop::Get(),       GetSetupMenu(),        GetVsMenu(),
-        GetTowerMenu(),        GetCharSelMenu(),          SettingsScreen::Get(), GetWorldMenuTypeA(),
-        GetWorldMenuTypeB(),   GetWorldMenuTypeC(),       GetSaveLoadWin(),      GetTowerSetupMenu(),
-        GetSetupCommandList(), GetSetupMedalCollection(), GetWorldUi()};
+        CConfigMenuTop::Get(), CHelpMenuTop::Get(), GetSetupMenu(),
+        GetVsMenu(),           GetTowerMenu(),      GetCharSelMenu(),
+        SettingsScreen::Get(), GetWorldMenuTypeA(), GetWorldMenuTypeB(),
+        GetWorldMenuTypeC(),   GetSaveLoadWin(),    GetTowerSetupMenu(),
+        GetSetupCommandList(), GetSetupAmityRank(), GetSetupMedalCollection(),
+        GetWorldUi()};
     EXPECT_EQ(now, addresses);
-    // The pause menu's sub-menus end at once.
-    EXPECT_EQ(GetSetupCommandList()->GetEndState(), FlowSetupSubMenu::kEnded);
+    // The skill list is a page of its own: it runs until the player
+    // leaves it.
+    EXPECT_EQ(GetSetupCommandList()->GetEndState(), kMenuRunning);
     // The medal collection is a page of its own: it runs until the player
     // leaves it.
     EXPECT_EQ(GetSetupMedalCollection()->GetEndState(), kMenuRunning);

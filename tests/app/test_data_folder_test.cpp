@@ -37,6 +37,7 @@
 #include "support/loading_screen_writer.h"
 #include "support/quest_ui_writer.h"
 #include "support/run_program.h"
+#include "support/setup_pages_writer.h"
 #include "support/temp_folder.h"
 #include "system/app_paths.h"
 #include "system/block_pool.h"
@@ -407,6 +408,16 @@ TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
   }
   named.push_back({"ui/common.cat", kCatModel, "TITLE_SWAP", 0});
   named.push_back({"ui/common.cat", kCatTexture, "TITLE_SWAP", 1});
+  // The set-up package: the skill list's and the partner-rank page's
+  // layouts with their clips, and their picture sheets.
+  const std::vector<qv::test::UiRigLayout> setup_layouts = qv::test::SetupPagesLayouts();
+  for (const qv::test::UiRigLayout& l : setup_layouts) {
+    named.push_back({"ui/setup.cat", kCatModel, l.name.c_str(), static_cast<int>(l.models.size())});
+    named.push_back({"ui/setup.cat", kCatMotion, l.name.c_str(), static_cast<int>(l.clips.size())});
+  }
+  for (const char* sheet : {"SETUP_UI_TEX_1", "SETUP_UI_TEX_2", "SETUP_UI_TEX_3"}) {
+    named.push_back({"ui/setup.cat", kCatTexture, sheet, 1});
+  }
 
   std::map<std::string, std::unique_ptr<LoadedCat>> cats;
   for (const Named& n : named) {

@@ -36,6 +36,7 @@
 #include "support/rmo_writer.h"
 #include "support/save_block_writer.h"
 #include "support/save_file_writer.h"
+#include "support/setup_pages_writer.h"
 #include "support/sound_files.h"
 #include "support/stage_header_writer.h"
 #include "support/stage_layout_writer.h"
@@ -380,6 +381,14 @@ CharaPackagePlan PartyPlan() {
   return plan;
 }
 
+// The set-up package: the medal pages' layouts and the skill list's and
+// partner-rank page's.
+Bytes SetupPackage() {
+  std::vector<UiRigLayout> layouts = MedalLayouts();
+  for (UiRigLayout& layout : SetupPagesLayouts()) layouts.push_back(std::move(layout));
+  return BuildUiRigPackage(layouts);
+}
+
 std::vector<std::pair<std::string, Bytes>> FolderFiles() {
   std::vector<std::pair<std::string, Bytes>> files = {
       {"bootstrap/font.cat", FontPackage()},
@@ -390,7 +399,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"ui/vsmode.cat", BuildVsModePackage()},
       {"ui/config.cat", BuildConfigPackage()},
       {"ui/charsel.cat", BuildCharSelPackage()},
-      {"ui/setup.cat", BuildMedalSetupPackage()},
+      {"ui/setup.cat", SetupPackage()},
       {"ui/quest.cat", BuildQuestUiPackage()},
       {"ui/gamenews.cat", BuildGameNewsUiPackage()},
       {"ui/world.cat", BuildWorldUiPackage()},
@@ -836,6 +845,8 @@ const std::vector<TestText>& TestGameTexts() {
     for (const TestText& pause : kTestPauseTexts) t.push_back(pause);
     // The medal pages' names, rows, notices and game texts.
     for (const TestText& medal : TestMedalTexts()) t.push_back(medal);
+    // The skill list's and the partner-rank page's help and notice lines.
+    for (const TestText& setup : TestSetupPagesTexts()) t.push_back(setup);
     // The display's message line, remaining line and character 0's voice
     // captions.
     for (const char* message : kTestHudMessages) t.push_back({1, "MESS", message});
@@ -1045,6 +1056,8 @@ const std::vector<TestPointerRect>& TestPointerRects() {
     for (const TestPointerRect& config : ConfigPageRects()) r.push_back(config);
     // The medal pages' rows, cells and bar.
     for (const TestPointerRect& medal : TestMedalRects()) r.push_back(medal);
+    // The skill list's and the partner-rank page's buttons and windows.
+    for (const TestPointerRect& setup : TestSetupPagesRects()) r.push_back(setup);
     return r;
   }();
   return rects;

@@ -1,0 +1,24 @@
+#include "menu/menu_hooks.h"
+
+#include "game/session_state.h"
+
+namespace {
+
+int PartyLeadFormId() {
+  const int id = GetPartyMemberId(0);
+  return IsPartyMemberSecondForm(0) ? id + kSecondFormOffset : id;
+}
+
+constexpr MenuHooks kStandIns{
+    .lead_form_id = &PartyLeadFormId,
+};
+MenuHooks g_hooks = kStandIns;
+
+}  // namespace
+
+void SetMenuHooks(const MenuHooks& hooks) {
+  g_hooks = hooks;
+  if (g_hooks.lead_form_id == nullptr) g_hooks.lead_form_id = kStandIns.lead_form_id;
+}
+
+const MenuHooks& GetMenuHooks() { return g_hooks; }

@@ -1,0 +1,17 @@
+#pragma once
+// What the menus reach above themselves goes through this table, which the
+// program fills at start-up (app/). Until then, and for a null entry, the
+// stand-in given beside each entry answers; tests set fakes.
+//
+// Threads: main thread only (the menus' steps).
+
+struct MenuHooks {
+  // The lead player slot's character id, plus 10 while that slot shows its
+  // second form; inside a stage the set-up pages open on it. Stand-in:
+  // party member 0's id, plus 10 when its second-form byte is set.
+  int (*lead_form_id)();
+};
+
+// Null entries take their stand-ins.
+void SetMenuHooks(const MenuHooks& hooks);
+const MenuHooks& GetMenuHooks();
