@@ -30,6 +30,7 @@ class CRmd_Toon;
 struct CatAssetInfo;
 class CTask;
 class CTexture;
+struct TextureRecord;
 class FlowCharSel;
 class FlowSettingsScreen;
 class FlowSetupMenu;
@@ -42,6 +43,8 @@ namespace ActUiCtrl {
 class CSkillWindow;
 class CDamageNumbers;
 class CHudLines;
+class CMiniMap;
+class CCostumeBreak;
 
 // Display states (HudState).
 inline constexpr int kHudPlay = 0;
@@ -133,6 +136,8 @@ CContinuePrompt* GetContinuePrompt();
 CSkillWindow* GetSkillWindow();
 CDamageNumbers* GetDamageNumbers();
 CHudLines* GetLines();
+CMiniMap* GetMiniMap();
+CCostumeBreak* GetCostumeBreak();
 
 void Init();
 void SetCameraManager(CameraManager* manager);
@@ -157,7 +162,13 @@ void Step();
 void Update();
 void Draw();
 
+// The mini map takes the field package's map picture and record.
 void BindFieldMap(const CatAssetInfo* field_chunk);
+// The costume-break scene: motion entry index (the package holds entry 0)
+// with the costume texture, played anew over a running one; Close stops
+// its drawing at once.
+void OpenCostumeBreak(int index, TextureRecord* texture);
+void CloseCostumeBreak();
 // The next update clears every damage number (a retry).
 void ClearDamageNumbers();
 // A popup of amount over the character, from a world position above it; a
