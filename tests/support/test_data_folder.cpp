@@ -22,6 +22,7 @@
 #include "support/field_package_writer.h"
 #include "support/fnm_writer.h"
 #include "support/hud_package_writer.h"
+#include "support/mini_map_writer.h"
 #include "support/image_files.h"
 #include "support/loading_screen_writer.h"
 #include "support/logo_writer.h"
@@ -608,6 +609,10 @@ std::vector<uint8_t> TestFieldPackage() {
   layer.attributes.assign(size_t{cells} * cells, 1);
   grid.layers = {layer};
   plan.grids = {{"test_I", grid}};
+  plan.texture_packs.push_back(
+      CatEntry::Bytes("maptex", BuildMapPicture(kTestMapPictureSize, kTestMapQuadrants)));
+  plan.raw.push_back(
+      CatEntry::Bytes("mapbin", BuildMapRecord(kTestMapOrigin, kTestMapOrigin, kTestMapEnd, kTestMapEnd, kTestMapScale)));
   return BuildFieldPackage(plan);
 }
 
