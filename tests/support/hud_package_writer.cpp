@@ -42,6 +42,12 @@ std::vector<uint8_t> CostumeBreakMotion() {
 
 RmdPlan CostumeBreakModelPlan() {
   RmdPlan p = ScaledQuadPlan(kHudCostumeHalf[0], kHudCostumeHalf[1]);
+  // Skinned whole to one bone: the engine's layouts with two sets of
+  // coordinates are those of skinned models.
+  SkinQuadPlan(&p, false);
+  RmdBonePlan bone;
+  bone.name = "root";
+  p.bones = {bone};
   p.flags |= 0x8;  // a second set of texture coordinates
   for (RmdVertexPlan& v : p.vertices) {
     v.uv[1][0] = v.uv[0][0];

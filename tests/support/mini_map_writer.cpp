@@ -52,7 +52,8 @@ std::vector<uint8_t> BuildMapRecord(float origin_x, float origin_z, float end_x,
 
 std::vector<uint8_t> BuildMapMask() {
   Canvas c(kTestMapMaskSize, kTestMapMaskSize);
-  const float centre = 0.5f * kTestMapMaskSize;
+  // The circle about the display's cut (texels 0..298) of a larger square.
+  const float centre = 149.0f;
   for (int y = 0; y < c.height; ++y) {
     for (int x = 0; x < c.width; ++x) {
       const float dx = static_cast<float>(x) + 0.5f - centre, dy = static_cast<float>(y) + 0.5f - centre;

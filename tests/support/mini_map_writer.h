@@ -26,9 +26,10 @@ std::vector<uint8_t> BuildMapRecord(float origin_x, float origin_z, float end_x,
 inline constexpr float kTestMapOrigin = -1000.0f, kTestMapEnd = 1000.0f, kTestMapScale = 1.0f;
 
 // The mask: kTestMapMaskSize square, clear but for an opaque white circle
-// about its centre whose radius reaches the display's inset (its 16 texel
-// margin): on the screen a circle of radius 66.5 about the window's centre.
-inline constexpr int kTestMapMaskSize = 298;
+// about the centre of the display's cut (texel 149, 149) whose radius
+// reaches the cut's inset (its 16 texel margin): on the screen a circle of
+// radius 66.5 about the window's centre.
+inline constexpr int kTestMapMaskSize = 512;
 inline constexpr float kTestMapMaskRadius = 133.0f;
 std::vector<uint8_t> BuildMapMask();
 
