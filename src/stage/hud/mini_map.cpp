@@ -74,41 +74,43 @@ void CMiniMap::Layout() {
   }
 }
 
+bool ReadMapRecord(const uint8_t* data, int32_t size, MapRecord* out) {
+  *out = MapRecord{};
+  if (data == nullptr || size < CMiniMap::kMapRecordBytes) return false;
+  float v[5];
+  std::memcpy(v, data, sizeof v);
+  if (!std::all_of(std::begin(v), std::end(v), [](float f) { return std::isfinite(f); })) return false;
+  if (!(v[2] > v[0]) || !(v[3] > v[1]) || !(v[4] > 0.0f)) return false;
+  // Differences of finite floats can still overflow.
+  const float ex = v[2] - v[0], ez = v[3] - v[1];
+  if (!std::isfinite(ex) || !std::isfinite(ez)) return false;
+  *out = MapRecord{v[0], v[1], v[2], v[3], ex, ez, 0.5f * v[4]};
+  return true;
+}
+
 bool CMiniMap::BindFieldMap(const CatAssetInfo* field) {
   CTexture* picture = GetCatTexture(field, "maptex", 0);
   if (picture == nullptr) return IsBound();
-  bound_ = 0;
+  ClearValues();
   int32_t size = 0;
-  const uint8_t* record = GetCatData(field, "mapbin", 0, &size);
-  float v[5] = {};
-  if (record == nullptr || size < kMapRecordBytes) {
-    std::fprintf(stderr, "quorvale: the field's map record \"mapbin\" is missing or shorter than %d bytes\n",
-                 kMapRecordBytes);
-    return false;
-  }
-  std::memcpy(v, record, sizeof v);
-  const bool finite = std::all_of(std::begin(v), std::end(v), [](float f) { return std::isfinite(f); });
-  if (!finite || !(v[2] > v[0]) || !(v[3] > v[1]) || !(v[4] > 0.0f)) {
+  const uint8_t* data = GetCatData(field, "mapbin", 0, &size);
+  MapRecord record;
+  if (!ReadMapRecord(data, data != nullptr ? size : 0, &record)) {
+    // Without a sound record the picture has no place: only the backdrop
+    // shows.
     std::fprintf(stderr,
-                 "quorvale: the field's map record \"mapbin\" is unusable (origin %g %g, end %g %g, "
-                 "scale %g)\n",
-                 static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2]),
-                 static_cast<double>(v[3]), static_cast<double>(v[4]));
+                 "quorvale: the field's map record \"mapbin\" is missing, shorter than %d bytes or unusable; "
+                 "the mini map shows no map\n",
+                 kMapRecordBytes);
     return false;
   }
   SetTextureOf(&map_, picture);
   const int w = picture->GetWidth(0), h = picture->GetHeight(0);
   map_.SetSprite(0, 0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), 0, 0, w, h);
-  origin_ = {v[0], v[1]};
-  end_ = {v[2], v[3]};
-  extent_ = {end_.x - origin_.x, end_.y - origin_.y};
-  // Differences of finite floats can still overflow.
-  if (!std::isfinite(extent_.x) || !std::isfinite(extent_.y)) {
-    std::fprintf(stderr, "quorvale: the field's map record \"mapbin\" spans too far\n");
-    ClearValues();
-    return false;
-  }
-  zoom_ = 0.5f * v[4];
+  origin_ = {record.origin_x, record.origin_z};
+  end_ = {record.end_x, record.end_z};
+  extent_ = {record.extent_x, record.extent_z};
+  zoom_ = record.zoom;
   bound_ = 1;
   return true;
 }

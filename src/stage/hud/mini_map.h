@@ -26,6 +26,18 @@ struct CatAssetInfo;
 
 namespace ActUiCtrl {
 
+// The field's map record: world origin and end (x and z) and the zoom from
+// texels to layout pixels, half the record's scale.
+struct MapRecord {
+  float origin_x, origin_z, end_x, end_z;
+  float extent_x, extent_z;
+  float zoom;
+};
+// Reads a "mapbin" entry of size bytes: at least five floats, all finite,
+// the end above the origin on both axes with a finite extent, and a scale
+// above 0. False, and *out zeroed, otherwise; never reads past size.
+bool ReadMapRecord(const uint8_t* data, int32_t size, MapRecord* out);
+
 class CMiniMap {
  public:
   // Screen x, y of the layout (records without a place use 0, 0), texel
