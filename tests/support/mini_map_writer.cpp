@@ -27,8 +27,8 @@ struct Canvas {
 
 // Sheet cells of the markers, texels x0, y0, x1, y1: the display's sprite
 // records 2..9 at twice their size.
-constexpr int kCells[8][4] = {{0, 394, 26, 428},   {0, 428, 20, 448},   {20, 428, 40, 448},
-                              {42, 416, 74, 448},  {0, 448, 64, 512},   {64, 448, 128, 512},
+constexpr int kCells[8][4] = {{0, 394, 26, 428},    {0, 428, 20, 448},   {20, 428, 40, 448},
+                              {42, 416, 74, 448},   {0, 448, 64, 512},   {64, 448, 128, 512},
                               {128, 448, 192, 512}, {192, 448, 256, 512}};
 
 }  // namespace
@@ -79,7 +79,8 @@ std::vector<uint8_t> BuildMapSheet(const MapRgba& box_colour) {
   const int mid = (a[1] + a[3]) / 2;
   c.Fill(a[0], a[1], a[2], mid, kTestMapArrowTip);
   c.Fill(a[0], mid, a[2], a[3], kTestMapArrowTail);
-  for (int k = 1; k < 8; ++k) c.Fill(kCells[k][0], kCells[k][1], kCells[k][2], kCells[k][3], TestMapMarkerColour(k));
+  for (int k = 1; k < 8; ++k)
+    c.Fill(kCells[k][0], kCells[k][1], kCells[k][2], kCells[k][3], TestMapMarkerColour(k));
   return c.Pack();
 }
 

@@ -22,12 +22,12 @@
 #include "support/field_package_writer.h"
 #include "support/fnm_writer.h"
 #include "support/hud_package_writer.h"
-#include "support/mini_map_writer.h"
 #include "support/image_files.h"
 #include "support/loading_screen_writer.h"
 #include "support/logo_writer.h"
 #include "support/medal_writer.h"
 #include "support/message_win_writer.h"
+#include "support/mini_map_writer.h"
 #include "support/model_effect_writer.h"
 #include "support/movie_files.h"
 #include "support/name_key.h"
@@ -611,8 +611,8 @@ std::vector<uint8_t> TestFieldPackage() {
   plan.grids = {{"test_I", grid}};
   plan.texture_packs.push_back(
       CatEntry::Bytes("maptex", BuildMapPicture(kTestMapPictureSize, kTestMapQuadrants)));
-  plan.raw.push_back(
-      CatEntry::Bytes("mapbin", BuildMapRecord(kTestMapOrigin, kTestMapOrigin, kTestMapEnd, kTestMapEnd, kTestMapScale)));
+  plan.raw.push_back(CatEntry::Bytes(
+      "mapbin", BuildMapRecord(kTestMapOrigin, kTestMapOrigin, kTestMapEnd, kTestMapEnd, kTestMapScale)));
   return BuildFieldPackage(plan);
 }
 

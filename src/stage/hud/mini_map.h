@@ -51,8 +51,8 @@ class CMiniMap {
       {812, 0, 0, 0, 149, 149},  // the mask, inset by kMaskInset
       {812, 0, 0, 0, 149, 149},  // the window's backdrop
       {0, 0, 0, 197, 13, 17},    // the focus arrow, marker kind 0
-      {0, 0, 0, 214, 10, 10},    {0, 0, 10, 214, 10, 10}, {0, 0, 21, 208, 16, 16}, {0, 0, 0, 224, 32, 32},
-      {0, 0, 32, 224, 32, 32},   {0, 0, 64, 224, 32, 32}, {0, 0, 96, 224, 32, 32},
+      {0, 0, 0, 214, 10, 10},   {0, 0, 10, 214, 10, 10}, {0, 0, 21, 208, 16, 16}, {0, 0, 0, 224, 32, 32},
+      {0, 0, 32, 224, 32, 32},  {0, 0, 64, 224, 32, 32}, {0, 0, 96, 224, 32, 32},
   };
   enum Sprite : int { kMaskSprite = 0, kBackdropSprite = 1, kArrowSprite = 2, kFirstMarkerSprite = 2 };
   static constexpr int kMarkerKinds = 8;

@@ -111,8 +111,8 @@ class MiniMapGlTest : public ::testing::Test {
   template <class DrawFn>
   std::vector<uint32_t> Frame(DrawFn draw) {
     BeginFrameTarget();
-    GetDevice()->Clear(qv::gfx::kClearTarget | qv::gfx::kClearDepth | qv::gfx::kClearStencil, kBackground, 1.0f,
-                       0);
+    GetDevice()->Clear(qv::gfx::kClearTarget | qv::gfx::kClearDepth | qv::gfx::kClearStencil, kBackground,
+                       1.0f, 0);
     ResetRenderStates();
     ForgetTextureBindings();
     const Float4 white{1, 1, 1, 1};
@@ -222,7 +222,8 @@ TEST_F(MiniMapGlTest, TheMaskHidesMarkersOutsideItsCircleButInsideItsSquare) {
   // (820..953 x 8..141), 85 pixels from the centre; and at (906, 94),
   // inside the circle.
   auto at_screen = [](float x, float y) {
-    return Float4{WorldOfTexel(128.0f + 2.0f * (x - 886.5f)), 0.0f, WorldOfTexel(128.0f + 2.0f * (y - 74.5f)), 1};
+    return Float4{WorldOfTexel(128.0f + 2.0f * (x - 886.5f)), 0.0f, WorldOfTexel(128.0f + 2.0f * (y - 74.5f)),
+                  1};
   };
   AddStageMarker(3, at_screen(826.0f, 14.0f));
   AddStageMarker(3, at_screen(906.0f, 94.0f));
@@ -276,7 +277,8 @@ TEST_F(MiniMapGlTest, EachMarkerKindShowsItsSpriteAtItsSize) {
     }
   }
   // The quadrants' colours where the kinds beyond the sheet lie.
-  Expect(pixels, {{"kind 8", cx - 30, cy + 40, kQuad[kBottomLeft]}, {"kind -1", cx + 30, cy + 40, kQuad[kBottomRight]}});
+  Expect(pixels, {{"kind 8", cx - 30, cy + 40, kQuad[kBottomLeft]},
+                  {"kind -1", cx + 30, cy + 40, kQuad[kBottomRight]}});
 }
 
 TEST_F(MiniMapGlTest, AFocusEntrysArrowIsTurnedByItsFacingPlusAHalfTurn) {
@@ -288,7 +290,8 @@ TEST_F(MiniMapGlTest, AFocusEntrysArrowIsTurnedByItsFacingPlusAHalfTurn) {
     MapRgba above, below;
   };
   const Case cases[] = {
-      {"facing 0: turned half round, the tip below", 0.0f, qv::test::kTestMapArrowTail, qv::test::kTestMapArrowTip},
+      {"facing 0: turned half round, the tip below", 0.0f, qv::test::kTestMapArrowTail,
+       qv::test::kTestMapArrowTip},
       {"facing a half turn: unturned, the tip above", 3.14159265f, qv::test::kTestMapArrowTip,
        qv::test::kTestMapArrowTail},
   };
@@ -323,14 +326,16 @@ TEST_F(MiniMapGlTest, TheRecordsScaleSetsTheZoom) {
 // ------------------------------------------------------------ costume break
 
 TEST_F(MiniMapGlTest, TheCostumeBreakModelShowsTheHandedOverTextureWhileItLasts) {
-  costume_pack_ = qv::test::MakeTexturePack(
-      {qv::test::MakePng(2, 2, {30, 200, 220, 255, 30, 200, 220, 255, 30, 200, 220, 255, 30, 200, 220, 255})});
-  ASSERT_EQ(costume_.LoadInMemory(costume_pack_.data(), static_cast<uint32_t>(costume_pack_.size()), "costume"),
-            1);
+  costume_pack_ = qv::test::MakeTexturePack({qv::test::MakePng(
+      2, 2, {30, 200, 220, 255, 30, 200, 220, 255, 30, 200, 220, 255, 30, 200, 220, 255})});
+  ASSERT_EQ(
+      costume_.LoadInMemory(costume_pack_.data(), static_cast<uint32_t>(costume_pack_.size()), "costume"), 1);
   ActUiCtrl::CCostumeBreak& scene = *ActUiCtrl::GetCostumeBreak();
   ASSERT_NE(scene.GetModel(), nullptr);
   // The model is kHudCostumeHalf (120 x 80) about the screen's centre.
-  auto shown = [&](const std::vector<uint32_t>& pixels) { return Near(At(pixels, 480, 272), kCostumeColour); };
+  auto shown = [&](const std::vector<uint32_t>& pixels) {
+    return Near(At(pixels, 480, 272), kCostumeColour);
+  };
   auto frame = [&] {
     ActUiCtrl::Step();
     ActUiCtrl::Update();

@@ -3,6 +3,8 @@
 // where world points fall on the picture, and when the costume-break scene
 // opens, advances, lasts and closes. Their drawings are read back in
 // mini_map_gl_test.cpp.
+#include "stage/hud/mini_map.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +18,6 @@
 #include "map_field.h"
 #include "stage/hud/act_ui_ctrl.h"
 #include "stage/hud/costume_break.h"
-#include "stage/hud/mini_map.h"
 #include "system/block_pool.h"
 #include "system/frame_time.h"
 
@@ -120,7 +121,8 @@ TEST_F(MiniMapTest, WorldPointsFallOnThePictureFromOriginToEnd) {
   struct Case {
     float x, z, u, v;
   };
-  const Case cases[] = {{-1000, -1000, 0, 0}, {1000, 1000, 256, 256}, {0, 0, 128, 128}, {300, -400, 166.4f, 76.8f}};
+  const Case cases[] = {
+      {-1000, -1000, 0, 0}, {1000, 1000, 256, 256}, {0, 0, 128, 128}, {300, -400, 166.4f, 76.8f}};
   for (const Case& c : cases) {
     const CMiniMap::Point p = Map().MapLocal(c.x, c.z);
     EXPECT_NEAR(p.x, c.u, 1e-3) << c.x << "," << c.z;
@@ -210,7 +212,8 @@ TEST_F(CostumeBreakTest, OnlyStepInTheCostumeBreakStateAdvancesIt) {
   const float start = Frame();
   ActUiCtrl::Update();
   EXPECT_FLOAT_EQ(Frame(), start) << "the update alone";
-  for (int state : {ActUiCtrl::kHudPlay, ActUiCtrl::kHudViewer, ActUiCtrl::kHudHidden, ActUiCtrl::kHudStart}) {
+  for (int state :
+       {ActUiCtrl::kHudPlay, ActUiCtrl::kHudViewer, ActUiCtrl::kHudHidden, ActUiCtrl::kHudStart}) {
     ActUiCtrl::SetState(state);
     StageFrame();
     EXPECT_FLOAT_EQ(Frame(), start) << "state " << state;
