@@ -53,7 +53,8 @@ void BM_MiniMapFrame(benchmark::State& state) {
     qv::test::FieldPackagePlan plan;
     plan.texture_packs.push_back(qv::test::CatEntry::Bytes(
         "maptex", qv::test::BuildMapPicture(qv::test::kTestMapPictureSize, qv::test::kTestMapQuadrants)));
-    plan.raw.push_back(qv::test::CatEntry::Bytes("mapbin", qv::test::BuildMapRecord(-1000, -1000, 1000, 1000, 1)));
+    plan.raw.push_back(
+        qv::test::CatEntry::Bytes("mapbin", qv::test::BuildMapRecord(-1000, -1000, 1000, 1000, 1)));
     const std::vector<uint8_t> field = qv::test::BuildFieldPackage(plan);
     CCatAsset hud_cat, field_cat;
     if (!Place(&hud_cat, "BENCH_HUD", hud) || !Place(&field_cat, "BENCH_FIELD", field)) {

@@ -8,9 +8,9 @@
 // "ACTION_UI"), binds the package's textures to the pieces, and the
 // display state decides each frame which pieces update and draw. The
 // gauge panel, the damage numbers, the counters, the message line, the
-// caption, the pause menu, the continue prompt, the skill window and the
-// tower question are built; the other pieces keep neutral bodies: they
-// draw nothing, and the result screen is done at once.
+// caption, the pause menu, the continue prompt, the skill window, the mini
+// map, the costume-break scene and the tower question are built; the
+// result screen keeps a neutral body: it draws nothing and is done at once.
 //
 // The set-up menu, the character select and the settings screen live
 // above the display: the program hands them over (SetMenus); without them
