@@ -42,6 +42,7 @@ constexpr MapRgba kBackgroundRgba = {0x10, 0x20, 0x30, 255};
 const auto& kQuad = qv::test::kTestMapQuadrants;
 constexpr int kTopLeft = 0, kTopRight = 1, kBottomLeft = 2, kBottomRight = 3;
 constexpr MapRgba kCostumeColour = {30, 200, 220, 255};
+constexpr MapRgba kSecondCostumeColour = {230, 130, 20, 255};
 
 bool Near(uint32_t argb, const MapRgba& c, int tolerance = 6) {
   return std::abs(qv::test::Channel(argb, 16) - c[0]) <= tolerance &&
@@ -326,10 +327,15 @@ TEST_F(MiniMapGlTest, TheRecordsScaleSetsTheZoom) {
 // ------------------------------------------------------------ costume break
 
 TEST_F(MiniMapGlTest, TheCostumeBreakModelShowsTheHandedOverTextureWhileItLasts) {
-  costume_pack_ = qv::test::MakeTexturePack({qv::test::MakePng(
-      2, 2, {30, 200, 220, 255, 30, 200, 220, 255, 30, 200, 220, 255, 30, 200, 220, 255})});
+  // Two costumes of plain colours.
+  auto plain = [](const MapRgba& c) {
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < 4; ++i) rgba.insert(rgba.end(), c.begin(), c.end());
+    return qv::test::MakePng(2, 2, rgba);
+  };
+  costume_pack_ = qv::test::MakeTexturePack({plain(kCostumeColour), plain(kSecondCostumeColour)});
   ASSERT_EQ(
-      costume_.LoadInMemory(costume_pack_.data(), static_cast<uint32_t>(costume_pack_.size()), "costume"), 1);
+      costume_.LoadInMemory(costume_pack_.data(), static_cast<uint32_t>(costume_pack_.size()), "costume"), 2);
   ActUiCtrl::CCostumeBreak& scene = *ActUiCtrl::GetCostumeBreak();
   ASSERT_NE(scene.GetModel(), nullptr);
   // The model is kHudCostumeHalf (120 x 80) about the screen's centre.
@@ -376,6 +382,13 @@ TEST_F(MiniMapGlTest, TheCostumeBreakModelShowsTheHandedOverTextureWhileItLasts)
   EXPECT_FALSE(shown(Frame([] { ActUiCtrl::Draw(); })));
   ActUiCtrl::EnterViewerMode();
   EXPECT_TRUE(shown(Frame([] { ActUiCtrl::Draw(); })));
+
+  // Opened again while it runs, with the other costume: that one shows.
+  ActUiCtrl::EnterCostumeBreakMode();
+  ASSERT_TRUE(shown(frame()));
+  ActUiCtrl::OpenCostumeBreak(0, costume_.GetTexture(1));
+  const std::vector<uint32_t> swapped = frame();
+  EXPECT_TRUE(Near(At(swapped, 480, 272), kSecondCostumeColour)) << std::hex << At(swapped, 480, 272);
 }
 
 }  // namespace
