@@ -58,6 +58,7 @@
 #include "graphics/effect_hooks.h"
 #include "graphics/renderer.h"
 #include "graphics/screen_fade.h"
+#include "graphics/texture.h"
 #include "input/input.h"
 #include "input/input_pad.h"
 #include "input/input_settings.h"
@@ -324,7 +325,16 @@ void RegisterGameHooks() {
               ActUiCtrl::EnterNormalMode();
             }
           },
-      .costume_break_picture = nullptr,
+      // The sequences hand over the picture set; its first texture is the
+      // costume the scene shows, and no set closes the scene.
+      .costume_break_picture =
+          [](CTexture* picture) {
+            if (picture != nullptr) {
+              ActUiCtrl::OpenCostumeBreak(0, picture->GetTexture(0));
+            } else {
+              ActUiCtrl::CloseCostumeBreak();
+            }
+          },
   };
   SetStageHooks(kStage);
   SetStageTraceFrameSource([] { return g_frame_number.load(); });

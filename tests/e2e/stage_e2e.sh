@@ -10,6 +10,7 @@
 # The test stage's enemy appears ahead of the lead with its life gauge;
 # the pause key opens the pause menu and the cancel key resumes play.
 # The test stage's goal message shows once the intro is over.
+# The mini map shows the field's picture about the lead, with its arrow.
 # Its barrier appears behind the lead and stops the lead's walk.
 # The lead's attack defeats the stage's enemy, which clears the stage: its
 # clear pose plays before the result.
@@ -416,6 +417,57 @@ for f in intro + after[:2]:
     if ok:
         sys.exit("frame %d (play from %d) shows the message box" % (f, play))
 print("play from frame %d; the box in frames %s, not in %s" % (play, during, intro + after[:2]))
+PY
+    ;;
+  mini-map)
+    # The mini map in play, at the top right: the lead stands at the Start
+    # event (300, 0, -400), which the test field's map record puts at
+    # texel (166.4, 76.8) of its picture, drawn at half size about the
+    # window's centre (886.5, 74.5): the picture's top-right quadrant
+    # (green) right of and above the centre, its top-left one (red) to the
+    # left, each only inside the mask's circle (radius 66.5); the window's
+    # backdrop in its corners; the lead's arrow (white tip, orange tail)
+    # at the centre, narrower than the space between two probes 10 to its
+    # sides.
+    decide_taps
+    dumps=()
+    for f in $(seq 700 50 1000); do dumps+=(--dump-frame "$f" "$work/m$f.png"); done
+    run "$bin" --headless --trace-stage --stage 0 --frames 1005 "${keys[@]}" "${dumps[@]}"
+    expect_rc 0
+    python3 - "$work" "$(dirname "$0")/png_probe.py" <<'PY' || fail "the mini map is not shown"
+import os, re, subprocess, sys
+work, probe = sys.argv[1], sys.argv[2]
+play = re.search(r"^quorvale: frame (\d+) stage state 1$", open(work + "/err").read(), re.M)
+if not play:
+    sys.exit("play never began")
+play = int(play.group(1))
+GREEN, RED, BACKDROP = (40, 220, 40), (220, 40, 40), (70, 70, 90)
+TIP, TAIL = (250, 250, 250), (250, 120, 0)
+POINTS = [(910, 55, [GREEN]), (930, 40, [GREEN]), (850, 60, [RED]),
+          (815, 4, [BACKDROP]), (956, 4, [BACKDROP]), (815, 145, [BACKDROP]), (956, 145, [BACKDROP]),
+          (935, 20, [BACKDROP]),  # inside the picture, outside the circle
+          (876, 74, [GREEN]), (897, 74, [GREEN]),
+          (886, 74, [TIP, TAIL]), (886, 71, [TIP, TAIL]), (886, 78, [TIP, TAIL])]
+def near(c, want):
+    return all(abs(g - w) <= 10 for g, w in zip(c, want))
+def check(frame):
+    args = [str(v) for x, y, _ in POINTS for v in (x, y)]
+    out = subprocess.run([sys.executable, probe, "--layout", "%s/m%d.png" % (work, frame)] + args,
+                         capture_output=True, text=True, check=True).stdout.split()
+    got = [tuple(int(c[i:i + 2], 16) for i in (0, 2, 4)) for c in out]
+    bad = [(p[:2], g) for p, g in zip(POINTS, got) if not any(near(g, w) for w in p[2])]
+    column = got[-3:]
+    if not any(near(g, TIP) for g in column) or not any(near(g, TAIL) for g in column):
+        bad.append(("the arrow's tip and tail at the centre", column))
+    return bad
+frames = [f for f in range(700, 1001, 50) if f >= play + 60 and os.path.exists("%s/m%d.png" % (work, f))]
+if not frames:
+    sys.exit("play began at frame %d: too late for the dumps" % play)
+for f in frames:
+    bad = check(f)
+    if bad:
+        sys.exit("frame %d (play from %d): %s" % (f, play, bad))
+print("the mini map in frames %s" % frames)
 PY
     ;;
   enemy-appears)

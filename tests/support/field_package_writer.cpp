@@ -38,6 +38,7 @@ std::vector<uint8_t> BuildFieldPackage(const FieldPackagePlan& plan) {
   for (const CatEntry& e : plan.raw) data.entries.push_back(e);
   for (const auto& [name, colour] : plan.textures)
     textures.entries.push_back(CatEntry::Bytes(name, PlainTexture(colour)));
+  for (const CatEntry& e : plan.texture_packs) textures.entries.push_back(e);
   for (const CatEntry& e : plan.mat_anims) anims.entries.push_back(e);
   for (const CatEntry& e : plan.motions) motions.entries.push_back(e);
   CatPlan cat;

@@ -35,6 +35,8 @@ struct FieldPackagePlan {
   std::vector<CatEntry> raw;
   // Textures of one colour under names of their own (0xAARRGGBB).
   std::vector<std::pair<std::string, uint32_t>> textures;
+  // Textures (type 1) given as whole texture packs, after those above.
+  std::vector<CatEntry> texture_packs;
   // Material animations (type 6), BuildMatAnim of support/rmd_writer.h.
   std::vector<CatEntry> mat_anims;
   // Motions (type 2) by name, support/rmo_writer.h.

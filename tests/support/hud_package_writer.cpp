@@ -4,6 +4,7 @@
 
 #include "support/cat_writer.h"
 #include "support/image_files.h"
+#include "support/mini_map_writer.h"
 #include "support/rmd_writer.h"
 #include "support/rmo_writer.h"
 
@@ -38,6 +39,26 @@ std::vector<uint8_t> CostumeBreakMotion() {
 }
 
 }  // namespace
+
+RmdPlan CostumeBreakModelPlan() {
+  RmdPlan p = ScaledQuadPlan(kHudCostumeHalf[0], kHudCostumeHalf[1]);
+  // Skinned whole to one bone: the engine's layouts with two sets of
+  // coordinates are those of skinned models.
+  SkinQuadPlan(&p, false);
+  RmdBonePlan bone;
+  bone.name = "root";
+  p.bones = {bone};
+  p.flags |= 0x8;  // a second set of texture coordinates
+  for (RmdVertexPlan& v : p.vertices) {
+    v.uv[1][0] = v.uv[0][0];
+    v.uv[1][1] = v.uv[0][1];
+  }
+  p.materials[0].shader_key = RmdShaderKey("UV20");
+  // Slot 1 holds no texture of the model's set: stage 1 keeps what the
+  // scene bound there.
+  p.materials[0].bindings = {RmdBindingPlan{0, 0, 1.0f, 1.0f}, RmdBindingPlan{1, 1, 1.0f, 1.0f}};
+  return p;
+}
 
 Rgba HudEntryColour(int occurrence) {
   return {static_cast<uint8_t>(20 * occurrence), static_cast<uint8_t>(250 - 20 * occurrence), 128, 255};
@@ -76,6 +97,7 @@ HudPackagePlan TestHudPackagePlan() {
   }
   const char* named[] = {"PAUSE_UI_MENU", "PAUSE_UI_CONTI", "MAP_UI00", "MAP_UI01"};
   for (int n = 0; n < 4; ++n) plan.textures.push_back({named[n], 2, 2, HudEntryColour(12 + n), {}});
+  plan.packs = {{"MAP_UI00", BuildMapMask()}, {"MAP_UI01", BuildMapSheet(HudEntryColour(15))}};
   HudTexturePlan& strip = plan.textures[12];
   strip = {"PAUSE_UI_MENU", 64, 64, kClear, {}};
   for (int i = 0; i < 8; ++i) strip.regions.push_back({0, 8 * i, 64, 8 * i + 8, kHudPauseRowColours[i]});
@@ -84,10 +106,18 @@ HudPackagePlan TestHudPackagePlan() {
 
 std::vector<uint8_t> BuildHudPackage(const HudPackagePlan& plan) {
   CatGroup models{0, {}, false}, textures{1, {}, false}, motions{2, {}, false}, anims{6, {}, false};
-  for (const HudTexturePlan& t : plan.textures)
-    textures.entries.push_back(CatEntry::Bytes(t.name, Picture(t)));
+  std::vector<bool> packed(plan.packs.size(), false);
+  for (const HudTexturePlan& t : plan.textures) {
+    std::vector<uint8_t> bytes;
+    for (size_t p = 0; p < plan.packs.size() && bytes.empty(); ++p) {
+      if (packed[p] || plan.packs[p].first != t.name) continue;
+      packed[p] = true;
+      bytes = plan.packs[p].second;
+    }
+    textures.entries.push_back(CatEntry::Bytes(t.name, bytes.empty() ? Picture(t) : std::move(bytes)));
+  }
   if (plan.costume_break) {
-    models.entries.push_back(CatEntry::Bytes("COSBRK_UI", BuildRmd(TexturedQuadPlan())));
+    models.entries.push_back(CatEntry::Bytes("COSBRK_UI", BuildRmd(CostumeBreakModelPlan())));
     textures.entries.push_back(
         CatEntry::Bytes("COSBRK_UI", Picture({"COSBRK_UI", 2, 2, {255, 255, 255, 255}, {}})));
     motions.entries.push_back(CatEntry::Bytes("COSBRK_UI", CostumeBreakMotion()));

@@ -8,7 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "support/rmd_writer.h"
 
 namespace qv::test {
 
@@ -31,6 +34,9 @@ struct HudPackagePlan {
   // In entry order: the n-th entry of a name is its occurrence n.
   std::vector<HudTexturePlan> textures;
   bool costume_break = true;
+  // Whole texture packs by name, written in place of the picture of the
+  // first texture plan of that name.
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> packs;
 };
 
 // The colours of the test package's meter texture (1024 x 512, clear
@@ -63,9 +69,17 @@ inline constexpr Rgba kHudPauseRowColours[8] = {{200, 40, 40, 255},  {40, 200, 4
                                                 {200, 200, 40, 255}, {200, 40, 200, 255}, {40, 200, 200, 255},
                                                 {120, 80, 200, 255}, {200, 120, 80, 255}};
 // The test package: the twelve "ACTION_UI" textures, then "PAUSE_UI_MENU"
-// (the strip above), "PAUSE_UI_CONTI", "MAP_UI00" and "MAP_UI01" (small,
-// each its own colour) and the costume-break set.
+// (the strip above), "PAUSE_UI_CONTI" (small, its own colour), "MAP_UI00"
+// and "MAP_UI01" (the mini map's mask and marker sheet of
+// support/mini_map_writer.h, the sheet's remaining-line box of
+// HudEntryColour(15)) and the costume-break set.
 HudPackagePlan TestHudPackagePlan();
+// The costume-break model: an upright quad facing the camera, kHudCostumeHalf
+// from its centre to its sides (layout units under the interface camera),
+// whose material ("UV20") multiplies its own white texture by the texture
+// on sampler stage 1 through its second coordinates.
+inline constexpr float kHudCostumeHalf[2] = {120.0f, 80.0f};
+RmdPlan CostumeBreakModelPlan();
 std::vector<uint8_t> BuildHudPackage(const HudPackagePlan& plan);
 
 // A portrait file ("UI" / "ACTION_UI" / "n00" and so on): a texture pack

@@ -27,6 +27,7 @@
 #include "support/logo_writer.h"
 #include "support/medal_writer.h"
 #include "support/message_win_writer.h"
+#include "support/mini_map_writer.h"
 #include "support/model_effect_writer.h"
 #include "support/movie_files.h"
 #include "support/name_key.h"
@@ -627,6 +628,10 @@ std::vector<uint8_t> TestFieldPackage() {
   layer.attributes.assign(size_t{cells} * cells, 1);
   grid.layers = {layer};
   plan.grids = {{"test_I", grid}};
+  plan.texture_packs.push_back(
+      CatEntry::Bytes("maptex", BuildMapPicture(kTestMapPictureSize, kTestMapQuadrants)));
+  plan.raw.push_back(CatEntry::Bytes(
+      "mapbin", BuildMapRecord(kTestMapOrigin, kTestMapOrigin, kTestMapEnd, kTestMapEnd, kTestMapScale)));
   return BuildFieldPackage(plan);
 }
 

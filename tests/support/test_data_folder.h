@@ -574,6 +574,9 @@ CharaPackagePlan TestPartyPlan();
 //   "test_W"  four walls 500 high around the square, facing in
 //   "test_G"  the square as ground polygons
 //   "test_I"  a ground grid over the square at height 0 (cells of 250)
+//   "maptex"  the mini map's picture: kTestMapPictureSize square in
+//             quadrants of kTestMapQuadrants (support/mini_map_writer.h)
+//   "mapbin"  its record: origin (-1000, -1000), end (1000, 1000), scale 1
 inline constexpr const char* kTestFieldPath = "field/test01.cat";
 inline constexpr float kTestFieldHalf = 2000.0f;
 inline constexpr uint32_t kTestFieldGroundColour = 0xFF00C000u;

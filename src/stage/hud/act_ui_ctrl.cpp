@@ -74,6 +74,8 @@ bool BindTextures(const CatAssetInfo* slot) {
   d.damage_numbers.Bind(d.textures[kTexDamageDigits]);
   Bind(slot, kTexMapMask, "MAP_UI00", 0);
   Bind(slot, kTexMapSheet, "MAP_UI01", 0);
+  d.mini_map.BindTextures(d.textures[kTexMapMask], d.textures[kTexMapSheet]);
+  d.mini_map.Layout();
   if (!BindEntry(slot, kTexSkillWindow)) return false;
   d.skill_window.SetTexture(d.textures[kTexSkillWindow]);
   d.skill_window.Setup();
@@ -85,6 +87,7 @@ bool BindTextures(const CatAssetInfo* slot) {
   d.costume_model = GetCatModel(slot, "COSBRK_UI", 0);
   d.costume_motion = GetCatMotion(slot, "COSBRK_UI", 0);
   d.costume_mat_anim = GetCatMatAnim(slot, "COSBRK_UI", 0, nullptr);
+  d.costume_break.Setup(slot);
   return true;
 }
 
@@ -166,6 +169,8 @@ void Init() {
   d.skill_window.Init();
   d.damage_numbers.Init();
   d.lines.Init();
+  d.mini_map.Init();
+  d.costume_break.Init();
   ClearBindings();
   ResetLines();
   d.tower_text[0] = '\0';
@@ -229,6 +234,8 @@ void Release() {
   if (d.char_sel != nullptr) d.char_sel->Release();
   d.panel.Release();
   d.skill_window.Release();
+  d.mini_map.Release();
+  d.costume_break.Release();
   ClearBindings();
   if (d.package.GetSlotCount() > 0) d.package.Release();
   if (d.package_queued != 0) {
@@ -257,7 +264,12 @@ void Hide() { SetStateWord(kHudHidden); }
 void SetState(int state) { SetStateWord(state); }
 int GetState() { return Data().state; }
 
-void BindFieldMap(const CatAssetInfo*) {}
+void BindFieldMap(const CatAssetInfo* field_chunk) { Data().mini_map.BindFieldMap(field_chunk); }
+
+void OpenCostumeBreak(int index, TextureRecord* texture) { Data().costume_break.Open(index, texture); }
+void CloseCostumeBreak() { Data().costume_break.Close(); }
+CMiniMap* GetMiniMap() { return &Data().mini_map; }
+CCostumeBreak* GetCostumeBreak() { return &Data().costume_break; }
 void ClearDamageNumbers() { Data().damage_numbers.Clear(); }
 void ShowDamageNumber(const Float4& position, int amount, bool critical, CCharacter* character) {
   Data().damage_numbers.Request(position, amount, critical ? 1 : 0, character);

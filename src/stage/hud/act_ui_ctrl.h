@@ -8,9 +8,9 @@
 // "ACTION_UI"), binds the package's textures to the pieces, and the
 // display state decides each frame which pieces update and draw. The
 // gauge panel, the damage numbers, the counters, the message line, the
-// caption, the pause menu, the continue prompt, the skill window and the
-// tower question are built; the other pieces keep neutral bodies: they
-// draw nothing, and the result screen is done at once.
+// caption, the pause menu, the continue prompt, the skill window, the mini
+// map, the costume-break scene and the tower question are built; the
+// result screen keeps a neutral body: it draws nothing and is done at once.
 //
 // The set-up menu, the character select and the settings screen live
 // above the display: the program hands them over (SetMenus); without them
@@ -30,6 +30,7 @@ class CRmd_Toon;
 struct CatAssetInfo;
 class CTask;
 class CTexture;
+struct TextureRecord;
 class FlowCharSel;
 class FlowSettingsScreen;
 class FlowSetupMenu;
@@ -42,6 +43,8 @@ namespace ActUiCtrl {
 class CSkillWindow;
 class CDamageNumbers;
 class CHudLines;
+class CMiniMap;
+class CCostumeBreak;
 
 // Display states (HudState).
 inline constexpr int kHudPlay = 0;
@@ -133,6 +136,8 @@ CContinuePrompt* GetContinuePrompt();
 CSkillWindow* GetSkillWindow();
 CDamageNumbers* GetDamageNumbers();
 CHudLines* GetLines();
+CMiniMap* GetMiniMap();
+CCostumeBreak* GetCostumeBreak();
 
 void Init();
 void SetCameraManager(CameraManager* manager);
@@ -157,7 +162,13 @@ void Step();
 void Update();
 void Draw();
 
+// The mini map takes the field package's map picture and record.
 void BindFieldMap(const CatAssetInfo* field_chunk);
+// The costume-break scene: motion entry index (the package holds entry 0)
+// with the costume texture, played anew over a running one; Close stops
+// its drawing at once.
+void OpenCostumeBreak(int index, TextureRecord* texture);
+void CloseCostumeBreak();
 // The next update clears every damage number (a retry).
 void ClearDamageNumbers();
 // A popup of amount over the character, from a world position above it; a

@@ -5,9 +5,11 @@
 
 #include "assets/cat_asset.h"
 #include "stage/hud/act_ui_ctrl.h"
+#include "stage/hud/costume_break.h"
 #include "stage/hud/damage_numbers.h"
 #include "stage/hud/gauge_panel.h"
 #include "stage/hud/hud_lines.h"
+#include "stage/hud/mini_map.h"
 #include "stage/hud/pause_menu.h"
 #include "stage/hud/skill_window.h"
 #include "system/vector_math.h"
@@ -47,6 +49,9 @@ struct HudData {
 
   int goal_entry = 0;
   char tower_text[256] = {};
+
+  CMiniMap mini_map;
+  CCostumeBreak costume_break;
 };
 
 HudData& Data();

@@ -60,9 +60,11 @@ void TakeMatrices() {
 
 namespace ActUiCtrl {
 
-// Only the costume-break scene's 3D layer moves between updates; it is
-// not built.
-void Step() {}
+// Only the costume-break scene's 3D layer moves between updates.
+void Step() {
+  HudData& d = Data();
+  if (d.state == kHudCostumeBreak) d.costume_break.Step(GetScaledFrameTime());
+}
 
 void Update() {
   HudData& d = Data();
@@ -78,6 +80,9 @@ void Update() {
     case kHudContinue:
       d.prompt.Step();
       if (d.prompt.IsDone()) detail::SetStateWord(kHudClosed);
+      break;
+    case kHudCostumeBreak:
+      d.costume_break.Update();
       break;
     case kHudStart:
       d.lines.ClearMessageTimer();
@@ -98,6 +103,7 @@ void Draw() {
   const bool window_state = IsWindowState(state);
 
   Reached(HudPiece::kCostumeBreak);
+  d.costume_break.Draw();
   if (!window_state && gauges && IsDamageNumbersShown()) {
     Reached(HudPiece::kDamageNumbers);
     d.damage_numbers.Draw(GetScreenWidth(), GetScreenHeight());
@@ -120,7 +126,10 @@ void Draw() {
       d.skill_window.Draw();
     }
     if (map) {
-      if (IsMiniMapShown()) Reached(HudPiece::kMiniMap);
+      if (IsMiniMapShown()) {
+        Reached(HudPiece::kMiniMap);
+        d.mini_map.Draw();
+      }
       Reached(HudPiece::kRemainingLine);
       d.lines.DrawRemaining();
     }

@@ -185,6 +185,10 @@ void ActionScene::LateUpdateWorld() {
   CCastCtrl* list0 = GetCastList(0);
   CCastCtrl* list1 = GetCastList(1);
   if (!w.events.IsFlagSet(kEventFlagCameraHeld)) w.camera_manager.UpdateFpsLook();
+  // The map's markers are all added below, under the render lock: the list
+  // starts afresh here rather than after the draw, which may run twice, or
+  // not at all, between two late updates and so would show an empty list.
+  ClearStageMarkers();
   if (!Paused() && !w.events.IsFlagSet(kEventFlagFrozen)) {
     w.sequence.DrawStep();
     list0->SetCamera(cam);
@@ -290,7 +294,6 @@ void ActionScene::PostDraw(CTask*) {
   GetWipe()->Draw();
   ServeScreenCapture(1);
   GetSceneState().fade.Draw();
-  ClearStageMarkers();
 }
 
 bool ActionScene::SetDrawCallbacks(CTask* task) {
