@@ -5,6 +5,7 @@
 #include "graphics/device/device.h"
 #include "stage/hud/act_ui_ctrl.h"
 #include "stage/hud/act_ui_data.h"
+#include "stage/hud/result_screen.h"
 #include "system/frame_time.h"
 #include "system/system_settings.h"
 #include "ui/bgm_note.h"
@@ -79,6 +80,9 @@ void Update() {
       d.prompt.Step();
       if (d.prompt.IsDone()) detail::SetStateWord(kHudClosed);
       break;
+    case kHudResult:
+      ResultScreen::Get().Update();
+      break;
     case kHudStart:
       d.lines.ClearMessageTimer();
       CommonStep();
@@ -140,6 +144,7 @@ void Draw() {
     case kHudResult:
     case kHudTowerQuestion:
       Reached(HudPiece::kResult);
+      ResultScreen::Get().Draw();
       break;
     default:
       break;
