@@ -141,7 +141,7 @@ std::vector<UiRigLayout> ResultScreenLayouts() {
 
   layouts.push_back(Plain("RESULT_AMITY_BASE", Quad(100, -160, 400, -40, 0), {kResultAmityColour}, 5));
   std::vector<ResultRgba> hearts;
-  for (int n = 0; n < 10; ++n) hearts.push_back(ResultRankColour(n % 6));
+  for (int n = 0; n < 16; ++n) hearts.push_back(ResultRankColour(n % 6));
   layouts.push_back(Plain("RESULT_AMITY_HEART", Quad(220, -130, 280, -70, 5), hearts, 5));
   return layouts;
 }

@@ -19,7 +19,7 @@
 //                        images, nodes "font_00", "j_lv_main" and "j_exp_b_00"
 //   "RESULT_AMITY_BASE"  a quad (100, -160)..(400, -40) of kResultAmityColour
 //   "RESULT_AMITY_HEART" a quad (220, -130)..(280, -70) sampling slot 5 of a
-//                        set of ten images
+//                        set of sixteen images
 // Every widget has four clips (the background three) of kResultClipFrames
 // frames that hold its text nodes at kResultTextScale.
 //
