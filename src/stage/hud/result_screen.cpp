@@ -35,8 +35,9 @@ constexpr int kMarkSlots[2] = {5, 7};
 constexpr int kMarkFrames[2] = {10, 11};
 constexpr int kRankSlot = 2, kRankFrameBase = 2;
 constexpr int kHeartFrameBase = 5;
-constexpr uint32_t kCentred = 0x80000002u;
-constexpr uint32_t kLeft = 0x80000000u;
+// No shadow, centred on the node's row; left-aligned at it or centred on it.
+constexpr uint32_t kCentred = 0x8000000Au;
+constexpr uint32_t kLeft = 0x80000008u;
 
 ResultPartyHooks g_party;
 
