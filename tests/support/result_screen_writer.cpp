@@ -126,16 +126,16 @@ std::vector<UiRigLayout> ResultScreenLayouts() {
   std::vector<RmdBonePlan> seats;
   for (int k = 0; k < 4; ++k)
     seats.push_back(BoneAt(Node("j_cha_win_", k), kResultBannerNodes[k][0], kResultBannerNodes[k][1]));
-  layouts.push_back(
-      Plain("RESULT_WINDOW_B", WithNodes(Quad(-400, -200, 0, 180, 0), -200, 180, seats), {kResultWindowBColour}));
+  layouts.push_back(Plain("RESULT_WINDOW_B", WithNodes(Quad(-400, -200, 0, 180, 0), -200, 180, seats),
+                          {kResultWindowBColour}));
   layouts.push_back(Plain("RESULT_NEXT", Quad(300, -240, 460, -200, 0), {kResultNextColour}));
 
   UiRigLayout banner;
   banner.name = "RESULT_BANNER";
-  banner.models = {UiRigModel{WithNodes(Quad(-80, -30, 80, 30, 3), -30, 30,
-                                        {BoneAt("font_00", 0, -10), BoneAt("j_lv_main", -60, 10),
-                                         BoneAt("j_exp_b_00", 40, -10)}),
-                              std::vector<ResultRgba>(12, {90, 90, 90, 255})}};
+  banner.models = {UiRigModel{
+      WithNodes(Quad(-80, -30, 80, 30, 3), -30, 30,
+                {BoneAt("font_00", 0, -10), BoneAt("j_lv_main", -60, 10), BoneAt("j_exp_b_00", 40, -10)}),
+      std::vector<ResultRgba>(12, {90, 90, 90, 255})}};
   banner.clips = Clips(4, {"font_00"});
   layouts.push_back(banner);
 

@@ -44,8 +44,9 @@ inline constexpr ResultRgba kResultNextColour = {220, 220, 60, 255};
 inline constexpr ResultRgba kResultAmityColour = {200, 80, 160, 255};
 inline constexpr int16_t kResultClipFrames = 6;
 // Nodes "font_00".."font_08" of window A (x, y).
-inline constexpr float kResultFontNodes[9][2] = {{-380, 150}, {-380, 110}, {-380, 70}, {-380, 30}, {-380, -10},
-                                                 {-380, -60}, {-150, -60}, {-380, -100}, {-150, -100}};
+inline constexpr float kResultFontNodes[9][2] = {{-380, 150}, {-380, 110},  {-380, 70},
+                                                 {-380, 30},  {-380, -10},  {-380, -60},
+                                                 {-150, -60}, {-380, -100}, {-150, -100}};
 inline constexpr float kResultBannerNodes[4][2] = {{-300, 100}, {-120, 100}, {-300, -60}, {-120, -60}};
 // A glyph of the test font's 32-unit cell covers 32 x 32 units.
 inline constexpr float kResultTextScale = 1.0f;

@@ -47,12 +47,15 @@ void RealStopBgm(int fade) { StopCurrentBgm(fade); }
 void RealMusicCue(int cue) { PlayCueIdMusic(cue, nullptr, 0); }
 void RealRankVoice(int rank) { PlayLeadVoiceLine(rank); }
 
-constexpr ResultSoundCalls kRealSounds{&RealSystemCue, &RealPlayBgm, &RealStopBgm, &RealMusicCue, &RealRankVoice};
+constexpr ResultSoundCalls kRealSounds{&RealSystemCue, &RealPlayBgm, &RealStopBgm, &RealMusicCue,
+                                       &RealRankVoice};
 const ResultSoundCalls* g_sounds = &kRealSounds;
 
 std::atomic<CTexture*> g_screen_texture{nullptr};
 
-int FormLevel(int slot, int form) { return g_party.form_level != nullptr ? g_party.form_level(slot, form) : 1; }
+int FormLevel(int slot, int form) {
+  return g_party.form_level != nullptr ? g_party.form_level(slot, form) : 1;
+}
 float FormScore(int slot, int form) {
   return g_party.form_score != nullptr ? g_party.form_score(slot, form) : 0.0f;
 }
@@ -96,7 +99,9 @@ void ReleaseTexture(CTexture* t) {
 
 void SetResultPartyHooks(const ResultPartyHooks& hooks) { g_party = hooks; }
 const ResultPartyHooks& GetResultPartyHooks() { return g_party; }
-void SetResultSoundCalls(const ResultSoundCalls* calls) { g_sounds = calls != nullptr ? calls : &kRealSounds; }
+void SetResultSoundCalls(const ResultSoundCalls* calls) {
+  g_sounds = calls != nullptr ? calls : &kRealSounds;
+}
 
 // ------------------------------------------------------------ pair rank
 
@@ -322,7 +327,8 @@ void ResultScreen::UseFile(File which, const void* data, int32_t size) {
 }
 
 void ResultScreen::Setup() {
-  CatAssetInfo* slot = package_.GetSlotCount() > 0 && package_.IsLoaded(kLabel) ? package_.FindSlot(kLabel) : nullptr;
+  CatAssetInfo* slot =
+      package_.GetSlotCount() > 0 && package_.IsLoaded(kLabel) ? package_.FindSlot(kLabel) : nullptr;
   if (slot != nullptr) BuildCatObjects(slot);
   bg_.SetFollowUp(0, 2, false);
   bg_.SetFollowUp(1, 2, false);
@@ -470,7 +476,8 @@ void ResultScreen::GrantStep() {
     const int m = grant_member_;
     int before[2];
     for (int f = 0; f < 2; ++f) before[f] = FormLevel(m, f);
-    if (g_party.add_exp_to_forms != nullptr) g_party.add_exp_to_forms(m, static_cast<float>(gained_exp_[m][0]));
+    if (g_party.add_exp_to_forms != nullptr)
+      g_party.add_exp_to_forms(m, static_cast<float>(gained_exp_[m][0]));
     bool up = false;
     for (int f = 0; f < 2; ++f) {
       const int after = FormLevel(m, f);

@@ -53,11 +53,11 @@ const ResultPartyHooks& GetResultPartyHooks();
 
 // The sounds the screen plays; the real ones unless a test replaces them.
 struct ResultSoundCalls {
-  void (*system_cue)(const char* name);         // cues of the "SYSTEM" bank
-  void (*play_bgm)(const char* name);           // music of the "BGM" bank
-  void (*stop_bgm)(int fade_steps);             // the running music
-  void (*play_music_cue)(int cue);              // a music cue by its id
-  void (*play_rank_voice)(int rank);            // the lead's line for the rank
+  void (*system_cue)(const char* name);  // cues of the "SYSTEM" bank
+  void (*play_bgm)(const char* name);    // music of the "BGM" bank
+  void (*stop_bgm)(int fade_steps);      // the running music
+  void (*play_music_cue)(int cue);       // a music cue by its id
+  void (*play_rank_voice)(int rank);     // the lead's line for the rank
 };
 // Null puts back the real calls.
 void SetResultSoundCalls(const ResultSoundCalls* calls);

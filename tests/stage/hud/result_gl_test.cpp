@@ -30,7 +30,9 @@ uint32_t Argb(const std::array<uint8_t, 4>& c) {
   return 0xFF000000u | static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 | c[2];
 }
 
-bool IsInk(uint32_t argb) { return Channel(argb, 16) > 200 && Channel(argb, 8) > 200 && Channel(argb, 0) > 200; }
+bool IsInk(uint32_t argb) {
+  return Channel(argb, 16) > 200 && Channel(argb, 8) > 200 && Channel(argb, 0) > 200;
+}
 
 // Layout to screen: (X + 480, 272 - Y).
 constexpr int ScreenX(float x) { return static_cast<int>(x + 480.0f); }
@@ -57,8 +59,9 @@ class ResultGlTest : public UiGlTest {
     std::vector<uint8_t> rgba;
     for (int i = 0; i < 4; ++i) rgba.insert(rgba.end(), kScreenColour.begin(), kScreenColour.end());
     screen_file_ = MakeTexturePack({MakePng(2, 2, rgba)});
-    ASSERT_EQ(screen_texture_.LoadInMemory(screen_file_.data(), static_cast<uint32_t>(screen_file_.size()), "scr"),
-              1);
+    ASSERT_EQ(
+        screen_texture_.LoadInMemory(screen_file_.data(), static_cast<uint32_t>(screen_file_.size()), "scr"),
+        1);
 
     package_ = BuildResultPackage();
     digits_ = ResultDigitFile();
@@ -69,8 +72,8 @@ class ResultGlTest : public UiGlTest {
     CCatAsset* cat = s.GetPackage();
     cat->Init();
     ASSERT_TRUE(cat->MakeBuff(1));
-    ASSERT_NO_FATAL_FAILURE(
-        LoadUiPackage(cat->FindSlot(ResultScreen::kLabel), ResultScreen::kArea, "ui/act_result.cat", package_));
+    ASSERT_NO_FATAL_FAILURE(LoadUiPackage(cat->FindSlot(ResultScreen::kLabel), ResultScreen::kArea,
+                                          "ui/act_result.cat", package_));
     s.UseFile(ResultScreen::kFileDigits, digits_.data(), static_cast<int32_t>(digits_.size()));
     s.UseFile(ResultScreen::kFileBanner0, banner_.data(), static_cast<int32_t>(banner_.size()));
     s.Setup();
