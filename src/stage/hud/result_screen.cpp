@@ -158,6 +158,10 @@ void PairRankPanel::Setup(const CatAssetInfo* layouts) {
 }
 
 void PairRankPanel::Release() {
+  // The heart's set is the package's: it must not keep the pictures.
+  for (int slot : {0, 1, kFrameSlot}) {
+    if (slot < frame_count_) heart_.SetTexture(0, slot, frames_[slot]);
+  }
   base_.Release();
   heart_.Release();
   for (CTexture& p : pictures_) ReleaseTexture(&p);
@@ -371,6 +375,9 @@ void ResultScreen::Release() {
   windows_shown_.store(0);
   bg_shown_.store(0);
   text_kind_.store(kTextNone);
+  // The rank's frames are its own set's records: the set is left as Setup
+  // found it.
+  if (kRankSlot < rank_frame_count_) windows_[kRank].SetTexture(0, kRankSlot, rank_frames_[kRankSlot]);
   for (GeneralUI<1, 4>& w : windows_) w.Release();
   prompt_.Release();
   banner_.Release();
