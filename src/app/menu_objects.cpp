@@ -9,6 +9,7 @@
 #include "menu/save_load_win.h"
 #include "menu/settings_screen.h"
 #include "menu/setup_menu.h"
+#include "menu/sound_top.h"
 #include "menu/tower_menu.h"
 #include "menu/world_ui.h"
 
@@ -19,7 +20,7 @@ constexpr MenuObjectPlace kPlaces[kMenuObjectPlaces] = {
     {"CHelpMenuTop", &CHelpMenuTop::Construct, &CHelpMenuTop::Destroy},
     {"CQuestInfoTop", &CQuestInfoTop::Construct, &CQuestInfoTop::Destroy},
     {"CGameNewsTop", &CGameNewsTop::Construct, &CGameNewsTop::Destroy},
-    {"CSoundTop", nullptr, nullptr},
+    {"CSoundTop", &CSoundTop::Construct, &CSoundTop::Destroy},
     {"CSetupMenuTop", [] { CSetupMenuTop::Construct(0); }, [] { CSetupMenuTop::Destroy(0); }},
     {"CVsMenuTop", &CVsMenuTop::Construct, &CVsMenuTop::Destroy},
     {"CZovTowerMenuTop", &CZovTowerMenuTop::Construct, &CZovTowerMenuTop::Destroy},

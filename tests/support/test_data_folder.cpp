@@ -386,6 +386,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"ui/quest.cat", BuildQuestUiPackage()},
       {"ui/gamenews.cat", BuildGameNewsUiPackage()},
       {"ui/world.cat", BuildWorldUiPackage()},
+      {"ui/sound.cat", BuildSoundUiPackage()},
       {"text/game.cat", GameTextFile()},
       {"text/jimaku.cat", SubtitlePack()},
       {"menu/rect.cat", TestPointerRectTable()},
@@ -660,6 +661,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"UI", "QUEST", "", "ui/quest.cat"},
         {"UI", "GAMENEWS", "", "ui/gamenews.cat"},
         {"UI", "WORLD", "", "ui/world.cat"},
+        {"UI", "SOUND", "", "ui/sound.cat"},
         {"TEXT", "GAME", "", "text/game.cat"},
         {"TEXT", "JIMAKU", "", "text/jimaku.cat"},
         {"MENU", "RECT", "", "menu/rect.cat"},
@@ -867,9 +869,48 @@ const std::vector<TestText>& TestGameTexts() {
     for (size_t i = 0; i < kNewsLabels.size(); ++i) {
       t.push_back({9, kNewsLabels[i].c_str(), i == 3 * 3 + 2 ? kLongName.c_str() : "CAB"});
     }
+    // The sound test's entries and help lines.
+    static const std::vector<std::array<std::string, 3>> kSoundLabels = [] {
+      std::vector<std::array<std::string, 3>> labels;
+      for (int n = 0; n < kTestSoundEntries; ++n) {
+        char cue[32], title[32], info[32];
+        std::snprintf(cue, sizeof cue, "SOUND_CUE_%02d", n);
+        std::snprintf(title, sizeof title, "SOUND_TITLE_%02d", n);
+        std::snprintf(info, sizeof info, "SOUND_INFO_%02d", n);
+        labels.push_back({cue, title, info});
+      }
+      return labels;
+    }();
+    for (int n = 0; n < kTestSoundEntries; ++n) {
+      t.push_back({12, kSoundLabels[n][0].c_str(), TestSoundCue(n)});
+      t.push_back({10, kSoundLabels[n][1].c_str(), TestSoundTitle(n)});
+      t.push_back({11, kSoundLabels[n][2].c_str(), TestSoundInfo(n)});
+    }
+    t.push_back({1, "SOUND_TEXT_U0", kTestSoundHelp[0]});
+    t.push_back({1, "SOUND_TEXT_D0", kTestSoundHelp[1]});
     return t;
   }();
   return texts;
+}
+
+const char* TestSoundCue(int n) {
+  static const char* const kJingles[] = {"055_jingle005_LvUp_new", "056_jingle098", "057_jingle099"};
+  if (n < 0 || n >= kTestSoundEntries) return nullptr;
+  if (n == 0) return "001_Title";
+  if (n == 1) return "002_WorldMap";
+  return kJingles[n % 3];
+}
+
+const char* TestSoundTitle(int n) {
+  static const char* const kTitles[] = {"AB", "BAD", "CE"};
+  if (n < 0 || n >= kTestSoundEntries) return nullptr;
+  return kTitles[n < 2 ? n : 2];
+}
+
+const char* TestSoundInfo(int n) {
+  static const char* const kInfos[] = {"ACE", "DEED", "EA"};
+  if (n < 0 || n >= kTestSoundEntries) return nullptr;
+  return kInfos[n < 2 ? n : 2];
 }
 
 const std::vector<TestTutorial>& TestTutorials() {
@@ -980,6 +1021,11 @@ const std::vector<TestPointerRect>& TestPointerRects() {
       r.push_back({kTestNewsScreen, kTestNewsRows[i], 200.0f, 650.0f + 100.0f * static_cast<float>(i), 800.0f,
                    80.0f});
     }
+    for (int i = 0; i < 7; ++i) {
+      r.push_back({kTestSoundScreen, kTestSoundRows[i], 400.0f, 250.0f + 70.0f * static_cast<float>(i),
+                   800.0f, 60.0f});
+    }
+    r.push_back(kTestSoundBar);
     for (int i = 0; i < 7; ++i) {
       r.push_back({kTestWorldMenuScreen, kTestWorldMenuRects[i], 60.0f,
                    200.0f + 100.0f * static_cast<float>(i), 400.0f, 80.0f});
