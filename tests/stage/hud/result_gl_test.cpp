@@ -2,20 +2,25 @@
 // result package and read back: the background shows the screen texture
 // handed over (its colour behind the windows, not the package's own), and
 // the final statistics are drawn at their nodes of window A and nowhere
-// else. The test font's glyphs stand in for the digits 1..5.
+// else; then, for a stage whose medal counters rose, the changed counters'
+// names (squeezed to 150 pixels) and rises at their nodes. The test font's
+// glyphs stand in for the digits 1..5.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "assets/text_table.h"
 #include "game/scenario_tables.h"
 #include "game/session_state.h"
 #include "graphics/font.h"
 #include "stage/hud/result_screen.h"
 #include "support/image_files.h"
+#include "support/name_key.h"
 #include "support/result_screen_writer.h"
 #include "support/test_data_folder.h"
+#include "support/text_table_writer.h"
 #include "ui/common_ui.h"
 #include "ui/ui_gl_fixture.h"
 
@@ -80,6 +85,7 @@ class ResultGlTest : public UiGlTest {
   }
 
   void TearDown() override {
+    ReleaseTextTables();
     ResultScreen::Get().Release();
     ResultScreen::SetScreenTexture(nullptr);
     screen_texture_.Release();
@@ -108,7 +114,7 @@ class ResultGlTest : public UiGlTest {
   CTexture screen_texture_;
 };
 
-TEST_F(ResultGlTest, TheScreenPictureShowsBehindTheWindowsAndTheFinalStatisticsAtTheirNodes) {
+TEST_F(ResultGlTest, TheScreenPictureShowsBehindTheWindowsAndTheFinalTextsAtTheirNodes) {
   ResultScreen& s = ResultScreen::Get();
   // Statistics of the digits the font has: "    12345", " 23", " 14", "  5"
   // and " 31"; rank 3.
@@ -141,6 +147,43 @@ TEST_F(ResultGlTest, TheScreenPictureShowsBehindTheWindowsAndTheFinalStatisticsA
     in_bands += ink;
   }
   EXPECT_EQ(InkIn(pixels, 0, 0, kWidth - 1, kHeight - 1), in_bands) << "ink away from the nodes";
+
+  // A second stage whose counters 3 and 7 rose: their names (15 glyphs,
+  // wider than 150 pixels unsqueezed) at "font_05" and "font_07", their
+  // rises with the word after them at "font_06" and "font_08".
+  std::vector<TextEntry> names, help;
+  for (int i = 0; i < ResultScreen::kMedals; ++i)
+    names.push_back({NameKey("MEDAL_ENEMY_NAME"), "123451234512345"});
+  help.push_back({NameKey("RESULT"), "5"});
+  const std::vector<uint8_t> name_table = BuildTextTable(names), help_table = BuildTextTable(help);
+  InitTextTables();
+  ASSERT_TRUE(BindTextTable(kTextMedal, name_table.data(), static_cast<int32_t>(name_table.size())));
+  ASSERT_TRUE(BindTextTable(kTextHelp, help_table.data(), static_cast<int32_t>(help_table.size())));
+  s.SnapshotCounters();
+  SetMedalCount(3, 2);
+  SetMedalCount(7, 1);
+  SetStageStatistics(0.0f, 0, 0, 0, 0);
+  s.Start();
+  for (int n = 0; n < 300 && !(s.GetStep() == 5 && s.GetTextKind() == ResultScreen::kTextFinal); ++n) {
+    pixels = Frame();
+  }
+  ASSERT_EQ(s.GetTextKind(), ResultScreen::kTextFinal);
+  pixels = Frame();
+  for (int k = 5; k <= 8; ++k) {
+    SCOPED_TRACE(k);
+    const int x = ScreenX(kResultFontNodes[k][0]), y = ScreenY(kResultFontNodes[k][1]);
+    EXPECT_GT(InkIn(pixels, x, y - 15, x + 200, y + 15), 20);
+  }
+  // The names stop within 150 pixels of their nodes.
+  for (int k : {5, 7}) {
+    const int x = ScreenX(kResultFontNodes[k][0]), y = ScreenY(kResultFontNodes[k][1]);
+    int right = -1;
+    for (int px = x; px < ScreenX(kResultFontNodes[k + 1][0]); ++px) {
+      if (InkIn(pixels, px, y - 15, px, y + 15) > 0) right = px;
+    }
+    EXPECT_GT(right, x + 100) << k;
+    EXPECT_LE(right, x + 152) << k;
+  }
 }
 
 }  // namespace
