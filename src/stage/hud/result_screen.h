@@ -153,8 +153,6 @@ class ResultScreen {
   void Update();
   void Draw();
   bool IsDone() const { return done_ != 0; }
-  // The windows or the background are drawn.
-  bool IsShown() const { return windows_shown_ != 0 || bg_shown_ != 0; }
 
   // The rank (0 best .. 3) of the statistics: X = trunc(statistic 4 -
   // score / 1000000), Y = statistic 5 - best chain / 300.
@@ -188,8 +186,6 @@ class ResultScreen {
   // The changed counters the final texts list, in order (at most six).
   int ListShownMedals(int (&out)[kShownMedals]) const;
   const float* GetStats() const { return stats_; }
-  int GetStoredPairRank() const { return pair_rank_; }
-  bool IsLevelUp() const { return level_up_ != 0; }
   PairRankPanel& GetPanel() { return panel_; }
   GeneralUIBase* GetWindow(int w) { return w >= 0 && w < kWindows ? &windows_[w] : nullptr; }
   GeneralUIBase* GetPrompt() { return &prompt_; }
