@@ -432,9 +432,9 @@ TEST(BootedStageTest, ABlowOnTheEnemyShowsItsNumberAboveIt) {
 
 }  // namespace
 
-// The whole stage to its end: the enemy "en01" falls to a blow that
-// outweighs its life, as the lead's landed attack leaves it; the stage
-// clears (its end state, the clear's event state, the result state), the
+// The whole stage to its end: the enemy "en01" falls to the lead's attacks
+// (the attack key tapped); the stage clears (its end state, the clear's
+// event state, the result state), the
 // display shows the result screen over the stage's captured picture (the
 // result package's window colour in the presented frames), decide taps go
 // through its prompts, and the stage ends cleared. While the result shows,
@@ -450,13 +450,17 @@ TEST(BootedStageTest, AClearedStageShowsTheResultScreenAndEndsCleared) {
   CPlayableCharacter* enemy = RunUntilEnemyInPlay(game);
   ASSERT_NE(enemy, nullptr) << "no enemy in play";
   EXPECT_FALSE(ActionScene::IsResultShown());
-  DamageRecord& blow = enemy->damageRecord;
-  blow.bPending = 1;
-  blow.iReaction = -1;
-  blow.pAttacker = PlayerManager::GetLeadCharacterBase();
-  blow.fDamage = 10.0f * enemy->GetMaxHp();
-  // The stage's goal met, as the goal check reports it.
-  GetStageWorld().events.SetFlag(kEventFlagCleared);
+  // The attack key (the pad's button A) tapped until the enemy falls.
+  int32_t attack[kKeySlotCount] = {};
+  ASSERT_TRUE(GetActionKeys(11, attack));
+  StageWorld& w = GetStageWorld();
+  for (int i = 0; i < 600 && w.enemies.GetDefeatCount() == 0; ++i) {
+    if (i % 20 == 0) keys.source.PressKey(attack[0]);
+    if (i % 20 == 3) keys.source.ReleaseKey(attack[0]);
+    ASSERT_TRUE(frame());
+  }
+  keys.source.ReleaseKey(attack[0]);
+  ASSERT_EQ(w.enemies.GetDefeatCount(), 1) << "the attacks never felled the enemy";
 
   std::vector<int> states;
   for (int i = 0; i < 1500 && ActionScene::GetGameState() != 7; ++i) {

@@ -3,7 +3,7 @@
 # (make_test_data): the decide key (K) ends the loading screen and the
 # intro, the attack key (I) strikes the enemy "en01" that stands 150 units
 # ahead with little life, and decide goes through the result screen's
-# prompts. The run checks, from the stage trace and dumped frames:
+# prompts once the clear's pose is over. The run checks, from the stage trace and dumped frames:
 #   the stage starts (main steps 0, 2, 4; states 0 then 1) and a frame in
 #   play shows the field's green ground and the gauge panel's base plate;
 #   the enemy is spawned, hit and defeated, and a frame right after the
@@ -31,13 +31,21 @@ printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
 
 frames=4000
 keys=()
-# Decide every 40 frames from the loading screen to the result's end: in
-# play it does nothing.
-for f in $(seq 150 40 3900); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
-# The attack a few times a second once play may have begun.
-for f in $(seq 860 15 2200); do keys+=(--inject-key "$f:I:down" --inject-key "$((f + 4)):I:up"); done
+# Decide every 40 frames through the loading screen and the intro.
+for f in $(seq 150 40 1450); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
+# The attack (the pad's button A) a few times once play has begun.
+for f in $(seq 1500 20 1700); do keys+=(--inject-key "$f:I:down" --inject-key "$((f + 3)):I:up"); done
+# Decide through the result's prompts, once the clear's pose is over (a
+# tap in it would cut it short).
+for f in $(seq 2000 30 3900); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
+# Frames dumped up to the first decide tap of the result: the program ends
+# with the stage, and a frame it never reaches fails the run.
+# With every frame while the attacks begin: the hit's number
+# shows only briefly.
 dumps=()
-for f in $(seq 600 20 3980); do dumps+=(--dump-frame "$f" "$work/w$f.png"); done
+for f in $(seq 600 10 1490) $(seq 1500 1 1515) $(seq 1520 10 1990); do
+  dumps+=(--dump-frame "$f" "$work/w$f.png")
+done
 run "$bin" --headless --trace-stage --stage 0 --frames "$frames" "${keys[@]}" "${dumps[@]}"
 expect_rc 0
 expect_err "quorvale: stage outcome 1"
@@ -79,7 +87,7 @@ if [s for _, s in states[:2]] != [0, 1]:
 play = states[1][0]
 
 def dumped(lo, hi):
-    return [f for f in range(600, 3981, 20) if lo <= f <= hi and os.path.exists("%s/w%d.png" % (work, f))]
+    return [f for f in range(lo, hi + 1) if os.path.exists("%s/w%d.png" % (work, f))]
 
 def at(image, x, y):
     width, height, bpp, rows = image
@@ -158,7 +166,7 @@ def digits(image):
             n += 1 if any(near(p, c, 10) for c in DIGITS) else 0
     return n
 
-after_hit = dumped(hit + 1, hit + 60)
+after_hit = dumped(hit + 1, hit + 3)
 if not after_hit:
     fail("no frame dumped after the hit at %d" % hit)
 if not any(short_gauge(im) or digits(im) >= 30 for im in (read_image("%s/w%d.png" % (work, f)) for f in after_hit)):
@@ -177,7 +185,7 @@ if not re.search(r"^quorvale: frame \d+ sequence demo_clear_single$", err, re.M)
 result = first(r"^quorvale: frame (\d+) display state \d+ -> 5$")
 if result is None:
     fail("the display never showed the result")
-closed = first(r"^quorvale: frame (\d+) display state 5 -> \d+$") or 3990
+closed = first(r"^quorvale: frame (\d+) display state 5 -> \d+$") or 1990
 
 # A frame of the result: a window's colour (the statistics', then the
 # experience's) over the captured stage.
@@ -192,7 +200,7 @@ if shown_result is None:
     fail("no frame of the result (%d..%d) shows its window over the stage's picture" % (result, closed))
 
 # The barrier opened after the defeat.
-opened = first(r"^quorvale: frame (\d+) field object barrier opens$")
+opened = first(r"^quorvale: frame (\d+) field object barrier opens at ")
 if opened is None or opened < defeated:
     fail("the barrier opened at %s, the enemy fell at %d" % (opened, defeated))
 print("play %d, frame %d; en01 hit %d, defeated %d; result %d (frame %d); barrier %d" %
