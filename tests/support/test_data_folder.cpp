@@ -372,6 +372,15 @@ CharaPackagePlan EnemyPlan() {
   return plan;
 }
 
+// The complete character with an attack it can play (test_data_folder.h).
+CharaPackagePlan PartyPlan() {
+  CharaPackagePlan plan = CompleteCharaPackagePlan();
+  for (CatEntry& e : plan.labels["MOTION_0"].raw_entries) {
+    if (e.name == "ATTACK") e = CatEntry::Bytes("ATTACK", BuildAttackEntry(PlayableAttackPlan()));
+  }
+  return plan;
+}
+
 std::vector<std::pair<std::string, Bytes>> FolderFiles() {
   std::vector<std::pair<std::string, Bytes>> files = {
       {"bootstrap/font.cat", FontPackage()},
@@ -411,7 +420,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
   };
   // The party's character 0: the complete character, one file per label
   // the resource store binds.
-  std::map<std::string, Bytes> party = BuildCharaPackage(CompleteCharaPackagePlan());
+  std::map<std::string, Bytes> party = BuildCharaPackage(PartyPlan());
   for (const TestPartyFile& f : kTestPartyFiles) files.push_back({f.path, std::move(party[f.label])});
   std::map<std::string, Bytes> enemy = BuildCharaPackage(EnemyPlan());
   for (const TestPartyFile& f : kTestEnemyFiles) files.push_back({f.path, std::move(enemy[f.label])});
@@ -645,6 +654,7 @@ MoviePlan TestLogoMovie() {
 }
 
 CharaPackagePlan TestEnemyPlan() { return EnemyPlan(); }
+CharaPackagePlan TestPartyPlan() { return PartyPlan(); }
 
 const std::vector<TestDataFile>& TestDataFiles() {
   static const std::vector<TestDataFile> files = [] {

@@ -559,6 +559,15 @@ inline constexpr const char* kTestEnemyName = "en01";
 struct CharaPackagePlan;
 CharaPackagePlan TestEnemyPlan();
 
+// The party's character 0 ("n00"), its files bound from "CHARA" /
+// "n00_hair00", "MOTION" / "cmn", "CHARACOS" / "n00_00" and "WEAPON" /
+// "w_n00_00": the complete character of support/chara_package_writer.h,
+// whose "ATTACK" is PlayableAttackPlan's: a single press of button A on
+// the ground lands one blow, through a sphere of radius 120 about the
+// lead's middle, on "en01" where it stands (kTestEnemyAhead away), and
+// that blow outweighs the enemy's 30 hit points.
+CharaPackagePlan TestPartyPlan();
+
 // The field package of that stage ("FIELD", kTestStageFieldName, "01";
 // support/field_package_writer.h), at kTestFieldPath:
 //   "test_N"  the ground: a flat square at height 0 from -kTestFieldHalf
