@@ -81,6 +81,7 @@
 #include "sound/voice.h"
 #include "stage/field/stage_field.h"
 #include "stage/hud/act_ui_ctrl.h"
+#include "stage/hud/result_screen.h"
 #include "stage/player_manager.h"
 #include "stage/scene/action_scene.h"
 #include "stage/stage_hooks.h"
@@ -285,7 +286,7 @@ void RegisterGameHooks() {
             if (IsStageTraceOn())
               std::fprintf(stderr, "quorvale: frame %ld damage number %d\n", StageTraceFrame(), amount);
           },
-      .is_result_shown = &ActionScene::IsResultShown,
+      .is_result_shown = &ActUiCtrl::IsResultShown,
       .main_step = &ActionScene::GetMainStep,
       .game_state = &ActionScene::GetGameState,
       .is_tutorial_shown = nullptr,
@@ -341,6 +342,15 @@ void RegisterGameHooks() {
   ActUiCtrl::SetMenus(GetSetupMenu(), GetCharSelMenu(), SettingsScreen::Get());
   ActUiCtrl::SetSubMenus(GetSetupCommandSubMenu(), GetSetupMedalSubMenu());
   ActUiCtrl::SetQuitQuestion([] { ConfirmClose(false); });
+  static constexpr ResultPartyHooks kResultParty{
+      .form_level = &PlayerManager::GetFormLevel,
+      .form_score = &PlayerManager::GetFormScore,
+      .form_best_chain = &PlayerManager::GetFormBestChain,
+      .exp_rate = &PlayerManager::GetSlotExpRate,
+      .add_exp_to_forms = &PlayerManager::AddExpToForms,
+      .play_level_up_voice = [](int character) { PlayAnswerVoiceLine(character); },
+  };
+  SetResultPartyHooks(kResultParty);
   ActUiCtrl::SetStateObserver([](int from, int to) {
     if (IsStageTraceOn())
       std::fprintf(stderr, "quorvale: frame %ld display state %d -> %d\n", StageTraceFrame(), from, to);

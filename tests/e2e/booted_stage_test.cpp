@@ -22,12 +22,14 @@
 #include "stage/hud/act_ui_ctrl.h"
 #include "stage/hud/damage_numbers.h"
 #include "stage/hud/pause_menu.h"
+#include "stage/hud/result_screen.h"
 #include "stage/item_ctrl.h"
 #include "stage/player_manager.h"
 #include "stage/scene/action_scene.h"
 #include "stage/scene/stage_world.h"
 #include "support/booted_game.h"
 #include "support/hud_package_writer.h"
+#include "support/result_screen_writer.h"
 #include "system/frame_time.h"
 #include "system/game_mem.h"
 #include "system/task.h"
@@ -241,6 +243,20 @@ ColourSpot FindColour(const std::vector<uint32_t>& pixels, uint32_t w, uint32_t 
   return s;
 }
 
+// Pixels of the presented frame whose green leads red and blue by 40 or
+// more: the test field's ground.
+int CountGreenGround() {
+  std::vector<uint32_t> pixels;
+  uint32_t w = 0, h = 0;
+  if (!ReadPresented(&pixels, &w, &h)) return -1;
+  int n = 0;
+  for (uint32_t p : pixels) {
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    n += g >= r + 40 && g >= b + 40 ? 1 : 0;
+  }
+  return n;
+}
+
 uint32_t Argb(const qv::test::Rgba& c) {
   return 0xFF000000u | (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | uint32_t{c[2]};
 }
@@ -415,3 +431,80 @@ TEST(BootedStageTest, ABlowOnTheEnemyShowsItsNumberAboveIt) {
 }
 
 }  // namespace
+
+// The whole stage to its end: the enemy "en01" falls to the lead's attacks
+// (the attack key tapped); the stage clears (its end state, the clear's
+// event state, the result state), the
+// display shows the result screen over the stage's captured picture (the
+// result package's window colour in the presented frames), decide taps go
+// through its prompts, and the stage ends cleared. While the result shows,
+// the characters take no damage to their hit points.
+TEST(BootedStageTest, AClearedStageShowsTheResultScreenAndEndsCleared) {
+  ScriptedKeys keys;
+  BootedGame game;
+  ASSERT_NO_FATAL_FAILURE(game.Boot());
+  ASSERT_NO_FATAL_FAILURE(game.StartStage(0));
+  ASSERT_GE(FramesUntilMainStep(game, keys.source, 4, 1200), 0);
+  StageClockGuard clock;
+  auto frame = [&] { return RunStageFrame(game); };
+  CPlayableCharacter* enemy = RunUntilEnemyInPlay(game);
+  ASSERT_NE(enemy, nullptr) << "no enemy in play";
+  EXPECT_FALSE(ActionScene::IsResultShown());
+  // The attack key (the pad's button A) tapped until the enemy falls.
+  int32_t attack[kKeySlotCount] = {};
+  ASSERT_TRUE(GetActionKeys(11, attack));
+  StageWorld& w = GetStageWorld();
+  for (int i = 0; i < 600 && w.enemies.GetDefeatCount() == 0; ++i) {
+    if (i % 20 == 0) keys.source.PressKey(attack[0]);
+    if (i % 20 == 3) keys.source.ReleaseKey(attack[0]);
+    ASSERT_TRUE(frame());
+  }
+  keys.source.ReleaseKey(attack[0]);
+  ASSERT_EQ(w.enemies.GetDefeatCount(), 1) << "the attacks never felled the enemy";
+
+  std::vector<int> states;
+  for (int i = 0; i < 1500 && ActionScene::GetGameState() != 7; ++i) {
+    ASSERT_TRUE(frame());
+    const int s = ActionScene::GetGameState();
+    if (states.empty() || states.back() != s) states.push_back(s);
+  }
+  ASSERT_EQ(ActionScene::GetGameState(), 7)
+      << "states after the defeat: " << ::testing::PrintToString(states);
+  EXPECT_NE(std::find(states.begin(), states.end(), 10), states.end());
+  EXPECT_NE(std::find(states.begin(), states.end(), 4), states.end());
+
+  // The display shows the result over the captured picture.
+  for (int i = 0; i < 30 && ActUiCtrl::GetState() != ActUiCtrl::kHudResult; ++i) ASSERT_TRUE(frame());
+  ASSERT_EQ(ActUiCtrl::GetState(), ActUiCtrl::kHudResult);
+  EXPECT_TRUE(ActionScene::IsResultShown());
+  EXPECT_NE(ResultScreen::GetScreenTexture(), nullptr);
+  ResultScreen& screen = ResultScreen::Get();
+  for (int i = 0; i < 600 && screen.GetStep() < 5; ++i) ASSERT_TRUE(frame());
+  ASSERT_EQ(screen.GetStep(), 5) << "the statistics' prompt";
+  EXPECT_GT(CountPresented(Argb(qv::test::kResultWindowColour)), 5000) << "the result's window";
+  // Behind it the stage's captured picture, with its green ground, in place
+  // of the package's own background.
+  EXPECT_EQ(CountPresented(Argb(qv::test::kResultBgColour)), 0);
+  EXPECT_GT(CountGreenGround(), 1000) << "the captured stage";
+  // A blow on the lead while the result shows takes none of its life.
+  CCharacter* lead = PlayerManager::GetLeadCharacterBase();
+  ASSERT_NE(lead, nullptr);
+  const float hp = lead->GetHp();
+  lead->damageRecord.bPending = 1;
+  lead->damageRecord.iReaction = -1;
+  lead->damageRecord.pAttacker = enemy;
+  lead->damageRecord.fDamage = 0.5f * hp;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+  EXPECT_EQ(lead->GetHp(), hp);
+
+  int32_t decide[kKeySlotCount] = {};
+  ASSERT_TRUE(GetActionKeys(10, decide));
+  for (int i = 0; i < 2000 && GetTestStageStatus() == TestStageStatus::kRunning; ++i) {
+    if (i % 12 == 0) keys.source.PressKey(decide[0]);
+    if (i % 12 == 3) keys.source.ReleaseKey(decide[0]);
+    ASSERT_TRUE(frame());
+  }
+  EXPECT_TRUE(screen.IsDone());
+  EXPECT_EQ(GetTestStageStatus(), TestStageStatus::kEnded);
+  EXPECT_EQ(GetTestStageOutcome(), kStageCleared);
+}

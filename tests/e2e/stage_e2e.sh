@@ -555,10 +555,12 @@ PY
     # and play hands over to the stage end (state 10), whose clear pose is
     # the event "demo_clear_single" (state 4) with its camera wait and its
     # wait of 25 time units (50 frames); the result (state 7) follows, and
-    # the stage ends cleared. No decide tap falls into the pose, which it
-    # would cut short.
+    # the stage ends cleared once decide has gone through the result
+    # screen's prompts. No decide tap falls into the pose, which it would
+    # cut short.
     decide_taps
     for f in $(seq 1500 20 1700); do keys+=(--inject-key "$f:I:down" --inject-key "$((f + 3)):I:up"); done
+    for f in $(seq 1900 30 2350); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
     run "$bin" --headless --trace-stage --stage 0 --frames 2400 "${keys[@]}"
     expect_rc 0
     expect_err "quorvale: stage outcome 1"

@@ -34,6 +34,7 @@
 #include "support/portrait_package_writer.h"
 #include "support/quest_ui_writer.h"
 #include "support/rect_table_writer.h"
+#include "support/result_screen_writer.h"
 #include "support/rmo_writer.h"
 #include "support/save_block_writer.h"
 #include "support/save_file_writer.h"
@@ -422,6 +423,10 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {kTestHudPath, BuildHudPackage(TestHudPackagePlan())},
       {kTestHudPortraitPath, BuildHudPortrait(kHudPortraitColour)},
       {kTestHudSecondPortraitPath, BuildHudPortrait(kHudSecondPortraitColour)},
+      {kTestResultPath, BuildResultPackage()},
+      {kTestResultDigitsPath, ResultDigitFile()},
+      {kTestResultBannerPath, ResultBannerFile(0)},
+      {kTestResultCharaPath, ResultCharaFile(0)},
   };
   // The party's character 0: the complete character, one file per label
   // the resource store binds.
@@ -702,6 +707,11 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"UI", "ACTION", "", kTestHudPath},
         {"UI", "ACTION_UI", "n00", kTestHudPortraitPath},
         {"UI", "ACTION_UI", "g00", kTestHudSecondPortraitPath},
+        // The package first: it is looked up by its two keys alone.
+        {"UI", "ACT_RESULT", "", kTestResultPath},
+        {"UI", "ACT_RESULT", "num", kTestResultDigitsPath},
+        {"UI", "ACT_RESULT", "banner00", kTestResultBannerPath},
+        {"UI", "ACT_RESULT", "cha00", kTestResultCharaPath},
     };
     for (const TestPartyFile& p : kTestPartyFiles) f.push_back({p.table, "n00", p.key2, p.path, p.key3});
     for (const TestPartyFile& p : kTestEnemyFiles) f.push_back({p.table, "en01", p.key2, p.path, p.key3});
@@ -856,6 +866,8 @@ const std::vector<TestText>& TestGameTexts() {
     // captions.
     for (const char* message : kTestHudMessages) t.push_back({1, "MESS", message});
     for (const TestText& line : kTestHudLineTexts) t.push_back(line);
+    // The result screen's word after a medal counter's rise.
+    t.push_back({1, "RESULT", "DE"});
     static const std::array<std::string, kTestCaptionLines> kCaptions = [] {
       std::array<std::string, kTestCaptionLines> c;
       for (int i = 0; i < kTestCaptionLines; ++i) c[i] = TestCaptionLine(i);
@@ -1193,7 +1205,7 @@ ScenarioPlan TestScenarioPlan() {
 const std::vector<TestSoundBank>& TestSoundBanks() {
   static const std::vector<TestSoundBank> banks = {
       {"BGM",
-       {"001_Title", "002_WorldMap", "055_jingle005_LvUp_new", "056_jingle098", "057_jingle099"},
+       {"001_Title", "002_WorldMap", "055_jingle005_LvUp_new", "056_jingle098", "057_jingle099", "bgm05"},
        3,
        true,
        440.0f,

@@ -62,6 +62,11 @@
 //   logo/logo02.mkv        ("LOGO", "MOVIE", LogoFileKey(2)): its movie
 //   ui/action.cat          ("UI", "ACTION"): the in-stage display's package,
 //                          TestHudPackagePlan of support/hud_package_writer.h
+//   ui/act_result.cat, ui/result_num.tex, ui/result_banner00.tex,
+//   ui/result_cha00.tex
+//                          ("UI", "ACT_RESULT", and its "num", "banner00"
+//                          and "cha00"): the result screen's package and
+//                          files (support/result_screen_writer.h)
 //   ui/hud_n00.tex, ui/hud_g00.tex
 //                          ("UI", "ACTION_UI", "n00" and "g00"): the gauge
 //                          panel's portraits of character 0, one picture
@@ -612,6 +617,13 @@ std::vector<uint8_t> TestItemPackage();
 inline constexpr const char* kTestHudPath = "ui/action.cat";
 inline constexpr const char* kTestHudPortraitPath = "ui/hud_n00.tex";
 inline constexpr const char* kTestHudSecondPortraitPath = "ui/hud_g00.tex";
+// "UI" "ACT_RESULT": the result screen's package (BuildResultPackage of
+// support/result_screen_writer.h), then its digit texture "num", the
+// banner "banner00" and the pair-rank picture "cha00" of character 0.
+inline constexpr const char* kTestResultPath = "ui/act_result.cat";
+inline constexpr const char* kTestResultDigitsPath = "ui/result_num.tex";
+inline constexpr const char* kTestResultBannerPath = "ui/result_banner00.tex";
+inline constexpr const char* kTestResultCharaPath = "ui/result_cha00.tex";
 
 // "EFFECT" "act" (effect/act.cat): the stage intro's effect and the clear
 // effect, each one looping FxQuadA emitter in an effect of one second, two

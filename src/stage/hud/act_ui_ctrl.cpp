@@ -6,6 +6,7 @@
 #include "game/session_state.h"
 #include "graphics/cat_objects.h"
 #include "stage/hud/act_ui_data.h"
+#include "stage/hud/result_screen.h"
 #include "system/game_mem.h"
 #include "system/system_settings.h"
 
@@ -29,8 +30,6 @@ namespace {
 using ActUiCtrl::detail::Data;
 using ActUiCtrl::detail::HudData;
 using ActUiCtrl::detail::SetStateWord;
-
-CTexture* g_result_texture = nullptr;
 
 // The package's slot once a file arrived in it.
 CatAssetInfo* PackageSlot() {
@@ -171,6 +170,7 @@ void Init() {
   d.lines.Init();
   d.mini_map.Init();
   d.costume_break.Init();
+  ResultScreen::Get().Init();
   ClearBindings();
   ResetLines();
   d.tower_text[0] = '\0';
@@ -210,6 +210,7 @@ void Load() {
   }
   d.panel.Prepare();
   d.panel.Load();
+  ResultScreen::Get().Load();
   if (d.setup_menu != nullptr) {
     d.setup_menu->SetCharacters(GetPartyMemberId(0), GetPartyMemberId(1), 1);
     d.setup_menu->Load();
@@ -222,6 +223,7 @@ void Setup() {
   ClearBindings();
   CatAssetInfo* slot = PackageSlot();
   if (slot != nullptr) BuildCatObjects(slot);
+  ResultScreen::Get().Setup();
   if (!BindTextures(slot)) return;
   if (d.setup_menu != nullptr) d.setup_menu->Bind();
   if (d.settings_screen != nullptr) d.settings_screen->Setup();
@@ -236,6 +238,7 @@ void Release() {
   d.skill_window.Release();
   d.mini_map.Release();
   d.costume_break.Release();
+  ResultScreen::Get().Release();
   ClearBindings();
   if (d.package.GetSlotCount() > 0) d.package.Release();
   if (d.package_queued != 0) {
@@ -246,12 +249,14 @@ void Release() {
 }
 
 void Start() {
+  ResultScreen::Get().SnapshotCounters();
   ResetLines();
   SetStateWord(kHudStart);
   Data().skill_window.Setup();
 }
 
 void Restart() {
+  ResultScreen::Get().SnapshotCounters();
   ResetLines();
   SetStateWord(kHudStart);
 }
@@ -263,6 +268,10 @@ void EnterViewerMode() { SetStateWord(kHudViewer); }
 void Hide() { SetStateWord(kHudHidden); }
 void SetState(int state) { SetStateWord(state); }
 int GetState() { return Data().state; }
+bool IsResultShown() {
+  const int state = Data().state;
+  return state == kHudResult || state == kHudTowerQuestion;
+}
 
 void BindFieldMap(const CatAssetInfo* field_chunk) { Data().mini_map.BindFieldMap(field_chunk); }
 
@@ -280,8 +289,3 @@ bool CanShowHpGauge() {
 }
 
 }  // namespace ActUiCtrl
-
-namespace ResultScreen {
-void SetScreenTexture(CTexture* texture) { g_result_texture = texture; }
-CTexture* GetScreenTexture() { return g_result_texture; }
-}  // namespace ResultScreen

@@ -9,8 +9,8 @@
 // display state decides each frame which pieces update and draw. The
 // gauge panel, the damage numbers, the counters, the message line, the
 // caption, the pause menu, the continue prompt, the skill window, the mini
-// map, the costume-break scene and the tower question are built; the
-// result screen keeps a neutral body: it draws nothing and is done at once.
+// map, the costume-break scene, the tower question and the result screen
+// (stage/hud/result_screen.h) are built.
 //
 // The set-up menu, the character select and the settings screen live
 // above the display: the program hands them over (SetMenus); without them
@@ -226,8 +226,11 @@ void OpenContinuePrompt();
 bool IsContinuePromptDone();
 bool IsContinueDeclined();
 
+// Starts the result screen (display state 5); done once it has closed.
 void ShowResult();
 bool IsResultDone();
+// True while the display shows the result (states 5 and 6).
+bool IsResultShown();
 
 // Asks whether to go on from this tower floor: a yes/no window whose
 // answer the lead voices; the text stays readable.
@@ -237,10 +240,3 @@ bool IsTowerQuestionClosed();
 bool IsTowerQuestionDeclined();
 
 }  // namespace ActUiCtrl
-
-namespace ResultScreen {
-// The picture of the stage's last frame the result screen shows (null:
-// none).
-void SetScreenTexture(CTexture* texture);
-CTexture* GetScreenTexture();
-}  // namespace ResultScreen

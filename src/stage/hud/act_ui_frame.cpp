@@ -5,6 +5,7 @@
 #include "graphics/device/device.h"
 #include "stage/hud/act_ui_ctrl.h"
 #include "stage/hud/act_ui_data.h"
+#include "stage/hud/result_screen.h"
 #include "system/frame_time.h"
 #include "system/system_settings.h"
 #include "ui/bgm_note.h"
@@ -84,6 +85,9 @@ void Update() {
     case kHudCostumeBreak:
       d.costume_break.Update();
       break;
+    case kHudResult:
+      ResultScreen::Get().Update();
+      break;
     case kHudStart:
       d.lines.ClearMessageTimer();
       CommonStep();
@@ -149,6 +153,7 @@ void Draw() {
     case kHudResult:
     case kHudTowerQuestion:
       Reached(HudPiece::kResult);
+      ResultScreen::Get().Draw();
       break;
     default:
       break;

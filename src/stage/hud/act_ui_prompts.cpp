@@ -1,7 +1,7 @@
 // The display's prompts as the game states see them (the stage's scene
 // tests stand their own in for this file's functions): the pause menu, the
 // continue prompt, the tower question, the goal message and the caption's
-// clearing. The result screen is not built: it is done at once.
+// clearing, and the result screen's start and end.
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -13,6 +13,7 @@
 #include "sound/sound_front.h"
 #include "stage/hud/act_ui_ctrl.h"
 #include "stage/hud/act_ui_data.h"
+#include "stage/hud/result_screen.h"
 
 namespace {
 
@@ -110,8 +111,11 @@ void OpenContinuePrompt() {
 }
 bool IsContinuePromptDone() { return Data().prompt.IsDone(); }
 bool IsContinueDeclined() { return Data().prompt.GetAnswer() != 1; }
-void ShowResult() { SetStateWord(kHudResult); }
-bool IsResultDone() { return true; }
+void ShowResult() {
+  SetStateWord(kHudResult);
+  ResultScreen::Get().Start();
+}
+bool IsResultDone() { return ResultScreen::Get().IsDone(); }
 
 void AskTowerQuestion(int floor) {
   char* text = Data().tower_text;

@@ -173,7 +173,7 @@ int ActionScene::GetGameMode() { return Scene().game_mode; }
 
 bool ActionScene::IsInStageEnd() { return World().main_step == kMainPlay && World().state == 10; }
 
-bool ActionScene::IsResultShown() { return World().main_step == kMainPlay && World().state == 7; }
+bool ActionScene::IsResultShown() { return ActUiCtrl::IsResultShown(); }
 
 bool ActionScene::RequestPartnerComment() {
   const bool blocked = PlayerManager::IsCommentBlocked();

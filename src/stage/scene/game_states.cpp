@@ -26,6 +26,7 @@
 #include "sound/voice.h"
 #include "sound/voice_sequence.h"
 #include "stage/hud/act_ui_ctrl.h"
+#include "stage/hud/result_screen.h"
 #include "stage/player_manager.h"
 #include "stage/scene/action_scene.h"
 #include "stage/scene/scene_state.h"
