@@ -66,6 +66,7 @@
 #include "menu/settings_screen.h"
 #include "menu/setup_menu.h"
 #include "menu/tower_menu.h"
+#include "menu/menu_hooks.h"
 #include "menu/world_map.h"
 #include "movie/movie.h"
 #include "platform/core/achievement_store.h"
@@ -249,6 +250,10 @@ void RegisterGameHooks() {
       .get_page = &GetMessageWinPage,
   };
   SetMessageWinHooks(&kMessageWin);
+  static constexpr MenuHooks kMenus{
+      .confirm_close = [](int at_once) { ConfirmClose(at_once != 0); },
+  };
+  SetMenuHooks(&kMenus);
   static constexpr RewardNoticeHooks kRewardNotice{
       .play_chara_voice_line3 = &PlayCharaVoiceLine3,
       .play_random_chara_voice_line7 = &PlayRandomCharaVoiceLine7,
