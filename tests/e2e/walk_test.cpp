@@ -87,12 +87,11 @@ class WalkRig : public qv::test::ScriptedBootedGame {
     return running;
   }
 
-  // The hub task (the story task's child running the hub's step), or null.
+  // The hub task (a child of the story task), or null.
   static CTask* Hub() {
-    CTask* mode = GetModeTask();
-    if (GetCurrentMode() != kModeStory || mode == nullptr) return nullptr;
-    for (CTask* t = TaskGetChild(mode); t != nullptr; t = t->next.sibling) {
-      if (t->current.locked_update.load() == &WorldMapSceneMove) return t;
+    for (int i = 0; i < kTaskCount; ++i) {
+      CTask* t = TaskRecord(i);
+      if (t != nullptr && t->in_use && t->current.locked_update.load() == &WorldMapSceneMove) return t;
     }
     return nullptr;
   }
@@ -102,8 +101,6 @@ class WalkRig : public qv::test::ScriptedBootedGame {
   // Where the walk stands, for a failure's message.
   static std::string Where() {
     std::string s = "mode " + std::to_string(GetCurrentMode());
-    if (GetCurrentMode() == kModeStory && GetModeTask() != nullptr)
-      s += ", story step " + std::to_string(TaskGetParam(GetModeTask()));
     if (HubRunning()) s += ", hub step " + std::to_string(GetWorldMapSceneState().step);
     if (GetCurrentMode() == kModeTitle) s += ", title step " + std::to_string(GetTitleSceneState().step);
     s += ", stage main step " + std::to_string(ActionScene::GetMainStep());
