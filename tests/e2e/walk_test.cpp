@@ -193,8 +193,18 @@ TEST(WalkTest, ANewGameReachesTheFirstQuestAndComesBackToTheTitle) {
   // The story runs the quest's stage. Once it plays, the test ends it
   // cleared, and takes the other opening's quest as done so that the story
   // comes back to a normal hub.
-  ASSERT_TRUE(rig.Until([] { return ActionScene::GetMainStep() == ActionScene::kMainPlay; }, 3000))
+  // Decide every 20 frames, as a player confirms the stage's loading screen.
+  int frame = 0;
+  ASSERT_TRUE(rig.Until(
+      [&] {
+        if (frame % 20 == 0) rig.source_.PressKey(kKeyK);
+        if (frame % 20 == 3) rig.source_.ReleaseKey(kKeyK);
+        ++frame;
+        return ActionScene::GetMainStep() == ActionScene::kMainPlay;
+      },
+      3000))
       << "the stage's play: " << WalkRig::Where();
+  rig.source_.ReleaseKey(kKeyK);
   rig.Reached("the stage's play");
   EXPECT_EQ(GetCurrentMissionId(), first_quest);
   SetFlagValue("q1_01", 1);
@@ -203,7 +213,17 @@ TEST(WalkTest, ANewGameReachesTheFirstQuestAndComesBackToTheTitle) {
 
   // The next hub is a normal entry: tutorial 5 shows, and is closed.
   rig.hub_steps_.clear();
-  ASSERT_TRUE(rig.Until([] { return WalkRig::HubStep() == kWorldMapHubStep; }, 4000))
+  // The entry checks' notices (the quests the clear opened) are read and
+  // closed with K.
+  ASSERT_TRUE(rig.Until(
+      [&] {
+        if (WalkRig::HubStep() == 8 && !IsMessageWinClosed()) {
+          for (int i = 0; i < 30; ++i) rig.RunOneFrame();
+          rig.Tap(kKeyK);
+        }
+        return WalkRig::HubStep() == kWorldMapHubStep;
+      },
+      4000))
       << "the second hub: " << WalkRig::Where();
   rig.Reached("the second hub");
   ASSERT_TRUE(rig.Until([] { return !GetTutorialManager()->IsIdle(); }, 300)) << "tutorial 5: " << WalkRig::Where();
