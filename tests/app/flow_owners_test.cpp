@@ -16,8 +16,8 @@
 #include "game/progress.h"
 #include "game/scene_requests.h"
 #include "game/session_state.h"
-#include "menu/world_map.h"
 #include "graphics/screen_fade.h"
+#include "menu/world_map.h"
 #include "stage/scene/action_scene.h"
 #include "support/scenario_rig.h"
 #include "system/task.h"
@@ -51,9 +51,8 @@ TEST_F(StoryOwnersTest, TheOwnersTasksTakeAContinuedGameToTheWorldMapHub) {
   const InstalledScenario scenario(qv::test::StoryScenario());
   const int32_t words[16] = {1, 0};
   bool at_hub = false;
-  EXPECT_FALSE(qv::test::StoryRig::RunMode(&StoryModeStep, words, 400, [&] {
-    at_hub = at_hub || GetWorldMapSceneState().step == kWaitHubOpen;
-  }));
+  EXPECT_FALSE(qv::test::StoryRig::RunMode(
+      &StoryModeStep, words, 400, [&] { at_hub = at_hub || GetWorldMapSceneState().step == kWaitHubOpen; }));
   EXPECT_TRUE(at_hub) << "the hub stands at step " << GetWorldMapSceneState().step;
   // The last scene played was that of timing bit 5.
   EXPECT_STREQ(GetNextScriptName(), "ev_t5");

@@ -181,8 +181,10 @@ TEST(WalkTest, ANewGameReachesTheFirstQuestAndComesBackToTheTitle) {
   // The party page's notice "Chara_Sel", closed with K; then character 0
   // and the start.
   ASSERT_TRUE(rig.Until([] { return !IsMessageWinClosed(); }, 600)) << "the notice: " << WalkRig::Where();
-  ASSERT_TRUE(rig.TapUntil(kKeyK, [] { return IsMessageWinClosed(); })) << "notice closed: " << WalkRig::Where();
-  ASSERT_TRUE(rig.TapUntil(kKeyK, [] { return !GetQuestInfoTop()->IsActive() || !WalkRig::HubRunning(); }, 10))
+  ASSERT_TRUE(rig.TapUntil(kKeyK, [] { return IsMessageWinClosed(); }))
+      << "notice closed: " << WalkRig::Where();
+  ASSERT_TRUE(rig.TapUntil(
+      kKeyK, [] { return !GetQuestInfoTop()->IsActive() || !WalkRig::HubRunning(); }, 10))
       << "the quest accepted: " << WalkRig::Where();
   ASSERT_TRUE(rig.Until([] { return !WalkRig::HubRunning(); }, 600)) << "the hub's end: " << WalkRig::Where();
   rig.Reached("the first hub's end");
@@ -226,10 +228,12 @@ TEST(WalkTest, ANewGameReachesTheFirstQuestAndComesBackToTheTitle) {
       4000))
       << "the second hub: " << WalkRig::Where();
   rig.Reached("the second hub");
-  ASSERT_TRUE(rig.Until([] { return !GetTutorialManager()->IsIdle(); }, 300)) << "tutorial 5: " << WalkRig::Where();
+  ASSERT_TRUE(rig.Until([] { return !GetTutorialManager()->IsIdle(); }, 300))
+      << "tutorial 5: " << WalkRig::Where();
   EXPECT_EQ(GetTutorialManager()->GetNumber(), kWorldMapTutorial);
   EXPECT_EQ(rig.hub_steps_.count(9), 1u) << "the entry checks ran";
-  ASSERT_TRUE(rig.TapUntil(kKeyK, [] { return GetTutorialManager()->IsIdle(); }, 30))
+  ASSERT_TRUE(rig.TapUntil(
+      kKeyK, [] { return GetTutorialManager()->IsIdle(); }, 30))
       << "tutorial closed: " << WalkRig::Where();
   for (int i = 0; i < 30; ++i) rig.RunOneFrame();
   EXPECT_TRUE(IsTutorialSeen(kWorldMapTutorial));

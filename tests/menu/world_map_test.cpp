@@ -8,6 +8,8 @@
 // for by name; its standard banks hold no cue of the hub's music). The set-up
 // menu and the sound test are the run's stand-ins (both close at once); the
 // settings screen finds no package and closes at its first update.
+#include "menu/world_map.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,7 +35,6 @@
 #include "menu/settings_screen.h"
 #include "menu/setup_menu.h"
 #include "menu/sound_top.h"
-#include "menu/world_map.h"
 #include "menu/world_ui.h"
 #include "platform/core/achievement_store.h"
 #include "sound/sound_front.h"
@@ -54,8 +55,8 @@
 #include "ui/common_win_fixture.h"
 #include "ui/message_window.h"
 #include "ui/tutorial_manager.h"
-#include "ui/ui_loaders.h"
 #include "ui/ui_data_folder.h"
+#include "ui/ui_loaders.h"
 
 namespace qv::test {
 namespace {
@@ -338,7 +339,7 @@ TEST_F(WorldMapSceneTest, EachWayThroughTheHubVisitsItsStepsAndEndsAsItShould) {
     uint32_t final_step;  // UINT32_MAX: ended
     int exit_value;
     const char* music;  // null: none remembered
-    int achievement;  // -1: not looked at
+    int achievement;    // -1: not looked at
   };
   const Case cases[] = {
       {"no to the back question",
@@ -511,7 +512,8 @@ TEST_F(WorldMapSceneTest, EachWayThroughTheHubVisitsItsStepsAndEndsAsItShould) {
     saves_ = 0;
     ASSERT_NO_FATAL_FAILURE(c.drive(*this));
     for (int i = 0; i < 5; ++i) Frame();
-    for (uint32_t s : c.visited) EXPECT_TRUE(Visited(s)) << "step " << s << " not visited; visited" << Steps(steps_);
+    for (uint32_t s : c.visited)
+      EXPECT_TRUE(Visited(s)) << "step " << s << " not visited; visited" << Steps(steps_);
     for (uint32_t s : c.skipped) EXPECT_FALSE(Visited(s)) << "step " << s << " visited";
     EXPECT_EQ(HubStep(), c.final_step);
     EXPECT_EQ(GetWorldMapSceneState().exit_value, c.exit_value);

@@ -423,16 +423,15 @@ inline constexpr const char* kTestBoardRewards[2] = {"QB_REWARD_A", "QB_REWARD_B
 // its back-to-title question "TITLE_BACK_CONFIRM" (kind 1) and the place
 // names "DUNGEON00".."DUNGEON10" (kind 3).
 inline constexpr TestText kTestWorldTexts[] = {
-    {1, "TITLE_BACK_CONFIRM", "CAB"},
-    {1, "WORLD_TOP_HELP", "ABC"},    {1, "WORLD_MENU_HELP", "A"},      {1, "WORLD_MENU_HELP", "B"},
-    {1, "WORLD_MENU_HELP", "C"},     {1, "WORLD_MENU_HELP", "D"},      {1, "WORLD_MENU_HELP", "E"},
-    {1, "WORLD_MENU_HELP", "AB"},    {1, "WORLD_MENU_HELP", "AC"},     {1, "DUNGEON_TOP_HELP", "BAD"},
-    {1, "DUNGEON_MENU_HELP", "BED"}, {1, "CITY_TOP_HELP", "CAB"},      {1, "CITY_MENU_HELP", "DAB"},
-    {1, "TUTORIAL_TOP_HELP", "ACE"}, {1, "TUTORIAL_MENU_HELP", "BEE"}, {3, "DUNGEON00", "AAA"},
-    {3, "DUNGEON01", "AAB"},         {3, "DUNGEON02", "AAC"},          {3, "DUNGEON03", "AAD"},
-    {3, "DUNGEON04", "AAE"},         {3, "DUNGEON05", "ABA"},          {3, "DUNGEON06", "ABB"},
-    {3, "DUNGEON07", "ABC"},         {3, "DUNGEON08", "ABD"},          {3, "DUNGEON09", "ABE"},
-    {3, "DUNGEON10", "ACA"},
+    {1, "TITLE_BACK_CONFIRM", "CAB"}, {1, "WORLD_TOP_HELP", "ABC"},    {1, "WORLD_MENU_HELP", "A"},
+    {1, "WORLD_MENU_HELP", "B"},      {1, "WORLD_MENU_HELP", "C"},     {1, "WORLD_MENU_HELP", "D"},
+    {1, "WORLD_MENU_HELP", "E"},      {1, "WORLD_MENU_HELP", "AB"},    {1, "WORLD_MENU_HELP", "AC"},
+    {1, "DUNGEON_TOP_HELP", "BAD"},   {1, "DUNGEON_MENU_HELP", "BED"}, {1, "CITY_TOP_HELP", "CAB"},
+    {1, "CITY_MENU_HELP", "DAB"},     {1, "TUTORIAL_TOP_HELP", "ACE"}, {1, "TUTORIAL_MENU_HELP", "BEE"},
+    {3, "DUNGEON00", "AAA"},          {3, "DUNGEON01", "AAB"},         {3, "DUNGEON02", "AAC"},
+    {3, "DUNGEON03", "AAD"},          {3, "DUNGEON04", "AAE"},         {3, "DUNGEON05", "ABA"},
+    {3, "DUNGEON06", "ABB"},          {3, "DUNGEON07", "ABC"},         {3, "DUNGEON08", "ABD"},
+    {3, "DUNGEON09", "ABE"},          {3, "DUNGEON10", "ACA"},
 };
 inline constexpr TestText kTestBoardTexts[] = {
     {1, "QUEST_TEXT_U1", "AB"},      {1, "QUEST_TEXT_D1", "AC"}, {1, "QUEST_TEXT_U3", "AD"},
