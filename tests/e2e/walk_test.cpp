@@ -259,8 +259,9 @@ TEST(WalkTest, ANewGameReachesTheFirstQuestAndComesBackToTheTitle) {
   rig.TapAndSettle(kKeyK, 1);
   ASSERT_TRUE(rig.UntilMode(kModeTitle, 900)) << "back to the title: " << WalkRig::Where();
   EXPECT_EQ(GetWorldMapSceneState().exit_value, kWorldMapToTitle);
-  EXPECT_EQ(GetPartySize(), 1);
-  EXPECT_EQ(GetPartyMemberId(0), 0);
+  // Every hub starts with the party cleared; the quest's party was the
+  // one checked above.
+  EXPECT_EQ(GetPartySize(), 0);
 }
 
 }  // namespace
