@@ -217,6 +217,11 @@ const char* GetSystemText(const char* label, int occurrence) {
 
 const char* GetNumberText(uint32_t key, int occurrence) { return GetText(kTextName, key, occurrence); }
 
+const char* GetSoundTitleText(const char* label, int occurrence) {
+  if (label == nullptr) return nullptr;
+  return GetLabelText(kTextSound, label, occurrence);
+}
+
 const char* GetGameText(const char* label, int occurrence) {
   return GetLabelText(kTextHelp, label, occurrence);
 }

@@ -21,6 +21,9 @@ const char* GetGameText(const char* label, int occurrence);
 // Numbered texts (table 0) by key: a quest row's text id or a character's
 // id name. Null when the key has no occurrence-th text.
 const char* GetNumberText(uint32_t key, int occurrence);
+// Music titles (table 10) by label: the sound test's entry names. Null when
+// the label has no occurrence-th text.
+const char* GetSoundTitleText(const char* label, int occurrence);
 
 enum TextKind : int {
   kTextName = 0,

@@ -321,6 +321,15 @@ class CPlayableCharacter : public virtual CCharacter {
   // The character's names of the replaced cast operations.
   void UpdatePartMatrices() { LateUpdateEnd(); }
   void DrawGroundShadow(const Matrix44& view, const Matrix44& projection) { DrawPassA(view, projection); }
+  // Switches the outline pass that follows the models (cast flag 5; a
+  // reset cast has it on). Stage-event scenes turn it off for their pose.
+  void SetSecondDraw(bool on) {
+    if (on) {
+      SetFlag(kCastSecondPass);
+    } else {
+      ClearFlag(kCastSecondPass);
+    }
+  }
   // FacialController::SelectByIndex(n, blink) when a controller is set.
   void SelectFacial(int n);
   // The owner's controller; called before loading.

@@ -318,9 +318,11 @@ void StageEventSequence::Execute(const StageEventCommand& c) {
     case 29:
       PlayerManager::PlayLeadStartLine();
       break;
+    case 24:
+      if (CPlayableCharacter* pc = Playable(slot)) pc->SetSecondDraw(p[1] == 1);
+      break;
     default:
-      // 24 (the second draw pass) has no switch on the characters yet;
-      // the others mark places in the list.
+      // The others mark places in the list.
       break;
   }
 }
@@ -355,8 +357,10 @@ void StageEventSequence::Leave() {
     for (CCharacter* c : slots_) {
       if (c == nullptr) continue;
       c->SetIgnoresSlowMotion(0);
+      CPlayableCharacter* pc = Playable(c);
+      if (pc != nullptr) pc->SetSecondDraw(true);
       c->ReturnToIdle();
-      if (CPlayableCharacter* pc = Playable(c)) pc->SelectFacial(0);
+      if (pc != nullptr) pc->SelectFacial(0);
     }
     const CharaCameraServices& camera = GetCharaCameraServices();
     if (context_.camera_manager != nullptr) {

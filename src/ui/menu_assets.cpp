@@ -103,6 +103,9 @@ CRmd* FindSoundUiModel(int n, const char* name) { return g_sound.Model(n, name);
 CTexture* FindSoundUiTexture(int n, const char* name) { return g_sound.Texture(n, name); }
 CRmo* FindSoundUiMotion(int n, const char* name) { return g_sound.Motion(n, name); }
 uint8_t* FindSoundUiMatAnim(int n, const char* name) { return g_sound.MatAnim(n, name); }
+uint8_t* FindSoundUiMatAnimSized(int n, const char* name, int32_t* size) {
+  return g_sound.MatAnim(n, name, size);
+}
 
 void LoadSetupUiAsset() { g_setup.Load(); }
 void BuildSetupUiAsset() { g_setup.Build(); }

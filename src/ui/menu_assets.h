@@ -48,6 +48,8 @@ CRmd* FindSoundUiModel(int n, const char* name);
 CTexture* FindSoundUiTexture(int n, const char* name);
 CRmo* FindSoundUiMotion(int n, const char* name);
 uint8_t* FindSoundUiMatAnim(int n, const char* name);
+// The same with the entry's size in size (0 without an entry).
+uint8_t* FindSoundUiMatAnimSized(int n, const char* name, int32_t* size);
 
 void LoadSetupUiAsset();
 void BuildSetupUiAsset();

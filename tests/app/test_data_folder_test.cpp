@@ -35,6 +35,7 @@
 #include "support/audio_driver.h"
 #include "support/build_tree.h"
 #include "support/loading_screen_writer.h"
+#include "support/quest_ui_writer.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "system/app_paths.h"
@@ -214,6 +215,7 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"UI", "QUEST", nullptr, "ui/quest.cat"},
       {"UI", "GAMENEWS", nullptr, "ui/gamenews.cat"},
       {"UI", "WORLD", nullptr, "ui/world.cat"},
+      {"UI", "SOUND", nullptr, "ui/sound.cat"},
       {"ADV", "MP00", "POSE00", "adv/MP00_POSE00.cat"},
       {"UI", "TUTORIAL", "tuto03", "ui/tuto03.cat"},
       {"UI", "TUTORIAL", "tuto04", "ui/tuto04.cat"},
@@ -380,6 +382,11 @@ TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
       {"ui/action.cat", kCatModel, "COSBRK_UI", 1},
       {"ui/action.cat", kCatMotion, "COSBRK_UI", 1},
       {"ui/action.cat", kCatMatAnim, "COSBRK_UI", 1},
+      // The sound test's window and its nine clips.
+      {"ui/sound.cat", kCatModel, "SOUND_UI_WIN", 1},
+      {"ui/sound.cat", kCatTexture, "SOUND_UI_WIN", 1},
+      {"ui/sound.cat", kCatMotion, "SOUND_UI_WIN", qv::test::kSoundClips},
+      {"ui/sound.cat", kCatMatAnim, "SOUND_UI_WIN", qv::test::kSoundClips},
   };
   for (int kind = 0; kind < kTextKindCount; ++kind)
     named.push_back({"text/game.cat", kCatData, TextTableName(kind), 1});
@@ -762,6 +769,11 @@ TEST_F(TestDataFolderTest, SoundFilesPassTheEngineAndTheBanksNameTheirCues) {
     EXPECT_GE(MakeCueId(cue, system), 0) << cue;
   }
   EXPECT_EQ(MakeCueId("cursor", system), -1);
+  // Every entry of the sound test names a music cue.
+  ASSERT_STREQ(banks[0].name, "BGM");
+  for (int n = 0; n < qv::test::kTestSoundEntries; ++n) {
+    EXPECT_GE(MakeCueId(qv::test::TestSoundCue(n), 0), 0) << n;
+  }
   SoundEngineRelease();
 }
 

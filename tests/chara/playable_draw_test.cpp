@@ -302,6 +302,22 @@ TEST_F(PlayableDrawTest, TheOutlinePassRunsOnceUnderCastFlagFive) {
   }
 }
 
+// SetSecondDraw switches the outline pass of Draw off and on again.
+TEST_F(PlayableDrawTest, SetSecondDrawSwitchesTheOutlinePass) {
+  Matrix44 m;
+  SetIdentityMatrix(&m);
+  PassCounter& c = MakePlayable<PassCounter>();
+  c.SetFlag(kCastActive);
+  c.SetSecondDraw(false);
+  c.Draw(m, m);
+  EXPECT_EQ(c.passes[0], 1);
+  EXPECT_EQ(c.passes[1], 0);
+  c.SetSecondDraw(true);
+  c.Draw(m, m);
+  EXPECT_EQ(c.passes[0], 2);
+  EXPECT_EQ(c.passes[1], 1);
+}
+
 // The bar bone's scale: the share of hit points left, within 0..1.
 TEST_F(PlayableDrawTest, TheBarBoneScalesWithTheHitPointsLeft) {
   struct Case {

@@ -11,6 +11,8 @@
 # the pause key opens the pause menu and the cancel key resumes play.
 # The test stage's goal message shows once the intro is over.
 # Its barrier appears behind the lead and stops the lead's walk.
+# The lead's attack defeats the stage's enemy, which clears the stage: its
+# clear pose plays before the result.
 # usage: stage_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
 set -u
 case_name=$1
@@ -492,6 +494,73 @@ for f in frames:
 if not shown:
     sys.exit("none of frames %s shows a red bar of 40 to 60 pixels under a grey one" % frames)
 print("gauge at frame %d: x %d y %d width %d" % (shown[0], *shown[1]))
+PY
+    ;;
+  clears)
+    # The attack key (I, the pad's button A) tapped once the decide taps
+    # are over: the lead's blow lands on "en01" ahead of it and defeats
+    # it; every group being down meets the stage's goal, its barrier opens
+    # and play hands over to the stage end (state 10), whose clear pose is
+    # the event "demo_clear_single" (state 4) with its camera wait and its
+    # wait of 25 time units (50 frames); the result (state 7) follows, and
+    # the stage ends cleared. No decide tap falls into the pose, which it
+    # would cut short.
+    decide_taps
+    for f in $(seq 1500 20 1700); do keys+=(--inject-key "$f:I:down" --inject-key "$((f + 3)):I:up"); done
+    run "$bin" --headless --trace-stage --stage 0 --frames 2400 "${keys[@]}"
+    expect_rc 0
+    expect_err "quorvale: stage outcome 1"
+    python3 - "$work/err" <<'PY' || fail "the stage was not cleared by defeating en01"
+import re, sys
+err = open(sys.argv[1]).read()
+
+def name_hash(name):
+    table = []
+    for n in range(256):
+        c = n
+        for _ in range(8):
+            c = (c >> 1) ^ 0xEDB88320 if c & 1 else c >> 1
+        table.append(c)
+    h = len(name)
+    for b in name.encode():
+        h = (h >> 8) ^ table[(b ^ h) & 0xFF]
+    return h
+
+en01 = "%08x" % name_hash("en01")
+lines = re.findall(r"^quorvale: frame (\d+) (.*)$", err, re.M)
+
+def first(pattern, after=-1):
+    for f, text in lines:
+        if int(f) > after and re.fullmatch(pattern, text):
+            return int(f)
+    sys.exit("no '%s' traced after frame %d" % (pattern, after))
+
+play = first(r"stage state 1")
+if play >= 1450:
+    sys.exit("play began at frame %d, among the decide taps" % play)
+spawned = first(r"enemy spawned slot \d+ id " + en01, play - 1)
+hit = first(r"damage number [1-9]\d*", 1499)
+defeated = first(r"enemy defeated " + en01, 1499)
+if not spawned < hit <= defeated:
+    sys.exit("en01 spawned at %d, hit at %d, defeated at %d" % (spawned, hit, defeated))
+opened = first(r"field object barrier opens at \(300\.0, 0\.0, 0\.0\)", defeated - 1)
+stage_end = first(r"stage state 10", defeated - 1)
+pose = first(r"stage state 4", stage_end)
+chosen = first(r"sequence demo_clear_single", pose - 1)
+camera_wait = first(r"sequence wait 2 0", chosen - 1)
+timed_wait = first(r"sequence wait 0 25", camera_wait)
+result = first(r"stage state 7", timed_wait)
+states = [int(s) for f, s in re.findall(r"^quorvale: frame (\d+) stage state (\d+)$", err, re.M)]
+if states[:5] != [0, 1, 10, 4, 7]:
+    sys.exit("game states traced: %s" % states)
+if "sequence skip" in err:
+    sys.exit("the clear pose was skipped")
+# The wait of 25 units lasts 50 frames at 0.5 a frame; the list then ends
+# and the event hands over to the result a few frames later.
+if not 50 <= result - timed_wait <= 60:
+    sys.exit("the timed wait at frame %d, the result at %d" % (timed_wait, result))
+print("play %d, en01 hit %d, defeated %d, barrier open %d, stage end %d, pose %d (waits %d, %d), result %d"
+      % (play, hit, defeated, opened, stage_end, pose, camera_wait, timed_wait, result))
 PY
     ;;
   no-such-row)

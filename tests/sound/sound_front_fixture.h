@@ -27,13 +27,15 @@
 
 namespace qv::test {
 
-// One bank file: cues named as given (all playing the 440 Hz tone).
+// One bank file: cues named as given (all playing the 440 Hz tone, or
+// each the tone of its own entry of hertz when that is given).
 struct FrontBankPlan {
   std::string name;
   std::vector<std::string> cues;
   bool listed = true;   // in the database at all
   bool looping = true;  // else each cue sounds once, for toneSamples
   uint32_t toneSamples = 11025;
+  std::vector<float> hertz = {};  // empty, or one per cue
 };
 
 // Cue names "cue000".."cue<n-1>".
@@ -82,10 +84,25 @@ class SoundFrontRig {
       options.looping = bank.looping;
       options.toneSamples = bank.toneSamples;
       XsbPlan plan = ToneSoundBankPlan(options);
+      XwbPlan waves = ToneWaveBankPlan(options);
       for (size_t i = 0; i < bank.cues.size(); ++i) plan.cues[i].name = bank.cues[i];
+      if (!bank.hertz.empty()) {
+        // Cue i plays sound i, whose one wave is its own tone.
+        EXPECT_EQ(bank.hertz.size(), bank.cues.size()) << bank.name;
+        const XsbSound sound = plan.sounds.at(0);
+        const XwbWave wave = waves.waves.at(0);
+        plan.sounds.clear();
+        waves.waves.clear();
+        for (size_t i = 0; i < bank.cues.size() && i < bank.hertz.size(); ++i) {
+          plan.sounds.push_back(sound);
+          plan.sounds.back().wave = static_cast<uint16_t>(i);
+          plan.cues[i].target = static_cast<uint16_t>(i);
+          waves.waves.push_back(wave);
+          waves.waves.back().data = SineWave(bank.hertz[i], kToneRate, bank.toneSamples, kToneAmplitude);
+        }
+      }
       const std::string path = "sound/" + bank.name + ".acb";
-      EXPECT_TRUE(WriteBytes(data_ + "/" + path,
-                             BankFile(BuildXsb(plan).bytes, BuildXwb(ToneWaveBankPlan(options)).bytes)));
+      EXPECT_TRUE(WriteBytes(data_ + "/" + path, BankFile(BuildXsb(plan).bytes, BuildXwb(waves).bytes)));
       if (bank.listed) table.entries.push_back(FnmEntry{bank.name, "ACB", "", bank.name, path, 0, {}});
     }
     FnmPlan fnm;

@@ -14,6 +14,7 @@
 
 #include "chara/camera_services.h"
 #include "chara/character.h"
+#include "chara/playable_character.h"
 #include "chara/stage_services.h"
 #include "graphics/null_renderer.h"
 #include "graphics/screen_fade.h"
@@ -318,6 +319,32 @@ TEST_F(SequenceTest, LeaveOfARestoringRowGivesTheDisplayBack) {
   Begin("demo_clear_single");
   seq_.Leave();
   EXPECT_EQ(g_rec.display_modes, std::vector<int>{1});
+}
+
+// List A turns the outline pass of slot 0's character off for the costume
+// break's pose (command 24) and turns it off again at its end; leaving the
+// restoring row gives it back. An empty slot makes the command do nothing.
+TEST_F(SequenceTest, TheCostumeBreakHidesTheOutlineUntilItLeaves) {
+  CPlayableCharacter lead;
+  lead.Reset();
+  ASSERT_TRUE(lead.TestFlag(kCastSecondPass)) << "a reset cast draws the outline";
+  seq_.SetSlot(0, &lead);
+  Begin("demo_cosbreak00");
+  seq_.Step();
+  EXPECT_FALSE(lead.TestFlag(kCastSecondPass));
+  lead.SetFlag(kCastSecondPass);
+  EXPECT_EQ(StepWhile(StageEventSequence::kWaiting), 60);
+  while (!seq_.IsFinished() && seq_.GetNextIndex() < 18) seq_.Step();
+  ASSERT_GE(seq_.GetNextIndex(), 18);
+  EXPECT_FALSE(lead.TestFlag(kCastSecondPass)) << "the command before the end";
+  seq_.Leave();
+  EXPECT_TRUE(lead.TestFlag(kCastSecondPass));
+
+  // Without a character in slot 0 the list runs all the same.
+  Begin("demo_cosbreak00");
+  seq_.Step();
+  EXPECT_EQ(seq_.GetState(), StageEventSequence::kWaiting);
+  seq_.Leave();
 }
 
 TEST_F(SequenceTest, PictureShowsOnlyWithASetAndTheFlag) {

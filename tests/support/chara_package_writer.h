@@ -365,6 +365,19 @@ inline constexpr uint32_t kSamplePartKey = 0x5A11;
 MotionSetPlan SampleMotionSetPlan(int32_t version = 114);
 AttackEntryPlan SampleAttackPlan(int32_t version = 103);
 
+// An attack entry a character can play: one attack, started by a single
+// press of button A on the ground, whose motion plays `motion_id` and
+// whose one window lands a single hit of `damage_rate` (tenths of the
+// attack power) through a sphere of `radius` about the character's middle,
+// `offset` from it in the character's own frame.
+struct PlayableAttack {
+  int32_t motion_id = 0;
+  float radius = 120.0f;
+  float offset[3] = {0.0f, 0.0f, 0.0f};
+  int32_t damage_rate = 20;
+};
+AttackEntryPlan PlayableAttackPlan(const PlayableAttack& attack = {});
+
 // The record entries, good and broken (one broken field each), for the
 // record readers' fuzz corpus and the tool's tests. `reader` names the
 // entry the bytes are: "ANIME", "ATTACK", "AI", "CHARA_PARAM",

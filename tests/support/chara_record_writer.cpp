@@ -1,4 +1,5 @@
 // The record entries of the character package writer.
+#include <bit>
 #include <cstring>
 
 #include "support/chara_package_writer.h"
@@ -287,6 +288,40 @@ AttackEntryPlan SampleAttackPlan(int32_t version) {
   attack[16].records = {{0, 0, 1, 0, 0}, {0, 0, 2, 0, 1}, {0, 0, 3, 0, 4}, {0, 0, 4, 0, 2}, {0, 0, 5, 0, 4}};
   plan.attacks = {attack, attack};
   plan.attacks[1][16].records = {{0, 0, 1, 0, 0}, {0, 0, 2, 0, 1}};
+  return plan;
+}
+
+AttackEntryPlan PlayableAttackPlan(const PlayableAttack& attack) {
+  const auto bits = [](float v) { return std::bit_cast<int32_t>(v); };
+  AttackEntryPlan plan;
+  // Cell 0 of the ground group's first row: the single press of button A
+  // (input kind 0, code 2) starts attack 0, at any level, unconditionally.
+  plan.groups[0].rows.push_back({2, 0, 0, 0, 0});
+  std::array<RecordArrayPlan, 17> record;
+  // The motion: `motion_id` from its first frame, not looping; the motion
+  // entry's own loop start, speed, blend and carried word.
+  record[0].records = {
+      {0, 0, 0, attack.motion_id, 0, bits(0.0f), bits(-2.0f), bits(-2.0f), bits(-2.0f), bits(-2.0f)}};
+  // The hit area: a sphere about the character's middle (model -1), the
+  // offset turned with the character.
+  std::vector<int32_t> area(22, 0);
+  area[3] = 0;
+  area[4] = bits(attack.radius);
+  area[7] = -1;
+  area[8] = bits(attack.offset[0]);
+  area[9] = bits(attack.offset[1]);
+  area[10] = bits(attack.offset[2]);
+  record[2].records = {area};
+  // The window: one hit from the motion's first frame to its end, of the
+  // damage rate given, the light reaction (0), no knock, the first area.
+  std::vector<int32_t> window(28, 0);
+  window[4] = -1;
+  window[5] = 1;
+  window[7] = attack.damage_rate;
+  window[19] = window[20] = -1;
+  window[24] = window[25] = 0;
+  record[5].records = {window};
+  plan.attacks = {record};
   return plan;
 }
 

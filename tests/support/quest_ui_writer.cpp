@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/name_key.h"
 #include "support/quad_model_writer.h"
 #include "support/ui_rig_writer.h"
 
@@ -110,6 +111,37 @@ std::vector<uint8_t> BuildGameNewsUiPackage() {
       OwnSlots(UiQuadsPlan({{{0.0f, -40.0f}, {220.0f, 90.0f}, "page", 0}}, bones), {60, 120, 60, 255}));
   for (int c = 0; c < 3; ++c) page.clips.push_back(Clip(c == 1));
   return BuildUiRigPackage({grid, page});
+}
+
+std::vector<uint8_t> BuildSoundUiPackage() {
+  UiRigLayout window;
+  window.name = "SOUND_UI_WIN";
+  std::vector<UiQuadBone> bones;
+  for (int p = 0; p < 7; ++p)
+    bones.push_back({Numbered("font_%02d", p), {SoundRowTextNode(p).x, SoundRowTextNode(p).y}});
+  bones.push_back({"font_07", {kSoundInfoNode.x, kSoundInfoNode.y}});
+  for (int p = 0; p < 7; ++p)
+    bones.push_back({Numbered("j_sound_%02d", p), {SoundRowNode(p).x, SoundRowNode(p).y}});
+  bones.push_back({"j_scroll", {kSoundScrollNode.x, kSoundScrollNode.y}});
+  window.models.push_back(OwnSlots(UiQuadsPlan({{{kSoundWindowCentre.x, kSoundWindowCentre.y},
+                                                 {kSoundWindowHalf.x, kSoundWindowHalf.y},
+                                                 "sound_win",
+                                                 0}},
+                                               bones),
+                                   kSoundWindowColour));
+  // Every clip holds the information line's node at its rest, scaled.
+  UiRigJoint info;
+  info.name_hash = NameKey("font_07");
+  info.scale_x = info.scale_y = kSoundInfoScale;
+  for (int c = 0; c < kSoundClips; ++c) {
+    UiRigClip clip;
+    clip.motion_frames = kSoundClipFrames;
+    clip.joints = {info};
+    clip.mat_anim_frames = kSoundClipFrames;
+    clip.mat_anim_loops = c >= 1 && c <= 7;
+    window.clips.push_back(clip);
+  }
+  return BuildUiRigPackage({window});
 }
 
 }  // namespace qv::test

@@ -1,6 +1,7 @@
 #pragma once
-// The quest board's package ("UI" / "QUEST") and the city news list's
-// ("UI" / "GAMENEWS") made from scratch for the rig writer.
+// The quest board's package ("UI" / "QUEST"), the city news list's
+// ("UI" / "GAMENEWS") and the sound test's ("UI" / "SOUND") made from
+// scratch for the rig writer.
 //
 // "QUEST": one layout "QUEST_UI" holding
 //   model 0  the detail window: one quad kQuestDetailQuad (material
@@ -24,6 +25,13 @@
 // 22 clips; layout "GAMENEWS_UI_W2" with the page window (one quad) and
 // its nodes "font_00".."font_02" (NewsFontNode), "j_cur_00".."02" and
 // "j_new_00".."02", and 3 clips, the material clip of 1 looping.
+// "SOUND": layout "SOUND_UI_WIN" with the window (one quad kSoundWindowHalf
+// at kSoundWindowCentre in kSoundWindowColour, material "sound_win") and
+// its nodes "font_00".."font_06" (SoundRowTextNode), "font_07"
+// (kSoundInfoNode, scaled by kSoundInfoScale), "j_sound_00".."06"
+// (SoundRowNode) and "j_scroll" (kSoundScrollNode); nine clips of
+// kSoundClipFrames-frame motions and material clips: 0 opening, 1..7 the
+// highlights (material clips looping), 8 closing.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -52,7 +60,21 @@ inline constexpr std::array<uint8_t, 4> kQuestPictureColours[2] = {{220, 220, 40
 
 inline constexpr QuestPoint NewsFontNode(int e) { return {-100.0f, 60.0f - 50.0f * static_cast<float>(e)}; }
 
+inline constexpr int16_t kSoundClipFrames = 4;
+inline constexpr int kSoundClips = 9;
+inline constexpr QuestPoint kSoundWindowCentre = {0.0f, 0.0f};
+inline constexpr QuestPoint kSoundWindowHalf = {300.0f, 200.0f};
+inline constexpr std::array<uint8_t, 4> kSoundWindowColour = {40, 160, 200, 255};
+inline constexpr QuestPoint SoundRowTextNode(int p) {
+  return {-200.0f, 150.0f - 40.0f * static_cast<float>(p)};
+}
+inline constexpr QuestPoint SoundRowNode(int p) { return {-260.0f, 150.0f - 40.0f * static_cast<float>(p)}; }
+inline constexpr QuestPoint kSoundInfoNode = {-280.0f, -170.0f};
+inline constexpr float kSoundInfoScale = 0.8f;
+inline constexpr QuestPoint kSoundScrollNode = {260.0f, 0.0f};
+
 std::vector<uint8_t> BuildQuestUiPackage();
 std::vector<uint8_t> BuildGameNewsUiPackage();
+std::vector<uint8_t> BuildSoundUiPackage();
 
 }  // namespace qv::test

@@ -371,6 +371,15 @@ CharaPackagePlan EnemyPlan() {
   return plan;
 }
 
+// The complete character with an attack it can play (test_data_folder.h).
+CharaPackagePlan PartyPlan() {
+  CharaPackagePlan plan = CompleteCharaPackagePlan();
+  for (CatEntry& e : plan.labels["MOTION_0"].raw_entries) {
+    if (e.name == "ATTACK") e = CatEntry::Bytes("ATTACK", BuildAttackEntry(PlayableAttackPlan()));
+  }
+  return plan;
+}
+
 std::vector<std::pair<std::string, Bytes>> FolderFiles() {
   std::vector<std::pair<std::string, Bytes>> files = {
       {"bootstrap/font.cat", FontPackage()},
@@ -385,6 +394,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"ui/quest.cat", BuildQuestUiPackage()},
       {"ui/gamenews.cat", BuildGameNewsUiPackage()},
       {"ui/world.cat", BuildWorldUiPackage()},
+      {"ui/sound.cat", BuildSoundUiPackage()},
       {"text/game.cat", GameTextFile()},
       {"text/jimaku.cat", SubtitlePack()},
       {"menu/rect.cat", TestPointerRectTable()},
@@ -405,7 +415,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
   };
   // The party's character 0: the complete character, one file per label
   // the resource store binds.
-  std::map<std::string, Bytes> party = BuildCharaPackage(CompleteCharaPackagePlan());
+  std::map<std::string, Bytes> party = BuildCharaPackage(PartyPlan());
   for (const TestPartyFile& f : kTestPartyFiles) files.push_back({f.path, std::move(party[f.label])});
   std::map<std::string, Bytes> enemy = BuildCharaPackage(EnemyPlan());
   for (const TestPartyFile& f : kTestEnemyFiles) files.push_back({f.path, std::move(enemy[f.label])});
@@ -639,6 +649,7 @@ MoviePlan TestLogoMovie() {
 }
 
 CharaPackagePlan TestEnemyPlan() { return EnemyPlan(); }
+CharaPackagePlan TestPartyPlan() { return PartyPlan(); }
 
 const std::vector<TestDataFile>& TestDataFiles() {
   static const std::vector<TestDataFile> files = [] {
@@ -655,6 +666,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"UI", "QUEST", "", "ui/quest.cat"},
         {"UI", "GAMENEWS", "", "ui/gamenews.cat"},
         {"UI", "WORLD", "", "ui/world.cat"},
+        {"UI", "SOUND", "", "ui/sound.cat"},
         {"TEXT", "GAME", "", "text/game.cat"},
         {"TEXT", "JIMAKU", "", "text/jimaku.cat"},
         {"MENU", "RECT", "", "menu/rect.cat"},
@@ -855,9 +867,48 @@ const std::vector<TestText>& TestGameTexts() {
     for (size_t i = 0; i < kNewsLabels.size(); ++i) {
       t.push_back({9, kNewsLabels[i].c_str(), i == 3 * 3 + 2 ? kLongName.c_str() : "CAB"});
     }
+    // The sound test's entries and help lines.
+    static const std::vector<std::array<std::string, 3>> kSoundLabels = [] {
+      std::vector<std::array<std::string, 3>> labels;
+      for (int n = 0; n < kTestSoundEntries; ++n) {
+        char cue[32], title[32], info[32];
+        std::snprintf(cue, sizeof cue, "SOUND_CUE_%02d", n);
+        std::snprintf(title, sizeof title, "SOUND_TITLE_%02d", n);
+        std::snprintf(info, sizeof info, "SOUND_INFO_%02d", n);
+        labels.push_back({cue, title, info});
+      }
+      return labels;
+    }();
+    for (int n = 0; n < kTestSoundEntries; ++n) {
+      t.push_back({12, kSoundLabels[n][0].c_str(), TestSoundCue(n)});
+      t.push_back({10, kSoundLabels[n][1].c_str(), TestSoundTitle(n)});
+      t.push_back({11, kSoundLabels[n][2].c_str(), TestSoundInfo(n)});
+    }
+    t.push_back({1, "SOUND_TEXT_U0", kTestSoundHelp[0]});
+    t.push_back({1, "SOUND_TEXT_D0", kTestSoundHelp[1]});
     return t;
   }();
   return texts;
+}
+
+const char* TestSoundCue(int n) {
+  static const char* const kJingles[] = {"055_jingle005_LvUp_new", "056_jingle098", "057_jingle099"};
+  if (n < 0 || n >= kTestSoundEntries) return nullptr;
+  if (n == 0) return "001_Title";
+  if (n == 1) return "002_WorldMap";
+  return kJingles[n % 3];
+}
+
+const char* TestSoundTitle(int n) {
+  static const char* const kTitles[] = {"AB", "BAD", "CE"};
+  if (n < 0 || n >= kTestSoundEntries) return nullptr;
+  return kTitles[n < 2 ? n : 2];
+}
+
+const char* TestSoundInfo(int n) {
+  static const char* const kInfos[] = {"ACE", "DEED", "EA"};
+  if (n < 0 || n >= kTestSoundEntries) return nullptr;
+  return kInfos[n < 2 ? n : 2];
 }
 
 const std::vector<TestTutorial>& TestTutorials() {
@@ -968,6 +1019,11 @@ const std::vector<TestPointerRect>& TestPointerRects() {
       r.push_back({kTestNewsScreen, kTestNewsRows[i], 200.0f, 650.0f + 100.0f * static_cast<float>(i), 800.0f,
                    80.0f});
     }
+    for (int i = 0; i < 7; ++i) {
+      r.push_back({kTestSoundScreen, kTestSoundRows[i], 400.0f, 250.0f + 70.0f * static_cast<float>(i),
+                   800.0f, 60.0f});
+    }
+    r.push_back(kTestSoundBar);
     for (int i = 0; i < 7; ++i) {
       r.push_back({kTestWorldMenuScreen, kTestWorldMenuRects[i], 60.0f,
                    200.0f + 100.0f * static_cast<float>(i), 400.0f, 80.0f});

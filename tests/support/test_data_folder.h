@@ -27,6 +27,8 @@
 //   ui/world.cat           ("UI", "WORLD"): the world-map hub's nine
 //                          layouts, its marker and swap sets
 //                          (support/world_ui_writer.h)
+//   ui/sound.cat           ("UI", "SOUND"): the sound test's window
+//                          "SOUND_UI_WIN" (support/quest_ui_writer.h)
 //   text/game.cat          ("TEXT", "GAME")
 //   text/jimaku.cat        ("TEXT", "JIMAKU")
 //   menu/rect.cat          ("MENU", "RECT")
@@ -177,7 +179,7 @@
 // The pointer rectangle table ("MENU", "RECT"): screens 0..15 of
 // rect_table_writer, all empty except 0 (the title menu), 2 (the character select), 5 (the medal
 // pages, support/medal_writer.h), 6 (the settings
-// screen's tabs), 8, 9 (the content switch list's "btn_on01".."btn_on07"
+// screen's tabs), 7 (the sound test), 8, 9 (the content switch list's "btn_on01".."btn_on07"
 // and "btn_off01".."btn_off07" over the rows' on- and off-shades of
 // support/title_writer.h), 13, 14 (the save and load window) and 15
 // (TestPointerRects; 1920 x 1080 layout, anchors at the top-left corner).
@@ -360,6 +362,25 @@ inline constexpr const char* kTestNewsGrid[10] = {
     "arccicon_u01", "arccicon_u02", "arccicon_u03", "arccicon_u04", "arccicon_u05",
     "arccicon_d01", "arccicon_d02", "arccicon_d03", "arccicon_d04", "arccicon_d05"};
 inline constexpr const char* kTestNewsRows[3] = {"repotitle_01", "repotitle_02", "repotitle_03"};
+// The sound test's screen: its rows "list_01".."list_07" (800 x 60, 70
+// apart from y 250 at x 400) and its bar "list_bar" (x 1300, y 250, 40 x
+// 490).
+inline constexpr int kTestSoundScreen = 7;
+inline constexpr const char* kTestSoundRows[7] = {"list_01", "list_02", "list_03", "list_04",
+                                                  "list_05", "list_06", "list_07"};
+inline constexpr TestPointerRect kTestSoundBar = {kTestSoundScreen, "list_bar", 1300.0f,
+                                                  250.0f,           40.0f,      490.0f};
+// The sound test's 51 entries: "SOUND_CUE_nn" (table 12) names the cue,
+// "SOUND_TITLE_nn" (table 10) and "SOUND_INFO_nn" (table 11) its title and
+// information line, of the font's characters. Entry 0 names "001_Title",
+// entry 1 "002_WorldMap"; the others name the "BGM" bank's jingles, whose
+// heard marks no flag holds, so they stay locked. Its help lines
+// "SOUND_TEXT_U0" and "SOUND_TEXT_D0" (table 1) are kTestSoundHelp.
+inline constexpr int kTestSoundEntries = 51;
+const char* TestSoundCue(int n);
+const char* TestSoundTitle(int n);
+const char* TestSoundInfo(int n);
+inline constexpr const char* kTestSoundHelp[2] = {"CAD", "DAB"};
 // The in-stage display's texts: the pause menu's help lines ("PAUSE_ITEM"
 // by item) and questions, the skill window's lines and character 0's
 // skill names (table 8, by skill id).
@@ -534,6 +555,15 @@ std::vector<uint8_t> TestStagePackage();
 inline constexpr const char* kTestEnemyName = "en01";
 struct CharaPackagePlan;
 CharaPackagePlan TestEnemyPlan();
+
+// The party's character 0 ("n00"), its files bound from "CHARA" /
+// "n00_hair00", "MOTION" / "cmn", "CHARACOS" / "n00_00" and "WEAPON" /
+// "w_n00_00": the complete character of support/chara_package_writer.h,
+// whose "ATTACK" is PlayableAttackPlan's: a single press of button A on
+// the ground lands one blow, through a sphere of radius 120 about the
+// lead's middle, on "en01" where it stands (kTestEnemyAhead away), and
+// that blow outweighs the enemy's 30 hit points.
+CharaPackagePlan TestPartyPlan();
 
 // The field package of that stage ("FIELD", kTestStageFieldName, "01";
 // support/field_package_writer.h), at kTestFieldPath:

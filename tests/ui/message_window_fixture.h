@@ -143,7 +143,7 @@ class MessageWinTest : public CastRendererTest {
   void StartSound(const char* driver, const std::string& file = {}) {
     driver_.emplace(driver, file);
     sound_.emplace();
-    sound_->Publish(StandardBanks());
+    sound_->Publish(banks_);
     sound_->Boot();
     if (HasFatalFailure()) return;
     SetVoiceTables(0, &voices_.set);
@@ -309,8 +309,10 @@ class MessageWinTest : public CastRendererTest {
     return CueIdIndex(id);
   }
 
-  // Set before SetUp: SDL's disk driver writes the mix there.
+  // Set before SetUp: SDL's disk driver writes the mix there, and the
+  // banks the front end boots over.
   std::string mix_file_;
+  std::vector<FrontBankPlan> banks_ = StandardBanks();
   std::optional<ScopedAudioDriver> driver_;
   std::optional<SoundFrontRig> sound_;
   VoiceFixtureTables voices_;
