@@ -4,10 +4,10 @@
 // what a frame queued, the system's shared requests, the message window and
 // the screen fade stepped after it. Over the world, quest, char-select and
 // news packages of our writers, a text-only tutorial 5, quests of our own,
-// scripted keys and the sound front end (which remembers the music asked
-// for by name; its standard banks hold no cue of the hub's music). The set-up
-// menu and the sound test are the run's stand-ins (both close at once); the
-// settings screen finds no package and closes at its first update.
+// the sound test's package, the test data folder's texts, scripted keys and
+// the sound front end with the test data folder's music. The set-up menu is
+// the run's stand-in (it closes at once); the settings screen finds no
+// package and closes at its first update.
 #include "menu/world_map.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +45,7 @@
 #include "support/scenario_rig.h"
 #include "support/scenario_writer.h"
 #include "support/temp_folder.h"
+#include "support/test_data_folder.h"
 #include "support/text_table_writer.h"
 #include "support/tutorial_writer.h"
 #include "support/world_ui_writer.h"
@@ -71,8 +72,24 @@ struct HubQuest {
 // The quit question's hook: counts its calls.
 int g_close_questions = 0;
 
+// The message window's banks, with the test data folder's music bank (each
+// cue its own tone).
+std::vector<FrontBankPlan> HubBanks() {
+  std::vector<FrontBankPlan> banks = StandardBanks();
+  const TestSoundBank& music = TestSoundBanks().at(0);
+  for (FrontBankPlan& bank : banks) {
+    if (bank.name != "BGM") continue;
+    bank.cues = music.cues;
+    bank.hertz.clear();
+    for (size_t i = 0; i < music.cues.size(); ++i) bank.hertz.push_back(TestCueHertz(music, i));
+  }
+  return banks;
+}
+
 class WorldMapSceneTest : public CommonWinTest {
  protected:
+  WorldMapSceneTest() { banks_ = HubBanks(); }
+
   void SetUp() override {
     CommonWinTest::SetUp();
     if (HasFatalFailure()) return;
@@ -82,10 +99,11 @@ class WorldMapSceneTest : public CommonWinTest {
     ASSERT_TRUE(WriteBytes(data_ + "/ui/charsel.cat", BuildCharSelPackage()));
     ASSERT_TRUE(WriteBytes(data_ + "/ui/quest.cat", BuildQuestUiPackage()));
     ASSERT_TRUE(WriteBytes(data_ + "/ui/gamenews.cat", BuildGameNewsUiPackage()));
+    ASSERT_TRUE(WriteBytes(data_ + "/ui/sound.cat", BuildSoundUiPackage()));
     TutorialPackagePlan tutorial;
     tutorial.number = kWorldMapTutorial;
     tutorial.kind = 0;
-    tutorial.count = 1;
+    tutorial.count = 2;
     ASSERT_TRUE(WriteBytes(data_ + "/ui/tuto05.cat", BuildTutorialPackage(tutorial)));
     FnmPlan plan;
     plan.tables = {FnmTable{"UI",
@@ -93,14 +111,22 @@ class WorldMapSceneTest : public CommonWinTest {
                              FnmEntry{"CHARSEL", "", "", "CHARSEL", "ui/charsel.cat", 0, {}},
                              FnmEntry{"QUEST", "", "", "QUEST", "ui/quest.cat", 0, {}},
                              FnmEntry{"GAMENEWS", "", "", "GAMENEWS", "ui/gamenews.cat", 0, {}},
+                             FnmEntry{"SOUND", "", "", "SOUND", "ui/sound.cat", 0, {}},
                              FnmEntry{"TUTORIAL", "tuto05", "", "tuto05", "ui/tuto05.cat", 0, {}}}}};
     const std::vector<uint8_t> fnm = BuildFnm(plan);
     ASSERT_TRUE(FileDbParse(fnm.data(), fnm.size(), nullptr));
     ReserveUiArea(kWorldMemArea);
 
     InitTextTables();
-    BindTexts(1, {{NameKey("TITLE_BACK_CONFIRM"), "CAB"}, {NameKey("WORLD_TOP_HELP"), "E"}});
-    BindTexts(17, {{NameKey("Chara_Sel"), "BEAD"}, {NameKey("tuto05"), "A"}});
+    // The test data folder's texts of the hub, the board, the sound test
+    // and the tutorial.
+    for (int kind : {1, 3, 10, 11, 12, 17}) {
+      std::vector<TextEntry> entries;
+      for (const TestText& t : TestGameTexts()) {
+        if (t.kind == kind) entries.push_back({NameKey(t.label), t.text});
+      }
+      BindTexts(kind, entries);
+    }
     const std::pair<int, int32_t> keys[] = {{2, qv::platform::kKeyUp}, {4, qv::platform::kKeyDown}};
     for (const auto& k : keys) {
       const int32_t slots[kKeySlotCount] = {k.second, 0, 0, 0};
@@ -187,7 +213,7 @@ class WorldMapSceneTest : public CommonWinTest {
   void Install(const std::vector<HubQuest>& quests) {
     scenario_.reset();
     ScenarioPlan plan;
-    plan.flags = {{2, 0, "City_Id"}, {2, 0, "Chara_Id"}};
+    plan.flags = {{2, 0, "City_Id"}, {2, 0, "Chara_Id"}, {0, 2, "bgm001"}, {0, 2, "bgm002"}};
     for (size_t i = 0; i < quests.size(); ++i) {
       const std::string name = "q_" + std::to_string(i);
       QuestRowPlan row;
@@ -202,6 +228,8 @@ class WorldMapSceneTest : public CommonWinTest {
       plan.flags.push_back({0, 1, "Op_" + name});
     }
     scenario_.emplace(plan);
+    // The title's music was heard: the sound test's entry 0 plays.
+    SetFlagValue("bgm001", 1);
     for (size_t i = 0; i < quests.size(); ++i) {
       const std::string name = "q_" + std::to_string(i);
       SetFlagValue(("Op_" + name).c_str(), 1);
@@ -303,6 +331,13 @@ class WorldMapSceneTest : public CommonWinTest {
     if (yes) Tap(kKeyGoLeft);
     Tap(kKeyDecide, 0);
     Until([] { return IsMessageWinClosed(); }, 100);
+  }
+  // The sound test from the hub menu, once its list takes input.
+  void OpenSoundTest() {
+    Decide(3);
+    ASSERT_TRUE(Until([] { return GetSoundTop()->GetWindowState() == CSoundTop::kOpen; }, 100))
+        << "step " << HubStep() << ", window " << GetSoundTop()->GetWindowState();
+    for (int i = 0; i < 10; ++i) Frame();
   }
   bool Visited(uint32_t step) const { return steps_.count(step) != 0; }
   int Signal() const { return static_cast<int>(TaskGetSignal(root_)); }
@@ -441,9 +476,12 @@ TEST_F(WorldMapSceneTest, EachWayThroughTheHubVisitsItsStepsAndEndsAsItShould) {
       {"the sound test left its music playing",
        {{0}},
        [](WorldMapSceneTest& t) {
-         PlayBgm("001_Title", nullptr, 0);
-         t.Decide(3);
-         ASSERT_TRUE(t.UntilStep(kWorldMapHubStep, 10));
+         t.OpenSoundTest();
+         ASSERT_EQ(GetSoundTop()->GetCursor(), 0);
+         t.Tap(kKeyDecide, 75);
+         EXPECT_TRUE(GetSoundTop()->IsPlaying());
+         t.Tap(kKeyCancel, 0);
+         ASSERT_TRUE(t.UntilStep(kWorldMapHubStep, 100));
        },
        {29, 30, 31},
        {},
@@ -454,10 +492,17 @@ TEST_F(WorldMapSceneTest, EachWayThroughTheHubVisitsItsStepsAndEndsAsItShould) {
       {"the sound test stopped the music",
        {{0}},
        [](WorldMapSceneTest& t) {
-         StopCurrentBgm(0);
-         ASSERT_FALSE(IsBgmSet());
-         t.Decide(3);
-         ASSERT_TRUE(t.UntilStep(kWorldMapHubStep, 10));
+         t.OpenSoundTest();
+         // Entry 1, the hub's music: decide plays it as the test's own,
+         // decide again stops it.
+         t.Tap(qv::platform::kKeyDown);
+         ASSERT_EQ(GetSoundTop()->GetCursor(), 1);
+         t.Tap(kKeyDecide, 75);
+         EXPECT_TRUE(GetSoundTop()->IsPlaying());
+         t.Tap(kKeyDecide, 75);
+         EXPECT_FALSE(IsBgmSet());
+         t.Tap(kKeyCancel, 0);
+         ASSERT_TRUE(t.UntilStep(kWorldMapHubStep, 100));
        },
        {29, 30, 31},
        {},
