@@ -24,11 +24,13 @@
 #include "graphics/renderer.h"
 #include "graphics/screen_fade.h"
 #include "menu/quest_board.h"
+#include "menu/sound_top.h"
 #include "menu/world_map.h"
 #include "menu/world_ui.h"
 #include "platform/window/key_codes.h"
 #include "sound/sound_front.h"
 #include "stage/scene/action_scene.h"
+#include "support/quest_ui_writer.h"
 #include "support/world_ui_writer.h"
 #include "system/task.h"
 #include "ui/message_window.h"
@@ -150,8 +152,8 @@ class WalkRig : public qv::test::ScriptedBootedGame {
 // A new game from the title: the first visit to the hub opens the board of
 // "q1_00" at once; its party page takes character 0 and the quest starts.
 // After the stage, the next hub is a normal one: its tutorial shows first;
-// the sound test opens and closes; cancel asks "TITLE_BACK_CONFIRM", and
-// "yes" leads back to the title.
+// the sound test opens, plays the title's music and closes with it playing
+// on; cancel asks "TITLE_BACK_CONFIRM", and "yes" leads back to the title.
 TEST(WalkTest, ANewGameReachesTheFirstQuestAndComesBackToTheTitle) {
   WalkRig rig;
   ASSERT_NO_FATAL_FAILURE(rig.Start());
@@ -240,14 +242,26 @@ TEST(WalkTest, ANewGameReachesTheFirstQuestAndComesBackToTheTitle) {
   EXPECT_GT(CountPresented(qv::test::kWorldMapColour), 1000) << "the map shows at the hub";
   EXPECT_STREQ(GetCurrentBgmName(), kWorldMapMusic);
 
-  // The sound test: down three times and decide; it closes with cancel.
+  // The sound test: down three times and decide; decide plays entry 0, the
+  // title's music; cancel closes it and the music plays on at the hub.
   for (int i = 0; i < 3; ++i) rig.TapAndSettle(kKeyDown);
   EXPECT_EQ(GetWorldUi()->GetMenuEntry(), 3);
   rig.TapAndSettle(kKeyK, 1);
+  ASSERT_TRUE(rig.Until([] { return GetSoundTop()->GetWindowState() == CSoundTop::kOpen; }, 600))
+      << "the sound test: " << WalkRig::Where();
+  rig.Reached("the sound test");
+  for (int i = 0; i < 10; ++i) rig.RunOneFrame();
+  EXPECT_GT(CountPresented(qv::test::kSoundWindowColour), 1000) << "the sound test's window shows";
+  ASSERT_EQ(GetSoundTop()->GetCursor(), 0);
+  rig.TapAndSettle(kKeyK, 75);
+  EXPECT_TRUE(GetSoundTop()->IsPlaying());
+  EXPECT_STREQ(GetCurrentBgmName(), "001_Title");
+  rig.TapAndSettle(kKeyL, 1);
   ASSERT_TRUE(rig.Until([] { return WalkRig::HubStep() == kWorldMapHubStep; }, 600))
       << "back from the sound test: " << WalkRig::Where();
   rig.Reached("back from the sound test");
   EXPECT_EQ(rig.hub_steps_.count(30), 1u) << "the sound test ran";
+  EXPECT_STREQ(GetCurrentBgmName(), "001_Title");
   for (int i = 0; i < 30; ++i) rig.RunOneFrame();
 
   // Cancel: the question, left onto "yes", decide; the hub ends with -1
