@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <set>
@@ -120,7 +121,7 @@ class WorldMapSceneTest : public CommonWinTest {
     InitTextTables();
     // The test data folder's texts of the hub, the board, the sound test
     // and the tutorial.
-    for (int kind : {1, 3, 10, 11, 12, 17}) {
+    for (int kind : {1, 3, 9, 10, 11, 12, 17}) {
       std::vector<TextEntry> entries;
       for (const TestText& t : TestGameTexts()) {
         if (t.kind == kind) entries.push_back({NameKey(t.label), t.text});
@@ -213,7 +214,20 @@ class WorldMapSceneTest : public CommonWinTest {
   void Install(const std::vector<HubQuest>& quests) {
     scenario_.reset();
     ScenarioPlan plan;
-    plan.flags = {{2, 0, "City_Id"}, {2, 0, "Chara_Id"}, {0, 2, "bgm001"}, {0, 2, "bgm002"}};
+    plan.flags = {
+        {2, 0, "City_Id"}, {2, 0, "Chara_Id"}, {0, 2, "bgm001"}, {0, 2, "bgm002"}, {0, 0, "adv200"}};
+    // A city event of the city timing for every city, and the city events'
+    // flags of the news list (in bank 0: bank 1 is the quests').
+    plan.events = {{"adv200", 6, 0, 1, 1, 0, {}}};
+    for (int c = 0; c < 10; ++c) {
+      for (int e = 0; e < 3; ++e) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Op_adv507_n%02d_%02d", c, e);
+        plan.flags.push_back({0, 0, name});
+        std::snprintf(name, sizeof name, "adv507_n%02d_%02d", c, e);
+        plan.flags.push_back({0, 0, name});
+      }
+    }
     for (size_t i = 0; i < quests.size(); ++i) {
       const std::string name = "q_" + std::to_string(i);
       QuestRowPlan row;
@@ -416,6 +430,53 @@ TEST_F(WorldMapSceneTest, EachWayThroughTheHubVisitsItsStepsAndEndsAsItShould) {
        {},
        UINT32_MAX,
        kWorldMapToTitle,
+       nullptr,
+       0},
+      {"city 2",
+       {{0}},
+       [](WorldMapSceneTest& t) {
+         t.Decide(1);
+         ASSERT_TRUE(t.Until([] { return GetWorldUi()->GetCityMenu()->IsClipCurrent(1); }, 100));
+         for (int i = 0; i < 2; ++i) t.Tap(qv::platform::kKeyDown);
+         ASSERT_EQ(GetWorldUi()->GetCity(), 2);
+         t.Tap(kKeyDecide, 0);
+         ASSERT_TRUE(t.Until([&] { return !t.Running(); }, 200)) << "step " << t.HubStep();
+         EXPECT_EQ(t.Signal(), kWorldMapFreeEvent);
+         EXPECT_EQ(GetFlagValue("City_Id"), 2);
+       },
+       {20, 21, 12, 13},
+       {23, 24},
+       UINT32_MAX,
+       kWorldMapFreeEvent,
+       nullptr,
+       0},
+      {"a city event from the news list",
+       {{0}},
+       [](WorldMapSceneTest& t) {
+         SetFlagValue("Op_adv507_n00_01", 1);
+         t.Decide(1);
+         ASSERT_TRUE(t.Until([] { return GetWorldUi()->GetCityMenu()->IsClipCurrent(1); }, 100));
+         // Up from the first city wraps to the news entry.
+         t.Tap(qv::platform::kKeyUp);
+         ASSERT_EQ(GetWorldUi()->GetCity(), kWorldCityEvents);
+         t.Tap(kKeyDecide, 0);
+         ASSERT_TRUE(t.Until([] { return GetGameNewsTop()->GetState() == CGameNewsTop::kGrid; }, 200))
+             << "step " << t.HubStep();
+         // Character 0's page, its second event.
+         t.Tap(kKeyDecide);
+         ASSERT_TRUE(t.Until([] { return GetGameNewsTop()->GetState() == CGameNewsTop::kPage; }, 200));
+         for (int i = 0; i < 10; ++i) t.Frame();
+         t.Tap(qv::platform::kKeyDown);
+         t.Tap(kKeyDecide, 0);
+         ASSERT_TRUE(t.Until([&] { return !t.Running(); }, 300)) << "step " << t.HubStep();
+         EXPECT_EQ(t.Signal(), kWorldMapCharacterEvent);
+         EXPECT_EQ(GetFlagValue("Chara_Id"), 0);
+         EXPECT_EQ(GetFlagValue("City_Id"), 1);
+       },
+       {20, 21, 23, 24, 12, 13},
+       {},
+       UINT32_MAX,
+       kWorldMapCharacterEvent,
        nullptr,
        0},
       {"save from the hub menu",
