@@ -179,6 +179,8 @@ TEST(WalkTest, ANewGameReachesTheFirstQuestAndComesBackToTheTitle) {
   EXPECT_EQ(GetCurrentMissionId(), first_quest);
   EXPECT_EQ(GetQuestInfoTop()->GetQuestAt(GetQuestInfoTop()->GetCursor()), first_quest);
   EXPECT_EQ(rig.hub_steps_.count(kWorldMapHubStep), 0u) << "a direct hub goes straight to the board";
+  // The map stays hidden.
+  EXPECT_EQ(CountPresented(qv::test::kWorldMapColour), 0) << "the map is hidden";
 
   // The party page's notice "Chara_Sel", closed with K; then character 0
   // and the start.
