@@ -209,8 +209,6 @@ void RegisterFlowTasks() {
 
 void RegisterGameHooks() {
   RegisterFlowTasks();
-  // The set-up pages open inside a stage on the form the lead slot shows.
-  SetMenuHooks(MenuHooks{.lead_form_id = [] { return PlayerManager::GetFormIdOfSlot(false); }});
   static constexpr FrontHooks kFront{
       .start_logo_movie =
           [](CTask* parent, uint32_t id, int32_t no_skip, int32_t skip_frames) {
@@ -254,6 +252,11 @@ void RegisterGameHooks() {
       .get_page = &GetMessageWinPage,
   };
   SetMessageWinHooks(&kMessageWin);
+  // The set-up pages open inside a stage on the form the lead slot shows.
+  SetMenuHooks(MenuHooks{
+      .confirm_close = [](int at_once) { ConfirmClose(at_once != 0); },
+      .lead_form_id = [] { return PlayerManager::GetFormIdOfSlot(false); },
+  });
   static constexpr RewardNoticeHooks kRewardNotice{
       .play_chara_voice_line3 = &PlayCharaVoiceLine3,
       .play_random_chara_voice_line7 = &PlayRandomCharaVoiceLine7,

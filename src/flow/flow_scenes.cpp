@@ -162,7 +162,7 @@ void SetFlowTasks(const FlowTasks* tasks) {
 const FlowTasks& GetFlowTasks() { return g_tasks; }
 
 CTask* StartFlowWorldMap(CTask* parent, const WorldMapRequest& request) {
-  return TaskCreateWithData(parent, nullptr, g_tasks.world_map, &request);
+  return TaskCreateWithData(parent, g_tasks.world_map, nullptr, &request);
 }
 
 CTask* StartFlowStage(CTask* parent) {

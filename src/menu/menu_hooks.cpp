@@ -4,12 +4,15 @@
 
 namespace {
 
+void AskNothing(int) {}
+
 int PartyLeadFormId() {
   const int id = GetPartyMemberId(0);
   return IsPartyMemberSecondForm(0) ? id + kSecondFormOffset : id;
 }
 
 constexpr MenuHooks kStandIns{
+    .confirm_close = &AskNothing,
     .lead_form_id = &PartyLeadFormId,
 };
 MenuHooks g_hooks = kStandIns;
@@ -18,6 +21,7 @@ MenuHooks g_hooks = kStandIns;
 
 void SetMenuHooks(const MenuHooks& hooks) {
   g_hooks = hooks;
+  if (g_hooks.confirm_close == nullptr) g_hooks.confirm_close = kStandIns.confirm_close;
   if (g_hooks.lead_form_id == nullptr) g_hooks.lead_form_id = kStandIns.lead_form_id;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The set-up menu, as far as the versus flow loads it beside its own menu
-// and the stage's pause menu runs it as a page. Not built yet: it keeps
-// the characters it is handed; as a page it opens, draws nothing and has
-// closed again at its next Update. The first object owns the medal
+// The set-up menu, as far as the versus flow loads it beside its own menu,
+// the stage's pause menu runs it as a page and the world-map hub opens it.
+// Not built yet: it keeps the characters it is handed; opened, it draws
+// nothing and has closed again at its next Move or Update, whichever comes
+// first. The first object owns the medal
 // collection (menu/medal_pages.h): Init, Load, Bind and Release pass on
 // to it (Load and Bind also load and build the set-up package), and the
 // characters' party tells it whether it runs in a stage. The skill list
@@ -38,10 +39,14 @@ class CSetupMenuTop : public FlowSetupMenu {
   void Release() override;
 
   void Open() override { active_ = 1; }
-  void Move() override {}
+  void Move() override { active_ = 0; }
   void Update(float) override { active_ = 0; }
   void Draw() override {}
   bool IsActive() const override { return active_ != 0; }
+  // The hub's view of IsActive: 0 once the menu has closed.
+  uint8_t GetActiveByte() const { return active_; }
+  // Forgets a tutorial drawn over the menu; it draws none yet.
+  void ClearTutorialDraw() {}
 
  private:
   int characters_[2] = {};

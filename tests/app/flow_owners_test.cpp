@@ -1,6 +1,6 @@
 // The flows with the tasks and menus the program registers: the story
-// scenes, world map, stage and menus as they stand end a continued story
-// and both menu modes back at the title.
+// scenes as they stand take a continued story to the world-map hub, and
+// the stage and menus end both menu modes back at the title.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,6 +9,7 @@
 #include "app/menu_objects.h"
 #include "flow/flow_scenes.h"
 #include "flow/mode_rig.h"
+#include "flow/story_mode.h"
 #include "flow/story_rig.h"
 #include "flow/story_scenario.h"
 #include "flow/versus_mode.h"
@@ -16,6 +17,7 @@
 #include "game/scene_requests.h"
 #include "game/session_state.h"
 #include "graphics/screen_fade.h"
+#include "menu/world_map.h"
 #include "stage/scene/action_scene.h"
 #include "support/scenario_rig.h"
 #include "system/task.h"
@@ -39,10 +41,19 @@ class StoryOwnersTest : public ::testing::Test {
   qv::test::StoryRig rig_;
 };
 
-TEST_F(StoryOwnersTest, TheOwnersTasksTakeAContinuedGameBackToTheTitle) {
-  // Each scene ends at once, and the world map goes back to the title.
+// The hub's step that waits for its widgets to have opened.
+constexpr uint32_t kWaitHubOpen = 6;
+
+TEST_F(StoryOwnersTest, TheOwnersTasksTakeAContinuedGameToTheWorldMapHub) {
+  // Each scene ends at once; the world-map hub then loads and opens, and
+  // waits for its widgets to show (this rig has no package of them), so the
+  // story does not end by itself.
   const InstalledScenario scenario(qv::test::StoryScenario());
-  ASSERT_TRUE(qv::test::StoryRig::RunStory(1, 0));
+  const int32_t words[16] = {1, 0};
+  bool at_hub = false;
+  EXPECT_FALSE(qv::test::StoryRig::RunMode(
+      &StoryModeStep, words, 400, [&] { at_hub = at_hub || GetWorldMapSceneState().step == kWaitHubOpen; }));
+  EXPECT_TRUE(at_hub) << "the hub stands at step " << GetWorldMapSceneState().step;
   // The last scene played was that of timing bit 5.
   EXPECT_STREQ(GetNextScriptName(), "ev_t5");
   EXPECT_EQ(GetNextScriptKind(), 2);

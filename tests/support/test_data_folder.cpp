@@ -1119,6 +1119,7 @@ ScenarioPlan TestScenarioPlan() {
       {kBit, kSystem, "Op_VSMode", 0, 0},
       {kBit, kSystem, "Op_TowerMode", 0, 0},
       {kInt32, kRunTime, "City_Id", 0, 0},
+      {kInt32, kRunTime, "Chara_Id", 0, 0},
       {kBit, kGame, "adv100", 0, 0},
       {kBit, kGame, "adv101", 0, 0},
       {kBit, kGame, "adv200", 0, 0},
@@ -1158,6 +1159,7 @@ ScenarioPlan TestScenarioPlan() {
     plan.flags.push_back({kBit, kGame, "Op_" + name, 0, 0});
   };
   add_quest("q1_00", 0, 1, 1, 1, {});
+  plan.quests.back().marks_a = 0x1;
   for (int floor = 0; floor < 50; ++floor) {
     char name[16], before[16];
     std::snprintf(name, sizeof name, "floor%02d", floor);

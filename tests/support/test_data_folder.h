@@ -445,18 +445,19 @@ inline constexpr TestBoardQuest kTestBoardQuests[] = {
 };
 inline constexpr const char* kTestBoardRewards[2] = {"QB_REWARD_A", "QB_REWARD_B"};
 // The quest board's and the city news list's game texts (table 1).
-// The world-map hub's help pairs (kind 1), its menu's help line by entry
-// and the place names "DUNGEON00".."DUNGEON10" (kind 3).
+// The world-map hub's help pairs (kind 1), its menu's help line by entry,
+// its back-to-title question "TITLE_BACK_CONFIRM" (kind 1) and the place
+// names "DUNGEON00".."DUNGEON10" (kind 3).
 inline constexpr TestText kTestWorldTexts[] = {
-    {1, "WORLD_TOP_HELP", "ABC"},    {1, "WORLD_MENU_HELP", "A"},      {1, "WORLD_MENU_HELP", "B"},
-    {1, "WORLD_MENU_HELP", "C"},     {1, "WORLD_MENU_HELP", "D"},      {1, "WORLD_MENU_HELP", "E"},
-    {1, "WORLD_MENU_HELP", "AB"},    {1, "WORLD_MENU_HELP", "AC"},     {1, "DUNGEON_TOP_HELP", "BAD"},
-    {1, "DUNGEON_MENU_HELP", "BED"}, {1, "CITY_TOP_HELP", "CAB"},      {1, "CITY_MENU_HELP", "DAB"},
-    {1, "TUTORIAL_TOP_HELP", "ACE"}, {1, "TUTORIAL_MENU_HELP", "BEE"}, {3, "DUNGEON00", "AAA"},
-    {3, "DUNGEON01", "AAB"},         {3, "DUNGEON02", "AAC"},          {3, "DUNGEON03", "AAD"},
-    {3, "DUNGEON04", "AAE"},         {3, "DUNGEON05", "ABA"},          {3, "DUNGEON06", "ABB"},
-    {3, "DUNGEON07", "ABC"},         {3, "DUNGEON08", "ABD"},          {3, "DUNGEON09", "ABE"},
-    {3, "DUNGEON10", "ACA"},
+    {1, "TITLE_BACK_CONFIRM", "CAB"}, {1, "WORLD_TOP_HELP", "ABC"},    {1, "WORLD_MENU_HELP", "A"},
+    {1, "WORLD_MENU_HELP", "B"},      {1, "WORLD_MENU_HELP", "C"},     {1, "WORLD_MENU_HELP", "D"},
+    {1, "WORLD_MENU_HELP", "E"},      {1, "WORLD_MENU_HELP", "AB"},    {1, "WORLD_MENU_HELP", "AC"},
+    {1, "DUNGEON_TOP_HELP", "BAD"},   {1, "DUNGEON_MENU_HELP", "BED"}, {1, "CITY_TOP_HELP", "CAB"},
+    {1, "CITY_MENU_HELP", "DAB"},     {1, "TUTORIAL_TOP_HELP", "ACE"}, {1, "TUTORIAL_MENU_HELP", "BEE"},
+    {3, "DUNGEON00", "AAA"},          {3, "DUNGEON01", "AAB"},         {3, "DUNGEON02", "AAC"},
+    {3, "DUNGEON03", "AAD"},          {3, "DUNGEON04", "AAE"},         {3, "DUNGEON05", "ABA"},
+    {3, "DUNGEON06", "ABB"},          {3, "DUNGEON07", "ABC"},         {3, "DUNGEON08", "ABD"},
+    {3, "DUNGEON09", "ABE"},          {3, "DUNGEON10", "ACA"},
 };
 inline constexpr TestText kTestBoardTexts[] = {
     {1, "QUEST_TEXT_U1", "AB"},      {1, "QUEST_TEXT_D1", "AC"}, {1, "QUEST_TEXT_U3", "AD"},
@@ -471,7 +472,7 @@ std::vector<uint8_t> TestPointerRectTable();
 //             (bit, bank 2, default 0, so the logo leads to the title);
 //             "bgm001", "bgm002", "VSMode", "TowerMode", "Op_VSMode",
 //             "Op_TowerMode" (bit, bank 2, all clear: versus and tower
-//             are locked); "City_Id" (int32, bank 0);
+//             are locked); "City_Id" and "Chara_Id" (int32, bank 0);
 //             then in bank 1: the bits "adv100", "adv101", "adv200",
 //             kTestTowerScene, kTestPackWeaponFlag,
 //             "DUNGEON00".."DUNGEON10", and per quest its name and "Op_"
@@ -486,7 +487,8 @@ std::vector<uint8_t> TestPointerRectTable();
 //             board number 1), "q1_01" (dungeon 0, board number 2: a story
 //             quest on the first stage that is not the first mission);
 //             each of kind 0 and rule 0, its name as its board text, all
-//             ten characters marked.
+//             ten characters marked but for "q1_00", which character 0
+//             alone may take.
 //   QUEST_EV  one row per quest, in the same order: "q1_00" (category 1,
 //             counted, no conditions: open from the start), "floorNN"
 //             (category 2, counted; "floor00" open from the start, every
