@@ -2,7 +2,9 @@
 """Counts pixels of a PNG frame dump: the message window's frame colour
 (96, 0, 96) and bright ink inside that frame's bounding box; or, with
 --green, the pixels whose green leads red and blue by 40 or more in the
-top quarter and in the bottom half.
+top quarter and in the bottom half, outside the mini map's window (the
+display's 149 x 149 square at the top right of the 960 x 544 layout,
+whose map picture is not the scene).
 usage: png_probe.py FILE  ->  prints "frame N ink M".
        png_probe.py --green FILE  ->  prints "top N bottom M of P".
        png_probe.py --layout FILE X Y...  ->  prints the RRGGBB colour of
@@ -97,6 +99,11 @@ def read_image(path):
     return read_png(path) if head == b'\x89PNG\r\n\x1a\n' else read_xwd(path)
 
 
+def in_mini_map(x, y, width, height):
+    """Whether a pixel of a frame lies in the mini map's window."""
+    return x * 960 >= 812 * width and y * 544 < 149 * height
+
+
 def size():
     width, height, _bpp, _rows = read_image(sys.argv[2])
     print('%d %d' % (width, height))
@@ -151,7 +158,7 @@ def green():
         row = rows[y]
         for x in range(width):
             r, g, b = row[x * bpp], row[x * bpp + 1], row[x * bpp + 2]
-            if g >= r + 40 and g >= b + 40:
+            if g >= r + 40 and g >= b + 40 and not in_mini_map(x, y, width, height):
                 if y < height // 4:
                     halves[0] += 1
                 elif y >= height // 2:

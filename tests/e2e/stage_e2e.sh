@@ -240,14 +240,15 @@ if 5 not in steps or 10 not in steps:
     sys.exit("the intro's steps 5 and 10 were not traced")
 
 def magenta(frame):
-    """Magenta pixels, and whether their box lies about the view's middle."""
+    """Magenta pixels outside the mini map's window, and whether their box
+    lies about the view's middle."""
     width, height, bpp, rows = read_image("%s/x%d.png" % (sys.argv[1], frame))
     xs, ys = [], []
     for y in range(height):
         row = rows[y]
         for x in range(width):
             r, g, b = row[x * bpp], row[x * bpp + 1], row[x * bpp + 2]
-            if r >= g + 40 and b >= g + 40 and abs(r - b) <= 12:
+            if r >= g + 40 and b >= g + 40 and abs(r - b) <= 12 and not in_mini_map(x, y, width, height):
                 xs.append(x)
                 ys.append(y)
     if not xs:

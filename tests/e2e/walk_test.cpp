@@ -23,6 +23,7 @@
 #include "graphics/device/device.h"
 #include "graphics/renderer.h"
 #include "graphics/screen_fade.h"
+#include "menu/char_sel_menu.h"
 #include "menu/quest_board.h"
 #include "menu/sound_top.h"
 #include "menu/world_map.h"
@@ -108,6 +109,10 @@ class WalkRig : public qv::test::ScriptedBootedGame {
     s += ", stage main step " + std::to_string(ActionScene::GetMainStep());
     s += IsMessageWinClosed() ? ", no message" : ", a message open";
     s += GetTutorialManager()->IsIdle() ? "" : ", a tutorial showing";
+    if (GetCharSelMenu() != nullptr && GetCharSelMenu()->IsActive())
+      s += ", character select state " + std::to_string(GetCharSelMenu()->GetState()) + " picked " +
+           std::to_string(GetCharSelMenu()->GetPickedCount()) + " cell " +
+           std::to_string(GetCharSelMenu()->GetCursorCell());
     return s;
   }
 
@@ -187,8 +192,23 @@ TEST(WalkTest, ANewGameReachesTheFirstQuestAndComesBackToTheTitle) {
   ASSERT_TRUE(rig.Until([] { return !IsMessageWinClosed(); }, 600)) << "the notice: " << WalkRig::Where();
   ASSERT_TRUE(rig.TapUntil(kKeyK, [] { return IsMessageWinClosed(); }))
       << "notice closed: " << WalkRig::Where();
+  // The loads behind the party page run on their own thread: the picks
+  // wait until the character select takes input.
+  ASSERT_TRUE(rig.Until(
+      [] { return GetCharSelMenu()->IsActive() && GetCharSelMenu()->GetState() == CMenuCharSel::kRunning; },
+      600))
+      << "the character select: " << WalkRig::Where();
   ASSERT_TRUE(rig.TapUntil(
-      kKeyK, [] { return !GetQuestInfoTop()->IsActive() || !WalkRig::HubRunning(); }, 10))
+      kKeyK,
+      [] {
+        return GetCharSelMenu()->GetPickedCount() >= 1 || !GetQuestInfoTop()->IsActive() ||
+               !WalkRig::HubRunning();
+      },
+      10))
+      << "the pick: " << WalkRig::Where();
+  // The select's closing clip runs on the display's pace.
+  ASSERT_TRUE(rig.TapUntil(
+      kKeyK, [] { return !GetQuestInfoTop()->IsActive() || !WalkRig::HubRunning(); }, 50))
       << "the quest accepted: " << WalkRig::Where();
   ASSERT_TRUE(rig.Until([] { return !WalkRig::HubRunning(); }, 600)) << "the hub's end: " << WalkRig::Where();
   rig.Reached("the first hub's end");

@@ -137,7 +137,9 @@ class SetupPagesTest : public MessageWinTest {
     ASSERT_TRUE(AreAchievementsReady());
 
     g_lead_form = 0;
-    SetMenuHooks(MenuHooks{.lead_form_id = [] { return g_lead_form; }});
+    MenuHooks hooks{};
+    hooks.lead_form_id = [] { return g_lead_form; };
+    SetMenuHooks(hooks);
 
     CMenuCharSel::Construct();
     CSetupMenuCommandList::Construct();

@@ -150,7 +150,8 @@ class WorldMapSceneTest : public CommonWinTest {
     CSoundTop::Construct();
     SettingsScreen::Construct();
     g_close_questions = 0;
-    static constexpr MenuHooks kHooks{.confirm_close = [](int) { ++g_close_questions; }};
+    static constexpr MenuHooks kHooks{.confirm_close = [](int) { ++g_close_questions; },
+                                      .lead_form_id = nullptr};
     SetMenuHooks(kHooks);
 
     ResetAchievementsForTesting();
@@ -577,6 +578,7 @@ TEST_F(WorldMapSceneTest, EachWayThroughTheHubVisitsItsStepsAndEndsAsItShould) {
          t.Decide(2);
          ASSERT_TRUE(t.UntilStep(kWorldMapHubStep, 10));
          EXPECT_FALSE(IsPointerClickMasked());
+         EXPECT_TRUE(GetWorldUi()->GetMenu()->GetCursor()->IsShown()) << "the hub menu's cursor back";
        },
        {26, 27, 28},
        {},
@@ -589,6 +591,7 @@ TEST_F(WorldMapSceneTest, EachWayThroughTheHubVisitsItsStepsAndEndsAsItShould) {
        [](WorldMapSceneTest& t) {
          t.Decide(5);
          ASSERT_TRUE(t.UntilStep(kWorldMapHubStep, 10));
+         EXPECT_TRUE(GetWorldUi()->GetMenu()->GetCursor()->IsShown()) << "the hub menu's cursor back";
        },
        {35, 36, 37},
        {},
