@@ -910,30 +910,9 @@ void CSetupMenuMedalCollection::Draw() {
 namespace {
 
 // The pause menu's port: opens the collection as in a stage.
-class MedalSubMenu final : public FlowSetupSubMenu {
- public:
-  void Open() override {
-    CSetupMenuMedalCollection* c = GetSetupMedalCollection();
-    if (c == nullptr) return;
-    c->SetCharacters(1, 0, 0);
-    c->Open();
-  }
-  void Move() override {
-    if (CSetupMenuMedalCollection* c = GetSetupMedalCollection()) c->Move();
-  }
-  void Update(float dt) override {
-    if (CSetupMenuMedalCollection* c = GetSetupMedalCollection()) c->Update(dt);
-  }
-  void Draw() override {
-    if (CSetupMenuMedalCollection* c = GetSetupMedalCollection()) c->Draw();
-  }
-  int GetEndState() const override {
-    const CSetupMenuMedalCollection* c = GetSetupMedalCollection();
-    return c != nullptr ? c->GetEndState() : kEnded;
-  }
-};
-
-MedalSubMenu g_sub_menu;
+ChildPageSubMenu g_sub_menu{
+    []() -> CMenuChildBase* { return GetSetupMedalCollection(); },
+    [](CMenuChildBase* page) { static_cast<CSetupMenuMedalCollection*>(page)->SetCharacters(1, 0, 0); }};
 
 }  // namespace
 

@@ -47,3 +47,27 @@ void DestroyWorldMenuPages() {
 CWorldMenuTypeA* GetWorldMenuTypeA() { return g_world_a.Get(); }
 CWorldMenuTypeB* GetWorldMenuTypeB() { return g_world_b.Get(); }
 CWorldMenuTypeC* GetWorldMenuTypeC() { return g_world_c.Get(); }
+
+void ChildPageSubMenu::Open() {
+  CMenuChildBase* page = page_();
+  if (page == nullptr) return;
+  prepare_(page);
+  page->Open();
+}
+
+void ChildPageSubMenu::Move() {
+  if (CMenuChildBase* page = page_()) page->Move();
+}
+
+void ChildPageSubMenu::Update(float dt) {
+  if (CMenuChildBase* page = page_()) page->Update(dt);
+}
+
+void ChildPageSubMenu::Draw() {
+  if (CMenuChildBase* page = page_()) page->Draw();
+}
+
+int ChildPageSubMenu::GetEndState() const {
+  const CMenuChildBase* page = page_();
+  return page != nullptr ? page->GetEndState() : kEnded;
+}

@@ -14,6 +14,8 @@
 // Update in the update pass, Draw on DispThread.
 #include <cstdint>
 
+#include "game/flow_menus.h"
+
 // The end word of a menu page or menu top.
 enum MenuEndState : int32_t {
   kMenuRunning = 0,
@@ -44,6 +46,26 @@ class CMenuChildBase {
 
  private:
   int32_t end_state_ = kMenuRunning;
+};
+
+// The pause menu's port to a page: opens it as in a stage (`prepare` hands
+// it the party before its Open) and passes the frame's calls on; a page
+// not built counts as ended.
+class ChildPageSubMenu final : public FlowSetupSubMenu {
+ public:
+  using PageFn = CMenuChildBase* (*)();
+  using PrepareFn = void (*)(CMenuChildBase* page);
+  constexpr ChildPageSubMenu(PageFn page, PrepareFn prepare) : page_(page), prepare_(prepare) {}
+
+  void Open() override;
+  void Move() override;
+  void Update(float dt) override;
+  void Draw() override;
+  int GetEndState() const override;
+
+ private:
+  PageFn page_;
+  PrepareFn prepare_;
 };
 
 // A top without a use: built at start-up, destroyed at exit.

@@ -861,30 +861,11 @@ void CSetupMenuAmityRank::Draw() {
 namespace {
 
 // The pause menu's port: the skill list opened in stage on the party.
-class CommandSubMenu final : public FlowSetupSubMenu {
- public:
-  void Open() override {
-    CSetupMenuCommandList* page = GetSetupCommandList();
-    if (page == nullptr) return;
-    page->SetCharacters(1, GetPartyMemberName(0), GetPartyMemberName(1));
-    page->Open();
-  }
-  void Move() override {
-    if (CSetupMenuCommandList* page = GetSetupCommandList()) page->Move();
-  }
-  void Update(float dt) override {
-    if (CSetupMenuCommandList* page = GetSetupCommandList()) page->Update(dt);
-  }
-  void Draw() override {
-    if (CSetupMenuCommandList* page = GetSetupCommandList()) page->Draw();
-  }
-  int GetEndState() const override {
-    const CSetupMenuCommandList* page = GetSetupCommandList();
-    return page != nullptr ? page->GetEndState() : kEnded;
-  }
-};
-
-CommandSubMenu g_command_sub_menu;
+ChildPageSubMenu g_command_sub_menu{[]() -> CMenuChildBase* { return GetSetupCommandList(); },
+                                    [](CMenuChildBase* page) {
+                                      static_cast<CSetupMenuCommandList*>(page)->SetCharacters(
+                                          1, GetPartyMemberName(0), GetPartyMemberName(1));
+                                    }};
 
 }  // namespace
 

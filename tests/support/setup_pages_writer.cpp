@@ -14,26 +14,11 @@ constexpr UiQuadPoint kHalf = {kSetupQuadHalf, kSetupQuadHalf};
 
 UiRigModel Quads(const std::vector<std::pair<const char*, UiQuadPoint>>& quads,
                  const std::vector<UiQuadBone>& bones) {
-  std::vector<UiQuadAt> at;
-  for (size_t i = 0; i < quads.size(); ++i) {
-    at.push_back({quads[i].second, kHalf, quads[i].first, static_cast<int32_t>(i)});
-  }
-  RmdPlan plan = UiQuadsPlan(at, bones);
-  for (size_t i = 0; i < plan.texture_slots.size(); ++i) plan.texture_slots[i] = static_cast<int32_t>(i);
-  return {plan, std::vector<std::array<uint8_t, 4>>(quads.size(), {255, 255, 255, 255})};
+  return NamedQuadsModel(quads, bones, kHalf);
 }
 
 UiRigLayout Layout(const char* name, UiRigModel model, int clips) {
-  UiRigLayout layout;
-  layout.name = name;
-  layout.models.push_back(std::move(model));
-  for (int c = 0; c < clips; ++c) {
-    UiRigClip clip;
-    clip.motion_frames = 4;
-    clip.mat_anim_frames = 4;
-    layout.clips.push_back(clip);
-  }
-  return layout;
+  return OneModelLayout(name, std::move(model), clips);
 }
 
 UiRigLayout Sheet(const char* name, int pictures) {

@@ -6,9 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/cat_writer.h"
+#include "support/quad_model_writer.h"
 #include "support/rmd_writer.h"
 
 namespace qv::test {
@@ -44,5 +46,14 @@ struct UiRigLayout {
 // their order.
 std::vector<uint8_t> BuildUiRigPackage(const std::vector<UiRigLayout>& layouts,
                                        const std::vector<CatEntry>& raw_data = {});
+
+// One model of square quads of half-size `half`, each a material name at
+// a point, quad i on texture slot i of a white image of its own.
+UiRigModel NamedQuadsModel(const std::vector<std::pair<const char*, UiQuadPoint>>& quads,
+                           const std::vector<UiQuadBone>& bones, UiQuadPoint half);
+
+// A layout of one model and `clips` clips of four-frame motions and
+// material animations without joints.
+UiRigLayout OneModelLayout(const char* name, UiRigModel model, int clips);
 
 }  // namespace qv::test
