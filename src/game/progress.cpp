@@ -58,6 +58,13 @@ void CopyIntoSystemBlock(const void* source, int length) {
 
 void ClearRunTimeData() { g_run_time = RunTimeData{}; }
 
+bool IsTowerIntroShown() { return g_run_time.tower_intro_shown != 0; }
+void SetTowerIntroShown(uint8_t on) { g_run_time.tower_intro_shown = on != 0 ? 1 : 0; }
+bool IsTowerRecordVoiced() { return g_run_time.tower_record_voiced != 0; }
+void SetTowerRecordVoiced(uint8_t on) { g_run_time.tower_record_voiced = on != 0 ? 1 : 0; }
+bool IsTowerRewardPending() { return g_run_time.tower_reward_pending != 0; }
+void SetTowerRewardPending(uint8_t on) { g_run_time.tower_reward_pending = on != 0 ? 1 : 0; }
+
 void ResetSystemData() {
   std::memset(GetSystemDataBlock(), 0, sizeof(SystemDataBlock));
   GetSystemDataBlock()->version = kSaveBlockVersion;
@@ -233,8 +240,8 @@ int GetCharacterBestFloor(int i) { return ValidCharacter(i) ? Game().characters[
 void RaiseCharacterBestFloor(int i, int floor) {
   if (!ValidCharacter(i) || floor <= Game().characters[i].best_floor) return;
   Game().characters[i].best_floor = floor;
-  // The tower menu shows its second notice again for the new best.
-  SetTowerNotice(1, 0);
+  // The tower top speaks its start voice again for the new best.
+  SetTowerRecordVoiced(0);
 }
 
 void ClearCharacterBestFloor(int i) {

@@ -52,8 +52,21 @@ struct RunTimeData {
   int32_t backlog_count;
   BacklogEntry backlog[kBacklogEntries];
   uint8_t content_scan_byte;
+  uint8_t tower_intro_shown;
+  uint8_t tower_record_voiced;
+  uint8_t tower_reward_pending;
 };
 RunTimeData* GetRunTimeData();
+
+// The tower top's bytes of the run: its intro voice has played, its start
+// voice has played since the last new best floor, the floor-50 accessory
+// reward is due (set by the stage).
+bool IsTowerIntroShown();
+void SetTowerIntroShown(uint8_t on);
+bool IsTowerRecordVoiced();
+void SetTowerRecordVoiced(uint8_t on);
+bool IsTowerRewardPending();
+void SetTowerRewardPending(uint8_t on);
 
 // ------------------------------------------------------------------ blocks
 // Copies `length` bytes (the whole block when negative) into the system
@@ -112,8 +125,8 @@ void SetCharacterLevel(int i, int level, int experience, uint8_t second_form);
 void InitLoadout(int32_t* loadout);
 void InitLoadoutPair(int32_t* record);
 int GetCharacterBestFloor(int i);
-// Stores the floor when higher than the best, and then clears tower
-// notice byte 1 of the session state.
+// Stores the floor when higher than the best, and then clears the tower
+// top's record-voiced byte.
 void RaiseCharacterBestFloor(int i, int floor);
 void ClearCharacterBestFloor(int i);
 int CountCharactersAtFloor50();

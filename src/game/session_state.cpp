@@ -49,7 +49,6 @@ struct SessionState {
   const char* versus_name;
   uint8_t intro_done;
   uint8_t accessory;
-  uint8_t tower_notice[2];
   bool adv_auto, adv_skip, adv_read_skip;
 
   StageRequest request;
@@ -232,12 +231,6 @@ void SetStageIntroDone(uint8_t done) { g_session.intro_done = done; }
 uint8_t GetStageIntroDone() { return g_session.intro_done; }
 void SetStageAccessory(uint8_t on) { g_session.accessory = on; }
 uint8_t GetStageAccessory() { return g_session.accessory; }
-
-void SetTowerNotice(int i, uint8_t on) {
-  if (InRange(i, 2)) g_session.tower_notice[i] = on;
-}
-
-uint8_t GetTowerNotice(int i) { return InRange(i, 2) ? g_session.tower_notice[i] : 0; }
 
 void SetAdvAutoFlag(bool on) { g_session.adv_auto = on; }
 bool GetAdvAutoFlag() { return g_session.adv_auto; }

@@ -103,9 +103,6 @@ uint8_t GetStageIntroDone();
 // value; the playable character reads it.
 void SetStageAccessory(uint8_t on);
 uint8_t GetStageAccessory();
-// The tower menu's two notices (0 and 1); another index is ignored / 0.
-void SetTowerNotice(int i, uint8_t on);
-uint8_t GetTowerNotice(int i);
 // The story scenes' reading modes (auto, skip, read-skip): kept for the
 // whole run so that the next scene starts in the modes the last one left.
 void SetAdvAutoFlag(bool on);

@@ -438,21 +438,47 @@ TEST_F(ProgressTest, BestFloorOnlyRises) {
   EXPECT_EQ(GetCharacterBestFloor(2), 0);
 }
 
-TEST_F(ProgressTest, ANewBestFloorClearsTheSecondTowerNotice) {
+TEST_F(ProgressTest, ANewBestFloorClearsTheTowerRecordVoice) {
   RaiseCharacterBestFloor(0, 5);
   const struct {
     int floor;
-    uint8_t notice_after;
-  } cases[] = {{5, 1}, {4, 1}, {6, 0}, {50, 0}};
+    bool voiced_after;
+  } cases[] = {{5, true}, {4, true}, {6, false}, {50, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.floor);
-    SetTowerNotice(0, 1);
-    SetTowerNotice(1, 1);
+    SetTowerIntroShown(1);
+    SetTowerRecordVoiced(1);
     RaiseCharacterBestFloor(0, c.floor);
-    EXPECT_EQ(GetTowerNotice(1), c.notice_after);
-    EXPECT_EQ(GetTowerNotice(0), 1) << "the first byte is the menu's alone";
+    EXPECT_EQ(IsTowerRecordVoiced(), c.voiced_after);
+    EXPECT_TRUE(IsTowerIntroShown()) << "the intro byte is the menu's alone";
   }
-  ResetSessionState();
+  ClearRunTimeData();
+}
+
+TEST_F(ProgressTest, TheTowerRunBytesStartClearAndAreNeverSaved) {
+  ClearRunTimeData();
+  EXPECT_FALSE(IsTowerIntroShown());
+  EXPECT_FALSE(IsTowerRecordVoiced());
+  EXPECT_FALSE(IsTowerRewardPending()) << "false until the stage sets it";
+  std::vector<uint8_t> game_before(GameBytes(), GameBytes() + kSaveBlockBytes);
+  std::vector<uint8_t> system_before(SystemBytes(), SystemBytes() + kSaveBlockBytes);
+  const struct {
+    void (*set)(uint8_t);
+    bool (*is)();
+  } bytes[] = {{SetTowerIntroShown, IsTowerIntroShown},
+               {SetTowerRecordVoiced, IsTowerRecordVoiced},
+               {SetTowerRewardPending, IsTowerRewardPending}};
+  for (const auto& b : bytes) {
+    b.set(7);
+    EXPECT_TRUE(b.is());
+    b.set(0);
+    EXPECT_FALSE(b.is());
+    b.set(1);
+  }
+  EXPECT_EQ(std::vector<uint8_t>(GameBytes(), GameBytes() + kSaveBlockBytes), game_before);
+  EXPECT_EQ(std::vector<uint8_t>(SystemBytes(), SystemBytes() + kSaveBlockBytes), system_before);
+  ResetSystemData();
+  for (const auto& b : bytes) EXPECT_FALSE(b.is()) << "the run-time data goes with a system reset";
 }
 
 TEST_F(ProgressTest, CountCharactersAtFloor50CountsOnlyFloor50) {
