@@ -44,6 +44,7 @@
 #include "support/stage_layout_writer.h"
 #include "support/text_table_writer.h"
 #include "support/title_writer.h"
+#include "support/tower_ui_writer.h"
 #include "support/tutorial_writer.h"
 #include "support/ui_rig_writer.h"
 #include "support/vsmode_writer.h"
@@ -406,6 +407,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"ui/gamenews.cat", BuildGameNewsUiPackage()},
       {"ui/world.cat", BuildWorldUiPackage()},
       {"ui/sound.cat", BuildSoundUiPackage()},
+      {"ui/tower.cat", BuildTowerUiPackage()},
       {"text/game.cat", GameTextFile()},
       {"text/jimaku.cat", SubtitlePack()},
       {"menu/rect.cat", TestPointerRectTable()},
@@ -686,6 +688,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"UI", "GAMENEWS", "", "ui/gamenews.cat"},
         {"UI", "WORLD", "", "ui/world.cat"},
         {"UI", "SOUND", "", "ui/sound.cat"},
+        {"UI", "TOWER", "", "ui/tower.cat"},
         {"TEXT", "GAME", "", "text/game.cat"},
         {"TEXT", "JIMAKU", "", "text/jimaku.cat"},
         {"MENU", "RECT", "", "menu/rect.cat"},
@@ -914,6 +917,12 @@ const std::vector<TestText>& TestGameTexts() {
     }
     t.push_back({1, "SOUND_TEXT_U0", kTestSoundHelp[0]});
     t.push_back({1, "SOUND_TEXT_D0", kTestSoundHelp[1]});
+    // The tower top's and the floor-50 report's lines, the floors'
+    // description lines and the accessory notice.
+    for (const TestText& tower : kTestTowerTexts) t.push_back(tower);
+    for (const TestTowerFloorLines& floor : TestTowerFloors()) {
+      for (int line = 0; line < kTestTowerFloorLines; ++line) t.push_back({0, floor.labels[line], floor.lines[line]});
+    }
     return t;
   }();
   return texts;
@@ -939,8 +948,32 @@ const char* TestSoundInfo(int n) {
   return kInfos[n < 2 ? n : 2];
 }
 
+const std::vector<TestTowerFloorLines>& TestTowerFloors() {
+  static const std::vector<TestTowerFloorLines> floors = [] {
+    static const char* const kLetters = "ABCDE";
+    std::vector<TestTowerFloorLines> f(kTestTowerFloors);
+    for (int n = 0; n < kTestTowerFloors; ++n) {
+      std::snprintf(f[n].title, sizeof f[n].title, "%c%c", kLetters[n / 10], kLetters[n % 5]);
+      for (int line = 0; line < kTestTowerFloorLines; ++line) {
+        std::snprintf(f[n].labels[line], sizeof f[n].labels[line], "TOWER_FLOOR_%02d_%d", n, line);
+        std::snprintf(f[n].lines[line], sizeof f[n].lines[line], "%c%c%c", kLetters[line], kLetters[n / 10],
+                      kLetters[n % 5]);
+      }
+    }
+    return f;
+  }();
+  return floors;
+}
+
+std::vector<std::string> TestSystemVoiceCues() {
+  std::vector<std::string> cues = {"sys_v000", "sys_v001"};
+  for (const char* cue : kTestTowerVoices) cues.push_back(cue);
+  return cues;
+}
+
 const std::vector<TestTutorial>& TestTutorials() {
   static const std::vector<TestTutorial> tutorials = {
+      {2, 0, 1, 0, "tuto02", "ui/tuto02.cat"},
       {3, 0, 2, 0, "tuto03", "ui/tuto03.cat"},
       {4, 2, 3, 3, "tuto04", "ui/tuto04.cat"},
       {5, 1, 2, 2, "tuto05", "ui/tuto05.cat"},
@@ -1023,6 +1056,13 @@ const std::vector<TestPointerRect>& TestPointerRects() {
     r.push_back({13, "sel2_yes", 660.0f, 600.0f, 240.0f, 80.0f});
     r.push_back({13, "sel2_no", 1020.0f, 600.0f, 240.0f, 80.0f});
     r.push_back({15, "btn_advance", 1700.0f, 950.0f, 160.0f, 80.0f});
+    // The tower top's floor buttons from the bottom up and its arrows.
+    for (int i = 0; i < 10; ++i) {
+      r.push_back({kTestTowerScreen, kTestTowerRects[i], 200.0f, 800.0f - 60.0f * static_cast<float>(i), 300.0f,
+                   40.0f});
+    }
+    r.push_back({kTestTowerScreen, kTestTowerRects[10], 200.0f, 100.0f, 300.0f, 40.0f});
+    r.push_back({kTestTowerScreen, kTestTowerRects[11], 200.0f, 900.0f, 300.0f, 40.0f});
     r.push_back({15, "arrow_up", 910.0f, 100.0f, 100.0f, 100.0f});
     r.push_back({15, "arrow_down", 910.0f, 880.0f, 100.0f, 100.0f});
     r.push_back({15, "arrow_left", 100.0f, 490.0f, 100.0f, 100.0f});
@@ -1124,6 +1164,8 @@ ScenarioPlan TestScenarioPlan() {
       {kBit, kGame, "adv101", 0, 0},
       {kBit, kGame, "adv200", 0, 0},
       {kBit, kGame, kTestTowerScene, 0, 0},
+      {kBit, kGame, kTestTowerNoticeFlag, 0, 0},
+      {kBit, kGame, kTestTowerResetFlag, 0, 0},
       {kBit, kGame, kTestPackWeaponFlag, 0, 0},
   };
   for (int d = 0; d <= 10; ++d) {
@@ -1166,6 +1208,11 @@ ScenarioPlan TestScenarioPlan() {
     std::snprintf(before, sizeof before, "floor%02d", floor - 1);
     add_quest(name, 10, static_cast<int16_t>(floor + 1), 2, 1,
               floor == 0 ? ConditionPlan{} : ConditionPlan{before, "ON"});
+    QuestRowPlan& row = plan.quests.back();
+    const TestTowerFloorLines& lines = TestTowerFloors().at(static_cast<size_t>(floor));
+    row.detail_text = lines.title;
+    row.label_count = kTestTowerFloorLines;
+    for (int line = 0; line < kTestTowerFloorLines; ++line) row.labels[line] = NameKey(lines.labels[line]);
   }
   add_quest("colosseum00", 9, 1, 3, 0, {"adv200", "ON"});
   // A second story quest on the first stage: a game over in the first
@@ -1219,8 +1266,8 @@ const std::vector<TestSoundBank>& TestSoundBanks() {
        false,
        880.0f,
        2205},
-      {"SYS_VOICE", {"sys_v000", "sys_v001"}, 4, false, 660.0f, 5512},
-      {"SYS_VOICEen", {"sys_v000", "sys_v001"}, 4, false, 660.0f, 5512},
+      {"SYS_VOICE", TestSystemVoiceCues(), 4, false, 660.0f, 5512},
+      {"SYS_VOICEen", TestSystemVoiceCues(), 4, false, 660.0f, 5512},
       // The action banks with the boss entrances' voices.
       {"ACTSE",
        {"99_05780", "99_05790", "99_05800", "99_05810", "99_07950", "99_07960"},

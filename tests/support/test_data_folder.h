@@ -29,14 +29,17 @@
 //                          (support/world_ui_writer.h)
 //   ui/sound.cat           ("UI", "SOUND"): the sound test's window
 //                          "SOUND_UI_WIN" (support/quest_ui_writer.h)
+//   ui/tower.cat           ("UI", "TOWER"): the tower top's and the
+//                          floor-50 report's package
+//                          (support/tower_ui_writer.h)
 //   text/game.cat          ("TEXT", "GAME")
 //   text/jimaku.cat        ("TEXT", "JIMAKU")
 //   menu/rect.cat          ("MENU", "RECT")
 //   ui/tutorial_base.cat   ("UI", "TUTORIAL", "base")
 //   ui/adv.cat             ("UI", "ADV"): the story scene's widgets
 //                          (support/adv_ui_writer.h)
-//   ui/tuto03.cat, ui/tuto04.cat, ui/tuto05.cat
-//                          ("UI", "TUTORIAL", "tuto03") and so on
+//   ui/tuto02.cat .. ui/tuto05.cat
+//                          ("UI", "TUTORIAL", "tuto02") and so on
 //   scenario/table.cat     ("SCENARIO", "TABLE")
 //   scenario/script_0.cat, scenario/csv.cat, scenario/lipsync.cat,
 //   scenario/lipsync_en.cat
@@ -168,9 +171,10 @@
 //   then the tutorial list "TUTO_LIST" of support/tutorial_writer.h.
 //
 // The tutorial packages (support/tutorial_writer.h): the base package
-// with the panel "TUTO", and the three tutorials of TestTutorials: tutorial
-// 3 text only (its texts "tuto03" in table 17), 4 pictures only (three),
-// 5 text with pictures (texts "tuto05", two pictures).
+// with the panel "TUTO", and the four tutorials of TestTutorials: tutorial
+// 2 text only (the tower top's, text "tuto02" in table 17), 3 text only
+// (its texts "tuto03"), 4 pictures only (three), 5 text with pictures
+// (texts "tuto05", two pictures).
 //
 // The game text file ("TEXT", "GAME"): BuildTextFile with all 18 tables by
 // their entry names; TestGameTexts lists every entry. Tables without
@@ -306,6 +310,43 @@ struct TestTutorial {
   const char* path;  // relative to the folder
 };
 const std::vector<TestTutorial>& TestTutorials();
+
+// The tower: floor n's QUEST row holds the title TestTowerFloors()[n].title
+// (two letters) and two numbered lines, labels "TOWER_FLOOR_nn_0" and
+// "_1" (table 0) with the three-letter texts lines[0] and lines[1].
+inline constexpr int kTestTowerFloors = 50;
+inline constexpr int kTestTowerFloorLines = 2;
+struct TestTowerFloorLines {
+  char title[8];
+  char labels[kTestTowerFloorLines][24];
+  char lines[kTestTowerFloorLines][8];
+};
+const std::vector<TestTowerFloorLines>& TestTowerFloors();
+// The tower top's help lines and questions (table 1; "TOWER_CHAR_SEL_U0"
+// twice, the second for the cheat), the report's lines, the accessory
+// notice's two parts (tables 7 and 17).
+inline constexpr TestText kTestTowerTexts[] = {
+    {1, "TOWER_TEXT_U0", "AB"},        {1, "TOWER_TEXT_D0", "AC"},         {1, "TOWER_CHAR_SEL_U0", "AD"},
+    {1, "TOWER_CHAR_SEL_U0", "AE"},    {1, "TOWER_CHAR_SEL_D0", "BA"},     {1, "TOWER_DATA_RESET_WIN", "BAD"},
+    {1, "TOWER_TEXT_U1", "BB"},        {1, "TOWER_TEXT_D1", "BC"},         {1, "TOWER_50TEXT_ATO", "BD"},
+    {1, "TOWER_50TEXT_CHAR", "BE"},    {7, "ACCE114", "CA"},               {17, "Op_Acce", "CB"},
+    {17, "tuto02", "CC"},
+};
+// The flags the tower top writes (bit, bank 1, clear): the accessory
+// notice shown, and the one a reset clears.
+inline constexpr const char* kTestTowerNoticeFlag = "ACCE114";
+inline constexpr const char* kTestTowerResetFlag = "adv506_03";
+// The system voice bank's cues: "sys_v000", "sys_v001", then these.
+inline constexpr const char* kTestTowerVoices[] = {"n10sys010010", "n10sys010020", "n11sys010010",
+                                                   "n11sys010020", "KP_REPORT"};
+std::vector<std::string> TestSystemVoiceCues();
+// The tower top's pointer screen: "floor_01".."floor_10" (300 x 40, from
+// y 800 upwards 60 apart at x 200) and "floor_ucursor" (x 200, y 100),
+// "floor_dcursor" (x 200, y 900), 300 x 40 both.
+inline constexpr int kTestTowerScreen = 11;
+inline constexpr const char* kTestTowerRects[12] = {"floor_01", "floor_02", "floor_03",      "floor_04",
+                                                    "floor_05", "floor_06", "floor_07",      "floor_08",
+                                                    "floor_09", "floor_10", "floor_ucursor", "floor_dcursor"};
 
 struct TestSubtitle {
   int table;
