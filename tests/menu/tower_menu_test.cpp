@@ -29,6 +29,7 @@
 #include "menu/char_sel_menu.h"
 #include "menu/setup_menu.h"
 #include "menu/tower_report.h"
+#include "sound/voice.h"
 #include "support/char_sel_writer.h"
 #include "support/fnm_writer.h"
 #include "support/name_key.h"
@@ -38,7 +39,6 @@
 #include "support/text_table_writer.h"
 #include "support/tower_ui_writer.h"
 #include "system/name_hash.h"
-#include "sound/voice.h"
 #include "system/random.h"
 #include "system/system_settings.h"
 #include "ui/common_win_fixture.h"
@@ -155,7 +155,7 @@ class TowerMenuTest : public CommonWinTest {
 
   // The system voice bank's cues started since the last look.
   void CollectVoices() {
-    const int bank = FindSoundBank("SYS_VOICE");
+    const int bank = FindSoundBank(GetSystemVoiceBankName());
     for (int s = 0; s < GetSoundSlotCount() && s < static_cast<int>(seen_voices_.size()); ++s) {
       const SoundSlot* slot = GetSoundSlot(s);
       const void* cue = slot != nullptr ? slot->cue : nullptr;
@@ -175,6 +175,7 @@ class TowerMenuTest : public CommonWinTest {
     UpdateMenuInput();
     top_->Move();
     top_->Update(1.0f);
+    sel_->AdvanceModels(1.0f);
     MoveMessageWin();
     CaughtGlyphs().clear();
     top_->Draw();
@@ -254,6 +255,16 @@ class TowerMenuTest : public CommonWinTest {
     }
   }
 
+  // As the flow reopens it after a battle: released, loaded and bound
+  // again.
+  void Reload() {
+    top_->Release();
+    top_->Init();
+    top_->Load();
+    ASSERT_GE(StepUntilIdle(), 0);
+    top_->BindCursors();
+  }
+
   // Opened and run until it takes input (or, with the report pending,
   // until it leaves its first step).
   void OpenTop(int floor, uint8_t report = 0) {
@@ -306,7 +317,15 @@ TEST_F(TowerMenuTest, FloorsWindowAndCursorByBestFloors) {
     bool report_pending;
     std::vector<std::string> cues;
   } cases[] = {
-      {"every best floor 0: the cursor moves over 0..9", {0}, 1, {kUp, kUp, kDown}, 0, 1, 0, 8, false,
+      {"every best floor 0: the cursor moves over 0..9",
+       {0},
+       1,
+       {kUp, kUp, kDown},
+       0,
+       1,
+       0,
+       8,
+       false,
        {"CURSOR", "CURSOR", "CURSOR"}},
       {"every best floor 0: floor 10 puts it back on 9 and leaves for the report",
        {0},
@@ -317,9 +336,18 @@ TEST_F(TowerMenuTest, FloorsWindowAndCursorByBestFloors) {
        0,
        9,
        true,
-       {"CURSOR", "CURSOR", "CURSOR", "CURSOR", "CURSOR", "CURSOR", "CURSOR", "CURSOR", "CURSOR", "WND_PAGE"}},
-      {"down below floor 0 stays on 0", {0}, 1, {kDown}, 0, 0, 0, 8, false, {"CURSOR"}},
-      {"a best floor of 50: highest 49, every floor reachable", {3, 50}, 50, {kDown, kUp}, 49, 49, 40, 8, false,
+       {"CURSOR", "CURSOR", "CURSOR", "CURSOR", "CURSOR", "CURSOR", "CURSOR", "CURSOR", "CURSOR",
+        "WND_PAGE"}},
+      {"down below floor 0 stays on 0, silently", {0}, 1, {kDown}, 0, 0, 0, 8, false, {}},
+      {"a best floor of 50: highest 49, every floor reachable",
+       {3, 50},
+       50,
+       {kDown, kUp},
+       49,
+       49,
+       40,
+       8,
+       false,
        {"CURSOR", "CURSOR"}},
       {"floor 50 and up goes back on 49", {50}, 50, {kUp}, 49, 49, 40, 9, true, {"WND_PAGE"}},
       {"Open with floor 0 starts on floor 0", {30}, 0, {}, 30, 0, 0, 8, false, {}},
@@ -338,7 +366,16 @@ TEST_F(TowerMenuTest, FloorsWindowAndCursorByBestFloors) {
        false,
        {"CURSOR", "CURSOR", "CANCEL"}},
       {"floor_dcursor does nothing on the window 0..9", {5}, 3, {kClickDown}, 5, 2, 0, 8, false, {}},
-      {"floor_dcursor moves down on a higher window", {25}, 25, {kClickDown}, 25, 23, 15, 8, false, {"CURSOR"}},
+      {"floor_dcursor moves down on a higher window",
+       {25},
+       25,
+       {kClickDown},
+       25,
+       23,
+       15,
+       8,
+       false,
+       {"CURSOR"}},
       {"floor_ucursor moves up", {25}, 25, {kClickUp}, 25, 25, 16, 8, false, {"CURSOR"}},
       {"scrolling down past the window's first floor", {25}, 11, {kDown}, 25, 9, 1, 8, false, {"CURSOR"}},
   };
@@ -375,8 +412,8 @@ TEST_F(TowerMenuTest, ButtonsAndPanelShowTheirFloorsPictures) {
   const struct {
     const char* material;
     int picture;
-  } panel[] = {{"QZX7_kai_num", 29}, {"QZX7_info_title_00", 2}, {"QZX7_info_title_01", 7},
-               {"QZX7_info_title_02", 12}, {"QZX7_win_00", 17},   {"QZX7_win_01", 22},
+  } panel[] = {{"QZX7_kai_num", 29},       {"QZX7_info_title_00", 2}, {"QZX7_info_title_01", 7},
+               {"QZX7_info_title_02", 12}, {"QZX7_win_00", 17},       {"QZX7_win_01", 22},
                {"QZX7_win_02", 27}};
   for (const auto& p : panel) EXPECT_EQ(Picture(12, p.material), p.picture) << p.material;
   // The panel's texts at step 8: the display value, the title, the lines.
@@ -408,12 +445,50 @@ TEST_F(TowerMenuTest, ButtonsBeyondTheHighestFloorPlayTheOtherClip) {
 TEST_F(TowerMenuTest, EveryOpenFillsTheFloorTableAfresh) {
   SetBestFloors({0});
   for (int round = 0; round < 3; ++round) {
+    ASSERT_NO_FATAL_FAILURE(Reload());
     ASSERT_NO_FATAL_FAILURE(OpenTop(1));
     for (int i = 0; i < CZovTowerMenuTop::kFloors; ++i) {
       const TestTowerFloorLines& floor = TestTowerFloors().at(static_cast<size_t>(i));
-      ASSERT_EQ(std::string(top_->GetFloor(i).description), std::string(floor.lines[0]) + "\n" + floor.lines[1])
+      ASSERT_EQ(std::string(top_->GetFloor(i).description),
+                std::string(floor.lines[0]) + "\n" + floor.lines[1])
           << "round " << round << " floor " << i;
     }
+  }
+}
+
+TEST_F(TowerMenuTest, LongAndMissingTextsAreCutAndNeverCarriedOver) {
+  // Floor 7 without its first line, floor 3's first line longer than the
+  // description with a two-byte character across its end, a notice text
+  // longer than the notice.
+  const std::string long_line = std::string(254, 'A') + "\x82\xa0" + "B";
+  const std::string long_notice(200, 'C');
+  std::vector<TextEntry> lines;
+  for (const TestText& t : TestGameTexts()) {
+    if (t.kind != 0 || std::string(t.label) == "TOWER_FLOOR_07_0") continue;
+    lines.push_back(
+        {NameKey(t.label), std::string(t.label) == "TOWER_FLOOR_03_0" ? long_line.c_str() : t.text});
+  }
+  std::vector<uint8_t> table0 = BuildTextTable(lines);
+  ASSERT_TRUE(BindTextTable(0, table0.data(), static_cast<int32_t>(table0.size())));
+  std::vector<uint8_t> table7 = BuildTextTable({{NameKey("ACCE114"), long_notice.c_str()}});
+  ASSERT_TRUE(BindTextTable(7, table7.data(), static_cast<int32_t>(table7.size())));
+  SetBestFloors({3});
+  SetTowerRewardPending(1);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_NO_FATAL_FAILURE(Reload());
+    SetFlagValue(kTestTowerNoticeFlag, 0);
+    ASSERT_NO_FATAL_FAILURE(OpenTop(1));
+    EXPECT_STREQ(top_->GetFloor(7).description, TestTowerFloors().at(7).lines[1]) << "nothing carried over";
+    const std::string cut = top_->GetFloor(3).description;
+    EXPECT_LT(cut.size(), static_cast<size_t>(CZovTowerMenuTop::kDescriptionBytes));
+    EXPECT_EQ(cut.substr(0, 254), std::string(254, 'A'));
+    EXPECT_EQ(cut.find('\x82'), std::string::npos) << "no half character";
+    EXPECT_EQ(std::string(top_->GetNotice()), std::string(CZovTowerMenuTop::kNoticeBytes - 1, 'C'));
+    ASSERT_FALSE(IsMessageWinClosed());
+    Steps(30);
+    Press(kKeyDecide);
+    RunUntilMessageClosed();
   }
 }
 
@@ -456,7 +531,8 @@ TEST_F(TowerMenuTest, ResetAndBackQuestionsActOnlyOnYes) {
       EXPECT_FALSE(top_->IsClosed());
     }
     EXPECT_EQ(top_->GetResult(), c.result);
-    for (size_t i = 0; i < c.best_after.size(); ++i) EXPECT_EQ(GetCharacterBestFloor(static_cast<int>(i)), c.best_after[i]);
+    for (size_t i = 0; i < c.best_after.size(); ++i)
+      EXPECT_EQ(GetCharacterBestFloor(static_cast<int>(i)), c.best_after[i]);
     EXPECT_EQ(top_->GetHighestFloor(), c.highest_after);
     EXPECT_EQ(GetFlagValue(kTestTowerResetFlag), c.reset_flag_after);
   }
@@ -540,11 +616,7 @@ TEST_F(TowerMenuTest, TheRewardNoticeShowsOnceWhileTheFlagIsClear) {
       EXPECT_TRUE(IsMessageWinClosed()) << "once";
       EXPECT_TRUE(top_->IsRewardPending());
     }
-    top_->Release();
-    top_->Init();
-    top_->Load();
-    ASSERT_GE(StepUntilIdle(), 0);
-    top_->BindCursors();
+    ASSERT_NO_FATAL_FAILURE(Reload());
   }
 }
 
@@ -556,6 +628,7 @@ TEST_F(TowerMenuTest, TheStartVoiceIsEitherCueAndWaitsForANewBest) {
     SetBestFloors({3});
     MoveCursorTo(10.0f, 10.0f);
     voices_heard_.clear();
+    ASSERT_NO_FATAL_FAILURE(Reload());
     top_->Open(1, 0);
     for (int n = 0; n < kFrameLimit && top_->GetStep() != 8; ++n) Step();
     ASSERT_EQ(top_->GetStep(), 8);
@@ -570,10 +643,12 @@ TEST_F(TowerMenuTest, TheStartVoiceIsEitherCueAndWaitsForANewBest) {
     if (seed > 3) continue;
     // Again: no voice at all, until a new best floor clears the byte.
     voices_heard_.clear();
+    ASSERT_NO_FATAL_FAILURE(Reload());
     top_->Open(1, 0);
     for (int n = 0; n < kFrameLimit && top_->GetStep() != 8; ++n) Step();
     EXPECT_EQ(voices_heard_, std::vector<std::string>{});
     RaiseCharacterBestFloor(0, 4);
+    ASSERT_NO_FATAL_FAILURE(Reload());
     top_->Open(1, 0);
     for (int n = 0; n < kFrameLimit && top_->GetStep() != 8; ++n) Step();
     EXPECT_EQ(voices_heard_.size(), 1u);

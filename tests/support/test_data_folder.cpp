@@ -921,7 +921,8 @@ const std::vector<TestText>& TestGameTexts() {
     // description lines and the accessory notice.
     for (const TestText& tower : kTestTowerTexts) t.push_back(tower);
     for (const TestTowerFloorLines& floor : TestTowerFloors()) {
-      for (int line = 0; line < kTestTowerFloorLines; ++line) t.push_back({0, floor.labels[line], floor.lines[line]});
+      for (int line = 0; line < kTestTowerFloorLines; ++line)
+        t.push_back({0, floor.labels[line], floor.lines[line]});
     }
     return t;
   }();
@@ -1058,8 +1059,8 @@ const std::vector<TestPointerRect>& TestPointerRects() {
     r.push_back({15, "btn_advance", 1700.0f, 950.0f, 160.0f, 80.0f});
     // The tower top's floor buttons from the bottom up and its arrows.
     for (int i = 0; i < 10; ++i) {
-      r.push_back({kTestTowerScreen, kTestTowerRects[i], 200.0f, 800.0f - 60.0f * static_cast<float>(i), 300.0f,
-                   40.0f});
+      r.push_back({kTestTowerScreen, kTestTowerRects[i], 200.0f, 800.0f - 60.0f * static_cast<float>(i),
+                   300.0f, 40.0f});
     }
     r.push_back({kTestTowerScreen, kTestTowerRects[10], 200.0f, 100.0f, 300.0f, 40.0f});
     r.push_back({kTestTowerScreen, kTestTowerRects[11], 200.0f, 900.0f, 300.0f, 40.0f});

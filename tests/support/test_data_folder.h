@@ -326,10 +326,10 @@ const std::vector<TestTowerFloorLines>& TestTowerFloors();
 // twice, the second for the cheat), the report's lines, the accessory
 // notice's two parts (tables 7 and 17).
 inline constexpr TestText kTestTowerTexts[] = {
-    {1, "TOWER_TEXT_U0", "AB"},        {1, "TOWER_TEXT_D0", "AC"},         {1, "TOWER_CHAR_SEL_U0", "AD"},
-    {1, "TOWER_CHAR_SEL_U0", "AE"},    {1, "TOWER_CHAR_SEL_D0", "BA"},     {1, "TOWER_DATA_RESET_WIN", "BAD"},
-    {1, "TOWER_TEXT_U1", "BB"},        {1, "TOWER_TEXT_D1", "BC"},         {1, "TOWER_50TEXT_ATO", "BD"},
-    {1, "TOWER_50TEXT_CHAR", "BE"},    {7, "ACCE114", "CA"},               {17, "Op_Acce", "CB"},
+    {1, "TOWER_TEXT_U0", "AB"},     {1, "TOWER_TEXT_D0", "AC"},     {1, "TOWER_CHAR_SEL_U0", "AD"},
+    {1, "TOWER_CHAR_SEL_U0", "AE"}, {1, "TOWER_CHAR_SEL_D0", "BA"}, {1, "TOWER_DATA_RESET_WIN", "BAD"},
+    {1, "TOWER_TEXT_U1", "BB"},     {1, "TOWER_TEXT_D1", "BC"},     {1, "TOWER_50TEXT_ATO", "BD"},
+    {1, "TOWER_50TEXT_CHAR", "BE"}, {7, "ACCE114", "CA"},           {17, "Op_Acce", "CB"},
     {17, "tuto02", "CC"},
 };
 // The flags the tower top writes (bit, bank 1, clear): the accessory

@@ -58,15 +58,17 @@ std::vector<uint8_t> BuildTowerUiPackage() {
     main_bones.push_back({Numbered("j_kai_win_%02d", k + 1), {TowerButtonNode(k).x, TowerButtonNode(k).y}});
   }
   main_bones.push_back({"j_cur_01", {kTowerLowerNode.x, kTowerLowerNode.y}});
-  layouts.push_back(Layout("TOWER_MAIN",
-                           OwnSlots(UiQuadsPlan({Quad({0.0f, 0.0f}, kTowerMainHalf, "tower_main", 0)}, main_bones),
-                                    {90, 90, 90, 255}),
-                           8, {6}));
+  layouts.push_back(
+      Layout("TOWER_MAIN",
+             OwnSlots(UiQuadsPlan({Quad({0.0f, 0.0f}, kTowerMainHalf, "tower_main", 0)}, main_bones),
+                      {90, 90, 90, 255}),
+             8, {6}));
 
-  layouts.push_back(Layout(
-      "TOWER_TITLE_S",
-      OwnSlots(UiQuadsPlan({Quad(kTowerTitleCentre, {120.0f, 30.0f}, "tower_title", 0)}, {}), {200, 200, 60, 255}),
-      3, {1}));
+  layouts.push_back(
+      Layout("TOWER_TITLE_S",
+             OwnSlots(UiQuadsPlan({Quad(kTowerTitleCentre, {120.0f, 30.0f}, "tower_title", 0)}, {}),
+                      {200, 200, 60, 255}),
+             3, {1}));
 
   layouts.push_back(Layout("TOWER_BUTTON",
                            OwnSlots(UiQuadsPlan({Quad({0.0f, 0.0f}, kTowerButtonHalf, "QZX7_kai_win", 0),
@@ -75,30 +77,33 @@ std::vector<uint8_t> BuildTowerUiPackage() {
                                     {120, 120, 120, 255}),
                            7, {}));
 
-  static const char* const kPanelMaterials[7] = {"QZX7_kai_num", "QZX7_info_title_00", "QZX7_info_title_01",
-                                                 "QZX7_info_title_02", "QZX7_win_00", "QZX7_win_01",
-                                                 "QZX7_win_02"};
+  static const char* const kPanelMaterials[7] = {
+      "QZX7_kai_num", "QZX7_info_title_00", "QZX7_info_title_01", "QZX7_info_title_02",
+      "QZX7_win_00",  "QZX7_win_01",        "QZX7_win_02"};
   std::vector<UiQuadAt> panel;
-  for (int i = 0; i < 7; ++i) panel.push_back(Quad(TowerPanelQuad(i), kTowerPanelQuadHalf, kPanelMaterials[i], i));
+  for (int i = 0; i < 7; ++i)
+    panel.push_back(Quad(TowerPanelQuad(i), kTowerPanelQuadHalf, kPanelMaterials[i], i));
   std::vector<UiQuadBone> panel_bones;
   static const char* const kFonts[3] = {"font_00", "font_01", "font_03"};
   for (int i = 0; i < 3; ++i) panel_bones.push_back({kFonts[i], {TowerPanelFont(i).x, TowerPanelFont(i).y}});
-  layouts.push_back(Layout("TOWER_INFO", OwnSlots(UiQuadsPlan(panel, panel_bones), {60, 60, 60, 255}), 3, {1}));
+  layouts.push_back(
+      Layout("TOWER_INFO", OwnSlots(UiQuadsPlan(panel, panel_bones), {60, 60, 60, 255}), 3, {1}));
 
   std::vector<UiQuadBone> report_bones;
   for (int c = 0; c < 10; ++c) {
-    report_bones.push_back(
-        {Numbered("j_geha_n%02d", c), {-360.0f + 80.0f * static_cast<float>(c), 0.0f}});
+    report_bones.push_back({Numbered("j_geha_n%02d", c), {-360.0f + 80.0f * static_cast<float>(c), 0.0f}});
   }
   report_bones.push_back({"font_00", {0.0f, -200.0f}});
-  layouts.push_back(Layout(
-      "TOWER_50", OwnSlots(UiQuadsPlan({Quad({0.0f, 0.0f}, {400.0f, 250.0f}, "tower_50", 0)}, report_bones),
-                           {50, 70, 110, 255}),
-      3, {1}));
-  layouts.push_back(Layout(
-      "TOWER_50_EFF",
-      OwnSlots(UiQuadsPlan({Quad({0.0f, 0.0f}, {380.0f, 240.0f}, "tower_50_eff", 0)}, {}), {240, 220, 120, 255}),
-      1, {}));
+  layouts.push_back(
+      Layout("TOWER_50",
+             OwnSlots(UiQuadsPlan({Quad({0.0f, 0.0f}, {400.0f, 250.0f}, "tower_50", 0)}, report_bones),
+                      {50, 70, 110, 255}),
+             3, {1}));
+  layouts.push_back(
+      Layout("TOWER_50_EFF",
+             OwnSlots(UiQuadsPlan({Quad({0.0f, 0.0f}, {380.0f, 240.0f}, "tower_50_eff", 0)}, {}),
+                      {240, 220, 120, 255}),
+             1, {}));
   layouts.push_back(Layout("TOWER_MIN_CHAR",
                            OwnSlots(UiQuadsPlan({Quad({0.0f, 0.0f}, {36.0f, 60.0f}, "QZX7_geha", 0),
                                                  Quad({0.0f, -70.0f}, {36.0f, 8.0f}, "QZX7_geha_s", 1)},
@@ -106,7 +111,8 @@ std::vector<uint8_t> BuildTowerUiPackage() {
                                     {150, 100, 60, 255}),
                            5, {2, 3}));
 
-  static const char* const kSets[kTowerPictureSets] = {"TOWER_TEX0", "TOWER_TEX1", "TOWER_TEX2", "TOWER_TEX3"};
+  static const char* const kSets[kTowerPictureSets] = {"TOWER_TEX0", "TOWER_TEX1", "TOWER_TEX2",
+                                                       "TOWER_TEX3"};
   for (int s = 0; s < kTowerPictureSets; ++s) {
     UiRigLayout set;
     set.name = kSets[s];

@@ -42,7 +42,9 @@ inline constexpr TowerPoint kTowerMainHalf = {60.0f, 60.0f};
 inline constexpr TowerPoint kTowerUpperNode = {-300.0f, 260.0f};
 inline constexpr TowerPoint kTowerLowerNode = {-300.0f, -260.0f};
 // Button k (k = 0..9) from the bottom up, as floors rise.
-inline constexpr TowerPoint TowerButtonNode(int k) { return {-300.0f, -225.0f + 50.0f * static_cast<float>(k)}; }
+inline constexpr TowerPoint TowerButtonNode(int k) {
+  return {-300.0f, -225.0f + 50.0f * static_cast<float>(k)};
+}
 inline constexpr TowerPoint kTowerButtonHalf = {80.0f, 22.0f};
 inline constexpr TowerPoint kTowerDigitHalf = {20.0f, 14.0f};
 inline constexpr TowerPoint kTowerButtonCursor = {-100.0f, 0.0f};
