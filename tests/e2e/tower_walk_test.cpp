@@ -129,7 +129,8 @@ TEST(TowerWalkTest, TheTitlesTowerEntryPlaysAFloorAndComesBack) {
   rig.Reached("the top again");
   for (int i = 0; i < 20; ++i) rig.RunOneFrame();
   EXPECT_EQ(GetTowerMenu()->GetCurrentFloor(), 0);
-  EXPECT_GE(GetCharacterBestFloor(lead), 1) << "the cleared floor is the lead's best";
+  EXPECT_EQ(GetTowerFloor(), 1);
+  EXPECT_FALSE(GetTowerMenu()->IsReportPending());
   ExpectTheFloorsShow("back from the battle");
 
   // L asks to go back, the question starting on "no"; Left and K: "yes".
