@@ -1,6 +1,7 @@
 // The flows with the tasks and menus the program registers: the story
-// scenes as they stand take a continued story to the world-map hub, and
-// the stage and menus end both menu modes back at the title.
+// scenes as they stand take a continued story to the world-map hub, the
+// tower top opens and waits for the player, and the stage and menus end
+// versus mode back at the title.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -12,11 +13,13 @@
 #include "flow/story_mode.h"
 #include "flow/story_rig.h"
 #include "flow/story_scenario.h"
+#include "flow/tower_mode.h"
 #include "flow/versus_mode.h"
 #include "game/progress.h"
 #include "game/scene_requests.h"
 #include "game/session_state.h"
 #include "graphics/screen_fade.h"
+#include "menu/tower_menu.h"
 #include "menu/world_map.h"
 #include "stage/scene/action_scene.h"
 #include "support/scenario_rig.h"
@@ -76,7 +79,7 @@ TEST_F(StoryOwnersTest, TheOwnersStageIsTheActionSceneWithTheScreenCopyAround) {
   EXPECT_EQ(GetCrossFadeTexturePhase(), 0);
 }
 
-TEST(ModeOwnersTest, TheOwnersMenusEndBothModesBackAtTheTitle) {
+TEST(ModeOwnersTest, TheTowerTopWaitsForThePlayerAndVersusEndsBackAtTheTitle) {
   qv::test::ModeRig rig;
   ASSERT_NO_FATAL_FAILURE(rig.Start());
   ConstructMenuObjects();
@@ -85,7 +88,19 @@ TEST(ModeOwnersTest, TheOwnersMenusEndBothModesBackAtTheTitle) {
   ResetSessionState();
   {
     const InstalledScenario scenario(qv::test::ModeScenario());
-    EXPECT_EQ(qv::test::RunTower(), (std::vector<int>{1, 2, 11}));
+    // The tower top is the program's own: opened on the tower's scene
+    // state, it runs its opening (without a package, at once) and then
+    // takes input; with none it stays open.
+    std::vector<int> states;
+    bool idle = false;
+    const int32_t words[16] = {};
+    EXPECT_FALSE(qv::test::StoryRig::RunMode(&TowerModeStep, words, 400, [&] {
+      const int state = GetTowerState().state;
+      if (states.empty() || states.back() != state) states.push_back(state);
+      idle = idle || (GetTowerMenu()->GetStep() == 8 && !GetTowerMenu()->IsClosed());
+    }));
+    EXPECT_EQ(states, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(idle) << "the top reached its idle step";
     EXPECT_TRUE(qv::test::RunVersus());
     EXPECT_EQ(GetVersusState().menu_result, 0);
   }

@@ -658,6 +658,25 @@ TEST_F(TowerMenuTest, TheStartVoiceIsEitherCueAndWaitsForANewBest) {
   EXPECT_GT(counts[1], 10);
 }
 
+TEST_F(TowerMenuTest, WithoutItsPackageTheScreenStillRunsAndLeaves) {
+  top_->Release();
+  top_->Init();
+  top_->BindCursors();  // nothing loaded: no rows, no pictures
+  ASSERT_EQ(top_->GetLayer().GetRowModel(0), nullptr);
+  SetBestFloors({20});
+  ASSERT_NO_FATAL_FAILURE(OpenTop(15));
+  EXPECT_EQ(top_->GetCurrentFloor(), 14);
+  Do(kUp);
+  EXPECT_EQ(top_->GetCurrentFloor(), 15);
+  EXPECT_EQ(top_->GetFirstVisible(), 6);
+  Do(kCancel);
+  Do(kYes);
+  for (int n = 0; n < kFrameLimit && !top_->IsClosed(); ++n) Step();
+  EXPECT_TRUE(top_->IsClosed());
+  EXPECT_EQ(top_->GetResult(), FlowTowerMenu::kResultLeave);
+  EXPECT_EQ(GetTowerFloor(), 16);
+}
+
 // ------------------------------------------------------------- the children
 
 TEST_F(TowerMenuTest, TheSetupChildOpensAndTheArrivalReplays) {
