@@ -79,6 +79,8 @@ CRmd* FindTowerUiModel(int n, const char* name);
 CTexture* FindTowerUiTexture(int n, const char* name);
 CRmo* FindTowerUiMotion(int n, const char* name);
 uint8_t* FindTowerUiMatAnim(int n, const char* name);
+// With its size in bytes (0 when there is none).
+uint8_t* FindTowerUiMatAnimSized(int n, const char* name, int32_t* size);
 
 // The quest board's set. Its build caches entries 0..4 of the models,
 // 0..7 of the texture sets, 0..27 of the motions and 0..19 of the material
