@@ -102,7 +102,8 @@ void CZovTowerMenuClassSelect::PlayClip(int row, const char* label, int clip, bo
   }
   int32_t size = 0;
   const uint8_t* anim = FindTowerUiMatAnimSized(clip, label, &size);
-  if (anim != nullptr && size > 0) layer_.PlayMatAnim(row, anim, static_cast<size_t>(size), 0.0f, -1.0f, 1.0f);
+  if (anim != nullptr && size > 0)
+    layer_.PlayMatAnim(row, anim, static_cast<size_t>(size), 0.0f, -1.0f, 1.0f);
 }
 
 bool CZovTowerMenuClassSelect::RowEnded(int row) const {
@@ -220,7 +221,8 @@ void CZovTowerMenuClassSelect::Move() {
         state_.celebrated = 1;
         PlayClip(1, kEffectLayout, kEffectCelebration, false);
       }
-      if (state_.celebrated != 0) PlayCueByName(GetSystemSeBankName(), kCelebrationCue, 0, 0, nullptr, 1.0f, 0);
+      if (state_.celebrated != 0)
+        PlayCueByName(GetSystemSeBankName(), kCelebrationCue, 0, 0, nullptr, 1.0f, 0);
       state_.celebrate = 0;
     }
     state_.step = 2;
@@ -266,7 +268,9 @@ void CZovTowerMenuClassSelect::Draw() {
   if (effect_drawn_) layer_.DrawRow(1);
 }
 
-int CZovTowerMenuClassSelect::GetBestFloor(int k) const { return ValidCharacter(k) ? state_.best_floor[k] : 0; }
+int CZovTowerMenuClassSelect::GetBestFloor(int k) const {
+  return ValidCharacter(k) ? state_.best_floor[k] : 0;
+}
 
 int CZovTowerMenuClassSelect::GetPlateClip(int k) const { return ValidCharacter(k) ? plate_clips_[k] : -1; }
 
