@@ -174,14 +174,15 @@ void CZovTowerMenuTop::Init() {
 }
 
 void CZovTowerMenuTop::Release() {
-  // The rows' instances point into the package: they go first.
+  // The rows' instances, the report's among them, point into the package:
+  // they go first.
   layer_.Release();
+  if (CZovTowerMenuClassSelect* report = GetTowerReportPage()) report->Release();
   ReleaseTowerUiAsset();
   floor_cursor_.Release();
   upper_arrow_.Release();
   lower_arrow_.Release();
   fade_.Disable();
-  if (CZovTowerMenuClassSelect* report = GetTowerReportPage()) report->Release();
   if (CSetupMenuTop* setup = GetTowerSetupMenu()) setup->Release();
   GetSaveRequest()->Reset();
   StopCurrentBgm(kMusicFadeOut);

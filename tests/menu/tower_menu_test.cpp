@@ -699,6 +699,21 @@ TEST_F(TowerMenuTest, OpenWithTheReportPendingOpensTheReportFirst) {
   EXPECT_EQ(top_->GetChildState(), 1);
   EXPECT_EQ(top_->GetChildIndex(), CZovTowerMenuTop::kChildReport);
   EXPECT_FALSE(top_->IsClosed());
+  // Leaving the report (cancel, once it lets go) replays the arrival.
+  for (int n = 0; n < 20 && top_->GetChildState() == 1; ++n) {
+    Steps(10);
+    if (!IsMessageWinClosed()) {
+      Do(kNo);
+      continue;
+    }
+    Press(kKeyCancel);
+  }
+  ASSERT_EQ(top_->GetChildState(), 0);
+  EXPECT_FALSE(top_->IsReportPending());
+  EXPECT_EQ(top_->GetRowClip(0), 4);
+  Do(kSettle);
+  EXPECT_EQ(top_->GetStep(), 8);
+  EXPECT_EQ(top_->GetCurrentFloor(), 49);
 }
 
 }  // namespace
