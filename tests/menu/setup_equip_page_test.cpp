@@ -24,11 +24,13 @@
 #include "game/save_system.h"
 #include "game/session_state.h"
 #include "game/settings.h"
+#include "platform/core/achievement_store.h"
 #include "support/chara_table_writer.h"
 #include "support/flag_table_rig.h"
 #include "support/name_key.h"
 #include "support/temp_folder.h"
 #include "support/text_table_writer.h"
+#include "system/achievements.h"
 #include "system/file_io.h"
 #include "system/name_hash.h"
 #include "system/save_blocks.h"
@@ -130,6 +132,11 @@ class EquipPageTest : public MessageWinTest {
       ASSERT_TRUE(SetActionKeys(k.first, slots));
     }
     ASSERT_NO_FATAL_FAILURE(InstallTables(Tables{}));
+    ResetAchievementsForTesting();
+    ASSERT_TRUE(qv::platform::AchievementStoreInit());
+    InitAchievementLayer();
+    qv::platform::AchievementStoreRunCallbacks();
+    ASSERT_TRUE(AreAchievementsReady());
     CSetupMenuSetup::Construct();
     page_ = GetSetupEquipPage();
     ASSERT_NO_FATAL_FAILURE(Fresh());
@@ -141,6 +148,8 @@ class EquipPageTest : public MessageWinTest {
       CSetupMenuSetup::Destroy();
     }
     ViewerStage::Teardown();
+    qv::platform::AchievementStoreShutdown();
+    ResetAchievementsForTesting();
     flags_.reset();
     ReleaseTextTables();
     ResetSessionState();
@@ -372,6 +381,22 @@ TEST_F(EquipPageTest, CharactersEightAndNineWearFormAsFirstHairOnBothForms) {
     EXPECT_EQ(Build(c).a.third_key, Key32(Name("ha", c, 0)));
     EXPECT_EQ(Build(c).b.third_key, Key32(Name("ha", c, 0)));
   }
+}
+
+TEST_F(EquipPageTest, OpeningWithEveryAccessoryCollectedGrantsItsAchievement) {
+  // One accessory of a flag missing: nothing.
+  for (const UnlockName& r : RewardUnlockNames()) {
+    if (!r.fixed) {
+      SetFlagValue(r.name.c_str(), 0);
+      break;
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(OpenOnCell(0));
+  EXPECT_FALSE(IsAchievementUnlocked(11));
+  // Every one of them: granted at the next Open.
+  ASSERT_NO_FATAL_FAILURE(Fresh());
+  ASSERT_NO_FATAL_FAILURE(OpenOnCell(0));
+  EXPECT_TRUE(IsAchievementUnlocked(11));
 }
 
 // ------------------------------------------------------------- lists and choices
@@ -951,14 +976,128 @@ TEST_F(EquipPageTest, ListsLargerThanTheirRoomAreHeldToIt) {
 
 // ------------------------------------------------------------- viewer
 
-TEST_F(EquipPageTest, ViewModeHoldsTheOrbitAndRestoresTheHelpLines) {
-  ASSERT_NO_FATAL_FAILURE(OpenOnCell(0));
-  Press(kView);
-  EXPECT_FALSE(ViewerStage::IsIdle());
-  EXPECT_STREQ(page_->GetHelpUpper(), "view upper");
-  EXPECT_STREQ(page_->GetHelpLower(), "view lower");
-  for (int n = 0; n < kFrameLimit && !ViewerStage::IsRunning(); ++n) Step();
+// Runs the view up from the page's current row until the figure runs.
+void EnterView(EquipPageTest& t) {
+  t.Press(kView);
+  for (int n = 0; n < 200 && !ViewerStage::IsRunning(); ++n) t.Step();
   ASSERT_TRUE(ViewerStage::IsRunning());
+}
+
+float OrbitDistance() { return ViewerStage::OrbitEye().z - 500.0f; }
+
+TEST_F(EquipPageTest, WhileTheViewLoadsTheEyeAndFramingFollowTheRowsForm) {
+  struct Case {
+    int cell;
+    bool form_b;
+    float height;
+    int slot;
+  };
+  const Case cases[] = {{0, false, 75.0f, 0},  {0, true, 110.0f, 10}, {3, true, 110.0f, 13},
+                        {5, true, 100.0f, 14}, {6, true, 100.0f, 15}, {7, true, 90.0f, 16},
+                        {8, true, 90.0f, 17},  {4, true, 75.0f, 18},  {9, true, 75.0f, 19},
+                        {4, false, 75.0f, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cell " << c.cell << (c.form_b ? " form B" : " form A"));
+    ASSERT_NO_FATAL_FAILURE(Fresh());
+    ASSERT_NO_FATAL_FAILURE(OpenOnCell(c.cell));
+    if (c.form_b) Press(kUp);
+    // A turned and moved view starts again from the framing of the form.
+    ViewerStage::SetAngle(1.0f);
+    ViewerStage::SetDistance(50.0f);
+    ASSERT_NO_FATAL_FAILURE(EnterView(*this));
+    const Float4 eye = ViewerStage::OrbitEye();
+    EXPECT_FLOAT_EQ(eye.y, c.height);
+    EXPECT_FLOAT_EQ(eye.x, 0.0f) << "angle 0";
+    EXPECT_FLOAT_EQ(eye.z, 500.0f) << "distance 0";
+    EXPECT_FLOAT_EQ(ViewerStage::ViewportX(960), ViewerViewportOffsets[c.slot]);
+    Press(kCancel);
+    EXPECT_TRUE(ViewerStage::IsIdle());
+  }
+}
+
+TEST_F(EquipPageTest, ViewModeHoldsTheOrbitWithinItsLimits) {
+  struct Case {
+    const char* what;
+    bool form_b;
+    Key held;
+    float distance;
+    float height;
+  };
+  const Case cases[] = {
+      {"0x40 brings the eye in to -245", false, kPrev, -245.0f, 75.0f},
+      {"0x80 takes it out to 400", false, kNext, 400.0f, 75.0f},
+      {"up lowers the eye to 0 on a form A row", false, kUp, 0.0f, 0.0f},
+      {"down raises it to 110 on a form A row", false, kDown, 0.0f, 110.0f},
+      {"up lowers it to 40 on a form B row", true, kUp, 0.0f, 40.0f},
+      {"down raises it to 150 on a form B row", true, kDown, 0.0f, 150.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(Fresh());
+    ASSERT_NO_FATAL_FAILURE(OpenOnCell(0));
+    if (c.form_b) Press(kUp);
+    ASSERT_NO_FATAL_FAILURE(EnterView(*this));
+    input_.PressKey(KeyCode(c.held));
+    Steps(200);
+    input_.ReleaseKey(KeyCode(c.held));
+    Step();
+    EXPECT_FLOAT_EQ(OrbitDistance(), c.distance);
+    EXPECT_FLOAT_EQ(ViewerStage::OrbitEye().y, c.height);
+    EXPECT_EQ(page_->GetRow(), c.form_b ? 10 : 0) << "the page's cursor stays";
+    Press(kView);
+    EXPECT_TRUE(ViewerStage::IsIdle());
+  }
+
+  // Left and right turn the eye around the figure, each way.
+  ASSERT_NO_FATAL_FAILURE(Fresh());
+  ASSERT_NO_FATAL_FAILURE(OpenOnCell(0));
+  ASSERT_NO_FATAL_FAILURE(EnterView(*this));
+  input_.PressKey(kKeyGoLeft);
+  Steps(10);
+  input_.ReleaseKey(kKeyGoLeft);
+  Step();
+  EXPECT_GT(ViewerStage::OrbitEye().x, 0.0f);
+  input_.PressKey(kKeyGoRight);
+  Steps(20);
+  input_.ReleaseKey(kKeyGoRight);
+  Step();
+  EXPECT_LT(ViewerStage::OrbitEye().x, 0.0f);
+}
+
+TEST_F(EquipPageTest, LeavingViewModeRestoresTheHelpLinesOfTheListState) {
+  struct Case {
+    const char* what;
+    std::vector<Key> before;
+    Key leave;
+    const char* upper;
+    const char* lower;
+  };
+  const Case cases[] = {
+      {"list closed, left with 0x800", {}, kView, "equip upper", "equip lower"},
+      {"list closed, left with cancel", {}, kCancel, "equip upper", "equip lower"},
+      {"list open, left with 0x800", {kDecide, kDown}, kView, "equip upper", "about w0_1"},
+      {"list open, left with cancel", {kDecide, kDown}, kCancel, "equip upper", "about w0_1"},
+      {"skill page, list closed", {kRight}, kCancel, "skill upper", "skill lower"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(Fresh());
+    ASSERT_NO_FATAL_FAILURE(OpenOnCell(0));
+    PressAll(c.before);
+    const bool list_open = page_->IsListOpen();
+    ASSERT_NO_FATAL_FAILURE(EnterView(*this));
+    EXPECT_STREQ(page_->GetHelpUpper(), "view upper");
+    EXPECT_STREQ(page_->GetHelpLower(), "view lower");
+    ClearCues();
+    Press(c.leave);
+    EXPECT_TRUE(ViewerStage::IsIdle());
+    EXPECT_TRUE(Heard("CANCEL"));
+    EXPECT_STREQ(page_->GetHelpUpper(), c.upper);
+    EXPECT_STREQ(page_->GetHelpLower(), c.lower);
+    // Only the view closed: the page and its list are as they were.
+    EXPECT_EQ(page_->GetStep(), CSetupMenuSetup::kStepRunning);
+    EXPECT_EQ(page_->IsListOpen(), list_open);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace qv::test {
 struct UnlockName {
   std::string name;
   int character;  // -1 for rows of no character
+  bool fixed;     // owned without its flag
 };
 
 std::vector<UnlockName> WeaponUnlockNames();
