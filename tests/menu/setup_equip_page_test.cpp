@@ -28,6 +28,7 @@
 #include "support/chara_table_writer.h"
 #include "support/flag_table_rig.h"
 #include "support/name_key.h"
+#include "support/rect_table_writer.h"
 #include "support/temp_folder.h"
 #include "support/text_table_writer.h"
 #include "system/achievements.h"
@@ -946,6 +947,71 @@ TEST_F(EquipPageTest, PreviewPutsTheItemUnderTheCursorIntoTheRowsField) {
   Press(kDown);
   EXPECT_EQ(s.preview[0].accessory_keys[0], Key32(kAccessories[3]));
   (void)kAcce009Item;
+}
+
+// ------------------------------------------------------------- pointer
+
+TEST_F(EquipPageTest, ThePointerMovesTheRowCursorDecidesTheRowAndTurnsCharacters) {
+  const char* const rows[] = {"SetupA_Wep",   "SetupA_Hair",  "SetupA_Cos",   "SetupA_Acc01", "SetupA_Acc02",
+                              "SetupA_Acc03", "SetupB_Hair",  "SetupB_Cos",   "SetupB_Acc01", "SetupB_Acc02",
+                              "SetupB_Acc03", "SetSkillA_01", "SetSkillA_02", "SetSkillA_03", "SetSkillB_01",
+                              "SetSkillB_02", "SetSkillB_03"};
+  // Rows 80 apart from the top left of the 1920 x 1080 layout (the skill
+  // rows over the first six), the arrows on the right.
+  std::vector<RectScreen> screens(5);
+  for (int i = 0; i < 17; ++i) {
+    const int place = i < 11 ? i : i - 11;
+    screens[4].push_back({rows[i], 100.0f, 100.0f + 80.0f * static_cast<float>(place), 400.0f, 60.0f});
+  }
+  screens[4].push_back({"Setup_ChCursor_L", 1400.0f, 100.0f, 100.0f, 100.0f});
+  screens[4].push_back({"Setup_ChCursor_R", 1600.0f, 100.0f, 100.0f, 100.0f});
+  rects_ = BuildRectTable(screens);
+  GetPointerState().SetTable(rects_.data(), rects_.size());
+  auto onto_row = [&](int place) { MoveCursorTo(300.0f, 130.0f + 80.0f * static_cast<float>(place)); };
+  auto click = [&] {
+    Step();
+    input_.SetMouseButton(0, true);
+    Step();
+    input_.SetMouseButton(0, false);
+    Step();
+  };
+
+  ASSERT_NO_FATAL_FAILURE(OpenOnCell(0));
+  EXPECT_EQ(IsPointerClickMasked(), 1) << "the left button does not decide by itself here";
+  onto_row(7);
+  Step();
+  EXPECT_EQ(page_->GetRow(), 7);
+  EXPECT_EQ(page_->GetState().focus, 1);
+  EXPECT_TRUE(Heard("CURSOR"));
+
+  // A click decides the row under the pointer: its list opens on the
+  // costume worn.
+  onto_row(2);
+  click();
+  EXPECT_EQ(page_->GetRow(), 2);
+  EXPECT_TRUE(page_->IsListOpen());
+  EXPECT_EQ(page_->ListItem(page_->GetListCursor()), Key32(Name("ca", 0, 0)));
+  Press(kCancel);
+
+  // The arrows step the character.
+  MoveCursorTo(1650.0f, 150.0f);
+  click();
+  EXPECT_EQ(page_->GetCharacter(), 1);
+  MoveCursorTo(1450.0f, 150.0f);
+  click();
+  MoveCursorTo(1450.0f, 150.0f);
+  click();
+  EXPECT_EQ(page_->GetCharacter(), 9);
+
+  // On the skill page the six skill rectangles stand for its rows.
+  Press(kRight);
+  onto_row(4);
+  Step();
+  EXPECT_EQ(page_->GetRow(), 4);
+
+  // Leaving puts the click mask found at Open back.
+  Press(kCancel);
+  EXPECT_EQ(IsPointerClickMasked(), 0);
 }
 
 // ------------------------------------------------------------- capacities
