@@ -15,7 +15,8 @@
 // choices, the help lines); setup_equip_display.cpp how it looks (Bind,
 // the clips, the textures, the widget places, Update and Draw). The
 // display's Move runs HandleInput first, then places the widgets, and
-// calls FinishOpening / FinishClosing when the main window's clips end.
+// calls FinishOpening / FinishClosing when the main window's clips end (a
+// row the package lacks has nothing to wait for).
 //
 // Also here: the text lookups of the "ARMSINFO", "SKILLINFO" and
 // "SOUNDINFO" tables.
