@@ -36,6 +36,7 @@
 #include "system/name_hash.h"
 #include "system/save_blocks.h"
 #include "ui/message_window_fixture.h"
+#include "ui/tutorial_manager.h"
 #include "unlock_names.h"
 
 namespace qv::test {
@@ -180,7 +181,10 @@ class EquipPageTest : public MessageWinTest {
       for (int k = 0; k < CostumesA(c); ++k) costumes.push_back({NameKey(Name("ca", c, k)), a, 1, 100});
       for (int k = 0; k < 2; ++k) costumes.push_back({NameKey(Name("cb", c, k)), b, 1, 100});
       const int weapon_rows = c == 0 ? plan.weapons_of_0 : plan.weapons_of_others;
-      for (int k = 0; k < weapon_rows; ++k) weapons.push_back({NameKey(Name("w", c, k)), a, 1, {}});
+      // Weapon 1 of each character adds 50 to stat 1.
+      for (int k = 0; k < weapon_rows; ++k) {
+        weapons.push_back({NameKey(Name("w", c, k)), a, 1, {0, k == 1 ? 50 : 0, 0, 0, 0}});
+      }
       const int hair_rows = c == 0 ? plan.hair_of_0 : 2;
       for (int k = 0; k < hair_rows; ++k) hair.push_back({NameKey(Name("ha", c, k)), a, 1});
       for (int k = 0; k < 2; ++k) hair.push_back({NameKey(Name("hb", c, k)), b, 1});
@@ -949,6 +953,33 @@ TEST_F(EquipPageTest, PreviewPutsTheItemUnderTheCursorIntoTheRowsField) {
   (void)kAcce009Item;
 }
 
+TEST_F(EquipPageTest, ThePreviewStatusIsTheItemsUntilItIsWorn) {
+  ASSERT_NO_FATAL_FAILURE(OpenOnCell(0));
+  const CSetupMenuSetup::State& s = page_->GetState();
+  const float base = s.status[0].fStat[1];
+  PressAll({kDecide, kDown});
+  EXPECT_FLOAT_EQ(s.preview_status[0].fStat[1], base + 50.0f);
+  EXPECT_FLOAT_EQ(s.status[0].fStat[1], base);
+  // Form B is untouched by a form A row.
+  EXPECT_FLOAT_EQ(s.preview_status[1].fStat[1], s.status[1].fStat[1]);
+  Press(kDecide);
+  EXPECT_FLOAT_EQ(s.status[0].fStat[1], base + 50.0f);
+
+  // The skill page previews nothing.
+  PressAll({kRight, kDecide, kDown});
+  for (int f = 0; f < 2; ++f) {
+    for (int k = 0; k < 5; ++k) EXPECT_FLOAT_EQ(s.preview_status[f].fStat[k], s.status[f].fStat[k]);
+  }
+}
+
+TEST_F(EquipPageTest, AnUnseenTutorialStartsBeforeAnyCursorMove) {
+  GetTutorialSeenRecord()[8 - 1] = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenOnCell(0));
+  Press(kDown);
+  EXPECT_EQ(page_->GetRow(), 0);
+  EXPECT_EQ(GetTutorialManager()->GetNumber(), 8);
+}
+
 // ------------------------------------------------------------- pointer
 
 TEST_F(EquipPageTest, ThePointerMovesTheRowCursorDecidesTheRowAndTurnsCharacters) {
@@ -1154,6 +1185,7 @@ TEST_F(EquipPageTest, LeavingViewModeRestoresTheHelpLinesOfTheListState) {
     ASSERT_NO_FATAL_FAILURE(EnterView(*this));
     EXPECT_STREQ(page_->GetHelpUpper(), "view upper");
     EXPECT_STREQ(page_->GetHelpLower(), "view lower");
+    EXPECT_FALSE(GetMenuStickLock()) << "the sticks orbit the view";
     ClearCues();
     Press(c.leave);
     EXPECT_TRUE(ViewerStage::IsIdle());
@@ -1163,6 +1195,7 @@ TEST_F(EquipPageTest, LeavingViewModeRestoresTheHelpLinesOfTheListState) {
     // Only the view closed: the page and its list are as they were.
     EXPECT_EQ(page_->GetStep(), CSetupMenuSetup::kStepRunning);
     EXPECT_EQ(page_->IsListOpen(), list_open);
+    EXPECT_TRUE(GetMenuStickLock());
   }
 }
 
