@@ -209,7 +209,7 @@ class CSetupMenuSetup : public CMenuChildBase {
   void Move() override;
   void Update(float dt) override;
   void Draw() override;
-  // Rows r's clips of the set-up package: the motion-th motion of the
+  // A row's clips of the set-up package: the motion-th motion of the
   // layout at index `layout` (from frame 0, speed 1, no blend, looping when
   // asked) and the anim-th material animation of the layout at
   // `anim_layout`; what the package lacks is skipped.
