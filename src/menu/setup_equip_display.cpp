@@ -348,6 +348,8 @@ void CSetupMenuSetup::BindLevelDigits() {
 void CSetupMenuSetup::BindCharacterTextures(bool at_open) {
   CTexture* sheet = Sheet();
   if (sheet == nullptr) return;
+  // Every opening starts on the equipment page.
+  if (at_open) state_.page = kEquipPage;
   const int c = ValidCharacter(state_.character) ? state_.character : 0;
   ShowPicture(layer_, kRowMain, "QZX7_st_name_p1", sheet, kNameA + 2 * c);
   ShowPicture(layer_, kRowMain, "QZX7_st_name_win_p1", sheet, kNameWinA + 2 * c);

@@ -38,8 +38,9 @@ inline constexpr int kEquipClips = 6;
 inline constexpr const char* kEquipEmblemPart = "QZX7_emblem";
 
 // The main window's quad and the background's colours.
-inline constexpr SetupPoint kEquipFrame = {-250.0f, 0.0f};
-inline constexpr SetupPoint kEquipFrameHalf = {220.0f, 260.0f};
+// The frame leaves the portraits' places (drawn before it) uncovered.
+inline constexpr SetupPoint kEquipFrame = {-150.0f, 0.0f};
+inline constexpr SetupPoint kEquipFrameHalf = {120.0f, 260.0f};
 inline constexpr std::array<uint8_t, 4> kEquipFrameColour = {200, 200, 200, 255};
 inline constexpr std::array<uint8_t, 4> kEquipBackgroundColour = {30, 30, 90, 255};
 
