@@ -136,14 +136,14 @@ const EquipBuild& CSetupMenuSetup::GetBuild(int i) const { return state_.builds[
 // ============================================================ lifecycle
 
 void CSetupMenuSetup::ResetState() {
-  // The party and the stage byte come from the set-up top before Open and
-  // outlive a Release.
+  // The stage byte and the party are handed over again before each Open.
   state_ = State{};
   for (int32_t& node : state_.nodes) node = -1;
   state_.last_visible = kVisibleA - 1;
   help_upper_[0] = '\0';
   help_lower_[0] = '\0';
   list_rect_count_ = 0;
+  notice_ = nullptr;
 }
 
 void CSetupMenuSetup::Init() {
@@ -645,6 +645,12 @@ void CSetupMenuSetup::ShowViewHelp() {
   GetHelpWin()->SetTextAndOpen(help_upper_, help_lower_, kHelpUpperWidth, kHelpLowerWidth);
 }
 
+void CSetupMenuSetup::ShowNotice(const char* label) {
+  notice_ = GetGameText(label, 0);
+  SetMessageWinText(notice_);
+  OpenMessageWin(kNoticeKind);
+}
+
 // ============================================================ input
 
 void CSetupMenuSetup::HandleInput() {
@@ -767,8 +773,7 @@ bool CSetupMenuSetup::HandlePageInput() {
   bool character_change = false;
   if ((pressed & kMenuButtonDecide) != 0) {
     if (s.in_stage != 0) {
-      SetMessageWinText(GetGameText("SETUP_NG_COMM_WIN_MNS", 0));
-      OpenMessageWin(kNoticeKind);
+      ShowNotice("SETUP_NG_COMM_WIN_MNS");
       return true;
     }
     if (s.list_open == 0) {
@@ -809,8 +814,7 @@ bool CSetupMenuSetup::HandlePageInput() {
     return true;
   } else if ((pressed & kViewButton) != 0) {
     if (s.in_stage != 0) {
-      SetMessageWinText(GetGameText("SETUP_VIEW_MODE_ACT_WND", 0));
-      OpenMessageWin(kNoticeKind);
+      ShowNotice("SETUP_VIEW_MODE_ACT_WND");
       return true;
     }
     ViewerStage::Teardown();

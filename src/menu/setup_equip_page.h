@@ -258,6 +258,8 @@ class CSetupMenuSetup : public CMenuChildBase {
   int32_t ListItem(int k) const;
   // The cursor row's field of the form record (a key or a skill index).
   int32_t RowField(const Loadout& record, int row) const;
+  // The label text of the last notice the page opened; null for none.
+  const char* GetNotice() const { return notice_; }
   const char* GetHelpUpper() const { return help_upper_; }
   const char* GetHelpLower() const { return help_lower_; }
   const NamedRect* GetListRects() const { return list_rects_; }
@@ -306,9 +308,11 @@ class CSetupMenuSetup : public CMenuChildBase {
   void DrawTexts();
   void DrawFitted(const char* text, const Matrix44& where, float scale_x, float scale_y, float r, float g,
                   float b, uint32_t flags);
+  void ShowNotice(const char* label);
 
   State state_{};
   int32_t cursor_cell_ = -1;
+  const char* notice_ = nullptr;
   char help_upper_[kTextBytes] = {};
   char help_lower_[kTextBytes] = {};
   // The places of the list's items, its cursor and its scroll arrows, and
