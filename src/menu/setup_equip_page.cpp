@@ -944,7 +944,6 @@ void CSetupMenuSetup::ChangeCharacter() {
 
 void CSetupMenuSetup::PlaceList() {
   State& s = state_;
-  ComputePreviewStatus();
   const int f = IsFormBRow(s.row) ? 1 : 0;
   const int32_t current = RowField(s.current[f], s.row);
   const int count = ListCount();
@@ -965,5 +964,7 @@ void CSetupMenuSetup::PlaceList() {
     s.first_visible = at;
   }
   s.last_visible = s.first_visible + visible - 1;
+  // The preview is of the item the cursor now stands on.
+  ComputePreviewStatus();
   if (s.list_open != 0) ShowItemHelp();
 }

@@ -65,8 +65,13 @@ constexpr int32_t kKeyNextChara = qv::platform::kKeyR;  // 0x80
 constexpr int32_t kKeyBackOut = qv::platform::kKeyX;    // 0x200
 constexpr int32_t kKeyChoose = qv::platform::kKeyK;     // 0x400
 
-// The one GL context of the binary.
+// The one GL context of the binary, and what the suite keeps with it.
 HeadlessEngine* g_engine = nullptr;
+struct Suite {
+  TempFolder folder;
+  std::optional<QueueRig> rig;
+};
+Suite* g_suite = nullptr;
 
 // The picture a part of a row shows, -1 for none, -2 without the row.
 int Pattern(CGame3DUi_Cat& layer, int row, const char* part) {
@@ -110,11 +115,37 @@ struct Tables {
 
 class SetupEquipGlTest : public ::testing::Test {
  protected:
+  // One engine, memory map, loader rig and set-up package for the binary:
+  // a second rig would start the loader's job threads again and forget the
+  // engine's frame threads.
   static void SetUpTestSuite() {
     g_engine = new HeadlessEngine();
     g_engine->Start(kWidth, kHeight, QV_SHADER_PACKAGE);
+    ASSERT_TRUE(SetupMemoryMap());
+    StartUiCatObjects();
+    GetCommonUi()->Init();
+    GetCommonUi()->Move();  // the camera's matrices
+    g_suite = new Suite();
+    g_suite->rig.emplace();
+    const std::string data = UseUiDataFolder(g_suite->folder);
+    ASSERT_TRUE(WriteBytes(data + "/ui/setup.cat", BuildSetupEquipPackage()));
+    FnmPlan plan;
+    plan.tables = {FnmTable{"UI", {FnmEntry{"SETUP", "", "", "SETUP", "ui/setup.cat", 0, {}}}}};
+    const std::vector<uint8_t> fnm = BuildFnm(plan);
+    ASSERT_TRUE(FileDbParse(fnm.data(), fnm.size(), nullptr));
+    LoadSetupUiAsset();
+    ASSERT_GE(StepUntilIdle(), 0);
+    BuildSetupUiAsset();
   }
   static void TearDownTestSuite() {
+    ReleaseSetupUiAsset();
+    if (g_suite != nullptr) g_suite->rig.reset();
+    LeaveUiDataFolder();
+    delete g_suite;
+    g_suite = nullptr;
+    GetCommonUi()->Release();
+    StopUiCatObjects();
+    TermMemoryMap();
     g_engine->Stop();
     delete g_engine;
     g_engine = nullptr;
@@ -122,17 +153,7 @@ class SetupEquipGlTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(GetDevice(), nullptr);
-    ASSERT_TRUE(SetupMemoryMap());
-    StartUiCatObjects();
-    GetCommonUi()->Init();
-    GetCommonUi()->Move();  // the camera's matrices
-    rig_.emplace();
-    data_ = UseUiDataFolder(folder_);
-    ASSERT_TRUE(WriteBytes(data_ + "/ui/setup.cat", BuildSetupEquipPackage()));
-    FnmPlan plan;
-    plan.tables = {FnmTable{"UI", {FnmEntry{"SETUP", "", "", "SETUP", "ui/setup.cat", 0, {}}}}};
-    const std::vector<uint8_t> fnm = BuildFnm(plan);
-    ASSERT_TRUE(FileDbParse(fnm.data(), fnm.size(), nullptr));
+    ASSERT_NE(g_suite, nullptr);
 
     // The weapons' marks (byte flags, owned) and the accessory flag.
     std::vector<FlagRowPlan> flags = {{2, 1, "SET_ACCE009", 0, -1}};
@@ -153,9 +174,6 @@ class SetupEquipGlTest : public ::testing::Test {
     CSetupMenuSetup::Construct();
     page_ = GetSetupEquipPage();
     page_->Init();
-    LoadSetupUiAsset();
-    ASSERT_GE(StepUntilIdle(), 0);
-    BuildSetupUiAsset();
     page_->Bind();
     ASSERT_NE(page_->GetLayer().GetRowModel(CSetupMenuSetup::kRowMain), nullptr);
   }
@@ -165,7 +183,6 @@ class SetupEquipGlTest : public ::testing::Test {
     ViewerStage::Stop();
     ViewerStage::Teardown();
     CSetupMenuSetup::Destroy();
-    ReleaseSetupUiAsset();
     ClearEquipmentTables();
     GetPointerState().Clear();
     ClearPadStates();
@@ -177,11 +194,6 @@ class SetupEquipGlTest : public ::testing::Test {
     ReleaseTextTables();
     flags_.reset();
     ResetSessionState();
-    rig_.reset();
-    LeaveUiDataFolder();
-    GetCommonUi()->Release();
-    StopUiCatObjects();
-    TermMemoryMap();
   }
 
   void BindTexts() {
@@ -334,9 +346,6 @@ class SetupEquipGlTest : public ::testing::Test {
     return {change.x + node.x, change.y + node.y};
   }
 
-  TempFolder folder_;
-  std::string data_;
-  std::optional<QueueRig> rig_;
   std::optional<InstalledFlagTable> flags_;
   std::vector<uint8_t> texts_[9];
   std::string hair_names_[6];
@@ -496,12 +505,12 @@ TEST_F(SetupEquipGlTest, CharactersEightAndNineDrawOnePortraitAndLevelSeventyUni
     EXPECT_TRUE(
         Near(At(pixels, PixelOf(front.x + c.shift, front.y)), SetupPictureColour(40 + 2 * c.character)))
         << std::hex << At(pixels, PixelOf(front.x + c.shift, front.y));
-    EXPECT_FALSE(Near(At(pixels, PixelOf(level.x + c.shift + 9.0f, level.y)), kEquipFrameColour))
+    EXPECT_FALSE(Near(At(pixels, PixelOf(level.x + c.shift + 9.0f, level.y)), kEquipBackgroundColour))
         << "the level";
     if (c.shift != 0.0f) {
-      EXPECT_TRUE(Near(At(pixels, PixelOf(front.x, front.y)), kEquipFrameColour))
+      EXPECT_TRUE(Near(At(pixels, PixelOf(front.x, front.y)), kEquipBackgroundColour))
           << "nothing at the usual place";
-      EXPECT_TRUE(Near(At(pixels, PixelOf(level.x + 9.0f, level.y)), kEquipFrameColour));
+      EXPECT_TRUE(Near(At(pixels, PixelOf(level.x + 9.0f, level.y)), kEquipBackgroundColour));
     }
     // The other form's portrait, dimmed to 0.3.
     const uint32_t at_back = At(pixels, PixelOf(back.x, back.y));
