@@ -13,6 +13,7 @@
 #include "game/unlocks.h"
 #include "graphics/device/device.h"
 #include "graphics/font.h"
+#include "graphics/render_state.h"
 #include "graphics/rmd.h"
 #include "graphics/shader_constants.h"
 #include "graphics/text_draw.h"
@@ -612,7 +613,8 @@ void CSetupMenuSetup::DrawTexts() {
   }
   if (s.list_open == 0) return;
   const bool form_b = IsFormBRow(s.row);
-  const Matrix44& text_node = s.poses[static_cast<int>(form_b ? kNodeListB : kNodeListA) + static_cast<int>(kListText)];
+  const Matrix44& text_node =
+      s.poses[static_cast<int>(form_b ? kNodeListB : kNodeListA) + static_cast<int>(kListText)];
   const float sx = AxisLength(text_node.r[0]);
   const float sy = AxisLength(text_node.r[1]);
   for (int k = 0; k < visible_items_; ++k) {
@@ -632,10 +634,14 @@ void CSetupMenuSetup::Draw() {
   const Matrix44& projection = layer_.GetProjection();
   drawn_text_count_ = 0;
 
+  // The layer's rows keep no depth, so the view's figure shows over the
+  // background and everything after it over the figure.
+  SetZWrite(false);
   layer_.DrawRow(kRowBackground);
   if (running) DrawPortraits();
   if (s.in_stage == 0) {
     ViewerStage::Draw();
+    SetZWrite(false);
     GetMenuHooks().draw_cross_fade();
   }
   layer_.DrawRow(kRowMain);
@@ -688,4 +694,5 @@ void CSetupMenuSetup::Draw() {
     DrawTexts();
   }
   GetHelpWin()->Draw(view, projection);
+  SetZWrite(true);
 }

@@ -18,7 +18,14 @@
 #include "assets/load_helpers.h"
 #include "assets/text_table.h"
 #include "cast/model_instance.h"
+#include "chara/camera_services.h"
 #include "chara/chara_tables.h"
+#include "chara/effect_services.h"
+#include "chara/fake_camera_services.h"
+#include "chara/fake_effect_services.h"
+#include "chara/fake_stage_services.h"
+#include "chara/stage_services.h"
+#include "chara/viewer_rig.h"
 #include "chara/viewer_stage.h"
 #include "game/flag_store.h"
 #include "game/progress.h"
@@ -39,6 +46,7 @@
 #include "support/fnm_writer.h"
 #include "support/headless_engine.h"
 #include "support/name_key.h"
+#include "support/rmd_writer.h"
 #include "support/save_file_writer.h"
 #include "support/setup_equip_writer.h"
 #include "support/temp_folder.h"
@@ -64,6 +72,10 @@ constexpr int32_t kKeyRightward = qv::platform::kKeyRight;
 constexpr int32_t kKeyNextChara = qv::platform::kKeyR;  // 0x80
 constexpr int32_t kKeyBackOut = qv::platform::kKeyX;    // 0x200
 constexpr int32_t kKeyChoose = qv::platform::kKeyK;     // 0x400
+constexpr int32_t kKeyView = qv::platform::kKeyE;       // 0x800
+
+// The game-memory area the view's figure package is loaded into.
+constexpr const char* kFigureArea = "EQUIP_FIGURE_MEM";
 
 // The one GL context of the binary, and what the suite keeps with it.
 HeadlessEngine* g_engine = nullptr;
@@ -125,6 +137,7 @@ class SetupEquipGlTest : public ::testing::Test {
     StartUiCatObjects();
     GetCommonUi()->Init();
     GetCommonUi()->Move();  // the camera's matrices
+    ReserveUiArea(kFigureArea);
     g_suite = new Suite();
     g_suite->rig.emplace();
     const std::string data = UseUiDataFolder(g_suite->folder);
@@ -240,8 +253,8 @@ class SetupEquipGlTest : public ::testing::Test {
     const struct {
       int action;
       int32_t key;
-    } bindings[] = {{2, kKeyUpward},    {3, kKeyRightward}, {4, kKeyDownward},
-                    {7, kKeyNextChara}, {9, kKeyBackOut},   {10, kKeyChoose}};
+    } bindings[] = {{2, kKeyUpward},  {3, kKeyRightward}, {4, kKeyDownward}, {7, kKeyNextChara},
+                    {9, kKeyBackOut}, {10, kKeyChoose},   {11, kKeyView}};
     for (const auto& b : bindings) {
       const int32_t keys[kKeySlotCount] = {b.key, 0, 0, 0};
       ASSERT_TRUE(SetActionKeys(b.action, keys));
@@ -631,6 +644,95 @@ TEST_F(SetupEquipGlTest, RowTextsAreNarrowedToTheirWidthAndEmptySkillsSayNone) {
   DrawFrame();
   ASSERT_EQ(page_->GetDrawnTextCount(), 12 + 6);
   for (int i = 12; i < 18; ++i) EXPECT_STREQ(page_->GetDrawnText(i)->text, "EBB") << i;
+}
+
+// ------------------------------------------------------------ the view
+
+constexpr uint32_t kBodyRed = 0xFF0000;
+
+// The complete character whose costume body is a quad 80 wide and 120
+// high about the origin, red in every break stage's textures.
+CharaPackagePlan RedFigurePlan() {
+  CharaPackagePlan plan = CompleteCharaPackagePlan();
+  RmdPlan body = ScaledQuadPlan(40.0f, 60.0f);
+  body.bones = {{"ido", {0, 0, 0}, -1}, {"mune", {0, 1, 0}, 0}};
+  SkinQuadPlan(&body, true);
+  for (CharaModelEntryPlan& m : plan.labels["COS"].models) {
+    if (m.name != "BODY") continue;
+    m.model = body;
+    plan.labels["COS"].texture_colours[m.name].assign(static_cast<size_t>(m.textures), kBodyRed);
+  }
+  return plan;
+}
+
+bool IsRed(uint32_t p) { return Channel(p, 16) > 200 && Channel(p, 8) < 60 && Channel(p, 0) < 60; }
+
+TEST_F(SetupEquipGlTest, TheRunningViewDrawsTheFigureInItsViewportUnderTheMainWindow) {
+  // The characters' stage, effect and camera services of the chara rigs,
+  // the resource store, and the figure's package provided to the view's
+  // request as the loader would.
+  InstallFakeStage();
+  InstallFakeEffects();
+  InstallFakeCameras();
+  // Closed whatever happens below: the store must not outlive the test.
+  struct World : ViewerWorld {
+    ~World() {
+      TearDown();
+      SetCharaStageServices(nullptr);
+      SetCharaEffectServices(nullptr);
+      SetCharaCameraServices(nullptr);
+    }
+  } world;
+  ASSERT_NO_FATAL_FAILURE(world.SetUp(GetGameMem()->FindArea(kFigureArea)));
+  ASSERT_NO_FATAL_FAILURE(InstallTables({1, 1, 1}));
+  ASSERT_NO_FATAL_FAILURE(OpenOn(0));
+
+  // 0x800 opens the view on the first form in slot 0; its first step binds
+  // the request, whose package the rig then provides.
+  input_.PressKey(kKeyView);
+  Step();
+  input_.ReleaseKey(kKeyView);
+  ASSERT_EQ(ViewerStage::GetState(), 3) << "binding done, loading";
+  ASSERT_TRUE(world.Provide(ViewerStage::GetViewer().normalRequest, RedFigurePlan()));
+  for (int n = 0; n < 10 && !ViewerStage::IsRunning(); ++n) Step();
+  ASSERT_TRUE(ViewerStage::IsRunning());
+  Step();
+  Step();
+  const std::vector<uint32_t> pixels = DrawFrame(true);
+
+  // The figure: red pixels only right of the viewport's edge, centred where
+  // the view's camera projects the origin through that viewport.
+  const float edge = ViewerStage::ViewportX(kWidth);
+  EXPECT_FLOAT_EQ(edge, (kWidth - 960.0f) / 4.0f + ViewerViewportOffsets[0]);
+  int first = -1, last = -1;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (!IsRed(pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)])) continue;
+      if (first < 0 || x < first) first = x;
+      if (x > last) last = x;
+    }
+  }
+  ASSERT_GE(first, 0) << "the figure is drawn";
+  EXPECT_GE(first, static_cast<int>(edge));
+  Matrix44 view, projection;
+  ViewerStage::GetCamera().GetView(&view);
+  ViewerStage::GetCamera().GetProjection(&projection);
+  const Float4 origin{0, 0, 0, 1};
+  Float4 eye, clip;
+  TransformPointByMatrix(&eye, &view, &origin);
+  TransformPointByMatrix(&clip, &projection, &eye);
+  const int cx = static_cast<int>(edge + (clip.x / clip.w + 1.0f) * 0.5f * kWidth);
+  const int cy = static_cast<int>((1.0f - clip.y / clip.w) * 0.5f * kHeight);
+  EXPECT_NEAR((first + last) / 2, cx, 3);
+  EXPECT_TRUE(IsRed(At(pixels, {cx, cy})));
+
+  // The main window over the background, the background round it.
+  EXPECT_TRUE(Near(At(pixels, PixelOf(kEquipFrame.x + 100.0f, kEquipFrame.y - 200.0f)), kEquipFrameColour))
+      << std::hex << At(pixels, PixelOf(kEquipFrame.x + 100.0f, kEquipFrame.y - 200.0f));
+  EXPECT_TRUE(Near(At(pixels, PixelOf(-460.0f, -260.0f)), kEquipBackgroundColour));
+  EXPECT_TRUE(Near(At(pixels, PixelOf(440.0f, 250.0f)), kEquipBackgroundColour));
+
+  Reopen();
 }
 
 }  // namespace
