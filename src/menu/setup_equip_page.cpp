@@ -193,14 +193,8 @@ int CSetupMenuSetup::Open() {
     }
   }
   ChooseCharacter();
-
-  LookUpNodes();
-  PlayOpenClips();
-  BindCharacterTextures(true);
-  up_.PlayOpenClip();
-  down_.PlayActive();
-  state_.step = kStepOpening;
-
+  // Every visit starts on the equipment page, first row, list closed; the
+  // clips and textures below show that state.
   SetEndState(kMenuRunning);
   state_.page = kEquipPage;
   state_.focus = 0;
@@ -209,8 +203,14 @@ int CSetupMenuSetup::Open() {
   state_.list_cursor = 0;
   state_.first_visible = 0;
   state_.last_visible = kVisibleA - 1;
-  state_.brightness[0] = 1.0f;
-  state_.brightness[1] = 0.3f;
+
+  LookUpNodes();
+  PlayOpenClips();
+  BindCharacterTextures(true);
+  up_.PlayOpenClip();
+  down_.PlayActive();
+  state_.step = kStepOpening;
+
   GetHelpWin()->ResetAnim();
   ShowPageHelp();
 

@@ -15,7 +15,8 @@
 // choices, the help lines); setup_equip_display.cpp how it looks (Bind,
 // the clips, the textures, the widget places, Update and Draw). The
 // display's Move runs HandleInput first, then places the widgets, and
-// calls FinishOpening / FinishClosing when the main window's clips end.
+// calls FinishOpening / FinishClosing when the main window's clips end (a
+// row the package lacks has nothing to wait for).
 //
 // Also here: the text lookups of the "ARMSINFO", "SKILLINFO" and
 // "SOUNDINFO" tables.
@@ -208,7 +209,7 @@ class CSetupMenuSetup : public CMenuChildBase {
   void Move() override;
   void Update(float dt) override;
   void Draw() override;
-  // Rows r's clips of the set-up package: the motion-th motion of the
+  // A row's clips of the set-up package: the motion-th motion of the
   // layout at index `layout` (from frame 0, speed 1, no blend, looping when
   // asked) and the anim-th material animation of the layout at
   // `anim_layout`; what the package lacks is skipped.

@@ -28,6 +28,7 @@
 #include "support/chara_table_writer.h"
 #include "support/flag_table_rig.h"
 #include "support/name_key.h"
+#include "support/rect_table_writer.h"
 #include "support/temp_folder.h"
 #include "support/text_table_writer.h"
 #include "system/achievements.h"
@@ -35,6 +36,7 @@
 #include "system/name_hash.h"
 #include "system/save_blocks.h"
 #include "ui/message_window_fixture.h"
+#include "ui/tutorial_manager.h"
 #include "unlock_names.h"
 
 namespace qv::test {
@@ -179,7 +181,10 @@ class EquipPageTest : public MessageWinTest {
       for (int k = 0; k < CostumesA(c); ++k) costumes.push_back({NameKey(Name("ca", c, k)), a, 1, 100});
       for (int k = 0; k < 2; ++k) costumes.push_back({NameKey(Name("cb", c, k)), b, 1, 100});
       const int weapon_rows = c == 0 ? plan.weapons_of_0 : plan.weapons_of_others;
-      for (int k = 0; k < weapon_rows; ++k) weapons.push_back({NameKey(Name("w", c, k)), a, 1, {}});
+      // Weapon 1 of each character adds 50 to stat 1.
+      for (int k = 0; k < weapon_rows; ++k) {
+        weapons.push_back({NameKey(Name("w", c, k)), a, 1, {0, k == 1 ? 50 : 0, 0, 0, 0}});
+      }
       const int hair_rows = c == 0 ? plan.hair_of_0 : 2;
       for (int k = 0; k < hair_rows; ++k) hair.push_back({NameKey(Name("ha", c, k)), a, 1});
       for (int k = 0; k < 2; ++k) hair.push_back({NameKey(Name("hb", c, k)), b, 1});
@@ -948,6 +953,98 @@ TEST_F(EquipPageTest, PreviewPutsTheItemUnderTheCursorIntoTheRowsField) {
   (void)kAcce009Item;
 }
 
+TEST_F(EquipPageTest, ThePreviewStatusIsTheItemsUntilItIsWorn) {
+  ASSERT_NO_FATAL_FAILURE(OpenOnCell(0));
+  const CSetupMenuSetup::State& s = page_->GetState();
+  const float base = s.status[0].fStat[1];
+  PressAll({kDecide, kDown});
+  EXPECT_FLOAT_EQ(s.preview_status[0].fStat[1], base + 50.0f);
+  EXPECT_FLOAT_EQ(s.status[0].fStat[1], base);
+  // Form B is untouched by a form A row.
+  EXPECT_FLOAT_EQ(s.preview_status[1].fStat[1], s.status[1].fStat[1]);
+  Press(kDecide);
+  EXPECT_FLOAT_EQ(s.status[0].fStat[1], base + 50.0f);
+
+  // The skill page previews nothing.
+  PressAll({kRight, kDecide, kDown});
+  for (int f = 0; f < 2; ++f) {
+    for (int k = 0; k < 5; ++k) EXPECT_FLOAT_EQ(s.preview_status[f].fStat[k], s.status[f].fStat[k]);
+  }
+}
+
+TEST_F(EquipPageTest, AnUnseenTutorialStartsBeforeAnyCursorMove) {
+  GetTutorialSeenRecord()[8 - 1] = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenOnCell(0));
+  Press(kDown);
+  EXPECT_EQ(page_->GetRow(), 0);
+  EXPECT_EQ(GetTutorialManager()->GetNumber(), 8);
+}
+
+// ------------------------------------------------------------- pointer
+
+TEST_F(EquipPageTest, ThePointerMovesTheRowCursorDecidesTheRowAndTurnsCharacters) {
+  const char* const rows[] = {"SetupA_Wep",   "SetupA_Hair",  "SetupA_Cos",   "SetupA_Acc01", "SetupA_Acc02",
+                              "SetupA_Acc03", "SetupB_Hair",  "SetupB_Cos",   "SetupB_Acc01", "SetupB_Acc02",
+                              "SetupB_Acc03", "SetSkillA_01", "SetSkillA_02", "SetSkillA_03", "SetSkillB_01",
+                              "SetSkillB_02", "SetSkillB_03"};
+  // Rows 80 apart from the top left of the 1920 x 1080 layout (the skill
+  // rows over the first six), the arrows on the right.
+  std::vector<RectScreen> screens(5);
+  for (int i = 0; i < 17; ++i) {
+    const int place = i < 11 ? i : i - 11;
+    screens[4].push_back({rows[i], 100.0f, 100.0f + 80.0f * static_cast<float>(place), 400.0f, 60.0f});
+  }
+  screens[4].push_back({"Setup_ChCursor_L", 1400.0f, 100.0f, 100.0f, 100.0f});
+  screens[4].push_back({"Setup_ChCursor_R", 1600.0f, 100.0f, 100.0f, 100.0f});
+  rects_ = BuildRectTable(screens);
+  GetPointerState().SetTable(rects_.data(), rects_.size());
+  auto onto_row = [&](int place) { MoveCursorTo(300.0f, 130.0f + 80.0f * static_cast<float>(place)); };
+  auto click = [&] {
+    Step();
+    input_.SetMouseButton(0, true);
+    Step();
+    input_.SetMouseButton(0, false);
+    Step();
+  };
+
+  ASSERT_NO_FATAL_FAILURE(OpenOnCell(0));
+  EXPECT_EQ(IsPointerClickMasked(), 1) << "the left button does not decide by itself here";
+  onto_row(7);
+  Step();
+  EXPECT_EQ(page_->GetRow(), 7);
+  EXPECT_EQ(page_->GetState().focus, 1);
+  EXPECT_TRUE(Heard("CURSOR"));
+
+  // A click decides the row under the pointer: its list opens on the
+  // costume worn.
+  onto_row(2);
+  click();
+  EXPECT_EQ(page_->GetRow(), 2);
+  EXPECT_TRUE(page_->IsListOpen());
+  EXPECT_EQ(page_->ListItem(page_->GetListCursor()), Key32(Name("ca", 0, 0)));
+  Press(kCancel);
+
+  // The arrows step the character.
+  MoveCursorTo(1650.0f, 150.0f);
+  click();
+  EXPECT_EQ(page_->GetCharacter(), 1);
+  MoveCursorTo(1450.0f, 150.0f);
+  click();
+  MoveCursorTo(1450.0f, 150.0f);
+  click();
+  EXPECT_EQ(page_->GetCharacter(), 9);
+
+  // On the skill page the six skill rectangles stand for its rows.
+  Press(kRight);
+  onto_row(4);
+  Step();
+  EXPECT_EQ(page_->GetRow(), 4);
+
+  // Leaving puts the click mask found at Open back.
+  Press(kCancel);
+  EXPECT_EQ(IsPointerClickMasked(), 0);
+}
+
 // ------------------------------------------------------------- capacities
 
 TEST_F(EquipPageTest, ListsLargerThanTheirRoomAreHeldToIt) {
@@ -1088,6 +1185,7 @@ TEST_F(EquipPageTest, LeavingViewModeRestoresTheHelpLinesOfTheListState) {
     ASSERT_NO_FATAL_FAILURE(EnterView(*this));
     EXPECT_STREQ(page_->GetHelpUpper(), "view upper");
     EXPECT_STREQ(page_->GetHelpLower(), "view lower");
+    EXPECT_FALSE(GetMenuStickLock()) << "the sticks orbit the view";
     ClearCues();
     Press(c.leave);
     EXPECT_TRUE(ViewerStage::IsIdle());
@@ -1097,6 +1195,7 @@ TEST_F(EquipPageTest, LeavingViewModeRestoresTheHelpLinesOfTheListState) {
     // Only the view closed: the page and its list are as they were.
     EXPECT_EQ(page_->GetStep(), CSetupMenuSetup::kStepRunning);
     EXPECT_EQ(page_->IsListOpen(), list_open);
+    EXPECT_TRUE(GetMenuStickLock());
   }
 }
 
