@@ -65,6 +65,7 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr int kFrameLimit = 200;
 constexpr const char* kLongName = "ABCDEABCDEABCDEABCDEABCDEABCDEABC";
+constexpr const char* kLongSkill = "ABCDEABCDEABCDEABCDEABCDEABCDEABCDEABCDE";
 
 constexpr int32_t kKeyUpward = qv::platform::kKeyUp;      // 0x4
 constexpr int32_t kKeyDownward = qv::platform::kKeyDown;  // 0x10
@@ -123,6 +124,7 @@ struct Tables {
   int hair_a = 1;
   int hair_b = 1;
   int level = 1;
+  int skill0 = -1;  // the first form's first skill slot
 };
 
 class SetupEquipGlTest : public ::testing::Test {
@@ -221,6 +223,8 @@ class SetupEquipGlTest : public ::testing::Test {
         {7, "n00w0", "AB"},
         {7, "n00w2", "AC"},
         {7, "NOITEM", "DD"},
+        // 40 bytes: drawn as its first 31.
+        {8, "n00", kLongSkill},
     };
     for (int kind : {1, 7, 8}) {
       std::vector<TextEntry> entries;
@@ -294,6 +298,7 @@ class SetupEquipGlTest : public ::testing::Test {
     build.a.weapon_key = static_cast<int32_t>(NameKey("n00w1"));
     build.a.third_key = t.hair_a > 0 ? static_cast<int32_t>(NameKey(hair_names_[0])) : 0;
     for (int k = 0; k < 3; ++k) build.a.words[k] = build.b.words[k] = -1;
+    build.a.words[0] = t.skill0;
     StoreCharacterBuild(0, &build);
   }
 
@@ -454,18 +459,20 @@ TEST_F(SetupEquipGlTest, TheListsHitRectanglesMapTheItemsToTheInterfaceLayout) {
   }
 }
 
-TEST_F(SetupEquipGlTest, LevelDigitsPageLabelAndTheSoloPortrait) {
-  // Level 47: units 7 on "QZX7_lv_00" (87), tens 4 on "QZX7_lv_01" (84);
-  // "ACCE009" worn by anyone shows 01 on both rows.
+TEST_F(SetupEquipGlTest, LevelDigitsShowTheLastTwoDigitsOr01WhileAcce009IsWorn) {
+  // Units on "QZX7_lv_00", tens on "QZX7_lv_01", pictures 80 + digit.
   struct Case {
     const char* name;
-    int acce009;
+    int level, acce009;
     int units, tens;
   };
-  const Case cases[] = {{"level 47", -1, 87, 84}, {"ACCE009 worn", 13, 81, 80}};
+  const Case cases[] = {{"level 47", 47, -1, 87, 84},
+                        {"level 147 shows 47", 147, -1, 87, 84},
+                        {"level -3 shows 97", -3, -1, 87, 89},
+                        {"ACCE009 worn by character 3's second form", 47, 13, 81, 80}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_NO_FATAL_FAILURE(InstallTables({1, 1, 47}));
+    ASSERT_NO_FATAL_FAILURE(InstallTables({1, 1, c.level}));
     SetFlagValue("SET_ACCE009", c.acce009);
     ASSERT_NO_FATAL_FAILURE(OpenOn(0));
     CGame3DUi_Cat& layer = page_->GetLayer();
@@ -621,7 +628,7 @@ TEST_F(SetupEquipGlTest, StatusNumbersShowThePreviewInGreenOrRedOnlyOnTheOpenEqu
 }
 
 TEST_F(SetupEquipGlTest, RowTextsAreNarrowedToTheirWidthAndEmptySkillsSayNone) {
-  ASSERT_NO_FATAL_FAILURE(InstallTables({1, 1, 1}));
+  ASSERT_NO_FATAL_FAILURE(InstallTables({1, 1, 1, 0}));
   ASSERT_NO_FATAL_FAILURE(OpenOn(0));
   DrawFrame();
   // The weapon row's text is about 200 units wide at 0.48: narrowed to 125.
@@ -639,11 +646,13 @@ TEST_F(SetupEquipGlTest, RowTextsAreNarrowedToTheirWidthAndEmptySkillsSayNone) {
   EXPECT_STREQ(hair->text, "BE");
   EXPECT_FLOAT_EQ(hair->scale_x, 0.48f);
 
-  // The skill page: every slot is empty (-1).
+  // The skill page: an empty slot (-1) says "NONE_HAVE_ARMS_FONT"; a
+  // skill's name is held to 31 bytes.
   Press(kKeyRightward);
   DrawFrame();
   ASSERT_EQ(page_->GetDrawnTextCount(), 12 + 6);
-  for (int i = 12; i < 18; ++i) EXPECT_STREQ(page_->GetDrawnText(i)->text, "EBB") << i;
+  EXPECT_EQ(std::string(page_->GetDrawnText(12)->text), std::string(kLongSkill, 31));
+  for (int i = 13; i < 18; ++i) EXPECT_STREQ(page_->GetDrawnText(i)->text, "EBB") << i;
 }
 
 // ------------------------------------------------------------ the view
