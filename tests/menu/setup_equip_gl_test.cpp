@@ -5,11 +5,14 @@
 // scripted keys. Read back: the list window's items, caps, header icons
 // and scroll arrows by the number of items, the level digits, the page
 // label, the single portrait of characters 8 and 9, the list's hit
-// rectangles, the status numbers' colours and the narrowed texts.
+// rectangles, the status numbers' colours and the narrowed texts; the
+// clips of the page's events; and the running character view between the
+// background and the main window.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -482,6 +485,67 @@ TEST_F(SetupEquipGlTest, LevelDigitsShowTheLastTwoDigitsOr01WhileAcce009IsWorn) 
     }
     Reopen();
   }
+}
+
+TEST_F(SetupEquipGlTest, EventsPlayTheirClipsOnTheirRows) {
+  ASSERT_NO_FATAL_FAILURE(InstallTables({2, 1, 1}));
+  ASSERT_NO_FATAL_FAILURE(OpenOn(0));
+  CGame3DUi_Cat& layer = page_->GetLayer();
+  // The clip a row's motion track plays, by the row layout's motions; -1
+  // for none of them.
+  auto clip_of = [&](int row, const char* layout) {
+    ModelInstance* m = layer.GetRowModel(row);
+    if (m == nullptr) return -2;
+    for (int clip = 0; clip < kEquipClips; ++clip) {
+      if (m->GetTrackMotion(0) == FindSetupUiMotion(clip, layout)) return clip;
+    }
+    return -1;
+  };
+  struct Expect {
+    int row;
+    const char* layout;
+    int clip;
+  };
+  auto check = [&](const char* event, std::initializer_list<Expect> rows) {
+    SCOPED_TRACE(event);
+    for (const Expect& e : rows) EXPECT_EQ(clip_of(e.row, e.layout), e.clip) << "row " << e.row;
+  };
+  check("opening ended", {{2, "SETUP_SET_UI_WIN", 1},
+                          {3, "SETUP_SET_UI_BG", 1},
+                          {4, "SETUP_SET_R", 1},
+                          {8, "SETUP_SET_MIN_WIN", 1},
+                          {17, "SETUP_SET_CSL", 2},
+                          {18, "SETUP_SET_CSL", 3},
+                          {19, "SETUP_SET_SKILLWIN", 1},
+                          {25, "SETUP_SET_ITEMICON", 1},
+                          {33, "SETUP_SET_LV", 2},
+                          {36, "SETUP_UI_CHARGRAP", 1}});
+  Press(kKeyNextChara);
+  check("next character", {{4, "SETUP_SET_R", 2}, {5, "SETUP_SET_L", 4}});
+  for (int n = 0; n < 10; ++n) Step();
+  check("the arrows' clips ended", {{4, "SETUP_SET_R", 1}, {5, "SETUP_SET_L", 1}});
+  ASSERT_NO_FATAL_FAILURE(MoveToRow(1));
+  Press(kKeyChoose);
+  ASSERT_TRUE(page_->IsListOpen());
+  check("list opened", {{7, "SETUP_SET_MIN_WIN", 2}, {6, "SETUP_SET_MIN_WIN", 1}});
+  Press(kKeyBackOut);
+  ASSERT_FALSE(page_->IsListOpen());
+  check("list closed", {{7, "SETUP_SET_MIN_WIN", 1}});
+  Press(kKeyBackOut);
+  ASSERT_EQ(page_->GetStep(), CSetupMenuSetup::kStepClosing);
+  check("leaving", {{2, "SETUP_SET_UI_WIN", 2},
+                    {3, "SETUP_SET_UI_BG", 2},
+                    {4, "SETUP_SET_R", 3},
+                    {10, "SETUP_SET_MIN_WIN", 3},
+                    {17, "SETUP_SET_CSL", 4},
+                    {18, "SETUP_SET_CSL", 5},
+                    {20, "SETUP_SET_SKILLWIN", 3},
+                    {30, "SETUP_SET_ITEMICON", 2},
+                    {34, "SETUP_SET_LV", 4},
+                    {35, "SETUP_UI_CHARGRAP", 2}});
+  for (int n = 0; n < kFrameLimit && page_->GetStep() != CSetupMenuSetup::kStepClosed; ++n) Step();
+  EXPECT_EQ(page_->GetStep(), CSetupMenuSetup::kStepClosed);
+  EXPECT_EQ(page_->GetEndState(), 1);
 }
 
 TEST_F(SetupEquipGlTest, SwitchingCharacterOnTheSkillPageKeepsItsLabel) {
