@@ -769,8 +769,7 @@ TEST_F(SetupEquipGlTest, TheRunningViewDrawsTheFigureInItsViewportUnderTheMainWi
   ASSERT_TRUE(world.Provide(ViewerStage::GetViewer().normalRequest, RedFigurePlan()));
   for (int n = 0; n < 10 && !ViewerStage::IsRunning(); ++n) Step();
   ASSERT_TRUE(ViewerStage::IsRunning());
-  Step();
-  Step();
+  for (int n = 0; n < 8; ++n) Step();  // the portraits dimmed all the way
   const std::vector<uint32_t> pixels = DrawFrame(true);
 
   // The figure: red pixels only right of the viewport's edge, centred where
@@ -798,6 +797,14 @@ TEST_F(SetupEquipGlTest, TheRunningViewDrawsTheFigureInItsViewportUnderTheMainWi
   const int cy = static_cast<int>((1.0f - clip.y / clip.w) * 0.5f * kHeight);
   EXPECT_NEAR((first + last) / 2, cx, 3);
   EXPECT_TRUE(IsRed(At(pixels, {cx, cy})));
+
+  // While the view is not idle both portraits are dimmed to 0.3.
+  for (const char* node : {"j_cha_00", "j_cha_01"}) {
+    const SetupPoint at = EquipNodeAt(node);
+    const int picture = node[7] == '0' ? 40 : 41;
+    EXPECT_NEAR(Channel(At(pixels, PixelOf(at.x, at.y)), 8), SetupPictureColour(picture)[1] * 0.3f, 12)
+        << node;
+  }
 
   // The main window over the background, the background round it.
   EXPECT_TRUE(Near(At(pixels, PixelOf(kEquipFrame.x + 100.0f, kEquipFrame.y - 200.0f)), kEquipFrameColour))
