@@ -59,6 +59,7 @@
 #include "ui/common_ui.h"
 #include "ui/menu_assets.h"
 #include "ui/pointer.h"
+#include "ui/pointer_desktop.h"
 #include "ui/ui_cat_fixture.h"
 #include "ui/ui_data_folder.h"
 
@@ -255,6 +256,7 @@ class SetupEquipGlTest : public ::testing::Test {
     SetPointerInputMasked(0);
     SetPointerClickMasked(0);
     SetPadThresholds();
+    UseTestPointerRects(&rects_);
     const int32_t none[kInputActionCount][kKeySlotCount] = {};
     SetKeyBindings(none);
     const struct {
@@ -372,6 +374,7 @@ class SetupEquipGlTest : public ::testing::Test {
   std::string hair_names_[6];
   std::vector<uint8_t> hair_bytes_, weapon_bytes_, level_bytes_;
   qv::platform::ScriptedInputSource input_;
+  std::vector<uint8_t> rects_;
   CSetupMenuSetup* page_ = nullptr;
 };
 
@@ -459,6 +462,29 @@ TEST_F(SetupEquipGlTest, TheListsHitRectanglesMapTheItemsToTheInterfaceLayout) {
     EXPECT_EQ(r.height, 20.0f);
     EXPECT_EQ(r.anchor_x, 0);
     EXPECT_EQ(r.anchor_y, 1);
+  }
+}
+
+TEST_F(SetupEquipGlTest, ThePointerOnAnItemsRectangleMovesTheListCursorThere) {
+  ASSERT_NO_FATAL_FAILURE(InstallTables({4, 1, 1}));
+  ASSERT_NO_FATAL_FAILURE(OpenOn(0));
+  OnMouseMove(5, 5);
+  Step();
+  ASSERT_NO_FATAL_FAILURE(MoveToRow(1));
+  Press(kKeyChoose);
+  Step();
+  ASSERT_EQ(page_->GetListRectCount(), 4);
+  ASSERT_EQ(page_->GetListCursor(), 0);
+  for (int k : {2, 3, 1}) {
+    SCOPED_TRACE(k);
+    // The rectangle's middle, from the 960 x 544 layout to window pixels.
+    const NamedRect r = page_->GetListRects()[k];
+    const float x = (r.x + r.width / 2.0f) * kWidth / 960.0f;
+    const float y = r.y * kHeight / 544.0f;
+    OnMouseMove(static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y)));
+    Step();
+    Step();
+    EXPECT_EQ(page_->GetListCursor(), page_->GetFirstVisible() + k);
   }
 }
 
