@@ -750,12 +750,15 @@ bool CSetupMenuSetup::HandlePageInput() {
     moved_to = PointerHitMove(kPointerScreen, row_rects, rows, nullptr);
     clicked_item = PointerHitClick(kPointerScreen, row_rects, rows, nullptr) >= 0;
   } else {
+    // The list's rectangles are in the 960 x 544 layout: the pointer is
+    // read in the same units.
     Float2 p{};
     PointerState& pointer = GetPointerState();
-    if (list_rect_count_ > 0 && pointer.PollEvent1080(1, &p)) {
+    const PointerLayout layout{960.0f, 544.0f, 1.0f, 0};
+    if (list_rect_count_ > 0 && pointer.PollEvent(1, &p, layout)) {
       moved_to = HitTestRectList(p.x, p.y, list_rects_, list_rect_count_, nullptr);
     }
-    if (list_rect_count_ > 0 && pointer.PollEvent1080(2, &p)) {
+    if (list_rect_count_ > 0 && pointer.PollEvent(2, &p, layout)) {
       clicked_item = HitTestRectList(p.x, p.y, list_rects_, list_rect_count_, nullptr) >= 0;
     }
   }
@@ -944,7 +947,6 @@ void CSetupMenuSetup::ChangeCharacter() {
 
 void CSetupMenuSetup::PlaceList() {
   State& s = state_;
-  ComputePreviewStatus();
   const int f = IsFormBRow(s.row) ? 1 : 0;
   const int32_t current = RowField(s.current[f], s.row);
   const int count = ListCount();
@@ -965,5 +967,7 @@ void CSetupMenuSetup::PlaceList() {
     s.first_visible = at;
   }
   s.last_visible = s.first_visible + visible - 1;
+  // The preview is of the item the cursor now stands on.
+  ComputePreviewStatus();
   if (s.list_open != 0) ShowItemHelp();
 }

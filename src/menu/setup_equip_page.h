@@ -267,6 +267,22 @@ class CSetupMenuSetup : public CMenuChildBase {
   int GetListRectCount() const { return list_rect_count_; }
   CGame3DUi_Cat& GetLayer() { return layer_; }
   CCamera& GetCamera() { return camera_; }
+  // Where the list's item k stands (layout units), as the last Move placed
+  // it; identity outside 0..kListRects - 1.
+  const Matrix44& GetItemPlace(int k) const;
+  // Whether the last Move showed the scroll arrows.
+  bool AreScrollArrowsShown() const { return arrows_shown_; }
+  // The texts the last Draw drew, in order: a bounded copy, the 960 x 544
+  // point, the scales and the colour.
+  struct DrawnText {
+    char text[64];
+    float x, y, scale_x, scale_y, r, g, b;
+  };
+  static constexpr int kDrawnTexts = 48;
+  int GetDrawnTextCount() const { return drawn_text_count_; }
+  const DrawnText* GetDrawnText(int i) const {
+    return i >= 0 && i < drawn_text_count_ ? &drawn_texts_[i] : nullptr;
+  }
 
  private:
   void ResetState();
@@ -283,6 +299,16 @@ class CSetupMenuSetup : public CMenuChildBase {
   void StoreBuilds();
   int32_t* RowSlot(EquipBuild& build, int row);
   void ComputeStatus(const Loadout* records, MenuStatus* out) const;
+  // Display helpers (display file).
+  void ReadNodePoses();
+  void PlaceListWidgets();
+  void SetListCaps();
+  void DrawPortraits();
+  void DrawRowWindows();
+  void DrawStatus();
+  void DrawTexts();
+  void DrawFitted(const char* text, const Matrix44& where, float scale_x, float scale_y, float r, float g,
+                  float b, uint32_t flags);
   void ShowNotice(const char* label);
 
   State state_{};
@@ -297,6 +323,10 @@ class CSetupMenuSetup : public CMenuChildBase {
   Float4 arrow_places_[2] = {};
   NamedRect list_rects_[kListRects] = {};
   int32_t list_rect_count_ = 0;
+  int32_t visible_items_ = 0;
+  bool arrows_shown_ = false;
+  DrawnText drawn_texts_[kDrawnTexts] = {};
+  int32_t drawn_text_count_ = 0;
   CGame3DUi_Cat layer_;
   CCamera camera_;
   CCursorUDUi up_;
