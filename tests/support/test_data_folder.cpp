@@ -45,6 +45,7 @@
 #include "support/text_table_writer.h"
 #include "support/title_writer.h"
 #include "support/tutorial_writer.h"
+#include "support/setup_top_writer.h"
 #include "support/ui_rig_writer.h"
 #include "support/vsmode_writer.h"
 #include "support/world_ui_writer.h"
@@ -386,7 +387,10 @@ CharaPackagePlan PartyPlan() {
 // The set-up package: the medal pages' layouts and the skill list's and
 // partner-rank page's.
 Bytes SetupPackage() {
-  std::vector<UiRigLayout> layouts = MedalLayouts();
+  // The set-up menu's entry list and line come first: the menu binds the
+  // package's first two models.
+  std::vector<UiRigLayout> layouts = SetupTopLayouts();
+  for (UiRigLayout& layout : MedalLayouts()) layouts.push_back(std::move(layout));
   for (UiRigLayout& layout : SetupPagesLayouts()) layouts.push_back(std::move(layout));
   return BuildUiRigPackage(layouts);
 }
@@ -402,6 +406,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"ui/config.cat", BuildConfigPackage()},
       {"ui/charsel.cat", BuildCharSelPackage()},
       {"ui/setup.cat", SetupPackage()},
+      {"ui/setup_bg00.bin", BuildSetupBackgroundFile()},
       {"ui/quest.cat", BuildQuestUiPackage()},
       {"ui/gamenews.cat", BuildGameNewsUiPackage()},
       {"ui/world.cat", BuildWorldUiPackage()},
@@ -682,6 +687,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"UI", "CONFIG", "Kalvex", "ui/config.cat"},
         {"UI", "CHARSEL", "", "ui/charsel.cat"},
         {"UI", "SETUP", "", "ui/setup.cat"},
+        {"UI", "SETUP_UI", "bg00", "ui/setup_bg00.bin"},
         {"UI", "QUEST", "", "ui/quest.cat"},
         {"UI", "GAMENEWS", "", "ui/gamenews.cat"},
         {"UI", "WORLD", "", "ui/world.cat"},
@@ -834,6 +840,7 @@ const std::vector<TestText>& TestGameTexts() {
         {17, "tuto03", "AB\\p\r\nCD"},     {17, "tuto03", "E"},
         {17, "tuto05", "A\\pB"},           {17, "tuto05", "C"},
         {17, "Chara_Sel", "BEAD"},
+        {17, "tuto07", "ACE"},
     };
     static const char* const kNames[][2] = {
         {"n00", "Name 00"}, {"n01", "Name 01"}, {"n02", "Name 02"}, {"n03", "Name 03"}, {"n04", "Name 04"},
@@ -862,6 +869,8 @@ const std::vector<TestText>& TestGameTexts() {
     for (const TestText& medal : TestMedalTexts()) t.push_back(medal);
     // The skill list's and the partner-rank page's help and notice lines.
     for (const TestText& setup : TestSetupPagesTexts()) t.push_back(setup);
+    // The set-up menu's help lines.
+    for (const TestText& top : TestSetupTopTexts()) t.push_back(top);
     // The display's message line, remaining line and character 0's voice
     // captions.
     for (const char* message : kTestHudMessages) t.push_back({1, "MESS", message});
@@ -944,6 +953,7 @@ const std::vector<TestTutorial>& TestTutorials() {
       {3, 0, 2, 0, "tuto03", "ui/tuto03.cat"},
       {4, 2, 3, 3, "tuto04", "ui/tuto04.cat"},
       {5, 1, 2, 2, "tuto05", "ui/tuto05.cat"},
+      {7, 0, 1, 0, "tuto07", "ui/tuto07.cat"},
   };
   return tutorials;
 }
@@ -1075,6 +1085,8 @@ const std::vector<TestPointerRect>& TestPointerRects() {
     for (const TestPointerRect& medal : TestMedalRects()) r.push_back(medal);
     // The skill list's and the partner-rank page's buttons and windows.
     for (const TestPointerRect& setup : TestSetupPagesRects()) r.push_back(setup);
+    // The set-up menu's four entries.
+    for (const TestPointerRect& top : TestSetupTopRects()) r.push_back(top);
     return r;
   }();
   return rects;
