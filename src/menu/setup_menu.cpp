@@ -320,6 +320,10 @@ void CSetupMenuTop::BackFromPage() {
   cursor_.PlayOpenClip();
   state_.step = kOpening;
   state_.sub_step = 0;
+  // The list takes the pointer again: a left click outside the entries
+  // must not decide, as at Open.
+  state_.saved_click_mask = IsPointerClickMasked();
+  SetPointerClickMasked(1);
 }
 
 void CSetupMenuTop::ChooseEntry(uint32_t pressed, uint32_t repeat) {

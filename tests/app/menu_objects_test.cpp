@@ -153,10 +153,10 @@ TEST(MenuObjectsTest, TheProgramsObjectsKeepTheirAddressesAcrossBuilds) {
     // The medal collection is a page of its own: it runs until the player
     // leaves it.
     EXPECT_EQ(GetSetupMedalCollection()->GetEndState(), kMenuRunning);
-    GetSetupMenu()->Open();
-    EXPECT_TRUE(GetSetupMenu()->IsActive());
-    GetSetupMenu()->Update(1.0f);
+    // The set-up menu is closed until an owner opens it.
+    EXPECT_EQ(GetSetupMenu()->GetActiveByte(), 0);
     EXPECT_FALSE(GetSetupMenu()->IsActive());
+    EXPECT_EQ(GetTowerSetupMenu()->GetActiveByte(), 0);
     // As built: the pages run, the select's forms are clear, the help top's
     // words are zero, the settings menu's stack is empty.
     EXPECT_EQ(GetWorldMenuTypeA()->GetEndState(), kMenuRunning);
