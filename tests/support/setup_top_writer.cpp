@@ -48,8 +48,9 @@ std::vector<UiRigLayout> SetupTopLayouts() {
   }
   std::vector<UiRigLayout> layouts;
   layouts.push_back(TenFrameLayout("SETUP_UI_TOP", NamedQuadsModel(entry_quads, nodes, kHalf), 10));
-  layouts.push_back(TenFrameLayout(
-      "SETUP_UI_LINE", NamedQuadsModel({{"line", {kSetupTopLineQuad.x, kSetupTopLineQuad.y}}}, {}, kHalf), 3));
+  layouts.push_back(
+      TenFrameLayout("SETUP_UI_LINE",
+                     NamedQuadsModel({{"line", {kSetupTopLineQuad.x, kSetupTopLineQuad.y}}}, {}, kHalf), 3));
   return layouts;
 }
 

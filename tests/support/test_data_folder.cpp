@@ -39,13 +39,13 @@
 #include "support/save_block_writer.h"
 #include "support/save_file_writer.h"
 #include "support/setup_pages_writer.h"
+#include "support/setup_top_writer.h"
 #include "support/sound_files.h"
 #include "support/stage_header_writer.h"
 #include "support/stage_layout_writer.h"
 #include "support/text_table_writer.h"
 #include "support/title_writer.h"
 #include "support/tutorial_writer.h"
-#include "support/setup_top_writer.h"
 #include "support/ui_rig_writer.h"
 #include "support/vsmode_writer.h"
 #include "support/world_ui_writer.h"
@@ -839,8 +839,7 @@ const std::vector<TestText>& TestGameTexts() {
         {0, "SAVE_PEOPLE", " at the top"}, {7, "NOITEM", "No weapon"},
         {17, "tuto03", "AB\\p\r\nCD"},     {17, "tuto03", "E"},
         {17, "tuto05", "A\\pB"},           {17, "tuto05", "C"},
-        {17, "Chara_Sel", "BEAD"},
-        {17, "tuto07", "ACE"},
+        {17, "Chara_Sel", "BEAD"},         {17, "tuto07", "ACE"},
     };
     static const char* const kNames[][2] = {
         {"n00", "Name 00"}, {"n01", "Name 01"}, {"n02", "Name 02"}, {"n03", "Name 03"}, {"n04", "Name 04"},
