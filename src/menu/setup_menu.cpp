@@ -8,6 +8,7 @@
 #include "graphics/renderer.h"
 #include "input/input_pad.h"
 #include "menu/char_sel_menu.h"
+#include "menu/setup_equip_page.h"
 #include "sound/sound_front.h"
 #include "sound/voice.h"
 #include "system/static_slot.h"
@@ -69,9 +70,7 @@ constexpr const char* kEntryRects[kEntries] = {kEntryTable[0].rect, kEntryTable[
                                                kEntryTable[3].rect};
 constexpr const char* kCursorNodes[kEntries] = {"j_cur_00", "j_cur_01", "j_cur_02", "j_cur_03"};
 
-CMenuChildBase* EquipPage() {
-  return nullptr;  // TODO(merge): GetSetupEquipPage()
-}
+CMenuChildBase* EquipPage() { return FindBuiltSetupEquipPage(); }
 CMenuChildBase* CommandListPage() { return FindBuiltSetupCommandList(); }
 CMenuChildBase* AmityRankPage() { return FindBuiltSetupAmityRank(); }
 CMenuChildBase* MedalCollectionPage() { return FindBuiltSetupMedalCollection(); }
@@ -143,7 +142,7 @@ void CSetupMenuTop::SetCharacters(int first, int second, int party) {
   state_.party_hashes[1] = GetCharacterIdName(second);
   const uint32_t a = state_.party_hashes[0];
   const uint32_t b = state_.party_hashes[1];
-  // TODO(merge): the equipment page takes them too.
+  if (CSetupMenuSetup* page = FindBuiltSetupEquipPage()) page->SetCharacters(in_stage, a, b);
   if (CSetupMenuCommandList* page = FindBuiltSetupCommandList()) page->SetCharacters(in_stage, a, b);
   if (CSetupMenuAmityRank* page = FindBuiltSetupAmityRank()) page->SetCharacters(in_stage, a, b);
   if (CSetupMenuMedalCollection* page = FindBuiltSetupMedalCollection()) page->SetCharacters(in_stage, a, b);
