@@ -1,8 +1,9 @@
 // A walk through the booted program, in process, into the set-up menu and
 // the save window: from the title's new game through the first quest to a
 // normal hub, where the set-up entry opens the set-up menu (its tutorial
-// read and closed, its background on the presented frame) and cancel
-// closes it; then button 0x2 at the hub opens the save window, decide on
+// read and closed, its background on the presented frame), the equipment
+// entry and character 0 open the equipment page, which L leaves, and L
+// closes the menu; then button 0x2 at the hub opens the save window, decide on
 // the empty "FILE 01" saves at once, and the slot file's game block holds
 // character 0's record as the game has it. Keys come from a scripted
 // source on a frame clock of one period a frame.
@@ -22,6 +23,7 @@
 #include "graphics/screen_fade.h"
 #include "menu/quest_board.h"
 #include "menu/save_load_win.h"
+#include "menu/setup_equip_page.h"
 #include "menu/setup_menu.h"
 #include "menu/world_map.h"
 #include "menu/world_ui.h"
@@ -153,10 +155,42 @@ TEST(SetupWalkTest, TheHubsSetUpEntryOpensTheMenuAndTheSaveWindowWritesCharacter
   // The background's four quadrants fill the screen around the list.
   for (int n : BackgroundQuadrantsPresented()) EXPECT_GT(n, 10000) << "the set-up background shows";
 
-  // The equipment steps come here once its page is an entry: K on entry
-  // 0 and K on character 0 open it, K opens the weapon row's list, Down
-  // and K equip the second weapon, L leaves the page; the saved record is
-  // then checked for that weapon's key below.
+  // K on the equipment entry asks for a character; K on character 0 (the
+  // select's first cell) opens the equipment page inside the menu.
+  rig.TapAndSettle(kKeyK, 1);
+  ASSERT_TRUE(rig.Until([] { return GetSetupMenu()->GetSubStep() == 1; }, 60))
+      << "the character choice: " << WalkRig::Where();
+  ASSERT_TRUE(rig.Until([] { return GetCharSelMenu()->GetState() == CMenuCharSel::kRunning; }, 300))
+      << "the character select: " << WalkRig::Where();
+  for (int i = 0; i < 10; ++i) rig.RunOneFrame();
+  EXPECT_EQ(GetCharSelMenu()->GetCursorCell(), 0);
+  rig.TapAndSettle(kKeyK, 1);
+  ASSERT_TRUE(rig.Until(
+      [] {
+        return GetSetupMenu()->GetPhase() == 1 && GetSetupMenu()->GetRunningPage() == GetSetupEquipPage();
+      },
+      300))
+      << "the equipment page: " << WalkRig::Where();
+  rig.Reached("the equipment page");
+  // Its own first-time tutorial, when it shows, is read and closed.
+  for (int i = 0; i < 60 && GetTutorialManager()->IsIdle(); ++i) rig.RunOneFrame();
+  ASSERT_TRUE(rig.TapUntil(
+      kKeyK, [] { return GetTutorialManager()->IsIdle(); }, 30))
+      << "the page's tutorial closed: " << WalkRig::Where();
+  for (int i = 0; i < 30; ++i) rig.RunOneFrame();
+
+  // The equipment steps come here once the fixture gives character 0 a
+  // second weapon: K opens the weapon row's list, Down and K equip it; the
+  // saved record is then checked for that weapon's key below.
+
+  // L leaves the page: the list takes the input again.
+  ASSERT_TRUE(rig.TapUntil(
+      kKeyL,
+      [] { return GetSetupMenu()->GetPhase() == 0 && GetSetupMenu()->GetStep() == CSetupMenuTop::kRunning; },
+      20))
+      << "back from the equipment page: " << WalkRig::Where();
+  for (int i = 0; i < 10; ++i) rig.RunOneFrame();
+  EXPECT_EQ(GetSetupMenu()->GetCursor(), 0);
 
   // L closes the menu and the hub takes its menu again.
   rig.TapAndSettle(kKeyL, 1);
