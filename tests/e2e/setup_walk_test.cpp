@@ -46,6 +46,7 @@ using qv::test::WalkRig;
 
 constexpr int kSetupEntry = 2;  // the hub menu's set-up entry
 constexpr int kSetupTutorial = 7;
+constexpr int kEquipTutorial = 8;
 constexpr uint32_t kHubWaitSetup = 27;  // the hub's step while the menu runs
 constexpr uint32_t kHubWaitSave = 39;   // the hub's step while the save runs
 
@@ -172,11 +173,15 @@ TEST(SetupWalkTest, TheHubsSetUpEntryOpensTheMenuAndTheSaveWindowWritesCharacter
       300))
       << "the equipment page: " << WalkRig::Where();
   rig.Reached("the equipment page");
-  // Its own first-time tutorial, when it shows, is read and closed.
-  for (int i = 0; i < 60 && GetTutorialManager()->IsIdle(); ++i) rig.RunOneFrame();
+  // Its own first-time tutorial (its package loads on the loader's
+  // thread, so it shows some frames later) is read and closed.
+  ASSERT_TRUE(rig.Until([] { return !GetTutorialManager()->IsIdle(); }, 600))
+      << "the page's tutorial: " << WalkRig::Where();
+  EXPECT_EQ(GetTutorialManager()->GetNumber(), kEquipTutorial);
   ASSERT_TRUE(rig.TapUntil(
       kKeyK, [] { return GetTutorialManager()->IsIdle(); }, 30))
       << "the page's tutorial closed: " << WalkRig::Where();
+  EXPECT_TRUE(IsTutorialSeen(kEquipTutorial));
   for (int i = 0; i < 30; ++i) rig.RunOneFrame();
 
   // The equipment steps come here once the fixture gives character 0 a

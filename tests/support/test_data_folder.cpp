@@ -832,14 +832,23 @@ std::string TestCaptionLine(int line) {
 const std::vector<TestText>& TestGameTexts() {
   static const std::vector<TestText> texts = [] {
     std::vector<TestText> t = {
-        {1, "CLOSE_TEXT", "BAD ACE"},      {0, "SAVE_CONFIRM", "ADD A BED"},
-        {0, "SAVE_PLAYTIME", "Play Time"}, {0, "SAVE_LEVEL", "Level"},
-        {0, "SAVE_NAME_ST", " ("},         {0, "SAVE_NAME_ED", ")"},
-        {0, "SAVE_QUEST", "Quests"},       {0, "SAVE_TOWER", "Tower"},
-        {0, "SAVE_PEOPLE", " at the top"}, {7, "NOITEM", "No weapon"},
-        {17, "tuto03", "AB\\p\r\nCD"},     {17, "tuto03", "E"},
-        {17, "tuto05", "A\\pB"},           {17, "tuto05", "C"},
-        {17, "Chara_Sel", "BEAD"},         {17, "tuto07", "ACE"},
+        {1, "CLOSE_TEXT", "BAD ACE"},
+        {0, "SAVE_CONFIRM", "ADD A BED"},
+        {0, "SAVE_PLAYTIME", "Play Time"},
+        {0, "SAVE_LEVEL", "Level"},
+        {0, "SAVE_NAME_ST", " ("},
+        {0, "SAVE_NAME_ED", ")"},
+        {0, "SAVE_QUEST", "Quests"},
+        {0, "SAVE_TOWER", "Tower"},
+        {0, "SAVE_PEOPLE", " at the top"},
+        {7, "NOITEM", "No weapon"},
+        {17, "tuto03", "AB\\p\r\nCD"},
+        {17, "tuto03", "E"},
+        {17, "tuto05", "A\\pB"},
+        {17, "tuto05", "C"},
+        {17, "Chara_Sel", "BEAD"},
+        {17, "tuto07", "ACE"},
+        {17, "tuto08", "DEAD"},
     };
     static const char* const kNames[][2] = {
         {"n00", "Name 00"}, {"n01", "Name 01"}, {"n02", "Name 02"}, {"n03", "Name 03"}, {"n04", "Name 04"},
@@ -949,10 +958,9 @@ const char* TestSoundInfo(int n) {
 
 const std::vector<TestTutorial>& TestTutorials() {
   static const std::vector<TestTutorial> tutorials = {
-      {3, 0, 2, 0, "tuto03", "ui/tuto03.cat"},
-      {4, 2, 3, 3, "tuto04", "ui/tuto04.cat"},
-      {5, 1, 2, 2, "tuto05", "ui/tuto05.cat"},
-      {7, 0, 1, 0, "tuto07", "ui/tuto07.cat"},
+      {3, 0, 2, 0, "tuto03", "ui/tuto03.cat"}, {4, 2, 3, 3, "tuto04", "ui/tuto04.cat"},
+      {5, 1, 2, 2, "tuto05", "ui/tuto05.cat"}, {7, 0, 1, 0, "tuto07", "ui/tuto07.cat"},
+      {8, 0, 1, 0, "tuto08", "ui/tuto08.cat"},
   };
   return tutorials;
 }
