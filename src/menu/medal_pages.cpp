@@ -920,4 +920,12 @@ CSetupMenuMedalCollection* GetSetupMedalCollection() { return g_collection.Get()
 
 CSetupMenuMedalCollection_Grandchild* GetSetupMedalSetPage() { return g_set_page.Get(); }
 
+CSetupMenuMedalCollection* FindBuiltSetupMedalCollection() {
+  return g_collection.IsBuilt() ? g_collection.Get() : nullptr;
+}
+
+CSetupMenuMedalCollection_Grandchild* FindBuiltSetupMedalSetPage() {
+  return g_set_page.IsBuilt() ? g_set_page.Get() : nullptr;
+}
+
 FlowSetupSubMenu* GetSetupMedalSubMenu() { return &g_sub_menu; }

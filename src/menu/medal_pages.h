@@ -210,5 +210,8 @@ class CSetupMenuMedalCollection : public CMenuChildBase {
 // The one object of each.
 CSetupMenuMedalCollection* GetSetupMedalCollection();
 CSetupMenuMedalCollection_Grandchild* GetSetupMedalSetPage();
+// The object while it is built, else null.
+CSetupMenuMedalCollection* FindBuiltSetupMedalCollection();
+CSetupMenuMedalCollection_Grandchild* FindBuiltSetupMedalSetPage();
 // The collection as the stage's pause menu runs it: opened in stage.
 FlowSetupSubMenu* GetSetupMedalSubMenu();

@@ -131,6 +131,8 @@ void CSetupMenuSetup::Destroy() { g_equip_page.Destroy(); }
 
 CSetupMenuSetup* GetSetupEquipPage() { return g_equip_page.Get(); }
 
+CSetupMenuSetup* FindBuiltSetupEquipPage() { return g_equip_page.IsBuilt() ? g_equip_page.Get() : nullptr; }
+
 const EquipBuild& CSetupMenuSetup::GetBuild(int i) const { return state_.builds[ValidCharacter(i) ? i : 0]; }
 
 // ============================================================ lifecycle

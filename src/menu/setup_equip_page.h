@@ -335,3 +335,5 @@ class CSetupMenuSetup : public CMenuChildBase {
 
 // The one object (its address, built or not).
 CSetupMenuSetup* GetSetupEquipPage();
+// The object while it is built, else null.
+CSetupMenuSetup* FindBuiltSetupEquipPage();

@@ -886,6 +886,10 @@ CSetupMenuAmityRank* BuiltAmityRank() { return g_amity_rank.IsBuilt() ? g_amity_
 
 }  // namespace
 
+CSetupMenuCommandList* FindBuiltSetupCommandList() { return BuiltCommandList(); }
+
+CSetupMenuAmityRank* FindBuiltSetupAmityRank() { return BuiltAmityRank(); }
+
 void InitSetupPages() {
   if (CSetupMenuCommandList* page = BuiltCommandList()) page->Init();
   if (CSetupMenuAmityRank* page = BuiltAmityRank()) page->Init();

@@ -187,6 +187,9 @@ class CSetupMenuAmityRank : public CMenuChildBase {
 // The one object of each (its address, built or not).
 CSetupMenuCommandList* GetSetupCommandList();
 CSetupMenuAmityRank* GetSetupAmityRank();
+// The object while it is built, else null.
+CSetupMenuCommandList* FindBuiltSetupCommandList();
+CSetupMenuAmityRank* FindBuiltSetupAmityRank();
 // The skill list as the stage's pause menu runs it: opened in stage on
 // the party.
 FlowSetupSubMenu* GetSetupCommandSubMenu();

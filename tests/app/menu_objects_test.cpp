@@ -18,6 +18,7 @@
 #include "menu/menu_child_base.h"
 #include "menu/save_load_win.h"
 #include "menu/settings_screen.h"
+#include "menu/setup_equip_page.h"
 #include "menu/setup_menu.h"
 #include "menu/tower_menu.h"
 #include "menu/tower_report.h"
@@ -156,10 +157,15 @@ TEST(MenuObjectsTest, TheProgramsObjectsKeepTheirAddressesAcrossBuilds) {
     // The medal collection is a page of its own: it runs until the player
     // leaves it.
     EXPECT_EQ(GetSetupMedalCollection()->GetEndState(), kMenuRunning);
-    GetSetupMenu()->Open();
-    EXPECT_TRUE(GetSetupMenu()->IsActive());
-    GetSetupMenu()->Update(1.0f);
+    // The set-up menu is closed until an owner opens it.
+    EXPECT_EQ(GetSetupMenu()->GetActiveByte(), 0);
     EXPECT_FALSE(GetSetupMenu()->IsActive());
+    EXPECT_EQ(GetTowerSetupMenu()->GetActiveByte(), 0);
+    // Its four entries are the program's pages, in table order.
+    const std::array<const CMenuChildBase*, CSetupMenuTop::kEntries> pages = {
+        GetSetupEquipPage(), GetSetupCommandList(), GetSetupAmityRank(), GetSetupMedalCollection()};
+    for (int e = 0; e < CSetupMenuTop::kEntries; ++e) EXPECT_EQ(CSetupMenuTop::EntryPage(e), pages[e]) << e;
+    EXPECT_EQ(CSetupMenuTop::EntryPage(CSetupMenuTop::kEntries), nullptr);
     // As built: the pages run, the select's forms are clear, the help top's
     // words are zero, the settings menu's stack is empty.
     EXPECT_EQ(GetWorldMenuTypeA()->GetEndState(), kMenuRunning);
@@ -173,6 +179,8 @@ TEST(MenuObjectsTest, TheProgramsObjectsKeepTheirAddressesAcrossBuilds) {
     EXPECT_EQ(GetTowerReportPage()->GetEndState(), kMenuRunning);
     GetCharSelMenu()->SetPositionForm(0, 1);
     DestroyMenuObjects();
+    // Pages not built are no entries' pages.
+    for (int e = 0; e < CSetupMenuTop::kEntries; ++e) EXPECT_EQ(CSetupMenuTop::EntryPage(e), nullptr) << e;
   }
 }
 

@@ -5,8 +5,8 @@
 // the screen fade stepped after it. Over the world, quest, char-select and
 // news packages of our writers, a text-only tutorial 5, quests of our own,
 // the sound test's package, the test data folder's texts, scripted keys and
-// the sound front end with the test data folder's music. The set-up menu is
-// the run's stand-in (it closes at once); the settings screen finds no
+// the sound front end with the test data folder's music. The set-up menu
+// finds no package and closes on cancel; the settings screen finds no
 // package and closes at its first update.
 #include "menu/world_map.h"
 
@@ -576,7 +576,13 @@ TEST_F(WorldMapSceneTest, EachWayThroughTheHubVisitsItsStepsAndEndsAsItShould) {
       {"the set-up menu",
        {{0}},
        [](WorldMapSceneTest& t) {
+         MarkTutorialSeen(7);
          t.Decide(2);
+         // The menu (no package here) takes input once opened; cancel
+         // closes it.
+         ASSERT_TRUE(t.Until([] { return GetSetupMenu()->GetStep() == CSetupMenuTop::kRunning; }, 30));
+         EXPECT_FALSE(GetSetupMenu()->DrawsTutorial()) << "the hub draws the tutorial itself";
+         t.Tap(kKeyCancel, 0);
          ASSERT_TRUE(t.UntilStep(kWorldMapHubStep, 10));
          EXPECT_FALSE(IsPointerClickMasked());
          EXPECT_TRUE(GetWorldUi()->GetMenu()->GetCursor()->IsShown()) << "the hub menu's cursor back";

@@ -40,6 +40,7 @@
 #include "support/save_file_writer.h"
 #include "support/setup_equip_writer.h"
 #include "support/setup_pages_writer.h"
+#include "support/setup_top_writer.h"
 #include "support/sound_files.h"
 #include "support/stage_header_writer.h"
 #include "support/stage_layout_writer.h"
@@ -388,7 +389,10 @@ CharaPackagePlan PartyPlan() {
 // The set-up package: the medal pages' layouts and the skill list's and
 // partner-rank page's.
 Bytes SetupPackage() {
-  std::vector<UiRigLayout> layouts = MedalLayouts();
+  // The set-up menu's entry list and line come first: the menu binds the
+  // package's first two models.
+  std::vector<UiRigLayout> layouts = SetupTopLayouts();
+  for (UiRigLayout& layout : MedalLayouts()) layouts.push_back(std::move(layout));
   for (UiRigLayout& layout : SetupPagesLayouts()) layouts.push_back(std::move(layout));
   // The equipment page's layouts.
   for (UiRigLayout& layout : SetupEquipLayouts()) layouts.push_back(std::move(layout));
@@ -406,6 +410,7 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles() {
       {"ui/config.cat", BuildConfigPackage()},
       {"ui/charsel.cat", BuildCharSelPackage()},
       {"ui/setup.cat", SetupPackage()},
+      {"ui/setup_bg00.bin", BuildSetupBackgroundFile()},
       {"ui/quest.cat", BuildQuestUiPackage()},
       {"ui/gamenews.cat", BuildGameNewsUiPackage()},
       {"ui/world.cat", BuildWorldUiPackage()},
@@ -687,6 +692,7 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"UI", "CONFIG", "Kalvex", "ui/config.cat"},
         {"UI", "CHARSEL", "", "ui/charsel.cat"},
         {"UI", "SETUP", "", "ui/setup.cat"},
+        {"UI", "SETUP_UI", "bg00", "ui/setup_bg00.bin"},
         {"UI", "QUEST", "", "ui/quest.cat"},
         {"UI", "GAMENEWS", "", "ui/gamenews.cat"},
         {"UI", "WORLD", "", "ui/world.cat"},
@@ -832,14 +838,23 @@ std::string TestCaptionLine(int line) {
 const std::vector<TestText>& TestGameTexts() {
   static const std::vector<TestText> texts = [] {
     std::vector<TestText> t = {
-        {1, "CLOSE_TEXT", "BAD ACE"},      {0, "SAVE_CONFIRM", "ADD A BED"},
-        {0, "SAVE_PLAYTIME", "Play Time"}, {0, "SAVE_LEVEL", "Level"},
-        {0, "SAVE_NAME_ST", " ("},         {0, "SAVE_NAME_ED", ")"},
-        {0, "SAVE_QUEST", "Quests"},       {0, "SAVE_TOWER", "Tower"},
-        {0, "SAVE_PEOPLE", " at the top"}, {7, "NOITEM", "No weapon"},
-        {17, "tuto03", "AB\\p\r\nCD"},     {17, "tuto03", "E"},
-        {17, "tuto05", "A\\pB"},           {17, "tuto05", "C"},
+        {1, "CLOSE_TEXT", "BAD ACE"},
+        {0, "SAVE_CONFIRM", "ADD A BED"},
+        {0, "SAVE_PLAYTIME", "Play Time"},
+        {0, "SAVE_LEVEL", "Level"},
+        {0, "SAVE_NAME_ST", " ("},
+        {0, "SAVE_NAME_ED", ")"},
+        {0, "SAVE_QUEST", "Quests"},
+        {0, "SAVE_TOWER", "Tower"},
+        {0, "SAVE_PEOPLE", " at the top"},
+        {7, "NOITEM", "No weapon"},
+        {17, "tuto03", "AB\\p\r\nCD"},
+        {17, "tuto03", "E"},
+        {17, "tuto05", "A\\pB"},
+        {17, "tuto05", "C"},
         {17, "Chara_Sel", "BEAD"},
+        {17, "tuto07", "ACE"},
+        {17, "tuto08", "DEAD"},
     };
     static const char* const kNames[][2] = {
         {"n00", "Name 00"}, {"n01", "Name 01"}, {"n02", "Name 02"}, {"n03", "Name 03"}, {"n04", "Name 04"},
@@ -871,6 +886,8 @@ const std::vector<TestText>& TestGameTexts() {
     // The equipment page's lines and the equipment rows' names and
     // descriptions.
     for (const TestText& equip : TestSetupEquipTexts()) t.push_back(equip);
+    // The set-up menu's help lines.
+    for (const TestText& top : TestSetupTopTexts()) t.push_back(top);
     // The display's message line, remaining line and character 0's voice
     // captions.
     for (const char* message : kTestHudMessages) t.push_back({1, "MESS", message});
@@ -984,6 +1001,8 @@ const std::vector<TestTutorial>& TestTutorials() {
       {3, 0, 2, 0, "tuto03", "ui/tuto03.cat"},
       {4, 2, 3, 3, "tuto04", "ui/tuto04.cat"},
       {5, 1, 2, 2, "tuto05", "ui/tuto05.cat"},
+      {7, 0, 1, 0, "tuto07", "ui/tuto07.cat"},
+      {8, 0, 1, 0, "tuto08", "ui/tuto08.cat"},
   };
   return tutorials;
 }
@@ -1124,6 +1143,8 @@ const std::vector<TestPointerRect>& TestPointerRects() {
     for (const TestPointerRect& setup : TestSetupPagesRects()) r.push_back(setup);
     // The equipment page's rows and character arrows.
     for (const TestPointerRect& equip : TestSetupEquipRects()) r.push_back(equip);
+    // The set-up menu's four entries.
+    for (const TestPointerRect& top : TestSetupTopRects()) r.push_back(top);
     return r;
   }();
   return rects;
