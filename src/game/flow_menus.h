@@ -76,6 +76,7 @@ class FlowSetupMenu {
   virtual void Update(float) {}
   virtual void Draw() {}
   virtual bool IsActive() const { return false; }
+  virtual uint8_t GetActiveByte() const { return IsActive() ? 1 : 0; }
 };
 
 // One of the set-up menu's sub-menus as the stage's pause menu runs it

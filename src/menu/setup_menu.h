@@ -44,7 +44,7 @@ class CSetupMenuTop : public FlowSetupMenu {
   void Draw() override {}
   bool IsActive() const override { return active_ != 0; }
   // The hub's view of IsActive: 0 once the menu has closed.
-  uint8_t GetActiveByte() const { return active_; }
+  uint8_t GetActiveByte() const override { return active_; }
   // Forgets a tutorial drawn over the menu; it draws none yet.
   void ClearTutorialDraw() {}
 

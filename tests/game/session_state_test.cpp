@@ -15,6 +15,7 @@
 #include "game/scenario_tables.h"
 #include "input/input.h"
 #include "input/input_pad.h"
+#include "system/name_hash.h"
 #include "input/input_settings.h"
 #include "platform/window/key_codes.h"
 #include "platform/window/scripted_input.h"
@@ -259,6 +260,34 @@ TEST_F(SessionStateTest, ClearingThePartyResetsNamesBuildsAndVersusValues) {
   EXPECT_EQ(GetVersusEnemyValue(), 0);
   SetGameMode(kGameModeVersus);
   EXPECT_EQ(GetVersusEnemyName(), nullptr);
+}
+
+TEST_F(SessionStateTest, TheVersusDifficultyAndOpponentReachTheEnemyParser) {
+  struct Case {
+    int mode;
+    int difficulty;
+    int opponent_id;  // GetCharacterIdName's row; -1 none
+    uint32_t name;    // as read back
+  } cases[] = {
+      {kGameModeVersus, 2, 5, HashName("n05")},
+      {kGameModeVersus, 0, 18, HashName("g08")},  // the monster's row
+      {kGameModeVersus, 1, -1, 0u},
+      {kGameModeStory, 1, 3, 0u},  // only versus mode reads it back
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.opponent_id);
+    SetGameMode(c.mode);
+    SetVersusDifficulty(c.difficulty);
+    SetVersusOpponentName(GetCharacterIdName(c.opponent_id));
+    EXPECT_EQ(GetVersusDifficulty(), c.difficulty);
+    EXPECT_EQ(GetVersusEnemyValue(), c.difficulty);  // the level the parser adds 1 to
+    EXPECT_EQ(GetVersusOpponentName(), c.name);
+  }
+  SetGameMode(kGameModeVersus);
+  ClearParty();
+  EXPECT_EQ(GetVersusDifficulty(), 0);
+  EXPECT_EQ(GetVersusOpponentName(), 0u);
+  SetGameMode(kGameModeStory);
 }
 
 TEST_F(SessionStateTest, ThePairRankNeedsTwoMembers) {
