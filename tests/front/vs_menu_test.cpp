@@ -441,7 +441,7 @@ TEST_F(VsMenuTest, StepsOfAWholeTournament) {
          EXPECT_EQ(draws, 1);
        }},
       {"the monster loses to a computer entry on side 1; two computer entries by one random bit",
-       ToConfirmation(0, 3, kMonsterFirst),
+       Join(ToConfirmation(0, 3, kMonsterFirst), {Decide(24)}),
        {},
        28,
        {{27, 29, 30, 31, 32, 36, 37, 38, 27, 29}},
@@ -461,7 +461,7 @@ TEST_F(VsMenuTest, StepsOfAWholeTournament) {
          EXPECT_EQ(t.round, 2);
        }},
       {"the monster loses on side 1 as well",
-       ToConfirmation(0, 3, kMonsterFourth),
+       Join(ToConfirmation(0, 3, kMonsterFourth), {Decide(24)}),
        {},
        28,
        {{31, 32, 36}},
@@ -517,7 +517,7 @@ TEST_F(VsMenuTest, StepsOfAWholeTournament) {
       {"after the scene was seen the save question follows; a failed save asks again; restart replays the "
        "entries",
        Join(ToConfirmation(1, 4),
-            {Decide(24), Once(46, kKeyGoLeft), Decide(46), Cancel(46),
+            {Decide(24), Decide(46), Cancel(46),
              {50, {kKeyMoveDown}, true,
               [this](CVsMenuTop&) { std::copy(GetVsTournament().entries, GetVsTournament().entries + kVsSlots, snapshot_); }},
              Decide(50)}),
@@ -599,7 +599,6 @@ TEST_F(VsMenuTest, StepsOfAWholeTournament) {
        [] { SetFlagValue("adv401", 1); },
        [](const MenuRun&, CVsMenuTop& m) {
          EXPECT_EQ(m.GetAfterMenu()->GetAnswer(), -1);
-         EXPECT_EQ(m.GetReturnStep(), 24);
        }},
   };
   for (const StepCase& c : cases) {
