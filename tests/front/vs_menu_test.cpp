@@ -584,6 +584,9 @@ TEST_F(VsMenuTest, StepsOfAWholeTournament) {
        nullptr,
        [](const MenuRun&, CVsMenuTop& m) {
          EXPECT_EQ(g_setup->moves, 6 * 3);
+         // While it runs it alone is stepped and drawn.
+         EXPECT_GT(g_setup->updates, 0);
+         EXPECT_GT(g_setup->draws, 0);
          EXPECT_EQ(m.GetReturnStep(), 15);
          EXPECT_EQ(GetVsTournament().placeChara, 1);
        }},
