@@ -1207,7 +1207,8 @@ ScenarioPlan TestScenarioPlan() {
 const std::vector<TestSoundBank>& TestSoundBanks() {
   static const std::vector<TestSoundBank> banks = {
       {"BGM",
-       {"001_Title", "002_WorldMap", "055_jingle005_LvUp_new", "056_jingle098", "057_jingle099", "bgm05"},
+       {"001_Title", "002_WorldMap", "055_jingle005_LvUp_new", "056_jingle098", "057_jingle099", "bgm05",
+        "051_Tessaridun"},
        3,
        true,
        440.0f,

@@ -298,6 +298,24 @@ inline constexpr TestText kTestVersusTexts[] = {
     {1, "VSMODE_MENU_SEL", "D"},
     {1, "VSMODE_MENU_SEL", "E"},
     {1, "VSMODE_MENU_CHARA_TITLE", "BEE "},
+    // The help line's texts: the top lines by screen, the second lines by
+    // step, and one line for each entry of the after-tournament menu.
+    {1, "VSMODE_TOP_HELP00", "ABBA"},
+    {1, "VSMODE_TOP_HELP01", "ACE"},
+    {1, "VSMODE_TOP_HELP02", "BAD"},
+    {1, "VSMODE_TOP_HELP03", "DAB"},
+    {1, "VSMODE_TOP_HELP04", "BED"},
+    {1, "VSMODE_MENU_HELP00", "A B"},
+    {1, "VSMODE_MENU_HELP01", "B C"},
+    {1, "VSMODE_MENU_HELP02", "C D"},
+    {1, "VSMODE_MENU_HELP03", "D E"},
+    {1, "VSMODE_MENU_HELP04", "E A"},
+    {1, "VSMODE_MENU_HELP05", "A C"},
+    {1, "VSMODE_MENU_HELP06", "B D"},
+    {1, "VSMODE_MENU_HELP07", "CA"},
+    {1, "VSMODE_MENU_HELP07", "CB"},
+    {1, "VSMODE_MENU_HELP07", "CC"},
+    {1, "SAVE_CONFIRM_VS", "DEAD BEE"},
 };
 
 struct TestTutorial {
