@@ -11,6 +11,7 @@
 #include "menu/setup_menu.h"
 #include "menu/sound_top.h"
 #include "menu/tower_menu.h"
+#include "menu/tower_report.h"
 #include "menu/world_ui.h"
 
 namespace {
@@ -28,7 +29,7 @@ constexpr MenuObjectPlace kPlaces[kMenuObjectPlaces] = {
     {"CMenuCharSel", &CMenuCharSel::Construct, &CMenuCharSel::Destroy},
     {"SettingsScreen", &SettingsScreen::Construct, &SettingsScreen::Destroy},
     {"CWorldMenuTypeA, CWorldMenuTypeB, CWorldMenuTypeC", &ConstructWorldMenuPages, &DestroyWorldMenuPages},
-    {"CZovTowerMenuClassSelect", nullptr, nullptr},
+    {"CZovTowerMenuClassSelect", &CZovTowerMenuClassSelect::Construct, &CZovTowerMenuClassSelect::Destroy},
     {"CQuestSetCharTop", &CQuestSetCharTop::Construct, &CQuestSetCharTop::Destroy},
     {"CSaveLoadWin", &CSaveLoadWin::Construct, &CSaveLoadWin::Destroy},
     {"CSetupMenuTop", [] { CSetupMenuTop::Construct(1); }, [] { CSetupMenuTop::Destroy(1); }},

@@ -137,6 +137,9 @@ CRmd* FindTowerUiModel(int n, const char* name) { return g_tower.Model(n, name);
 CTexture* FindTowerUiTexture(int n, const char* name) { return g_tower.Texture(n, name); }
 CRmo* FindTowerUiMotion(int n, const char* name) { return g_tower.Motion(n, name); }
 uint8_t* FindTowerUiMatAnim(int n, const char* name) { return g_tower.MatAnim(n, name); }
+uint8_t* FindTowerUiMatAnimSized(int n, const char* name, int32_t* size) {
+  return g_tower.MatAnim(n, name, size);
+}
 
 void LoadQuestUiAsset() { g_quest.Load(); }
 

@@ -79,6 +79,8 @@ CRmd* FindTowerUiModel(int n, const char* name);
 CTexture* FindTowerUiTexture(int n, const char* name);
 CRmo* FindTowerUiMotion(int n, const char* name);
 uint8_t* FindTowerUiMatAnim(int n, const char* name);
+// The same with the entry's size in size (0 without an entry).
+uint8_t* FindTowerUiMatAnimSized(int n, const char* name, int32_t* size);
 
 // The quest board's set. Its build caches entries 0..4 of the models,
 // 0..7 of the texture sets, 0..27 of the motions and 0..19 of the material

@@ -20,6 +20,7 @@
 #include "menu/settings_screen.h"
 #include "menu/setup_menu.h"
 #include "menu/tower_menu.h"
+#include "menu/tower_report.h"
 #include "menu/world_ui.h"
 #include "system/static_slot.h"
 
@@ -137,8 +138,10 @@ TEST(MenuObjectsTest, TheProgramsObjectsKeepTheirAddressesAcrossBuilds) {
       GetWorldMenuTypeC(),   GetSaveLoadWin(),    GetTowerSetupMenu(),
       GetSetupCommandList(), GetSetupAmityRank(), GetSetupMedalCollection(),
       GetWorldUi()};
+  const void* tower_report = GetTowerReportPage();
   for (int run = 0; run < 2; ++run) {
     ConstructMenuObjects();
+    EXPECT_EQ(GetTowerReportPage(), tower_report);
     const std::vector<const void*> now = {
         CConfigMenuTop::Get(), CHelpMenuTop::Get(), GetSetupMenu(),
         GetVsMenu(),           GetTowerMenu(),      GetCharSelMenu(),
@@ -165,6 +168,9 @@ TEST(MenuObjectsTest, TheProgramsObjectsKeepTheirAddressesAcrossBuilds) {
     EXPECT_EQ(CConfigMenuTop::Get()->GetStack()->GetCount(), 0);
     EXPECT_EQ(CConfigMenuTop::Get()->GetBase()->GetCursor(), 1);
     EXPECT_TRUE(GetTowerMenu()->IsClosed());
+    // The tower report is closed as built, and runs once opened.
+    EXPECT_EQ(GetTowerReportPage()->GetStep(), 0);
+    EXPECT_EQ(GetTowerReportPage()->GetEndState(), kMenuRunning);
     GetCharSelMenu()->SetPositionForm(0, 1);
     DestroyMenuObjects();
   }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/scripted_booted_game.h"
+#include "e2e/walk_support.h"
 #include "flow/game_flow.h"
 #include "front/front_scenes.h"
 #include "front/title_ui.h"
@@ -44,115 +44,8 @@ using qv::platform::kKeyK;
 using qv::platform::kKeyL;
 using qv::platform::kKeyLeft;
 
-// The presented frame's pixels; false when it cannot be read.
-bool ReadPresented(std::vector<uint32_t>* pixels, uint32_t* w, uint32_t* h) {
-  qv::gfx::Surface* back = nullptr;
-  if (GetDevice()->GetBackBuffer(&back) != qv::gfx::GfxResult::kOk || back == nullptr) return false;
-  const bool read = GetDevice()->ReadPixels(back, pixels, w, h) == qv::gfx::GfxResult::kOk;
-  back->Release();
-  return read;
-}
-
-// Pixels of the presented frame within 24 of the colour in each channel;
-// -1 when the frame cannot be read.
-int CountPresented(const qv::test::WorldRgba& rgb) {
-  std::vector<uint32_t> pixels;
-  uint32_t w = 0, h = 0;
-  if (!ReadPresented(&pixels, &w, &h)) return -1;
-  int n = 0;
-  for (uint32_t p : pixels) {
-    bool near = true;
-    for (int c = 0; c < 3; ++c) {
-      const int have = static_cast<int>((p >> (16 - 8 * c)) & 0xFF);
-      if (std::abs(have - static_cast<int>(rgb[c])) > 24) near = false;
-    }
-    n += near ? 1 : 0;
-  }
-  return n;
-}
-
-class WalkRig : public qv::test::ScriptedBootedGame {
- public:
-  ~WalkRig() override { game_.Stop(); }
-
-  void Start() {
-    qv::test::BootOptions boot;
-    boot.without = {"LOGO/TABLE"};
-    ASSERT_NO_FATAL_FAILURE(game_.Boot(boot));
-    ArmClock(0, nullptr);
-    ASSERT_TRUE(Until([] { return GetCurrentMode() == kModeTitle; })) << Where();
-  }
-
-  bool RunOneFrame() override {
-    StepClock();
-    const bool running = game_.RunFrame();
-    if (HubRunning()) hub_steps_.insert(GetWorldMapSceneState().step);
-    return running;
-  }
-
-  // The hub task (a child of the story task), or null.
-  static CTask* Hub() {
-    for (int i = 0; i < kTaskCount; ++i) {
-      CTask* t = TaskRecord(i);
-      if (t != nullptr && t->in_use && t->current.locked_update.load() == &WorldMapSceneMove) return t;
-    }
-    return nullptr;
-  }
-  static bool HubRunning() { return Hub() != nullptr; }
-  static uint32_t HubStep() { return HubRunning() ? GetWorldMapSceneState().step : UINT32_MAX; }
-
-  // Where the walk stands, for a failure's message.
-  static std::string Where() {
-    std::string s = "mode " + std::to_string(GetCurrentMode());
-    if (HubRunning()) s += ", hub step " + std::to_string(GetWorldMapSceneState().step);
-    if (GetCurrentMode() == kModeTitle) s += ", title step " + std::to_string(GetTitleSceneState().step);
-    s += ", stage main step " + std::to_string(ActionScene::GetMainStep());
-    s += IsMessageWinClosed() ? ", no message" : ", a message open";
-    s += GetTutorialManager()->IsIdle() ? "" : ", a tutorial showing";
-    if (GetCharSelMenu() != nullptr && GetCharSelMenu()->IsActive())
-      s += ", character select state " + std::to_string(GetCharSelMenu()->GetState()) + " picked " +
-           std::to_string(GetCharSelMenu()->GetPickedCount()) + " cell " +
-           std::to_string(GetCharSelMenu()->GetCursorCell());
-    return s;
-  }
-
-  // Taps the key (12 frames apart) until pred holds; false after `taps`.
-  bool TapUntil(int32_t key, const std::function<bool()>& pred, int taps = 20) {
-    for (int i = 0; i < taps; ++i) {
-      if (pred()) return true;
-      Tap(key);
-      for (int f = 0; f < 12 && !pred(); ++f) RunOneFrame();
-    }
-    return pred();
-  }
-  // A key tapped, then frames until the hub's menu could take input again.
-  void TapAndSettle(int32_t key, int frames = 12) {
-    Tap(key);
-    for (int i = 0; i < frames; ++i) RunOneFrame();
-  }
-
-  // Frames on the rig's clock until the switcher starts `mode`.
-  bool UntilMode(int mode, int limit) {
-    const size_t seen = game_.ModesStarted().size();
-    return Until(
-        [&] {
-          const std::vector<int>& modes = game_.ModesStarted();
-          for (size_t m = seen; m < modes.size(); ++m) {
-            if (modes[m] == mode) return true;
-          }
-          return false;
-        },
-        limit);
-  }
-
-  // Notes a stage reached, with the frames run so far.
-  void Reached(const char* stage) {
-    std::printf("walk: %s at frame %d (%s)\n", stage, game_.frames(), Where().c_str());
-    std::fflush(stdout);
-  }
-
-  std::set<uint32_t> hub_steps_;
-};
+using qv::test::CountPresented;
+using qv::test::WalkRig;
 
 // A new game from the title: the first visit to the hub opens the board of
 // "q1_00" at once; its party page takes character 0 and the quest starts.
