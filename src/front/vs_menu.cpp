@@ -267,15 +267,16 @@ void CVsMenuTop::Draw() {
   Matrix44 view, projection;
   GetUiViewMatrix(&view);
   GetUiProjectionMatrix(&projection);
-  CMenuBaseUi* order[] = {&bg_,         &setting_, &bracket_, &help_,   &title_,
-                          &card_,       &difficulty_, &method_, &start_, &after_,
-                          &grid_,       &versus_,  &talk_,    &result_, &champ_};
+  CMenuBaseUi* order[] = {&bg_,    &setting_, &bracket_, &help_,   &title_, &card_,   &difficulty_, &method_,
+                          &start_, &after_,   &grid_,    &versus_, &talk_,  &result_, &champ_};
   for (CMenuBaseUi* w : order) w->Draw(view, projection);
 }
 
 // ---------------------------------------------------------- named actions
 
-void CVsMenuTop::Help(const char* first, const char* second) { help_.OpenWithText(Text(first), Text(second)); }
+void CVsMenuTop::Help(const char* first, const char* second) {
+  help_.OpenWithText(Text(first), Text(second));
+}
 
 void CVsMenuTop::OpenTopMenu() {
   VsModeChoices& choices = GetVsChoices();

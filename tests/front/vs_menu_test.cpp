@@ -232,7 +232,8 @@ class VsMenuTest : public VsWidgetTest {
 
   void Enter(int step) {
     run_.steps.push_back(step);
-    if (step >= 0 && step < 62 && run_.music_on_entry[step] < 0) run_.music_on_entry[step] = IsBgmSet() ? 1 : 0;
+    if (step >= 0 && step < 62 && run_.music_on_entry[step] < 0)
+      run_.music_on_entry[step] = IsBgmSet() ? 1 : 0;
   }
 
   // One frame of the versus flow's menu step, with the system task's
@@ -378,7 +379,9 @@ TEST_F(VsMenuTest, StepsOfAWholeTournament) {
   const std::vector<int> win_all(std::begin(kWinAll), std::end(kWinAll));
   const StepCase cases[] = {
       {"cancelling the grid with only the player's entry goes back to the player's choice",
-       {Decide(2), Decide(6), Pick(9, 3),
+       {Decide(2),
+        Decide(6),
+        Pick(9, 3),
         {15, {kKeyCancel}, false, [](CVsMenuTop& m) { m.GetGrid()->SetCursorToChara(5); }}},
        {},
        9,
@@ -424,9 +427,13 @@ TEST_F(VsMenuTest, StepsOfAWholeTournament) {
          EXPECT_EQ(m.GetGrid()->GetMode(), 1);
        }},
       {"cancelling the confirmation of a draw shows the same draw again",
-       Join(ToConfirmation(1, 0),
-            {{24, {kKeyCancel}, false,
-              [this](CVsMenuTop&) { std::copy(GetVsTournament().entries, GetVsTournament().entries + kVsSlots, snapshot_); }}}),
+       Join(ToConfirmation(1, 0), {{24,
+                                    {kKeyCancel},
+                                    false,
+                                    [this](CVsMenuTop&) {
+                                      std::copy(GetVsTournament().entries,
+                                                GetVsTournament().entries + kVsSlots, snapshot_);
+                                    }}}),
        {},
        21,
        {{20, 21, 23, 24, 25, 21}},
@@ -475,7 +482,8 @@ TEST_F(VsMenuTest, StepsOfAWholeTournament) {
          EXPECT_EQ(r.decisions[1].winner, 0);
          EXPECT_EQ(GetVsTournament().entries[3].inTournament, 0);
        }},
-      {"the player's match is handed over; a loss shows the result and leaves for the scene with the music on",
+      {"the player's match is handed over; a loss shows the result and leaves for the scene with the music "
+       "on",
        Join(ToConfirmation(1, 12), {Decide(24)}),
        {2},
        50,
@@ -516,11 +524,17 @@ TEST_F(VsMenuTest, StepsOfAWholeTournament) {
        }},
       {"after the scene was seen the save question follows; a failed save asks again; restart replays the "
        "entries",
-       Join(ToConfirmation(1, 4),
-            {Decide(24), Decide(46), Cancel(46),
-             {50, {kKeyMoveDown}, true,
-              [this](CVsMenuTop&) { std::copy(GetVsTournament().entries, GetVsTournament().entries + kVsSlots, snapshot_); }},
-             Decide(50)}),
+       Join(ToConfirmation(1, 4), {Decide(24),
+                                   Decide(46),
+                                   Cancel(46),
+                                   {50,
+                                    {kKeyMoveDown},
+                                    true,
+                                    [this](CVsMenuTop&) {
+                                      std::copy(GetVsTournament().entries,
+                                                GetVsTournament().entries + kVsSlots, snapshot_);
+                                    }},
+                                   Decide(50)}),
        win_all,
        29,
        {{44, 45, 46, 47, 48, 45, 46, 49, 50, 52, 27, 29}},
@@ -569,8 +583,8 @@ TEST_F(VsMenuTest, StepsOfAWholeTournament) {
        [] { SetFlagValue("adv401", 1); },
        [](const MenuRun& r, CVsMenuTop&) { EXPECT_FALSE(r.stops.back().music); }},
       {"the set-up menu from each menu by hand comes back to the same widget with a fresh answer",
-       {AskSetup(2), Decide(2), AskSetup(6), Decide(6), AskSetup(9), Pick(9, 3), AskSetup(15), Pick(15, 0), AskSetup(18),
-        Decide(18), Pick(15, 1), Decide(18), AskSetup(15), Cancel(15)},
+       {AskSetup(2), Decide(2), AskSetup(6), Decide(6), AskSetup(9), Pick(9, 3), AskSetup(15), Pick(15, 0),
+        AskSetup(18), Decide(18), Pick(15, 1), Decide(18), AskSetup(15), Cancel(15)},
        {},
        18,
        {{2, 57, 58, 59, 2, 5},
@@ -590,19 +604,18 @@ TEST_F(VsMenuTest, StepsOfAWholeTournament) {
          EXPECT_EQ(m.GetReturnStep(), 15);
          EXPECT_EQ(GetVsTournament().placeChara, 1);
        }},
-      {"the set-up menu from the draw and the confirmation, not from the questions, the advance or the last menu",
+      {"the set-up menu from the draw and the confirmation, not from the questions, the advance or the last "
+       "menu",
        {Cancel(2), Once(3, kKeySetup), Cancel(3), Decide(2), Once(6, kKeyMoveDown), Decide(6), Pick(9, 4),
-        AskSetup(21), Decide(21), AskSetup(24), Decide(24), Once(37, kKeySetup), Once(46, kKeySetup), Cancel(46),
-        Once(50, kKeySetup)},
+        AskSetup(21), Decide(21), AskSetup(24), Decide(24), Once(37, kKeySetup), Once(46, kKeySetup),
+        Cancel(46), Once(50, kKeySetup)},
        win_all,
        50,
        {{2, 3, 2, 5}, {21, 57, 58, 59, 21, 23}, {24, 57, 58, 59, 24, 27}, {46, 49, 50}},
        {1, 1, 1, 1},
        2,
        [] { SetFlagValue("adv401", 1); },
-       [](const MenuRun&, CVsMenuTop& m) {
-         EXPECT_EQ(m.GetAfterMenu()->GetAnswer(), -1);
-       }},
+       [](const MenuRun&, CVsMenuTop& m) { EXPECT_EQ(m.GetAfterMenu()->GetAnswer(), -1); }},
   };
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -15,7 +15,6 @@
 #include "game/scenario_tables.h"
 #include "input/input.h"
 #include "input/input_pad.h"
-#include "system/name_hash.h"
 #include "input/input_settings.h"
 #include "platform/window/key_codes.h"
 #include "platform/window/scripted_input.h"
