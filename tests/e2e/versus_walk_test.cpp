@@ -109,7 +109,7 @@ TEST(VersusWalkTest, AWholeTournamentFromTheTitleToTheChampion) {
         }
         return false;
       },
-      60000);
+      25000);
   ASSERT_TRUE(ended) << "back to the title: " << VsWhere();
   rig.Reached("back at the title");
 

@@ -835,6 +835,8 @@ const std::vector<TestText>& TestGameTexts() {
         {17, "tuto05", "A\\pB"},           {17, "tuto05", "C"},
         {17, "Chara_Sel", "BEAD"},
     };
+    // Versus mode's tutorial.
+    t.push_back({17, "tuto01", "BAD"});
     static const char* const kNames[][2] = {
         {"n00", "Name 00"}, {"n01", "Name 01"}, {"n02", "Name 02"}, {"n03", "Name 03"}, {"n04", "Name 04"},
         {"n05", "Name 05"}, {"n06", "Name 06"}, {"n07", "Name 07"}, {"n08", "Name 08"}, {"n09", "Name 09"}};
@@ -941,6 +943,8 @@ const char* TestSoundInfo(int n) {
 
 const std::vector<TestTutorial>& TestTutorials() {
   static const std::vector<TestTutorial> tutorials = {
+      // Versus mode's, shown when its menus first open.
+      {1, 0, 1, 0, "tuto01", "ui/tuto01.cat"},
       {3, 0, 2, 0, "tuto03", "ui/tuto03.cat"},
       {4, 2, 3, 3, "tuto04", "ui/tuto04.cat"},
       {5, 1, 2, 2, "tuto05", "ui/tuto05.cat"},

@@ -35,7 +35,7 @@
 //   ui/tutorial_base.cat   ("UI", "TUTORIAL", "base")
 //   ui/adv.cat             ("UI", "ADV"): the story scene's widgets
 //                          (support/adv_ui_writer.h)
-//   ui/tuto03.cat, ui/tuto04.cat, ui/tuto05.cat
+//   ui/tuto01.cat, ui/tuto03.cat, ui/tuto04.cat, ui/tuto05.cat
 //                          ("UI", "TUTORIAL", "tuto03") and so on
 //   scenario/table.cat     ("SCENARIO", "TABLE")
 //   scenario/script_0.cat, scenario/csv.cat, scenario/lipsync.cat,
@@ -168,9 +168,10 @@
 //   then the tutorial list "TUTO_LIST" of support/tutorial_writer.h.
 //
 // The tutorial packages (support/tutorial_writer.h): the base package
-// with the panel "TUTO", and the three tutorials of TestTutorials: tutorial
-// 3 text only (its texts "tuto03" in table 17), 4 pictures only (three),
-// 5 text with pictures (texts "tuto05", two pictures).
+// with the panel "TUTO", and the four tutorials of TestTutorials: tutorial
+// 1 text only (versus mode's, its text "tuto01" in table 17), 3 text only
+// (its texts "tuto03"), 4 pictures only (three), 5 text with pictures
+// (texts "tuto05", two pictures).
 //
 // The game text file ("TEXT", "GAME"): BuildTextFile with all 18 tables by
 // their entry names; TestGameTexts lists every entry. Tables without
