@@ -218,6 +218,7 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"UI", "WORLD", nullptr, "ui/world.cat"},
       {"UI", "SOUND", nullptr, "ui/sound.cat"},
       {"ADV", "MP00", "POSE00", "adv/MP00_POSE00.cat"},
+      {"UI", "TUTORIAL", "tuto01", "ui/tuto01.cat"},
       {"UI", "TUTORIAL", "tuto03", "ui/tuto03.cat"},
       {"UI", "TUTORIAL", "tuto04", "ui/tuto04.cat"},
       {"UI", "TUTORIAL", "tuto05", "ui/tuto05.cat"},

@@ -89,11 +89,15 @@ TEST(VersusWalkTest, AWholeTournamentFromTheTitleToTheChampion) {
         if (frame % 12 != 0) return false;
         const int step = VsStep();
         CVsMenuTop* menu = GetVsMenu();
-        if (step == 21 && bracket_lines < 0 && menu->GetBracket()->IsInLoopClip()) {
+        // The drawn bracket and the champion screen are read back before
+        // the walk moves on from them.
+        if (step == 21 && bracket_lines < 0) {
+          if (!menu->GetBracket()->IsInLoopClip()) return false;
           bracket_lines = Presented(qv::test::kVsLineColour);
           bracket_player = Presented(qv::test::kVsIconColour(0));
         }
-        if (step == 40 && champion < 0 && menu->GetChamp()->IsInLoopClip()) {
+        if (step == 40 && champion < 0) {
+          if (!menu->GetChamp()->IsInLoopClip()) return false;
           champion = Presented(qv::test::kVsIconColour(0));
         }
         if (!GetTutorialManager()->IsIdle()) {
