@@ -91,6 +91,8 @@ TEST(VersusWalkTest, AWholeTournamentFromTheTitleToTheChampion) {
         CVsMenuTop* menu = GetVsMenu();
         // The drawn bracket and the champion screen are read back before
         // the walk moves on from them.
+        // The draw is taken by a key in the frame it is made: no key then.
+        if (step == 20) return false;
         if (step == 21 && bracket_lines < 0) {
           if (!menu->GetBracket()->IsInLoopClip()) return false;
           bracket_lines = Presented(qv::test::kVsLineColour);
