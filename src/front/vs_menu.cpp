@@ -239,8 +239,8 @@ void CVsMenuTop::Move() {
   } else {
     tutorials->Move();
   }
-  if (step_ == kStoppedStep) {
-    if (IsColorFadeActive()) return;
+  // The widgets go on moving under the closing fade.
+  if (step_ == kStoppedStep && !IsColorFadeActive()) {
     active_ = 0;
     return;
   }
