@@ -257,6 +257,7 @@ void RegisterGameHooks() {
   SetMenuHooks(MenuHooks{
       .confirm_close = [](int at_once) { ConfirmClose(at_once != 0); },
       .lead_form_id = [] { return PlayerManager::GetFormIdOfSlot(false); },
+      .draw_cross_fade = &DrawCrossFadeTexture,
   });
   static constexpr RewardNoticeHooks kRewardNotice{
       .play_chara_voice_line3 = &PlayCharaVoiceLine3,

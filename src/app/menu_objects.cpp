@@ -8,6 +8,7 @@
 #include "menu/quest_board.h"
 #include "menu/save_load_win.h"
 #include "menu/settings_screen.h"
+#include "menu/setup_equip_page.h"
 #include "menu/setup_menu.h"
 #include "menu/sound_top.h"
 #include "menu/tower_menu.h"
@@ -38,7 +39,7 @@ constexpr MenuObjectPlace kPlaces[kMenuObjectPlaces] = {
     {"CSetupMenuMedalCollection", &CSetupMenuMedalCollection::Construct, &CSetupMenuMedalCollection::Destroy},
     {"CSetupMenuMedalCollection_Grandchild", &CSetupMenuMedalCollection_Grandchild::Construct,
      &CSetupMenuMedalCollection_Grandchild::Destroy},
-    {"CSetupMenuSetup", nullptr, nullptr},
+    {"CSetupMenuSetup", &CSetupMenuSetup::Construct, &CSetupMenuSetup::Destroy},
     {"WorldUi", &WorldUi::Construct, &WorldUi::Destroy},
 };
 

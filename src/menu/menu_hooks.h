@@ -14,6 +14,9 @@ struct MenuHooks {
   // second form; inside a stage the set-up pages open on it. Stand-in:
   // party member 0's id, plus 10 when its second-form byte is set.
   int (*lead_form_id)();
+  // Draws the flow's copy of the screen back over it (the equipment page's
+  // character view fades through it). Stand-in: draws nothing.
+  void (*draw_cross_fade)();
 };
 
 // Null entries take their stand-ins.

@@ -37,6 +37,7 @@
 #include "support/loading_screen_writer.h"
 #include "support/quest_ui_writer.h"
 #include "support/run_program.h"
+#include "support/setup_equip_writer.h"
 #include "support/setup_pages_writer.h"
 #include "support/temp_folder.h"
 #include "system/app_paths.h"
@@ -419,6 +420,12 @@ TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
   for (const qv::test::UiRigLayout& l : setup_layouts) {
     named.push_back({"ui/setup.cat", kCatModel, l.name.c_str(), static_cast<int>(l.models.size())});
     named.push_back({"ui/setup.cat", kCatMotion, l.name.c_str(), static_cast<int>(l.clips.size())});
+  }
+  // The equipment page's layouts 2, 3 and 6..10 with their clips.
+  const std::vector<qv::test::UiRigLayout> equip_layouts = qv::test::SetupEquipLayouts();
+  for (const qv::test::UiRigLayout& l : equip_layouts) {
+    named.push_back({"ui/setup.cat", kCatModel, l.name.c_str(), static_cast<int>(l.models.size())});
+    named.push_back({"ui/setup.cat", kCatMotion, l.name.c_str(), qv::test::kEquipClips});
   }
   for (const char* sheet : {"SETUP_UI_TEX_1", "SETUP_UI_TEX_2", "SETUP_UI_TEX_3"}) {
     named.push_back({"ui/setup.cat", kCatTexture, sheet, 1});

@@ -151,7 +151,8 @@ class WorldMapSceneTest : public CommonWinTest {
     SettingsScreen::Construct();
     g_close_questions = 0;
     static constexpr MenuHooks kHooks{.confirm_close = [](int) { ++g_close_questions; },
-                                      .lead_form_id = nullptr};
+                                      .lead_form_id = nullptr,
+                                      .draw_cross_fade = nullptr};
     SetMenuHooks(kHooks);
 
     ResetAchievementsForTesting();

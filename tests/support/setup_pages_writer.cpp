@@ -78,7 +78,7 @@ std::vector<UiRigLayout> SetupPagesLayouts() {
   layouts.push_back(Layout("SETUP_SET_L", Quads({{"arrow_l", {0.0f, 0.0f}}}, {}), 5));
   layouts.push_back(Layout("SETUP_SET_R", Quads({{"arrow_r", {0.0f, 0.0f}}}, {}), 5));
 
-  layouts.push_back(Sheet("SETUP_UI_TEX_1", 60));
+  layouts.push_back(Sheet("SETUP_UI_TEX_1", 90));
   layouts.push_back(Sheet("SETUP_UI_TEX_2", 45));
   layouts.push_back(Sheet("SETUP_UI_TEX_3", 130));
   return layouts;

@@ -17,7 +17,7 @@
 //   "SETUP_AMITY_LANK"  (5 clips): quad "QZX7_amiti_no"
 //   "SETUP_AMITY_STUI"  (3 clips): quad "sel"
 //   "SETUP_SET_L", "SETUP_SET_R" (5 clips): one quad each
-//   "SETUP_UI_TEX_1" (60), "SETUP_UI_TEX_2" (45), "SETUP_UI_TEX_3" (130):
+//   "SETUP_UI_TEX_1" (90), "SETUP_UI_TEX_2" (45), "SETUP_UI_TEX_3" (130):
 //            texture sets (no model), picture n of SetupPictureColour(n)
 #include <array>
 #include <cstdint>

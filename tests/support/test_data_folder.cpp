@@ -38,6 +38,7 @@
 #include "support/rmo_writer.h"
 #include "support/save_block_writer.h"
 #include "support/save_file_writer.h"
+#include "support/setup_equip_writer.h"
 #include "support/setup_pages_writer.h"
 #include "support/sound_files.h"
 #include "support/stage_header_writer.h"
@@ -388,6 +389,8 @@ CharaPackagePlan PartyPlan() {
 Bytes SetupPackage() {
   std::vector<UiRigLayout> layouts = MedalLayouts();
   for (UiRigLayout& layout : SetupPagesLayouts()) layouts.push_back(std::move(layout));
+  // The equipment page's layouts.
+  for (UiRigLayout& layout : SetupEquipLayouts()) layouts.push_back(std::move(layout));
   return BuildUiRigPackage(layouts);
 }
 
@@ -864,6 +867,9 @@ const std::vector<TestText>& TestGameTexts() {
     for (const TestText& medal : TestMedalTexts()) t.push_back(medal);
     // The skill list's and the partner-rank page's help and notice lines.
     for (const TestText& setup : TestSetupPagesTexts()) t.push_back(setup);
+    // The equipment page's lines and the equipment rows' names and
+    // descriptions.
+    for (const TestText& equip : TestSetupEquipTexts()) t.push_back(equip);
     // The display's message line, remaining line and character 0's voice
     // captions.
     for (const char* message : kTestHudMessages) t.push_back({1, "MESS", message});
@@ -1079,6 +1085,8 @@ const std::vector<TestPointerRect>& TestPointerRects() {
     for (const TestPointerRect& medal : TestMedalRects()) r.push_back(medal);
     // The skill list's and the partner-rank page's buttons and windows.
     for (const TestPointerRect& setup : TestSetupPagesRects()) r.push_back(setup);
+    // The equipment page's rows and character arrows.
+    for (const TestPointerRect& equip : TestSetupEquipRects()) r.push_back(equip);
     return r;
   }();
   return rects;

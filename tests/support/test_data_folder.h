@@ -17,7 +17,10 @@
 //   ui/config.cat          ("UI", "CONFIG", "Kalvex"): the settings screen's
 //                          widgets (support/config_writer.h)
 //   ui/setup.cat           ("UI", "SETUP"): the set-up package's medal
-//                          layouts (support/medal_writer.h)
+//                          layouts (support/medal_writer.h), the skill list's
+//                          and partner-rank page's (support/setup_pages_writer.h)
+//                          and the equipment page's layouts 2..11 and its
+//                          sheet (support/setup_equip_writer.h)
 //   ui/charsel.cat         ("UI", "CHARSEL"): the character select's
 //                          package (support/char_sel_writer.h)
 //   ui/quest.cat, ui/gamenews.cat
