@@ -224,6 +224,7 @@ void RegisterGameHooks() {
       .story_scene_step = &AdvSceneTaskStep,
       .confirm_close = [](int at_once) { ConfirmClose(at_once != 0); },
       .stop_for_missing_file = &StopForMissingData,
+      .setup_menu = []() -> FlowSetupMenu* { return GetSetupMenu(); },
   };
   SetFrontHooks(&kFront);
   SetTaskDrawHooks(RendererTaskDrawHooks());

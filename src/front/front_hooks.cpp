@@ -31,6 +31,8 @@ class NoSettingsScreen : public FlowSettingsScreen {
   bool open_ = false;
 };
 
+FlowSetupMenu* NoSetupMenu() { return nullptr; }
+
 FlowSettingsScreen* NoSettings() {
   static NoSettingsScreen screen;
   return &screen;
@@ -54,6 +56,7 @@ constexpr FrontHooks kStandIns{
     .story_scene_step = &EndAtOnce,
     .confirm_close = &CloseRequest,
     .stop_for_missing_file = &NoteAndClose,
+    .setup_menu = &NoSetupMenu,
 };
 FrontHooks g_hooks = kStandIns;
 
@@ -72,6 +75,7 @@ void SetFrontHooks(const FrontHooks* hooks) {
   Fill(&g_hooks.story_scene_step, kStandIns.story_scene_step);
   Fill(&g_hooks.confirm_close, kStandIns.confirm_close);
   Fill(&g_hooks.stop_for_missing_file, kStandIns.stop_for_missing_file);
+  Fill(&g_hooks.setup_menu, kStandIns.setup_menu);
 }
 
 const FrontHooks& GetFrontHooks() { return g_hooks; }

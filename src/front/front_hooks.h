@@ -10,6 +10,7 @@
 
 class CTask;
 class FlowSettingsScreen;
+class FlowSetupMenu;
 
 struct FrontHooks {
   // Starts a logo movie as a child of parent: file `id` of the group
@@ -36,6 +37,9 @@ struct FrontHooks {
   // player (naming it) and ends with a failure. Stand-in: a note on stderr
   // and the close request.
   void (*stop_for_missing_file)(const char* what);
+  // The set-up menu versus mode opens from its menus. Stand-in: none (null),
+  // so the request is ignored.
+  FlowSetupMenu* (*setup_menu)();
 };
 
 void SetFrontHooks(const FrontHooks* hooks);

@@ -47,6 +47,7 @@ struct SessionState {
   int tower_floor;
   int versus_value;
   const char* versus_name;
+  uint32_t versus_opponent;
   uint8_t intro_done;
   uint8_t accessory;
   bool adv_auto, adv_skip, adv_read_skip;
@@ -172,6 +173,7 @@ void ClearParty() {
   }
   g_session.versus_value = 0;
   g_session.versus_name = nullptr;
+  g_session.versus_opponent = 0;
 }
 
 void SetPartyMember(int slot, int character, bool second_form) {
@@ -225,6 +227,14 @@ void SetVersusEnemyName(const char* name) { g_session.versus_name = name; }
 
 const char* GetVersusEnemyName() {
   return g_session.game_mode == kGameModeVersus ? g_session.versus_name : nullptr;
+}
+
+void SetVersusDifficulty(int n) { g_session.versus_value = n; }
+int GetVersusDifficulty() { return g_session.versus_value; }
+void SetVersusOpponentName(uint32_t id_name) { g_session.versus_opponent = id_name; }
+
+uint32_t GetVersusOpponentName() {
+  return g_session.game_mode == kGameModeVersus ? g_session.versus_opponent : 0;
 }
 
 void SetStageIntroDone(uint8_t done) { g_session.intro_done = done; }

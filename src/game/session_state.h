@@ -95,6 +95,15 @@ void SetVersusEnemyValue(int value);
 int GetVersusEnemyValue();
 void SetVersusEnemyName(const char* name);
 const char* GetVersusEnemyName();
+// The difficulty chosen in versus mode (0..2): the enemy parser's value
+// above (the opponent's level is the difficulty + 1).
+void SetVersusDifficulty(int n);
+int GetVersusDifficulty();
+// The id name (a hash of GetCharacterIdName) of the versus opponent, which
+// takes the place of the stage enemy "en_vs"; 0 names nobody, and the stage
+// keeps its own enemy. Reads back 0 outside versus mode.
+void SetVersusOpponentName(uint32_t id_name);
+uint32_t GetVersusOpponentName();
 
 // The stage's intro has run.
 void SetStageIntroDone(uint8_t done);

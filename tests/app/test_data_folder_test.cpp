@@ -220,6 +220,7 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"UI", "SOUND", nullptr, "ui/sound.cat"},
       {"UI", "TOWER", nullptr, "ui/tower.cat"},
       {"ADV", "MP00", "POSE00", "adv/MP00_POSE00.cat"},
+      {"UI", "TUTORIAL", "tuto01", "ui/tuto01.cat"},
       {"UI", "TUTORIAL", "tuto02", "ui/tuto02.cat"},
       {"UI", "TUTORIAL", "tuto03", "ui/tuto03.cat"},
       {"UI", "TUTORIAL", "tuto04", "ui/tuto04.cat"},

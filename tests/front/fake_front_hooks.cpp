@@ -116,6 +116,7 @@ FakeFrontHooks::FakeFrontHooks() {
       .story_scene_step = &SceneStep,
       .confirm_close = &ConfirmClose,
       .stop_for_missing_file = &StopForMissing,
+      .setup_menu = nullptr,
   };
   SetFrontHooks(&kHooks);
 }

@@ -261,6 +261,34 @@ TEST_F(SessionStateTest, ClearingThePartyResetsNamesBuildsAndVersusValues) {
   EXPECT_EQ(GetVersusEnemyName(), nullptr);
 }
 
+TEST_F(SessionStateTest, TheVersusDifficultyAndOpponentReachTheEnemyParser) {
+  struct Case {
+    int mode;
+    int difficulty;
+    int opponent_id;  // GetCharacterIdName's row; -1 none
+    uint32_t name;    // as read back
+  } cases[] = {
+      {kGameModeVersus, 2, 5, HashName("n05")},
+      {kGameModeVersus, 0, 18, HashName("g08")},  // the monster's row
+      {kGameModeVersus, 1, -1, 0u},
+      {kGameModeStory, 1, 3, 0u},  // only versus mode reads it back
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.opponent_id);
+    SetGameMode(c.mode);
+    SetVersusDifficulty(c.difficulty);
+    SetVersusOpponentName(GetCharacterIdName(c.opponent_id));
+    EXPECT_EQ(GetVersusDifficulty(), c.difficulty);
+    EXPECT_EQ(GetVersusEnemyValue(), c.difficulty);  // the level the parser adds 1 to
+    EXPECT_EQ(GetVersusOpponentName(), c.name);
+  }
+  SetGameMode(kGameModeVersus);
+  ClearParty();
+  EXPECT_EQ(GetVersusDifficulty(), 0);
+  EXPECT_EQ(GetVersusOpponentName(), 0u);
+  SetGameMode(kGameModeStory);
+}
+
 TEST_F(SessionStateTest, ThePairRankNeedsTwoMembers) {
   // Characters 2 and 5 start with no pair counter: rank 1; six meetings
   // pass the thresholds 3 and 6.

@@ -316,6 +316,36 @@ TEST_F(EnemyGroupTest, RecordsAreReadAsTheirLabelsAndVersionSay) {
   }
 }
 
+TEST_F(EnemyGroupTest, TheVersusMenusOpponentAndDifficultyStandIn) {
+  SetStageDataVersion(101);
+  SetGameMode(kGameModeVersus);
+  const struct {
+    const char* what;
+    uint32_t opponent;  // id name from the versus menu; 0 none
+    const char* name;   // the older name value
+    int32_t id;
+  } cases[] = {
+      {"the id name comes first", HashName("g08"), "n05", Id("g08")},
+      {"without one the name stands in", 0, "n05", Id("n05")},
+      {"with neither en_vs stays", 0, nullptr, Id("en_vs")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetVersusOpponentName(c.opponent);
+    SetVersusEnemyName(c.name);
+    SetVersusDifficulty(2);
+    Load({Group("EnmSolo", "Solo", {Member("en_vs", 1)})});
+    ASSERT_EQ(G(0).GetMemberCount(), 1);
+    EXPECT_EQ(G(0).GetCharacterId(0), c.id);
+    const bool stands_in = c.id != Id("en_vs");
+    EXPECT_EQ(G(0).IsVersus(0), stands_in);
+    if (stands_in) {
+      EXPECT_EQ(G(0).Member(0).level, 3);  // the difficulty + 1
+    }
+  }
+  SetVersusOpponentName(0);
+}
+
 TEST_F(EnemyGroupTest, AGroupWithoutMembersNeverStarts) {
   Load({Group("EnmSolo", "Other", {}, Link(-1))});
   for (int i = 0; i < 3; ++i) groups_.TryStartGroups(nullptr, &events_);

@@ -856,6 +856,8 @@ const std::vector<TestText>& TestGameTexts() {
         {17, "tuto07", "ACE"},
         {17, "tuto08", "DEAD"},
     };
+    // Versus mode's tutorial.
+    t.push_back({17, "tuto01", "BAD"});
     static const char* const kNames[][2] = {
         {"n00", "Name 00"}, {"n01", "Name 01"}, {"n02", "Name 02"}, {"n03", "Name 03"}, {"n04", "Name 04"},
         {"n05", "Name 05"}, {"n06", "Name 06"}, {"n07", "Name 07"}, {"n08", "Name 08"}, {"n09", "Name 09"}};
@@ -997,6 +999,8 @@ std::vector<std::string> TestSystemVoiceCues() {
 
 const std::vector<TestTutorial>& TestTutorials() {
   static const std::vector<TestTutorial> tutorials = {
+      // Versus mode's, shown when its menus first open.
+      {1, 0, 1, 0, "tuto01", "ui/tuto01.cat"},
       {2, 0, 1, 0, "tuto02", "ui/tuto02.cat"},
       {3, 0, 2, 0, "tuto03", "ui/tuto03.cat"},
       {4, 2, 3, 3, "tuto04", "ui/tuto04.cat"},
@@ -1284,7 +1288,8 @@ ScenarioPlan TestScenarioPlan() {
 const std::vector<TestSoundBank>& TestSoundBanks() {
   static const std::vector<TestSoundBank> banks = {
       {"BGM",
-       {"001_Title", "002_WorldMap", "055_jingle005_LvUp_new", "056_jingle098", "057_jingle099", "bgm05"},
+       {"001_Title", "002_WorldMap", "055_jingle005_LvUp_new", "056_jingle098", "057_jingle099", "bgm05",
+        "051_Tessaridun"},
        3,
        true,
        440.0f,

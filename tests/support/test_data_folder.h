@@ -41,8 +41,8 @@
 //   ui/tutorial_base.cat   ("UI", "TUTORIAL", "base")
 //   ui/adv.cat             ("UI", "ADV"): the story scene's widgets
 //                          (support/adv_ui_writer.h)
-//   ui/tuto02.cat .. ui/tuto05.cat
-//                          ("UI", "TUTORIAL", "tuto02") and so on
+//   ui/tuto01.cat .. ui/tuto05.cat, ui/tuto07.cat, ui/tuto08.cat
+//                          ("UI", "TUTORIAL", "tuto01") and so on
 //   scenario/table.cat     ("SCENARIO", "TABLE")
 //   scenario/script_0.cat, scenario/csv.cat, scenario/lipsync.cat,
 //   scenario/lipsync_en.cat
@@ -175,9 +175,11 @@
 //
 // The tutorial packages (support/tutorial_writer.h): the base package
 // with the panel "TUTO", and the four tutorials of TestTutorials: tutorial
-// 2 text only (the tower top's, text "tuto02" in table 17), 3 text only
+// 1 text only (versus mode's, its text "tuto01" in table 17), 2 text only
+// (the tower top's, text "tuto02" in table 17), 3 text only
 // (its texts "tuto03"), 4 pictures only (three), 5 text with pictures
-// (texts "tuto05", two pictures).
+// (texts "tuto05", two pictures), 7 and 8 text only (the set-up menu's and
+// the equipment page's).
 //
 // The game text file ("TEXT", "GAME"): BuildTextFile with all 18 tables by
 // their entry names; TestGameTexts lists every entry. Tables without
@@ -305,6 +307,24 @@ inline constexpr TestText kTestVersusTexts[] = {
     {1, "VSMODE_MENU_SEL", "D"},
     {1, "VSMODE_MENU_SEL", "E"},
     {1, "VSMODE_MENU_CHARA_TITLE", "BEE "},
+    // The help line's texts: the top lines by screen, the second lines by
+    // step, and one line for each entry of the after-tournament menu.
+    {1, "VSMODE_TOP_HELP00", "ABBA"},
+    {1, "VSMODE_TOP_HELP01", "ACE"},
+    {1, "VSMODE_TOP_HELP02", "BAD"},
+    {1, "VSMODE_TOP_HELP03", "DAB"},
+    {1, "VSMODE_TOP_HELP04", "BED"},
+    {1, "VSMODE_MENU_HELP00", "A B"},
+    {1, "VSMODE_MENU_HELP01", "B C"},
+    {1, "VSMODE_MENU_HELP02", "C D"},
+    {1, "VSMODE_MENU_HELP03", "D E"},
+    {1, "VSMODE_MENU_HELP04", "E A"},
+    {1, "VSMODE_MENU_HELP05", "A C"},
+    {1, "VSMODE_MENU_HELP06", "B D"},
+    {1, "VSMODE_MENU_HELP07", "CA"},
+    {1, "VSMODE_MENU_HELP07", "CB"},
+    {1, "VSMODE_MENU_HELP07", "CC"},
+    {1, "SAVE_CONFIRM_VS", "DEAD BEE"},
 };
 
 struct TestTutorial {

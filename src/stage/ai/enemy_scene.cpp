@@ -140,7 +140,9 @@ const uint8_t* CEnemyScene::Parse(const uint8_t* data, const uint8_t* end, int i
   appear_flag_ = record.appear_flag;
 
   const char* opponent = GetGameMode() == kGameModeVersus ? GetVersusEnemyName() : nullptr;
-  const int32_t opponent_id = opponent != nullptr ? static_cast<int32_t>(HashName(opponent)) : 0;
+  // The versus menu's opponent by id name first, else by its name.
+  int32_t opponent_id = static_cast<int32_t>(GetVersusOpponentName());
+  if (opponent_id == 0 && opponent != nullptr) opponent_id = static_cast<int32_t>(HashName(opponent));
   const int32_t versus_id = static_cast<int32_t>(HashName(kEnemyVersusName));
   for (int i = 0; i < record.member_count; ++i) {
     const EnemyGroupMemberRecord& r = record.members[i];
