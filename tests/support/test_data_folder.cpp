@@ -1000,12 +1000,9 @@ std::vector<std::string> TestSystemVoiceCues() {
 const std::vector<TestTutorial>& TestTutorials() {
   static const std::vector<TestTutorial> tutorials = {
       // Versus mode's, shown when its menus first open.
-      {1, 0, 1, 0, "tuto01", "ui/tuto01.cat"},
-      {2, 0, 1, 0, "tuto02", "ui/tuto02.cat"},
-      {3, 0, 2, 0, "tuto03", "ui/tuto03.cat"},
-      {4, 2, 3, 3, "tuto04", "ui/tuto04.cat"},
-      {5, 1, 2, 2, "tuto05", "ui/tuto05.cat"},
-      {7, 0, 1, 0, "tuto07", "ui/tuto07.cat"},
+      {1, 0, 1, 0, "tuto01", "ui/tuto01.cat"}, {2, 0, 1, 0, "tuto02", "ui/tuto02.cat"},
+      {3, 0, 2, 0, "tuto03", "ui/tuto03.cat"}, {4, 2, 3, 3, "tuto04", "ui/tuto04.cat"},
+      {5, 1, 2, 2, "tuto05", "ui/tuto05.cat"}, {7, 0, 1, 0, "tuto07", "ui/tuto07.cat"},
       {8, 0, 1, 0, "tuto08", "ui/tuto08.cat"},
   };
   return tutorials;
