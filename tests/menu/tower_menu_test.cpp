@@ -681,13 +681,19 @@ TEST_F(TowerMenuTest, WithoutItsPackageTheScreenStillRunsAndLeaves) {
 
 TEST_F(TowerMenuTest, TheSetupChildOpensAndTheArrivalReplays) {
   SetBestFloors({3});
+  MarkTutorialSeen(7);
   ASSERT_NO_FATAL_FAILURE(OpenTop(1));
   Press(kKeySetup);
-  // The set-up object closes at its next Move: the top replays its arrival.
-  EXPECT_EQ(top_->GetChildState(), 0);
+  // The second set-up menu runs as the top's child until cancel closes it;
+  // then the top replays its arrival.
+  EXPECT_EQ(top_->GetChildState(), 1);
   EXPECT_EQ(top_->GetChildIndex(), CZovTowerMenuTop::kChildSetup);
-  EXPECT_GE(top_->GetStep(), 6);
+  EXPECT_TRUE(GetTowerSetupMenu()->IsActive());
   EXPECT_NE(std::find(cues_.begin(), cues_.end(), "WND_PAGE"), cues_.end());
+  for (int n = 0; n < kFrameLimit && top_->GetChildState() != 0; n += 2) Press(kKeyCancel);
+  EXPECT_EQ(top_->GetChildState(), 0);
+  EXPECT_FALSE(GetTowerSetupMenu()->IsActive());
+  EXPECT_GE(top_->GetStep(), 6);
   Do(kSettle);
   EXPECT_EQ(top_->GetStep(), 8);
 }
