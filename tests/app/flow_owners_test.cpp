@@ -1,7 +1,6 @@
 // The flows with the tasks and menus the program registers: the story
 // scenes as they stand take a continued story to the world-map hub, the
-// tower top opens and waits for the player, and the stage and menus end
-// versus mode back at the title.
+// tower top and the versus menu open and wait for the player.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -15,6 +14,7 @@
 #include "flow/story_scenario.h"
 #include "flow/tower_mode.h"
 #include "flow/versus_mode.h"
+#include "front/vs_menu.h"
 #include "game/progress.h"
 #include "game/scene_requests.h"
 #include "game/session_state.h"
@@ -79,7 +79,7 @@ TEST_F(StoryOwnersTest, TheOwnersStageIsTheActionSceneWithTheScreenCopyAround) {
   EXPECT_EQ(GetCrossFadeTexturePhase(), 0);
 }
 
-TEST(ModeOwnersTest, TheTowerTopWaitsForThePlayerAndVersusEndsBackAtTheTitle) {
+TEST(ModeOwnersTest, TheTowerTopAndTheVersusMenuWaitForThePlayer) {
   qv::test::ModeRig rig;
   ASSERT_NO_FATAL_FAILURE(rig.Start());
   ConstructMenuObjects();
@@ -101,8 +101,11 @@ TEST(ModeOwnersTest, TheTowerTopWaitsForThePlayerAndVersusEndsBackAtTheTitle) {
     }));
     EXPECT_EQ(states, (std::vector<int>{1, 2}));
     EXPECT_TRUE(idle) << "the top reached its idle step";
-    EXPECT_TRUE(qv::test::RunVersus());
-    EXPECT_EQ(GetVersusState().menu_result, 0);
+    // The versus menu is the program's own as well: started, it shows its
+    // opening and waits for the player.
+    EXPECT_FALSE(qv::test::RunVersus());
+    EXPECT_TRUE(GetVsMenu()->IsRunning());
+    EXPECT_FALSE(GetVsMenu()->IsFinished());
   }
   rig.Stop();
   DestroyMenuObjects();
