@@ -155,7 +155,18 @@ void CSetupMenuSetup::Init() {
   layer_.Init();
 }
 
+CSetupMenuSetup::~CSetupMenuSetup() { ReleaseView(); }
+
+// A page let go while open outside a stage (the program quitting on it)
+// frees the view it set up while the memory the view lives in is still
+// there; the view's figure would otherwise outlive it.
+void CSetupMenuSetup::ReleaseView() {
+  if (state_.in_stage == 0 && state_.step != kStepClosed) ViewerStage::Teardown();
+  state_.step = kStepClosed;
+}
+
 void CSetupMenuSetup::Release() {
+  ReleaseView();
   layer_.Release();
   up_.Release();
   down_.Release();

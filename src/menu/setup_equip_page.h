@@ -179,6 +179,7 @@ class CSetupMenuSetup : public CMenuChildBase {
 
   static void Construct();
   static void Destroy();
+  ~CSetupMenuSetup() override;
 
   // ---------------------------------------------- behaviour (page file)
   void Init() override;
@@ -285,6 +286,8 @@ class CSetupMenuSetup : public CMenuChildBase {
   }
 
  private:
+  // Tears the view down when the page is let go while open outside a stage.
+  void ReleaseView();
   void ResetState();
   void ChooseCharacter();
   void ShowPageHelp();

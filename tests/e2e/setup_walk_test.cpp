@@ -2,10 +2,11 @@
 // the save window: from the title's new game through the first quest to a
 // normal hub, where the set-up entry opens the set-up menu (its tutorial
 // read and closed, its background on the presented frame), the equipment
-// entry and character 0 open the equipment page, which L leaves, and L
-// closes the menu; then button 0x2 at the hub opens the save window, decide on
-// the empty "FILE 01" saves at once, and the slot file's game block holds
-// character 0's record as the game has it. Keys come from a scripted
+// entry and character 0 open the equipment page, where the weapon row's
+// list gives character 0 its second weapon, L leaves the page and L closes
+// the menu; then button 0x2 at the hub opens the save window, decide on the
+// empty "FILE 01" saves at once, and the slot file's game block holds
+// character 0's record with that weapon. Keys come from a scripted
 // source on a frame clock of one period a frame.
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include "menu/world_ui.h"
 #include "platform/window/key_codes.h"
 #include "stage/scene/action_scene.h"
+#include "support/name_key.h"
 #include "support/save_block_writer.h"
 #include "support/save_file_writer.h"
 #include "support/setup_top_writer.h"
@@ -42,6 +44,7 @@ using qv::platform::kKeyDown;
 using qv::platform::kKeyK;
 using qv::platform::kKeyL;
 using qv::platform::kKeyTab;
+using qv::test::NameKey;
 using qv::test::WalkRig;
 
 constexpr int kSetupEntry = 2;  // the hub menu's set-up entry
@@ -184,9 +187,25 @@ TEST(SetupWalkTest, TheHubsSetUpEntryOpensTheMenuAndTheSaveWindowWritesCharacter
   EXPECT_TRUE(IsTutorialSeen(kEquipTutorial));
   for (int i = 0; i < 30; ++i) rig.RunOneFrame();
 
-  // The equipment steps come here once the fixture gives character 0 a
-  // second weapon: K opens the weapon row's list, Down and K equip it; the
-  // saved record is then checked for that weapon's key below.
+  // The weapon row's list holds character 0's two owned weapons, the worn
+  // one under the cursor; Down and K equip the second.
+  ASSERT_EQ(GetSetupEquipPage()->GetPage(), CSetupMenuSetup::kEquipPage);
+  ASSERT_EQ(GetSetupEquipPage()->GetRow(), 0);
+  EXPECT_EQ(GetSetupEquipPage()->GetBuild(0).a.weapon_key, static_cast<int32_t>(NameKey("wep_n00_00")));
+  rig.TapAndSettle(kKeyK, 1);
+  ASSERT_TRUE(rig.Until([] { return GetSetupEquipPage()->IsListOpen(); }, 60))
+      << "the weapon list: " << WalkRig::Where();
+  for (int i = 0; i < 10; ++i) rig.RunOneFrame();
+  ASSERT_EQ(GetSetupEquipPage()->ListCount(), 2);
+  EXPECT_EQ(GetSetupEquipPage()->GetListCursor(), 0);
+  rig.TapAndSettle(kKeyDown);
+  ASSERT_EQ(GetSetupEquipPage()->GetListCursor(), 1);
+  rig.TapAndSettle(kKeyK);
+  ASSERT_TRUE(rig.Until([] { return !GetSetupEquipPage()->IsListOpen(); }, 60))
+      << "the weapon chosen: " << WalkRig::Where();
+  const int32_t second_weapon = static_cast<int32_t>(NameKey("wep_n00_01"));
+  EXPECT_EQ(GetSetupEquipPage()->GetBuild(0).a.weapon_key, second_weapon);
+  for (int i = 0; i < 10; ++i) rig.RunOneFrame();
 
   // L leaves the page: the list takes the input again.
   ASSERT_TRUE(rig.TapUntil(
@@ -236,7 +255,7 @@ TEST(SetupWalkTest, TheHubsSetUpEntryOpensTheMenuAndTheSaveWindowWritesCharacter
   const CharacterRecord& record = GetGameDataBlock()->characters[0];
   EXPECT_EQ(std::memcmp(block.data() + gb::Character(0), &record, gb::kRecordBytes), 0);
   EXPECT_EQ(qv::test::Get<int32_t>(block, gb::Character(0) + 8), record.normal.weapon_key);
-  EXPECT_NE(record.normal.weapon_key, 0) << "character 0 holds its weapon";
+  EXPECT_EQ(record.normal.weapon_key, second_weapon) << "character 0 holds the weapon it was given";
 }
 
 }  // namespace

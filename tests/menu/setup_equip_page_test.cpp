@@ -1112,6 +1112,30 @@ TEST_F(EquipPageTest, WhileTheViewLoadsTheEyeAndFramingFollowTheRowsForm) {
   }
 }
 
+// Let go while its view runs (the program quitting on the page), the page
+// frees the view's work buffer and figure then, not at the program's exit
+// after the memory they live in has gone.
+TEST_F(EquipPageTest, APageLetGoWhileOpenFreesItsView) {
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "released");
+    if (page_ == nullptr) {
+      CSetupMenuSetup::Construct();
+      page_ = GetSetupEquipPage();
+    }
+    ASSERT_NO_FATAL_FAILURE(Fresh());
+    ASSERT_NO_FATAL_FAILURE(OpenOnCell(0));
+    ASSERT_NO_FATAL_FAILURE(EnterView(*this));
+    ASSERT_NE(ViewerStage::WorkBuffer(nullptr), nullptr);
+    if (destroy) {
+      CSetupMenuSetup::Destroy();
+      page_ = nullptr;
+    } else {
+      page_->Release();
+    }
+    EXPECT_EQ(ViewerStage::WorkBuffer(nullptr), nullptr);
+  }
+}
+
 TEST_F(EquipPageTest, ViewModeHoldsTheOrbitWithinItsLimits) {
   struct Case {
     const char* what;

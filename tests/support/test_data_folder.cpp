@@ -125,6 +125,7 @@ Bytes MainPackage() {
                                {NameKey("cos_n01_00"), NameKey("n01"), NameKey("n01_00"), 100}})),
        Data("EQUIP_PARAM", EquipEntry(std::vector<WeaponRowPlan>{
                                {NameKey("wep_n00_00"), NameKey("n00"), NameKey("w_n00_00"), OneBonus(2)},
+                               {NameKey("wep_n00_01"), NameKey("n00"), NameKey("w_n00_01"), OneBonus(4)},
                                {NameKey("wep_n01_00"), NameKey("n01"), NameKey("w_n01_00"), OneBonus(3)}})),
        Data("EQUIP_PARAM", EquipEntry(std::vector<HairRowPlan>{
                                {NameKey("hair_n00_00"), NameKey("n00"), NameKey("n00_hair00")},
@@ -1198,6 +1199,9 @@ ScenarioPlan TestScenarioPlan() {
       {kBit, kGame, kTestTowerNoticeFlag, 0, 0},
       {kBit, kGame, kTestTowerResetFlag, 0, 0},
       {kBit, kGame, kTestPackWeaponFlag, 0, 0},
+      // Character 0 owns its first two weapons from a new game on.
+      {kBit, kGame, "n00w0", 0, 1},
+      {kBit, kGame, "n00w1", 0, 1},
   };
   for (int d = 0; d <= 10; ++d) {
     char name[16];

@@ -119,14 +119,16 @@
 //   "GAMESTATUS"   BuildStatusTable with two 20-byte records and status
 //                  records keyed by the name hashes of "n00" and "n01".
 //   "EQUIP_PARAM"  four entries, each an 8-byte head (row count, offset of
-//                  the first row, 8) and two rows:
+//                  the first row, 8) and two rows (weapons three):
 //                    0 costumes, 16-byte rows {key, owner, file key,
 //                      durability 100}: "cos_n00_00" of "n00" (file key
 //                      "n00_00"), "cos_n01_00" of "n01" ("n01_00");
 //                    1 weapons, 32-byte rows {key, owner, file key, five
 //                      i32 bonuses}: "wep_n00_00" of "n00" ("w_n00_00";
-//                      0, 0, 10, 0, 0), "wep_n01_00" of "n01" ("w_n01_00";
-//                      0, 0, 0, 10, 0);
+//                      0, 0, 10, 0, 0), "wep_n00_01" of "n00" ("w_n00_01";
+//                      0, 0, 0, 0, 10; owned from a new game on, as is the
+//                      first, by the flags "n00w0" and "n00w1"),
+//                      "wep_n01_00" of "n01" ("w_n01_00"; 0, 0, 0, 10, 0);
 //                    2 hair styles, 12-byte rows {key, owner, file key}:
 //                      "hair_n00_00" of "n00" ("n00_hair00"), "hair_n01_00"
 //                      of "n01" ("n01_hair00");
