@@ -57,67 +57,12 @@ constexpr uint32_t kHubWaitSave = 39;   // the hub's step while the save runs
 // first visit's board picks character 0 for "q1_00", the stage is taken as
 // cleared once it plays, and the entry checks' notices are closed.
 void ReachNormalHub(WalkRig& rig) {
-  ASSERT_TRUE(rig.Until([] { return GetTitleSceneState().step == 18 && IsScreenFadeInDone(); }))
-      << "press start: " << WalkRig::Where();
-  rig.Tap(kKeyK);
-  ASSERT_TRUE(rig.Until([] { return GetTitleUi()->GetFrame()->IsInLoopClip(); }))
-      << "title menu: " << WalkRig::Where();
-  for (int i = 0; i < 3; ++i) rig.TapAndSettle(kKeyK);
-  ASSERT_TRUE(rig.UntilMode(kModeStory, 600)) << "story mode: " << WalkRig::Where();
-
-  ASSERT_TRUE(rig.Until([] { return WalkRig::HubStep() == 18 && GetQuestInfoTop()->IsActive(); }, 3000))
-      << "the first hub's board: " << WalkRig::Where();
-  ASSERT_TRUE(rig.Until([] { return !IsMessageWinClosed(); }, 600)) << "the notice: " << WalkRig::Where();
-  ASSERT_TRUE(rig.TapUntil(kKeyK, [] { return IsMessageWinClosed(); }))
-      << "notice closed: " << WalkRig::Where();
-  ASSERT_TRUE(rig.Until(
-      [] { return GetCharSelMenu()->IsActive() && GetCharSelMenu()->GetState() == CMenuCharSel::kRunning; },
-      600))
-      << "the character select: " << WalkRig::Where();
-  ASSERT_TRUE(rig.TapUntil(
-      kKeyK,
-      [] {
-        return GetCharSelMenu()->GetPickedCount() >= 1 || !GetQuestInfoTop()->IsActive() ||
-               !WalkRig::HubRunning();
-      },
-      10))
-      << "the pick: " << WalkRig::Where();
-  ASSERT_TRUE(rig.TapUntil(
-      kKeyK, [] { return !GetQuestInfoTop()->IsActive() || !WalkRig::HubRunning(); }, 50))
-      << "the quest accepted: " << WalkRig::Where();
-  ASSERT_TRUE(rig.Until([] { return !WalkRig::HubRunning(); }, 600)) << "the hub's end: " << WalkRig::Where();
-
-  int frame = 0;
-  ASSERT_TRUE(rig.Until(
-      [&] {
-        if (frame % 20 == 0) rig.source_.PressKey(kKeyK);
-        if (frame % 20 == 3) rig.source_.ReleaseKey(kKeyK);
-        ++frame;
-        return ActionScene::GetMainStep() == ActionScene::kMainPlay;
-      },
-      3000))
-      << "the stage's play: " << WalkRig::Where();
-  rig.source_.ReleaseKey(kKeyK);
-  SetFlagValue("q1_01", 1);
-  ActionScene::SetOutcome(kStageCleared);
-  ActionScene::SetMainStep(ActionScene::kMainLeave);
-
-  ASSERT_TRUE(rig.Until(
-      [&] {
-        if (WalkRig::HubStep() == 8 && !IsMessageWinClosed()) {
-          for (int i = 0; i < 30; ++i) rig.RunOneFrame();
-          rig.Tap(kKeyK);
-        }
-        return WalkRig::HubStep() == kWorldMapHubStep;
-      },
-      4000))
-      << "the second hub: " << WalkRig::Where();
-  ASSERT_TRUE(rig.Until([] { return !GetTutorialManager()->IsIdle(); }, 300))
-      << "tutorial 5: " << WalkRig::Where();
-  ASSERT_TRUE(rig.TapUntil(
-      kKeyK, [] { return GetTutorialManager()->IsIdle(); }, 30))
-      << "tutorial closed: " << WalkRig::Where();
-  for (int i = 0; i < 30; ++i) rig.RunOneFrame();
+  ASSERT_NO_FATAL_FAILURE(rig.StartNewGame());
+  ASSERT_NO_FATAL_FAILURE(rig.ReachFirstBoard());
+  ASSERT_NO_FATAL_FAILURE(rig.TakeQuestWithCharacterZero());
+  ASSERT_NO_FATAL_FAILURE(rig.ClearFirstStageOnceItPlays());
+  ASSERT_NO_FATAL_FAILURE(rig.ReachNormalHubTutorial());
+  ASSERT_NO_FATAL_FAILURE(rig.CloseTutorial());
 }
 
 // Pixels of the presented frame near each quadrant colour of the set-up

@@ -62,11 +62,7 @@ TEST(TowerWalkTest, TheTitlesTowerEntryPlaysAFloorAndComesBack) {
   ASSERT_TRUE(qv::test::WriteTestSaveSlot(qv::platform::UserDataFolder(), 1, &error)) << error;
 
   // The title: press start, then the tower entry (third), the slot, yes.
-  ASSERT_TRUE(rig.Until([] { return GetTitleSceneState().step == 18 && IsScreenFadeInDone(); }))
-      << "press start: " << WalkRig::Where();
-  rig.Tap(kKeyK);
-  ASSERT_TRUE(rig.Until([] { return GetTitleUi()->GetFrame()->IsInLoopClip(); }))
-      << "title menu: " << WalkRig::Where();
+  ASSERT_NO_FATAL_FAILURE(rig.ReachTitleMenu());
   for (int32_t key : {kKeyDown, kKeyDown, kKeyK, kKeyK, kKeyK}) rig.TapAndSettle(key);
   ASSERT_TRUE(rig.UntilMode(kModeTower, 900)) << "tower mode: " << WalkRig::Where();
   rig.Reached("tower mode");

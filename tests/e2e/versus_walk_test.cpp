@@ -59,11 +59,7 @@ TEST(VersusWalkTest, AWholeTournamentFromTheTitleToTheChampion) {
 
   // The title: press start, down to the versus entry, decide; the save and
   // load window on the slots: "FILE 01" and "yes".
-  ASSERT_TRUE(rig.Until([] { return GetTitleSceneState().step == 18 && IsScreenFadeInDone(); }))
-      << "press start: " << WalkRig::Where();
-  rig.Tap(kKeyK);
-  ASSERT_TRUE(rig.Until([] { return GetTitleUi()->GetFrame()->IsInLoopClip(); }))
-      << "title menu: " << WalkRig::Where();
+  ASSERT_NO_FATAL_FAILURE(rig.ReachTitleMenu());
   rig.TapAndSettle(kKeyDown);
   rig.TapAndSettle(kKeyK, 60);
   ASSERT_TRUE(rig.TapUntil(

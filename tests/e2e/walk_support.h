@@ -16,9 +16,14 @@
 #include "e2e/scripted_booted_game.h"
 #include "flow/game_flow.h"
 #include "front/front_scenes.h"
+#include "front/title_ui.h"
+#include "game/flag_store.h"
 #include "graphics/device/device.h"
+#include "graphics/screen_fade.h"
 #include "menu/char_sel_menu.h"
+#include "menu/quest_board.h"
 #include "menu/world_map.h"
+#include "platform/window/key_codes.h"
 #include "stage/scene/action_scene.h"
 #include "support/world_ui_writer.h"
 #include "system/task.h"
@@ -132,6 +137,104 @@ class WalkRig : public qv::test::ScriptedBootedGame {
   void Reached(const char* stage) {
     std::printf("walk: %s at frame %d (%s)\n", stage, game_.frames(), Where().c_str());
     std::fflush(stdout);
+  }
+
+  // ------------------------------------- a new game to a normal hub
+  // The title: press start, until its menu takes input.
+  void ReachTitleMenu() {
+    ASSERT_TRUE(Until([] { return GetTitleSceneState().step == 18 && IsScreenFadeInDone(); }))
+        << "press start: " << Where();
+    Tap(qv::platform::kKeyK);
+    ASSERT_TRUE(Until([] { return GetTitleUi()->GetFrame()->IsInLoopClip(); })) << "title menu: " << Where();
+    Reached("the title menu");
+  }
+  // The title's story entry, a new game, the first choice, until story
+  // mode starts.
+  void StartNewGame() {
+    ASSERT_NO_FATAL_FAILURE(ReachTitleMenu());
+    for (int i = 0; i < 3; ++i) TapAndSettle(qv::platform::kKeyK);
+    ASSERT_TRUE(UntilMode(kModeStory, 600)) << "story mode: " << Where();
+    Reached("story mode");
+  }
+  // The first visit: a direct hub on the board of the first quest.
+  void ReachFirstBoard() {
+    ASSERT_TRUE(Until([] { return HubStep() == 18 && GetQuestInfoTop()->IsActive(); }, 3000))
+        << "the first hub's board: " << Where();
+    Reached("the first hub's board");
+  }
+  // The party page's notice closed with K; then character 0 and the
+  // start, until the hub has ended.
+  void TakeQuestWithCharacterZero() {
+    const int32_t k = qv::platform::kKeyK;
+    ASSERT_TRUE(Until([] { return !IsMessageWinClosed(); }, 600)) << "the notice: " << Where();
+    ASSERT_TRUE(TapUntil(k, [] { return IsMessageWinClosed(); })) << "notice closed: " << Where();
+    // The loads behind the party page run on their own thread: the picks
+    // wait until the character select takes input.
+    ASSERT_TRUE(Until(
+        [] { return GetCharSelMenu()->IsActive() && GetCharSelMenu()->GetState() == CMenuCharSel::kRunning; },
+        600))
+        << "the character select: " << Where();
+    ASSERT_TRUE(TapUntil(
+        k,
+        [] {
+          return GetCharSelMenu()->GetPickedCount() >= 1 || !GetQuestInfoTop()->IsActive() || !HubRunning();
+        },
+        10))
+        << "the pick: " << Where();
+    // The select's closing clip runs on the display's pace.
+    ASSERT_TRUE(TapUntil(
+        k, [] { return !GetQuestInfoTop()->IsActive() || !HubRunning(); }, 50))
+        << "the quest accepted: " << Where();
+    ASSERT_TRUE(Until([] { return !HubRunning(); }, 600)) << "the hub's end: " << Where();
+    Reached("the first hub's end");
+  }
+  // The story runs the quest's stage, with decide every 20 frames as a
+  // player confirms the stage's loading screen. Once it plays, it is ended
+  // cleared, and the other opening's quest is taken as done so that the
+  // story comes back to a normal hub.
+  void ClearFirstStageOnceItPlays() {
+    const int32_t k = qv::platform::kKeyK;
+    int frame = 0;
+    ASSERT_TRUE(Until(
+        [&] {
+          if (frame % 20 == 0) source_.PressKey(k);
+          if (frame % 20 == 3) source_.ReleaseKey(k);
+          ++frame;
+          return ActionScene::GetMainStep() == ActionScene::kMainPlay;
+        },
+        3000))
+        << "the stage's play: " << Where();
+    source_.ReleaseKey(k);
+    Reached("the stage's play");
+    SetFlagValue("q1_01", 1);
+    ActionScene::SetOutcome(kStageCleared);
+    ActionScene::SetMainStep(ActionScene::kMainLeave);
+  }
+  // The next hub is a normal entry: the entry checks' notices (the quests
+  // the clear opened) are read and closed with K, until its tutorial shows.
+  // The hub's steps are counted from here.
+  void ReachNormalHubTutorial() {
+    hub_steps_.clear();
+    ASSERT_TRUE(Until(
+        [&] {
+          if (HubStep() == 8 && !IsMessageWinClosed()) {
+            for (int i = 0; i < 30; ++i) RunOneFrame();
+            Tap(qv::platform::kKeyK);
+          }
+          return HubStep() == kWorldMapHubStep;
+        },
+        4000))
+        << "the second hub: " << Where();
+    Reached("the second hub");
+    ASSERT_TRUE(Until([] { return !GetTutorialManager()->IsIdle(); }, 300))
+        << "the hub's tutorial: " << Where();
+  }
+  // The tutorial showing is closed with K, and the hub settles.
+  void CloseTutorial() {
+    ASSERT_TRUE(TapUntil(
+        qv::platform::kKeyK, [] { return GetTutorialManager()->IsIdle(); }, 30))
+        << "tutorial closed: " << Where();
+    for (int i = 0; i < 30; ++i) RunOneFrame();
   }
 
   std::set<uint32_t> hub_steps_;

@@ -56,23 +56,12 @@ TEST(WalkTest, ANewGameReachesTheFirstQuestAndComesBackToTheTitle) {
   WalkRig rig;
   ASSERT_NO_FATAL_FAILURE(rig.Start());
 
-  // The title: press start, the story entry, a new game, the first choice.
-  ASSERT_TRUE(rig.Until([] { return GetTitleSceneState().step == 18 && IsScreenFadeInDone(); }))
-      << "press start: " << WalkRig::Where();
-  rig.Tap(kKeyK);
-  ASSERT_TRUE(rig.Until([] { return GetTitleUi()->GetFrame()->IsInLoopClip(); }))
-      << "title menu: " << WalkRig::Where();
-  rig.Reached("the title menu");
-  for (int i = 0; i < 3; ++i) rig.TapAndSettle(kKeyK);
-  ASSERT_TRUE(rig.UntilMode(kModeStory, 600)) << "story mode: " << WalkRig::Where();
-  rig.Reached("story mode");
+  ASSERT_NO_FATAL_FAILURE(rig.StartNewGame());
 
   // The first visit: a direct hub on the board of "q1_00", the map hidden.
   const int first_quest = FindQuestIndexByName("q1_00");
   ASSERT_GE(first_quest, 0);
-  ASSERT_TRUE(rig.Until([] { return WalkRig::HubStep() == 18 && GetQuestInfoTop()->IsActive(); }, 3000))
-      << "the first hub's board: " << WalkRig::Where();
-  rig.Reached("the first hub's board");
+  ASSERT_NO_FATAL_FAILURE(rig.ReachFirstBoard());
   EXPECT_TRUE(GetQuestInfoTop()->IsDirect());
   EXPECT_EQ(GetCurrentMissionId(), first_quest);
   EXPECT_EQ(GetQuestInfoTop()->GetQuestAt(GetQuestInfoTop()->GetCursor()), first_quest);
@@ -80,79 +69,21 @@ TEST(WalkTest, ANewGameReachesTheFirstQuestAndComesBackToTheTitle) {
   // The map stays hidden.
   EXPECT_EQ(CountPresented(qv::test::kWorldMapColour), 0) << "the map is hidden";
 
-  // The party page's notice "Chara_Sel", closed with K; then character 0
-  // and the start.
-  ASSERT_TRUE(rig.Until([] { return !IsMessageWinClosed(); }, 600)) << "the notice: " << WalkRig::Where();
-  ASSERT_TRUE(rig.TapUntil(kKeyK, [] { return IsMessageWinClosed(); }))
-      << "notice closed: " << WalkRig::Where();
-  // The loads behind the party page run on their own thread: the picks
-  // wait until the character select takes input.
-  ASSERT_TRUE(rig.Until(
-      [] { return GetCharSelMenu()->IsActive() && GetCharSelMenu()->GetState() == CMenuCharSel::kRunning; },
-      600))
-      << "the character select: " << WalkRig::Where();
-  ASSERT_TRUE(rig.TapUntil(
-      kKeyK,
-      [] {
-        return GetCharSelMenu()->GetPickedCount() >= 1 || !GetQuestInfoTop()->IsActive() ||
-               !WalkRig::HubRunning();
-      },
-      10))
-      << "the pick: " << WalkRig::Where();
-  // The select's closing clip runs on the display's pace.
-  ASSERT_TRUE(rig.TapUntil(
-      kKeyK, [] { return !GetQuestInfoTop()->IsActive() || !WalkRig::HubRunning(); }, 50))
-      << "the quest accepted: " << WalkRig::Where();
-  ASSERT_TRUE(rig.Until([] { return !WalkRig::HubRunning(); }, 600)) << "the hub's end: " << WalkRig::Where();
-  rig.Reached("the first hub's end");
+  // The party page's notice "Chara_Sel", then character 0 and the start.
+  ASSERT_NO_FATAL_FAILURE(rig.TakeQuestWithCharacterZero());
   EXPECT_EQ(GetWorldMapSceneState().exit_value, kWorldMapQuest);
   EXPECT_EQ(GetPartySize(), 1);
   EXPECT_EQ(GetPartyMemberId(0), 0);
 
-  // The story runs the quest's stage. Once it plays, the test ends it
-  // cleared, and takes the other opening's quest as done so that the story
-  // comes back to a normal hub.
-  // Decide every 20 frames, as a player confirms the stage's loading screen.
-  int frame = 0;
-  ASSERT_TRUE(rig.Until(
-      [&] {
-        if (frame % 20 == 0) rig.source_.PressKey(kKeyK);
-        if (frame % 20 == 3) rig.source_.ReleaseKey(kKeyK);
-        ++frame;
-        return ActionScene::GetMainStep() == ActionScene::kMainPlay;
-      },
-      3000))
-      << "the stage's play: " << WalkRig::Where();
-  rig.source_.ReleaseKey(kKeyK);
-  rig.Reached("the stage's play");
+  // The story runs the quest's stage, which the test ends cleared.
+  ASSERT_NO_FATAL_FAILURE(rig.ClearFirstStageOnceItPlays());
   EXPECT_EQ(GetCurrentMissionId(), first_quest);
-  SetFlagValue("q1_01", 1);
-  ActionScene::SetOutcome(kStageCleared);
-  ActionScene::SetMainStep(ActionScene::kMainLeave);
 
   // The next hub is a normal entry: tutorial 5 shows, and is closed.
-  rig.hub_steps_.clear();
-  // The entry checks' notices (the quests the clear opened) are read and
-  // closed with K.
-  ASSERT_TRUE(rig.Until(
-      [&] {
-        if (WalkRig::HubStep() == 8 && !IsMessageWinClosed()) {
-          for (int i = 0; i < 30; ++i) rig.RunOneFrame();
-          rig.Tap(kKeyK);
-        }
-        return WalkRig::HubStep() == kWorldMapHubStep;
-      },
-      4000))
-      << "the second hub: " << WalkRig::Where();
-  rig.Reached("the second hub");
-  ASSERT_TRUE(rig.Until([] { return !GetTutorialManager()->IsIdle(); }, 300))
-      << "tutorial 5: " << WalkRig::Where();
+  ASSERT_NO_FATAL_FAILURE(rig.ReachNormalHubTutorial());
   EXPECT_EQ(GetTutorialManager()->GetNumber(), kWorldMapTutorial);
   EXPECT_EQ(rig.hub_steps_.count(9), 1u) << "the entry checks ran";
-  ASSERT_TRUE(rig.TapUntil(
-      kKeyK, [] { return GetTutorialManager()->IsIdle(); }, 30))
-      << "tutorial closed: " << WalkRig::Where();
-  for (int i = 0; i < 30; ++i) rig.RunOneFrame();
+  ASSERT_NO_FATAL_FAILURE(rig.CloseTutorial());
   EXPECT_TRUE(IsTutorialSeen(kWorldMapTutorial));
   EXPECT_GT(CountPresented(qv::test::kWorldMapColour), 1000) << "the map shows at the hub";
   EXPECT_STREQ(GetCurrentBgmName(), kWorldMapMusic);
