@@ -92,7 +92,7 @@ TEST(BootedGameTest, TheCharacterTablesComeFromTheFolderAndReachTheGameData) {
   BootedGame game;
   ASSERT_NO_FATAL_FAILURE(game.Boot());
   EXPECT_EQ(GetCostumeRowCount(), 2);
-  EXPECT_EQ(GetWeaponRowCount(), 2);
+  EXPECT_EQ(GetWeaponRowCount(), 3);  // character 0 has two
   EXPECT_EQ(GetHairRowCount(), 2);
   EXPECT_EQ(GetAccessoryRowCount(), 2);
   EXPECT_EQ(GetLevelTableCount(), 2);

@@ -77,7 +77,7 @@ TEST_F(BootstrapTest, TheTablesGoToTheStatusRecordsAndTheCharacters) {
   // Each equipment entry goes to its own table, the level tables too.
   EXPECT_EQ(GetCostumeRowCount(), 2);
   EXPECT_EQ(GetCostumeBaseRowCount(), 2);
-  EXPECT_EQ(GetWeaponRowCount(), 2);
+  EXPECT_EQ(GetWeaponRowCount(), 3);  // character 0 has two
   EXPECT_EQ(GetHairRowCount(), 2);
   EXPECT_EQ(GetAccessoryRowCount(), 2);
   EXPECT_EQ(GetLevelTableCount(), 2);
