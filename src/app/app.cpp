@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,8 @@
 #include "platform/core/user_paths.h"
 #include "platform/gfx/image_loader.h"
 #include "platform/gl/gl_device.h"
+#include "platform/movie/movie_decoder.h"
+#include "platform/window/input_record.h"
 #include "platform/window/options.h"
 #include "sound/sound_hooks.h"
 #include "sound/voice.h"
@@ -88,6 +92,7 @@
 #include "stage/stage_services.h"
 #include "system/async_file.h"
 #include "system/block_pool.h"
+#include "system/frame_time.h"
 #include "system/memory.h"
 #include "system/name_hash.h"
 #include "system/random.h"
@@ -612,7 +617,8 @@ bool InitSystems() {
   AddFixedKeyBindings();
   SetPadThresholds();
   SetPacingMode(0);
-  GetGameRandom()->SetSeed(static_cast<uint32_t>(qv::platform::WallClockSeconds()));
+  GetGameRandom()->SetSeed(IsFixedStep() ? kFixedStepSeed
+                                         : static_cast<uint32_t>(qv::platform::WallClockSeconds()));
   AsyncFileInit();
   InitTextState();
   SetupMemoryMap();
@@ -751,6 +757,75 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// The clocks that would read the wall clock, on the steps' clock instead.
+uint32_t FixedStepMillis() { return static_cast<uint32_t>(FrameTimeNow() / 1000u); }
+std::chrono::steady_clock::time_point FixedStepMovieClock() {
+  return std::chrono::steady_clock::time_point(std::chrono::microseconds(FrameTimeNow()));
+}
+
+// The input record the run writes or plays, installed as the input source
+// for the whole run.
+struct InputRecording {
+  std::unique_ptr<qv::platform::InputRecorder> recorder;
+  std::unique_ptr<qv::platform::InputPlayer> player;
+  std::string path;
+  bool failed = false;
+};
+
+// Nothing when the options ask for neither; false with the run's message
+// printed when the record cannot be read or the file made.
+bool StartInputRecording(const qv::platform::LaunchOptions& options, InputRecording* rec) {
+  std::string why;
+  if (!options.replay_input.empty()) {
+    rec->path = options.replay_input;
+    qv::platform::InputRecord record;
+    if (!qv::platform::ReadInputRecordFile(rec->path.c_str(), &record, &why)) {
+      Fail("cannot replay the input record " + rec->path + ": " + why);
+      return false;
+    }
+    rec->player =
+        std::make_unique<qv::platform::InputPlayer>(&qv::platform::GetInputSource(), std::move(record));
+    qv::platform::SetInputSourceForTesting(rec->player.get());
+  } else if (!options.record_input.empty()) {
+    rec->path = options.record_input;
+    rec->recorder = std::make_unique<qv::platform::InputRecorder>(&qv::platform::GetInputSource());
+    if (!rec->recorder->Open(rec->path.c_str(), &why)) {
+      Fail("cannot record the input to " + rec->path + ": " + why);
+      return false;
+    }
+    qv::platform::SetInputSourceForTesting(rec->recorder.get());
+  }
+  return true;
+}
+
+void BeforeRecordedFrame(InputRecording* rec, long frame) {
+  if (rec->player == nullptr || !rec->player->SetFrame(static_cast<uint32_t>(frame))) return;
+  std::fprintf(stderr,
+               "quorvale: the input record %s ends at frame %ld%s; no key or button is held from there on\n",
+               rec->path.c_str(), frame, rec->player->Record().cut_short ? " (the file is cut short)" : "");
+}
+
+void AfterRecordedFrame(InputRecording* rec, long frame) {
+  if (rec->recorder == nullptr || rec->failed) return;
+  if (!rec->recorder->EndFrame(static_cast<uint32_t>(frame))) {
+    rec->failed = true;
+    Fail("cannot record the input to " + rec->path + ": " + rec->recorder->Failure());
+  }
+}
+
+// After the engine has let go of the devices. False when the record could
+// not be written whole.
+bool EndInputRecording(InputRecording* rec, long frames) {
+  qv::platform::SetInputSourceForTesting(nullptr);
+  if (rec->recorder == nullptr) return true;
+  if (rec->failed) return false;
+  if (!rec->recorder->Close(static_cast<uint32_t>(frames))) {
+    Fail("cannot record the input to " + rec->path + ": " + rec->recorder->Failure());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ApplyStoredSettings() {
@@ -862,7 +937,17 @@ int AppMain(int argc, char** argv) {
     return 0;
   }
   qv::platform::SetHeadlessAudioFile(options.audio_to);
-  if (const int failed = StartApplication(options); failed != 0) return failed;
+  SetFixedStep(options.fixed_step);
+  if (options.fixed_step) {
+    Anim2DSetTickSource(&FixedStepMillis);
+    qv::platform::SetMovieClockForTesting(&FixedStepMovieClock);
+  }
+  InputRecording input_recording;
+  if (!StartInputRecording(options, &input_recording)) return 1;
+  if (const int failed = StartApplication(options); failed != 0) {
+    EndInputRecording(&input_recording, 0);
+    return failed;
+  }
   ResetModeStartFrames();
   g_trace_modes = options.trace_modes;
   SetModeStartObserver(&OnModeStart);
@@ -890,7 +975,9 @@ int AppMain(int argc, char** argv) {
       StartScreenFadeOutColor(1.0f, static_cast<uint32_t>(options.test_fade) << 8, 1.0f);
     }
     g_frame_number.store(frames);
+    BeforeRecordedFrame(&input_recording, frames);
     const bool go_on = RunFrameLoopOnce();
+    AfterRecordedFrame(&input_recording, frames);
     for (size_t i = 0; i < options.dumps.size(); ++i) {
       const auto& d = options.dumps[i];
       const long at = AnchoredFrame(d.frame, d.mode);
@@ -928,6 +1015,7 @@ int AppMain(int argc, char** argv) {
   const long main_frames = static_cast<long>(MainThreadFrames());
   const long disp_frames = static_cast<long>(DispThreadFrames());
   const int stopped = StopApplication();
+  const bool recorded = EndInputRecording(&input_recording, frames);
   for (size_t i = 0; i < options.dumps.size(); ++i) {
     if (dumped[i]) continue;
     const auto& d = options.dumps[i];
@@ -957,5 +1045,5 @@ int AppMain(int argc, char** argv) {
     std::fprintf(stderr, "quorvale: stopped by %s\n", qv::platform::StopSignalName(signal_number));
     return 128 + signal_number;
   }
-  return dump_failed || stage_failed || stopped != 0 ? 1 : 0;
+  return dump_failed || stage_failed || stopped != 0 || !recorded ? 1 : 0;
 }

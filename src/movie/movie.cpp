@@ -8,7 +8,9 @@
 #include "graphics/device/display.h"
 #include "graphics/device/frame.h"
 #include "graphics/renderer.h"
+#include "platform/core/clock.h"
 #include "platform/movie/movie_decoder.h"
+#include "system/frame_time.h"
 
 namespace {
 
@@ -26,6 +28,18 @@ struct MoviePlayback {
 
 MoviePlayback g_playback;
 CMovie g_movie;
+
+// Under the fixed step the movie runs on the steps' clock (the program sets
+// it), and a picture that is due but not yet decoded is waited for, so that
+// a slow decoder delays the picture and the movie's end by no frame. A
+// decoder that gives nothing for this long is let be.
+constexpr int kFixedStepDecodeWaitMs = 10000;
+
+void WaitForDuePicture(MoviePlayer* player) {
+  if (!IsFixedStep()) return;
+  for (int ms = 0; ms < kFixedStepDecodeWaitMs && player->IsBehindClock(); ++ms)
+    qv::platform::SleepMicros(1000);
+}
 
 // The window thread's copy of the picture on screen.
 struct MovieScreen {
@@ -160,6 +174,7 @@ void CMovie::Stop() {
 void CMovie::Poll() {
   if (g_playback.player == nullptr || !g_playback.playing) return;
   RequestPresentEnabled(false);
+  WaitForDuePicture(g_playback.player);
   int32_t code = 0;
   if (g_playback.player->GetEvent(&code, 1) && code == qv::platform::kMovieEventComplete) Release();
 }
@@ -196,6 +211,7 @@ void PresentMovieFrame() {
   qv::gfx::Device* device = GetDevice();
   if (device == nullptr) return;
   uint64_t serial = 0;
+  WaitForDuePicture(window);
   const auto picture = window->CurrentPicture(&serial);
   if (picture != nullptr &&
       (serial != g_screen.serial || device != g_screen.device || g_screen.texture == nullptr)) {

@@ -1,5 +1,7 @@
 #include "system/frame_time.h"
 
+#include <atomic>
+
 #include "platform/core/clock.h"
 
 namespace {
@@ -8,6 +10,8 @@ uint64_t (*g_clock)() = nullptr;
 PacingState g_pacing;
 float g_game_time_scale = 1.0f;
 float g_stage_time_scale = 1.0f;
+std::atomic<bool> g_fixed_step{false};
+std::atomic<uint64_t> g_fixed_now{0};
 }  // namespace
 
 float GetFrameTime() { return 0.5f; }
@@ -21,9 +25,26 @@ void SetStageTimeScale(float scale) { g_stage_time_scale = scale; }
 float GetTargetFrameRateF() { return static_cast<float>(GetTargetFrameRate()); }
 
 PacingState& GetPacingState() { return g_pacing; }
-uint64_t FrameTimeNow() { return g_clock != nullptr ? g_clock() : qv::platform::NowMicros(); }
+uint64_t FrameTimeNow() {
+  if (g_clock != nullptr) return g_clock();
+  if (g_fixed_step.load(std::memory_order_acquire)) return g_fixed_now.load(std::memory_order_acquire);
+  return qv::platform::NowMicros();
+}
 void SetFrameClockForTesting(uint64_t (*clock)()) { g_clock = clock; }
 bool IsFrameClockReplaced() { return g_clock != nullptr; }
+
+void SetFixedStep(bool on) {
+  g_fixed_now.store(0, std::memory_order_release);
+  g_fixed_step.store(on, std::memory_order_release);
+}
+bool IsFixedStep() { return g_fixed_step.load(std::memory_order_acquire); }
+void StepFixedClock() {
+  // Whole microseconds, rounded up as a test's stepped clock does, so that
+  // a step never falls short of a period.
+  const uint64_t period = (1000000u + static_cast<uint64_t>(GetTargetFrameRate()) - 1) /
+                          static_cast<uint64_t>(GetTargetFrameRate());
+  g_fixed_now.fetch_add(period, std::memory_order_acq_rel);
+}
 
 void SetPacingMode(int mode) {
   if (mode >= 0 && mode < 5) g_pacing.mode = mode;

@@ -34,13 +34,25 @@ struct PacingState {
 };
 PacingState& GetPacingState();
 
-// Microseconds of the monotonic frame clock.
+// Microseconds of the monotonic frame clock. Under the fixed step it is
+// the steps' own clock: one period of the target rate a frame, from 0.
 uint64_t FrameTimeNow();
 // Tests replace the clock to drive pacing; null restores the real one.
 void SetFrameClockForTesting(uint64_t (*clock)());
 // True while a test's clock stands in: pacing then only reads the clock
 // and never sleeps.
 bool IsFrameClockReplaced();
+
+// The fixed step, a test option: every frame advances the game by exactly
+// one period of the target rate, nothing waits for the wall clock, and a
+// pool job a frame polls is waited for at that poll, so that the same
+// input gives the same frames on any machine and under any load. Set
+// before the frame threads start; read from any thread.
+void SetFixedStep(bool on);
+bool IsFixedStep();
+// Under the fixed step: moves the steps' clock on by one period. The
+// pacing calls it once a frame.
+void StepFixedClock();
 
 // 0 60 Hz, 1 30 Hz, 2 20 Hz, 3 15 Hz, 4 60 Hz; other values are ignored.
 void SetPacingMode(int mode);

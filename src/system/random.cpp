@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "system/frame_time.h"
+
 namespace {
 
 // Constant-initialised: state 0 before any static initialiser runs.
@@ -71,6 +73,11 @@ int64_t GetCurrentTime64(int64_t* out) {
 }
 
 void SeedRandom() {
+  // The fixed step's runs repeat: the same seed every time.
+  if (IsFixedStep()) {
+    std::srand(kFixedStepSeed);
+    return;
+  }
   std::srand(static_cast<unsigned>(static_cast<uint64_t>(GetCurrentTime64(nullptr)) & 0xFFFFFFFFu));
 }
 

@@ -36,7 +36,10 @@ CGameRandom* GetGameRandom();
 float RandomRangeFloat(float a, float b);
 float RandomFloat01();
 
-// Seeds rand() with the low 32 bits of the calendar time.
+// The seed of both generators under the fixed step (system/frame_time.h).
+inline constexpr uint32_t kFixedStepSeed = 1;
+// Seeds rand() with the low 32 bits of the calendar time; under the fixed
+// step, with kFixedStepSeed.
 void SeedRandom();
 // The calendar time in seconds; also stored through out when it is given.
 int64_t GetCurrentTime64(int64_t* out);

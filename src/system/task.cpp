@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "system/frame_time.h"
+
 namespace {
 
 TaskDrawHooks g_draw_hooks;
@@ -358,14 +360,19 @@ void TaskRunFrame() {
   g_task_lock[0].Unlock();
   g_task_lock[1].Unlock();
 
-  // A frame thread that could not be started never reports done.
+  // A frame thread that could not be started never reports done. Under
+  // the fixed step the display thread starts once the main thread is done:
+  // what it reads of the frame's updates, and the order of their draws from
+  // the random generator, must not hang on which thread runs faster.
+  const bool in_turn = IsFixedStep();
   if (g_main_thread >= 0) g_main_start.Set();
-  if (g_disp_thread >= 0) g_disp_start.Set();
+  if (g_disp_thread >= 0 && !in_turn) g_disp_start.Set();
   if (g_main_thread >= 0) {
     g_main_done.Wait();
     g_main_done.Reset();
   }
   if (g_disp_thread >= 0) {
+    if (in_turn) g_disp_start.Set();
     g_disp_done.Wait();
     g_disp_done.Reset();
   }

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/core/clock.h"
+#include "system/frame_time.h"
 
 namespace {
 
@@ -239,6 +240,9 @@ int JobPoll(int handle, int32_t* result, int64_t timeout) {
   if (handle < 0 || handle >= kJobRingSize) return -1;
   CThread* object = RingObject(handle);
   if (object == nullptr) return -1;
+  // Under the fixed step a pool job ends in the frame that first polls it,
+  // however fast the machine: what the frame sees must not hang on its speed.
+  if (IsFixedStep() && timeout >= 0 && object->GetKind() == 1) timeout = -1;
   if (object->Wait(result, timeout) == 0) return 0;
   FreeRingSlot(handle);
   return 1;

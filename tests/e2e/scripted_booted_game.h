@@ -2,9 +2,11 @@
 // The booted program (support/booted_game.h) driven frame by frame from a
 // test: keys, mouse and pad from a scripted input source, and a frame clock
 // that counts one period of the target frame rate per frame, so that
-// nothing the test checks depends on the wall clock. The source is the
-// input layer's for the object's life; the clock, once armed after the
-// boot, until the object goes. Cues started are reported to the observer
+// nothing the test checks depends on the wall clock; the game runs on the
+// fixed step (system/frame_time.h), so that a load ends in the frame that
+// asks for it on any machine. The source and the fixed step are the
+// program's for the object's life; the clock, once armed after the boot,
+// until the object goes. Cues started are reported to the observer
 // given to ArmClock. Tap and Until run the rig's own frames.
 #include <cstdint>
 #include <functional>
@@ -18,12 +20,16 @@ namespace qv::test {
 
 class ScriptedBootedGame {
  public:
-  ScriptedBootedGame() { qv::platform::SetInputSourceForTesting(&source_); }
+  ScriptedBootedGame() {
+    qv::platform::SetInputSourceForTesting(&source_);
+    SetFixedStep(true);
+  }
   virtual ~ScriptedBootedGame() {
     SetCueStartObserver(nullptr);
     SetFrameClockForTesting(nullptr);
     SetPacingMode(0);
     game_.Stop();
+    SetFixedStep(false);
     qv::platform::SetInputSourceForTesting(nullptr);
   }
   ScriptedBootedGame(const ScriptedBootedGame&) = delete;

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The walk through the front end and the menus, end to end over the test
 # data folder (make_test_data), one case per screen; each case is a few
-# real-time runs driven by keys of the default bindings (K decide, L
+# runs driven by keys of the default bindings (K decide, L
 # cancel, the arrow keys, R and Q the next and previous tab), checked by
 # the modes the switcher started, frames dumped at frames counted from a
-# mode's start (mM+N) and, where sound matters, the recorded mix.
+# mode's start (mM+N) and, where sound matters, the recorded mix. The
+# runs that check no sound are on the fixed step (--fixed-step), so their
+# frames are the same moments on any machine; those that record the mix
+# keep the paced, real-time run the sound is heard in.
 # usage: walk_e2e.sh CASE QUORVALE MAKE_TEST_DATA FRAME_COLOUR FIND_TONE [ASSETTOOL]
 set -u
 case_name=$1
@@ -93,7 +96,7 @@ case "$case_name" in
     # starts; each picture fills the whole 16:9 frame in its colour.
     make_data
     # shellcheck disable=SC2046
-    run "$bin" --headless --frames 520 --trace-modes $(shots 0 3 300 8)
+    run "$bin" --headless --fixed-step --frames 520 --trace-modes $(shots 0 3 300 8)
     expect_rc 0
     expect_modes "1 8 2 "
     p0=$(full $picture0)
@@ -109,7 +112,7 @@ case "$case_name" in
     # phase at each press, so it is whole for a press's time at most.
     rm -f shot_*.png
     # shellcheck disable=SC2046
-    run "$bin" --headless --frames 520 --trace-modes $(shots 0 3 300 8) $(keys K 0 6 300 8)
+    run "$bin" --headless --fixed-step --frames 520 --trace-modes $(shots 0 3 300 8) $(keys K 0 6 300 8)
     expect_rc 0
     expect_modes "1 8 2 "
     p0=$(full $picture0)
@@ -119,7 +122,7 @@ case "$case_name" in
     [ "$(count "$p1")" -le $skipped ] || fail "picture 1 held through the presses: whole in $(count "$p1") shots"
 
     # A frame anchored on a mode that never starts fails the run.
-    run "$bin" --headless --frames 200 --dump-frame m7+1 never.png
+    run "$bin" --headless --fixed-step --frames 200 --dump-frame m7+1 never.png
     expect_rc 1
     expect_err "mode 7 never started; nothing saved to never.png"
     ;;
@@ -165,7 +168,7 @@ case "$case_name" in
     # have no glyphs in the test font.
     make_data --with-slot 1
     # shellcheck disable=SC2046
-    run "$bin" --headless --frames 1700 --trace-modes \
+    run "$bin" --headless --fixed-step --frames 1700 --trace-modes \
       $(keys K 420 1 420 2) $(keys K 540 1 540 2) $(keys K 640 1 640 2) \
       --dump-frame m2+780 window.png $(keys K 820 1 820 2) $(keys K 940 1 940 2)
     expect_rc 0
@@ -198,7 +201,7 @@ case "$case_name" in
       if [ $with = yes ]; then
         make_data --with-pack 1
         # shellcheck disable=SC2046
-        run "$bin" --headless --frames 800 --trace-modes $(keys L 60 20 400 2)
+        run "$bin" --headless --fixed-step --frames 800 --trace-modes $(keys L 60 20 400 2)
         expect_rc 0
         run "$assettool" save info "$sys" --system
         expect_out "^handled packs 1$"
@@ -206,7 +209,7 @@ case "$case_name" in
         make_data
       fi
       # shellcheck disable=SC2046
-      run "$bin" --headless --frames 1250 --trace-modes $(keys K 420 1 420 2) $(keys Down 540 20 600 2) \
+      run "$bin" --headless --fixed-step --frames 1250 --trace-modes $(keys K 420 1 420 2) $(keys Down 540 20 600 2) \
         $(keys K 660 1 660 2) $(keys Right 760 1 760 2) $(keys L 820 1 820 2)
       expect_rc 0
       expect_modes "1 8 2 "
@@ -253,7 +256,7 @@ case "$case_name" in
     # the screen closes, and the next run starts at that size.
     make_data
     # shellcheck disable=SC2046
-    run "$bin" --headless --frames 1500 --trace-modes \
+    run "$bin" --headless --fixed-step --frames 1600 --trace-modes \
       $(keys K 420 1 420 2) $(keys Down 540 20 580 2) $(keys K 660 1 660 2) --dump-frame m2+700 before.png \
       $(keys R 740 20 760 2) --dump-frame m2+790 video.png $(keys Left 800 20 820 2) $(keys L 860 1 860 2) \
       $(keys K 940 1 940 2) --dump-frame m2+1100 after.png
@@ -275,7 +278,7 @@ case "$case_name" in
     done
     [ "$(png_size before.png)" = "1280x720" ] || fail "the window before is $(png_size before.png)"
     [ "$(png_size after.png)" = "1024x576" ] || fail "the window after closing is $(png_size after.png)"
-    run "$bin" --headless --frames 5 --dump-frame 1 first.png
+    run "$bin" --headless --fixed-step --frames 5 --dump-frame 1 first.png
     expect_rc 0
     [ "$(png_size first.png)" = "1024x576" ] || fail "the next run starts at $(png_size first.png)"
     ;;
@@ -290,7 +293,7 @@ case "$case_name" in
     sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
     make_data
     # shellcheck disable=SC2046
-    run "$bin" --headless --frames 2400 --trace-modes \
+    run "$bin" --headless --fixed-step --frames 2400 --trace-modes \
       $(keys K 420 1 420 2) $(keys Down 540 20 580 2) $(keys K 660 1 660 2) $(keys R 740 20 800 2) \
       $(keys Down 840 20 1120 2) $(keys Right 1160 1 1160 2) $(keys K 1200 1 1200 2) \
       $(keys E 1260 1 1260 2) $(keys L 1320 1 1320 2) $(keys K 1400 1 1400 2) \
@@ -303,7 +306,7 @@ case "$case_name" in
     expect_out "^  keys\[1\]  *0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 18 0 0 0 0$"
     expect_out "^  keys\[0\]  *17 31 32 30 72 76 77 75 200 208 205 203 23 24 38 37 16 19 15 35$"
     # E, not K, at the press-start screen: the menu's entries show.
-    run "$bin" --headless --frames 1100 --trace-modes $(keys E 420 1 420 2) --dump-frame m2+520 menu.png
+    run "$bin" --headless --fixed-step --frames 1100 --trace-modes $(keys E 420 1 420 2) --dump-frame m2+520 menu.png
     expect_rc 0
     "$frame_colour" --at 0.5 0.63 menu.png >at.txt || fail "frame_colour cannot read menu.png"
     grep -q " $entry " at.txt || fail "E did not open the menu after the restart: $(cat at.txt)"

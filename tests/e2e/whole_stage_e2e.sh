@@ -13,6 +13,8 @@
 #   colour over the captured stage picture (its green ground);
 #   the barrier of the test stage opens after the defeat, and the stage
 #   ends cleared ("stage outcome 1", exit code 0) within the frame limit.
+# The run is on the fixed step, so each of these comes at its own frame,
+# which the run checks too.
 # usage: whole_stage_e2e.sh PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
 set -u
 case_name=whole-stage
@@ -25,28 +27,14 @@ cd "$work"
 export XDG_DATA_HOME="$work/home"
 
 . "$here/e2e_lib.sh"
+. "$here/whole_stage_keys.sh"
 
 "$make_test_data" "$work/data" >/dev/null || fail "make_test_data failed"
 printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
 
-frames=4000
-keys=()
-# Decide every 40 frames through the loading screen and the intro.
-for f in $(seq 150 40 1450); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
-# The attack (the pad's button A) a few times once play has begun.
-for f in $(seq 1500 20 1700); do keys+=(--inject-key "$f:I:down" --inject-key "$((f + 3)):I:up"); done
-# Decide through the result's prompts, once the clear's pose is over (a
-# tap in it would cut it short).
-for f in $(seq 2000 30 3900); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
-# Frames dumped up to the first decide tap of the result: the program ends
-# with the stage, and a frame it never reaches fails the run.
-# With every frame while the attacks begin: the hit's number
-# shows only briefly.
-dumps=()
-for f in $(seq 600 10 1490) $(seq 1500 1 1515) $(seq 1520 10 1990); do
-  dumps+=(--dump-frame "$f" "$work/w$f.png")
-done
-run "$bin" --headless --trace-stage --stage 0 --frames "$frames" "${keys[@]}" "${dumps[@]}"
+whole_stage_keys
+whole_stage_dumps "$work"
+run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames "$whole_stage_frames" "${keys[@]}" "${dumps[@]}"
 expect_rc 0
 expect_err "quorvale: stage outcome 1"
 
@@ -205,5 +193,27 @@ if opened is None or opened < defeated:
     fail("the barrier opened at %s, the enemy fell at %d" % (opened, defeated))
 print("play %d, frame %d; en01 hit %d, defeated %d; result %d (frame %d); barrier %d" %
       (play, shown, hit, defeated, result, shown_result, opened))
+
+# On the fixed step the play is the same on any machine and under any load:
+# each of its steps comes at its own frame, and a change of one game step
+# shows here as the frame it moved.
+timeline = [
+    ("the stage loaded (main step 4)", first(r"^quorvale: frame (\d+) stage main step 4$"), 412),
+    ("play began (state 1)", play, 505),
+    ("en01 was spawned", spawned, 515),
+    ("the first frame of play that shows the ground and the plate", shown, 600),
+    ("en01 was first hit", hit, 1503),
+    ("en01 was defeated", defeated, 1504),
+    ("the barrier opened", opened, 1505),
+    ("the clear began (state 10)", states[i10][0], 1524),
+    ("the clear's scene began (state 4)", states[i4][0], 1686),
+    ("the result began (state 7)", states[i7][0], 1745),
+    ("the display showed the result", result, 1746),
+    ("the first frame that shows the result's window", shown_result, 1780),
+    ("the display closed the result", closed, 2092),
+]
+moved = ["%s at frame %s, expected %d" % (what, got, want) for what, got, want in timeline if got != want]
+if moved:
+    fail("; ".join(moved))
 PY
 echo "ok ($case_name)"

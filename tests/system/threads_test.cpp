@@ -9,6 +9,7 @@
 
 #include "platform/core/clock.h"
 #include "support/wait_until.h"
+#include "system/frame_time.h"
 
 namespace {
 
@@ -105,6 +106,24 @@ TEST_F(JobPoolTest, RunningJobPollsPendingThenDoneOnceThenBadHandle) {
   EXPECT_EQ(PollUntilDone(handle, &result), 1);
   EXPECT_EQ(result, 7);
   EXPECT_EQ(JobPoll(handle, &result, 0), -1);
+}
+
+TEST_F(JobPoolTest, UnderTheFixedStepAPollWaitsForItsJob) {
+  // A file read that a frame polls ends in that frame, however slow the
+  // worker: what the frame sees cannot hang on the machine's speed.
+  SetFixedStep(true);
+  const int handle = JobSubmit(1, &BlockingJob, reinterpret_cast<void*>(5), "FileRead");
+  ASSERT_GE(handle, 0);
+  std::thread releaser([] {
+    qv::platform::SleepMillis(50);
+    g_release = true;
+  });
+  int32_t result = 0;
+  EXPECT_EQ(JobPoll(handle, &result, 0), 1);
+  EXPECT_TRUE(g_release.load());
+  EXPECT_EQ(result, 5);
+  releaser.join();
+  SetFixedStep(false);
 }
 
 TEST_F(JobPoolTest, StartingTheWorkersAgainWhileTheyRunChangesNothing) {

@@ -38,6 +38,16 @@ void WaitBeforeNextReading(float remaining_micros) {
 }
 
 void Pace() {
+  if (IsFixedStep()) {
+    // One period a frame, whatever the frame took: no lateness carried,
+    // no wait.
+    StepFixedClock();
+    g_pacing.last_time = FrameTimeNow();
+    g_pacing.factor = 1.0f;
+    g_pacing.lateness = 0;
+    g_pacing.first_frame = false;
+    return;
+  }
   const uint64_t prev = g_pacing.last_time;
   uint64_t now = FrameTimeNow();
   g_pacing.last_time = now;

@@ -47,6 +47,18 @@ const char* LaunchUsage() {
          "  --trace-stage     print each change of the stage's main step, game state\n"
          "                    and intro step, and the lead's position every 60 frames\n"
          "                    of play, with the frame number\n"
+         "  --fixed-step      advance the game by exactly one frame period every frame,\n"
+         "                    never wait for the clock, and wait for each load a frame\n"
+         "                    looks for, so that the same keys give the same frames on\n"
+         "                    any machine under any load; sound still plays on its own\n"
+         "                    clock and is not frame-locked (with --audio-to too)\n"
+         "  --record-input FILE\n"
+         "                    write the keys and pad buttons held in each frame to FILE\n"
+         "  --replay-input FILE\n"
+         "                    play the keys and pad buttons of a FILE that --record-input\n"
+         "                    wrote in place of the keyboard and pad (the mouse stays\n"
+         "                    live); a damaged FILE ends the run before its first frame\n"
+         "                    with exit status 1\n"
          "\n"
          "Saves and achievements go to $XDG_DATA_HOME/quorvale/ (by default\n"
          "~/.local/share/quorvale/). Messages and errors go to stderr; when the game\n"
@@ -164,6 +176,15 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* 
         *error = std::string("--stage needs a mission number of 0 or more, not '") + text + "'";
         return false;
       }
+    } else if (std::strcmp(arg, "--fixed-step") == 0) {
+      out->fixed_step = true;
+    } else if (std::strcmp(arg, "--record-input") == 0 || std::strcmp(arg, "--replay-input") == 0) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        *error = std::string(arg) + " needs a file";
+        return false;
+      }
+      std::string& file = std::strcmp(arg, "--record-input") == 0 ? out->record_input : out->replay_input;
+      file = argv[++i];
     } else if (std::strcmp(arg, "--trace-stage") == 0) {
       out->trace_stage = true;
     } else if (std::strcmp(arg, "--trace-input") == 0) {
@@ -181,6 +202,14 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* 
   }
   if (!out->audio_to.empty() && !out->headless) {
     *error = "--audio-to needs --headless";
+    return false;
+  }
+  if (!out->replay_input.empty() && !out->key_injections.empty()) {
+    *error = "--replay-input plays the keys in place of the keyboard: it cannot go with --inject-key";
+    return false;
+  }
+  if (!out->replay_input.empty() && !out->record_input.empty()) {
+    *error = "--record-input and --replay-input cannot go together";
     return false;
   }
   return true;

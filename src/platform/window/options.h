@@ -46,6 +46,14 @@ struct LaunchOptions {
   // disk audio driver at its real-time pace (stereo 32-bit floats); empty
   // for none.
   std::string audio_to;
+  // For tests: every frame one period of the target rate, no wait for the
+  // clock, and each load a frame polls waited for (system/frame_time.h).
+  bool fixed_step = false;
+  // For tests: write the keys and pad buttons held in each frame to this
+  // file, or play them from it in place of the keyboard and pad
+  // (platform/window/input_record.h); empty for none.
+  std::string record_input;
+  std::string replay_input;
 };
 
 // A frame of a test option: "N", or "mM+N" for N frames after mode M last

@@ -83,6 +83,35 @@ TEST_F(PacingTest, PacingRunsWithPresentingOff) {
   SetPresentEnabled(true);
 }
 
+TEST_F(PacingTest, FixedStepNeverWaitsNorCountsLateness) {
+  SetFixedStep(true);
+  // However long or short the frame's work, one period is what it advances.
+  for (const uint64_t work : {0u, 10000u, 100000u}) {
+    EXPECT_EQ(Frame(work), work) << "no reading of the clock in a wait";
+    EXPECT_FLOAT_EQ(GetFrameFactor(), 1.0f) << work;
+    EXPECT_EQ(GetCarriedLateness(), 0) << work;
+  }
+  SetFixedStep(false);
+}
+
+TEST(FixedStepTest, TheStepsClockMovesOnePeriodAFrame) {
+  SetFrameClockForTesting(nullptr);
+  SetPacingMode(0);
+  SetFixedStep(true);
+  InitPacingState();
+  EXPECT_EQ(FrameTimeNow(), 0u);
+  PaceFrame();
+  PaceFrame();
+  EXPECT_EQ(FrameTimeNow(), 2u * 16667u);
+  SetPacingMode(1);
+  PaceFrame();
+  EXPECT_EQ(FrameTimeNow(), 2u * 16667u + 33334u);
+  SetPacingMode(0);
+  // Back on the wall clock, which reads far past the steps' one.
+  SetFixedStep(false);
+  EXPECT_GT(FrameTimeNow(), 1000000u);
+}
+
 TEST(FrameTest, Fit16x9ViewportFractions) {
   struct Case {
     float w, h;

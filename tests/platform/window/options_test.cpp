@@ -122,3 +122,41 @@ TEST(LaunchOptionsTest, TestFramesAreNumbersOrModeAnchors) {
     EXPECT_FALSE(Parse(bad, &o, &error)) << ::testing::PrintToString(bad);
   }
 }
+
+TEST(LaunchOptionsTest, FixedStepAndInputRecords) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    bool fixed;
+    const char* record;
+    const char* replay;
+    const char* error_names;  // a word the refusal holds
+  };
+  const Case cases[] = {
+      {{"--fixed-step"}, true, true, "", "", ""},
+      {{"--headless", "--fixed-step", "--audio-to", "mix.raw"}, true, true, "", "", ""},
+      {{"--record-input", "play.qvi", "--inject-key", "3:K:down"}, true, false, "play.qvi", "", ""},
+      {{"--fixed-step", "--replay-input", "play.qvi"}, true, true, "", "play.qvi", ""},
+      {{"--record-input"}, false, false, "", "", "--record-input"},
+      {{"--replay-input", ""}, false, false, "", "", "--replay-input"},
+      {{"--replay-input", "a", "--inject-key", "3:K:down"}, false, false, "", "", "--inject-key"},
+      {{"--replay-input", "a", "--record-input", "b"}, false, false, "", "", "together"},
+  };
+  for (const auto& c : cases) {
+    qv::platform::LaunchOptions o;
+    std::string error;
+    EXPECT_EQ(Parse(c.args, &o, &error), c.ok) << ::testing::PrintToString(c.args);
+    if (c.ok) {
+      EXPECT_EQ(o.fixed_step, c.fixed);
+      EXPECT_EQ(o.record_input, c.record);
+      EXPECT_EQ(o.replay_input, c.replay);
+    } else {
+      EXPECT_NE(error.find(c.error_names), std::string::npos) << error;
+    }
+  }
+  const std::string usage = qv::platform::LaunchUsage();
+  for (const char* option :
+       {"--fixed-step", "--record-input FILE", "--replay-input FILE", "not frame-locked"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
