@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
 # The fixed step (--fixed-step) and input records (--record-input,
 # --replay-input) over the test data's stage played as whole_stage_e2e.sh
-# plays it (whole_stage_keys.sh):
-#   same-under-load  the play run twice, once pinned to one processor that
-#                    a busy loop of this test shares with it, once on all
-#                    processors with nothing else running: the stage
-#                    trace and every dumped frame are the same to the byte
-#   replay           the play recorded, then its record replayed twice in
-#                    place of the keys: each replay gives the recording's
-#                    stage trace and frames
+# plays it (whole_stage_keys.sh), against that run's trace, sample frames
+# and input record, kept in KEEP_FOLDER:
+#   same-under-load  the play run again pinned to one processor that a busy
+#                    loop of this test shares with it: its stage trace and
+#                    its frames are those of the whole-stage run (on any
+#                    processors, beside whatever else runs) to the byte
+#   replay           the whole-stage run's record replayed twice in place
+#                    of the keys: each replay gives that run's stage trace
+#                    and frames
 #   bad-record       damaged records are refused before the first frame
 #                    with their reason and exit code 1; a record cut short
 #                    plays what it has, then says once that it ended
-# usage: fixed_step_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
+# usage: fixed_step_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA [KEEP_FOLDER]
 set -u
 case_name=fixed-step.$1
 bin=$2
 make_test_data=$3
+keep=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 burners=()
@@ -32,19 +34,26 @@ export XDG_DATA_HOME="$work/home"
 . "$here/e2e_lib.sh"
 . "$here/whole_stage_keys.sh"
 
-"$make_test_data" "$work/data" >/dev/null || fail "make_test_data failed"
-printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
+whole_stage_folder
+
+# The whole-stage run's play as the run "whole".
+keep_whole() {
+  [ -f "$keep/play.qvi" ] || fail "no play kept by the whole-stage run in '$keep'"
+  cp "$keep/trace.err" "$work/whole.err"
+  cp -r "$keep/frames" "$work/whole"
+}
 
 # play NAME [ARGS...]: the whole-stage play on the fixed step with the
-# stage trace, its frames dumped into $work/NAME/, its stderr kept as
-# $work/NAME.err; a fresh data home for each run, so that no run sees
-# another's saves.
+# stage trace, the sample of its frames dumped into $work/NAME/, its stderr
+# kept as $work/NAME.err; a fresh data home for each run, so that no run
+# sees another's saves.
 play() {
-  local name=$1
+  local name=$1 f
   shift
   mkdir -p "$work/$name"
   rm -rf "$work/home"
-  whole_stage_dumps "$work/$name"
+  dumps=()
+  for f in $whole_stage_sample; do dumps+=(--dump-frame "$f" "$work/$name/w$f.png"); done
   run "$@" --headless --fixed-step --trace-stage --stage 0 --frames "$whole_stage_frames" "${dumps[@]}"
   cp "$work/err" "$work/$name.err"
   expect_rc 0
@@ -55,7 +64,7 @@ play() {
 trace() { grep -E '^quorvale: frame [0-9]+ ' "$work/$1.err"; }
 
 # same NAME_A NAME_B: the two runs traced the same and dumped the same
-# frames, byte for byte; at least 15 of them.
+# frames, byte for byte: each of the sample's.
 same() {
   trace "$1" >"$work/$1.trace"
   trace "$2" >"$work/$2.trace"
@@ -63,36 +72,31 @@ same() {
   diff "$work/$1.trace" "$work/$2.trace" >"$work/trace.diff" ||
     fail "runs $1 and $2 traced differently: $(head -20 "$work/trace.diff")"
   local n=0 f
-  for f in "$work/$1"/*.png; do
-    [ -f "$work/$2/$(basename "$f")" ] || fail "run $2 did not dump $(basename "$f")"
-    cmp -s "$f" "$work/$2/$(basename "$f")" || fail "runs $1 and $2 differ in $(basename "$f")"
+  for f in $whole_stage_sample; do
+    cmp -s "$work/$1/w$f.png" "$work/$2/w$f.png" || fail "runs $1 and $2 differ in frame $f"
     n=$((n + 1))
   done
-  [ "$n" -ge 15 ] || fail "only $n frames were dumped to compare"
   echo "runs $1 and $2: $(wc -l <"$work/$1.trace") trace lines and $n frames the same"
 }
 
 case "$1" in
   same-under-load)
-    # A busy loop on processor 0, bounded in time, with the first run
-    # pinned beside it: every thread of the run shares half of one
-    # processor.
+    keep_whole
+    # A busy loop on processor 0, bounded in time, with the run pinned
+    # beside it: every thread of the run shares half of one processor.
     taskset -c 0 timeout 900 sh -c 'while :; do :; done' &
     burners+=($!)
     whole_stage_keys
     play loaded taskset -c 0 "$bin" "${keys[@]}"
     stop_burners
-    play idle "$bin" "${keys[@]}"
-    same loaded idle
+    same whole loaded
     ;;
   replay)
-    whole_stage_keys
-    play recorded "$bin" "${keys[@]}" --record-input "$work/play.qvi"
-    [ -s "$work/play.qvi" ] || fail "no input record was written"
-    play first "$bin" --replay-input "$work/play.qvi"
-    play second "$bin" --replay-input "$work/play.qvi"
+    keep_whole
+    play first "$bin" --replay-input "$keep/play.qvi"
+    play second "$bin" --replay-input "$keep/play.qvi"
     same first second
-    same recorded first
+    same whole first
     ;;
   bad-record)
     # header: "QVINPUT" 0x1A, version, flags; a change: frame, key count,

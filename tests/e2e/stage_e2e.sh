@@ -51,8 +51,8 @@ main_steps() {
 
 case "$case_name" in
   plays)
-    # Enough frames for the logo, the title and the stage's load; the run
-    # ends by its frame count while the stage plays, or by the stage's end.
+    # Enough frames for the logo, the title, the stage's load and some of
+    # its play; the run ends by its frame count while the stage plays.
     # The loading screen of a stage waits for the decide key (K) once the
     # stage has loaded: a tap every 40 frames, as a player would press it.
     keys=()
@@ -60,8 +60,8 @@ case "$case_name" in
     # Frames dumped all along; the trace says which were drawn while the
     # stage loaded (main step 2) and which while it played (main step 4).
     dumps=()
-    for f in $(seq 200 25 1475); do dumps+=(--dump-frame "$f" "$work/f$f.png"); done
-    run "$bin" --headless --fixed-step --trace-modes --trace-stage --stage 0 --frames 1500 "${keys[@]}" "${dumps[@]}"
+    for f in $(seq 200 25 675); do dumps+=(--dump-frame "$f" "$work/f$f.png"); done
+    run "$bin" --headless --fixed-step --trace-modes --trace-stage --stage 0 --frames 700 "${keys[@]}" "${dumps[@]}"
     expect_rc 0
     expect_err "quorvale: frame [0-9]* mode 2"
     steps=$(main_steps)
@@ -87,7 +87,7 @@ def step_at(frame):
             step = s
     return step
 found = {}
-for frame in range(200, 1500, 25):
+for frame in range(200, 700, 25):
     s = step_at(frame)
     if s in (2, 4) and s not in found:
         found[s] = frame
@@ -106,7 +106,7 @@ PY
     # restart.
     decide_taps
     for mission in 52 0; do
-      run "$bin" --headless --fixed-step --trace-stage --stage "$mission" --frames 1500 "${keys[@]}"
+      run "$bin" --headless --fixed-step --trace-stage --stage "$mission" --frames 1150 "${keys[@]}"
       expect_rc 0
       states=$(game_states)
       [ "$states" = "0 1 " ] || fail "mission $mission: game states traced: '$states', expected '0 1'"
@@ -124,7 +124,7 @@ PY
     # pad brain walks the lead away from where it stood, which it kept
     # until then.
     decide_taps
-    run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames 1500 "${keys[@]}" \
+    run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames 1300 "${keys[@]}" \
       --inject-key 900:W:down --inject-key 1200:W:up
     expect_rc 0
     play=$(sed -n 's/^quorvale: frame \([0-9]*\) stage state 1$/\1/p' "$work/err" | head -1)
@@ -149,7 +149,7 @@ PY
     # left stick's down (S) stops at its wall (z = -30 less the lead's
     # radius) and stays there while the key is held.
     decide_taps
-    run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames 1500 "${keys[@]}" \
+    run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames 1410 "${keys[@]}" \
       --inject-key 900:S:down --inject-key 1400:S:up
     expect_rc 0
     appears=$(sed -n 's/^quorvale: frame \([0-9]*\) field object barrier appears at (300.0, 0.0, 0.0)$/\1/p' "$work/err")

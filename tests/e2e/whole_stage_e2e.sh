@@ -15,11 +15,15 @@
 #   ends cleared ("stage outcome 1", exit code 0) within the frame limit.
 # The run is on the fixed step, so each of these comes at its own frame,
 # which the run checks too.
-# usage: whole_stage_e2e.sh PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
+# The play is recorded (--record-input); once every check has passed, its
+# record, its stage trace and a sample of its frames are kept in KEEP_FOLDER
+# for fixed_step_e2e.sh to play again.
+# usage: whole_stage_e2e.sh PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA [KEEP_FOLDER]
 set -u
 case_name=whole-stage
 bin=$1
 make_test_data=$2
+keep=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,12 +33,12 @@ export XDG_DATA_HOME="$work/home"
 . "$here/e2e_lib.sh"
 . "$here/whole_stage_keys.sh"
 
-"$make_test_data" "$work/data" >/dev/null || fail "make_test_data failed"
-printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
+whole_stage_folder
 
 whole_stage_keys
 whole_stage_dumps "$work"
-run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames "$whole_stage_frames" "${keys[@]}" "${dumps[@]}"
+run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames "$whole_stage_frames" "${keys[@]}" "${dumps[@]}" \
+  --record-input "$work/play.qvi"
 expect_rc 0
 expect_err "quorvale: stage outcome 1"
 
@@ -216,4 +220,10 @@ moved = ["%s at frame %s, expected %d" % (what, got, want) for what, got, want i
 if moved:
     fail("; ".join(moved))
 PY
+if [ -n "$keep" ]; then
+  rm -rf "$keep"
+  mkdir -p "$keep/frames" || fail "cannot make $keep"
+  cp "$work/err" "$keep/trace.err" && cp "$work/play.qvi" "$keep/play.qvi" || fail "cannot keep the play in $keep"
+  for f in $whole_stage_sample; do cp "$work/w$f.png" "$keep/frames/" || fail "frame $f was not dumped"; done
+fi
 echo "ok ($case_name)"

@@ -1,8 +1,15 @@
 # shellcheck shell=bash
-# The play of the test data's stage that whole_stage_e2e.sh and
-# fixed_step_e2e.sh run: the keys a player presses from the title to the
-# result, and the frames dumped along the way.
+# The play of the test data's stage that whole_stage_e2e.sh runs and
+# fixed_step_e2e.sh runs again: the keys a player presses from the title to
+# the result, and the frames dumped along the way.
 whole_stage_frames=4000
+
+# whole_stage_folder: the test data folder in $work, and the settings file
+# naming it in the current folder.
+whole_stage_folder() {
+  "$make_test_data" "$work/data" >/dev/null || fail "make_test_data failed"
+  printf '[database]\npath=%s/data\n' "$work" >ApplicationConfig.ini
+}
 
 # whole_stage_keys: fills keys with the --inject-key options.
 whole_stage_keys() {
@@ -25,7 +32,13 @@ whole_stage_keys() {
 whole_stage_dumps() {
   local f
   dumps=()
-  for f in $(seq 600 10 1490) $(seq 1500 1 1515) $(seq 1520 10 1990); do
+  for f in 420 440 460 480 500 $(seq 600 10 1490) $(seq 1500 1 1515) $(seq 1520 10 1990); do
     dumps+=(--dump-frame "$f" "$1/w$f.png")
   done
 }
+
+# whole_stage_sample: a few of those frames of each part of the play (the
+# intro, play, the hit and the frames after it, the clear, the result), for
+# runs that compare frames rather than look into them.
+whole_stage_sample="420 440 460 480 500 600 700 800 900 1000 1200 1400 1490 $(seq 1500 1 1507)
+  1530 1600 1690 1720 1750 1800 1900 1990"
