@@ -24,6 +24,10 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export XDG_DATA_HOME="$root/build/test-home"
 mkdir -p "$XDG_DATA_HOME"
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
+# The software GL draws on the calling thread: ctest runs a test per
+# processor already, and the renderer's own threads would only add their
+# hand-offs (a quarter more processor time for the same frames).
+export LP_NUM_THREADS=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"
 

@@ -883,6 +883,7 @@ int StartApplication(const qv::platform::LaunchOptions& options) {
   SetGfxAdapter(&gl_adapter);
   FindAdapterFullScreenMode();
   ApplyStoredSettings();
+  if (options.frame_width > 0) SetWindowClientSize(options.frame_width, options.frame_height);
 
   WindowParams params;
   params.SetWindowProc(&WndProc);
@@ -938,6 +939,7 @@ int AppMain(int argc, char** argv) {
   }
   qv::platform::SetHeadlessAudioFile(options.audio_to);
   SetFixedStep(options.fixed_step);
+  SetSkipLogo(options.skip_logo);
   if (options.fixed_step) {
     Anim2DSetTickSource(&FixedStepMillis);
     qv::platform::SetMovieClockForTesting(&FixedStepMovieClock);

@@ -54,6 +54,7 @@ CTask* g_mode_task = nullptr;
 ModeStarter g_mode_starter = &StartGameMode;
 void (*g_mode_observer)(int) = nullptr;
 void (*g_systems_observer)(const char*) = nullptr;
+bool g_skip_logo = false;
 
 constexpr int kShaderSprite = 0;
 constexpr int kShaderOpaqueCopy = 3;
@@ -124,7 +125,7 @@ const SystemStep kReleaseSteps[] = {
 int NextMode(int current, uint32_t signal) {
   switch (current) {
     case kModeBoot:
-      return kModeLogo;
+      return g_skip_logo ? kModeTitle : kModeLogo;
     case kModeTitle:
       return static_cast<int>(signal);
     case kModeVersus:
@@ -345,5 +346,6 @@ int ClampScreenSize(bool settings_read) {
 // ------------------------------------------------------------- test seams
 
 void SetModeStarter(ModeStarter starter) { g_mode_starter = starter != nullptr ? starter : &StartGameMode; }
+void SetSkipLogo(bool skip) { g_skip_logo = skip; }
 void SetModeStartObserver(void (*observer)(int mode)) { g_mode_observer = observer; }
 void SetGameSystemsObserver(void (*observer)(const char* step)) { g_systems_observer = observer; }

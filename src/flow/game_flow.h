@@ -98,6 +98,9 @@ int ClampScreenSize(bool settings_read);
 using ModeStarter = CTask* (*)(CTask* mode_task, int mode, const int32_t words[kModeRequestWords]);
 void SetModeStarter(ModeStarter starter);
 CTask* StartGameMode(CTask* mode_task, int mode, const int32_t words[kModeRequestWords]);
+// The boot's next mode is the title, not the logos (the program's
+// --skip-logo): tests whose subject comes later start there.
+void SetSkipLogo(bool skip);
 // Told each mode the mode task starts (the program's --trace-modes).
 void SetModeStartObserver(void (*observer)(int mode));
 // Told the name of each step of InitGameSystems and ReleaseGameSystems as

@@ -58,7 +58,7 @@ case "$case_name" in
         mkfifo "$sys"
         names="the system file $sys is not a regular file" ;;
     esac
-    run_bounded $memory_mb $seconds "$bin" --headless --frames 600
+    run_bounded $memory_mb $seconds "$bin" --headless "${small_frame[@]}" --frames 600
     expect_not_stopped
     expect_rc 1
     expect_err "$names"
@@ -73,7 +73,7 @@ case "$case_name" in
     tee data/Fnames/zz_copy{0001..1000}.fnm <data/Fnames/test_data.fnm >/dev/null
     signal=${case_name#stop-}
     signal=${signal^^}
-    "$bin" --headless --trace-modes >"$work/out" 2>"$work/err" &
+    "$bin" --headless "${small_frame[@]}" --trace-modes >"$work/out" 2>"$work/err" &
     pid=$!
     ticks=$((seconds * 20))
     until grep -q "frame [0-9]* mode 1$" "$work/err"; do
@@ -98,7 +98,7 @@ case "$case_name" in
       tr '\0' ';'; } > big.ini
     mv big.ini ApplicationConfig.ini
     [ "$(stat -c %s ApplicationConfig.ini)" -eq 1048576 ] || fail "the settings file is not 1 MiB"
-    run_bounded $memory_mb $seconds "$bin" --headless --frames 600
+    run_bounded $memory_mb $seconds "$bin" --headless "${small_frame[@]}" --frames 600
     expect_not_stopped
     expect_rc 1
     expect_err "cannot read the settings file .*ApplicationConfig.ini: it holds 1048576 bytes, more than the 64 KiB"
@@ -112,7 +112,7 @@ case "$case_name" in
     printf 'mine\n' > "$savedata/notes.tmp.Ab3xY9"
     printf 'mine\n' > "$sys.tmp.keep"
     touch -d '10 minutes ago' "$savedata/notes.tmp.Ab3xY9" "$sys.tmp.keep"
-    run_bounded $memory_mb $seconds "$bin" --headless --frames 400
+    run_bounded $memory_mb $seconds "$bin" --headless "${small_frame[@]}" --frames 400
     expect_not_stopped
     expect_rc 0
     [ -e "$sys.tmp.Ab3xY9" ] && fail "the stale temporary save file is still there"

@@ -28,6 +28,10 @@ sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
 # hundred more; a loaded machine's file jobs finish later, so runs that
 # must reach the title get room to spare.
 frames=600
+# On the fixed step the boot and the logo take the same frames on any
+# machine: the title starts by frame 410 with the test data, whichever
+# sound bank is missing.
+title_frames=460
 
 # zero FILE: the file's bytes all zero, its size kept.
 zero() { head -c "$(stat -c %s "$1")" /dev/zero >"$1.zero" && mv "$1.zero" "$1"; }
@@ -121,7 +125,7 @@ case "$case_name" in
   boots)
     # The boot, then the logo, then the title, which waits for the player.
     make_data
-    run "$bin" --headless --frames $frames --trace-modes --dump-frame 100 out.png
+    run "$bin" --headless "${small_frame[@]}" --frames $frames --trace-modes --dump-frame 100 out.png
     expect_rc 0
     expect_modes "1 8 2 "
     expect_err "frame 1 mode 1"
@@ -136,10 +140,10 @@ case "$case_name" in
     # The next run reads the system file the first wrote, and leaves it as
     # it was.
     make_data
-    run "$bin" --headless --frames $frames
+    run "$bin" --headless "${small_frame[@]}" --frames $frames
     expect_rc 0
     cp "$sys" first.dat
-    run "$bin" --headless --frames $frames --trace-modes
+    run "$bin" --headless "${small_frame[@]}" --frames $frames --trace-modes
     expect_rc 0
     expect_modes "1 8 2 "
     cmp -s first.dat "$sys" || fail "the second run changed the system file"
@@ -149,17 +153,17 @@ case "$case_name" in
     # named, and the defaults are written in its place; the run after that
     # reads them and says nothing.
     make_data
-    run "$bin" --headless --frames $frames
+    run "$bin" --headless "${small_frame[@]}" --frames $frames
     expect_rc 0
     printf '\x65\x00\x00\x00' | dd of="$sys" bs=1 seek=32768 conv=notrunc status=none
     cp "$sys" refused.dat
-    run "$bin" --headless --frames $frames --trace-modes
+    run "$bin" --headless "${small_frame[@]}" --frames $frames --trace-modes
     expect_rc 0
     expect_modes "1 8 2 "
     expect_err "the system file savedata/zov_sys01.dat was refused (its block version is 101, not 100); kept as savedata/zov_sys01.dat.bad"
     cmp -s refused.dat "$sys.bad" || fail "the refused file was not kept whole"
     [ "$(stat -c %s "$sys")" -eq 65536 ] || fail "no new system file"
-    run "$bin" --headless --frames $frames
+    run "$bin" --headless "${small_frame[@]}" --frames $frames
     expect_rc 0
     grep -q "refused" "$work/err" && fail "the new file was refused"
     ;;
@@ -173,7 +177,7 @@ case "$case_name" in
     fi
     while IFS='|' read -r how names; do
       break_folder "$how"
-      run "$bin" --headless --frames 600
+      run "$bin" --headless "${small_frame[@]}" --frames 600
       expect_rc 1
       expect_err "the game data cannot be loaded: .*$names"
       expect_err_lines "GameError" 1
@@ -190,7 +194,7 @@ case "$case_name" in
     fi
     while IFS='|' read -r how names; do
       break_folder "$how"
-      run "$bin" --headless --frames $frames --trace-modes
+      run "$bin" --headless "${small_frame[@]}" --fixed-step --frames $title_frames --trace-modes
       expect_rc 0
       expect_modes "1 8 2 "
       expect_err "$names"
@@ -204,14 +208,14 @@ case "$case_name" in
     make_data
     printf 'not a folder' > file
     for var in XDG_DATA_HOME HOME; do
-      run env -u XDG_DATA_HOME "$var=$work/file" "$bin" --headless --frames $frames --trace-modes
+      run env -u XDG_DATA_HOME "$var=$work/file" "$bin" --headless "${small_frame[@]}" --frames $frames --trace-modes
       expect_rc 0
       expect_err_lines "quorvale: warning" 1
       expect_err "warning: saves and achievements will not be kept: .*$work/file"
       expect_err "the system file cannot be written"
       expect_modes "1 8 2 "
     done
-    run "$bin" --headless --frames 2
+    run "$bin" --headless "${small_frame[@]}" --frames 2
     expect_rc 0
     expect_err_lines "quorvale: warning" 0
     ;;
@@ -223,7 +227,7 @@ case "$case_name" in
     make_data --with-pack 10
     probe() { python3 "$png_probe" "$1"; }
     # Counted from the title's start, which follows the logo.
-    run "$bin" --headless --frames $((frames + 200)) --trace-modes --dump-frame m2+190 shown.png \
+    run "$bin" --headless "${small_frame[@]}" --frames $((frames + 200)) --trace-modes --dump-frame m2+190 shown.png \
       --inject-key m2+200:K:down --inject-key m2+202:K:up
     expect_rc 0
     expect_modes "1 8 2 "
@@ -231,7 +235,7 @@ case "$case_name" in
     [ "$frame_px" -gt 1000 ] || fail "no notice window in the frame ($frame_px frame pixels)"
     [ "$ink_px" -gt 20 ] || fail "no notice text in the window ($ink_px ink pixels)"
     [ -f "$sys" ] || fail "no system file"
-    run "$bin" --headless --frames $((frames + 200)) --trace-modes --dump-frame m2+190 again.png
+    run "$bin" --headless "${small_frame[@]}" --frames $((frames + 200)) --trace-modes --dump-frame m2+190 again.png
     expect_rc 0
     expect_modes "1 8 2 "
     read -r _ frame_px _ ink_px <<<"$(probe again.png)"
@@ -241,7 +245,7 @@ case "$case_name" in
     # An ".ifo" whose counts exceed its size: skipped with a note, no
     # notice, and the run goes on.
     make_data --with-bad-pack
-    run "$bin" --headless --frames $((frames + 200)) --trace-modes --dump-frame m2+190 shown.png
+    run "$bin" --headless "${small_frame[@]}" --frames $((frames + 200)) --trace-modes --dump-frame m2+190 shown.png
     expect_rc 0
     expect_modes "1 8 2 "
     expect_err "content pack ACTIONQUORVALE0A skipped: .*ACTIONQUORVALE0A.ifo: flag records run past the end"

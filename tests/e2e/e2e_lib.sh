@@ -32,3 +32,7 @@ expect_err_lines() {
   n=$(grep -c -- "$1" "$work/err")
   [ "$n" -eq "$2" ] || fail "stderr has $n lines with '$1', expected $2"
 }
+# For the program's runs whose checks do not depend on the frames' size
+# (the pixel probes read places relative to the frame): the smallest
+# window size, since the software renderer's cost goes by the pixel.
+small_frame=(--frame-size 640x360)

@@ -54,7 +54,7 @@ play() {
   rm -rf "$work/home"
   dumps=()
   for f in $whole_stage_sample; do dumps+=(--dump-frame "$f" "$work/$name/w$f.png"); done
-  run "$@" --headless --fixed-step --trace-stage --stage 0 --frames "$whole_stage_frames" "${dumps[@]}"
+  run "$@" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames "$whole_stage_frames" "${dumps[@]}"
   cp "$work/err" "$work/$name.err"
   expect_rc 0
   expect_err "quorvale: stage outcome 1"
@@ -125,13 +125,13 @@ PY
       "truncated.qvi:a change cut short at byte 30" "other.qvi:not an input record" \
       "missing.qvi:cannot open it: No such file"; do
       file=${bad%%:*}
-      run "$bin" --headless --fixed-step --frames 30 --replay-input "$work/$file"
+      run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 30 --replay-input "$work/$file"
       expect_rc 1
       expect_err "cannot replay the input record $work/$file: ${bad#*:}"
       # Refused before the engine started: no frame ran.
       grep -q "ran .* frames" "$work/err" && fail "$file: frames ran before the refusal"
     done
-    run "$bin" --headless --fixed-step --frames 30 --trace-input --replay-input "$work/cut.qvi"
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 30 --trace-input --replay-input "$work/cut.qvi"
     expect_rc 0
     expect_err_lines "the input record $work/cut.qvi ends at frame 6 (the file is cut short); no key or button is held from there on" 1
     expect_err "ran 30 frames"

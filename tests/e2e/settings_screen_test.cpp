@@ -493,6 +493,9 @@ TEST(SettingsRealEffectsTest, TheMusicVolumeScalesTheMusicAndLeavesTheEffects) {
   SettingsRig rig;
   BootOptions boot;
   boot.disk_audio_file = mix;
+  // A point just inside the bar's edge is finer than the smallest frame's
+  // pixel: the settings' own size.
+  boot.frame_width = boot.frame_height = 0;
   ASSERT_NO_FATAL_FAILURE(rig.Start(boot));
   ASSERT_TRUE(rig.Until(
       [] {

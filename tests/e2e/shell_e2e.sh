@@ -54,7 +54,7 @@ case "$case_name" in
     # has them the other way round), press no button then; K, run beside
     # them, still does.
     for k in Return Backspace; do
-      run "$bin" --headless --frames 620 --inject-key "600:$k:down" --inject-key "601:$k:up" \
+      run "$bin" --headless "${small_frame[@]}" --frames 620 --inject-key "600:$k:down" --inject-key "601:$k:up" \
         --inject-key 603:K:down --inject-key 604:K:up --trace-input --trace-modes
       expect_rc 0
       expect_err "mode 2"

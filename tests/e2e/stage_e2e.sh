@@ -61,7 +61,7 @@ case "$case_name" in
     # stage loaded (main step 2) and which while it played (main step 4).
     dumps=()
     for f in $(seq 200 25 675); do dumps+=(--dump-frame "$f" "$work/f$f.png"); done
-    run "$bin" --headless --fixed-step --trace-modes --trace-stage --stage 0 --frames 700 "${keys[@]}" "${dumps[@]}"
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-modes --trace-stage --stage 0 --frames 700 "${keys[@]}" "${dumps[@]}"
     expect_rc 0
     expect_err "quorvale: frame [0-9]* mode 2"
     steps=$(main_steps)
@@ -103,10 +103,10 @@ PY
     # The party of one ("n00" of the test data) stands on the stage: nothing
     # downs it, so play (game state 1) goes on to the frame limit, in a
     # later mission and in the first one alike, with no outcome and no
-    # restart.
+    # restart. The logos are skipped: play starts some 220 frames sooner.
     decide_taps
     for mission in 52 0; do
-      run "$bin" --headless --fixed-step --trace-stage --stage "$mission" --frames 1150 "${keys[@]}"
+      run "$bin" --headless "${small_frame[@]}" --skip-logo --fixed-step --trace-stage --stage "$mission" --frames 930 "${keys[@]}"
       expect_rc 0
       states=$(game_states)
       [ "$states" = "0 1 " ] || fail "mission $mission: game states traced: '$states', expected '0 1'"
@@ -124,7 +124,7 @@ PY
     # pad brain walks the lead away from where it stood, which it kept
     # until then.
     decide_taps
-    run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames 1300 "${keys[@]}" \
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 1300 "${keys[@]}" \
       --inject-key 900:W:down --inject-key 1200:W:up
     expect_rc 0
     play=$(sed -n 's/^quorvale: frame \([0-9]*\) stage state 1$/\1/p' "$work/err" | head -1)
@@ -149,7 +149,7 @@ PY
     # left stick's down (S) stops at its wall (z = -30 less the lead's
     # radius) and stays there while the key is held.
     decide_taps
-    run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames 1410 "${keys[@]}" \
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 1410 "${keys[@]}" \
       --inject-key 900:S:down --inject-key 1400:S:up
     expect_rc 0
     appears=$(sed -n 's/^quorvale: frame \([0-9]*\) field object barrier appears at (300.0, 0.0, 0.0)$/\1/p' "$work/err")
@@ -180,7 +180,7 @@ PY
     # The test stage's Start event stands at (300, 0, -400): the lead starts
     # there, and stands there while no key moves it.
     decide_taps
-    run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames 1000 "${keys[@]}"
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 1000 "${keys[@]}"
     expect_rc 0
     python3 - "$work/err" <<'PY' || fail "the lead did not start at the Start event"
 import re, sys
@@ -201,7 +201,7 @@ PY
     decide_taps
     dumps=()
     for f in $(seq 300 5 700); do dumps+=(--dump-frame "$f" "$work/g$f.png"); done
-    run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames 705 "${keys[@]}" "${dumps[@]}"
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 705 "${keys[@]}" "${dumps[@]}"
     expect_rc 0
     play=$(sed -n 's/^quorvale: frame \([0-9]*\) stage state 1$/\1/p' "$work/err" | head -1)
     [ -n "$play" ] || fail "the intro never ended"
@@ -229,7 +229,7 @@ PY
     decide_taps
     dumps=()
     for f in $(seq 300 4 800); do dumps+=(--dump-frame "$f" "$work/x$f.png"); done
-    run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames 805 "${keys[@]}" "${dumps[@]}"
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 805 "${keys[@]}" "${dumps[@]}"
     expect_rc 0
     python3 - "$work" "$(dirname "$0")" <<'PY' || fail "no frame of the intro shows its effect"
 import os, re, sys
@@ -287,7 +287,7 @@ PY
     for f in $(seq 150 150 1650); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
     dumps=()
     for f in $(seq 330 4 1700); do dumps+=(--dump-frame "$f" "$work/d$f.png"); done
-    run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames 1710 "${keys[@]}" "${dumps[@]}"
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 1710 "${keys[@]}" "${dumps[@]}"
     expect_rc 0
     loaded=$(sed -n 's/^quorvale: frame \([0-9]*\) stage main step 4$/\1/p' "$work/err" | head -1)
     play=$(sed -n 's/^quorvale: frame \([0-9]*\) display state 9 -> 0$/\1/p' "$work/err" | head -1)
@@ -338,7 +338,7 @@ PY
       keys+=(--inject-key "$((f + 120)):L:down" --inject-key "$((f + 123)):L:up")
       for d in $(seq $((f + 85)) 6 $((f + 115))); do dumps+=(--dump-frame "$d" "$work/p$d.png"); done
     done
-    run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames 1800 "${keys[@]}" "${dumps[@]}"
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 1800 "${keys[@]}" "${dumps[@]}"
     expect_rc 0
     python3 - "$work" "$(dirname "$0")/png_probe.py" <<'PY' || fail "the pause menu did not open, show or resume"
 import os, re, subprocess, sys
@@ -384,7 +384,7 @@ PY
     decide_taps
     dumps=()
     for f in $(seq 300 20 1100); do dumps+=(--dump-frame "$f" "$work/g$f.png"); done
-    run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames 1110 "${keys[@]}" "${dumps[@]}"
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 1110 "${keys[@]}" "${dumps[@]}"
     expect_rc 0
     python3 - "$work" "$(dirname "$0")/png_probe.py" <<'PY' || fail "the goal message did not show at the end of the intro"
 import os, re, subprocess, sys
@@ -436,7 +436,7 @@ PY
     decide_taps
     dumps=()
     for f in $(seq 700 50 1000); do dumps+=(--dump-frame "$f" "$work/m$f.png"); done
-    run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames 1005 "${keys[@]}" "${dumps[@]}"
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 1005 "${keys[@]}" "${dumps[@]}"
     expect_rc 0
     python3 - "$work" "$(dirname "$0")/png_probe.py" <<'PY' || fail "the mini map is not shown"
 import os, re, subprocess, sys
@@ -482,7 +482,7 @@ PY
     decide_taps
     dumps=()
     for f in $(seq 500 20 900); do dumps+=(--dump-frame "$f" "$work/e$f.png"); done
-    run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames 905 "${keys[@]}" "${dumps[@]}"
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 905 "${keys[@]}" "${dumps[@]}"
     expect_rc 0
     python3 - "$work" "$(dirname "$0")" <<'PY' || fail "en01 was not spawned in view with its gauge"
 import os, re, sys
@@ -565,7 +565,7 @@ PY
     decide_taps
     for f in $(seq 1500 20 1700); do keys+=(--inject-key "$f:I:down" --inject-key "$((f + 3)):I:up"); done
     for f in $(seq 1900 30 2350); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
-    run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames 2400 "${keys[@]}"
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 2400 "${keys[@]}"
     expect_rc 0
     expect_err "quorvale: stage outcome 1"
     python3 - "$work/err" <<'PY' || fail "the stage was not cleared by defeating en01"
@@ -622,13 +622,13 @@ print("play %d, en01 hit %d, defeated %d, barrier open %d, stage end %d, pose %d
 PY
     ;;
   no-such-row)
-    run "$bin" --headless --fixed-step --stage 4000 --frames 1500
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --stage 4000 --frames 1500
     expect_rc 1
     expect_err "cannot start the stage of QUEST row 4000: the scenario tables hold no such row"
     grep -q "stage main step" "$work/err" && fail "a stage ran"
     ;;
   bad-option)
-    run "$bin" --headless --fixed-step --stage first
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --stage first
     expect_rc 1
     expect_err "--stage needs a mission number of 0 or more, not 'first'"
     expect_err "usage: quorvale"

@@ -23,8 +23,9 @@ using qv::test::ProgramRun;
 using qv::test::RunProgram;
 
 // The saved frame's size after a run whose data home holds `system_file`
-// (none when empty).
-void ExpectFrameSize(const std::vector<uint8_t>& system_file, int width, int height) {
+// (none when empty), with `options` added to its command line.
+void ExpectFrameSize(const std::vector<uint8_t>& system_file, int width, int height,
+                     const std::string& options = "") {
   const qv::test::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   std::string error;
@@ -34,7 +35,7 @@ void ExpectFrameSize(const std::vector<uint8_t>& system_file, int width, int hei
     ASSERT_TRUE(qv::test::WriteBytes(folder / "home/quorvale/savedata/zov_sys01.dat", system_file));
   }
   const std::string command = "cd '" + folder.path() + "' && XDG_DATA_HOME='" + (folder / "home") + "' '" +
-                              QV_BINARY + "' --headless --frames 120 --dump-frame 2 out.png";
+                              QV_BINARY + "' --headless --frames 120 --dump-frame 2 out.png " + options;
   const ProgramRun run = RunProgram(command, folder / "err.txt");
   ASSERT_EQ(run.exit_code, 0) << run.err;
   int w = 0, h = 0, n = 0;
@@ -65,4 +66,10 @@ TEST(StoredSettingsTest, WithoutASystemFileOrWithABrokenOneTheDefaultsStand) {
   std::vector<uint8_t> cut = SystemFileWithResolutionRow(3);
   cut.resize(40000);
   ExpectFrameSize(cut, 1280, 720);
+}
+
+// A test's frame size stands over the stored one for that run only.
+TEST(StoredSettingsTest, TheTestFrameSizeStandsOverTheStoredResolution) {
+  ExpectFrameSize(SystemFileWithResolutionRow(3), 640, 360, "--frame-size 640x360");
+  ExpectFrameSize({}, 800, 450, "--frame-size 800x450");
 }

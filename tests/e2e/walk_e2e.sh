@@ -96,7 +96,7 @@ case "$case_name" in
     # starts; each picture fills the whole 16:9 frame in its colour.
     make_data
     # shellcheck disable=SC2046
-    run "$bin" --headless --fixed-step --frames 520 --trace-modes $(shots 0 3 300 8)
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 520 --trace-modes $(shots 0 3 300 8)
     expect_rc 0
     expect_modes "1 8 2 "
     p0=$(full $picture0)
@@ -112,7 +112,7 @@ case "$case_name" in
     # phase at each press, so it is whole for a press's time at most.
     rm -f shot_*.png
     # shellcheck disable=SC2046
-    run "$bin" --headless --fixed-step --frames 520 --trace-modes $(shots 0 3 300 8) $(keys K 0 6 300 8)
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 520 --trace-modes $(shots 0 3 300 8) $(keys K 0 6 300 8)
     expect_rc 0
     expect_modes "1 8 2 "
     p0=$(full $picture0)
@@ -122,7 +122,7 @@ case "$case_name" in
     [ "$(count "$p1")" -le $skipped ] || fail "picture 1 held through the presses: whole in $(count "$p1") shots"
 
     # A frame anchored on a mode that never starts fails the run.
-    run "$bin" --headless --fixed-step --frames 200 --dump-frame m7+1 never.png
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 200 --dump-frame m7+1 never.png
     expect_rc 1
     expect_err "mode 7 never started; nothing saved to never.png"
     ;;
@@ -133,7 +133,7 @@ case "$case_name" in
     # help bar. The title music's tone plays from 4 seconds of the
     # press-start screen on.
     make_data
-    run "$bin" --headless --frames 1100 --trace-modes --audio-to mix.raw \
+    run "$bin" --headless "${small_frame[@]}" --frames 1100 --trace-modes --audio-to mix.raw \
       --dump-frame m2+300 start.png --inject-key m2+420:K:down --inject-key m2+423:K:up \
       --dump-frame m2+520 menu.png
     expect_rc 0
@@ -153,7 +153,7 @@ case "$case_name" in
     # Without its package the press-start screen could never be left: the
     # game stops as for a missing boot file, naming it.
     make_data --without UI/TITLE
-    run "$bin" --headless --frames 1100 --trace-modes
+    run "$bin" --headless "${small_frame[@]}" --frames 1100 --trace-modes
     expect_rc 1
     expect_modes "1 8 2 "
     expect_err 'the game data cannot be loaded: no file ("UI", "TITLE")'
@@ -168,7 +168,7 @@ case "$case_name" in
     # have no glyphs in the test font.
     make_data --with-slot 1
     # shellcheck disable=SC2046
-    run "$bin" --headless --fixed-step --frames 1700 --trace-modes \
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 1700 --trace-modes \
       $(keys K 420 1 420 2) $(keys K 540 1 540 2) $(keys K 640 1 640 2) \
       --dump-frame m2+780 window.png $(keys K 820 1 820 2) $(keys K 940 1 940 2)
     expect_rc 0
@@ -201,7 +201,7 @@ case "$case_name" in
       if [ $with = yes ]; then
         make_data --with-pack 1
         # shellcheck disable=SC2046
-        run "$bin" --headless --fixed-step --frames 800 --trace-modes $(keys L 60 20 400 2)
+        run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 800 --trace-modes $(keys L 60 20 400 2)
         expect_rc 0
         run "$assettool" save info "$sys" --system
         expect_out "^handled packs 1$"
@@ -209,7 +209,7 @@ case "$case_name" in
         make_data
       fi
       # shellcheck disable=SC2046
-      run "$bin" --headless --fixed-step --frames 1250 --trace-modes $(keys K 420 1 420 2) $(keys Down 540 20 600 2) \
+      run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 1250 --trace-modes $(keys K 420 1 420 2) $(keys Down 540 20 600 2) \
         $(keys K 660 1 660 2) $(keys Right 760 1 760 2) $(keys L 820 1 820 2)
       expect_rc 0
       expect_modes "1 8 2 "
@@ -233,7 +233,7 @@ case "$case_name" in
     sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
     make_data
     # shellcheck disable=SC2046
-    run "$bin" --headless --frames 2400 --trace-modes --audio-to mix1.raw \
+    run "$bin" --headless "${small_frame[@]}" --frames 2400 --trace-modes --audio-to mix1.raw \
       $(keys K 420 1 420 2) $(keys Down 540 20 580 2) $(keys K 660 1 660 2) \
       --inject-key m2+720:Left:down --inject-key m2+1420:Left:up $(keys L 1460 1 1460 2) \
       $(keys K 1540 1 1540 2) $(keys Down 1640 20 1660 2) $(keys K 1720 1 1720 2)
@@ -245,7 +245,7 @@ case "$case_name" in
     expect_out "^  music_volume  *0$"
     "$find_tone" mix1.raw $title_music >tone.txt || fail "no title music before the change: $(cat tone.txt)"
     # shellcheck disable=SC2046
-    run "$bin" --headless --frames 900 --trace-modes --audio-to mix2.raw $(keys K 420 1 420 2)
+    run "$bin" --headless "${small_frame[@]}" --frames 900 --trace-modes --audio-to mix2.raw $(keys K 420 1 420 2)
     expect_rc 0
     "$find_tone" mix2.raw $title_music >tone.txt && fail "the title music plays at volume 0: $(cat tone.txt)"
     "$find_tone" mix2.raw $start_cue >tone.txt || fail "no start cue in the second run: $(cat tone.txt)"
@@ -293,7 +293,7 @@ case "$case_name" in
     sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
     make_data
     # shellcheck disable=SC2046
-    run "$bin" --headless --fixed-step --frames 2400 --trace-modes \
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 2400 --trace-modes \
       $(keys K 420 1 420 2) $(keys Down 540 20 580 2) $(keys K 660 1 660 2) $(keys R 740 20 800 2) \
       $(keys Down 840 20 1120 2) $(keys Right 1160 1 1160 2) $(keys K 1200 1 1200 2) \
       $(keys E 1260 1 1260 2) $(keys L 1320 1 1320 2) $(keys K 1400 1 1400 2) \
@@ -306,7 +306,7 @@ case "$case_name" in
     expect_out "^  keys\[1\]  *0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 18 0 0 0 0$"
     expect_out "^  keys\[0\]  *17 31 32 30 72 76 77 75 200 208 205 203 23 24 38 37 16 19 15 35$"
     # E, not K, at the press-start screen: the menu's entries show.
-    run "$bin" --headless --fixed-step --frames 1100 --trace-modes $(keys E 420 1 420 2) --dump-frame m2+520 menu.png
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 1100 --trace-modes $(keys E 420 1 420 2) --dump-frame m2+520 menu.png
     expect_rc 0
     "$frame_colour" --at 0.5 0.63 menu.png >at.txt || fail "frame_colour cannot read menu.png"
     grep -q " $entry " at.txt || fail "E did not open the menu after the restart: $(cat at.txt)"

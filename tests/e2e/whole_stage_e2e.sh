@@ -37,7 +37,7 @@ whole_stage_folder
 
 whole_stage_keys
 whole_stage_dumps "$work"
-run "$bin" --headless --fixed-step --trace-stage --stage 0 --frames "$whole_stage_frames" "${keys[@]}" "${dumps[@]}" \
+run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames "$whole_stage_frames" "${keys[@]}" "${dumps[@]}" \
   --record-input "$work/play.qvi"
 expect_rc 0
 expect_err "quorvale: stage outcome 1"

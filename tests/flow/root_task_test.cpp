@@ -128,15 +128,18 @@ TEST_F(RootTaskTest, TheSwitcherFollowsEachModesSignal) {
     bool opening_movie;
     uint32_t title_signal;
     std::vector<int> modes;
+    bool skip_logo = false;
   };
   const Case cases[] = {
       {"boot, logo, title", false, 0, {1, 8, 2}},
       {"the opening movie after the logo", true, 0, {1, 8, 6, 2}},
       {"the title chooses the tower", false, 4, {1, 8, 2, 4}},
       {"the title chooses the story", false, 5, {1, 8, 2, 5}},
+      {"the logo skipped: no opening movie either", true, 5, {1, 2, 5}, true},
   };
   for (const Case& c : cases) {
     NewRun();
+    SetSkipLogo(c.skip_logo);
     const qv::test::InstalledFlagTable flags({{2, 2, "OpeningMovie"}});
     g_fakes.signal[kModeBoot] = 1;
     g_fakes.signal[kModeLogo] = 1;
@@ -151,6 +154,7 @@ TEST_F(RootTaskTest, TheSwitcherFollowsEachModesSignal) {
     EXPECT_EQ(GetCurrentMode(), c.modes.back()) << c.what;
     EndRun();
   }
+  SetSkipLogo(false);
 }
 
 TEST_F(RootTaskTest, TheTitlesWordsGoToTheModeItChoseAndAreClearedAfter) {

@@ -55,6 +55,11 @@ struct BootOptions {
   // The test content pack (support/test_content_pack.h) in the folder's
   // "dlc/": 0 none, 1 sound, 2 with an ".ifo" whose counts exceed its size.
   int content_pack = 0;
+  // The frames' size (the program's --frame-size): the smallest window size
+  // unless a check needs the settings' own (0 x 0), since drawing in
+  // software costs by the pixel.
+  int frame_width = 640;
+  int frame_height = 360;
 };
 
 class BootedGame {
@@ -89,6 +94,8 @@ class BootedGame {
     qv::platform::AchievementStoreWithholdStats(options.withhold_stats);
     qv::platform::LaunchOptions launch;
     launch.headless = true;
+    launch.frame_width = options.frame_width;
+    launch.frame_height = options.frame_height;
     ASSERT_EQ(StartApplication(launch), 0);
     started_ = true;
     // The program starts the store with its first window only; tests that

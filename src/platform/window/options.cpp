@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,10 @@ const char* LaunchUsage() {
          "                    wrote in place of the keyboard and pad (the mouse stays\n"
          "                    live); a damaged FILE ends the run before its first frame\n"
          "                    with exit status 1\n"
+         "  --frame-size WIDTHxHEIGHT\n"
+         "                    with --headless, draw the frames at this size (640x360 to\n"
+         "                    1920x1080) in place of the settings' window size\n"
+         "  --skip-logo       go from the boot straight to the title, without the logos\n"
          "\n"
          "Saves and achievements go to $XDG_DATA_HOME/quorvale/ (by default\n"
          "~/.local/share/quorvale/). Messages and errors go to stderr; when the game\n"
@@ -97,6 +102,24 @@ bool ParseFrameAnchor(const char* text, long* frame, int* mode) {
   *mode = static_cast<int>(m);
   return true;
 }
+
+namespace {
+
+// "WxH" within the sizes the window may take.
+bool ParseFrameSize(const char* text, int* width, int* height) {
+  char* end = nullptr;
+  if (!std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  const unsigned long w = std::strtoul(text, &end, 10);
+  if (*end != 'x' || !std::isdigit(static_cast<unsigned char>(end[1]))) return false;
+  const char* rest = end + 1;
+  const unsigned long h = std::strtoul(rest, &end, 10);
+  if (*end != '\0' || w < 640 || w > 1920 || h < 360 || h > 1080) return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return true;
+}
+
+}  // namespace
 
 bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* error) {
   *out = LaunchOptions{};
@@ -178,6 +201,14 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* 
       }
     } else if (std::strcmp(arg, "--fixed-step") == 0) {
       out->fixed_step = true;
+    } else if (std::strcmp(arg, "--skip-logo") == 0) {
+      out->skip_logo = true;
+    } else if (std::strcmp(arg, "--frame-size") == 0) {
+      const char* text = i + 1 < argc ? argv[++i] : "";
+      if (!ParseFrameSize(text, &out->frame_width, &out->frame_height)) {
+        *error = std::string("--frame-size needs WIDTHxHEIGHT from 640x360 to 1920x1080, not '") + text + "'";
+        return false;
+      }
     } else if (std::strcmp(arg, "--record-input") == 0 || std::strcmp(arg, "--replay-input") == 0) {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') {
         *error = std::string(arg) + " needs a file";
@@ -202,6 +233,10 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* 
   }
   if (!out->audio_to.empty() && !out->headless) {
     *error = "--audio-to needs --headless";
+    return false;
+  }
+  if (out->frame_width > 0 && !out->headless) {
+    *error = "--frame-size needs --headless";
     return false;
   }
   if (!out->replay_input.empty() && !out->key_injections.empty()) {

@@ -54,6 +54,12 @@ struct LaunchOptions {
   // (platform/window/input_record.h); empty for none.
   std::string record_input;
   std::string replay_input;
+  // For tests: with --headless, the frames drawn at this size in place of
+  // the stored settings' window size; 0 for the settings' size.
+  int frame_width = 0;
+  int frame_height = 0;
+  // For tests: the boot goes straight to the title, without the logos.
+  bool skip_logo = false;
 };
 
 // A frame of a test option: "N", or "mM+N" for N frames after mode M last

@@ -160,3 +160,47 @@ TEST(LaunchOptionsTest, FixedStepAndInputRecords) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }
+
+// The cheaper runs' options: a headless frame size within the window's
+// sizes, and the boot straight to the title.
+TEST(LaunchOptionsTest, FrameSizeAndSkippedLogo) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    int width, height;
+    const char* error_names;
+  };
+  const Case cases[] = {
+      {{"--headless", "--frame-size", "640x360"}, true, 640, 360, ""},
+      {{"--headless", "--frame-size", "1920x1080"}, true, 1920, 1080, ""},
+      {{"--headless"}, true, 0, 0, ""},
+      {{"--frame-size", "640x360"}, false, 0, 0, "--headless"},
+      {{"--headless", "--frame-size"}, false, 0, 0, "WIDTHxHEIGHT"},
+      {{"--headless", "--frame-size", "639x360"}, false, 0, 0, "'639x360'"},
+      {{"--headless", "--frame-size", "640x1081"}, false, 0, 0, "'640x1081'"},
+      {{"--headless", "--frame-size", "640x"}, false, 0, 0, "'640x'"},
+      {{"--headless", "--frame-size", "x360"}, false, 0, 0, "'x360'"},
+      {{"--headless", "--frame-size", "640x360x2"}, false, 0, 0, "'640x360x2'"},
+      {{"--headless", "--frame-size", "-640x360"}, false, 0, 0, "'-640x360'"},
+  };
+  for (const auto& c : cases) {
+    qv::platform::LaunchOptions o;
+    std::string error;
+    EXPECT_EQ(Parse(c.args, &o, &error), c.ok) << ::testing::PrintToString(c.args);
+    if (c.ok) {
+      EXPECT_EQ(o.frame_width, c.width);
+      EXPECT_EQ(o.frame_height, c.height);
+    } else {
+      EXPECT_NE(error.find(c.error_names), std::string::npos) << error;
+    }
+  }
+  qv::platform::LaunchOptions o;
+  std::string error;
+  EXPECT_FALSE(o.skip_logo);
+  ASSERT_TRUE(Parse({"--skip-logo"}, &o, &error)) << error;
+  EXPECT_TRUE(o.skip_logo);
+  const std::string usage = qv::platform::LaunchUsage();
+  for (const char* option : {"--frame-size WIDTHxHEIGHT", "--skip-logo"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
