@@ -17,11 +17,15 @@
 # Every run is on the fixed step (--fixed-step): a frame is one period of
 # the game whatever the machine's load, so a frame named here is the same
 # moment of play on every machine.
-# usage: stage_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
+# Seven cases check one run, the stage with the decide taps alone: the
+# tapped-run case plays it once and keeps it in TAPPED_RUN, and those cases
+# read it from there; without TAPPED_RUN each plays it itself.
+# usage: stage_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA [TAPPED_RUN]
 set -u
 case_name=$1
 bin=$2
 make_test_data=$3
+tapped=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -44,24 +48,56 @@ decide_taps() {
   for f in $(seq 150 40 1450); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
 }
 
+# tapped_run: the stage played with the decide taps alone for 1110 frames,
+# traced (modes too), with the frames each of its cases checks dumped as
+# $work/<letter><frame>.png: f for plays, g for ground and goal-message,
+# x for intro-effect, m for mini-map, e for enemy-appears. Read from
+# TAPPED_RUN when it was given: on the fixed step the same keys give the
+# same trace and frames.
+tapped_run() {
+  if [ -n "$tapped" ]; then
+    [ -f "$tapped/rc" ] || fail "no tapped run kept in '$tapped'"
+    cp "$tapped"/*.png "$work/" || fail "cannot copy the tapped run's frames"
+    cp "$tapped/out" "$tapped/err" "$work/"
+    rc=$(cat "$tapped/rc")
+    return
+  fi
+  decide_taps
+  local f
+  dumps=()
+  for f in $(seq 200 25 675); do dumps+=(--dump-frame "$f" "$work/f$f.png"); done
+  for f in $(seq 300 5 700) $(seq 720 20 1100); do dumps+=(--dump-frame "$f" "$work/g$f.png"); done
+  for f in $(seq 300 4 800); do dumps+=(--dump-frame "$f" "$work/x$f.png"); done
+  for f in $(seq 700 50 1000); do dumps+=(--dump-frame "$f" "$work/m$f.png"); done
+  for f in $(seq 500 20 900); do dumps+=(--dump-frame "$f" "$work/e$f.png"); done
+  run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-modes --trace-stage --stage 0 --frames 1110 \
+    "${keys[@]}" "${dumps[@]}"
+}
+
 # main_steps: the main steps the trace printed, in order.
 main_steps() {
   sed -n 's/^quorvale: frame [0-9]* stage main step \(-\{0,1\}[0-9]*\)$/\1/p' "$work/err" | tr '\n' ' '
 }
 
 case "$case_name" in
+  tapped-run)
+    # The run the seven cases below check, kept for them.
+    [ -n "$tapped" ] || fail "no folder to keep the tapped run in"
+    keep=$tapped
+    tapped=
+    tapped_run
+    expect_rc 0
+    rm -rf "$keep"
+    mkdir -p "$keep"
+    cp "$work"/*.png "$work/out" "$work/err" "$keep/" || fail "cannot keep the tapped run in '$keep'"
+    echo "$rc" >"$keep/rc"
+    ;;
   plays)
-    # Enough frames for the logo, the title, the stage's load and some of
-    # its play; the run ends by its frame count while the stage plays.
-    # The loading screen of a stage waits for the decide key (K) once the
-    # stage has loaded: a tap every 40 frames, as a player would press it.
-    keys=()
-    for f in $(seq 150 40 1450); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
-    # Frames dumped all along; the trace says which were drawn while the
+    # The logo, the title, the stage's load and some of its play; the run
+    # ends by its frame count while the stage plays. Frames dumped all
+    # along (f200 to f675); the trace says which were drawn while the
     # stage loaded (main step 2) and which while it played (main step 4).
-    dumps=()
-    for f in $(seq 200 25 675); do dumps+=(--dump-frame "$f" "$work/f$f.png"); done
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-modes --trace-stage --stage 0 --frames 700 "${keys[@]}" "${dumps[@]}"
+    tapped_run
     expect_rc 0
     expect_err "quorvale: frame [0-9]* mode 2"
     steps=$(main_steps)
@@ -179,8 +215,7 @@ PY
   start-point)
     # The test stage's Start event stands at (300, 0, -400): the lead starts
     # there, and stands there while no key moves it.
-    decide_taps
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 1000 "${keys[@]}"
+    tapped_run
     expect_rc 0
     python3 - "$work/err" <<'PY' || fail "the lead did not start at the Start event"
 import re, sys
@@ -197,11 +232,9 @@ PY
     # The intro waits on its effect; then the field of the test stage: after
     # the intro (game state 0) the scene
     # fades in on the green ground square, which fills the lower half of
-    # the view; the top quarter, above the horizon, shows none of it.
-    decide_taps
-    dumps=()
-    for f in $(seq 300 5 700); do dumps+=(--dump-frame "$f" "$work/g$f.png"); done
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 705 "${keys[@]}" "${dumps[@]}"
+    # the view; the top quarter, above the horizon, shows none of it
+    # (frames g300 to g700).
+    tapped_run
     expect_rc 0
     play=$(sed -n 's/^quorvale: frame \([0-9]*\) stage state 1$/\1/p' "$work/err" | head -1)
     [ -n "$play" ] || fail "the intro never ended"
@@ -225,11 +258,9 @@ PY
     # data large quads of a plain magenta texture above the Start event,
     # where the lead stands. A frame dumped between the two steps shows a
     # block of magenta (dimmed alike in red and blue by the scene's fade-in)
-    # in the view's middle; none is left once the effect is over.
-    decide_taps
-    dumps=()
-    for f in $(seq 300 4 800); do dumps+=(--dump-frame "$f" "$work/x$f.png"); done
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 805 "${keys[@]}" "${dumps[@]}"
+    # in the view's middle; none is left once the effect is over (frames
+    # x300 to x800).
+    tapped_run
     expect_rc 0
     python3 - "$work" "$(dirname "$0")" <<'PY' || fail "no frame of the intro shows its effect"
 import os, re, sys
@@ -380,11 +411,9 @@ PY
     # The goal message at the end of the intro: the message box (the test
     # package's message texture, a plain colour) covers the layout's
     # (225, 266) - (737, 330) from the frame before play begins, for 120
-    # time units (240 frames), and not while the intro's camera still flies.
-    decide_taps
-    dumps=()
-    for f in $(seq 300 20 1100); do dumps+=(--dump-frame "$f" "$work/g$f.png"); done
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 1110 "${keys[@]}" "${dumps[@]}"
+    # time units (240 frames), and not while the intro's camera still flies
+    # (frames g300 to g1100, every 20th).
+    tapped_run
     expect_rc 0
     python3 - "$work" "$(dirname "$0")/png_probe.py" <<'PY' || fail "the goal message did not show at the end of the intro"
 import os, re, subprocess, sys
@@ -432,11 +461,8 @@ PY
     # left, each only inside the mask's circle (radius 66.5); the window's
     # backdrop in its corners; the lead's arrow (white tip, orange tail)
     # at the centre, narrower than the space between two probes 10 to its
-    # sides.
-    decide_taps
-    dumps=()
-    for f in $(seq 700 50 1000); do dumps+=(--dump-frame "$f" "$work/m$f.png"); done
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 1005 "${keys[@]}" "${dumps[@]}"
+    # sides (frames m700 to m1000).
+    tapped_run
     expect_rc 0
     python3 - "$work" "$(dirname "$0")/png_probe.py" <<'PY' || fail "the mini map is not shown"
 import os, re, subprocess, sys
@@ -478,11 +504,8 @@ PY
     # The test stage's group puts "en01" 150 units ahead of the Start event
     # once play begins: the trace names its spawn (slot and id hash) a few
     # frames into play, and a frame after it shows the enemy's life gauge:
-    # a full red bar over the grey frame.
-    decide_taps
-    dumps=()
-    for f in $(seq 500 20 900); do dumps+=(--dump-frame "$f" "$work/e$f.png"); done
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 905 "${keys[@]}" "${dumps[@]}"
+    # a full red bar over the grey frame (frames e500 to e900).
+    tapped_run
     expect_rc 0
     python3 - "$work" "$(dirname "$0")" <<'PY' || fail "en01 was not spawned in view with its gauge"
 import os, re, sys

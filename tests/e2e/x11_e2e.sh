@@ -171,9 +171,12 @@ case "$case_name" in
       rm -rf "$home"
       "$make_test_data" "$work/data" --settings-home "$home" --display-mode "$mode" --resolution-row "$row" \
         >/dev/null || fail "make_test_data --settings-home failed"
-      # On the fixed step the title starts at frame 317 on any machine: the
-      # run ends some seconds after its frame was dumped and measured.
-      x_run "$screen" start.png --fixed-step --frames 760 --trace-modes --dump-frame m2+300 start.png
+      # On the fixed step, with the logo's skippable picture skipped by the
+      # decide key (K) as a player may, the title starts at frame 317 on any
+      # machine: the run ends some seconds after its frame was dumped and
+      # measured.
+      x_run "$screen" start.png --fixed-step --frames 800 --trace-modes --dump-frame m2+300 start.png \
+        --inject-key 150:K:down --inject-key 153:K:up
       expect_rc 0
       expect_modes_from "1 8 2 "
       expect_size start.png "$fw" "$fh"
