@@ -21,7 +21,7 @@ printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
 
 case "$case_name" in
   frames)
-    run "$bin" --headless --frames 120
+    run "$bin" --headless "${small_frame[@]}" --frames 120
     expect_rc 0
     expect_err "ran 120 frames (MainThread 120, DispThread 120)"
     ;;
@@ -43,7 +43,7 @@ case "$case_name" in
     ;;
   input)
     # Synthetic key events reach the button state: K is the decide button.
-    run "$bin" --headless --frames 6 --inject-key 2:K:down --inject-key 4:K:up --trace-input
+    run "$bin" --headless "${small_frame[@]}" --frames 6 --inject-key 2:K:down --inject-key 4:K:up --trace-input
     expect_rc 0
     expect_err "frame 2 pressed 0x400"
     expect_err "frame 3 pressed 0x0"
@@ -62,7 +62,7 @@ case "$case_name" in
       expect_err "frame 603 pressed 0x400"
       expect_err "frame 604 pressed 0x0"
     done
-    run "$bin" --headless --frames 1 --inject-key 0:NoSuchKey:down
+    run "$bin" --headless "${small_frame[@]}" --frames 1 --inject-key 0:NoSuchKey:down
     expect_rc 1
     expect_err "inject-key needs"
     ;;
@@ -72,7 +72,7 @@ case "$case_name" in
     cut=$work/$(head -c $((254 - ${#work})) /dev/zero | tr '\0' d)
     mkdir "$cut"
     printf '[database]\npath=%s/data\n' "$cut" > ApplicationConfig.ini
-    run "$bin" --headless --frames 1
+    run "$bin" --headless "${small_frame[@]}" --frames 1
     expect_rc 1
     expect_err "data folder path is 260 characters long; at most 250 fit"
     ;;
@@ -80,24 +80,24 @@ case "$case_name" in
     # The folder the settings name is the one the boot reads.
     mv data moved
     printf '[database]\npath=%s/moved\n' "$work" > ApplicationConfig.ini
-    run "$bin" --headless --frames 400 --trace-modes
+    run "$bin" --headless "${small_frame[@]}" --frames 400 --trace-modes
     expect_rc 0
     expect_err "mode 8"
     printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
-    run "$bin" --headless --frames 120
+    run "$bin" --headless "${small_frame[@]}" --frames 120
     expect_rc 1
     expect_err "data folder '$work/data' does not exist"
     ;;
   missing-data-folder)
     printf '[database]\npath=/nonexistent/quorvale-data\n' > ApplicationConfig.ini
-    run "$bin" --headless --frames 1
+    run "$bin" --headless "${small_frame[@]}" --frames 1
     expect_rc 1
     expect_err "data folder '/nonexistent/quorvale-data' does not exist"
     ;;
   unreadable-settings)
     rm ApplicationConfig.ini
     mkdir ApplicationConfig.ini
-    run "$bin" --headless --frames 1
+    run "$bin" --headless "${small_frame[@]}" --frames 1
     expect_rc 1
     expect_err "cannot read the settings file"
     ;;
@@ -118,7 +118,7 @@ case "$case_name" in
     ;;
   headless-wins)
     # --headless picks its drivers whatever the environment asks for.
-    SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=no-such-driver run "$bin" --headless --frames 120
+    SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=no-such-driver run "$bin" --headless "${small_frame[@]}" --frames 120
     expect_rc 0
     expect_err "ran 120 frames"
     ;;
@@ -126,13 +126,13 @@ case "$case_name" in
     # --headless keeps to the dummy audio driver, whose one device cannot
     # open with more channels than SDL takes: the sound engine fails to
     # start, and the game runs silent to its last frame and quits cleanly.
-    SDL_AUDIO_CHANNELS=9 run "$bin" --headless --frames 120
+    SDL_AUDIO_CHANNELS=9 run "$bin" --headless "${small_frame[@]}" --frames 120
     expect_rc 0
     expect_err "ran 120 frames"
     expect_err_lines "running without sound" 1
     expect_err_lines "is damaged" 0
     # With a device, nothing is said.
-    run "$bin" --headless --frames 120
+    run "$bin" --headless "${small_frame[@]}" --frames 120
     expect_rc 0
     expect_err_lines "without sound" 0
     ;;
@@ -140,29 +140,29 @@ case "$case_name" in
     mkdir shots
     # A frame the run never reaches saves nothing, and says so.
     for n in 3 7; do
-      run "$bin" --headless --frames 3 --dump-frame "$n" shots/out.png
+      run "$bin" --headless "${small_frame[@]}" --frames 3 --dump-frame "$n" shots/out.png
       expect_rc 1
       expect_err "frame $n was not reached"
       [ -z "$(ls -A shots)" ] || fail "frame $n: $(ls -A shots) written"
     done
     # A target that takes no bytes fails the run, and is left as it was.
-    run "$bin" --headless --frames 2 --dump-frame 1 /dev/full
+    run "$bin" --headless "${small_frame[@]}" --frames 2 --dump-frame 1 /dev/full
     expect_rc 1
     expect_err "cannot save frame 1 to /dev/full"
     [ -c /dev/full ] || fail "/dev/full is no longer a device"
     # A saved frame replaces the old file, with nothing left beside it.
     printf 'old' > shots/out.png
-    run "$bin" --headless --frames 3 --dump-frame 2 shots/out.png
+    run "$bin" --headless "${small_frame[@]}" --frames 3 --dump-frame 2 shots/out.png
     expect_rc 0
     [ "$(ls -A shots)" = out.png ] || fail "shots holds: $(ls -A shots)"
     [ "$(head -c 4 shots/out.png | tail -c 3)" = PNG ] || fail "out.png is no PNG file"
     ;;
   no-device)
     # A driver that cannot give an OpenGL 3.3 core context.
-    MESA_GL_VERSION_OVERRIDE=3.0 run "$bin" --headless --frames 1
+    MESA_GL_VERSION_OVERRIDE=3.0 run "$bin" --headless "${small_frame[@]}" --frames 1
     expect_rc 1
     expect_err "cannot create the graphics device"
-    SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so run "$bin" --headless --frames 1
+    SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so run "$bin" --headless "${small_frame[@]}" --frames 1
     expect_rc 1
     expect_err "cannot create the window"
     ;;
@@ -188,7 +188,7 @@ case "$case_name" in
         empty-folder) printf '[database]\npath=./empty/\n' > ApplicationConfig.ini ;;
       esac
       data=$work/fresh$folder
-      run "$bin" --headless --frames 120
+      run "$bin" --headless "${small_frame[@]}" --frames 120
       expect_rc 1
       expect_err_lines "GameError" 1
       expect_err "GameError: the game data cannot be loaded: no file list in $data/Fnames"

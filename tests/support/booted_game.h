@@ -10,6 +10,8 @@
 // mode switcher starts the logo (mode 8). A boot that stops, or that has
 // not reached the logo within its frames, fails the test with the boot's
 // last step. RunUntilMode then runs frames until a given mode starts.
+// Unless its options say otherwise, the game runs on the fixed step and
+// draws 640 x 360 frames.
 //
 // The test target defines QV_SHADER_PACKAGE, the build's shader package.
 //
@@ -40,6 +42,7 @@
 #include "support/test_content_pack.h"
 #include "support/test_data_folder.h"
 #include "system/achievements.h"
+#include "system/frame_time.h"
 #include "system/game_mem.h"
 
 namespace qv::test {
@@ -60,6 +63,10 @@ struct BootOptions {
   // software costs by the pixel.
   int frame_width = 640;
   int frame_height = 360;
+  // The game on the fixed step (system/frame_time.h): no frame waits for
+  // the wall clock or runs late, and a load ends in the frame that asks
+  // for it, on any machine; false for a check of the pacing itself.
+  bool fixed_step = true;
 };
 
 class BootedGame {
@@ -96,6 +103,8 @@ class BootedGame {
     launch.headless = true;
     launch.frame_width = options.frame_width;
     launch.frame_height = options.frame_height;
+    fixed_step_ = options.fixed_step;
+    SetFixedStep(fixed_step_);
     ASSERT_EQ(StartApplication(launch), 0);
     started_ = true;
     // The program starts the store with its first window only; tests that
@@ -163,6 +172,7 @@ class BootedGame {
     SetModeStartObserver(nullptr);
     DisarmTestStage();
     StopApplication();
+    if (fixed_step_) SetFixedStep(false);
     ForgetWhatTheProgramLeavesToItsExit();
     qv::platform::AchievementStoreWithholdStats(false);
     disk_delay_.reset();
@@ -211,6 +221,7 @@ class BootedGame {
   std::string old_cwd_;
   std::unique_ptr<ScopedEnv> home_, disk_file_, disk_delay_;
   bool started_ = false;
+  bool fixed_step_ = false;
   int frames_ = 0;
 };
 
