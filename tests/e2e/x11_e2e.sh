@@ -10,7 +10,9 @@ set -u
 
 # Inside the virtual X server (x_run below): the program, and once the
 # frame it waits for was dumped, the window measured and the screen dumped
-# while the program still runs; its exit code into WORK/rc.
+# while the program is held still (SIGSTOP, then SIGCONT): its window keeps
+# that frame, and the run's frame bound need leave it no time for the
+# measuring; its exit code into WORK/rc.
 if [ "${1:-}" = "--inside-x" ]; then
   work=$2
   wait_for=$3
@@ -21,9 +23,11 @@ if [ "${1:-}" = "--inside-x" ]; then
   while kill -0 "$pid" 2>/dev/null && [ ! -s "$wait_for" ]; do sleep 0.1; done
   if [ -s "$wait_for" ]; then
     # The dumped frame was presented; the next ones show the same screen.
+    kill -STOP "$pid"
     sleep 0.5
     xwininfo -name "Omnifoldrealms Action Quorvale U" >win.txt 2>&1
     xwd -root -silent >root.xwd
+    kill -CONT "$pid"
   fi
   wait "$pid"
   echo $? >rc
@@ -130,8 +134,9 @@ case "$case_name" in
     # screen and the menu are dumped; the menu stays up for some seconds,
     # while the window is measured and the screen dumped; then the story's
     # new game, first choice, starts mode 5. The run ends at its frame
-    # bound.
-    x_run 1920x1080 menu.png --frames 2000 --trace-modes \
+    # bound: on the fixed step the title starts at frame 404 and the story
+    # at 1677 on any machine.
+    x_run 1920x1080 menu.png --fixed-step --frames 1700 --trace-modes \
       $(for n in 10 20 30 40 50 60 70 80; do printf -- '--dump-frame m8+%s logo_%02d.png ' $n $n; done) \
       --dump-frame m2+300 start.png \
       --inject-key m2+420:K:down --inject-key m2+423:K:up --dump-frame m2+520 menu.png \
@@ -172,11 +177,10 @@ case "$case_name" in
       "$make_test_data" "$work/data" --settings-home "$home" --display-mode "$mode" --resolution-row "$row" \
         >/dev/null || fail "make_test_data --settings-home failed"
       # On the fixed step, with the logo's skippable picture skipped by the
-      # decide key (K) as a player may, the title starts at frame 317 on any
-      # machine: the run ends some seconds after its frame was dumped and
-      # measured.
-      x_run "$screen" start.png --fixed-step --frames 800 --trace-modes --dump-frame m2+300 start.png \
-        --inject-key 150:K:down --inject-key 153:K:up
+      # decide key (K) as a player may, the title starts at frame 345 on any
+      # machine: the run ends soon after its frame was dumped.
+      x_run "$screen" start.png --fixed-step --frames 700 --trace-modes --dump-frame m2+300 start.png \
+        --inject-key 250:K:down --inject-key 253:K:up
       expect_rc 0
       expect_modes_from "1 8 2 "
       expect_size start.png "$fw" "$fh"
