@@ -761,7 +761,10 @@ bool WriteTestDataFolder(const std::string& dir, const std::vector<std::string>&
   }
   if (dir.empty()) return Fail(error, "no folder given");
   const std::filesystem::path root(dir);
-  for (const auto& [path, bytes] : FolderFiles()) {
+  // Built once a process: the same bytes every time, and their pictures'
+  // compression is most of a write's cost (tests write many folders).
+  static const std::vector<std::pair<std::string, Bytes>> files = FolderFiles();
+  for (const auto& [path, bytes] : files) {
     if (!WriteFile(root / path, bytes, error)) return false;
   }
   if (std::string why; !WriteMovieFile((root / kTestLogoMoviePath).string(), TestLogoMovie(), &why)) {
