@@ -177,6 +177,24 @@ TEST(FxColourStepsTest, ThePhaseIsDrawnOnceAndShiftsTheCurveTime) {
     kAlphaRows[4].draw(&rig.c);
     EXPECT_FLOAT_EQ(rig.c.alpha, 0.8f);
   }
+  // A life base of 0: no offset is the plain curve, any other the end value;
+  // never a NaN phase, in either phase mode.
+  for (const uint32_t row : {4u, 5u}) {
+    for (const uint32_t phase_range : {0u, 1000u}) {
+      SCOPED_TRACE("life base 0, row " + std::to_string(row) + ", phase range " +
+                   std::to_string(phase_range));
+      Rig rig;
+      make(&rig, phase_range, 0);
+      FxRandom copy = rig.random;
+      const bool offset = phase_range != 0 && FxRandomNext(&copy) % phase_range != 0;
+      kAlphaRows[row].birth(&rig.c);
+      EXPECT_EQ(rig.record[1], offset ? 1.0f : 0.0f);
+      rig.Begin();
+      rig.c.normalized_age = 0.5f;
+      kAlphaRows[row].update(&rig.c);
+      EXPECT_FLOAT_EQ(rig.c.alpha, offset ? 0.8f : 0.5f);
+    }
+  }
 }
 
 TEST(FxColourStepsTest, TheLinkedColourBirthGivesGreyLevelsOnly) {

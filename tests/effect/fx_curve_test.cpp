@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "effect/runtime/fx_data.h"
@@ -34,6 +35,8 @@ float Hermite(float e, float p0, float p1, float out_t, float in_t) {
   return (2 * e3 - 3 * e2 + 1) * p0 + (3 * e2 - 2 * e3) * p1 + (e3 - 2 * e2 + e) * out_t + (e3 - e2) * in_t;
 }
 
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
 struct CurveCase {
   const char* what;
   std::vector<EffectKey> keys;
@@ -44,8 +47,12 @@ TEST(FxCurveTest, SamplesFollowEachKeysInterpolation) {
   // Key fields: kind, outgoing tangent, incoming tangent, value, time.
   const std::vector<CurveCase> cases = {
       {"no keys", {}, {{-1, 0}, {0, 0}, {5, 0}}},
-      {"one key", {{1, 0, 0, 4, 2}}, {{-10, 4}, {2, 4}, {3, 4}, {1e9f, 4}}},
-      {"linear", {{1, 0, 0, 1, 0}, {1, 0, 0, 3, 1}}, {{-1, 1}, {0.5f, 2}, {0.25f, 1.5f}, {1, 3}, {2, 3}}},
+      // A NaN time (from a NaN phase or time scale) reads the first key.
+      {"one key", {{1, 0, 0, 4, 2}}, {{-10, 4}, {2, 4}, {3, 4}, {1e9f, 4}, {kNaN, 4}}},
+      {"one key at a NaN time", {{1, 0, 0, 4, kNaN}}, {{0, 4}, {kNaN, 4}}},
+      {"linear",
+       {{1, 0, 0, 1, 0}, {1, 0, 0, 3, 1}},
+       {{-1, 1}, {0.5f, 2}, {0.25f, 1.5f}, {1, 3}, {2, 3}, {kNaN, 1}}},
       {"step", {{0, 0, 0, 5, 0}, {0, 0, 0, 7, 1}}, {{0.5f, 5}, {0.9999f, 5}, {1, 7}}},
       {"keys under 1e-6 apart",
        {{1, 0, 0, 1, 0}, {1, 0, 0, 2, 1}, {1, 0, 0, 9, 1.0000005f}},

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "effect/runtime/fx_curve.h"
@@ -16,7 +17,10 @@ using qv::test::EffectKey3;
 using qv::test::SameKey3;
 using qv::test::TrackBlock;
 
-// Key fields: kind, out tangent, in tangent, value, time.
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Key fields: kind, out tangent, in tangent, value, time. A NaN time (from
+// a NaN phase or time scale) reads the first key.
 struct TrackCase {
   const char* what;
   std::vector<EffectKey> keys;
@@ -26,11 +30,12 @@ struct TrackCase {
 const std::vector<TrackCase>& Cases() {
   static const std::vector<TrackCase> cases = {
       {"no keys", {}, {{-1, 0}, {0.5f, 0}, {2, 0}}},
-      {"one key", {{1, 0, 0, 4, 0.5f}}, {{-10, 4}, {0.5f, 4}, {0.7f, 4}, {1e9f, 4}}},
+      {"one key", {{1, 0, 0, 4, 0.5f}}, {{-10, 4}, {0.5f, 4}, {0.7f, 4}, {1e9f, 4}, {kNaN, 4}}},
+      {"one key at a NaN time", {{1, 0, 0, 4, kNaN}}, {{0, 4}, {kNaN, 4}}},
       {"an inner key's time, step", {{0, 0, 0, 1, 0}, {0, 0, 0, 5, 1}, {0, 0, 0, 9, 2}}, {{1, 5}}},
       {"an inner key's time, linear",
        {{1, 0, 0, 1, 0}, {1, 0, 0, 5, 1}, {1, 0, 0, 9, 2}},
-       {{1, 5}, {1.5f, 7}}},
+       {{1, 5}, {1.5f, 7}, {kNaN, 1}}},
       {"an inner key's time, Hermite", {{2, 3, 3, 1, 0}, {3, 3, 3, 5, 1}, {2, 3, 3, 9, 2}}, {{1, 5}}},
       {"a step segment",
        {{0, 0, 0, 5, 0}, {0, 0, 0, 7, 1}, {1, 0, 0, 9, 2}},

@@ -269,6 +269,30 @@ std::vector<CorpusFile> EffectData() {
     }
   }
   files.push_back({"quad_a_shapes.ifxb", BuildEffectData(shapes)});
+  // The alpha phase modes over a life base of 0, with and without a phase
+  // range, on one-key alpha tracks whose key sits at a NaN time or holds a
+  // NaN; and the plain curve modes over the same tracks.
+  EffectDataPlan phases;
+  phases.root = EffectRecord(0, "phases");
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const EffectKey one_keys[] = {{1, 0, 0, 0.5f, 0}, {1, 0, 0, 0.5f, kNaN}, {1, 0, 0, kNaN, 0}};
+  for (uint32_t alpha_mode : {3u, 4u, 5u, 6u}) {
+    for (uint32_t phase_range : {0u, 7u}) {
+      for (const EffectKey& key : one_keys) {
+        EffectRecordPlan r = EffectRecord(3, "");
+        qv::test::EffectEmissionPlan emission;
+        emission.emit_count = 2;
+        emission.life_base = 0;
+        qv::test::AddEmission(&r, emission);
+        r.words.push_back({308, alpha_mode});
+        r.words.push_back({312, phase_range});
+        r.floats.push_back({448, 0.25f});  // alpha range
+        r.tracks.push_back({544, {key}});
+        phases.root.children.push_back(r);
+      }
+    }
+  }
+  files.push_back({"quad_a_alpha_phase_life_0.ifxb", BuildEffectData(phases)});
   EffectDataPlan many;
   many.root = EffectRecord(0, "many");
   many.root.children.assign(1024, EffectRecord(17, ""));

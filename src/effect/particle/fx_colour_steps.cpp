@@ -41,7 +41,14 @@ void AlphaPhaseInit(FxStepContext* c, uint32_t phase_range, uint32_t life_base, 
                     const float* range) {
   const uint32_t e = FxRandomBelow(c->random, phase_range);
   float* s = Slice(c);
-  s[1] = static_cast<float>(e) / static_cast<float>(life_base);
+  // A life base of 0 is valid data: no offset drawn is the plain curve,
+  // any other lies past the life's end, where the track holds its last key
+  // (0/0 would leave a NaN phase, and the particle unseen for good).
+  if (life_base != 0) {
+    s[1] = static_cast<float>(e) / static_cast<float>(life_base);
+  } else {
+    s[1] = e == 0 ? 0.0f : 1.0f;
+  }
   s[0] = FxClampUnit(range != nullptr ? Random1(track, s[1], FxParticleCurveSeed(c), *range)
                                       : FxCurveSample(track, s[1]));
   FxStepAdvance(c, 8);

@@ -63,7 +63,9 @@ struct Segment {
 
 Segment FindSegment(const Keys& keys, float t) {
   const uint32_t n = keys.count;
-  if (t <= keys.Time(0)) return {0, 0, 0.0f};
+  // A NaN time (or key time) reads the first key, and a single key alone,
+  // as FxCurveSample does.
+  if (!(t > keys.Time(0)) || n == 1) return {0, 0, 0.0f};
   if (t >= keys.Time(n - 1)) return {n - 1, n - 1, 0.0f};
   // The first key whose time is not below t; key 0's is.
   uint32_t lo = 1;

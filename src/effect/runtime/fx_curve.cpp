@@ -35,7 +35,10 @@ float FxCurveSample(const void* curve, float time) {
   const uint8_t* keys = FxDataSlot(curve, 8);
   if (n == 0 || keys == nullptr) return 0.0f;
   const Key first = KeyAt(keys, 0);
-  if (time <= first.time) return first.value;
+  // A NaN time (or key time) fails every comparison: it reads the first
+  // key, and a single key is read alone, so the search below never runs
+  // past the keys.
+  if (!(time > first.time) || n == 1) return first.value;
   const Key last = KeyAt(keys, n - 1);
   if (time >= last.time) return last.value;
   // The first key whose time is not less than the time; it is not key 0.
