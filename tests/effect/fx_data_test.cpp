@@ -286,6 +286,19 @@ TEST(FxDataTest, BadBlocksAreRefusedBeforeAByteIsWritten) {
       {"a record past the block", nullptr,
        [](std::vector<uint8_t>& b, const EffectDataLayout& l) { SetWord(b, l.records[0] + 4, 0x1000000); },
        "runs past the block"},
+      {"a root record cut by the block's end", nullptr,
+       [](std::vector<uint8_t>& b, const EffectDataLayout&) {
+         // The root's first 16 bytes end the block, its size word saying
+         // 16: no name table or header string, area A empty at the end,
+         // area B over the root, whose type word reads as an empty
+         // resource table. Its header is cut, whatever its size says.
+         b.resize(0x70);
+         for (uint32_t at = 0x10; at < 0x60; at += 4) SetWord(b, at, 0);
+         SetWord(b, 0x58, 0x70);
+         SetWord(b, 0x5C, 0x60);
+         SetWord(b, 0x64, 0x10);
+       },
+       "runs past the block"},
       {"child counts that differ", [](EffectDataPlan& p) { p.root.child_table_count = 2; }, nullptr,
        "child counts differ"},
       {"children past the block",
@@ -367,6 +380,8 @@ TEST(FxDataTest, BadBlocksAreRefusedBeforeAByteIsWritten) {
     EffectDataLayout layout;
     std::vector<uint8_t> bytes = BuildEffectData(plan, &layout);
     if (c.patch) c.patch(bytes, layout);
+    // An exact allocation, so that a read past the block is an overflow.
+    bytes.shrink_to_fit();
     const std::vector<uint8_t> before = bytes;
     const char* why = FxDataCheck(bytes.data(), bytes.size());
     ASSERT_NE(why, nullptr);
