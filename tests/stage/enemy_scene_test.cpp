@@ -403,14 +403,21 @@ TEST_F(EnemyGroupTest, ListingKindsStopsAtTheCallersCapacity) {
   uint8_t versus[11] = {};
   kinds[10] = variants[10] = 0xDEAD;
   versus[10] = 0xAB;
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(groups_.ListEnemyKinds(kinds, 10, variants, 0, versus), 10);
+  // Six pairs are left out; each of the last three groups names its first
+  // pair twice, and a pair is one kind however many members name it.
+  const std::string report = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("more than 10 enemy kinds; 6 are not preloaded"), std::string::npos) << report;
   EXPECT_EQ(kinds[0], HashName("en10"));
   EXPECT_EQ(kinds[1], HashName("en11"));
   EXPECT_EQ(kinds[10], 0xDEADu);
   EXPECT_EQ(variants[10], 0xDEADu);
   EXPECT_EQ(versus[10], 0xAB);
   uint32_t all[32] = {}, all_variants[32] = {};
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(groups_.ListEnemyKinds(all, 32, all_variants, 0, nullptr), 16);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "all fit: nothing to report";
 }
 
 // ----------------------------------------------------------------- spawning

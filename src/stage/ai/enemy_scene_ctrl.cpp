@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "stage/ai/enemy_manager.h"
 #include "stage/event_ctrl.h"
@@ -93,7 +95,8 @@ void CEnemySceneCtrl::RewindAll() {
 int CEnemySceneCtrl::ListEnemyKinds(uint32_t* kinds, int capacity, uint32_t* variants, int, uint8_t* versus) {
   if (kinds == nullptr || variants == nullptr || capacity <= 0) return 0;
   int n = 0;
-  int left_out = 0;
+  // The pairs past the capacity, each once however many members name it.
+  std::vector<std::pair<uint32_t, uint32_t>> left_out;
   for (int g = 0; g < count_; ++g) {
     const CEnemyScene& group = groups_[g];
     for (int m = 0; m < group.GetMemberCount(); ++m) {
@@ -103,7 +106,8 @@ int CEnemySceneCtrl::ListEnemyKinds(uint32_t* kinds, int capacity, uint32_t* var
       for (int i = 0; i < n && !known; ++i) known = kinds[i] == id && variants[i] == variant;
       if (known) continue;
       if (n >= capacity) {
-        ++left_out;
+        const std::pair<uint32_t, uint32_t> pair{id, variant};
+        if (std::find(left_out.begin(), left_out.end(), pair) == left_out.end()) left_out.push_back(pair);
         continue;
       }
       kinds[n] = id;
@@ -112,9 +116,9 @@ int CEnemySceneCtrl::ListEnemyKinds(uint32_t* kinds, int capacity, uint32_t* var
       ++n;
     }
   }
-  if (left_out > 0) {
-    std::fprintf(stderr, "quorvale: the enemy groups name more than %d enemy kinds; %d are not preloaded\n",
-                 capacity, left_out);
+  if (!left_out.empty()) {
+    std::fprintf(stderr, "quorvale: the enemy groups name more than %d enemy kinds; %zu are not preloaded\n",
+                 capacity, left_out.size());
   }
   return n;
 }
