@@ -274,6 +274,49 @@ TEST(FxFieldsTest, VortexTurnsAboutItsAxis) {
   }
 }
 
+// Speed pi/2 about the y axis through the origin for one update of 1: the
+// angle is pi/2 / (distance from the axis x falloff), or pi/2 without a
+// falloff; within a radius only while the distance is below it.
+TEST(FxFieldsTest, TheVortexAngleFallsOffWithTheDistanceFromItsAxis) {
+  struct Case {
+    const char* what;
+    float falloff;
+    uint32_t radius_mode;
+    float radius;
+    Vec start;
+    Vec end;
+  };
+  const float half = std::numbers::sqrt2_v<float> / 2.0f;
+  const Case cases[] = {
+      {"no falloff: a quarter turn at any distance", 0.0f, 0, 0.0f, {2, 0, 0}, {0, 0, -2}},
+      {"falloff 0.5 at 1: pi", 0.5f, 0, 0.0f, {1, 0, 0}, {-1, 0, 0}},
+      {"falloff 0.5 at 2: pi/2", 0.5f, 0, 0.0f, {2, 0, 0}, {0, 0, -2}},
+      {"falloff 0.5 at 4: pi/4", 0.5f, 0, 0.0f, {4, 0, 0}, {4 * half, 0, -4 * half}},
+      {"falloff 2 at 1: pi/4", 2.0f, 0, 0.0f, {1, 0, 0}, {half, 0, -half}},
+      {"the distance from the axis, not from the centre: pi/2", 0.5f, 0, 0.0f, {2, 5, 0}, {0, 5, -2}},
+      {"a negative falloff turns the other way: -pi/2", -0.5f, 0, 0.0f, {2, 0, 0}, {0, 0, 2}},
+      {"inside radius 3 at 2: pi/2", 0.5f, 1, 3.0f, {2, 0, 0}, {0, 0, -2}},
+      {"inside radius 3 by the distance from the axis", 0.5f, 1, 3.0f, {2, 5, 0}, {0, 5, -2}},
+      {"on radius 3: no turn", 0.5f, 1, 3.0f, {3, 0, 0}, {3, 0, 0}},
+      {"outside radius 3: no turn", 0.5f, 1, 3.0f, {4, 0, 0}, {4, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EffectRecordPlan r = Field(kFxFieldVortex);
+    Put3(&r, kFxVortexAxis, {0, 1, 0});
+    r.floats.push_back({kFxVortexSpeed, std::numbers::pi_v<float> / 2.0f});
+    r.floats.push_back({kFxVortexFalloff, c.falloff});
+    r.floats.push_back({kFxVortexRadius, c.radius});
+    r.words.push_back({kFxVortexRadiusMode, c.radius_mode});
+    const Fields f({r});
+    Particle p(f);
+    p.Birth(&FxFieldVortexInit);
+    const Vec w = p.Update(&FxFieldVortexApply, c.start, 1.0f);
+    ASSERT_TRUE(Finite(w));
+    ExpectNear(w, c.end);
+  }
+}
+
 TEST(FxFieldsTest, APullingPointNeverOvershootsItsCentre) {
   EffectRecordPlan r = Field(kFxFieldPoint);
   r.floats.push_back({kFxPointStrength, -10.0f});
@@ -287,6 +330,47 @@ TEST(FxFieldsTest, APullingPointNeverOvershootsItsCentre) {
   weak.Birth(&FxFieldPointInit);
   // -10 - 10 x 0.1 = -11, clamped to 2, times 0.1.
   ExpectNear(weak.Update(&FxFieldPointApply, {2, 0, 0}, 0.1f), {1.8f, 0, 0});
+}
+
+// Strength 1 for one update of 1 sums to 2; the push along the way from the
+// centre is 2 / (falloff x distance), or 2 without a falloff, at most the
+// distance either way; within a radius only while the distance is below it.
+TEST(FxFieldsTest, ThePointForceFallsOffWithTheDistanceFromItsCentre) {
+  struct Case {
+    const char* what;
+    float falloff;
+    uint32_t radius_mode;
+    float radius;
+    Vec start;
+    Vec end;
+  };
+  const Case cases[] = {
+      {"no falloff: 2 at any distance", 0.0f, 0, 0.0f, {4, 0, 0}, {6, 0, 0}},
+      {"falloff 0.5 at 4: 1", 0.5f, 0, 0.0f, {4, 0, 0}, {5, 0, 0}},
+      {"falloff 0.5 at 8: 0.5", 0.5f, 0, 0.0f, {8, 0, 0}, {8.5f, 0, 0}},
+      {"falloff 0.5 at 5 off the axes: 0.8 along (0.6, 0, 0.8)", 0.5f, 0, 0.0f, {3, 0, 4}, {3.48f, 0, 4.64f}},
+      {"falloff 2 at 2: 0.5", 2.0f, 0, 0.0f, {2, 0, 0}, {2.5f, 0, 0}},
+      {"falloff 0.5 at 1: 4, cut to the distance", 0.5f, 0, 0.0f, {1, 0, 0}, {2, 0, 0}},
+      {"a negative falloff pulls: -1 at 4", -0.5f, 0, 0.0f, {4, 0, 0}, {3, 0, 0}},
+      {"a negative falloff at 1: -4, cut to the centre", -0.5f, 0, 0.0f, {1, 0, 0}, {0, 0, 0}},
+      {"inside radius 4 at 3: 4/3", 0.5f, 1, 4.0f, {3, 0, 0}, {3.0f + 4.0f / 3.0f, 0, 0}},
+      {"on radius 4: no push", 0.5f, 1, 4.0f, {4, 0, 0}, {4, 0, 0}},
+      {"outside radius 4: no push", 0.5f, 1, 4.0f, {8, 0, 0}, {8, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EffectRecordPlan r = Field(kFxFieldPoint);
+    r.floats.push_back({kFxPointStrength, 1.0f});
+    r.floats.push_back({kFxPointFalloff, c.falloff});
+    r.floats.push_back({kFxPointRadius, c.radius});
+    r.words.push_back({kFxPointRadiusMode, c.radius_mode});
+    const Fields f({r});
+    Particle p(f);
+    p.Birth(&FxFieldPointInit);
+    const Vec w = p.Update(&FxFieldPointApply, c.start, 1.0f);
+    ASSERT_TRUE(Finite(w));
+    ExpectNear(w, c.end);
+  }
 }
 
 TEST(FxFieldsTest, DragSlowsByItsFactorAndARateOfZeroNever) {
