@@ -3,7 +3,9 @@
 // stage flags, event flags, game state, main step, field-visible flag and
 // pending display-mode change of each case. The world's controllers are
 // recording stand-ins; recording casts stand in the field's casts, the
-// current frame's list (list 0) and the drawn list (list 1).
+// current frame's list (list 0) and the drawn list (list 1); a recording
+// camera is the camera manager's current one, in first-person mode, whose
+// look reads a recording pad.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,9 +13,12 @@
 #include <vector>
 
 #include "app/fake_stage_frame.h"
+#include "camera/camera_manager.h"
+#include "camera/camera_pad.h"
 #include "cast/cast.h"
 #include "cast/cast_ctrl.h"
 #include "game/session_state.h"
+#include "graphics/camera.h"
 #include "graphics/device/display.h"
 #include "stage/scene/action_scene.h"
 #include "stage/scene/stage_world.h"
@@ -34,11 +39,27 @@ class RecordingCast : public CCast {
   void PostUpdate() override { Note("post"); }
   void LateUpdate() override { Note("late"); }
   void DrawPassC(const Matrix44&, const Matrix44&) override { Note("C"); }
+  void OnPositionRestored() override { Note("restored"); }
 
  private:
   void Note(const char* call) const { qv::test::LogStage(name_ + "." + call); }
   std::string name_;
 };
+
+// The camera manager's update steps its current camera; its first-person
+// look reads the camera stick.
+class RecordingCamera : public CCamera {
+ public:
+  void Update() override { qv::test::LogStage("camera.update"); }
+};
+
+bool RecordingCameraStick(Float4* out, int stick, int32_t) {
+  if (stick == 1) qv::test::LogStage("camera.fps-look");
+  *out = Float4{};
+  return false;
+}
+
+PadButtons NoButtonsHeld() { return PadButtons{}; }
 
 struct FrameCase {
   const char* name;
@@ -55,19 +76,22 @@ struct FrameCase {
   Log post_draw;
 };
 
-// The passes of an ordinary frame of play.
-const Log kFullUpdate{"field-cast.update", "party.frame",  "enemies.update", "objects.update",
-                      "items.update",      "eff3d.update", "events.update",  "ui.step"};
-const Log kFullLate{"sequence.draw-step", "list0-cast.post", "field.post-update", "field-cast.post",
-                    "eff3d.post-update",  "fx.update",       "ui.update",         "party.late",
-                    "enemies.markers",    "events.draw"};
+// The passes of an ordinary frame of play: the cameras step after the
+// current list's overlaps have put its casts back, and the first-person
+// look comes before anything else of the late update.
+const Log kFullUpdate{"field-cast.update",   "party.frame",  "enemies.update", "objects.update",
+                      "items.update",        "eff3d.update", "events.update",  "ui.step",
+                      "list0-cast.restored", "camera.update"};
+const Log kFullLate{"camera.fps-look", "sequence.draw-step", "list0-cast.post", "field.post-update",
+                    "field-cast.post", "eff3d.post-update",  "fx.update",       "ui.update",
+                    "party.late",      "enemies.markers",    "events.draw"};
 const Log kFullDraw{"field.draw-main", "field.draw-translucent", "eff3d.draw", "fx.draw-main",
                     "fx.draw-second"};
 const Log kFullPostDraw{"sequence.picture", "sequence.caption", "list1-cast.C",
                         "enemies.gauges",   "ui.draw",          "fx.draw-second"};
 // With the world paused or frozen the late update re-sorts and late-updates
-// the drawn list alone.
-const Log kHeldLate{"list1-cast.late", "fx.update",       "ui.update",
+// the drawn list alone; the first-person look still runs first.
+const Log kHeldLate{"camera.fps-look", "list1-cast.late", "fx.update",  "ui.update",
                     "party.late",      "enemies.markers", "events.draw"};
 
 class StageFrameOrderTest : public ::testing::TestWithParam<FrameCase> {
@@ -83,12 +107,21 @@ class StageFrameOrderTest : public ::testing::TestWithParam<FrameCase> {
     w.field.Register(&field_cast_, 0);
     GetCastList(0)->CreateWithAttackList(8, 8);
     GetCastList(1)->Create(8, nullptr, 0);
+    // Switched on, with the recording camera current in first-person mode.
+    w.camera_manager.SetEnabled(true);
+    w.camera_manager.pCurrentCamera = &camera_;
+    w.camera_manager.iCurrentKind = kCameraFps;
+    SetCameraPad(&pad_);
     qv::test::SetFakePictureShown(false);
     qv::test::TakeStageLog();
     qv::test::TakeAnimatedSlots();
   }
   void TearDown() override {
     StageWorld& w = GetStageWorld();
+    SetCameraPad(nullptr);
+    w.camera_manager.SetEnabled(false);
+    w.camera_manager.pCurrentCamera = nullptr;
+    w.camera_manager.iCurrentKind = kCameraBack;
     w.field.Clear();
     w.field.Release();
     w.events.Release();
@@ -105,6 +138,8 @@ class StageFrameOrderTest : public ::testing::TestWithParam<FrameCase> {
   RecordingCast field_cast_{"field-cast"};
   RecordingCast list0_cast_{"list0-cast"};
   RecordingCast list1_cast_{"list1-cast"};
+  RecordingCamera camera_;
+  CameraPad pad_{&RecordingCameraStick, &NoButtonsHeld};
 };
 
 TEST_P(StageFrameOrderTest, RunsThePassesOfItsCaseInOrder) {
@@ -121,10 +156,10 @@ TEST_P(StageFrameOrderTest, RunsThePassesOfItsCaseInOrder) {
     ASSERT_TRUE(IsDisplayModeChangePending());
   }
 
+  GetCastList(0)->Append(&list0_cast_);
   ActionScene::UpdateWorld();
   EXPECT_EQ(qv::test::TakeStageLog(), c.update) << "update";
 
-  GetCastList(0)->Append(&list0_cast_);
   GetCastList(1)->Append(&list1_cast_);
   ActionScene::LateUpdateWorld();
   EXPECT_EQ(qv::test::TakeStageLog(), c.late) << "late update";
@@ -203,8 +238,8 @@ const FrameCase kCases[] = {
      4,
      true,
      false,
-     kFullUpdate,
-     kFullLate,
+     Without(kFullUpdate, {"camera.update"}),
+     Without(kFullLate, {"camera.fps-look"}),
      {"fx.prepare advance"},
      kFullDraw,
      kFullPostDraw},
