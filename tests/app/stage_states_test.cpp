@@ -2,7 +2,9 @@
 // party, the events and the sequence player answer: the play-state check's
 // transitions alone and together, the event states with known and unknown
 // sequences, and the game over's ways out; the party switch's timings; the
-// pause, tutorial, result and stage end with the achievements they grant.
+// pause, tutorial, result and stage end with the achievements they grant;
+// the clear's waits for a stage voice, over the sound front end booted with
+// tone banks of our own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,13 +28,16 @@
 #include "platform/core/achievement_store.h"
 #include "platform/core/user_paths.h"
 #include "sound/chara_act_voice.h"
+#include "sound/sound_front_fixture.h"
 #include "sound/stage_sound.h"
 #include "sound/voice.h"
+#include "sound/voice_fixture.h"
 #include "stage/event_ctrl.h"
 #include "stage/player_manager.h"
 #include "stage/scene/action_scene.h"
 #include "stage/scene/scene_state.h"
 #include "stage/scene/stage_world.h"
+#include "support/audio_driver.h"
 #include "support/scenario_rig.h"
 #include "system/achievements.h"
 #include "system/frame_time.h"
@@ -903,6 +908,96 @@ TEST_F(StageStatesTest, TheWindowThreadAsksForThePauseWhileTheStagePlays) {
   window.join();
   EXPECT_GT(allowed.load(), 0);
   EXPECT_EQ(ActionScene::GetGameState(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The states with the sound engine running over SDL's dummy driver: a stage
+// voice is a cue of the voice bank, and it loops, so that it plays until a
+// case ends it.
+class StageVoiceTest : public StageStatesTest {
+ protected:
+  // The engine starts once the stage plays: the stage's own banks are not
+  // among ours, and their loads would hold its preparation. The rig loads
+  // ours through the queue itself, as the boot does before the loader task.
+  void SetUp() override {
+    StageStatesTest::SetUp();
+    std::vector<qv::test::FrontBankPlan> banks = qv::test::StandardBanks();
+    for (qv::test::FrontBankPlan& bank : banks) {
+      if (bank.name.rfind("SYS_VOICE", 0) == 0) bank.looping = true;
+    }
+    rig_.Publish(banks);
+    SetLoaderTask(nullptr);
+    rig_.Boot();
+    SetLoaderTask(loader_);
+    SetVoiceTables(0, &tables_.set);
+    SetVoiceTables(1, &tables_.set);
+  }
+  void TearDown() override {
+    StageStatesTest::TearDown();
+    SetVoiceTables(0, nullptr);
+    SetVoiceTables(1, nullptr);
+  }
+
+  static void StartStageVoice() {
+    ASSERT_GE(PlayStageVoiceLine(1), 0);
+    qv::test::SoundFrontRig::Update();
+    ASSERT_TRUE(IsStageVoicePlaying());
+  }
+  static void EndStageVoice() {
+    StopStageVoiceLine();
+    qv::test::SoundFrontRig::Update();
+    ASSERT_FALSE(IsStageVoicePlaying());
+  }
+  // A frame of the program with the sound engine's step the shell runs.
+  static void RunVoicedFrame() {
+    RunFrame();
+    qv::test::SoundFrontRig::Update();
+  }
+
+  qv::test::ScopedAudioDriver driver_{"dummy"};
+  qv::test::SoundFrontRig rig_;
+  qv::test::VoiceFixtureTables tables_;
+};
+
+TEST_F(StageVoiceTest, TheClearWaitsWhileAStageVoicePlaysAndGoesOnOnceItEnds) {
+  struct Case {
+    const char* what;
+    int state, sub_step;  // where the case starts
+    int state_after, sub_step_after;
+  };
+  const Case cases[] = {
+      {"the play state's check", 1, 0, 10, 1},
+      {"the clear's wait, its time over", 10, 2, 10, 3},
+      // The step after the wait, there for the clear's own line, holds
+      // for any stage voice as well.
+      {"the wait for the clear's line", 10, 3, 10, 4},
+  };
+  StageWorld& w = GetStageWorld();
+  SceneState& s = GetSceneState();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w.events.SetFlag(kEventFlagCleared);
+    ActionScene::SetGameState(c.state);
+    w.sub_step = c.sub_step;
+    s.end_wait = 0.0f;
+    s.end_timer = 0.0f;
+    StartStageVoice();
+    for (int i = 0; i < 10; ++i) RunVoicedFrame();
+    EXPECT_EQ(ActionScene::GetGameState(), c.state);
+    EXPECT_EQ(w.sub_step, c.sub_step);
+    EndStageVoice();
+    RunVoicedFrame();
+    EXPECT_EQ(ActionScene::GetGameState(), c.state_after);
+    EXPECT_EQ(w.sub_step, c.sub_step_after);
+    EndStageVoice();
+    w.events.ClearFlag(kEventFlagCleared);
+    SetStageEndVoiceMute(false);
+    ActionScene::SetGameState(1);
+    StartScreenFadeIn(0.0f, 1.0f);
+  }
 }
 
 }  // namespace
