@@ -257,19 +257,22 @@ struct OneEntryList {
   }
 };
 
-// Gathers a tree into `vertices` under an identity view and projection.
-inline void WalkTree(FxInstanceTree* tree, std::vector<uint8_t>* vertices) {
-  Matrix44 view;
-  SetIdentityMatrix(&view);
+// Gathers a tree into `vertices` under the view (identity when null) and
+// an identity projection.
+inline void WalkTree(FxInstanceTree* tree, std::vector<uint8_t>* vertices, const Matrix44* view = nullptr) {
+  Matrix44 identity;
+  SetIdentityMatrix(&identity);
   FxGatherArgs args;
   args.vertices = vertices->data();
   args.capacity = static_cast<uint32_t>(vertices->size());
-  args.view = &view;
-  args.projection = &view;
+  args.view = view != nullptr ? view : &identity;
+  args.projection = &identity;
   FxWalkInstanceTree(args, tree);
 }
 
-inline void Walk(Built* b, std::vector<uint8_t>* vertices) { WalkTree(&b->tree, vertices); }
+inline void Walk(Built* b, std::vector<uint8_t>* vertices, const Matrix44* view = nullptr) {
+  WalkTree(&b->tree, vertices, view);
+}
 
 // Draws the tree into `vertices`; the draw entries written.
 inline std::vector<FxDrawEntry> Draw(Built* b, std::vector<uint8_t>* vertices) {

@@ -1,7 +1,7 @@
 // The effect renderer drawing headless through the OpenGL device (SDL's
 // offscreen driver), with a program of our own, the pixels read back; and
-// point emitters whose written vertices it draws. One device serves every
-// case of the binary.
+// emitters of each particle kind whose output it draws. One device serves
+// every case of the binary.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -660,6 +660,174 @@ TEST_F(FxRendererGlTest, ATrailDrawsAsARibbonShadedFromItsMinusToItsPlusEdge) {
   EXPECT_GE(rows, 4u);
 }
 
+// The corner colours of an FxQuadB quad: red, green, blue and yellow for
+// its corners 0 to 3 (top left, bottom left, bottom right and top right in
+// its own plane).
+constexpr uint32_t kQuadBCornerColourAt[4] = {kFxQuadBColourBase1, kFxQuadBColourBase3, kFxQuadBColourBase4,
+                                              kFxQuadBColourBase2};
+constexpr float kQuadBCornerColours[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}};
+// The FxQuadB record's position, rotation and scale words, and the first
+// triples (base, range, velocity base, ...) of position and rotation.
+constexpr uint32_t kQuadBPositionMode = 392, kQuadBRotationMode = 396, kQuadBScaleMode = 400,
+                   kQuadBPositionBase = 732, kQuadBRotationBase = 804;
+
+// Which corner colour a pixel is nearest: r, g, b or y.
+char CornerColour(uint32_t argb) {
+  const int r = static_cast<int>((argb >> 16) & 0xFF), g = static_cast<int>((argb >> 8) & 0xFF),
+            b = static_cast<int>(argb & 0xFF);
+  const char names[4] = {'r', 'g', 'b', 'y'};
+  char best = '?';
+  int nearest = 1 << 30;
+  for (int k = 0; k < 4; ++k) {
+    const int dr = r - static_cast<int>(255 * kQuadBCornerColours[k][0]),
+              dg = g - static_cast<int>(255 * kQuadBCornerColours[k][1]),
+              db = b - static_cast<int>(255 * kQuadBCornerColours[k][2]);
+    const int d = dr * dr + dg * dg + db * db;
+    if (d < nearest) {
+      nearest = d;
+      best = names[k];
+    }
+  }
+  return best;
+}
+
+// The first and one past the last pixel whose centre lies in clip [lo, hi)
+// along x; rows (clip y falling downwards) for `rows`.
+std::pair<uint32_t, uint32_t> Covered(float lo, float hi, bool rows) {
+  const float scale = static_cast<float>(kSize) / 2.0f;
+  const float a = rows ? (1.0f - hi) * scale : (lo + 1.0f) * scale;
+  const float b = rows ? (1.0f - lo) * scale : (hi + 1.0f) * scale;
+  return {static_cast<uint32_t>(std::ceil(a - 0.5f)), static_cast<uint32_t>(std::ceil(b - 0.5f))};
+}
+
+// Vertices of the trail layout seen along z: world x and y as clip x and
+// y, every depth in the middle of the clip range (which starts at 0).
+constexpr char kFlatVertexProgram[] = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 4) in vec4 color;
+out vec4 v_color;
+void main() {
+  gl_Position = vec4(position.xy, 0.5, 1.0);
+  v_color = color;
+}
+)";
+
+// One FxQuadB particle per orientation mode, half size 0.5 x 0.25 and its
+// four corner colours, written by its emitter under a camera at the origin
+// looking along +z (or that camera rolled a quarter turn, its right along
+// +y) and drawn with the world's x and y as clip x and y: the lit pixels
+// are the rectangle the orientation turns the quad into, and its screen
+// corners (top left, bottom left, bottom right, top right) show the corner
+// colours the turn brings there. A moving particle travels 0.125 a time
+// unit along +x.
+TEST_F(FxRendererGlTest, QuadBParticlesLieAsTheirOrientationModeTurnsThem) {
+  struct Case {
+    const char* what;
+    uint32_t mode, sub_mode;
+    std::array<float, 3> degrees;   // angles about x, y and z
+    std::array<float, 3> position;  // at birth
+    bool moving;
+    bool rolled;           // the camera rolled
+    float half_x, half_y;  // of the drawn rectangle
+    const char* corners;   // at its top left, bottom left, bottom right, top right
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"camera plane, turned a quarter by angle z", 0, 0, {0, 0, 90}, {0.25f, -0.25f, 0}, false, false,
+       0.25f, 0.5f, "yrgb"},
+      {"camera plane of a rolled camera, turned a quarter by angle z: a half turn", 0, 0, {0, 0, 90},
+       {-0.25f, 0.25f, 0}, false, true, 0.5f, 0.25f, "byrg"},
+      // (x, y) turns to (-y, x), then tilts 60 degrees about x: y halves.
+      {"three-axis, turned a quarter about z, then 60 degrees about x", 1, 0, {60, 0, 90},
+       {0.25f, 0.25f, 0}, false, false, 0.25f, 0.25f, "yrgb"},
+      // The eye lies along (0.8, 0, 0.6): the quad's x axis is (-0.6, 0, 0.8).
+      {"facing the camera position, off to the side", 2, 1, {0, 0, 0}, {0.4f, 0, 0.3f}, false, false,
+       0.3f, 0.25f, "ybgr"},
+      // The camera's up (-1, 0, 0) keeps the quad's x axis along -y.
+      {"facing the draw position, under a rolled camera", 2, 0, {0, 0, 0}, {0.4f, 0, 0.3f}, false, true,
+       0.15f, 0.5f, "rybg"},
+      // Turned 60 degrees about its y axis, then back about it to the eye.
+      {"three-axis turned to the camera about its own y axis", 3, 0, {0, 60, 0}, {0, 0.25f, 0.5f}, false,
+       false, 0.5f, 0.25f, "ybgr"},
+      {"along its travel: the y axis turned onto +x", 4, 0, {0, 0, 0}, {0, -0.25f, 0}, true, false, 0.25f,
+       0.5f, "gbyr"},
+      // The eye lies along (., 0.8, 0.6): the quad's x axis is (0, 0.6, -0.8).
+      {"along its travel, turned about it to the camera", 5, 0, {0, 0, 0}, {0, 0.4f, 0.3f}, true, false,
+       0.25f, 0.3f, "bgry"},
+  };
+  // clang-format on
+  // Camera rows right (0, 1, 0), up (-1, 0, 0), forward (0, 0, 1): the view
+  // is their inverse.
+  const Matrix44 rolled_view{{{0, -1, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  program_ = rig_.Program(kFlatVertexProgram, kPixelProgram, kTrailLayout);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qv::test::EffectEmissionPlan e;
+    e.burst_mode = 1;
+    e.bursts = {{1.0f, 0.0f}};
+    e.life_base = 100;
+    e.fixed_seed = 1;
+    qv::test::EffectRecordPlan r;
+    r.type = kFxNodeQuadB;
+    ASSERT_TRUE(qv::test::AddEmission(&r, e));
+    r.words.push_back({kFxQuadBOrientMode, c.mode});
+    r.words.push_back({kFxQuadBOrientSubMode, c.sub_mode});
+    r.words.push_back({kQuadBPositionMode, c.moving ? 3u : 2u});
+    r.words.push_back({kQuadBRotationMode, 1});
+    r.words.push_back({kQuadBScaleMode, 1});
+    r.words.push_back({kFxQuadBColourMode, 5});
+    for (uint32_t i = 0; i < 3; ++i) {
+      r.floats.push_back({kQuadBPositionBase + 4 * i, c.position[i]});
+      r.floats.push_back({kQuadBRotationBase + 4 * i, c.degrees[i]});
+    }
+    if (c.moving) r.floats.push_back({kQuadBPositionBase + 24, 0.125f});
+    r.floats.push_back({kFxQuadBSizeX, 0.5f});
+    r.floats.push_back({kFxQuadBSizeY, 0.25f});
+    for (int k = 0; k < 4; ++k) {
+      for (uint32_t i = 0; i < 3; ++i) {
+        r.floats.push_back({kQuadBCornerColourAt[k] + 4 * i, kQuadBCornerColours[k][i]});
+      }
+    }
+    fx_emitter_rig::Built b(fx_emitter_rig::Plan({r}));
+    ASSERT_TRUE(b.created);
+    b.Update(1.0f);
+    b.Update(1.0f);
+    ASSERT_EQ(b.Node()->live_particles, 1u);
+    fx_emitter_rig::PassRoom room(&b);
+    std::vector<uint8_t> vertices(256, 0);
+    fx_emitter_rig::Walk(&b, &vertices, c.rolled ? &rolled_view : nullptr);
+    ASSERT_EQ(b.tree.passes[0].count, 1u);
+    const FxParticleBatch& batch = room.batches[0];
+    ASSERT_EQ(batch.vertex_count, 6u);
+    ASSERT_EQ(batch.stride, 16u);
+
+    Begin(kBackground);
+    Use(rig_.VertexBuffer(vertices.data() + batch.first_vertex, batch.vertex_count * batch.stride), 0,
+        batch.vertex_count, batch.primitive);
+    FxSetStride(r_, batch.stride);
+    FxDraw(r_, nullptr);
+    const std::vector<uint32_t> pixels = Read();
+    // Two time units of travel take a moving particle 0.25 along.
+    const float cx = c.position[0] + (c.moving ? 0.25f : 0.0f);
+    const float cy = c.position[1];
+    const auto [x0, x1] = Covered(cx - c.half_x, cx + c.half_x, false);
+    const auto [y0, y1] = Covered(cy - c.half_y, cy + c.half_y, true);
+    uint32_t wrong = 0;
+    for (uint32_t y = 0; y < kSize; ++y) {
+      for (uint32_t x = 0; x < kSize; ++x) {
+        const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+        const bool lit = At(pixels, x, y) != kBackground;
+        if (inside != lit && ++wrong <= 4) ADD_FAILURE() << (lit ? "lit " : "not lit ") << x << ", " << y;
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << "the rectangle " << x0 << ".." << x1 << " by " << y0 << ".." << y1;
+    const std::string corners = {CornerColour(At(pixels, x0, y0)), CornerColour(At(pixels, x0, y1 - 1)),
+                                 CornerColour(At(pixels, x1 - 1, y1 - 1)),
+                                 CornerColour(At(pixels, x1 - 1, y0))};
+    EXPECT_EQ(corners, c.corners);
+  }
+}
+
 // The same two point emitters as an instance of the runtime on this
 // device: its programs come from the built-in archive when the instance is
 // made, and its draw gathers, fills the constants and draws. The point-size
@@ -707,6 +875,104 @@ TEST_F(FxRendererGlTest, AnInstanceOfPointEmittersDrawsThroughItsSelectedProgram
   }
   EXPECT_EQ(red, 16u);
   EXPECT_EQ(green, 64u);
+  FxReleaseResource(instance);
+  FxTerminate();
+  qv::test::FxTestHost::Remove();
+  BindTarget();
+}
+
+// A model particle as an instance of the runtime draws it through its
+// selected program: one particle of a one-part model (a white square over
+// local x and y 0 to 0.25, made by the model writer) scaled (2, 1, 1),
+// turned a quarter about z in the emitter's frame (orientation mode 1),
+// placed at (0.25, -0.25, 0.5) and of colour (1, 0.5, 0), under an
+// identity view and projection. Scaled the square is 0.5 by 0.25, turned
+// it spans x -0.25..0 and y 0..0.5, placed x 0..0.25 and y -0.25..0.25:
+// pixels 16..19 across and rows 12..19, of the particle's colour; nothing
+// else is drawn.
+TEST_F(FxRendererGlTest, AModelParticleDrawsItsModelTurnedScaledAndPlacedInItsColour) {
+  // The FxModel record's position, rotation, scale and colour words and
+  // the bases of position, rotation (degrees) and scale.
+  constexpr uint32_t kPositionMode = 344, kRotationMode = 348, kScaleMode = 352, kColourMode = 356,
+                     kPositionBase = 700, kRotationBase = 772, kScaleBase = 844;
+  qv::test::FxTestHost host;
+  host.Install();
+  uint32_t size = 0;
+  host.archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
+  host.archive_size = size;
+  qv::test::EffectModelPlan model;
+  qv::test::EffectModelPartPlan square = qv::test::MeshModelPart({{{0, 0, 0}, {0, 0, 1}},
+                                                                  {{0.25f, 0, 0}, {0, 0, 1}},
+                                                                  {{0.25f, 0.25f, 0}, {0, 0, 1}},
+                                                                  {{0, 0.25f, 0}, {0, 0, 1}}},
+                                                                 {{0, 1, 2}, {0, 2, 3}});
+  // White vertex colours, between the position and the normal.
+  for (uint32_t v = 0; v < square.vertex_count; ++v) {
+    std::memset(square.vertices.data() + 28 * v + 12, 0xFF, 4);
+  }
+  model.parts = {square};
+  host.AddModel("square", qv::test::BuildEffectModel(model));
+  FxInitSettings settings;
+  static int adapter;
+  settings.adapter = &adapter;
+  settings.device = device_;
+  ASSERT_TRUE(FxInit(settings));
+  FxRegisterParticleNodeTypes();
+
+  qv::test::EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{1.0f, 0.0f}};
+  e.life_base = 10;
+  e.fixed_seed = 1;
+  qv::test::EffectRecordPlan r;
+  r.type = kFxNodeModel;
+  ASSERT_TRUE(qv::test::AddEmission(&r, e));
+  r.strings.push_back({kFxModelModelName, "square"});
+  r.words.push_back({kFxModelOrientMode, 1});
+  r.words.push_back({kPositionMode, 2});
+  r.words.push_back({kRotationMode, 1});
+  r.words.push_back({kScaleMode, 2});
+  r.words.push_back({kColourMode, 1});
+  r.words.push_back({kFxModelDepthFuncWord, 7});  // always
+  const float position[3] = {0.25f, -0.25f, 0.5f}, degrees[3] = {0, 0, 90}, scale[3] = {2, 1, 1},
+              colour[3] = {1, 0.5f, 0};
+  for (uint32_t i = 0; i < 3; ++i) {
+    r.floats.push_back({kPositionBase + 4 * i, position[i]});
+    r.floats.push_back({kRotationBase + 4 * i, degrees[i]});
+    r.floats.push_back({kScaleBase + 4 * i, scale[i]});
+    r.floats.push_back({kFxModelColourBase + 4 * i, colour[i]});
+  }
+  qv::test::EffectDataPlan plan;
+  plan.models = {"square"};
+  plan.root = qv::test::EffectRecord(0, "root", {r});
+  std::vector<uint8_t> data = qv::test::BuildEffectData(plan);
+  FxInstanceParams* instance = FxCreateResource("model", data.data(), static_cast<uint32_t>(data.size()));
+  ASSERT_NE(instance, nullptr);
+  FxSceneParams* scene = FxGetContext();
+  scene->view = Matrix44{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  scene->projection = scene->view;
+  scene->viewport_height = static_cast<int32_t>(kSize);
+  FxInstanceUpdate(instance);
+  Begin(kBackground);
+  FxRenderer* renderer = FxContext()->renderer;
+  FxRendererBeginScene(renderer);
+  FxResetFrameStats();
+  FxInstanceDraw(instance);
+  FxEndScene(renderer);
+  EXPECT_EQ(FxGetStats()->draw_calls, 1u);
+  const std::vector<uint32_t> pixels = Read();
+  const uint32_t want = Argb({colour[0], colour[1], colour[2], 1.0f});
+  uint32_t wrong = 0;
+  for (uint32_t y = 0; y < kSize; ++y) {
+    for (uint32_t x = 0; x < kSize; ++x) {
+      const bool inside = x >= 16 && x < 20 && y >= 12 && y < 20;
+      const uint32_t got = At(pixels, x, y);
+      if (!Near(got, inside ? want : kBackground) && ++wrong <= 4) {
+        ADD_FAILURE() << x << ", " << y << ": " << Hex(got) << " for " << Hex(inside ? want : kBackground);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
   FxReleaseResource(instance);
   FxTerminate();
   qv::test::FxTestHost::Remove();
