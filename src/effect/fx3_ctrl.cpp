@@ -301,6 +301,9 @@ void EffectUserCallback(int32_t handle, EffectPlacement* placement) {
 // ------------------------------------------------------------ start and end
 
 void CFx3Ctrl::Init() {
+  // Pool 5 holds one controller's arenas only: a controller started before
+  // gives them back first.
+  if (initialised_) Shutdown();
   EffMgrInitInfo info;
   info.adapter = GetGfxAdapter();
   info.device = GetDevice();
@@ -318,12 +321,17 @@ void CFx3Ctrl::Init() {
   void* large = MemoryMapAlloc(kArenaPool, static_cast<int32_t>(kLargeArenaBytes), 16);
   if (large == nullptr || !InitWith(info, large)) {
     if (large != nullptr) MemoryMapFree(kArenaPool, large);
+    MemoryMapFree(kArenaPool, small);
     std::fprintf(stderr, "effects: the effect manager did not start; effects are off\n");
+    return;
   }
+  pool_arenas_ = {small, large};
 }
 
 bool CFx3Ctrl::InitWith(const EffMgrInitInfo& info, void* large_block) {
-  initialised_ = false;
+  // A new start would drop the running manager's registrations without
+  // releasing their device buffers.
+  if (initialised_) Shutdown();
   if (!EffMgrInit(info)) return false;
   large_arena_ = large_block;
   if (large_block == nullptr ||
@@ -477,6 +485,12 @@ void CFx3Ctrl::Shutdown() {
   if (!initialised_) return;
   EffMgrReleaseAll();
   initialised_ = false;
+  large_arena_ = nullptr;
+  // The manager has ended: nothing reads its arenas any more.
+  for (void*& block : pool_arenas_) {
+    if (block != nullptr) MemoryMapFree(kArenaPool, block);
+    block = nullptr;
+  }
 }
 
 void CFx3Ctrl::FreePackMemory() {

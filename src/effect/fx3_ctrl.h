@@ -80,7 +80,8 @@ class CFx3Ctrl {
   };
 
   // Start-up with the device, the default textures, the screen size and
-  // both arenas from memory-map pool 5.
+  // both arenas from memory-map pool 5. A controller started before is
+  // shut down first.
   void Init();
   // The same over a caller's start-up record and 12 MB large block (16-byte
   // aligned, kLargeArenaBytes): false, with the controller left
@@ -118,7 +119,8 @@ class CFx3Ctrl {
   // dropped.
   void UnloadAll();
   void ReleasePacks();
-  // The pack memory, then the manager (and the runtime) end.
+  // The pack memory, then the manager (and the runtime) end; the arenas
+  // Init took go back to pool 5.
   void Shutdown();
   void FreePackMemory();
   // True while a record is requested or loaded.
@@ -197,6 +199,9 @@ class CFx3Ctrl {
   std::recursive_mutex play_lock_;
   float time_step_ = kTimeStep;
   void* large_arena_ = nullptr;
+  // The small and large arenas Init took from pool 5; null for a start
+  // over a caller's block.
+  std::array<void*, 2> pool_arenas_{};
   uint8_t hold_ = 0;
   float fog_[8] = {};
   bool initialised_ = false;

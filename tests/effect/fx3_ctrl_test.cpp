@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,14 +26,17 @@
 #include "graphics/game_shader.h"
 #include "graphics/renderer.h"
 #include "platform/gfx/null_device.h"
+#include "support/alloc_counter.h"
 #include "support/eff_mgr_rig.h"
 #include "support/effect_pack_writer.h"
 #include "support/fnm_writer.h"
+#include "support/held_memory.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
 #include "support/test_data_folder.h"
 #include "system/app_paths.h"
 #include "system/async_file.h"
+#include "system/block_pool.h"
 #include "system/game_mem.h"
 #include "system/memory.h"
 #include "system/name_hash.h"
@@ -661,6 +665,66 @@ TEST_F(Fx3CtrlTextureTest, TextureNamesRegisterOnlyTheRecordsInsideTheTable) {
     EXPECT_EQ(Registered(3)[0].first, 1) << c.key;
     ctrl_.UnloadPack(HashName(c.key), HashName(c.key));
     ctrl_.UnloadAll();
+  }
+}
+
+// The controller's own start over the null device and memory-map pool 5,
+// and the start over a caller's block.
+class Fx3CtrlStartTest : public Fx3CtrlTextureTest {
+ protected:
+  void SetUp() override {
+    Fx3CtrlTextureTest::SetUp();
+    ASSERT_TRUE(SetupMemoryMap());
+    ctrl_.Shutdown();
+  }
+  void TearDown() override {
+    Fx3CtrlTextureTest::TearDown();
+    TermMemoryMap();
+  }
+
+  // Starts, loads and plays the pack "act" twice, then ends once.
+  void StartTwiceAndEnd(const std::function<void()>& start) {
+    const CRecoverResourceManager& device = GetRecoverResourceManager();
+    const size_t textures = device.TextureCount();
+    const size_t device_objects = device.DeviceObjectCount();
+    const qv::test::HeldMemory before = qv::test::HeldMemoryNow();
+    const HeapCounter heap;
+    for (int i = 0; i < 2; ++i) {
+      start();
+      EXPECT_TRUE(ctrl_.IsInitialised()) << "start " << i;
+      // Registration gives every instance its device buffers. (A failed
+      // load fails the play below.)
+      LoadPacks({"act"});
+      EXPECT_GE(PlayAt(3, 0.0f), 0) << "start " << i;
+    }
+    ctrl_.Shutdown();
+    EXPECT_EQ(heap.Allocations(), heap.Releases());
+    EXPECT_EQ(qv::test::HeldMemoryNow(), before);
+    EXPECT_EQ(device.TextureCount(), textures);
+    EXPECT_EQ(device.DeviceObjectCount(), device_objects);
+  }
+};
+
+// A second start without an end (a restart of the effects) ends the first
+// one: after one end, the process heap, the arena, pool 5 and the device's
+// recovery lists hold what they held before the first start, and the second
+// start plays.
+TEST_F(Fx3CtrlStartTest, ASecondStartReleasesWhatTheFirstHeld) {
+  EffectPackPlan plan;
+  plan.textures = {"glow"};
+  plan.effects = {EffectPackEffect(3, false, 2, Effect())};
+  ListPacks({{"act", qv::test::BuildEffectPack(plan)}});
+  struct Case {
+    const char* name;
+    std::function<void()> start;
+  };
+  const Case cases[] = {
+      {"own arenas", [this] { ctrl_.Init(); }},
+      {"caller's block", [this] { EXPECT_TRUE(ctrl_.InitWith(rig_.Info(), rig_.Arena1())); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartTwiceAndEnd(c.start);
   }
 }
 
