@@ -24,14 +24,17 @@
 #include "assets/load_queue.h"
 #include "graphics/camera.h"
 #include "graphics/cat_objects.h"
+#include "graphics/device/device.h"
 #include "graphics/device/frame.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
 #include "graphics/rmo.h"
 #include "graphics/scene_setters.h"
+#include "support/alloc_counter.h"
 #include "support/cast_fixture.h"
 #include "support/fnm_writer.h"
 #include "support/headless_engine.h"
+#include "support/held_memory.h"
 #include "support/model_effect_writer.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
@@ -121,9 +124,13 @@ class ModelEffectTest : public ::testing::Test {
     GetGameMem()->Release();
   }
 
-  // Lists the files in the database, writes them, requests each file's
-  // keys in order, loads through the queue and builds.
+  // Lists the files in the database, writes them, then loads them.
   void Load(const std::vector<EffectFile>& files) {
+    ASSERT_NO_FATAL_FAILURE(List(files));
+    ASSERT_NO_FATAL_FAILURE(LoadListed(files));
+  }
+
+  void List(const std::vector<EffectFile>& files) {
     qv::test::FnmPlan fnm;
     fnm.tables.push_back({"EFFECT", {}});
     for (size_t i = 0; i < files.size(); ++i) {
@@ -133,6 +140,11 @@ class ModelEffectTest : public ::testing::Test {
     }
     const std::vector<uint8_t> bytes = qv::test::BuildFnm(fnm);
     ASSERT_TRUE(FileDbParse(bytes.data(), bytes.size(), nullptr));
+  }
+
+  // Requests each listed file's keys in order, loads through the queue and
+  // builds.
+  void LoadListed(const std::vector<EffectFile>& files) {
     for (const EffectFile& f : files)
       ctrl_->RequestSet(HashName(f.key.c_str()), HashName(f.second_key.c_str()));
     ASSERT_TRUE(ctrl_->RequestLoad(GetLoaderTask()));
@@ -459,6 +471,40 @@ TEST_F(ModelEffectTest, ALaterLoadKeepsTheTablesLoadedBefore) {
   EXPECT_EQ(ctrl_->GetTableOrigin(0), 0);
   EXPECT_EQ(ctrl_->GetTableOrigin(1), 1);
   EXPECT_TRUE(ctrl_->SpawnForFrame(Spawn(13), false));
+}
+
+// The stage creates the controller again at every load, without a release
+// between: the second create releases what the first held (loaded tables,
+// models of running casts, the cast table), so that after one release the
+// process heap, the arena, the memory-map pools and the device's recovery
+// lists hold what they held before the first create.
+TEST_F(ModelEffectTest, ASecondCreateReleasesWhatTheFirstHeld) {
+  const std::vector<EffectFile> files = IdFiles();
+  ASSERT_NO_FATAL_FAILURE(List(files));
+  // A first load grows the device's recovery lists, which keep their
+  // capacity.
+  ASSERT_NO_FATAL_FAILURE(LoadListed(files));
+  ctrl_->Release();
+  const CRecoverResourceManager& device = GetRecoverResourceManager();
+  const size_t textures = device.TextureCount();
+  const size_t device_objects = device.DeviceObjectCount();
+  const qv::test::HeldMemory before = qv::test::HeldMemoryNow();
+  const HeapCounter heap;
+  for (int i = 0; i < 2; ++i) {
+    ctrl_->Create();
+    ASSERT_NO_FATAL_FAILURE(LoadListed(files)) << "create " << i;
+    EXPECT_EQ(ctrl_->GetTableCount(), 2) << "create " << i;
+    ASSERT_TRUE(ctrl_->SpawnForFrame(Spawn(14), false)) << "create " << i;
+    ASSERT_TRUE(ctrl_->SpawnForFrame(Spawn(-1), false)) << "create " << i;
+    Frame(1.0f);
+    EXPECT_EQ(ctrl_->GetCount(), 2) << "create " << i;
+  }
+  ctrl_->Release();
+  EXPECT_EQ(heap.Allocations(), heap.Releases());
+  EXPECT_EQ(qv::test::HeldMemoryNow(), before);
+  EXPECT_EQ(device.TextureCount(), textures);
+  EXPECT_EQ(device.DeviceObjectCount(), device_objects);
+  ctrl_->Create();
 }
 
 }  // namespace
