@@ -109,6 +109,15 @@ void ExpectNear(Vec got, Vec want, const char* what = "") {
 
 bool Finite(Vec v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
+// Where one update of length 1 takes a particle at `start`, born under the
+// one field `r`.
+Vec MovedOnce(const EffectRecordPlan& r, FxStepFn init, FxStepFn apply, Vec start) {
+  const Fields f({r});
+  Particle p(f);
+  p.Birth(init);
+  return p.Update(apply, start, 1.0f);
+}
+
 TEST(FxFieldsTest, EnabledFieldsOwnBlocksInChildOrderAndDisabledOnesOnlySkip) {
   EffectRecordPlan force = Field(kFxFieldDirectional);
   Put3(&force, kFxDirDirection, {0, 3, 4});
@@ -308,10 +317,7 @@ TEST(FxFieldsTest, TheVortexAngleFallsOffWithTheDistanceFromItsAxis) {
     r.floats.push_back({kFxVortexFalloff, c.falloff});
     r.floats.push_back({kFxVortexRadius, c.radius});
     r.words.push_back({kFxVortexRadiusMode, c.radius_mode});
-    const Fields f({r});
-    Particle p(f);
-    p.Birth(&FxFieldVortexInit);
-    const Vec w = p.Update(&FxFieldVortexApply, c.start, 1.0f);
+    const Vec w = MovedOnce(r, &FxFieldVortexInit, &FxFieldVortexApply, c.start);
     ASSERT_TRUE(Finite(w));
     ExpectNear(w, c.end);
   }
@@ -364,10 +370,7 @@ TEST(FxFieldsTest, ThePointForceFallsOffWithTheDistanceFromItsCentre) {
     r.floats.push_back({kFxPointFalloff, c.falloff});
     r.floats.push_back({kFxPointRadius, c.radius});
     r.words.push_back({kFxPointRadiusMode, c.radius_mode});
-    const Fields f({r});
-    Particle p(f);
-    p.Birth(&FxFieldPointInit);
-    const Vec w = p.Update(&FxFieldPointApply, c.start, 1.0f);
+    const Vec w = MovedOnce(r, &FxFieldPointInit, &FxFieldPointApply, c.start);
     ASSERT_TRUE(Finite(w));
     ExpectNear(w, c.end);
   }

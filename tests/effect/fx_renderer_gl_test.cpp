@@ -762,14 +762,7 @@ TEST_F(FxRendererGlTest, QuadBParticlesLieAsTheirOrientationModeTurnsThem) {
   program_ = rig_.Program(kFlatVertexProgram, kPixelProgram, kTrailLayout);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    qv::test::EffectEmissionPlan e;
-    e.burst_mode = 1;
-    e.bursts = {{1.0f, 0.0f}};
-    e.life_base = 100;
-    e.fixed_seed = 1;
-    qv::test::EffectRecordPlan r;
-    r.type = kFxNodeQuadB;
-    ASSERT_TRUE(qv::test::AddEmission(&r, e));
+    qv::test::EffectRecordPlan r = qv::test::BurstEmitter(kFxNodeQuadB, 100);
     r.words.push_back({kFxQuadBOrientMode, c.mode});
     r.words.push_back({kFxQuadBOrientSubMode, c.sub_mode});
     r.words.push_back({kQuadBPositionMode, c.moving ? 3u : 2u});
@@ -919,14 +912,7 @@ TEST_F(FxRendererGlTest, AModelParticleDrawsItsModelTurnedScaledAndPlacedInItsCo
   ASSERT_TRUE(FxInit(settings));
   FxRegisterParticleNodeTypes();
 
-  qv::test::EffectEmissionPlan e;
-  e.burst_mode = 1;
-  e.bursts = {{1.0f, 0.0f}};
-  e.life_base = 10;
-  e.fixed_seed = 1;
-  qv::test::EffectRecordPlan r;
-  r.type = kFxNodeModel;
-  ASSERT_TRUE(qv::test::AddEmission(&r, e));
+  qv::test::EffectRecordPlan r = qv::test::BurstEmitter(kFxNodeModel, 10);
   r.strings.push_back({kFxModelModelName, "square"});
   r.words.push_back({kFxModelOrientMode, 1});
   r.words.push_back({kPositionMode, 2});

@@ -456,6 +456,18 @@ bool AddEmission(EffectRecordPlan* record, const EffectEmissionPlan& e) {
   return true;
 }
 
+EffectRecordPlan BurstEmitter(uint32_t type, int32_t life_base, float count) {
+  EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{count, 0.0f}};
+  e.life_base = life_base;
+  e.fixed_seed = 1;
+  EffectRecordPlan r;
+  r.type = type;
+  AddEmission(&r, e);
+  return r;
+}
+
 void AddPattern(EffectRecordPlan* record, uint32_t at, bool loop,
                 const std::vector<EffectPatternFrame>& frames) {
   uint32_t total = 0;  // wraps like the 32-bit field it fills

@@ -151,6 +151,11 @@ struct EffectEmissionPlan {
 // for any other type.
 bool AddEmission(EffectRecordPlan* record, const EffectEmissionPlan& emission);
 
+// An emitter record of type 2, 3, 4, 6 or 7 that bursts `count` particles
+// at the start of its first pass, each living `life_base` ticks, from a
+// fixed seed: the particles a test looks at.
+EffectRecordPlan BurstEmitter(uint32_t type, int32_t life_base, float count = 1.0f);
+
 // The draw features an emitter's shader program is chosen by, each written
 // at the offset its record type keeps it at (types 2, 3, 4, 6 and 7).
 // Fields a type lacks are not written (the point's second layer, mode,
