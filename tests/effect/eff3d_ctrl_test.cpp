@@ -30,11 +30,10 @@
 #include "graphics/renderer.h"
 #include "graphics/rmo.h"
 #include "graphics/scene_setters.h"
-#include "support/alloc_counter.h"
+#include "held_resources.h"
 #include "support/cast_fixture.h"
 #include "support/fnm_writer.h"
 #include "support/headless_engine.h"
-#include "support/held_memory.h"
 #include "support/model_effect_writer.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
@@ -485,11 +484,7 @@ TEST_F(ModelEffectTest, ASecondCreateReleasesWhatTheFirstHeld) {
   // capacity.
   ASSERT_NO_FATAL_FAILURE(LoadListed(files));
   ctrl_->Release();
-  const CRecoverResourceManager& device = GetRecoverResourceManager();
-  const size_t textures = device.TextureCount();
-  const size_t device_objects = device.DeviceObjectCount();
-  const qv::test::HeldMemory before = qv::test::HeldMemoryNow();
-  const HeapCounter heap;
+  const HeldResources held;
   for (int i = 0; i < 2; ++i) {
     ctrl_->Create();
     ASSERT_NO_FATAL_FAILURE(LoadListed(files)) << "create " << i;
@@ -500,10 +495,7 @@ TEST_F(ModelEffectTest, ASecondCreateReleasesWhatTheFirstHeld) {
     EXPECT_EQ(ctrl_->GetCount(), 2) << "create " << i;
   }
   ctrl_->Release();
-  EXPECT_EQ(heap.Allocations(), heap.Releases());
-  EXPECT_EQ(qv::test::HeldMemoryNow(), before);
-  EXPECT_EQ(device.TextureCount(), textures);
-  EXPECT_EQ(device.DeviceObjectCount(), device_objects);
+  held.ExpectAllBack();
   ctrl_->Create();
 }
 

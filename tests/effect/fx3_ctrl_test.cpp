@@ -25,12 +25,11 @@
 #include "graphics/effect_hooks.h"
 #include "graphics/game_shader.h"
 #include "graphics/renderer.h"
+#include "held_resources.h"
 #include "platform/gfx/null_device.h"
-#include "support/alloc_counter.h"
 #include "support/eff_mgr_rig.h"
 #include "support/effect_pack_writer.h"
 #include "support/fnm_writer.h"
-#include "support/held_memory.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
 #include "support/test_data_folder.h"
@@ -684,11 +683,7 @@ class Fx3CtrlStartTest : public Fx3CtrlTextureTest {
 
   // Starts, loads and plays the pack "act" twice, then ends once.
   void StartTwiceAndEnd(const std::function<void()>& start) {
-    const CRecoverResourceManager& device = GetRecoverResourceManager();
-    const size_t textures = device.TextureCount();
-    const size_t device_objects = device.DeviceObjectCount();
-    const qv::test::HeldMemory before = qv::test::HeldMemoryNow();
-    const HeapCounter heap;
+    const HeldResources held;
     for (int i = 0; i < 2; ++i) {
       start();
       EXPECT_TRUE(ctrl_.IsInitialised()) << "start " << i;
@@ -698,10 +693,7 @@ class Fx3CtrlStartTest : public Fx3CtrlTextureTest {
       EXPECT_GE(PlayAt(3, 0.0f), 0) << "start " << i;
     }
     ctrl_.Shutdown();
-    EXPECT_EQ(heap.Allocations(), heap.Releases());
-    EXPECT_EQ(qv::test::HeldMemoryNow(), before);
-    EXPECT_EQ(device.TextureCount(), textures);
-    EXPECT_EQ(device.DeviceObjectCount(), device_objects);
+    held.ExpectAllBack();
   }
 };
 

@@ -109,6 +109,17 @@ void ExpectNear(Vec got, Vec want, const char* what = "") {
 
 bool Finite(Vec v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
+// A falloff case: the field's falloff, radius mode and radius, and where
+// one update of length 1 takes a particle from `start`.
+struct FalloffCase {
+  const char* what;
+  float falloff;
+  uint32_t radius_mode;
+  float radius;
+  Vec start;
+  Vec end;
+};
+
 // Where one update of length 1 takes a particle at `start`, born under the
 // one field `r`.
 Vec MovedOnce(const EffectRecordPlan& r, FxStepFn init, FxStepFn apply, Vec start) {
@@ -287,16 +298,8 @@ TEST(FxFieldsTest, VortexTurnsAboutItsAxis) {
 // angle is pi/2 / (distance from the axis x falloff), or pi/2 without a
 // falloff; within a radius only while the distance is below it.
 TEST(FxFieldsTest, TheVortexAngleFallsOffWithTheDistanceFromItsAxis) {
-  struct Case {
-    const char* what;
-    float falloff;
-    uint32_t radius_mode;
-    float radius;
-    Vec start;
-    Vec end;
-  };
   const float half = std::numbers::sqrt2_v<float> / 2.0f;
-  const Case cases[] = {
+  const FalloffCase cases[] = {
       {"no falloff: a quarter turn at any distance", 0.0f, 0, 0.0f, {2, 0, 0}, {0, 0, -2}},
       {"falloff 0.5 at 1: pi", 0.5f, 0, 0.0f, {1, 0, 0}, {-1, 0, 0}},
       {"falloff 0.5 at 2: pi/2", 0.5f, 0, 0.0f, {2, 0, 0}, {0, 0, -2}},
@@ -309,7 +312,7 @@ TEST(FxFieldsTest, TheVortexAngleFallsOffWithTheDistanceFromItsAxis) {
       {"on radius 3: no turn", 0.5f, 1, 3.0f, {3, 0, 0}, {3, 0, 0}},
       {"outside radius 3: no turn", 0.5f, 1, 3.0f, {4, 0, 0}, {4, 0, 0}},
   };
-  for (const Case& c : cases) {
+  for (const FalloffCase& c : cases) {
     SCOPED_TRACE(c.what);
     EffectRecordPlan r = Field(kFxFieldVortex);
     Put3(&r, kFxVortexAxis, {0, 1, 0});
@@ -342,15 +345,7 @@ TEST(FxFieldsTest, APullingPointNeverOvershootsItsCentre) {
 // centre is 2 / (falloff x distance), or 2 without a falloff, at most the
 // distance either way; within a radius only while the distance is below it.
 TEST(FxFieldsTest, ThePointForceFallsOffWithTheDistanceFromItsCentre) {
-  struct Case {
-    const char* what;
-    float falloff;
-    uint32_t radius_mode;
-    float radius;
-    Vec start;
-    Vec end;
-  };
-  const Case cases[] = {
+  const FalloffCase cases[] = {
       {"no falloff: 2 at any distance", 0.0f, 0, 0.0f, {4, 0, 0}, {6, 0, 0}},
       {"falloff 0.5 at 4: 1", 0.5f, 0, 0.0f, {4, 0, 0}, {5, 0, 0}},
       {"falloff 0.5 at 8: 0.5", 0.5f, 0, 0.0f, {8, 0, 0}, {8.5f, 0, 0}},
@@ -363,7 +358,7 @@ TEST(FxFieldsTest, ThePointForceFallsOffWithTheDistanceFromItsCentre) {
       {"on radius 4: no push", 0.5f, 1, 4.0f, {4, 0, 0}, {4, 0, 0}},
       {"outside radius 4: no push", 0.5f, 1, 4.0f, {8, 0, 0}, {8, 0, 0}},
   };
-  for (const Case& c : cases) {
+  for (const FalloffCase& c : cases) {
     SCOPED_TRACE(c.what);
     EffectRecordPlan r = Field(kFxFieldPoint);
     r.floats.push_back({kFxPointStrength, 1.0f});

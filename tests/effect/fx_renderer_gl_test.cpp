@@ -144,6 +144,22 @@ class FxRendererGlTest : public ::testing::Test {
     BindTarget();
   }
 
+  // The effects runtime on this device, its programs from the built-in
+  // archive, over a host the test keeps. Use as
+  // ASSERT_NO_FATAL_FAILURE(StartEffects(&host)).
+  static void StartEffects(qv::test::FxTestHost* host) {
+    host->Install();
+    uint32_t size = 0;
+    host->archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
+    host->archive_size = size;
+    FxInitSettings settings;
+    static int adapter;
+    settings.adapter = &adapter;
+    settings.device = device_;
+    ASSERT_TRUE(FxInit(settings));
+    FxRegisterParticleNodeTypes();
+  }
+
   static void BindTarget() {
     ASSERT_EQ(device_->SetRenderTarget(0, target_), GfxResult::kOk);
     ASSERT_EQ(device_->SetDepthStencilSurface(depth_), GfxResult::kOk);
@@ -827,16 +843,7 @@ TEST_F(FxRendererGlTest, QuadBParticlesLieAsTheirOrientationModeTurnsThem) {
 // scale is the viewport height times projection element (1, 1): 32 / 32.
 TEST_F(FxRendererGlTest, AnInstanceOfPointEmittersDrawsThroughItsSelectedProgram) {
   qv::test::FxTestHost host;
-  host.Install();
-  uint32_t size = 0;
-  host.archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
-  host.archive_size = size;
-  FxInitSettings settings;
-  static int adapter;
-  settings.adapter = &adapter;
-  settings.device = device_;
-  ASSERT_TRUE(FxInit(settings));
-  FxRegisterParticleNodeTypes();
+  ASSERT_NO_FATAL_FAILURE(StartEffects(&host));
   std::vector<uint8_t> data =
       qv::test::BuildEffectData(fx_emitter_rig::Plan({OnePoint(-0.5f, 1, 0, 4), OnePoint(0.5f, 0, 1, 8)}));
   FxInstanceParams* instance = FxCreateResource("points", data.data(), static_cast<uint32_t>(data.size()));
@@ -889,10 +896,6 @@ TEST_F(FxRendererGlTest, AModelParticleDrawsItsModelTurnedScaledAndPlacedInItsCo
   constexpr uint32_t kPositionMode = 344, kRotationMode = 348, kScaleMode = 352, kColourMode = 356,
                      kPositionBase = 700, kRotationBase = 772, kScaleBase = 844;
   qv::test::FxTestHost host;
-  host.Install();
-  uint32_t size = 0;
-  host.archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
-  host.archive_size = size;
   qv::test::EffectModelPlan model;
   qv::test::EffectModelPartPlan square = qv::test::MeshModelPart({{{0, 0, 0}, {0, 0, 1}},
                                                                   {{0.25f, 0, 0}, {0, 0, 1}},
@@ -905,12 +908,7 @@ TEST_F(FxRendererGlTest, AModelParticleDrawsItsModelTurnedScaledAndPlacedInItsCo
   }
   model.parts = {square};
   host.AddModel("square", qv::test::BuildEffectModel(model));
-  FxInitSettings settings;
-  static int adapter;
-  settings.adapter = &adapter;
-  settings.device = device_;
-  ASSERT_TRUE(FxInit(settings));
-  FxRegisterParticleNodeTypes();
+  ASSERT_NO_FATAL_FAILURE(StartEffects(&host));
 
   qv::test::EffectRecordPlan r = qv::test::BurstEmitter(kFxNodeModel, 10);
   r.strings.push_back({kFxModelModelName, "square"});
