@@ -910,10 +910,6 @@ TEST_F(StageStatesTest, TheWindowThreadAsksForThePauseWhileTheStagePlays) {
   EXPECT_EQ(ActionScene::GetGameState(), 1);
 }
 
-}  // namespace
-
-namespace {
-
 // The states with the sound engine running over SDL's dummy driver: a stage
 // voice is a cue of the voice bank, and it loops, so that it plays until a
 // case ends it.
