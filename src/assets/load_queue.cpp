@@ -460,9 +460,21 @@ void FreeTagged(void** holder) {
 
 // ------------------------------------------------------------ loading screen
 
-void StartLoadingScreen(int mode) { GetLoadingScreenService()->Start(mode); }
-void FinishLoadingScreen() { GetLoadingScreenService()->Finish(); }
-bool IsLoadingScreenFinished() { return GetLoadingScreenService()->IsFinished(); }
+// The screen steps and draws on DispThread in the post-draw pass while the
+// scenes start, finish and ask it from their update: those hold the render
+// lock, so that no step sees a half-made start nor a query a half-made step.
+void StartLoadingScreen(int mode) {
+  RenderLockGuard lock;
+  GetLoadingScreenService()->Start(mode);
+}
+void FinishLoadingScreen() {
+  RenderLockGuard lock;
+  GetLoadingScreenService()->Finish();
+}
+bool IsLoadingScreenFinished() {
+  RenderLockGuard lock;
+  return GetLoadingScreenService()->IsFinished();
+}
 
 void UpdateLoadingScreen() {
   LoadingScreenService* screen = GetLoadingScreenService();
@@ -472,6 +484,7 @@ void UpdateLoadingScreen() {
 
 void ResetLoadingIndicator() {
   g_indicator = 0;
+  RenderLockGuard lock;
   GetLoadingScreenService()->SetMode(0);
 }
 

@@ -226,6 +226,10 @@ bool ActionSceneIsPauseAllowed() { return ActionScene::IsPauseAllowed(); }
 // ------------------------------------------------------------ the task
 
 void ActionScene::Enter(CTask* task) {
+  // Prepare builds the stage's menus from the common models the loading
+  // screen steps and draws on DispThread, and the post-draw pass draws the
+  // fade: under the render lock, as Main.
+  RenderLockGuard lock;
   SceneState& s = Scene();
   switch (TaskGetParam(task)) {
     case 0:
@@ -259,8 +263,6 @@ void ActionScene::Enter(CTask* task) {
     default:
       break;
   }
-  // The post-draw pass draws the fade while this update runs.
-  RenderLockGuard lock;
   s.fade.Update(GetFrameTime());
 }
 
@@ -386,6 +388,12 @@ bool ActionScene::Prepare() {
 }
 
 void ActionScene::Main(CTask* task) {
+  // The stage's update holds the render lock: the draw callbacks and the
+  // loading screen on DispThread read the characters, enemies, gauges,
+  // messages and shared models this update writes, and must never see them
+  // half-written. The world's job runs on the job pool meanwhile and takes
+  // no render lock.
+  RenderLockGuard lock;
   StageWorld& w = World();
   if (!Scene().running.exchange(true)) TraceMainStep(w.main_step);
   switch (w.main_step) {

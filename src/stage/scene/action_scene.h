@@ -8,9 +8,10 @@
 // everything and leaves its outcome code for the flow.
 //
 // Threads: Enter, Main and the game states run in the task update pass on
-// MainThread, LateUpdate in the render-locked second pass, the draw
-// callbacks on DispThread; the pause query is asked by the window thread
-// too.
+// MainThread (under the render lock, so that no draw overlaps the stage's
+// update), LateUpdate in the render-locked
+// second pass, the draw callbacks on DispThread; the pause query is asked by
+// the window thread too.
 #include <cstdint>
 
 class CTask;
