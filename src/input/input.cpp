@@ -157,9 +157,11 @@ bool ReadKeyboardForPoll(uint8_t* keys) {
 }
 
 bool IsKeyboardKeyDown(int32_t code) {
-  if (code < 0 || code >= qv::platform::kKeyStateSize) return false;
+  if (code < 0 || code >= qv::platform::kKeyStateSize || !g_mouse.keyboard) return false;
   uint8_t keys[qv::platform::kKeyStateSize];
-  if (!ReadKeyboardForPoll(keys)) return false;
+  // A peek, so that the taps stay for the frame's poll.
+  qv::platform::InputSource& source = GetInputSource();
+  if (!source.AcquireKeyboard() || !source.PeekKeyboard(keys)) return false;
   return (keys[code] & 0x80) != 0;
 }
 

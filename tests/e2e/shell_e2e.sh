@@ -47,6 +47,12 @@ case "$case_name" in
     expect_rc 0
     expect_err "frame 2 pressed 0x400"
     expect_err "frame 3 pressed 0x0"
+    # A tap shorter than a frame, down and up before the same frame's pump,
+    # is a press of that frame all the same.
+    run "$bin" --headless "${small_frame[@]}" --frames 6 --inject-key 2:K:down --inject-key 2:K:up --trace-input
+    expect_rc 0
+    expect_err "frame 2 pressed 0x400"
+    expect_err "frame 3 pressed 0x0"
     # The live bindings are the settings' keys, which replace the whole
     # table once the boot has applied the settings (well before the title,
     # which follows the logo at about frame 300): Return and Backspace,

@@ -150,6 +150,15 @@ case "$case_name" in
     grep -q " $entry " at.txt && fail "the menu shows on the press-start screen"
     "$find_tone" mix.raw $title_music >tone.txt || fail "no title music in the mix: $(cat tone.txt)"
 
+    # A tap of K shorter than a frame (down and up before the same frame)
+    # still leaves the press-start screen for the menu.
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 1100 --trace-modes \
+      --inject-key m2+420:K:down --inject-key m2+420:K:up --dump-frame m2+520 tapped.png
+    expect_rc 0
+    expect_modes "1 8 2 "
+    "$frame_colour" --at 0.5 0.63 tapped.png >at.txt || fail "frame_colour cannot read tapped.png"
+    grep -q " $entry " at.txt || fail "a tap of K did not open the menu: $(cat at.txt)"
+
     # Without its package the press-start screen could never be left: the
     # game stops as for a missing boot file, naming it.
     make_data --without UI/TITLE

@@ -21,6 +21,7 @@ class SdlInputSource final : public InputSource {
     const Uint8* state = SDL_GetKeyboardState(&count);
     for (int i = 0; i < SDL_NUM_SCANCODES; ++i) {
       scancodes_[i].store(state != nullptr && i < count && state[i] != 0 ? 1 : 0);
+      key_taps_[i].store(0);
     }
     keyboard_open_ = true;
     WatchEvents();
@@ -34,16 +35,8 @@ class SdlInputSource final : public InputSource {
 
   bool AcquireKeyboard() override { return keyboard_open_; }
 
-  bool ReadKeyboard(uint8_t* keys) override {
-    if (!keyboard_open_) return false;
-    for (int i = 0; i < kKeyStateSize; ++i) keys[i] = 0;
-    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
-      if (scancodes_[sc].load(std::memory_order_relaxed) == 0) continue;
-      const int32_t code = KeyCodeFromScancode(sc);
-      if (code != kKeyNone) keys[code] = 0x80;
-    }
-    return true;
-  }
+  bool ReadKeyboard(uint8_t* keys) override { return FillKeys(keys, true); }
+  bool PeekKeyboard(uint8_t* keys) override { return FillKeys(keys, false); }
 
   bool OpenMouse() override {
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
@@ -68,7 +61,10 @@ class SdlInputSource final : public InputSource {
     dy_.store(0);
     wheel_.store(0);
     const Uint32 held = SDL_GetMouseState(nullptr, nullptr);
-    for (int b = 0; b < 8; ++b) buttons_[b].store(0);
+    for (int b = 0; b < 8; ++b) {
+      buttons_[b].store(0);
+      button_taps_[b].store(0);
+    }
     buttons_[0].store((held & SDL_BUTTON_LMASK) != 0 ? 0x80 : 0);
     buttons_[1].store((held & SDL_BUTTON_RMASK) != 0 ? 0x80 : 0);
     buttons_[2].store((held & SDL_BUTTON_MMASK) != 0 ? 0x80 : 0);
@@ -87,7 +83,7 @@ class SdlInputSource final : public InputSource {
     out->dx = dx_.exchange(0);
     out->dy = dy_.exchange(0);
     out->wheel = wheel_.exchange(0);
-    for (int b = 0; b < 8; ++b) out->buttons[b] = buttons_[b].load();
+    for (int b = 0; b < 8; ++b) out->buttons[b] = buttons_[b].load() | button_taps_[b].exchange(0);
     return MouseRead::kOk;
   }
 
@@ -141,12 +137,27 @@ class SdlInputSource final : public InputSource {
     return 0;
   }
 
+  // The taps stay down until the frame's read has taken them, whatever
+  // came after them.
+  bool FillKeys(uint8_t* keys, bool take_taps) {
+    if (!keyboard_open_) return false;
+    for (int i = 0; i < kKeyStateSize; ++i) keys[i] = 0;
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+      const bool tapped = take_taps && key_taps_[sc].exchange(0, std::memory_order_relaxed) != 0;
+      if (!tapped && scancodes_[sc].load(std::memory_order_relaxed) == 0) continue;
+      const int32_t code = KeyCodeFromScancode(sc);
+      if (code != kKeyNone) keys[code] = 0x80;
+    }
+    return true;
+  }
+
   void Track(const SDL_Event& e) {
     switch (e.type) {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         const int sc = e.key.keysym.scancode;
         if (sc >= 0 && sc < SDL_NUM_SCANCODES) {
+          if (e.type == SDL_KEYDOWN) key_taps_[sc].store(1, std::memory_order_relaxed);
           scancodes_[sc].store(e.type == SDL_KEYDOWN ? 1 : 0, std::memory_order_relaxed);
         }
         break;
@@ -161,7 +172,10 @@ class SdlInputSource final : public InputSource {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         const int byte = ButtonByte(e.button.button);
-        if (byte >= 0) buttons_[byte].store(e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0);
+        if (byte >= 0) {
+          if (e.type == SDL_MOUSEBUTTONDOWN) button_taps_[byte].store(0x80);
+          buttons_[byte].store(e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0);
+        }
         break;
       }
       case SDL_WINDOWEVENT:
@@ -247,10 +261,14 @@ class SdlInputSource final : public InputSource {
   uint32_t packet_ = 0;
   PadSample last_;
   std::atomic<uint8_t> scancodes_[SDL_NUM_SCANCODES] = {};
+  // Set by a press, taken by the frame's read: a press that was released
+  // before the read still counts once.
+  std::atomic<uint8_t> key_taps_[SDL_NUM_SCANCODES] = {};
   std::atomic<int32_t> dx_{0};
   std::atomic<int32_t> dy_{0};
   std::atomic<int32_t> wheel_{0};
   std::atomic<uint8_t> buttons_[8] = {};
+  std::atomic<uint8_t> button_taps_[8] = {};  // 0x80 as key_taps_
   std::atomic<bool> focused_{false};
 };
 

@@ -11,7 +11,7 @@ namespace qv::platform {
 
 // One mouse read: the counts moved since the last read (x right, y down,
 // wheel positive away from the user) and eight button bytes, bit 7 set
-// while down (0 left, 1 right, 2 middle).
+// while down, or pressed since the last read (0 left, 1 right, 2 middle).
 struct MouseSample {
   int32_t dx = 0;
   int32_t dy = 0;
@@ -61,14 +61,21 @@ class InputSource {
   virtual ~InputSource() = default;
 
   // Keyboard: read in the background, so keys count while the window is
-  // inactive too. ReadKeyboard fills kKeyStateSize bytes by key code.
+  // inactive too. Both reads fill kKeyStateSize bytes by key code.
+  // ReadKeyboard is the frame's read: a key counts as down when it is down
+  // now or went down since the last ReadKeyboard, so that a tap between
+  // two frames is seen in the next one (and its release in the one after).
+  // PeekKeyboard gives only the keys down now and leaves the taps to
+  // ReadKeyboard.
   virtual bool OpenKeyboard() = 0;
   virtual void CloseKeyboard() = 0;
   virtual bool AcquireKeyboard() = 0;
   virtual bool ReadKeyboard(uint8_t* keys) = 0;
+  virtual bool PeekKeyboard(uint8_t* keys) = 0;
 
   // Mouse: read only while the window is in front; acquiring fails
-  // otherwise. CloseMouse also gives up the acquisition.
+  // otherwise. CloseMouse also gives up the acquisition. A button pressed
+  // and released between two reads reads as down once, as a key does.
   virtual bool OpenMouse() = 0;
   virtual void CloseMouse() = 0;
   virtual bool AcquireMouse() = 0;

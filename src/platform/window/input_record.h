@@ -89,6 +89,8 @@ class InputRecorder final : public InputSource {
   void CloseKeyboard() override { inner_->CloseKeyboard(); }
   bool AcquireKeyboard() override { return inner_->AcquireKeyboard(); }
   bool ReadKeyboard(uint8_t* keys) override;
+  // Not written: the frame's read is what a replay plays.
+  bool PeekKeyboard(uint8_t* keys) override { return inner_->PeekKeyboard(keys); }
   bool OpenMouse() override { return inner_->OpenMouse(); }
   void CloseMouse() override { inner_->CloseMouse(); }
   bool AcquireMouse() override { return inner_->AcquireMouse(); }
@@ -125,6 +127,7 @@ class InputPlayer final : public InputSource {
   void CloseKeyboard() override {}
   bool AcquireKeyboard() override { return true; }
   bool ReadKeyboard(uint8_t* keys) override;
+  bool PeekKeyboard(uint8_t* keys) override { return ReadKeyboard(keys); }
   bool OpenMouse() override { return inner_->OpenMouse(); }
   void CloseMouse() override { inner_->CloseMouse(); }
   bool AcquireMouse() override { return inner_->AcquireMouse(); }

@@ -38,6 +38,8 @@ class ScriptedInputSource final : public InputSource {
   void CloseKeyboard() override {}
   bool AcquireKeyboard() override { return keyboard_readable; }
   bool ReadKeyboard(uint8_t* keys) override;
+  // Keys stay as set, so there are no taps to leave out.
+  bool PeekKeyboard(uint8_t* keys) override { return ReadKeyboard(keys); }
   bool OpenMouse() override { return mouse_present; }
   void CloseMouse() override {}
   bool AcquireMouse() override;
