@@ -61,6 +61,7 @@
 #include "graphics/renderer.h"
 #include "graphics/screen_fade.h"
 #include "graphics/texture.h"
+#include "input/controls_help.h"
 #include "input/input.h"
 #include "input/input_pad.h"
 #include "input/input_settings.h"
@@ -935,6 +936,7 @@ int AppMain(int argc, char** argv) {
     if (const std::string folder = qv::platform::UserDataFolder(); !folder.empty()) {
       std::printf("Here, saves go to %s/\n", folder.c_str());
     }
+    std::printf("\n%s", ControlsHelpText().c_str());
     return 0;
   }
   qv::platform::SetHeadlessAudioFile(options.audio_to);

@@ -56,6 +56,13 @@ int FindKeyAction(int key, int slot) {
   return -1;
 }
 
+int InputRowOfAction(int action) {
+  for (int row = 0; row < kActions; ++row) {
+    if (kActionOfRow[row] == action) return row;
+  }
+  return -1;
+}
+
 void ApplyKeyboardBindings() {
   KeyTable table;
   ClearKeyTable(table);

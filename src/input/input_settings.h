@@ -21,6 +21,10 @@ bool IsKeyBound(int key);
 // the key is not bound there.
 int FindKeyAction(int key, int slot);
 
+// The input-system row (0..19) a settings action feeds; -1 for an action
+// outside 0..19.
+int InputRowOfAction(int action);
+
 // Into the input system: the key table gets the keyboard bindings in slots
 // 0 and 1 (2 and 3 empty); the pad table gets the pad sources.
 void ApplyKeyboardBindings();

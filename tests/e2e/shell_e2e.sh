@@ -243,6 +243,11 @@ TABLE
     expect_out "go to \$XDG_DATA_HOME/quorvale/"
     expect_out "$XDG_DATA_HOME/quorvale/"
     expect_out "go to stderr"
+    # Then the controls, and the README holds the same table.
+    expect_out "^Controls"
+    expect_out "^  decide; in play: dash  *K  *A  *left click$"
+    python3 "$(dirname "$0")/../../scripts/readme_controls.py" --check "$bin" "$(dirname "$0")/../../README.md" \
+      >"$work/diff" || fail "the README's controls are not those of --help: $(cat "$work/diff")"
     ;;
   no-display-said-first)
     # Nowhere to show a window and no way to reach a Wayland compositor: the

@@ -1,5 +1,6 @@
 #include "platform/window/key_codes.h"
 
+#include <SDL_keyboard.h>
 #include <SDL_scancode.h>
 
 #include <array>
@@ -180,6 +181,11 @@ int32_t KeyCodeFromScancode(int scancode) {
 int ScancodeFromKeyCode(int32_t code) {
   if (code < 0 || code >= kKeyStateSize) return SDL_SCANCODE_UNKNOWN;
   return kLookup.scancode_of[code];
+}
+
+const char* KeyCodeName(int32_t code) {
+  const int scancode = ScancodeFromKeyCode(code);
+  return scancode == SDL_SCANCODE_UNKNOWN ? "" : SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode));
 }
 
 }  // namespace qv::platform

@@ -163,5 +163,8 @@ int32_t KeyCodeFromScancode(int scancode);
 // produces: the keys of the old Japanese-only boards (at, colon, underline,
 // kanji, stop, AX, unlabeled), the numpad comma and the wake key.
 int ScancodeFromKeyCode(int32_t code);
+// SDL's name of a key code's key ("W", "Keypad 8", "Up"), the name
+// --inject-key takes; empty for a code no SDL key produces.
+const char* KeyCodeName(int32_t code);
 
 }  // namespace qv::platform
