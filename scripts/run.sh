@@ -4,8 +4,11 @@
 # folder is ".").
 # usage: scripts/run.sh [--test-data] [options of the game]
 # --test-data runs the game on the small test data folder the tests use,
-# written to a temporary folder (with a user data folder of its own there),
-# for a look at the program without the game's data.
+# for a look at the program without the game's data. The folder is
+# written afresh on each run to quorvale-test-data/data under the user's
+# data home ($XDG_DATA_HOME, else ~/.local/share); the saves made on it go
+# to quorvale-test-data/home/quorvale/ beside it and are kept from run to
+# run, apart from the real game's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/release
@@ -28,12 +31,17 @@ cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 if ! $test_data; then
   exec "$build/src/quorvale" "${args[@]}"
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# As the game does, a relative XDG_DATA_HOME counts as unset.
+data_home=${XDG_DATA_HOME:-}
+case "$data_home" in
+  /*) ;;
+  *) data_home=$HOME/.local/share ;;
+esac
+work=$data_home/quorvale-test-data
+rm -rf "$work/data"
+mkdir -p "$work"
 "$build/tests/support/make_test_data" "$work/data" >/dev/null
 printf '[database]\npath=%s/data\n' "$work" >"$work/ApplicationConfig.ini"
-echo "run.sh: running on the test data folder $work/data" >&2
+echo "run.sh: running on the test data folder $work/data; its saves are kept in $work/home/quorvale/" >&2
 cd "$work"
-status=0
-XDG_DATA_HOME="$work/home" "$build/src/quorvale" "${args[@]}" || status=$?
-exit "$status"
+XDG_DATA_HOME="$work/home" exec "$build/src/quorvale" "${args[@]}"
