@@ -49,6 +49,7 @@ void CharaResourceStore::InitSlots() {
     slot.weaponFileKey = 0;
     slot.kind = 0;
   }
+  bound_since_release_ = 0;
   count_ = 0;
 }
 
@@ -133,6 +134,7 @@ void CharaResourceStore::BindFiles(const CharaResourceRequest& request) {
   CharaResourceSlot& slot = slots_[static_cast<size_t>(index)];
   slot.kind = request.kind;
   slot.charaId = request.charaId;
+  bound_since_release_ |= 1u << index;
   const uint32_t id = request.charaId;
 
   bool playable = IsCharacterId(id);
@@ -222,6 +224,19 @@ void CharaResourceStore::UnloadAll() {
   for (int i = 0; i < count_; ++i) UnloadSlot(slots_[static_cast<size_t>(i)]);
 }
 
+void CharaResourceStore::ReleaseUnused() {
+  for (int i = 0; i < count_; ++i) {
+    if ((bound_since_release_ & (1u << i)) == 0) UnloadSlot(slots_[static_cast<size_t>(i)]);
+  }
+  bound_since_release_ = 0;
+}
+
+int CharaResourceStore::UsedCount() const {
+  int used = 0;
+  for (int i = 0; i < count_; ++i) used += slots_[static_cast<size_t>(i)].charaId != 0 ? 1 : 0;
+  return used;
+}
+
 void InitCharaResourceStore() {
   g_store = std::make_unique<CharaResourceStore>();
   g_store->InitSlots();
@@ -237,6 +252,10 @@ CharaResourceStore* GetCharaResourceStore() { return g_store.get(); }
 
 CharaResourceSlot* FindCharaResource(uint32_t chara_id) {
   return g_store != nullptr ? g_store->FindByCharaId(chara_id) : nullptr;
+}
+
+void ReleaseCharaResources() {
+  if (g_store != nullptr) g_store->ReleaseUnused();
 }
 
 void BuildCharaResources() {

@@ -97,8 +97,14 @@ class CharaResourceStore {
   // cleared; the cat and area stay).
   void UnloadCharacter(uint32_t chara_id);
   void UnloadAll();
+  // Unloads every slot in use that no BindFiles asked for since the last
+  // release, then starts the next round: a stage binds what it needs and
+  // lets go of what the scenes before it left bound.
+  void ReleaseUnused();
 
   int SlotCount() const { return count_; }
+  // Slots holding a character (id not 0).
+  int UsedCount() const;
   // Slot i of those made; null outside.
   CharaResourceSlot* SlotAt(int i);
   GameMemArea* Area() const { return area_; }
@@ -108,6 +114,8 @@ class CharaResourceStore {
   void BindLabel(CharaResourceSlot& slot, const char* label, const struct FileNameEntry* file);
 
   std::array<CharaResourceSlot, kSlots> slots_{};
+  // Bit i: slot i was bound since the last ReleaseUnused.
+  uint32_t bound_since_release_ = 0;
   int count_ = 0;
   GameMemArea* area_ = nullptr;
 };
@@ -120,3 +128,5 @@ CharaResourceStore* GetCharaResourceStore();
 CharaResourceSlot* FindCharaResource(uint32_t chara_id);
 // The store's BuildAll; nothing without a store.
 void BuildCharaResources();
+// The store's ReleaseUnused; nothing without a store.
+void ReleaseCharaResources();

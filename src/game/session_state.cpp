@@ -231,6 +231,11 @@ const char* GetVersusEnemyName() {
 
 void SetVersusDifficulty(int n) { g_session.versus_value = n; }
 int GetVersusDifficulty() { return g_session.versus_value; }
+
+int GetVersusChapterChoice() {
+  const int choice = g_session.versus_value;
+  return choice >= 0 && choice <= 2 ? choice : -1;
+}
 void SetVersusOpponentName(uint32_t id_name) { g_session.versus_opponent = id_name; }
 
 uint32_t GetVersusOpponentName() {

@@ -99,6 +99,9 @@ const char* GetVersusEnemyName();
 // above (the opponent's level is the difficulty + 1).
 void SetVersusDifficulty(int n);
 int GetVersusDifficulty();
+// The entry the versus chapter menu chose (its difficulty) as the stage
+// reads it: 0..2, or -1 when none was chosen.
+int GetVersusChapterChoice();
 // The id name (a hash of GetCharacterIdName) of the versus opponent, which
 // takes the place of the stage enemy "en_vs"; 0 names nobody, and the stage
 // keeps its own enemy. Reads back 0 outside versus mode.

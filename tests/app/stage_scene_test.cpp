@@ -17,6 +17,7 @@
 #include "assets/loading_screen_hooks.h"
 #include "camera/camera_manager.h"
 #include "cast/cast_ctrl.h"
+#include "chara/chara_resources.h"
 #include "chara/chara_tables.h"
 #include "effect/eff3d_ctrl.h"
 #include "effect/fx3_ctrl.h"
@@ -258,6 +259,77 @@ TEST_F(StageSceneTest, APartyOfTwoAndThreePlayableKindsRequestFivePacksOnce) {
     for (int i = 0; i < CFx3Ctrl::kPackRecords; ++i) records += GetFx3Ctrl()->GetPackRecord(i)->key == name;
     EXPECT_EQ(records, 1) << std::hex << name;
   }
+}
+
+// The character-resource store's slots: those the scenes before left bound
+// go at load step 5, those this stage asked for stay.
+class StageResourcesTest : public StageSceneTest {
+ protected:
+  void SetUp() override {
+    StageSceneTest::SetUp();
+    InitCharaResourceStore();
+    ASSERT_NE(GetCharaResourceStore(), nullptr);
+  }
+  void TearDown() override {
+    DestroyCharaResourceStore();
+    qv::test::SetFakeEnemyKinds(0, 0);
+    StageSceneTest::TearDown();
+  }
+
+  static CharaResourceRequest Stale(const char* id, int32_t kind) {
+    CharaResourceRequest request{};
+    request.charaId = HashName(id);
+    request.costumeFileKey = HashName("c1");
+    request.kind = kind;
+    return request;
+  }
+
+  // Frames until the loader's step is `step` (false after `limit`).
+  bool RunUntilLoadStep(int step, int limit = 200) {
+    for (int i = 0; i < limit; ++i) {
+      if (ActionScene::GetMainStep() == ActionScene::kMainLoad && GetStageWorld().work[0] == step)
+        return true;
+      TaskRunFrame();
+    }
+    return false;
+  }
+};
+
+TEST_F(StageResourcesTest, LoadStepFiveReleasesTheSlotsNoRequestOfTheStageAskedFor) {
+  CharaResourceStore* store = GetCharaResourceStore();
+  // Left by an earlier stage, whose own release kept them: another party
+  // member, and the lead met as an enemy.
+  const CharaResourceRequest others = Stale("n07", 1);
+  const CharaResourceRequest lead_as_enemy = Stale("n00", 0);
+  store->BindFiles(others);
+  store->BindFiles(lead_as_enemy);
+  ReleaseCharaResources();
+  ASSERT_EQ(store->UsedCount(), 2);
+  qv::test::SetFakeEnemyKinds(2, 1);
+  ASSERT_NE(StartScene(), nullptr);
+  ASSERT_TRUE(RunUntilLoadStep(5));
+  // The party's forms and the playable enemy kind are bound beside them.
+  const int bound = store->UsedCount() - 2;
+  ASSERT_GE(bound, 2);
+  EXPECT_NE(store->FindSlot(others), nullptr);
+  EXPECT_NE(store->FindSlot(lead_as_enemy), nullptr);
+  ASSERT_TRUE(RunUntilMainStep(ActionScene::kMainPlay));
+  EXPECT_EQ(store->UsedCount(), bound);
+  EXPECT_EQ(store->FindSlot(others), nullptr);
+  EXPECT_EQ(store->FindSlot(lead_as_enemy), nullptr);
+  EXPECT_NE(FindCharaResource(qv::test::FakeEnemyKind(0)), nullptr);
+}
+
+TEST_F(StageResourcesTest, AVersusOpponentsNormalFormCarriesTheWeaponOfTheChapterChoice) {
+  SetGameMode(kGameModeVersus);
+  SetVersusDifficulty(1);
+  qv::test::SetFakeEnemyKinds(1, 1);
+  ASSERT_NE(StartScene(), nullptr);
+  ASSERT_TRUE(RunUntilMainStep(ActionScene::kMainPlay));
+  const CharaResourceSlot* slot = FindCharaResource(qv::test::FakeEnemyKind(0));
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->weaponFileKey, HashName("w1"));
+  EXPECT_EQ(slot->costumeFileKey, HashName("c0"));
 }
 
 long g_trace_frame = 0;

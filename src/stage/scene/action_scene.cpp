@@ -110,7 +110,8 @@ void RequestEnemyKindResources() {
     request.charaId = s.kinds[k];
     if (s.playable[k] != 0) {
       request.costumeFileKey = HashName("c0");
-      request.weaponFileKey = HashName("w0");
+      request.weaponFileKey =
+          ActionScene::PlayableKindWeaponKey(s.kinds[k], s.game_mode, GetVersusChapterChoice());
       request.hairFileKey = HashName("h0");
       if (store != nullptr) store->BindFiles(request);
       LoadResidentSoundBank(GetLoaderTask(), MapVoiceGroup(s.kinds[k]));
@@ -218,6 +219,12 @@ bool ActionScene::AddPackName(uint32_t name) {
 }
 
 int ActionScene::GetEnemyKindCount() { return Scene().kind_count; }
+
+uint32_t ActionScene::PlayableKindWeaponKey(uint32_t kind, int game_mode, int chapter_choice) {
+  static const uint32_t kWeaponKeys[3] = {HashName("w0"), HashName("w1"), HashName("w2")};
+  if (game_mode != kGameModeVersus || IsSecondFormId(kind)) return kWeaponKeys[0];
+  return chapter_choice >= 0 && chapter_choice <= 2 ? kWeaponKeys[chapter_choice] : kWeaponKeys[0];
+}
 uint32_t ActionScene::GetCurrentSequenceName() { return Scene().sequence_name; }
 void ActionScene::SetCurrentSequenceName(uint32_t name) { Scene().sequence_name = name; }
 
@@ -522,6 +529,7 @@ bool ActionScene::Load() {
       return false;
     case 5: {
       if (!IsLoaderIdle()) return false;
+      ReleaseCharaResources();
       PlayerManager::Load(GetLoaderTask());
       // 6
       CFx3Ctrl* fx = GetFx3Ctrl();

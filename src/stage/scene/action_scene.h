@@ -119,6 +119,10 @@ class ActionScene {
   static uint32_t GetPackName(int i);
   static bool AddPackName(uint32_t name);
   static int GetEnemyKindCount();
+  // The weapon file key a playable enemy kind is bound with: "w0", but in
+  // versus mode a normal form carries the weapon of the chapter choice
+  // ("w0", "w1" or "w2"; no choice gives "w0").
+  static uint32_t PlayableKindWeaponKey(uint32_t kind, int game_mode, int chapter_choice);
   static uint32_t GetCurrentSequenceName();
   static void SetCurrentSequenceName(uint32_t name);
 };

@@ -15,8 +15,30 @@
 #include "stage/scene/scene_state.h"
 #include "stage/scene/stage_world.h"
 #include "stage/stage_timer.h"
+#include "system/name_hash.h"
 
 namespace {
+
+TEST(SceneResourcesTest, APlayableEnemyKindsWeaponKeyFollowsTheModeItsFormAndTheChapterChoice) {
+  struct Case {
+    int game_mode;
+    const char* kind;
+    int chapter_choice;
+    const char* weapon;
+  };
+  const Case cases[] = {
+      {kGameModeStory, "n03", 2, "w0"},  {kGameModeTower, "n03", 1, "w0"},
+      {kGameModeVersus, "n03", 0, "w0"}, {kGameModeVersus, "n03", 1, "w1"},
+      {kGameModeVersus, "n03", 2, "w2"}, {kGameModeVersus, "n03", -1, "w0"},
+      {kGameModeVersus, "n03", 3, "w0"}, {kGameModeVersus, "g03", 2, "w0"},
+      {kGameModeVersus, "g09", 1, "w0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ActionScene::PlayableKindWeaponKey(HashName(c.kind), c.game_mode, c.chapter_choice),
+              HashName(c.weapon))
+        << "mode " << c.game_mode << " " << c.kind << " choice " << c.chapter_choice;
+  }
+}
 
 TEST(SceneOutcomeTest, TheOutcomeIsRetiredUntilAStateSetsOne) {
   EXPECT_EQ(ActionScene::GetOutcome(), kStageRetired);
