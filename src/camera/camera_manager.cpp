@@ -322,7 +322,7 @@ void CameraManager::RestartCamera(int kind) {
   }
 }
 
-void CameraManager::ResetToBack() {}
+void CameraManager::ResetToBack() { EnterFreeCamera(); }
 
 void CameraManager::StopCurrent() {
   RestartCamera(iCurrentKind);

@@ -127,8 +127,9 @@ class CameraManager {
   // Puts the current camera back on its own parameters and drops the view
   // requests.
   void StopCurrent();
-  // Asked as the pause menu opens; the back camera keeps its view (nothing
-  // to undo yet).
+  // Asked as the pause menu opens: EnterFreeCamera, so the player looks
+  // around the paused stage from where the view was; the ChooseMode that
+  // follows the closing ends the free mode.
   void ResetToBack();
   // Only while the back camera is current.
   void StartZoomPulse(float scale, float time, float fade_time);

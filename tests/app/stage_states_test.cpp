@@ -18,6 +18,7 @@
 #include "app/fake_stage_states.h"
 #include "assets/load_queue.h"
 #include "assets/loading_screen_hooks.h"
+#include "camera/camera_manager.h"
 #include "cast/effect_request.h"
 #include "effect/fx3_ctrl.h"
 #include "game/flag_store.h"
@@ -371,6 +372,31 @@ TEST_F(StageStatesTest, APauseRequestOpensThePauseMenuOnceAndItsResultActs) {
       ASSERT_EQ(ActionScene::GetMainStep(), ActionScene::kMainPlay);
     }
   }
+}
+
+TEST_F(StageStatesTest, ThePauseLooksOnFromTheBackCameraInItsFreeModeUntilItCloses) {
+  CameraManager& cameras = GetStageWorld().camera_manager;
+  ActionScene::SetGameState(1);
+  RunFrame();
+  ASSERT_TRUE(ActionScene::IsPauseAllowed());
+  // A fixed shot is current when the pause opens.
+  const Float4 target{100.0f, 50.0f, 300.0f, 1.0f};
+  const Float4 eye{400.0f, 250.0f, -200.0f, 1.0f};
+  ASSERT_TRUE(cameras.StartFixed(false, &target, &eye));
+  ASSERT_EQ(cameras.iCurrentKind, kCameraFixed);
+  qv::test::GetFakeStageAnswers().pause_result = 3;  // the menu stays open
+  RunFrame();
+  ASSERT_TRUE(ActionScene::TestStageFlag(kStageFlagPaused));
+  EXPECT_EQ(cameras.iCurrentKind, kCameraBack);
+  EXPECT_EQ(cameras.GetCurrentCamera(), static_cast<CCamera*>(cameras.GetBackCamera()));
+  EXPECT_EQ(cameras.GetBackCamera()->iCameraMode, 1);
+  EXPECT_FLOAT_EQ(cameras.GetBackCamera()->fFreeZoom, 1.0f);
+  // Resuming chooses the game camera again, out of the free mode.
+  qv::test::GetFakeStageAnswers().pause_result = 1;
+  RunFrame();
+  ASSERT_FALSE(ActionScene::TestStageFlag(kStageFlagPaused));
+  EXPECT_EQ(cameras.iCurrentKind, kCameraBack);
+  EXPECT_EQ(cameras.GetBackCamera()->iCameraMode, 0);
 }
 
 TEST_F(StageStatesTest, PauseButtonsOpenTheMenuAtItsTopOrItsSubMenus) {
