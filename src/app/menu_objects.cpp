@@ -14,6 +14,7 @@
 #include "menu/tower_menu.h"
 #include "menu/tower_report.h"
 #include "menu/world_ui.h"
+#include "stage/hud/result_screen.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr MenuObjectPlace kPlaces[kMenuObjectPlaces] = {
     {"CSetupMenuTop", [] { CSetupMenuTop::Construct(0); }, [] { CSetupMenuTop::Destroy(0); }},
     {"CVsMenuTop", &CVsMenuTop::Construct, &CVsMenuTop::Destroy},
     {"CZovTowerMenuTop", &CZovTowerMenuTop::Construct, &CZovTowerMenuTop::Destroy},
-    {"ResultScreen", nullptr, nullptr},
+    {"ResultScreen", &ResultScreen::Construct, &ResultScreen::Destroy},
     {"CMenuCharSel", &CMenuCharSel::Construct, &CMenuCharSel::Destroy},
     {"SettingsScreen", &SettingsScreen::Construct, &SettingsScreen::Destroy},
     {"CWorldMenuTypeA, CWorldMenuTypeB, CWorldMenuTypeC", &ConstructWorldMenuPages, &DestroyWorldMenuPages},

@@ -23,6 +23,7 @@
 #include "menu/tower_menu.h"
 #include "menu/tower_report.h"
 #include "menu/world_ui.h"
+#include "stage/hud/result_screen.h"
 #include "system/static_slot.h"
 
 namespace {
@@ -120,6 +121,31 @@ TEST(MenuObjectsTest, StartUpBuildsInOrderAndExitDestroysInReverseEachOnce) {
     EXPECT_EQ(Events(), destroyed);
     EXPECT_TRUE(Dirty().empty());
   }
+}
+
+TEST(MenuObjectsTest, TheResultScreenPlaceBuildsAndDestroysTheDisplaysInstance) {
+  const MenuObjectPlace* place = nullptr;
+  for (const MenuObjectPlace& p : MenuObjectTable()) {
+    if (std::string(p.name) == "ResultScreen") place = &p;
+  }
+  ASSERT_NE(place, nullptr);
+  ASSERT_NE(place->construct, nullptr);
+  ASSERT_NE(place->destroy, nullptr);
+  const ResultScreen* screen = &ResultScreen::Get();
+  place->destroy();
+  EXPECT_FALSE(ResultScreen::IsBuilt());
+  place->construct();
+  EXPECT_TRUE(ResultScreen::IsBuilt());
+  // The same storage, as built: no member yet, no step taken.
+  EXPECT_EQ(&ResultScreen::Get(), screen);
+  EXPECT_EQ(ResultScreen::Get().GetMemberId(0), -1);
+  EXPECT_EQ(ResultScreen::Get().GetStep(), 0);
+  // Exit destroys it with the others.
+  DestroyMenuObjects();
+  EXPECT_FALSE(ResultScreen::IsBuilt());
+  ConstructMenuObjects();
+  EXPECT_TRUE(ResultScreen::IsBuilt());
+  DestroyMenuObjects();
 }
 
 TEST(MenuObjectsTest, PlacesWithoutAnObjectArePassedOver) {

@@ -15,6 +15,7 @@
 #include "sound/voice.h"
 #include "system/frame_time.h"
 #include "system/game_mem.h"
+#include "system/static_slot.h"
 #include "ui/common_ui.h"
 
 namespace {
@@ -52,6 +53,7 @@ constexpr ResultSoundCalls kRealSounds{&RealSystemCue, &RealPlayBgm, &RealStopBg
 const ResultSoundCalls* g_sounds = &kRealSounds;
 
 std::atomic<CTexture*> g_screen_texture{nullptr};
+StaticSlot<ResultScreen> g_result_screen;
 
 int FormLevel(int slot, int form) {
   return g_party.form_level != nullptr ? g_party.form_level(slot, form) : 1;
@@ -222,9 +224,15 @@ void PairRankPanel::Draw() {
 // ------------------------------------------------------------ the screen
 
 ResultScreen& ResultScreen::Get() {
-  static ResultScreen screen;
-  return screen;
+  // Start-up builds it with the run's menu objects, before the first frame;
+  // a stage run without them (its own tests) builds it on first use.
+  if (!g_result_screen.IsBuilt()) g_result_screen.Construct();
+  return *g_result_screen.Get();
 }
+
+void ResultScreen::Construct() { g_result_screen.Construct(); }
+void ResultScreen::Destroy() { g_result_screen.Destroy(); }
+bool ResultScreen::IsBuilt() { return g_result_screen.IsBuilt(); }
 
 void ResultScreen::SetScreenTexture(CTexture* texture) { g_screen_texture.store(texture); }
 CTexture* ResultScreen::GetScreenTexture() { return g_screen_texture.load(); }

@@ -136,8 +136,13 @@ class ResultScreen {
   // The files Setup makes textures of.
   enum File : int { kFileDigits = 0, kFileBanner0 = 1, kFileBanner1 = 2, kFiles = 3 };
 
-  // The display's instance.
+  // The display's instance, in static storage of its own.
   static ResultScreen& Get();
+  // Build and destroy the instance: the run's menu objects do so at
+  // start-up and exit (a built one is not built again).
+  static void Construct();
+  static void Destroy();
+  static bool IsBuilt();
 
   // The screen texture handed over by the stage (null: none).
   static void SetScreenTexture(CTexture* texture);
