@@ -1,16 +1,22 @@
 #include "app/model_effect_bridge.h"
 
+#include "chara/character.h"
+
 bool ModelEffectBridgeReady() { return GetEff3DCtrl()->IsCreated(); }
 
 ModelEffectSpawn ModelEffectSpawnOf(const ModelEffectRequest& request) {
-  // The character has already placed the request at its bone; the effect
-  // keeps that place, turn and scale rather than following the bone, whose
-  // own turn would replace the character's.
   ModelEffectSpawn spawn;
   spawn.id = request.iEffectId;
   spawn.position = request.vPosition;
   spawn.rotation = request.vRotation;
   spawn.scale = request.vScale;
+  // A following effect takes the bone's place and turn each frame; one
+  // that does not keeps where the character put it.
+  if (request.pOwner != nullptr && request.iModel >= 0) {
+    spawn.owner = request.pOwner;
+    spawn.model_entry = request.iModel;
+    spawn.bone = request.iBone;
+  }
   return spawn;
 }
 

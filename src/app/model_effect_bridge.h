@@ -10,9 +10,10 @@
 
 // Whether the controller is set up for the stage.
 bool ModelEffectBridgeReady();
-// The request's effect placed in the world where the character put it
-// (at its bone's position, with its turn and scale), started for this
-// frame; with keep, iResult takes the started id, -1 when none started.
+// The request's effect started for this frame: on the owner's bone, which
+// it follows, when the request names a model entry; else in the world
+// where the character put it (at its bone's position, with its turn and
+// scale). With keep, iResult takes the started id, -1 when none started.
 void ModelEffectBridgeSpawn(ModelEffectRequest* request, bool keep);
 // The spawn a request turns into.
 ModelEffectSpawn ModelEffectSpawnOf(const ModelEffectRequest& request);

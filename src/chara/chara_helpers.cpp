@@ -61,6 +61,6 @@ void SetShaderVectorC(const Float4& v) { SetCharaShaderVector(2, &v); }
 void ClearModelEffectRequest(ModelEffectRequest* request) {
   if (request == nullptr) return;
   *request = ModelEffectRequest{};
-  request->iEffectId = request->iBone = -1;
+  request->iEffectId = request->iBone = request->iModel = -1;
   request->vScale = {1.0f, 1.0f, 1.0f, 1.0f};
 }

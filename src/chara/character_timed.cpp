@@ -164,6 +164,8 @@ void CCharacter::StartPlacedEffect(int32_t j, const void* entry) {
     request.pOwner = this;
     request.iEffectId = id - kModelEffectBase;
     request.iBone = bone;
+    // Placed as a particle effect is: with the follow flag on the bone.
+    if (model >= 0 && RecordWord(entry, 6) != 0) request.iModel = model;
     request.vPosition = position;
     request.vRotation = {rotation_.x + turn.x, rotation_.y + turn.y, rotation_.z + turn.z, rotation_.w};
     request.vScale = scale;

@@ -22,6 +22,9 @@ struct ModelEffectRequest {
   CCharacter* pOwner;
   int32_t iEffectId;
   int32_t iBone;
+  // The owner's model entry whose bone iBone the effect follows every
+  // frame; -1: it stays where vPosition and vRotation put it.
+  int32_t iModel;
   Float4 vPosition;
   Float4 vRotation;
   Float4 vScale;

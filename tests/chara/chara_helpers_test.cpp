@@ -112,6 +112,7 @@ TEST(CharaHelpersTest, ModelEffectRequestClears) {
   EXPECT_EQ(r.pOwner, nullptr);
   EXPECT_EQ(r.iEffectId, -1);
   EXPECT_EQ(r.iBone, -1);
+  EXPECT_EQ(r.iModel, -1);
   EXPECT_EQ(r.vPosition.x, 0.0f);
   EXPECT_EQ(r.vRotation.z, 0.0f);
   EXPECT_EQ(r.vScale.x, 1.0f);

@@ -484,6 +484,33 @@ TEST_F(TimedTest, PlacedEffectsOnABone) {
   }
 }
 
+TEST_F(TimedTest, ModelEffectsOnABoneFollowItOnlyWithTheFollowFlag) {
+  struct Case {
+    const char* what;
+    int32_t follow;
+    int32_t model;
+  };
+  const Case cases[] = {{"at the bone's place", 0, -1}, {"following the bone", 1, kBody}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    fx = &InstallFakeEffects();
+    TimedCharacter& c =
+        WithTimeline(Timeline(kPlaced, {Placed(1, -2, 1024 + 7, 0, HashName("tip"), k.follow)}));
+    c.UpdateSkeleton();
+    Step(c, 1.5f, 2.5f);
+    ASSERT_EQ(fx->model_effects.size(), 1u);
+    const ModelEffectRequest& r = fx->model_effects[0];
+    const int tip = c.FindBodyBone(HashName("tip"));
+    Matrix44 m;
+    c.GetBoneWorldMatrix(&m, kBody, tip);
+    EXPECT_EQ(r.pOwner, &c);
+    EXPECT_EQ(r.iModel, k.model);
+    EXPECT_EQ(r.iBone, tip);
+    EXPECT_EQ(r.vPosition.x, m.r[3].x);
+    EXPECT_EQ(r.vPosition.y, m.r[3].y);
+  }
+}
+
 TEST_F(TimedTest, TheStepRunsTheTimedPhases) {
   CueTablesPlan cues;
   cues.table_a = {"swing"};
