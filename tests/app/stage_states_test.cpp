@@ -221,6 +221,12 @@ TEST_F(StageStatesTest, AnEventStatePlaysAKnownSequenceAndSkipsAnUnknownOne) {
     EXPECT_EQ(Logged(log, "sequence.start"), c.known);
     EXPECT_TRUE(Logged(log, "sequence.leave"));
     EXPECT_FALSE(ActionScene::TestStageFlag(kStageFlagSequence));
+    // A started sequence shows the stage's screen texture: its full-screen
+    // picture and the costume-break scene's costume.
+    if (c.known) {
+      ASSERT_NE(GetStageWorld().screen_tex_ptr, nullptr);
+      EXPECT_EQ(GetStageWorld().sequence.GetContext().picture, GetStageWorld().screen_tex_ptr);
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include "chara/stage_services.h"
 #include "graphics/null_renderer.h"
 #include "graphics/screen_fade.h"
+#include "graphics/texture.h"
 #include "stage/caption_strip.h"
 #include "stage/event_ctrl.h"
 #include "stage/field/stage_field.h"
@@ -33,6 +34,7 @@ struct Record {
   int clears = 0;
   std::vector<bool> camera_enabled;
   std::vector<int> display_modes;
+  std::vector<CTexture*> costume_pictures;
 };
 Record g_rec;
 
@@ -57,6 +59,7 @@ class SequenceTest : public NullRendererTest {
     StageHooks hooks;
     hooks.camera_set_enabled = [](CameraManager*, bool on) { g_rec.camera_enabled.push_back(on); };
     hooks.display_mode = [](int mode) { g_rec.display_modes.push_back(mode); };
+    hooks.costume_break_picture = [](CTexture* picture) { g_rec.costume_pictures.push_back(picture); };
     SetStageHooks(hooks);
     StopScreenFade();
     seq_.Init();
@@ -344,6 +347,18 @@ TEST_F(SequenceTest, TheCostumeBreakHidesTheOutlineUntilItLeaves) {
   Begin("demo_cosbreak00");
   seq_.Step();
   EXPECT_EQ(seq_.GetState(), StageEventSequence::kWaiting);
+  seq_.Leave();
+}
+
+// The costume break opens the display's scene with the picture set the
+// stage handed over, and closes it before the list ends.
+TEST_F(SequenceTest, TheCostumeBreakSceneGetsThePictureSetAndClosesAtTheEnd) {
+  CTexture picture;
+  seq_.SetPicture(&picture);
+  Begin("demo_cosbreak00");
+  for (int i = 0; i < 1000 && !seq_.IsFinished(); ++i) seq_.Step();
+  ASSERT_TRUE(seq_.IsFinished());
+  EXPECT_EQ(g_rec.costume_pictures, (std::vector<CTexture*>{&picture, nullptr}));
   seq_.Leave();
 }
 
