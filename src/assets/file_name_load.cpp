@@ -31,10 +31,13 @@ struct Outcome {
 Outcome g_outcome;
 
 // Why a listed file stored no bytes: the load reads none of a file larger
-// than the read buffer, and an empty one has none to give.
+// than the read buffer or of something other than a file, and an empty one
+// has none to give.
 const char* UnreadReason(const char* path) {
   struct stat st {};
   if (path == nullptr || stat(path, &st) != 0) return "it cannot be read";
+  // A pipe or a device gives no bytes to the load, whatever its size says.
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
   if (st.st_size > kFileDbReadBufferBytes) return kFileNamesTooLarge;
   if (st.st_size == 0) return "it is empty";
   return "it cannot be read";

@@ -8,6 +8,7 @@
 #include "assets/file_name_db.h"
 #include "assets/loading_screen_hooks.h"
 #include "platform/core/byte_read.h"
+#include "platform/core/file_system.h"
 #include "system/async_file.h"
 #include "system/block_pool.h"
 #include "system/task.h"
@@ -363,7 +364,12 @@ int CatLoadProc(LoadRequest* r) {
     case 1: {
       const int open = AsyncFileOpen(&file);
       if (open == 0) return 0;
-      if (open < 0) return CatFail(r, &file, "the file cannot be opened");
+      if (open < 0) {
+        // A folder or a pipe in the file's place is no open that failed.
+        return CatFail(r, &file,
+                       qv::platform::IsOtherThanFile(entry->path) ? "the file is not a regular file"
+                                                                  : "the file cannot be opened");
+      }
       w.fileSize = AsyncFileSize();
       if (w.fileSize < kCatHeadStartBytes) {
         return CatFail(r, &file, "the file is shorter than the 12-byte start of its head");

@@ -32,7 +32,7 @@ bool g_write_failure_said = false;
 
 // A system file the read refused still holds the player's settings and
 // marks: it is moved aside before the defaults are written over it. False
-// when it could not be moved, and then nothing may be written.
+// when it could not be moved, and then nothing may be written in this run.
 bool KeepRefusedFileAside(const char* why) {
   char path[64];
   char aside[80];
@@ -43,6 +43,7 @@ bool KeepRefusedFileAside(const char* why) {
         "quorvale: the system file %s was refused (%s) and cannot be kept aside; it is left as it is "
         "and the settings are not kept\n",
         path, why);
+    HoldSystemFileWrites();
     return false;
   }
   std::fprintf(stderr,

@@ -68,15 +68,16 @@ const uint8_t* SystemBytes() { return reinterpret_cast<const uint8_t*>(GetSystem
 // A null text (a label the tables lack) reads as empty.
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
-// The sequencer's final answer for a system-file write: a failure is only
-// noted, the request goes idle either way.
 // One step of a system-file write begun earlier; true once it has ended.
-// The sequencer reports no failure of its own, so it is noted here.
+// The sequencer reports no failure of its own, so it is noted here; a
+// write held back was said at the boot, and is not a failure to note.
 bool SystemWriteEnded() {
   const int answer = RunSaveLoadStep();
   if (answer == kSaveRunning) return false;
   EndSaveLoad();
-  if (answer != kSaveDone) std::fprintf(stderr, "quorvale: the system file could not be written\n");
+  if (answer != kSaveDone && !AreSystemFileWritesHeld()) {
+    std::fprintf(stderr, "quorvale: the system file could not be written\n");
+  }
   return true;
 }
 

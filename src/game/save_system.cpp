@@ -42,6 +42,7 @@ int32_t g_status[kFileCount];
 SaveSlotRow g_rows[kSaveSlotCount];
 // Empty unless the last system-file read refused the file it found.
 char g_system_refusal[96];
+bool g_system_writes_held = false;
 
 // Copies what fits, always terminated.
 void CopyText(char* out, size_t size, const char* text) {
@@ -215,7 +216,7 @@ int SaveSystemDataStep() {
     case 4: {
       g_seq.slot = kSystemFileIndex;
       g_seq.step = 10;
-      if (g_seq.work == nullptr) return kSaveFailed;
+      if (g_seq.work == nullptr || g_system_writes_held) return kSaveFailed;
       // A copy, so the file holds the block as it was at this step.
       std::memcpy(g_seq.work, GetSystemDataBlock(), kSaveBlockBytes);
       return WriteBlock(kSystemFileIndex, g_seq.work, nullptr) ? kSaveRunning : kSaveFailed;
@@ -294,6 +295,7 @@ void ClearSaveSlotRow(SaveSlotRow* row) {
 void InitSaveSystem() {
   std::free(g_seq.work);
   g_seq = Sequencer{};
+  g_system_writes_held = false;
 }
 
 void BeginSaveGame() { Begin(&SaveGameStep); }
@@ -313,6 +315,10 @@ void BeginStartupLoad() {
   g_system_refusal[0] = '\0';
   Begin(&LoadSystemDataStep);
 }
+
+void HoldSystemFileWrites() { g_system_writes_held = true; }
+
+bool AreSystemFileWritesHeld() { return g_system_writes_held; }
 
 const char* GetSystemFileRefusal() { return g_system_refusal[0] != '\0' ? g_system_refusal : nullptr; }
 

@@ -41,7 +41,8 @@ static_assert(offsetof(SaveSlotRow, exists) == 768);
 // An absent slot's row: "NONE", no detail, exists 0.
 void ClearSaveSlotRow(SaveSlotRow* row);
 
-// No sequence active; frees nothing (EndSaveLoad frees).
+// No sequence active and system file writes no longer held; frees nothing
+// (EndSaveLoad frees).
 void InitSaveSystem();
 
 void BeginSaveGame();
@@ -51,6 +52,12 @@ void BeginLoadGame();
 void BeginSaveSystemData(int part);
 // Reads the system file; the start-up read and the boot use it.
 void BeginStartupLoad();
+// A refused system file that could not be moved aside still holds what the
+// player had: from HoldSystemFileWrites on, every write of the system file
+// ends as failed without touching the disk, until InitSaveSystem (the next
+// run's boot).
+void HoldSystemFileWrites();
+bool AreSystemFileWritesHeld();
 // Why the last read of the system file refused the file it found: the
 // check that failed, as a short text; null when it read the file, found
 // none, or did not get as far as the file.

@@ -7,6 +7,7 @@
 #include "assets/load_queue.h"
 #include "assets/text_table.h"
 #include "game/save_requests.h"
+#include "game/save_system.h"
 #include "game/session_state.h"
 #include "game/settings.h"
 #include "graphics/cat_objects.h"
@@ -32,6 +33,10 @@ constexpr uint32_t kPreviousTab = 0x40;
 constexpr int kNoticeKind = 3;
 constexpr int kQuestionKind = 2;
 constexpr int kCheats = 6;
+// Said at the first opening of a run whose system file could not be moved
+// aside: no change made here reaches the disk.
+constexpr const char* kSettingsNotKept =
+    "Settings cannot be saved this time.\nChanges last until the game is closed.";
 
 constexpr const char* kPageLayouts[SettingsScreen::kPages] = {
     "CONF_SEL_00_KX", "CONF_SEL_01_KX", "CONF_SEL_02_KX", "CONF_SEL_03_KX",
@@ -249,6 +254,12 @@ void SettingsScreen::Open(int stage) {
   CHelpWinUi* help = GetHelpWin();
   help->SetTextAndOpen(GetGameText("CONFIG_TOP_KALVEX", 0), "", kHelpWidth0, kHelpWidth1);
   help->HideLower();
+  if (AreSystemFileWritesHeld() && !not_kept_said_) {
+    not_kept_said_ = true;
+    SetMessageWinText(kSettingsNotKept);
+    OpenMessageWin(kNoticeKind);
+    step_ = kNotice;
+  }
 }
 
 void SettingsScreen::Advance(float dt) {

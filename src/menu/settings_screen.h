@@ -21,6 +21,9 @@
 // Without the "CONFIG" package (said once on stderr) the screen opens and
 // closes again at its first Update, leaving everything as it was.
 //
+// In a run whose system file cannot be written (game/save_system.h), the
+// first opening says in the message window that the settings are not kept.
+//
 // Threads: Advance on the main thread in the update pass; Update (which
 // moves the widgets) in the second update pass under the render lock;
 // Draw on the drawing thread. No lock of its own.
@@ -168,6 +171,8 @@ class SettingsScreen : public FlowSettingsScreen {
   uint8_t saved_click_mask_ = 0;
   uint8_t saved_wheel_mask_ = 0;
   bool bound_ = false;
+  // The run's one notice that the settings are not kept has been shown.
+  bool not_kept_said_ = false;
   cConfigUi_BG_Kalvex bg_;
   cConfigUi_TAB_Kalvex tab_;
   cConfigUi_SoundCam_Kalvex sound_page_;

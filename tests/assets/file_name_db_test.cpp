@@ -437,22 +437,38 @@ TEST_F(FileDbTest, TheLoadTaskSaysWhyAFileGaveNothing) {
   const std::string names = data + "/Fnames";
   mkdir(names.c_str(), 0755);
   const std::string file = names + "/only.fnm";
+  // What has the file's name: the bytes, a FIFO, or a link to a device.
+  enum class Kind { kBytes, kFifo, kDevice };
   struct Case {
     const char* what;
+    Kind kind;
     std::vector<uint8_t> bytes;
     off_t grow_to;  // made sparse up to this size; 0: as written
     const char* why;
   };
   const Case cases[] = {
-      {"empty", {}, 0, "it is empty"},
-      {"cut header", {1, 2, 3}, 0, "the file is shorter than its 16-byte header"},
-      {"one byte too large", {}, kFileDbReadBufferBytes + 1, kFileNamesTooLarge},
-      {"2 GB", {}, off_t{1} << 31, kFileNamesTooLarge},
+      {"empty", Kind::kBytes, {}, 0, "it is empty"},
+      {"cut header", Kind::kBytes, {1, 2, 3}, 0, "the file is shorter than its 16-byte header"},
+      {"one byte too large", Kind::kBytes, {}, kFileDbReadBufferBytes + 1, kFileNamesTooLarge},
+      {"2 GB", Kind::kBytes, {}, off_t{1} << 31, kFileNamesTooLarge},
+      {"a FIFO", Kind::kFifo, {}, 0, "it is not a regular file"},
+      {"a device", Kind::kDevice, {}, 0, "it is not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FileDbInit();
-    ASSERT_TRUE(WriteBytes(file, c.bytes));
+    std::remove(file.c_str());
+    switch (c.kind) {
+      case Kind::kBytes:
+        ASSERT_TRUE(WriteBytes(file, c.bytes));
+        break;
+      case Kind::kFifo:
+        ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+        break;
+      case Kind::kDevice:
+        ASSERT_EQ(symlink("/dev/null", file.c_str()), 0);
+        break;
+    }
     if (c.grow_to > 0) {
       ASSERT_EQ(truncate(file.c_str(), c.grow_to), 0);
     }

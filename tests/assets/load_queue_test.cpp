@@ -1,6 +1,7 @@
 #include "assets/load_queue.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -232,6 +233,11 @@ TEST_F(LoadQueueTest, ACatThatCannotBeOpenedReadOrPlacedEndsItsRequest) {
   const std::vector<uint8_t> bytes = qv::test::CatBytes(qv::test::SampleCatPlan());
   const FileNameEntry entry = EntryFor(File("s.cat", bytes));
   const FileNameEntry missing = EntryFor(folder / "missing.cat");
+  // Opening either must not wait on it or take it for a file that failed.
+  const FileNameEntry a_folder = EntryFor(folder / "folder.cat");
+  ASSERT_EQ(mkdir(a_folder.path, 0755), 0);
+  const FileNameEntry a_pipe = EntryFor(folder / "pipe.cat");
+  ASSERT_EQ(mkfifo(a_pipe.path, 0644), 0);
   // An area whose general buffer holds less than the raw-data group.
   GetGameMem()->ReserveArea("TINY_MEM", kMemKindGeneral, 16, 16);
   GameMemArea* tiny = GetGameMem()->FindArea("TINY_MEM");
@@ -244,6 +250,8 @@ TEST_F(LoadQueueTest, ACatThatCannotBeOpenedReadOrPlacedEndsItsRequest) {
   };
   const Case cases[] = {
       {"missing file", &missing, area, false, "the file cannot be opened"},
+      {"a folder in its place", &a_folder, area, false, "the file is not a regular file"},
+      {"a FIFO in its place", &a_pipe, area, false, "the file is not a regular file"},
       {"reads fail", &entry, area, true, "the file cannot be read"},
       {"no area", &entry, nullptr, false, "the memory area has no room for a group"},
       {"area too small", &entry, tiny, false, "the memory area has no room for a group"},

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "front/front_hooks.h"
 #include "front/front_scenes.h"
 #include "front/title_ui.h"
+#include "game/progress.h"
 #include "game/save_requests.h"
 #include "game/save_system.h"
 #include "game/session_state.h"
@@ -31,6 +33,7 @@
 #include "input/input.h"
 #include "input/input_pad.h"
 #include "input/input_settings.h"
+#include "platform/core/file_system.h"
 #include "platform/core/user_paths.h"
 #include "platform/window/key_codes.h"
 #include "platform/window/scripted_input.h"
@@ -42,12 +45,15 @@
 #include "sound/sound_slot.h"
 #include "support/booted_game.h"
 #include "support/config_writer.h"
+#include "support/file_faults.h"
+#include "support/save_file_writer.h"
 #include "support/stereo_mix.h"
 #include "support/test_data_folder.h"
 #include "support/tone_check.h"
 #include "support/xact_writer.h"
 #include "system/frame_time.h"
 #include "system/name_hash.h"
+#include "system/save_blocks.h"
 #include "system/system_settings.h"
 #include "ui/message_window.h"
 
@@ -294,6 +300,79 @@ TEST(SettingsScreenTest, TheExitQuestionRestoresEveryByteOnNoAndSavesOnYes) {
       EXPECT_EQ(RecordBytes(), before);
       EXPECT_FLOAT_EQ(GetSoundEngineRecord()->categoryVolumes[kMusicCategory], 1.0f) << "not applied";
       EXPECT_EQ(rig.system_writes_, 0);
+    }
+  }
+}
+
+// A system file the boot refused and could not move aside holds what the
+// player had: the first opening of the screen says the settings are not
+// kept, a later one says nothing, and changes saved on leaving leave the
+// file byte for byte.
+TEST(SettingsScreenTest, ARefusedSystemFileThatCouldNotBeMovedAsideIsNeverWrittenOver) {
+  struct Case {
+    const char* what;
+    bool names_taken;  // ".bad" and ".bad.1" to ".bad.999" exist
+    bool rename_fails;
+  };
+  const Case cases[] = {
+      {"every .bad name taken", true, false},
+      {"the rename fails", false, true},
+  };
+  ResetSystemData();
+  SetMusicVolume(37);
+  qv::test::SaveImage image;
+  const auto* block = reinterpret_cast<const uint8_t*>(GetSystemDataBlock());
+  image.payload.assign(block, block + kSaveBlockBytes);
+  std::vector<uint8_t> refused = qv::test::BuildSaveImage(image);
+  qv::test::PutU32(&refused, 32768, 101);  // a block version the game does not read
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BootOptions boot;
+    boot.prepare_user_folder = [&](const std::string& user) {
+      ASSERT_TRUE(qv::platform::MakeFolders((user + "/savedata").c_str()));
+      const std::string file = user + "/savedata/zov_sys01.dat";
+      ASSERT_TRUE(qv::test::WriteBytes(file, refused));
+      if (!c.names_taken) return;
+      ASSERT_TRUE(qv::test::WriteBytes(file + ".bad", {1}));
+      for (int n = 1; n <= 999; ++n)
+        ASSERT_TRUE(qv::test::WriteBytes(file + ".bad." + std::to_string(n), {1}));
+    };
+    qv::test::FileFaultPlan plan;
+    if (c.rename_fails) {
+      plan.renameErrno = EACCES;
+      plan.renameFailsInto = ".bad";
+    }
+    qv::test::FileFaults faults(plan);
+    SettingsRig rig;
+    testing::internal::CaptureStderr();
+    ASSERT_NO_FATAL_FAILURE(rig.Start(boot));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("cannot be kept aside"), std::string::npos) << err;
+    const std::string file = rig.game_.folder() / "home/quorvale/savedata/zov_sys01.dat";
+    ASSERT_EQ(qv::test::ReadBytes(file), refused);
+    ASSERT_EQ(GetMusicVolume(), 100) << "the defaults are in use";
+
+    for (const bool first : {true, false}) {
+      SCOPED_TRACE(first ? "first opening" : "second opening");
+      ASSERT_NO_FATAL_FAILURE(rig.OpenSettings());
+      if (first) {
+        EXPECT_EQ(Screen()->GetStep(), SettingsScreen::kNotice);
+        EXPECT_FALSE(IsMessageWinClosed()) << "no notice";
+        rig.Answer(kKeyK);
+        ASSERT_TRUE(rig.Until(
+            [] { return IsMessageWinClosed() && Screen()->GetStep() == SettingsScreen::kRunning; }, 120));
+      } else {
+        rig.Frames(kQuestionOpenFrames);
+        EXPECT_EQ(rig.question_frames_, 0) << "said again";
+      }
+      const int volume = GetMusicVolume();
+      rig.Tap(kKeyLeft);
+      ASSERT_EQ(GetMusicVolume(), volume - 1);
+      rig.Leave(kKeyK);
+      rig.Frames(30);
+      EXPECT_EQ(GetMusicVolume(), volume - 1) << "kept for the run";
+      EXPECT_EQ(rig.system_writes_, 1) << "the save was asked for";
+      EXPECT_EQ(qv::test::ReadBytes(file), refused) << "byte for byte";
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "game/flag_store.h"
 #include "game/progress.h"
+#include "game/save_requests.h"
 #include "game/save_system.h"
 #include "platform/core/file_system.h"
 #include "support/file_faults.h"
@@ -252,6 +254,78 @@ TEST_F(BootSceneTest, ASecondRefusalIsKeptBesideTheFirst) {
             std::string::npos);
   EXPECT_EQ(SystemFile(".bad"), first);
   EXPECT_EQ(SystemFile(".bad.1"), second);
+}
+
+// A refused file that cannot be moved aside holds the player's settings:
+// the boot leaves it, and no later write of the run touches it, while the
+// defaults are in use.
+TEST_F(BootSceneTest, ARefusedFileThatCannotBeKeptAsideIsNeverWrittenOverInTheRun) {
+  const std::string file = home_.UserPath("savedata/zov_sys01.dat");
+  struct Case {
+    const char* what;
+    bool names_taken;  // ".bad" and ".bad.1" to ".bad.999" exist
+    bool rename_fails;
+  };
+  const Case cases[] = {
+      {"every .bad name taken", true, false},
+      {"the rename fails", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(file.c_str());
+    std::remove((file + ".bad").c_str());
+    for (int n = 1; n <= 999; ++n) std::remove((file + ".bad." + std::to_string(n)).c_str());
+    InitSaveSystem();
+    ResetSystemData();
+    SetMusicVolume(37);
+    ASSERT_GT(RunScene(), 0);
+    std::vector<uint8_t> refused = SystemFile();
+    ASSERT_EQ(refused.size(), 65536u);
+    qv::test::PutU32(&refused, 32768, 101);
+    ASSERT_TRUE(qv::test::WriteBytes(file, refused));
+    if (c.names_taken) {
+      ASSERT_TRUE(qv::test::WriteBytes(file + ".bad", {1}));
+      for (int n = 1; n <= 999; ++n)
+        ASSERT_TRUE(qv::test::WriteBytes(file + ".bad." + std::to_string(n), {1}));
+    }
+
+    // The next run's boot.
+    InitSaveSystem();
+    ResetSystemData();
+    qv::test::FileFaultPlan plan;
+    if (c.rename_fails) {
+      plan.renameErrno = EACCES;
+      plan.renameFailsInto = ".bad";
+    }
+    qv::test::FileFaults faults(plan);
+    ::testing::internal::CaptureStderr();
+    ASSERT_GT(RunScene(), 0);
+    EXPECT_EQ(g_ends, 2);
+    g_ends = 0;
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot be kept aside; it is left as it is"),
+              std::string::npos);
+    EXPECT_TRUE(AreSystemFileWritesHeld());
+    EXPECT_EQ(SystemFile(), refused);
+    EXPECT_EQ(GetMusicVolume(), 100) << "the defaults are in use";
+
+    // A settings change saved later in the same run.
+    CSysSaveRequest* save = GetSysSaveRequest();
+    save->Prepare(kSysPartSettings);
+    SetMusicVolume(12);
+    ASSERT_TRUE(save->StartIfChanged());
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 20 && !save->IsIdle(); ++i) save->Update();
+    EXPECT_TRUE(save->IsIdle());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr().find("could not be written"), std::string::npos)
+        << "a write held back is no failure to report again";
+    EXPECT_EQ(SystemFile(), refused) << "byte for byte";
+    if (c.names_taken) {
+      EXPECT_EQ(SystemFile(".bad"), std::vector<uint8_t>{1});
+      EXPECT_EQ(SystemFile(".bad.999"), std::vector<uint8_t>{1});
+    } else {
+      EXPECT_FALSE(qv::platform::PathExists((file + ".bad").c_str()));
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -289,6 +290,43 @@ TEST_F(SaveRequestsTest, CancelledOrFailedGameSaveWritesNoSystemFile) {
     RunIdle(request);
     EXPECT_EQ(request->GetResult(), kSaveFailed);
     EXPECT_TRUE(ReadBytes(SystemFile()).empty());
+  }
+}
+
+// Once the run holds system file writes back, every way of saving leaves the
+// file byte for byte and says nothing more; a game save still writes its
+// slot.
+TEST_F(SaveRequestsTest, HeldSystemFileWritesLeaveTheFileAsItIs) {
+  struct Case {
+    const char* what;
+    bool game_save;  // the game save and then the whole system file
+  };
+  const Case cases[] = {{"a settings change", false}, {"a game save", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InitSaveSystem();
+    std::remove(SlotFile(3).c_str());
+    const std::vector<uint8_t> kept(65536, 0x5A);
+    ASSERT_TRUE(qv::platform::MakeFolders(home_.UserPath("savedata").c_str()));
+    ASSERT_TRUE(qv::test::WriteBytes(SystemFile(), kept));
+    HoldSystemFileWrites();
+    ::testing::internal::CaptureStderr();
+    if (c.game_save) {
+      CSaveRequest* request = GetSaveRequest();
+      request->ClearRequestState();
+      RunIdle(request);
+      EXPECT_EQ(request->GetResult(), kSaveDone);
+      EXPECT_FALSE(ReadBytes(SlotFile(3)).empty());
+    } else {
+      CSysSaveRequest request;
+      request.Prepare(kSysPartSettings);
+      SetMusicVolume(GetSystemDataBlock()->settings.music_volume == 3 ? 5 : 3);
+      ASSERT_TRUE(request.StartIfChanged());
+      RunIdle(&request);
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadBytes(SystemFile()), kept);
+    EXPECT_EQ(err.find("system file"), std::string::npos) << err;
   }
 }
 

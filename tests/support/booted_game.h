@@ -22,6 +22,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ struct BootOptions {
   // the wall clock or runs late, and a load ends in the frame that asks
   // for it, on any machine; false for a check of the pacing itself.
   bool fixed_step = true;
+  // Given the user's data folder ("home/quorvale") after the data folder is
+  // written and before the program starts: the files a case finds there.
+  std::function<void(const std::string& user_folder)> prepare_user_folder;
 };
 
 class BootedGame {
@@ -87,6 +91,10 @@ class BootedGame {
     // binary lives elsewhere, so the data folder carries a copy.
     std::filesystem::create_directories(folder_ / "data/shader");
     std::filesystem::copy_file(QV_SHADER_PACKAGE, folder_ / "data/shader/initLoad.cat");
+    if (options.prepare_user_folder) {
+      std::filesystem::create_directories(folder_ / "home/quorvale");
+      options.prepare_user_folder(folder_ / "home/quorvale");
+    }
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     old_cwd_ = cwd;

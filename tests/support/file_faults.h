@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "platform/core/file_system.h"
@@ -19,8 +20,10 @@ namespace qv::test {
 struct FileFaultPlan {
   int64_t writeLimit = -1;  // >= 0: a file holds at most this many bytes
   int writeErrno = ENOSPC;
-  int fsyncErrno = 0;         // non-zero: fsync fails with it
-  int renameErrno = 0;        // non-zero: rename fails with it
+  int fsyncErrno = 0;   // non-zero: fsync fails with it
+  int renameErrno = 0;  // non-zero: rename fails with it
+  // With renameErrno: only a rename to a name that holds this fails.
+  const char* renameFailsInto = nullptr;
   int unlinkErrno = 0;        // non-zero: removing a file fails with it
   int createErrno = 0;        // non-zero: making a new file of its own fails with it
   int folderSyncErrno = 0;    // non-zero: flushing a folder fails with it
@@ -124,7 +127,8 @@ class FileFaults {
   static int Rename(const char* from, const char* to) {
     const FileFaultPlan& p = State().plan;
     if (p.exitBeforeRename >= 0) _exit(p.exitBeforeRename);
-    if (p.renameErrno != 0) {
+    if (p.renameErrno != 0 &&
+        (p.renameFailsInto == nullptr || std::strstr(to, p.renameFailsInto) != nullptr)) {
       errno = p.renameErrno;
       return -1;
     }
