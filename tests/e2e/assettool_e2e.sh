@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end runs of assettool on files made by make_asset_corpus.
 # usage: assettool_e2e.sh CASE PATH_TO_ASSETTOOL PATH_TO_MAKE_ASSET_CORPUS
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=$1
 tool=$2
 maker=$3
@@ -11,8 +12,8 @@ trap 'rm -rf "$work"' EXIT
 cats=$work/files/cat_parser
 fnms=$work/files/fnm_parser
 
-. "$(dirname "$0")/e2e_lib.sh"
-. "$(dirname "$0")/bounded_run.sh"
+. "$here/e2e_lib.sh" || exit 1
+. "$here/bounded_run.sh" || exit 1
 
 case "$case_name" in
   help)
@@ -138,8 +139,8 @@ EOF
     for args in "cat list $cats/good_sample.cat" "fnm dump $fnms/good_sample.fnm" "hash abc" \
                 "--help" "cat list --help"; do
       # shellcheck disable=SC2086
-      "$tool" $args >/dev/full 2>"$work/err"
-      rc=$?
+      rc=0
+      "$tool" $args >/dev/full 2>"$work/err" || rc=$?
       expect_rc 1
       expect_err "cannot write the output: No space left on device"
     done
@@ -149,9 +150,8 @@ EOF
     # earlier extract stays as it was and nothing else is left in the folder.
     mkdir "$work/out_dir"
     echo "earlier" >"$work/out_dir/0000_inner.bin"
-    (ulimit -f 0; trap '' XFSZ; exec "$tool" cat extract "$cats/good_nested.cat" "$work/out_dir") \
-      2>&1 >/dev/null | cat >"$work/err"
-    rc=${PIPESTATUS[0]}
+    if (ulimit -f 0; trap '' XFSZ; exec "$tool" cat extract "$cats/good_nested.cat" "$work/out_dir") \
+      2>&1 >/dev/null | cat >"$work/err"; then rc=0; else rc=${PIPESTATUS[0]}; fi
     : >"$work/out"
     expect_rc 1
     expect_err "cannot write '$work/out_dir/0000_inner.bin': File too large"

@@ -4,7 +4,8 @@
 # settings file far too large, what cut-short saves left behind, and the
 # stop signals during a boot that would otherwise take long.
 # usage: bad_files_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=$1
 bin=$2
 make_test_data=$3
@@ -13,8 +14,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 export XDG_DATA_HOME="$work/home"
 
-. "$(dirname "$0")/e2e_lib.sh"
-. "$(dirname "$0")/bounded_run.sh"
+. "$here/e2e_lib.sh" || exit 1
+. "$here/bounded_run.sh" || exit 1
 
 "$make_test_data" "$work/data" >/dev/null || fail "make_test_data failed"
 printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
@@ -32,28 +33,33 @@ expect_stops_within() {
   local ticks=$(($1 * 20))
   while kill -0 "$pid" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null; do
     if [ "$ticks" -le 0 ]; then
-      kill -9 "$pid" 2>/dev/null
-      wait "$pid" 2>/dev/null
+      kill -9 "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
       fail "still running $1 s after the signal"
     fi
     ticks=$((ticks - 1))
     sleep 0.05
   done
-  wait "$pid"
-  rc=$?
+  rc=0
+  wait "$pid" || rc=$?
 }
 
 case "$case_name" in
-  fifo-boot-file | fifo-fnames | fifo-system-file)
-    # A pipe in a file's place is refused at once: the run ends with 1 and
-    # names it, and waits for no writer.
+  fifo-boot-file | folder-boot-file | fifo-fnames | fifo-system-file)
+    # A pipe or a folder in a file's place is refused at once: the run ends
+    # with 1 and names it, and waits for no writer.
     case "$case_name" in
       fifo-boot-file)
-        rm data/bootstrap/main.cat && mkfifo data/bootstrap/main.cat
-        names='the game data cannot be loaded: .*bootstrap/main.cat' ;;
+        rm data/bootstrap/main.cat
+        mkfifo data/bootstrap/main.cat
+        names='the game data cannot be loaded: .*bootstrap/main.cat.*: the file is not a regular file$' ;;
+      folder-boot-file)
+        rm data/bootstrap/main.cat
+        mkdir data/bootstrap/main.cat
+        names='the game data cannot be loaded: .*bootstrap/main.cat.*: the file is not a regular file$' ;;
       fifo-fnames)
         mkfifo data/Fnames/zz_pipe.fnm
-        names='the game data cannot be loaded: .*Fnames/zz_pipe.fnm' ;;
+        names='the game data cannot be loaded: .*Fnames/zz_pipe.fnm is broken: it is not a regular file$' ;;
       fifo-system-file)
         mkfifo "$sys"
         names="the system file $sys is not a regular file" ;;

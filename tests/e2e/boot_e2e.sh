@@ -4,18 +4,19 @@
 # it writes and reads, the files without which it stops and those it goes
 # on without, missing or damaged.
 # usage: boot_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=$1
 bin=$2
 make_test_data=$3
 # Counts the message window's frame and ink pixels of a dumped frame.
-png_probe="$(cd "$(dirname "$0")" && pwd)/png_probe.py"
+png_probe="$here/png_probe.py"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 export XDG_DATA_HOME="$work/home"
 
-. "$(dirname "$0")/e2e_lib.sh"
+. "$here/e2e_lib.sh" || exit 1
 
 # make_data [--without TABLE/KEY]...: a fresh test data folder in data/.
 make_data() {

@@ -17,13 +17,13 @@ run_bounded() {
       stopped="still running after the time allowed"
     fi
     if [ -n "$stopped" ]; then
-      kill -9 "$pid" 2>/dev/null
+      kill -9 "$pid" 2>/dev/null || true
       break
     fi
     ticks=$((ticks - 1))
     sleep 0.05
   done
-  wait "$pid" 2>/dev/null
-  rc=$?
+  rc=0
+  wait "$pid" 2>/dev/null || rc=$?
 }
 expect_not_stopped() { [ -z "$stopped" ] || fail "stopped: $stopped"; }

@@ -2,7 +2,8 @@
 # End-to-end runs of assettool's chara info on character packages made by
 # make_chara_corpus --packages.
 # usage: chara_info_e2e.sh PATH_TO_ASSETTOOL PATH_TO_MAKE_CHARA_CORPUS
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=chara-info
 tool=$1
 maker=$2
@@ -11,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 "$maker" --packages "$work/files" || { echo "FAIL: cannot make the fixtures"; exit 1; }
 packages=$work/files
 
-. "$(dirname "$0")/e2e_lib.sh"
+. "$here/e2e_lib.sh" || exit 1
 
 # Every entry read with the game's readers.
 run "$tool" chara info "$packages/chara.cat"

@@ -3,7 +3,8 @@
 # on the complete character's label files and the crafted packages made by
 # make_chara_package_corpus.
 # usage: chara_load_e2e.sh PATH_TO_ASSETTOOL PATH_TO_MAKE_CHARA_PACKAGE_CORPUS
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=chara-load
 tool=$1
 maker=$2
@@ -14,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 labels=$work/labels
 crafted=$work/crafted
 
-. "$(dirname "$0")/e2e_lib.sh"
+. "$here/e2e_lib.sh" || exit 1
 
 # The whole character: every part against its budget, the records, the
 # three break stages of two textures.

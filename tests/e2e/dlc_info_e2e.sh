@@ -3,13 +3,14 @@
 # counts, flag names and notice texts; each broken one fails with the
 # check it fails.
 # usage: dlc_info_e2e.sh PATH_TO_ASSETTOOL PATH_TO_MAKE_PACK_INFO_CORPUS
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=dlc-info
 tool=$1
 make_corpus=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-. "$(dirname "$0")/e2e_lib.sh"
+. "$here/e2e_lib.sh" || exit 1
 "$make_corpus" "$work/c" || fail "make_pack_info_corpus failed"
 
 run "$tool" dlc info "$work/c/good.bin"

@@ -1,6 +1,11 @@
 # Helpers of the end-to-end scripts: run a command keeping its exit code,
 # stdout and stderr in $work, and check them. The script sets case_name
-# and work before sourcing this.
+# and work before sourcing this, and runs under "set -euo pipefail": a
+# command that fails outside a check (a helper that is not there, a file
+# that cannot be made) ends the script, said with its line, rather than
+# letting the checks after it pass for nothing.
+set -o errtrace
+trap 'echo "FAIL (${case_name:-?}): line $LINENO: \"$BASH_COMMAND\" exited $?" >&2' ERR
 # A sanitizer build's leak check at exit can crash in its own thread
 # stopper, now and then, on a run that did nothing wrong; such a run is made
 # once more. A leak report, or any other failure, is kept as it is.
@@ -9,18 +14,18 @@ sanitizer_tracer_crashed() {
     grep -q 'LeakSanitizer has encountered a fatal error' "$work/err"
 }
 run() {
-  "$@" >"$work/out" 2>"$work/err"
-  rc=$?
+  rc=0
+  "$@" >"$work/out" 2>"$work/err" || rc=$?
   if sanitizer_tracer_crashed; then
     echo "note ($case_name): the leak checker's thread stopper crashed; running once more" >&2
-    "$@" >"$work/out" 2>"$work/err"
-    rc=$?
+    rc=0
+    "$@" >"$work/out" 2>"$work/err" || rc=$?
   fi
 }
 fail() {
   echo "FAIL ($case_name): $*"
-  echo "--- stdout"; cat "$work/out"
-  echo "--- stderr"; cat "$work/err"
+  echo "--- stdout"; cat "$work/out" 2>/dev/null || true
+  echo "--- stderr"; cat "$work/err" 2>/dev/null || true
   exit 1
 }
 expect_rc() { [ "$rc" -eq "$1" ] || fail "exit code $rc, expected $1"; }
@@ -29,7 +34,7 @@ expect_err() { grep -q -- "$1" "$work/err" || fail "stderr lacks '$1'"; }
 # expect_err_lines TEXT N: exactly N lines of stderr hold TEXT.
 expect_err_lines() {
   local n
-  n=$(grep -c -- "$1" "$work/err")
+  n=$(grep -c -- "$1" "$work/err" || true)
   [ "$n" -eq "$2" ] || fail "stderr has $n lines with '$1', expected $2"
 }
 # For the program's runs whose checks do not depend on the frames' size

@@ -2,7 +2,8 @@
 # End-to-end runs of assettool's effect tree, effect model and fx pack on
 # the good and bad files of make_effect_corpus.
 # usage: effect_e2e.sh PATH_TO_ASSETTOOL PATH_TO_MAKE_EFFECT_CORPUS
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=effect
 tool=$1
 maker=$2
@@ -13,7 +14,7 @@ data=$work/files/effect_data
 models=$work/files/effect_model
 packs=$work/files/effect_pack
 
-. "$(dirname "$0")/e2e_lib.sh"
+. "$here/e2e_lib.sh" || exit 1
 
 run "$tool" effect tree "$data/tree.ifxb"
 expect_rc 0

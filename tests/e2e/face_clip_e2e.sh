@@ -2,7 +2,8 @@
 # End-to-end runs of assettool's face clip on clip files made by
 # make_face_corpus.
 # usage: face_clip_e2e.sh PATH_TO_ASSETTOOL PATH_TO_MAKE_FACE_CORPUS
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=face-clip
 tool=$1
 maker=$2
@@ -11,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 "$maker" "$work/files" || { echo "FAIL: cannot make the fixtures"; exit 1; }
 clips=$work/files/face_clip
 
-. "$(dirname "$0")/e2e_lib.sh"
+. "$here/e2e_lib.sh" || exit 1
 
 run "$tool" face clip "$clips/good_v5.clip"
 expect_rc 0

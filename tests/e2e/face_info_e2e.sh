@@ -2,7 +2,8 @@
 # End-to-end runs of assettool's face info on face models made by
 # make_face_corpus.
 # usage: face_info_e2e.sh PATH_TO_ASSETTOOL PATH_TO_MAKE_FACE_CORPUS
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=face-info
 tool=$1
 maker=$2
@@ -11,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 "$maker" "$work/files" || { echo "FAIL: cannot make the fixtures"; exit 1; }
 faces=$work/files/face_model
 
-. "$(dirname "$0")/e2e_lib.sh"
+. "$here/e2e_lib.sh" || exit 1
 
 run "$tool" face info "$faces/good.face"
 expect_rc 0

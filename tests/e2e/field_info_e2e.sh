@@ -3,7 +3,8 @@
 # make_field_packages writes: the test data's field, entries the field
 # does not build, and a touch chunk and a ground grid the game refuses.
 # usage: field_info_e2e.sh CASE PATH_TO_ASSETTOOL PATH_TO_MAKE_FIELD_PACKAGES
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=$1
 tool=$2
 maker=$3
@@ -13,7 +14,7 @@ mkdir -p "$work/files"
 "$maker" "$work/files" || { echo "FAIL: cannot make the fixtures"; exit 1; }
 files=$work/files
 
-. "$(dirname "$0")/e2e_lib.sh"
+. "$here/e2e_lib.sh" || exit 1
 
 case "$case_name" in
   good)

@@ -14,7 +14,7 @@
 #                    with their reason and exit code 1; a record cut short
 #                    plays what it has, then says once that it ended
 # usage: fixed_step_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA [KEEP_FOLDER]
-set -u
+set -euo pipefail
 case_name=fixed-step.$1
 bin=$2
 make_test_data=$3
@@ -23,7 +23,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 burners=()
 stop_burners() {
-  for pid in "${burners[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${burners[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null
   burners=()
 }
@@ -31,8 +31,8 @@ trap 'stop_burners; rm -rf "$work"' EXIT
 cd "$work"
 export XDG_DATA_HOME="$work/home"
 
-. "$here/e2e_lib.sh"
-. "$here/whole_stage_keys.sh"
+. "$here/e2e_lib.sh" || exit 1
+. "$here/whole_stage_keys.sh" || exit 1
 
 whole_stage_folder
 
@@ -61,7 +61,7 @@ play() {
 }
 
 # The stage's own lines of a run's stderr: its trace with the frames.
-trace() { grep -E '^quorvale: frame [0-9]+ ' "$work/$1.err"; }
+trace() { grep -E '^quorvale: frame [0-9]+ ' "$work/$1.err" || true; }
 
 # same NAME_A NAME_B: the two runs traced the same and dumped the same
 # frames, byte for byte: each of the sample's.

@@ -2,7 +2,8 @@
 # End-to-end runs of assettool logo steps on the packages make_logo_corpus
 # writes: a good list one entry per line, and the lists the logo refuses.
 # usage: logo_steps_e2e.sh CASE PATH_TO_ASSETTOOL PATH_TO_MAKE_LOGO_CORPUS
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=$1
 tool=$2
 maker=$3
@@ -12,7 +13,7 @@ mkdir -p "$work/files"
 "$maker" --packages "$work/files" || { echo "FAIL: cannot make the fixtures"; exit 1; }
 files=$work/files
 
-. "$(dirname "$0")/e2e_lib.sh"
+. "$here/e2e_lib.sh" || exit 1
 
 case "$case_name" in
   good)

@@ -2,7 +2,8 @@
 # End-to-end runs of assettool's model info on models made by
 # make_model_corpus.
 # usage: model_info_e2e.sh PATH_TO_ASSETTOOL PATH_TO_MAKE_MODEL_CORPUS
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=model-info
 tool=$1
 maker=$2
@@ -11,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 "$maker" "$work/files" || { echo "FAIL: cannot make the fixtures"; exit 1; }
 models=$work/files/rmd
 
-. "$(dirname "$0")/e2e_lib.sh"
+. "$here/e2e_lib.sh" || exit 1
 
 run "$tool" model info "$models/box_good.rmd"
 expect_rc 0

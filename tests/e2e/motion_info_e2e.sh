@@ -2,7 +2,8 @@
 # End-to-end runs of assettool's motion info on files made by
 # make_motion_corpus.
 # usage: motion_info_e2e.sh PATH_TO_ASSETTOOL PATH_TO_MAKE_MOTION_CORPUS
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=motion-info
 tool=$1
 maker=$2
@@ -10,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$maker" "$work/motions" "$work/cameras" "$work/files" || { echo "FAIL: cannot make the fixtures"; exit 1; }
 
-. "$(dirname "$0")/e2e_lib.sh"
+. "$here/e2e_lib.sh" || exit 1
 
 run "$tool" motion info "$work/files/walk.rmo"
 expect_rc 0

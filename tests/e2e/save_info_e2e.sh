@@ -2,7 +2,8 @@
 # End-to-end runs of assettool's save info on save files made by
 # make_save_file_corpus.
 # usage: save_info_e2e.sh PATH_TO_ASSETTOOL PATH_TO_MAKE_SAVE_FILE_CORPUS
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=save-info
 tool=$1
 maker=$2
@@ -11,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 "$maker" "$work/files" || { echo "FAIL: cannot make the fixtures"; exit 1; }
 saves=$work/files
 
-. "$(dirname "$0")/e2e_lib.sh"
+. "$here/e2e_lib.sh" || exit 1
 
 expect_no_out() { ! grep -q -- "$1" "$work/out" || fail "stdout has '$1'"; }
 expect_no_err() { [ ! -s "$work/err" ] || fail "stderr is not empty"; }

@@ -2,7 +2,8 @@
 # End-to-end runs of assettool's script list on the scripts and tables
 # made by make_story_corpus --tool.
 # usage: script_list_e2e.sh PATH_TO_ASSETTOOL PATH_TO_MAKE_STORY_CORPUS
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=script-list
 tool=$1
 maker=$2
@@ -10,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$maker" --tool "$work/files" || { echo "FAIL: cannot make the fixtures"; exit 1; }
 
-. "$(dirname "$0")/e2e_lib.sh"
+. "$here/e2e_lib.sh" || exit 1
 
 f=$work/files
 run "$tool" script list "$f/script.txt" "$f/commands.csv" "$f/speakers.csv" "$f/tests.csv"

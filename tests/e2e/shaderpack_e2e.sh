@@ -2,15 +2,16 @@
 # End-to-end runs of shaderpack on the project's shaders and on broken
 # copies of them.
 # usage: shaderpack_e2e.sh CASE PATH_TO_SHADERPACK SHADERS_FOLDER
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=$1
 tool=$2
 shaders=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-. "$(dirname "$0")/e2e_lib.sh"
-. "$(dirname "$0")/bounded_run.sh"
+. "$here/e2e_lib.sh" || exit 1
+. "$here/bounded_run.sh" || exit 1
 
 # A copy of the shaders to break, and a folder for the package.
 cp -r "$shaders" "$work/src" || { echo "FAIL: cannot copy the shaders"; exit 1; }
@@ -72,9 +73,8 @@ EOF
     # No byte may be written: the package's write fails part-way. The
     # package of an earlier build stays whole and nothing else is left.
     echo "earlier package" >"$package"
-    (ulimit -f 0; trap '' XFSZ; exec "$tool" "$work/src/package.txt" "$package") \
-      2>&1 >/dev/null | cat >"$work/err"
-    rc=${PIPESTATUS[0]}
+    if (ulimit -f 0; trap '' XFSZ; exec "$tool" "$work/src/package.txt" "$package") \
+      2>&1 >/dev/null | cat >"$work/err"; then rc=0; else rc=${PIPESTATUS[0]}; fi
     : >"$work/out"
     expect_rc 1
     expect_err "initLoad.cat: cannot write the package: File too large"

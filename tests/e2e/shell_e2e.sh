@@ -4,7 +4,8 @@
 # SANITIZERS is what the build was made with (QV_SANITIZE), empty for none.
 # Every run boots from the test data folder, named by ApplicationConfig.ini,
 # unless a case names another folder.
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=$1
 bin=$2
 make_test_data=$3
@@ -14,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 export XDG_DATA_HOME="$work/home"
 
-. "$(dirname "$0")/e2e_lib.sh"
+. "$here/e2e_lib.sh" || exit 1
 
 "$make_test_data" "$work/data" >/dev/null || fail "make_test_data failed"
 printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
@@ -228,7 +229,7 @@ TABLE
     run "$bin" --help
     expect_rc 0
     # The player's options, then the test options under their own heading.
-    line() { grep -n -- "$1" "$work/out" | head -1 | cut -d: -f1; }
+    line() { grep -m 1 -n -- "$1" "$work/out" | cut -d: -f1 || true; }
     tests_at=$(line "^Test options:")
     [ -n "$tests_at" ] || fail "no heading for the test options"
     for option in --headless --frames --version --help; do

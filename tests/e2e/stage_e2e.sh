@@ -21,7 +21,8 @@
 # tapped-run case plays it once and keeps it in TAPPED_RUN, and those cases
 # read it from there; without TAPPED_RUN each plays it itself.
 # usage: stage_e2e.sh CASE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA [TAPPED_RUN]
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=$1
 bin=$2
 make_test_data=$3
@@ -31,7 +32,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 export XDG_DATA_HOME="$work/home"
 
-. "$(dirname "$0")/e2e_lib.sh"
+. "$here/e2e_lib.sh" || exit 1
 
 "$make_test_data" "$work/data" >/dev/null || fail "make_test_data failed"
 printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
@@ -106,8 +107,8 @@ case "$case_name" in
       *) fail "main steps traced: '$steps', expected them to start with '0 2 4'" ;;
     esac
     # The stage comes after the title has started.
-    title_line=$(grep -n "mode 2$" "$work/err" | head -1 | cut -d: -f1)
-    step_line=$(grep -n "stage main step" "$work/err" | head -1 | cut -d: -f1)
+    title_line=$(grep -n "mode 2$" "$work/err" | sed -n 1p | cut -d: -f1 || true)
+    step_line=$(grep -n "stage main step" "$work/err" | sed -n 1p | cut -d: -f1 || true)
     [ "$step_line" -gt "$title_line" ] || fail "the stage started before the title"
     # A frame of each step, at least three frames from any change.
     pick=$(python3 - "$work/err" <<'PY'
@@ -163,7 +164,7 @@ PY
     run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 1300 "${keys[@]}" \
       --inject-key 900:W:down --inject-key 1200:W:up
     expect_rc 0
-    play=$(sed -n 's/^quorvale: frame \([0-9]*\) stage state 1$/\1/p' "$work/err" | head -1)
+    play=$(sed -n 's/^quorvale: frame \([0-9]*\) stage state 1$/\1/p' "$work/err" | sed -n 1p)
     [ -n "$play" ] && [ "$play" -lt 840 ] || fail "play did not start well before the key went down (at '$play')"
     python3 - "$work/err" <<'PY' || fail "the lead did not walk while the key was held"
 import math, re, sys
@@ -190,7 +191,7 @@ PY
     expect_rc 0
     appears=$(sed -n 's/^quorvale: frame \([0-9]*\) field object barrier appears at (300.0, 0.0, 0.0)$/\1/p' "$work/err")
     [ "$(echo "$appears" | wc -w)" -eq 1 ] || fail "the barrier appeared at frames '$(echo $appears)', expected once"
-    play=$(sed -n 's/^quorvale: frame \([0-9]*\) stage state 1$/\1/p' "$work/err" | head -1)
+    play=$(sed -n 's/^quorvale: frame \([0-9]*\) stage state 1$/\1/p' "$work/err" | sed -n 1p)
     [ -n "$play" ] && [ "$appears" -le "$play" ] || fail "the barrier appeared at frame $appears, play began at '$play'"
     grep -q "field object barrier \(breaks\|opens\)" "$work/err" && fail "the barrier went away"
     python3 - "$work/err" <<'PY' || fail "the lead did not stop at the barrier's wall"
@@ -236,11 +237,11 @@ PY
     # (frames g300 to g700).
     tapped_run
     expect_rc 0
-    play=$(sed -n 's/^quorvale: frame \([0-9]*\) stage state 1$/\1/p' "$work/err" | head -1)
+    play=$(sed -n 's/^quorvale: frame \([0-9]*\) stage state 1$/\1/p' "$work/err" | sed -n 1p)
     [ -n "$play" ] || fail "the intro never ended"
     # The intro plays its effect (72, a second long in the test data) and
     # waits for it to end: from step 5 to step 10 about 60 frames.
-    waits=$(sed -n 's/^quorvale: frame \([0-9]*\) stage intro step \(5\|10\)$/\1/p' "$work/err" | head -2 | tr '\n' ' ')
+    waits=$(sed -n 's/^quorvale: frame \([0-9]*\) stage intro step \(5\|10\)$/\1/p' "$work/err" | sed -n 1,2p | tr '\n' ' ')
     read -r from to <<<"$waits"
     [ -n "${to:-}" ] || fail "the intro's steps 5 and 10 were not traced: '$waits'"
     [ $((to - from)) -ge 55 ] && [ $((to - from)) -le 66 ] ||
@@ -248,7 +249,7 @@ PY
     shown=""
     for f in $(seq 300 5 700); do
       [ "$f" -ge $((play + 10)) ] && [ "$f" -le $((play + 60)) ] || continue
-      read -r _ top _ bottom _ half <<<"$(python3 "$(dirname "$0")/png_probe.py" --green "$work/g$f.png")"
+      read -r _ top _ bottom _ half <<<"$(python3 "$here/png_probe.py" --green "$work/g$f.png")"
       if [ "$bottom" -ge $((half / 2)) ] && [ "$top" -eq 0 ]; then shown=$f; break; fi
     done
     [ -n "$shown" ] || fail "no frame from $((play + 10)) to $((play + 60)) shows the green ground below and none at the top"
@@ -262,7 +263,7 @@ PY
     # x300 to x800).
     tapped_run
     expect_rc 0
-    python3 - "$work" "$(dirname "$0")" <<'PY' || fail "no frame of the intro shows its effect"
+    python3 - "$work" "$here" <<'PY' || fail "no frame of the intro shows its effect"
 import os, re, sys
 # The probe's readers, without its command line.
 probe = open(os.path.join(sys.argv[2], "png_probe.py")).read()
@@ -320,11 +321,11 @@ PY
     for f in $(seq 330 4 1700); do dumps+=(--dump-frame "$f" "$work/d$f.png"); done
     run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 1710 "${keys[@]}" "${dumps[@]}"
     expect_rc 0
-    loaded=$(sed -n 's/^quorvale: frame \([0-9]*\) stage main step 4$/\1/p' "$work/err" | head -1)
-    play=$(sed -n 's/^quorvale: frame \([0-9]*\) display state 9 -> 0$/\1/p' "$work/err" | head -1)
+    loaded=$(sed -n 's/^quorvale: frame \([0-9]*\) stage main step 4$/\1/p' "$work/err" | sed -n 1p)
+    play=$(sed -n 's/^quorvale: frame \([0-9]*\) display state 9 -> 0$/\1/p' "$work/err" | sed -n 1p)
     [ -n "$loaded" ] && [ -n "$play" ] || fail "no start of play or of the display's play state traced"
     [ "$play" -gt "$loaded" ] || fail "the display played (frame $play) before the stage (frame $loaded)"
-    python3 - "$work" "$loaded" "$play" "$(dirname "$0")/png_probe.py" <<'PY' || fail "the gauge panel is not shown"
+    python3 - "$work" "$loaded" "$play" "$here/png_probe.py" <<'PY' || fail "the gauge panel is not shown"
 import os, subprocess, sys
 work, loaded, play, probe = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
 PLATE, LIFE = (40, 60, 200), (230, 40, 40)
@@ -371,7 +372,7 @@ PY
     done
     run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 1800 "${keys[@]}" "${dumps[@]}"
     expect_rc 0
-    python3 - "$work" "$(dirname "$0")/png_probe.py" <<'PY' || fail "the pause menu did not open, show or resume"
+    python3 - "$work" "$here/png_probe.py" <<'PY' || fail "the pause menu did not open, show or resume"
 import os, re, subprocess, sys
 work, probe = sys.argv[1], sys.argv[2]
 changes = [tuple(int(v) for v in m.groups()) for m in
@@ -415,7 +416,7 @@ PY
     # (frames g300 to g1100, every 20th).
     tapped_run
     expect_rc 0
-    python3 - "$work" "$(dirname "$0")/png_probe.py" <<'PY' || fail "the goal message did not show at the end of the intro"
+    python3 - "$work" "$here/png_probe.py" <<'PY' || fail "the goal message did not show at the end of the intro"
 import os, re, subprocess, sys
 work, probe = sys.argv[1], sys.argv[2]
 err = open(work + "/err").read()
@@ -464,7 +465,7 @@ PY
     # sides (frames m700 to m1000).
     tapped_run
     expect_rc 0
-    python3 - "$work" "$(dirname "$0")/png_probe.py" <<'PY' || fail "the mini map is not shown"
+    python3 - "$work" "$here/png_probe.py" <<'PY' || fail "the mini map is not shown"
 import os, re, subprocess, sys
 work, probe = sys.argv[1], sys.argv[2]
 play = re.search(r"^quorvale: frame (\d+) stage state 1$", open(work + "/err").read(), re.M)
@@ -507,7 +508,7 @@ PY
     # a full red bar over the grey frame (frames e500 to e900).
     tapped_run
     expect_rc 0
-    python3 - "$work" "$(dirname "$0")" <<'PY' || fail "en01 was not spawned in view with its gauge"
+    python3 - "$work" "$here" <<'PY' || fail "en01 was not spawned in view with its gauge"
 import os, re, sys
 # The probe's readers, without its command line.
 probe = open(os.path.join(sys.argv[2], "png_probe.py")).read()

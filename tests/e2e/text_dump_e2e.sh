@@ -2,7 +2,8 @@
 # End-to-end runs of assettool's text and csv dumps on files made by
 # make_text_corpus.
 # usage: text_dump_e2e.sh PATH_TO_ASSETTOOL PATH_TO_MAKE_TEXT_CORPUS
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=text-csv-dump
 tool=$1
 maker=$2
@@ -10,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$maker" "$work/tables" "$work/csv" "$work/files" || { echo "FAIL: cannot make the fixtures"; exit 1; }
 
-. "$(dirname "$0")/e2e_lib.sh"
+. "$here/e2e_lib.sh" || exit 1
 
 run "$tool" text dump "$work/files/text.cat"
 expect_rc 0
@@ -31,7 +32,7 @@ expect_rc 1
 # found by the label hash that follows it in HELP's table: its entry count
 # (8 bytes before label 0x11111111), made too large for the table, and the
 # second text's offset (4 bytes before label 0x22222222), moved outside it.
-at() { LC_ALL=C grep -obUa "$2" "$1" | head -n 1 | cut -d: -f1; }
+at() { LC_ALL=C grep -obUa "$2" "$1" | sed -n 1p | cut -d: -f1; }
 put_word() {
   cp "$work/files/text.cat" "$2"
   printf '%b' "$4" | dd of="$2" bs=1 seek=$(($(at "$2" "$1") - $3)) conv=notrunc status=none

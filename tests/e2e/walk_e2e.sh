@@ -9,7 +9,8 @@
 # frames are the same moments on any machine; those that record the mix
 # keep the paced, real-time run the sound is heard in.
 # usage: walk_e2e.sh CASE QUORVALE MAKE_TEST_DATA FRAME_COLOUR FIND_TONE [ASSETTOOL]
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=$1
 bin=$2
 make_test_data=$3
@@ -21,7 +22,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 export XDG_DATA_HOME="$work/home"
 
-. "$(dirname "$0")/e2e_lib.sh"
+. "$here/e2e_lib.sh" || exit 1
 
 make_data() {
   rm -rf "$work/data"
@@ -60,12 +61,12 @@ full() {
   "$frame_colour" shot_*.png >colours.txt || fail "frame_colour cannot read the dumped frames"
   awk -v c="$1" '$3 == c && $5 >= 0.99 { sub(/^shot_/, "", $1); sub(/\.png$/, "", $1); print $1 + 0 }' colours.txt
 }
-count() { echo "$1" | grep -c .; }
+count() { echo "$1" | grep -c . || true; }
 # png_size FILE: WIDTHxHEIGHT from the PNG's header.
 png_size() {
   od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 "x" $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'
 }
-first() { echo "$1" | head -n 1; }
+first() { echo "$1" | sed -n 1p; }
 last() { echo "$1" | tail -n 1; }
 
 # What the test data's logo shows (support/test_data_folder.h).

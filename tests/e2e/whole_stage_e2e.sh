@@ -19,7 +19,7 @@
 # record, its stage trace and a sample of its frames are kept in KEEP_FOLDER
 # for fixed_step_e2e.sh to play again.
 # usage: whole_stage_e2e.sh PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA [KEEP_FOLDER]
-set -u
+set -euo pipefail
 case_name=whole-stage
 bin=$1
 make_test_data=$2
@@ -30,8 +30,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 export XDG_DATA_HOME="$work/home"
 
-. "$here/e2e_lib.sh"
-. "$here/whole_stage_keys.sh"
+. "$here/e2e_lib.sh" || exit 1
+. "$here/whole_stage_keys.sh" || exit 1
 
 whole_stage_folder
 

@@ -6,7 +6,7 @@
 # size, an xwd dump of the root window for what reached the screen), in
 # each display mode the settings allow.
 # usage: x11_e2e.sh CASE QUORVALE MAKE_TEST_DATA FRAME_COLOUR
-set -u
+set -euo pipefail
 
 # Inside the virtual X server (x_run below): the program, and once the
 # frame it waits for was dumped, the window measured and the screen dumped
@@ -23,14 +23,17 @@ if [ "${1:-}" = "--inside-x" ]; then
   while kill -0 "$pid" 2>/dev/null && [ ! -s "$wait_for" ]; do sleep 0.1; done
   if [ -s "$wait_for" ]; then
     # The dumped frame was presented; the next ones show the same screen.
-    kill -STOP "$pid"
+    # What could not be measured or dumped, the checks outside say; the
+    # program is let go on whatever happens here.
+    kill -STOP "$pid" || true
     sleep 0.5
-    xwininfo -name "Omnifoldrealms Action Quorvale U" >win.txt 2>&1
-    xwd -root -silent >root.xwd
-    kill -CONT "$pid"
+    xwininfo -name "Omnifoldrealms Action Quorvale U" >win.txt 2>&1 || true
+    xwd -root -silent >root.xwd || true
+    kill -CONT "$pid" || true
   fi
-  wait "$pid"
-  echo $? >rc
+  rc=0
+  wait "$pid" || rc=$?
+  echo "$rc" >rc
   exit 0
 fi
 case_name=$1
@@ -43,7 +46,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 export XDG_DATA_HOME="$work/home"
 
-. "$here/e2e_lib.sh"
+. "$here/e2e_lib.sh" || exit 1
 
 for tool in xvfb-run Xvfb xwininfo xwd python3; do
   if ! command -v "$tool" >/dev/null; then
