@@ -199,7 +199,9 @@ void CEventCtrl::Load(const EventStageRecord& record, int field_variant) {
   std::memset(cast_table, 0, cast_table_bytes);
   Create(n, static_cast<CCast**>(cast_table), 0);
 
-  ReadBlock(scene + 4, scene_size - 4, false, field_variant, n1);
+  // A stage block of fewer than 4 bytes counts nothing: its records would
+  // start past its end.
+  if (n1 > 0) ReadBlock(scene + 4, scene_size - 4, false, field_variant, n1);
   if (n2 > 0)
     ReadBlock(field + field_skip + 4, static_cast<size_t>(field_size) - field_skip - 4, true, field_variant,
               n2);

@@ -1,4 +1,5 @@
 // The events' links and the handlers their triggers and end links run.
+#include <cstdint>
 #include <cstring>
 
 #include "cast/effect_request.h"
@@ -126,7 +127,11 @@ int CEventCtrl::CheckEndLink(EventEndLink& end_link, const Float4* point) {
   switch (end_link.kind) {
     case 0:
       end_link.elapsed += GetFrameFactor();
-      return end_link.elapsed >= static_cast<float>(end_link.value * GetTargetFrameRate()) ? 1 : 0;
+      // In 64 bits: any i32 of seconds times the frame rate fits.
+      return end_link.elapsed >=
+                     static_cast<float>(static_cast<int64_t>(end_link.value) * GetTargetFrameRate())
+                 ? 1
+                 : 0;
     case 1:
       return PointInAreas(end_link.value, point) ? 1 : 0;
     case 2:

@@ -5,6 +5,7 @@
 // without a field.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -386,6 +387,28 @@ TEST_F(EnemyGroupTest, BadDataKeepsTheGroupsBeforeItAndNeverOverrunsANameBuffer)
   EXPECT_EQ(groups_.GetGroupCount(), 0);
   EXPECT_EQ(groups_.GetGroup(0), nullptr);
   EXPECT_TRUE(groups_.AllDown());
+}
+
+TEST_F(EnemyGroupTest, TheBossCountSumsTheBossMembersUpToTheLargestInt) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> boss_counts;
+    int expected;
+  };
+  const Case cases[] = {
+      {"two bosses", {2, 3}, 5},
+      {"the largest count alone", {INT32_MAX}, INT32_MAX},
+      {"past the largest by one", {INT32_MAX, 1}, INT32_MAX},
+      {"two halves past it", {1850017536, 557809666}, INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<StageLayoutRecordPlan> records = {Group("EnmSolo", "Solo", {Member("en01", 7)})};
+    for (int32_t n : c.boss_counts) records.push_back(Group("EnmBoss", "Solo", {Member("en02", n)}));
+    Load(records);
+    ASSERT_EQ(groups_.GetGroupCount(), static_cast<int>(records.size()));
+    EXPECT_EQ(groups_.CountBossEnemies(), c.expected);
+  }
 }
 
 TEST_F(EnemyGroupTest, ListingKindsStopsAtTheCallersCapacity) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -370,13 +371,16 @@ TEST_F(EventCtrlTest, TheFieldPackagesEventsFollowTheStagesWithOrWithoutAVersion
   struct Case {
     const char* what;
     bool versioned;
-    int32_t count;  // -1: the records' number
+    int32_t count;    // -1: the records' number
+    int stage_bytes;  // the stage block cut to this many bytes; -1: whole
     int events;
   };
+  // A stage block of fewer bytes than its count holds no events; the
+  // field's still follow.
   const Case cases[] = {
-      {"with the version header", true, -1, 3},
-      {"without it", false, -1, 3},
-      {"a count past its bytes", false, 500, 3},
+      {"with the version header", true, -1, -1, 3},  {"without it", false, -1, -1, 3},
+      {"a count past its bytes", false, 500, -1, 3}, {"an empty stage block", true, -1, 0, 2},
+      {"a stage block of 2 bytes", true, -1, 2, 2},  {"a stage block of 3 bytes", false, -1, 3, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -399,6 +403,7 @@ TEST_F(EventCtrlTest, TheFieldPackagesEventsFollowTheStagesWithOrWithoutAVersion
                                   bytes.data(), bytes.size(), &why))
         << (why != nullptr ? why : "");
     block_ = qv::test::BuildLayoutBlock({Area("Start", 1, 0, {})});
+    if (c.stage_bytes >= 0) block_.resize(static_cast<size_t>(c.stage_bytes));
     EventStageRecord record;
     record.scene_data = block_.data();
     record.scene_data_size = block_.size();
@@ -406,8 +411,10 @@ TEST_F(EventCtrlTest, TheFieldPackagesEventsFollowTheStagesWithOrWithoutAVersion
     record.area_name = "EVT_TEST_MEM";
     events_.LoadStage(record, 3);
     EXPECT_EQ(events_.GetEventCount(), c.events);
-    EXPECT_EQ(events_.GetEvent(1)->Kind(), kEventClearPos);
-    EXPECT_EQ(events_.GetEvent(2)->GetParam(CEvent::kParamNumber), 3);
+    ASSERT_GE(events_.GetEventCount(), 2);
+    EXPECT_EQ(events_.GetEvent(0)->Kind(), c.events == 3 ? kEventStart : kEventClearPos);
+    EXPECT_EQ(events_.GetEvent(c.events - 2)->Kind(), kEventClearPos);
+    EXPECT_EQ(events_.GetEvent(c.events - 1)->GetParam(CEvent::kParamNumber), 3);
     EXPECT_GE(GetGameMem()->FindAreaIndex("EVT_TEST_MEM"), 0);
     events_.Release();
     field.Release();
@@ -919,6 +926,9 @@ TEST_F(EventCtrlTest, EndLinkKindsAnswerFromTheirSources) {
   const Case cases[] = {
       {"0 at once for value 0", end(0, 0), 1},
       {"0 before its time", end(0, 1), 0},
+      {"0 of more frames than an i32 holds", end(0, 1195853639), 0},
+      {"0 of the most seconds", end(0, INT32_MAX), 0},
+      {"0 of the fewest seconds: at once", end(0, INT32_MIN), 1},
       {"1 in the AreaCheck", end(1, 4), 1},
       {"1 another number", end(1, 7), 0},
       {"2 defeats reached", end(2, 2), 1},

@@ -124,13 +124,14 @@ int CEnemySceneCtrl::ListEnemyKinds(uint32_t* kinds, int capacity, uint32_t* var
 }
 
 int CEnemySceneCtrl::CountBossEnemies() const {
-  int sum = 0;
+  // The data's counts are any positive i32: their sum stops at the largest.
+  int64_t sum = 0;
   for (int g = 0; g < count_; ++g) {
     const CEnemyScene& group = groups_[g];
     if (group.GetKind() != kEnemyGroupBoss) continue;
     for (int m = 0; m < group.GetMemberCount(); ++m) sum += group.GetRemaining(m);
   }
-  return sum;
+  return static_cast<int>(std::min<int64_t>(sum, INT32_MAX));
 }
 
 void CEnemySceneCtrl::HookAll() {}
