@@ -331,6 +331,12 @@ TEST_F(TouchPolyStoreTest, BadChunksAreRefusedWhole) {
       {"shorter than its header", with([](TouchChunkPlan& p) { p.truncate_to = 40; })},
       {"columns past the table", with([](TouchChunkPlan& p) { p.written_columns = 1000; })},
       {"negative rows", with([](TouchChunkPlan& p) { p.written_rows = -2; })},
+      {"no rows", with([](TouchChunkPlan& p) { p.written_rows = 0; })},
+      {"no columns", with([](TouchChunkPlan& p) { p.written_columns = 0; })},
+      {"no rows and half a billion columns", with([](TouchChunkPlan& p) {
+         p.written_rows = 0;
+         p.written_columns = 536870916;
+       })},
       {"a huge table", with([](TouchChunkPlan& p) { p.written_columns = p.written_rows = 0x10000; })},
       {"table outside", with([](TouchChunkPlan& p) { p.table_offset = 0x7fff0000; })},
       {"negative table offset", with([](TouchChunkPlan& p) { p.table_offset = -4; })},

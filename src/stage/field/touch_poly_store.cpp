@@ -160,7 +160,9 @@ int TouchPolyStore::AddChunk(const void* chunk, size_t size) {
   const int64_t table = ReadI32(data + 40);
   const int64_t extra = ReadI32(data + 48);
   const auto total = static_cast<int64_t>(size);
-  if (columns < 0 || rows < 0 || table < 0 || extra < 0 || extra > total) return -1;
+  // A grid without cells holds nothing, yet its column count would still
+  // size every query's walk.
+  if (columns <= 0 || rows <= 0 || table < 0 || extra < 0 || extra > total) return -1;
   const int64_t entries = columns * rows;
   if (entries > (total - table) / 4) return -1;
   for (int64_t e = 0; e < entries; ++e) {
