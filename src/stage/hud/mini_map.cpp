@@ -80,11 +80,14 @@ bool ReadMapRecord(const uint8_t* data, int32_t size, MapRecord* out) {
   float v[5];
   std::memcpy(v, data, sizeof v);
   if (!std::all_of(std::begin(v), std::end(v), [](float f) { return std::isfinite(f); })) return false;
-  if (!(v[2] > v[0]) || !(v[3] > v[1]) || !(v[4] > 0.0f)) return false;
+  // The zoom is half the scale: a scale so small that its half rounds to 0
+  // would collapse the map.
+  const float zoom = 0.5f * v[4];
+  if (!(v[2] > v[0]) || !(v[3] > v[1]) || !(zoom > 0.0f)) return false;
   // Differences of finite floats can still overflow.
   const float ex = v[2] - v[0], ez = v[3] - v[1];
   if (!std::isfinite(ex) || !std::isfinite(ez)) return false;
-  *out = MapRecord{v[0], v[1], v[2], v[3], ex, ez, 0.5f * v[4]};
+  *out = MapRecord{v[0], v[1], v[2], v[3], ex, ez, zoom};
   return true;
 }
 

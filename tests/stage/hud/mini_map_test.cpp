@@ -46,6 +46,7 @@ class MiniMapTest : public HudTest {
 TEST_F(MiniMapTest, TheFieldsRecordBindsTheMapOnlyWhenItIsSound) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
+  const float tiny = std::numeric_limits<float>::denorm_min();
   using qv::test::BuildMapRecord;
   auto cut = [](std::vector<uint8_t> bytes, size_t n) {
     bytes.resize(n);
@@ -74,6 +75,11 @@ TEST_F(MiniMapTest, TheFieldsRecordBindsTheMapOnlyWhenItIsSound) {
       {"extent beyond a float", true, BuildMapRecord(-3e38f, -1000, 3e38f, 1000, 1), false, 0.0f, true},
       {"zero scale", true, BuildMapRecord(-1000, -1000, 1000, 1000, 0), false, 0.0f, true},
       {"negative scale", true, BuildMapRecord(-1000, -1000, 1000, 1000, -2), false, 0.0f, true},
+      // The zoom is half the scale: it must stay above 0 too.
+      {"the smallest denormal scale", true, BuildMapRecord(-1000, -1000, 1000, 1000, tiny), false, 0.0f,
+       true},
+      {"twice the smallest denormal", true, BuildMapRecord(-1000, -1000, 1000, 1000, 2 * tiny), true, tiny,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
