@@ -145,6 +145,69 @@ TEST_F(FxRuntimeTest, InstancesOfOneEffectShareOneCacheEntry) {
   EXPECT_TRUE(FxListEmpty(&FxContext()->instances));
 }
 
+// More names than the caches' index has buckets, taken by name and by
+// reference (an effect names at most 64 of each kind: groups of 60), some
+// released and taken again: each name always finds its own one entry, and
+// an entry swept is never found again.
+TEST_F(FxRuntimeTest, EveryNameOfAManyNamedCacheFindsItsOwnEntry) {
+  constexpr int kGroup = 60;
+  constexpr int kGroups = 10;
+  constexpr int kNames = kGroup * kGroups;
+  std::vector<std::string> effects, models;
+  for (int i = 0; i < kNames; ++i) {
+    effects.push_back("FX_N" + std::to_string(i));
+    models.push_back("model" + std::to_string(i));
+    host_.AddEffect(effects.back(), Effect());
+    host_.AddModel(models.back(), Model());
+  }
+  for (int g = 0; g < kGroups; ++g) {
+    const auto from = static_cast<std::ptrdiff_t>(g * kGroup), to = from + kGroup;
+    host_.AddEffect("FX_GROUP" + std::to_string(g), Effect({effects.begin() + from, effects.begin() + to},
+                                                           {models.begin() + from, models.begin() + to}));
+  }
+  auto take_groups = [&] {
+    std::vector<FxInstanceParams*> out;
+    for (int g = 0; g < kGroups; ++g) {
+      out.push_back(FxCreateResourceByName(("FX_GROUP" + std::to_string(g)).c_str(), nullptr, 0));
+      EXPECT_NE(out.back(), nullptr) << g;
+    }
+    return out;
+  };
+  std::vector<FxInstanceParams*> own(kNames);
+  for (int i = 0; i < kNames; ++i) {
+    own[i] = FxCreateResourceByName(effects[i].c_str(), nullptr, 0);
+    ASSERT_NE(own[i], nullptr) << effects[i];
+  }
+  std::vector<FxInstanceParams*> groups = take_groups();
+  for (int i = 0; i < kNames; ++i) {
+    SCOPED_TRACE(effects[i]);
+    EXPECT_EQ(host_.Effect(effects[i]).acquires, 1);
+    EXPECT_EQ(host_.Model(models[i]).acquires, 1);
+    ASSERT_NE(EffectEntry(effects[i].c_str()), nullptr);
+    EXPECT_EQ(EffectEntry(effects[i].c_str()), own[i]->runtime->own_entry);
+    EXPECT_EQ(EffectEntry(effects[i].c_str())->count, 2);
+  }
+  // The even names' entries and every model's go with their last holders.
+  for (int i = 0; i < kNames; i += 2) FxReleaseResource(own[i]);
+  for (FxInstanceParams* p : groups) FxReleaseResource(p);
+  for (int i = 0; i < kNames; ++i) {
+    SCOPED_TRACE(effects[i]);
+    EXPECT_EQ(host_.Effect(effects[i]).releases, i % 2 == 0 ? 1 : 0);
+    EXPECT_EQ(EffectEntry(effects[i].c_str()) != nullptr, i % 2 != 0);
+    EXPECT_EQ(ModelEntry(models[i].c_str()), nullptr);
+  }
+  groups = take_groups();
+  for (int i = 0; i < kNames; ++i) {
+    SCOPED_TRACE(effects[i]);
+    EXPECT_EQ(host_.Effect(effects[i]).acquires, i % 2 == 0 ? 2 : 1);
+    EXPECT_EQ(host_.Model(models[i]).acquires, 2);
+    ASSERT_NE(EffectEntry(effects[i].c_str()), nullptr);
+    EXPECT_EQ(EffectEntry(effects[i].c_str())->count, i % 2 == 0 ? 1 : 2);
+  }
+  for (FxInstanceParams* p : groups) FxReleaseResource(p);
+  for (int i = 1; i < kNames; i += 2) FxReleaseResource(own[i]);
+}
+
 TEST_F(FxRuntimeTest, ReferencedEffectsAndModelsAreAskedForOnceWhileHeld) {
   host_.AddEffect("FX_A", Effect({"FX_B"}, {"ring"}));
   host_.AddEffect("FX_B", Effect({}, {"ring", "cone"}));

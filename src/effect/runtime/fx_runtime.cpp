@@ -57,6 +57,39 @@ void TreeRelease(void* block) { HostFree(0, block); }
 
 FxCacheEntry* EntryOf(FxLink* link) { return reinterpret_cast<FxCacheEntry*>(link); }
 
+// The index of one of the context's two caches.
+FxCacheIndex* IndexOf(const FxLink* cache) {
+  FxRenderContext& c = Ctx();
+  return cache == &c.model_cache ? &c.model_index : &c.effect_index;
+}
+
+// Name hashes differ mostly in their low bits' mix; the multiply spreads
+// every bit into the bucket number.
+FxCacheEntry** BucketOf(FxCacheIndex* index, uint32_t hash) {
+  return &index->buckets[(hash * 0x9E3779B1u) >> 24];
+}
+
+// The context cache's entry of that hash, or null.
+FxCacheEntry* FindCached(const FxLink* cache, uint32_t hash) {
+  for (FxCacheEntry* e = *BucketOf(IndexOf(cache), hash); e != nullptr; e = e->bucket_next) {
+    if (e->hash == hash) return e;
+  }
+  return nullptr;
+}
+
+// Takes the entry out of its cache's list and index.
+void UnlinkEntry(const FxLink* cache, FxCacheEntry* entry) {
+  for (FxCacheEntry** at = BucketOf(IndexOf(cache), entry->hash); *at != nullptr; at = &(*at)->bucket_next) {
+    if (*at == entry) {
+      *at = entry->bucket_next;
+      break;
+    }
+  }
+  FxListUnlink(&entry->link);
+}
+
+void ClearIndex(FxCacheIndex* index) { *index = FxCacheIndex{}; }
+
 void ReleaseResource(bool model, const char* name, void* data, uint32_t user) {
   const FxHostCallbacks& h = Ctx().hooks;
   void (*release)(FxHookResourceRelease*) = model ? h.model_release : h.effect_release;
@@ -112,6 +145,9 @@ FxCacheEntry* AddEntry(FxLink* cache, uint32_t hash, const char* name, int width
   e->size = r.size;
   e->user = r.user;
   FxListAppend(cache, &e->link);
+  FxCacheEntry** bucket = BucketOf(IndexOf(cache), hash);
+  e->bucket_next = *bucket;
+  *bucket = e;
   return e;
 }
 
@@ -121,7 +157,7 @@ void Sweep(FxLink* cache, bool model) {
     FxLink* next = p->next;
     FxCacheEntry* e = EntryOf(p);
     if (e->count <= 0) {
-      FxListUnlink(p);
+      UnlinkEntry(cache, e);
       ReleaseResource(model, e->name, e->data, e->user);
       HostFree(0, e);
     }
@@ -137,7 +173,7 @@ void ResolveNames(FxInstanceTree* tree) {
     if (r->data != nullptr || r->name == nullptr) continue;
     const bool model = node->kind == kFxRequestModel;
     FxLink* cache = model ? &c.model_cache : &c.effect_cache;
-    if (FxCacheEntry* hit = FxCacheFind(cache, node->hash)) {
+    if (FxCacheEntry* hit = FindCached(cache, node->hash)) {
       ++hit->count;
       r->data = hit->data;
       r->entry = hit;
@@ -283,7 +319,7 @@ void EachDeviceRequest(FxInstanceTree* tree, Visit&& visit) {
 // Drops one reference; at zero the entry goes back to the host at once.
 void DropByName(FxCacheEntry* e) {
   if (e == nullptr || --e->count > 0) return;
-  FxListUnlink(&e->link);
+  UnlinkEntry(&Ctx().effect_cache, e);
   ReleaseResource(false, e->name, e->data, e->user);
   HostFree(0, e);
 }
@@ -296,6 +332,8 @@ FxRenderContext* FxContext() {
     FxListInit(&c.instances);
     FxListInit(&c.effect_cache);
     FxListInit(&c.model_cache);
+    ClearIndex(&c.effect_index);
+    ClearIndex(&c.model_index);
     return &c;
   }();
   return context;
@@ -382,6 +420,8 @@ bool FxInit(const FxInitSettings& settings) {
   c.archive_user = archive.user;
   FxListInit(&c.effect_cache);
   FxListInit(&c.model_cache);
+  ClearIndex(&c.effect_index);
+  ClearIndex(&c.model_index);
   c.stats = FxRenderStats{};
   return true;
 }
@@ -445,7 +485,7 @@ FxInstanceParams* FxCreateResourceByName(const char* name, void* data, uint32_t 
   const uint32_t hash = FxNameHash(name, 1);
   FxCacheEntry* taken = nullptr;
   if (data == nullptr) {
-    if (FxCacheEntry* hit = FxCacheFind(&c.effect_cache, hash)) {
+    if (FxCacheEntry* hit = FindCached(&c.effect_cache, hash)) {
       ++hit->count;
       taken = hit;
     } else {

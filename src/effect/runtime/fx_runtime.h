@@ -54,12 +54,23 @@ struct FxRenderStats {
 // of the name.
 struct FxCacheEntry {
   FxLink link;
+  // The next entry of its bucket in the cache's index.
+  FxCacheEntry* bucket_next = nullptr;
   uint32_t hash = 0;
   int32_t count = 0;
   const char* name = nullptr;
   void* data = nullptr;
   uint32_t size = 0;  // as the host gave it
   uint32_t user = 0;
+};
+
+// A cache's entries by hash, chained through the entries themselves so that
+// the index takes no memory of its own: a look-up walks one bucket, not the
+// cache. A cache holds at most one entry per hash (an entry is added only
+// after a look-up missed).
+struct FxCacheIndex {
+  static constexpr uint32_t kBuckets = 256;
+  FxCacheEntry* buckets[kBuckets] = {};
 };
 
 struct FxInstance;
@@ -96,6 +107,8 @@ struct FxRenderContext {
   FxLink instances;
   FxLink effect_cache;
   FxLink model_cache;
+  FxCacheIndex effect_index;
+  FxCacheIndex model_index;
   void* archive = nullptr;
   uint32_t archive_size = 0;
   uint32_t archive_user = 0;
