@@ -192,6 +192,7 @@ void RegisterFlowTasks() {
     return CreateMovieTask(parent, movie);
   };
   owners.stage_outcome = &ActionScene::GetOutcome;
+  owners.stage_load_fault = &ActionScene::GetLoadFault;
   owners.stage_floor = &ActionScene::GetFloor;
   owners.tower_menu = GetTowerMenu();
   owners.char_sel = GetCharSelMenu();
@@ -1000,6 +1001,12 @@ int AppMain(int argc, char** argv) {
     if (!go_on) break;
     if (GetTestStageStatus() == TestStageStatus::kEnded) {
       std::fprintf(stderr, "quorvale: stage outcome %d\n", GetTestStageOutcome());
+      if (GetTestStageOutcome() == kStageLoadFailed) {
+        const char* fault = ActionScene::GetLoadFault();
+        std::fprintf(stderr, "quorvale: cannot play the stage of QUEST row %d: %s\n", GetTestStageMission(),
+                     fault != nullptr ? fault : "its files did not load");
+        stage_failed = true;
+      }
       break;
     }
     if (GetTestStageStatus() == TestStageStatus::kNoSuchRow) {

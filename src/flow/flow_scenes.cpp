@@ -1,6 +1,7 @@
 #include "flow/flow_scenes.h"
 
 #include <cstdio>
+#include <string>
 
 #include "assets/text_table.h"
 #include "game/flag_store.h"
@@ -35,6 +36,7 @@ CTask* MovieEndsAtOnce(CTask* parent, const char*, const char*) {
 }
 
 int StageCleared() { return 1; }
+const char* NoLoadFault() { return nullptr; }
 int StageOnTowerFloor() { return GetTowerFloor(); }
 
 class LeavingTowerMenu final : public FlowTowerMenu {
@@ -101,6 +103,7 @@ FlowTasks StandIns() {
       .stage = &EndAtOnce,
       .start_movie = &MovieEndsAtOnce,
       .stage_outcome = &StageCleared,
+      .stage_load_fault = &NoLoadFault,
       .stage_floor = &StageOnTowerFloor,
       .tower_menu = &g_leaving_tower_menu,
       .char_sel = &g_idle_char_sel,
@@ -122,6 +125,7 @@ void Take(T& entry, T given) {
 }
 
 constexpr int kMessageYesNo = 2;
+constexpr int kMessageNotice = 3;
 
 constexpr int kCharacters = 10;
 // Story counter A above these opens the first and second character
@@ -146,6 +150,7 @@ void SetFlowTasks(const FlowTasks* tasks) {
   Take(g_tasks.stage, tasks->stage);
   Take(g_tasks.start_movie, tasks->start_movie);
   Take(g_tasks.stage_outcome, tasks->stage_outcome);
+  Take(g_tasks.stage_load_fault, tasks->stage_load_fault);
   Take(g_tasks.stage_floor, tasks->stage_floor);
   Take(g_tasks.tower_menu, tasks->tower_menu);
   Take(g_tasks.char_sel, tasks->char_sel);
@@ -175,6 +180,7 @@ CTask* StartFlowMovie(CTask* parent, const char* name, const char* second) {
 }
 
 int GetFlowStageOutcome() { return g_tasks.stage_outcome(); }
+const char* GetFlowStageLoadFault() { return g_tasks.stage_load_fault(); }
 int GetFlowStageFloor() { return g_tasks.stage_floor(); }
 FlowTowerMenu* GetFlowTowerMenu() { return g_tasks.tower_menu; }
 FlowCharSel* GetFlowCharSel() { return g_tasks.char_sel; }
@@ -213,6 +219,17 @@ void AskFlowQuestion(const char* label) {
   const char* text = GetGameText(label, 0);
   if (win.set_text != nullptr) win.set_text(text != nullptr ? text : "");
   if (win.open != nullptr) win.open(kMessageYesNo);
+}
+
+void ShowFlowStageLoadFault() {
+  const MessageWinHooks& win = GetMessageWinHooks();
+  const char* fault = GetFlowStageLoadFault();
+  // The window keeps the text's pointer until it closes.
+  static std::string text;
+  text = std::string("The stage cannot be played:\n") +
+         (fault != nullptr ? fault : "its files did not load") + ".";
+  if (win.set_text != nullptr) win.set_text(text.c_str());
+  if (win.open != nullptr) win.open(kMessageNotice);
 }
 
 bool IsFlowQuestionClosed() {

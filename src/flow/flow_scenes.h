@@ -40,8 +40,12 @@ struct FlowTasks {
   // key `second`, skippable; null when none could start. Stand-in: a task
   // that signals 1 and ends, as for a movie that did not open.
   CTask* (*start_movie)(CTask* parent, const char* name, const char* second) = nullptr;
-  // The outcome of the last stage (1 cleared, 2 failed). Stand-in: 1.
+  // The outcome of the last stage (1 cleared, 2 failed,
+  // kFlowStageLoadFailed when it could not be loaded). Stand-in: 1.
   int (*stage_outcome)() = nullptr;
+  // The file that ended the last stage's load and why, for the player;
+  // null when it did not fail. Stand-in: null.
+  const char* (*stage_load_fault)() = nullptr;
   // The tower floor counter of the last stage. Stand-in: the session's
   // tower floor.
   int (*stage_floor)() = nullptr;
@@ -69,6 +73,10 @@ struct FlowTasks {
 };
 void SetFlowTasks(const FlowTasks* tasks);
 
+// The stage outcome of a stage that could not be loaded: the flow goes
+// back to where it started the stage from, and says why.
+inline constexpr int kFlowStageLoadFailed = 6;
+
 // Each starts its task as a child of `parent`; null when no task record is
 // free (the caller tries again on a later frame).
 CTask* StartFlowWorldMap(CTask* parent, const WorldMapRequest& request);
@@ -77,6 +85,7 @@ CTask* StartFlowStage(CTask* parent);
 // A skippable movie: the database's group `name`, second key `second`.
 CTask* StartFlowMovie(CTask* parent, const char* name, const char* second);
 int GetFlowStageOutcome();
+const char* GetFlowStageLoadFault();
 int GetFlowStageFloor();
 FlowTowerMenu* GetFlowTowerMenu();
 FlowCharSel* GetFlowCharSel();
@@ -105,6 +114,9 @@ uint32_t TakeFlowSignal(CTask* task);
 // closed) and its answer (1 yes, 0 no, -1 none).
 void AskFlowQuestion(const char* label);
 bool IsFlowQuestionClosed();
+// The fault of a stage that could not be loaded, as a notice in the system
+// message window; closed as a question is (IsFlowQuestionClosed).
+void ShowFlowStageLoadFault();
 int GetFlowQuestionAnswer();
 
 // The counter flags: the cleared quest-event rows of categories 1..4, the

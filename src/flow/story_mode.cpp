@@ -20,6 +20,7 @@ struct StoryState {
   int32_t new_game_word = 0;   // 0 new game, else continued from a slot
   int32_t opening_choice = 0;  // 0 or 1
   uint8_t opening_seen = 0;    // the opening movie played during this task
+  int32_t stage_from = 21;     // the hub's step the quest was taken in
 };
 StoryState g_story;
 
@@ -108,7 +109,9 @@ int Step(CTask* task, int step) {
     case 4:
       return StartFirstVisitMap(task) != nullptr ? 5 : step;
     case 5:
-      return TakeFlowSignal(task) != 0 ? 6 : step;
+      if (TakeFlowSignal(task) == 0) return step;
+      g_story.stage_from = 4;
+      return 6;
     case 6:
       SetFlagValue("Quest_Id", static_cast<int>(GetQuestNameHash(GetCurrentMissionId())));
       return PlayFlowScene(task, PickTimingEvent(1), 7, 8);
@@ -118,6 +121,11 @@ int Step(CTask* task, int step) {
       return StartFlowStage(task) != nullptr ? 9 : step;
     case 9:
       if (TakeFlowSignal(task) == 0) return step;
+      if (GetFlowStageOutcome() == kFlowStageLoadFailed) {
+        // Nothing was played: no result, back to the hub it was taken in.
+        ShowFlowStageLoadFault();
+        return 34;
+      }
       ApplyQuestResult();
       UpdateQuestCounters();
       return 10;
@@ -168,6 +176,7 @@ int Step(CTask* task, int step) {
         case kWorldMapCharacterEvent:
           return 25;
         default:
+          g_story.stage_from = 21;
           return 6;  // the quest the player chose
       }
     }
@@ -199,6 +208,8 @@ int Step(CTask* task, int step) {
       if (GetSaveRequest()->GetResult() != kSaveDoneResult) return 29;  // ask again
       StopCurrentBgm(kMusicFadeOut);
       return 33;
+    case 34:
+      return IsFlowQuestionClosed() ? g_story.stage_from : step;
     default:
       return step;
   }

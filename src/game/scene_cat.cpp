@@ -29,6 +29,7 @@ void SceneCat::Release() {
 }
 
 void SceneCat::ClearPointers() {
+  entry_ = nullptr;
   field_ = nullptr;
   field_size_ = 0;
   object_ = enemy_ = event_ = nullptr;
@@ -38,6 +39,7 @@ void SceneCat::ClearPointers() {
 CatAssetInfo* SceneCat::GetSlot() { return asset_.FindSlot(kSceneLabel); }
 
 bool SceneCat::Load(const FileNameEntry* entry) {
+  entry_ = entry;
   if (entry == nullptr) return false;
   RequestCatLoad(entry, GetSlot(), GetGameMem()->FindArea(kSceneArea), nullptr);
   return true;
@@ -51,6 +53,8 @@ bool SceneCat::LoadSceneCatByName() {
   return Load(FindFilePath(kStageTable, "COLOSSEUM", nullptr, nullptr, 0));
 }
 
+const char* SceneCat::GetPath() const { return entry_ != nullptr ? entry_->path : nullptr; }
+
 void SceneCat::KeepEntry(CatAssetInfo* slot, const char* name, const uint8_t** data, size_t* size) {
   int32_t bytes = 0;
   const uint8_t* p = GetCatData(slot, name, 0, &bytes);
@@ -59,14 +63,16 @@ void SceneCat::KeepEntry(CatAssetInfo* slot, const char* name, const uint8_t** d
   *size = static_cast<size_t>(bytes);
 }
 
-void SceneCat::ReadSceneSettings() {
+const char* SceneCat::ReadSceneSettings() {
   CatAssetInfo* slot = GetSlot();
   BuildCatObjects(slot);
   int32_t size = 0;
+  const char* fault = "it has no \"FIELD\" entry";
   if (const uint8_t* field = GetCatData(slot, "FIELD", 0, &size); field != nullptr && size >= 0) {
     StageHeader h;
     // A refused header hands nothing to the game state.
-    if (ReadStageHeader(field, static_cast<size_t>(size), &h) == nullptr) {
+    fault = ReadStageHeader(field, static_cast<size_t>(size), &h);
+    if (fault == nullptr) {
       if (h.hasVersion) {
         SetStageDataVersion(h.version);
         SetStageHeaderKind(h.kind);
@@ -84,4 +90,5 @@ void SceneCat::ReadSceneSettings() {
   KeepEntry(slot, "OBJECT", &object_, &object_size_);
   KeepEntry(slot, "ENEMY", &enemy_, &enemy_size_);
   KeepEntry(slot, "EVENT", &event_, &event_size_);
+  return fault;
 }

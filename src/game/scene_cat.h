@@ -38,11 +38,15 @@ class SceneCat {
   // The same for the colosseum's stage (keys "COLOSSEUM").
   bool LoadSceneCatByName();
 
+  // The path of the file the last LoadSceneCat* queued; null when none was.
+  const char* GetPath() const;
+
   // After the load: builds the slot's objects, hands the stage header's
   // values to the game state and keeps the layout data. A file without
   // "FIELD", or whose header is refused, hands nothing over and leaves the
-  // field data null; the other entries are kept all the same.
-  void ReadSceneSettings();
+  // field data null, and the answer says why; the other entries are kept
+  // all the same. Null when the header was read.
+  const char* ReadSceneSettings();
 
   const uint8_t* GetFieldData() const { return field_; }
   // Bytes of "FIELD" after the header.
@@ -62,6 +66,7 @@ class SceneCat {
   void ClearPointers();
   static void KeepEntry(CatAssetInfo* slot, const char* name, const uint8_t** data, size_t* size);
 
+  const FileNameEntry* entry_ = nullptr;
   const uint8_t* field_ = nullptr;
   size_t field_size_ = 0;
   const uint8_t* object_ = nullptr;

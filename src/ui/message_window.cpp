@@ -619,6 +619,7 @@ bool IsMessageWinClosed() { return g_state.step == kClosed && !g_requests.open; 
 int GetMessageWinAnswer() { return g_requests.open ? -1 : g_state.answer; }
 
 int GetMessageWinPage() { return g_requests.open ? 0 : g_state.page; }
+const char* GetMessageWinPageText() { return g_requests.open || IsMessageWinClosed() ? "" : PageText(); }
 
 // ------------------------------------------------------------ the system
 

@@ -85,6 +85,8 @@ bool IsMessageWinClosed();
 int GetMessageWinAnswer();
 // The index of the page shown.
 int GetMessageWinPage();
+// The text of the page shown; empty while no window shows.
+const char* GetMessageWinPageText();
 
 // ------------------------------------------------------------ the system
 

@@ -40,6 +40,11 @@ using qv::test::StoryScenario;
 
 using Flags = std::vector<std::pair<const char*, int>>;
 
+// The notice of a stage that could not be loaded, as the scripted window
+// logs it (kind 3).
+constexpr const char* kLoadFaultNotice =
+    "ask The stage cannot be played:\nthe stage package s.cat did not load: cut. 3";
+
 class StoryModeTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(rig_.Start()); }
@@ -140,6 +145,24 @@ TEST_F(StoryModeTest, ScenesMapsStagesAndMoviesFollowInOrder) {
        {{{1, "q1_02"}}, {}, {{"q1_02", 2}}},
        {"map 0 0 0", "scene ev_t1/0", "stage q1_02", "scene ev_t2/0", "scene ev_t3/0", "map 0 0 0"},
        {{"Quest_Failed", 1}, {"Quest_Clear", 0}, {"q1_02", 0}, {"n08_Henshin", 0}}},
+      {"a first quest whose stage does not load says why and goes back to its first-visit board",
+       0,
+       0,
+       {},
+       {},
+       {{{1, "q1_00"}, {1, "q1_00"}, {1, "q1_01"}}, {}, {}, {}, {}, 1},
+       {"scene adv000_1/4", "map 1 0 3", "scene ev_t1/0", "stage q1_00", kLoadFaultNotice, "map 1 0 3",
+        "stage q1_00", "scene ev_t2/0", "scene ev_t3/0", "scene adv000_2/5", "map 1 1 5", "stage q1_01",
+        "movie OPENING/OPENING", "scene ev_t4/0", "scene ev_t5/2", "map 0 0 0"},
+       {{"q1_00", 1}, {"q1_01", 1}, {"OpeningMovie", 1}}},
+      {"a hub's quest whose stage does not load applies no result and goes back to the hub",
+       1,
+       0,
+       {{"q1_00", 1}, {"q1_01", 1}, {"ev_t4", 1}, {"ev_t5", 1}, {"Quest_Clear", 1}},
+       {},
+       {{{1, "q1_02"}}, {}, {{"q1_02", 2}}, {}, {}, 1},
+       {"map 0 0 0", "scene ev_t1/0", "stage q1_02", kLoadFaultNotice, "map 0 0 0"},
+       {{"Quest_Failed", 0}, {"Quest_Clear", 1}, {"q1_02", 0}, {"ev_t2", 0}}},
       {"a first quest without a row asks for no dungeon, not the current mission's",
        0,
        0,

@@ -48,11 +48,13 @@ struct StoryScript {
   std::map<std::string, int> outcomes = {};            // by quest name; else 1 (cleared)
   std::vector<int> answers = {};                       // to the save question; then 0 (no)
   std::vector<bool> saves = {};                        // a slot chosen for each save; then none
+  int load_failures = 0;                               // the first stages fail their load
 };
 
 struct StoryRun {
   std::vector<std::string> log;
   size_t visit = 0, answer = 0, save = 0;
+  int stages = 0;
   int outcome = 0;
   bool slot_chosen = false;
   std::string text;
@@ -92,12 +94,14 @@ inline void ScriptedWorldMap(CTask* task) {
   TaskKill(task);
 }
 
-// Logs "stage QUEST" (the current mission) and ends with its outcome.
+// Logs "stage QUEST" (the current mission) and ends with its outcome, or
+// as a failed load while the script has load failures left.
 inline void ScriptedStage(CTask* task) {
   const std::string quest = GetQuestName(-1);
   g_story_run.log.push_back("stage " + quest);
   const auto found = g_story_script.outcomes.find(quest);
   g_story_run.outcome = found != g_story_script.outcomes.end() ? found->second : 1;
+  if (g_story_run.stages++ < g_story_script.load_failures) g_story_run.outcome = kFlowStageLoadFailed;
   TaskSignalParent(task, 1);
   TaskKill(task);
 }
@@ -115,6 +119,10 @@ inline const FlowTasks kScriptedFlowTasks{
     .stage = &ScriptedStage,
     .start_movie = &ScriptedMovie,
     .stage_outcome = [] { return g_story_run.outcome; },
+    .stage_load_fault = []() -> const char* {
+      return g_story_run.outcome == kFlowStageLoadFailed ? "the stage package s.cat did not load: cut"
+                                                         : nullptr;
+    },
     .stage_floor = nullptr,
     .tower_menu = nullptr,
     .char_sel = nullptr,

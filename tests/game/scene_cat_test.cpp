@@ -115,12 +115,15 @@ class SceneCatTest : public ::testing::Test {
     ASSERT_TRUE(FileDbParse(fnm.data(), fnm.size(), nullptr));
   }
 
-  // Loads stage n through the queue and reads it.
-  void LoadAndRead(int n) {
+  // Loads stage n through the queue and reads it; the read's answer goes
+  // to *fault when given.
+  void LoadAndRead(int n, const char** fault = nullptr) {
     ASSERT_TRUE(scene.LoadSceneCatByIndex(n));
+    EXPECT_EQ(std::string(scene.GetPath()), data + "/stage/s" + std::to_string(n) + ".cat");
     ASSERT_GE(qv::test::StepUntilIdle(), 0);
     ASSERT_TRUE(IsCatSlotLoaded(scene.GetSlot()));
-    scene.ReadSceneSettings();
+    const char* answer = scene.ReadSceneSettings();
+    if (fault != nullptr) *fault = answer;
   }
 
   qv::test::TempFolder folder;
@@ -166,7 +169,9 @@ TEST_F(SceneCatTest, HeadersReachTheGameStateAndTheLayoutDataFollowsThem) {
     SCOPED_TRACE(i);
     ResetStageHeaderState();
     CatObjectFakes().Reset();
-    LoadAndRead(static_cast<int>(i));
+    const char* fault = "not read";
+    LoadAndRead(static_cast<int>(i), &fault);
+    EXPECT_EQ(fault, nullptr);
     ExpectStageState(cases[i].state);
     EXPECT_EQ(CatObjectFakes().builds, 1);
     EXPECT_EQ(CatObjectFakes().built[0], 1);
@@ -201,7 +206,14 @@ TEST_F(SceneCatTest, ABadHeaderOrNoFieldHandsNothingOverAndLeavesTheFieldDataNul
     SetStageDataVersion(99);
     SetStageHeaderText("before");
     SetStageFieldNumber(77);
-    LoadAndRead(static_cast<int>(i));
+    // The answer says why the stage has no field to load.
+    const char* fault = nullptr;
+    LoadAndRead(static_cast<int>(i), &fault);
+    ASSERT_NE(fault, nullptr);
+    EXPECT_GT(std::string(fault).size(), 0u);
+    if (i + 1 == files.size()) {
+      EXPECT_STREQ(fault, "it has no \"FIELD\" entry");
+    }
     ExpectStageState({99, 0, "before", 0, 77, 0});
     EXPECT_EQ(scene.GetFieldData(), nullptr);
     // The other layout data is kept all the same.
@@ -259,12 +271,17 @@ TEST_F(SceneCatTest, AnIndexPastTheTableQueuesNothingAndTheColosseumIsFoundByKey
   for (int n : {2, 3, 100, -1}) {
     SCOPED_TRACE(n);
     EXPECT_FALSE(scene.LoadSceneCatByIndex(n));
+    EXPECT_EQ(scene.GetPath(), nullptr) << "no file was queued";
     EXPECT_TRUE(IsLoaderIdle());
     EXPECT_EQ(LoadQueueRecord(0)->procedure, nullptr);
   }
   ASSERT_TRUE(scene.LoadSceneCatByName());
   ASSERT_GE(qv::test::StepUntilIdle(), 0);
   EXPECT_EQ(scene.GetSlot()->fileHash, HashName((data + "/stage/s1.cat").c_str()));
+  EXPECT_EQ(std::string(scene.GetPath()), data + "/stage/s1.cat");
+  // A later request that finds no file names none.
+  EXPECT_FALSE(scene.LoadSceneCatByIndex(5));
+  EXPECT_EQ(scene.GetPath(), nullptr);
   scene.Release();
   // The area's buffers are given back; the slot is empty again.
   GameMemArea* area = GetGameMem()->FindArea("SCENE_MEM");

@@ -100,6 +100,7 @@ void CFieldCtrl::Init() {
   package_.MakeBuff(2);
   package_.FindSlot(kFieldLabel);
   package_.FindSlot(kCommonLabel);
+  package_entry_ = nullptr;
   vanish_effect_ = -1;
   for (CMutex& lock : locks_) lock.Create();
 }
@@ -109,9 +110,15 @@ bool CFieldCtrl::LoadPackage(uint32_t field_hash, int number) {
   std::snprintf(digits, sizeof digits, "%02d", number);
   const FileNameEntry* entry = FileDbFindPath(HashName(kFieldTable), field_hash, HashName(digits), 0, 0);
   CatAssetInfo* slot = package_.FindSlot(kFieldLabel);
+  package_entry_ = nullptr;
   if (entry == nullptr || slot == nullptr) return false;
+  package_entry_ = entry;
   RequestCatLoad(entry, slot, GetGameMem()->FindArea(kFieldArea), nullptr);
   return true;
+}
+
+const char* CFieldCtrl::GetPackagePath() const {
+  return package_entry_ != nullptr ? package_entry_->path : nullptr;
 }
 
 CatAssetInfo* CFieldCtrl::GetFieldChunk() { return package_.FindLabelledSlot(kFieldLabel); }

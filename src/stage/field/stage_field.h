@@ -47,6 +47,7 @@ class CCharacter;
 class CField;
 class CFieldObjectCtrl;
 class GroundGrid;
+struct FileNameEntry;
 struct SweepQuery;
 struct CollisionHit;
 
@@ -88,6 +89,9 @@ class CFieldCtrl : public CCasts {
   // nothing, when there is no such package (the stage then goes on without
   // a field).
   bool LoadPackage(uint32_t field_hash, int number);
+  // The path of the package the last LoadPackage queued; null when it
+  // queued none.
+  const char* GetPackagePath() const;
   // The "FIELD" and "COMMON" slots; null before Init.
   CatAssetInfo* GetFieldChunk();
   CatAssetInfo* GetCommonChunk();
@@ -255,6 +259,7 @@ class CFieldCtrl : public CCasts {
   GroundGrid* ground_grid_ = nullptr;
   CFieldObjectCtrl* objects_ = nullptr;
   CCatAsset package_;
+  const FileNameEntry* package_entry_ = nullptr;
   CMutex locks_[kLockCount];
 };
 

@@ -218,6 +218,14 @@ void Load() {
   if (d.settings_screen != nullptr) d.settings_screen->Load();
 }
 
+const char* GetPackageFault() {
+  HudData& d = Data();
+  if (d.package_queued == 0 || PackageSlot() != nullptr) return nullptr;
+  const char* why =
+      d.package.GetSlotCount() > 0 ? GetCatLoadError(d.package.FindLabelledSlot(kPackageLabel)) : nullptr;
+  return why != nullptr ? why : "no file was read";
+}
+
 void Setup() {
   HudData& d = Data();
   ClearBindings();

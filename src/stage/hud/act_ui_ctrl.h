@@ -143,6 +143,9 @@ void Init();
 void SetCameraManager(CameraManager* manager);
 CameraManager* GetCameraManager();
 void Load();
+// Why the package Load queued left its slot empty, once the loader is
+// idle; null when it arrived or none was queued.
+const char* GetPackageFault();
 void Setup();
 void Release();
 // End of loading and a retry: display state 9.

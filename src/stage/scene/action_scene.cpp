@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "assets/file_name_db.h"
 #include "assets/load_queue.h"
 #include "camera/camera_manager.h"
 #include "cast/cast_ctrl.h"
@@ -14,6 +15,7 @@
 #include "effect/eff3d_ctrl.h"
 #include "effect/fx3_ctrl.h"
 #include "flow/act_cat.h"
+#include "flow/flow_scenes.h"
 #include "flow/loader_task.h"
 #include "flow/party_assets.h"
 #include "game/session_state.h"
@@ -38,6 +40,9 @@
 #include "system/frame_time.h"
 #include "system/name_hash.h"
 #include "system/task.h"
+
+// The flows go back on this outcome.
+static_assert(kStageLoadFailed == kFlowStageLoadFailed);
 
 namespace {
 
@@ -122,6 +127,58 @@ void RequestEnemyKindResources() {
   }
 }
 
+// The load steps of a load that failed: the loading screen closes (1),
+// then the scene ends (2).
+constexpr int32_t kLoadFailedClosing = 20;
+constexpr int32_t kLoadFailedClosed = 21;
+constexpr const char* kNoFileRead = "no file was read";
+
+// A file the stage cannot do without did not load: nothing more is
+// loaded, and the loading screen closes as after any load.
+void FailLoad() {
+  SceneState& s = Scene();
+  std::fprintf(stderr, "quorvale: the stage cannot be played: %s\n", s.faults.GetMessage().c_str());
+  DisableFastLoading();
+  s.loading_started = 0;
+  FinishLoadingScreen();
+  World().work[0] = kLoadFailedClosing;
+}
+
+// The stage package once the loader is idle; false when the stage cannot
+// be played. Its header is read here: a stage whose field is not named
+// has none to load.
+bool TakeStagePackage() {
+  SceneState& s = Scene();
+  StageWorld& w = World();
+  if (s.stage_queued) {
+    if (const char* why = StagePackageFault(w.scene_cat.GetSlot(), kNoFileRead)) {
+      s.faults.Report(StageFile::kStagePackage, w.scene_cat.GetPath(), why);
+      return false;
+    }
+  }
+  w.enemies.AllocateMemory(kOrdinaryEnemies, kLargeEnemies);
+  const char* header = w.scene_cat.ReadSceneSettings();
+  if (s.stage_queued && header != nullptr) {
+    s.faults.Report(StageFile::kStagePackage, w.scene_cat.GetPath(), header);
+    return false;
+  }
+  return true;
+}
+
+// The effect packs the loader was given: each that left its slot empty is
+// noted.
+void NoteEffectPackFaults() {
+  CFx3Ctrl* fx = GetFx3Ctrl();
+  for (int i = 0; i < CFx3Ctrl::kPackRecords; ++i) {
+    const CFx3Ctrl::PackRecord* r = fx->GetPackRecord(i);
+    if (r == nullptr || r->state != 2 || r->key == 0) continue;
+    const char* why = StagePackageFault(fx->GetPackSlot(i), kNoFileRead);
+    if (why == nullptr) continue;
+    const FileNameEntry* entry = FileDbFindPath(HashName("EFFECT"), r->key, 0, 0, 0);
+    Scene().faults.Report(StageFile::kEffectPack, entry != nullptr ? entry->path : nullptr, why);
+  }
+}
+
 // The start point of the events' start number: the origin when the stage
 // has no Start event.
 void FindStart(Float4* position, Float4* rotation) {
@@ -167,6 +224,10 @@ void SetStageTraceFrameSource(long (*frame_number)()) { g_frame_source.store(fra
 // ------------------------------------------------------------- queries
 
 int ActionScene::GetOutcome() { return Scene().outcome; }
+const char* ActionScene::GetLoadFault() {
+  const SceneState& s = Scene();
+  return s.faults.HasFailed() ? s.faults.GetMessage().c_str() : nullptr;
+}
 void ActionScene::SetOutcome(int outcome) { Scene().outcome = outcome; }
 int ActionScene::GetFloor() { return Scene().floor; }
 void ActionScene::SetFloor(int floor) { Scene().floor = floor; }
@@ -277,6 +338,7 @@ void ActionScene::Setup(CTask* task) {
   SceneState& s = Scene();
   StageWorld& w = World();
   s.fade.Reset();
+  s.faults.Clear();
   s.game_mode = ::GetGameMode();
   GetFx3Ctrl()->UnloadAll();
   GetBlur()->Init();
@@ -362,6 +424,11 @@ bool ActionScene::Prepare() {
     case 5:
       if (step == 4) {
         if (!IsLoaderIdle()) return false;
+        if (const char* why = ActUiCtrl::GetPackageFault()) {
+          const FileNameEntry* entry =
+              FindFilePath(ActUiCtrl::kPackageTable, ActUiCtrl::kPackageName, nullptr, nullptr, 0);
+          s.faults.Report(StageFile::kDisplayPackage, entry != nullptr ? entry->path : nullptr, why);
+        }
         ActUiCtrl::Setup();
       }
       LoadResidentSoundBank(GetLoaderTask(), HashName(GetActSeBankName()));
@@ -411,7 +478,14 @@ void ActionScene::Main(CTask* task) {
       SetMainStepWord(kMainLoad);
       break;
     case kMainLoad:
-      if (!Load()) break;
+      if (!Load()) {
+        if (w.work[0] != kLoadFailedClosed) break;
+        // A failed load: the flow reads the outcome and the fault.
+        Scene().outcome = kStageLoadFailed;
+        TaskSignalParent(task, 1);
+        TaskKill(task);
+        break;
+      }
       Build(task);
       TaskSetLockedUpdate(task, &ActionScene::LateUpdate);
       SetDrawCallbacks(task);
@@ -501,23 +575,24 @@ bool ActionScene::Load() {
   int32_t& step = w.work[0];
   switch (step) {
     case 0:
+      s.faults.Clear();
       if (s.loading_started == 0) StartLoadingScreen(kLoadingScreenMode);
       AddPartyPackNames();
       EnableFastLoading();
       step = 1;
       return false;
     case 1:
-      if (s.game_mode == kGameModeVersus) {
-        w.scene_cat.LoadSceneCatByName();
-      } else {
-        w.scene_cat.LoadSceneCatByIndex(GetCurrentMissionId());
-      }
+      s.stage_queued = s.game_mode == kGameModeVersus
+                           ? w.scene_cat.LoadSceneCatByName()
+                           : w.scene_cat.LoadSceneCatByIndex(GetCurrentMissionId());
       step = 2;
       return false;
     case 2:
       if (!IsLoaderIdle()) return false;
-      w.enemies.AllocateMemory(kOrdinaryEnemies, kLargeEnemies);
-      w.scene_cat.ReadSceneSettings();
+      if (!TakeStagePackage()) {
+        FailLoad();
+        return false;
+      }
       // 3
       w.enemy_scene.Load(w.scene_cat.GetEnemyData(), w.scene_cat.GetEnemyDataSize());
       // 4
@@ -544,6 +619,7 @@ bool ActionScene::Load() {
     case 7:
     case 8:
       if (step == 7 && !IsLoaderIdle()) return false;
+      NoteEffectPackFaults();
       w.field.LoadPackage(GetStageHeaderState().fieldHash,
                           static_cast<int>(GetStageHeaderState().fieldNumber));
       step = 9;
@@ -551,11 +627,22 @@ bool ActionScene::Load() {
     case 9:
     case 10:
       if (step == 9 && !IsLoaderIdle()) return false;
+      if (const char* path = w.field.GetPackagePath()) {
+        if (const char* why = StagePackageFault(w.field.GetFieldChunk(), kNoFileRead)) {
+          s.faults.Report(StageFile::kFieldPackage, path, why);
+          FailLoad();
+          return false;
+        }
+      }
       w.items.LoadCommon(GetLoaderTask());
       step = 11;
       return false;
     case 11:
       if (!IsLoaderIdle()) return false;
+      if (const FileNameEntry* entry = FindFilePath("ITEM", "ITEM_COMMON", nullptr, nullptr, 0)) {
+        if (const char* why = StagePackageFault(w.items.GetPackage(), kNoFileRead))
+          s.faults.Report(StageFile::kItemPackage, entry->path, why);
+      }
       w.items.BuildCommon();
       // 12
       DisableFastLoading();
@@ -564,6 +651,11 @@ bool ActionScene::Load() {
       s.loading_started = 0;
       FinishLoadingScreen();
       step = 13;
+      return false;
+    case kLoadFailedClosing:
+      if (IsLoadingScreenFinished()) step = kLoadFailedClosed;
+      return false;
+    case kLoadFailedClosed:
       return false;
     default:
       return IsLoadingScreenFinished();

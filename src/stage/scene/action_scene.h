@@ -22,6 +22,9 @@ inline constexpr int kStageLost = 2;
 inline constexpr int kStageRetired = 3;
 inline constexpr int kStageTowerStop = 4;
 inline constexpr int kStageTowerGoOn = 5;
+// A file the stage cannot be played without did not load; GetLoadFault
+// says which and why.
+inline constexpr int kStageLoadFailed = 6;
 
 class ActionScene {
  public:
@@ -40,10 +43,13 @@ class ActionScene {
   // The update callback a flow starts the stage with; signals its parent
   // with 1 at the end.
   static void Enter(CTask* task);
-  // 1 cleared, 2 lost, 3 retired, 4 tower stop; 3 at program start, and
-  // only the game states change it.
+  // 1 cleared, 2 lost, 3 retired, 4 tower stop, 6 the load failed; 3 at
+  // program start, and only the game states and a failed load change it.
   static int GetOutcome();
   static void SetOutcome(int outcome);
+  // The file that ended the last stage's load and why; null when its load
+  // did not fail.
+  static const char* GetLoadFault();
   static int GetFloor();
   static void SetFloor(int floor);
   // The game mode sampled at set-up.

@@ -6,6 +6,7 @@
 
 #include "graphics/screen_fade.h"
 #include "stage/scene/action_scene.h"
+#include "stage/scene/stage_load_faults.h"
 #include "system/task.h"
 
 struct SceneState {
@@ -15,6 +16,9 @@ struct SceneState {
   int game_mode = 0;
   int floor = 0;
   uint8_t loading_started = 0;
+  // What the stage's load met; whether its stage package was queued.
+  StageLoadFaults faults;
+  bool stage_queued = false;
   std::array<uint32_t, ActionScene::kPackNameCapacity> pack_names{};
   int pack_count = 0;
   std::array<uint32_t, ActionScene::kEnemyKindCapacity> kinds{};
