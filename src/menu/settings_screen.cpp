@@ -203,6 +203,7 @@ void SettingsScreen::Init() {
 }
 
 bool SettingsScreen::Load() {
+  queued_ = nullptr;
   const FileNameEntry* entry = FindFilePath("UI", "CONFIG", "Kalvex", nullptr, 0);
   if (entry == nullptr) {
     static bool noted = false;
@@ -216,12 +217,25 @@ bool SettingsScreen::Load() {
   }
   CatAssetInfo* slot = asset_.FindSlot(kSlotLabel);
   if (slot == nullptr) return false;
-  return RequestCatLoad(entry, slot, GetGameMem()->FindArea(kAreaName), nullptr);
+  if (!RequestCatLoad(entry, slot, GetGameMem()->FindArea(kAreaName), nullptr)) return false;
+  queued_ = entry;
+  return true;
 }
 
 void SettingsScreen::Setup() {
   asset_.BuildAllCatObjects();
   bound_ = asset_.IsLoaded(kSlotLabel);
+  if (!bound_ && queued_ != nullptr) {
+    static bool noted = false;
+    if (!noted) {
+      const char* why = GetCatLoadError(asset_.FindSlot(kSlotLabel));
+      std::fprintf(stderr,
+                   "quorvale: the settings package %s did not load: %s; the settings screen closes as soon "
+                   "as it opens\n",
+                   queued_->path, why != nullptr ? why : "no file was read");
+      noted = true;
+    }
+  }
   if (!bound_) return;
   const CatAssetInfo* slot = asset_.FindSlot(kSlotLabel);
   bg_.SetLayout(slot, "CONF_BASE_KX");

@@ -38,6 +38,7 @@
 #include "ui/menu_base_ui.h"
 
 class CTexture;
+struct FileNameEntry;
 
 // The screen's background ("CONF_BASE_KX"): the base widget with the
 // default in, loop and out clips.
@@ -173,6 +174,8 @@ class SettingsScreen : public FlowSettingsScreen {
   bool bound_ = false;
   // The run's one notice that the settings are not kept has been shown.
   bool not_kept_said_ = false;
+  // The file the last Load queued; null when it queued none.
+  const FileNameEntry* queued_ = nullptr;
   cConfigUi_BG_Kalvex bg_;
   cConfigUi_TAB_Kalvex tab_;
   cConfigUi_SoundCam_Kalvex sound_page_;

@@ -4,7 +4,8 @@
 # Without its stage or field package the stage cannot be played: the run
 # started by --stage ends with 1 soon after the load, naming the file and
 # why. Without its item package, its "act" effect pack or the display's
-# package the stage plays on, and the file is noted once on stderr.
+# package the stage plays on, and the file is noted once on stderr; so is
+# the settings screen's package, which the title and the stage load.
 # usage: stage_files_e2e.sh FILE-DAMAGE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
 set -u
 case_name=$1
@@ -31,6 +32,7 @@ case "$file" in
   item) kind="item package" path=data/item/common.cat required=0 ;;
   effect) kind="effect pack" path=data/effect/act.cat required=0 ;;
   display) kind="display package" path=data/ui/action.cat required=0 ;;
+  settings) kind="settings package" path=data/ui/config.cat required=0 ;;
   *) fail "unknown file" ;;
 esac
 [ -f "$path" ] || fail "the test data has no $path"
@@ -64,7 +66,11 @@ if [ "$required" = 1 ]; then
   [ -n "$ran" ] && [ "$ran" -lt "$frames" ] || fail "the run went on to frame '$ran'"
 else
   expect_rc 0
-  expect_err_lines "$said.*; the stage plays without it$" 1
+  if [ "$file" = settings ]; then
+    expect_err_lines "$said.*; the settings screen closes as soon as it opens$" 1
+  else
+    expect_err_lines "$said.*; the stage plays without it$" 1
+  fi
   expect_err_lines "did not load" 1
   [ "$steps" = "0 2 4 " ] || fail "main steps traced: '$steps', expected '0 2 4'"
   grep -q "stage outcome" "$work/err" && fail "the stage ended"
