@@ -179,6 +179,25 @@ void NoteEffectPackFaults() {
   }
 }
 
+// The model-effect sets the preparation loaded: each whose file left its
+// table empty is noted. Table t is the k-th file of its request, k
+// counting the tables before it from the same request.
+void NoteModelEffectFaults() {
+  CEff3DCtrl_New* sets = GetEff3DCtrl();
+  for (int t = 0; t < sets->GetTableCount(); ++t) {
+    const int r = sets->GetTableOrigin(t);
+    if (r < 0) continue;
+    int k = 0;
+    for (int before = 0; before < t; ++before) k += sets->GetTableOrigin(before) == r ? 1 : 0;
+    const CEff3DCtrl_New::Request& request = sets->GetRequest(r);
+    const FileNameEntry* entry =
+        FileDbFindPath(HashName("EFFECT"), request.key, HashName("MODELEFFECT"), request.second_key, k);
+    if (entry == nullptr) continue;
+    if (const char* why = StagePackageFault(sets->GetTableSlot(t), kNoFileRead))
+      Scene().faults.Report(StageFile::kModelEffectSet, entry->path, why);
+  }
+}
+
 // The start point of the events' start number: the origin when the stage
 // has no Start event.
 void FindStart(Float4* position, Float4* rotation) {
@@ -453,6 +472,7 @@ bool ActionScene::Prepare() {
       return false;
     case 9:
       if (!IsLoaderIdle()) return false;
+      NoteModelEffectFaults();
       GetEff3DCtrl()->BuildTables();
       step = 10;
       return false;
@@ -575,7 +595,6 @@ bool ActionScene::Load() {
   int32_t& step = w.work[0];
   switch (step) {
     case 0:
-      s.faults.Clear();
       if (s.loading_started == 0) StartLoadingScreen(kLoadingScreenMode);
       AddPartyPackNames();
       EnableFastLoading();

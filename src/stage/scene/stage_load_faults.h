@@ -33,12 +33,13 @@ const char* StagePackageFault(const CatAssetInfo* slot, const char* otherwise);
 
 class StageLoadFaults {
  public:
-  // Forgets the faults: a new load starts.
+  // Forgets the faults: a new scene starts. A file that serves two roles
+  // (an effect pack that is also a model-effect set) is noted once.
   void Clear();
   // A file that did not load, with its path (null or empty: "(no path)")
   // and the reason. A required file fails the load (the first one's text
   // is kept for the message) and answers true; any other is noted once on
-  // stderr per path and load, and answers false.
+  // stderr per path until Clear, and answers false.
   bool Report(StageFile file, const char* path, const char* why);
   bool HasFailed() const { return !message_.empty(); }
   // "the stage package stage/stage00.cat did not load: WHY"; empty while

@@ -1,7 +1,8 @@
 // Which of a stage's files the stage cannot be played without, and what a
 // load that met a damaged file says: a required file fails the load with
-// its path and reason, any other is noted once on stderr; and the reason a
-// package's slot holds no file, read back from the load queue.
+// its path and reason, any other is noted once per scene on stderr; and
+// the reason a package's slot holds no file, read back from the load
+// queue.
 #include "stage/scene/stage_load_faults.h"
 
 #include <gtest/gtest.h>
@@ -64,12 +65,14 @@ TEST(StageLoadFaultsTest, EachFileIsNotedOncePerLoadAndTheFirstRequiredOneIsTheM
   testing::internal::CaptureStderr();
   EXPECT_FALSE(faults.Report(StageFile::kEffectPack, "effect/a.cat", "cut"));
   EXPECT_FALSE(faults.Report(StageFile::kEffectPack, "effect/a.cat", "cut"));
+  // One file in two roles is one fault.
+  EXPECT_FALSE(faults.Report(StageFile::kModelEffectSet, "effect/a.cat", "cut"));
   EXPECT_FALSE(faults.Report(StageFile::kEffectPack, "effect/b.cat", "zeroed"));
   EXPECT_FALSE(faults.HasFailed());
   EXPECT_TRUE(faults.Report(StageFile::kFieldPackage, "field/f.cat", "a folder"));
   EXPECT_TRUE(faults.Report(StageFile::kStagePackage, "stage/s.cat", "a pipe"));
   EXPECT_EQ(faults.GetMessage(), "the field package field/f.cat did not load: a folder");
-  // A pack noted on the stage's load is noted again on the next one.
+  // A pack noted in one scene is noted again in the next.
   faults.Clear();
   EXPECT_FALSE(faults.HasFailed());
   EXPECT_EQ(faults.GetMessage(), "");
