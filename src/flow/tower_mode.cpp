@@ -35,6 +35,8 @@ enum TowerStates : int32_t {
   kSaveQuestion = 9,
   kSave = 10,
   kLeave = 11,
+  // The notice of a floor that could not be loaded is open.
+  kLoadFault = 12,
 };
 
 constexpr int kOutcomeCleared = 1;
@@ -102,6 +104,11 @@ int AfterStage() {
   g_tower.reached = 0;
   g_tower.floor = GetFlowStageFloor();
   const int outcome = GetFlowStageOutcome();
+  if (outcome == kFlowStageLoadFailed) {
+    // Nothing was played: the notice names the file, then the tower's menus.
+    ShowFlowStageLoadFault();
+    return kLoadFault;
+  }
   if (outcome == kOutcomeFailed) return kFailedScene;
   if (outcome != kOutcomeCleared || g_tower.floor != kTowerFloors) return kReloadMenus;
   g_tower.reached = 1;
@@ -160,6 +167,8 @@ int PollState(CTask* task) {
       return GetSaveRequest()->GetResult() == kSaveDoneResult ? kLeave : kSaveQuestion;
     case kLeave:
       return -1;
+    case kLoadFault:
+      return IsFlowQuestionClosed() ? kReloadMenus : 0;
     default:
       return 0;
   }

@@ -22,6 +22,8 @@ VersusState g_versus;
 constexpr const char* kBanks[] = {"ADVSE", "ADV_VOICE", "ADV_VOICEen"};
 constexpr int kMenuStep = 6;
 constexpr int kEndStep = 15;
+// The notice of a stage that could not be loaded is open.
+constexpr int kLoadFaultStep = 16;
 constexpr int kFirstEntryWithoutScene = 10;
 constexpr int kMusicFadeOut = 30;
 constexpr int kLoadingGeneralTips = 1;
@@ -143,6 +145,12 @@ int Step(CTask* task, int step) {
     case 8:
       if (TakeFlowSignal(task) == 0) return step;
       VersusModeResult();
+      if (g_versus.outcome == kFlowStageLoadFailed) {
+        // Nothing was played: the notice names the file, then the menus
+        // come back as after a retired match.
+        ShowFlowStageLoadFault();
+        return kLoadFaultStep;
+      }
       return 1;
     case 9: {
       const uint8_t* event = StoryEvent();
@@ -169,6 +177,8 @@ int Step(CTask* task, int step) {
       if (GetSaveRequest()->GetResult() != kSaveDoneResult) return 11;  // ask again
       StopCurrentBgm(kMusicFadeOut);
       return kEndStep;
+    case kLoadFaultStep:
+      return IsFlowQuestionClosed() ? 1 : step;
     default:
       return step;
   }

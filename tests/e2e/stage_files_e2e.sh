@@ -7,7 +7,8 @@
 # package or the lead's model-effect set the stage plays on, and the file is noted once on stderr; so is
 # the settings screen's package, which the title and the stage load.
 # usage: stage_files_e2e.sh FILE-DAMAGE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
-set -u
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 case_name=$1
 bin=$2
 make_test_data=$3
@@ -16,8 +17,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 export XDG_DATA_HOME="$work/home"
 
-. "$(dirname "$0")/e2e_lib.sh" || { echo "FAIL ($case_name): e2e_lib.sh cannot be read"; exit 1; }
-. "$(dirname "$0")/bounded_run.sh" || { echo "FAIL ($case_name): bounded_run.sh cannot be read"; exit 1; }
+. "$here/e2e_lib.sh" || exit 1
+. "$here/bounded_run.sh" || exit 1
 
 "$make_test_data" "$work/data" >/dev/null || fail "make_test_data failed"
 printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini

@@ -63,6 +63,11 @@ class ModeFlowsTest : public ::testing::Test {
   std::optional<InstalledScenario> scenario_;
 };
 
+// The notice of a stage that could not be loaded, as the scripted window
+// logs it (kind 3).
+constexpr const char* kLoadFaultNotice =
+    "ask The stage cannot be played:\nthe stage package s.cat did not load: cut. 3";
+
 // ------------------------------------------------------------------ tower
 
 TEST_F(ModeFlowsTest, TowerStatesFollowTheMenuTheStagesAndTheEnding) {
@@ -106,6 +111,15 @@ TEST_F(ModeFlowsTest, TowerStatesFollowTheMenuTheStagesAndTheEnding) {
        {1, 2, 3, 5, 4, 2, 11},
        {},
        {"tower 1 0", "stage ", "scene adv506_02/0", "tower 50 0"}},
+      {"a floor that does not load says why, counts nothing and goes back to the menu on it",
+       10,
+       {},
+       {},
+       {{{3, 50}}, {{6, 50}}},
+       {},
+       {1, 2, 3, 12, 4, 2, 11},
+       {},
+       {"tower 1 0", "stage ", kLoadFaultNotice, "tower 50 0"}},
       {"once adv506_02 is set the failed floor plays party member 0's scene",
        0,
        {{"adv506_02", 1}},
@@ -236,6 +250,12 @@ TEST_F(ModeFlowsTest, VersusMenuMatchesScenesAndTheSaveQuestionFollowInOrder) {
        {"versus start", "stage colosseum00", "versus battle 1", "stage colosseum00", "versus battle 2",
         "stage colosseum00", "versus story"},
        4},
+      {"a match that does not load says why, then the menu comes back as after a retired match",
+       {},
+       {{{kMatch}}, {{6}}},
+       {},
+       {"versus start", "stage colosseum00", kLoadFaultNotice, "versus story"},
+       2},
       {"a won tournament plays adv401 and asks; declined ends",
        {},
        {{{kStory, 0, true, 3}}},
