@@ -40,6 +40,22 @@ class ModelEffectBridgeTest : public ::testing::Test {
     GetGameMem()->Release();
     FreeMemoryArena();
   }
+
+  // Loads character "n00"'s model-effect table: one model "N" (id 12) with
+  // `motions` motions of 30 frames, and builds the tables.
+  static void LoadTable(CEff3DCtrl_New* ctrl, int motions) {
+    qv::test::ModelEffectFilePlan plan;
+    qv::test::ModelEffectModelPlan model;
+    model.name = "N";
+    model.text = qv::test::ModelEffectText(12, true);
+    model.motions.assign(motions, qv::test::ModelEffectMotion(30, 0.0f));
+    plan.models = {model};
+    const std::vector<uint8_t> file = qv::test::BuildModelEffectFile(plan);
+    const uint32_t key = HashName("n00");
+    const char* error = nullptr;
+    ASSERT_TRUE(ctrl->LoadTableFromMemory(key, key, file.data(), file.size(), &error)) << error;
+    ctrl->BuildTables();
+  }
 };
 
 TEST_F(ModelEffectBridgeTest, ACharactersRequestStartsItsCastAndGetsItsIdBack) {
@@ -50,17 +66,7 @@ TEST_F(ModelEffectBridgeTest, ACharactersRequestStartsItsCastAndGetsItsIdBack) {
   CEff3DCtrl_New* ctrl = GetEff3DCtrl();
   ctrl->Create();
   EXPECT_TRUE(fx.has_model_effects());
-  qv::test::ModelEffectFilePlan plan;
-  qv::test::ModelEffectModelPlan model;
-  model.name = "N";
-  model.text = qv::test::ModelEffectText(12, true);
-  model.motions = {qv::test::ModelEffectMotion(30, 0.0f), qv::test::ModelEffectMotion(30, 0.0f)};
-  plan.models = {model};
-  const std::vector<uint8_t> file = qv::test::BuildModelEffectFile(plan);
-  const uint32_t key = HashName("n00");
-  const char* error = nullptr;
-  ASSERT_TRUE(ctrl->LoadTableFromMemory(key, key, file.data(), file.size(), &error)) << error;
-  ctrl->BuildTables();
+  ASSERT_NO_FATAL_FAILURE(LoadTable(ctrl, 2));
 
   auto character = std::make_unique<CCharacter>();
   ModelEffectRequest request;
@@ -98,17 +104,7 @@ TEST_F(ModelEffectBridgeTest, AFollowingEffectMovesWithItsCharacterFrameByFrame)
   const CharaEffectServices& fx = GetCharaEffectServices();
   CEff3DCtrl_New* ctrl = GetEff3DCtrl();
   ctrl->Create();
-  qv::test::ModelEffectFilePlan plan;
-  qv::test::ModelEffectModelPlan model;
-  model.name = "N";
-  model.text = qv::test::ModelEffectText(12, true);
-  model.motions = {qv::test::ModelEffectMotion(30, 0.0f)};
-  plan.models = {model};
-  const std::vector<uint8_t> file = qv::test::BuildModelEffectFile(plan);
-  const uint32_t key = HashName("n00");
-  const char* error = nullptr;
-  ASSERT_TRUE(ctrl->LoadTableFromMemory(key, key, file.data(), file.size(), &error)) << error;
-  ctrl->BuildTables();
+  ASSERT_NO_FATAL_FAILURE(LoadTable(ctrl, 1));
 
   // A character with a body entry but no model: its bones stand where it
   // stands.

@@ -20,15 +20,7 @@ inline TouchChunkPlan FieldFuzzChunk() {
   return plan;
 }
 
-inline GroundGridPlan FieldFuzzGrid(uint16_t height) {
-  GroundGridPlan plan;
-  plan.min_x = plan.min_z = -200.0f;
-  GroundLayerPlan layer{-200, -200, 4, 4, {}, {}};
-  layer.heights.assign(16, height);
-  layer.attributes.assign(16, 1);
-  plan.layers = {layer};
-  return plan;
-}
+inline GroundGridPlan FieldFuzzGrid(uint16_t height) { return LevelGroundGrid(height, -200.0f, 4); }
 
 // The object models: "crate" with plain chunks and grid, "door" with the
 // restricted ones, "gate" with a model alone.

@@ -14,26 +14,18 @@
 #include "game/stage_state.h"
 #include "stage/ai/enemy_scene_ctrl.h"
 #include "stage/event_ctrl.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "stage_fuzz_memory.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-bool Ready() {
-  static const bool ready = InitMemoryArena() && GetGameMem()->Init();
-  return ready;
-}
+using stage_fuzz::Check;
 
 constexpr int kKinds = 64;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!Ready() || size == 0) return 0;
+  if (!stage_fuzz::MemoryReady() || size == 0) return 0;
   SetStageDataVersion((data[0] & 1) == 0 ? 101 : 100);
   // An exact-size copy, so any read past the end is caught.
   const std::vector<uint8_t> block(data + 1, data + size);

@@ -13,20 +13,12 @@
 #include "assets/cat_asset.h"
 #include "stage/event_ctrl.h"
 #include "stage/field/stage_field.h"
+#include "stage_fuzz_memory.h"
 #include "support/cat_writer.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-bool Ready() {
-  static const bool ready = InitMemoryArena() && GetGameMem()->Init();
-  return ready;
-}
+using stage_fuzz::Check;
 
 // A field package holding the one "data" entry, as the field's slot
 // holds it after its load.
@@ -53,7 +45,7 @@ int32_t CountOf(const std::vector<uint8_t>& block, size_t skip) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!Ready() || size < 5) return 0;
+  if (!stage_fuzz::MemoryReady() || size < 5) return 0;
   const uint8_t flags = data[0];
   uint32_t length;
   std::memcpy(&length, data + 1, 4);

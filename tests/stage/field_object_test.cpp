@@ -100,15 +100,7 @@ TouchChunkPlan WallChunk() {
   return plan;
 }
 
-GroundGridPlan FlatGrid(uint16_t height) {
-  GroundGridPlan plan;
-  plan.min_x = plan.min_z = -200.0f;
-  GroundLayerPlan layer{-200, -200, 4, 4, {}, {}};
-  layer.heights.assign(16, height);
-  layer.attributes.assign(16, 1);
-  plan.layers = {layer};
-  return plan;
-}
+GroundGridPlan FlatGrid(uint16_t height) { return qv::test::LevelGroundGrid(height, -200.0f, 4); }
 
 class FieldObjectTest : public ::testing::Test {
  public:

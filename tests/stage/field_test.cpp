@@ -57,15 +57,7 @@ TouchChunkPlan Floor(float y) {
 }
 
 // Level ground at `height` units over 20 x 20 cells of 100 from -1000.
-GroundGridPlan Ground(uint16_t height) {
-  GroundGridPlan plan;
-  plan.min_x = plan.min_z = -1000.0f;
-  GroundLayerPlan layer{-1000, -1000, 20, 20, {}, {}};
-  layer.heights.assign(400, height);
-  layer.attributes.assign(400, 1);
-  plan.layers = {layer};
-  return plan;
-}
+GroundGridPlan Ground(uint16_t height) { return qv::test::LevelGroundGrid(height, -1000.0f, 20); }
 
 FieldModelPlan Model(const std::string& name) {
   FieldModelPlan m;

@@ -154,4 +154,14 @@ std::vector<uint8_t> BuildGroundGrid(const GroundGridPlan& plan) {
   return out;
 }
 
+GroundGridPlan LevelGroundGrid(uint16_t height, float from, uint32_t cells) {
+  GroundGridPlan plan;
+  plan.min_x = plan.min_z = from;
+  GroundLayerPlan layer{from, from, cells, cells, {}, {}};
+  layer.heights.assign(size_t{cells} * cells, height);
+  layer.attributes.assign(size_t{cells} * cells, 1);
+  plan.layers = {layer};
+  return plan;
+}
+
 }  // namespace qv::test

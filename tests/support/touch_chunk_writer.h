@@ -75,4 +75,8 @@ struct GroundGridPlan {
 
 std::vector<uint8_t> BuildGroundGrid(const GroundGridPlan& plan);
 
+// Level ground `height` units up over `cells` x `cells` cells of 100 from
+// (`from`, `from`), every cell of attribute 1.
+GroundGridPlan LevelGroundGrid(uint16_t height, float from, uint32_t cells);
+
 }  // namespace qv::test
