@@ -41,3 +41,12 @@ expect_err_lines() {
 # (the pixel probes read places relative to the frame): the smallest
 # window size, since the software renderer's cost goes by the pixel.
 small_frame=(--frame-size 640x360)
+# enter_test_data_folder MAKE_TEST_DATA: $work becomes the current folder,
+# with the test data folder that MAKE_TEST_DATA writes in $work/data, the
+# settings file pointing at it and the user's data folder in $work/home.
+enter_test_data_folder() {
+  cd "$work"
+  export XDG_DATA_HOME="$work/home"
+  "$1" "$work/data" >/dev/null || fail "make_test_data failed"
+  printf '[database]\npath=%s/data\n' "$work" >ApplicationConfig.ini
+}

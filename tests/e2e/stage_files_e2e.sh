@@ -14,14 +14,9 @@ bin=$2
 make_test_data=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
-export XDG_DATA_HOME="$work/home"
-
 . "$here/e2e_lib.sh" || exit 1
 . "$here/bounded_run.sh" || exit 1
-
-"$make_test_data" "$work/data" >/dev/null || fail "make_test_data failed"
-printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
+enter_test_data_folder "$make_test_data"
 
 file=${case_name%-*}
 damage=${case_name##*-}
