@@ -4,7 +4,8 @@
 # Without its stage or field package the stage cannot be played: the run
 # started by --stage ends with 1 soon after the load, naming the file and
 # why. Without its item package, its "act" effect pack, the display's
-# package or the lead's model-effect set the stage plays on, and the file is noted once on stderr; so is
+# package or its result screen's, or the lead's model-effect set the stage
+# plays on, and the file is noted once on stderr; so is
 # the settings screen's package, which the title and the stage load.
 # usage: stage_files_e2e.sh FILE-DAMAGE PATH_TO_QUORVALE PATH_TO_MAKE_TEST_DATA
 set -euo pipefail
@@ -28,6 +29,7 @@ case "$file" in
   item) kind="item package" path=data/item/common.cat required=0 ;;
   effect) kind="effect pack" path=data/effect/act.cat required=0 ;;
   display) kind="display package" path=data/ui/action.cat required=0 ;;
+  result) kind="display package" path=data/ui/act_result.cat required=0 ;;
   settings) kind="settings package" path=data/ui/config.cat required=0 ;;
   model-effect) kind="model-effect set" path=data/effect/n00_model.cat required=0 ;;
   *) fail "unknown file" ;;

@@ -338,6 +338,13 @@ void ResultScreen::UseFile(File which, const void* data, int32_t size) {
   file_sizes_[which] = size;
 }
 
+const char* ResultScreen::GetPackageFault() {
+  if (package_queued_ == 0 || (package_.GetSlotCount() > 0 && package_.IsLoaded(kLabel))) return nullptr;
+  const char* why =
+      package_.GetSlotCount() > 0 ? GetCatLoadError(package_.FindLabelledSlot(kLabel)) : nullptr;
+  return why != nullptr ? why : "no file was read";
+}
+
 void ResultScreen::Setup() {
   CatAssetInfo* slot =
       package_.GetSlotCount() > 0 && package_.IsLoaded(kLabel) ? package_.FindSlot(kLabel) : nullptr;

@@ -152,6 +152,9 @@ class ResultScreen {
   void TakeParty();
   void SnapshotCounters();
   void Load();
+  // Why the package Load queued left its slot empty, once the loader is
+  // idle; null when it arrived or none was queued.
+  const char* GetPackageFault();
   void Setup();
   void Release();
   void Start();

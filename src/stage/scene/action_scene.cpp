@@ -33,6 +33,7 @@
 #include "sound/voice_sequence.h"
 #include "stage/field/touch_poly_store.h"
 #include "stage/hud/act_ui_ctrl.h"
+#include "stage/hud/result_screen.h"
 #include "stage/player_manager.h"
 #include "stage/scene/scene_state.h"
 #include "stage/scene/stage_world.h"
@@ -446,6 +447,11 @@ bool ActionScene::Prepare() {
         if (const char* why = ActUiCtrl::GetPackageFault()) {
           const FileNameEntry* entry =
               FindFilePath(ActUiCtrl::kPackageTable, ActUiCtrl::kPackageName, nullptr, nullptr, 0);
+          s.faults.Report(StageFile::kDisplayPackage, entry != nullptr ? entry->path : nullptr, why);
+        }
+        if (const char* why = ResultScreen::Get().GetPackageFault()) {
+          const FileNameEntry* entry =
+              FindFilePath(ResultScreen::kTable, ResultScreen::kPackage, nullptr, nullptr, 0);
           s.faults.Report(StageFile::kDisplayPackage, entry != nullptr ? entry->path : nullptr, why);
         }
         ActUiCtrl::Setup();
