@@ -179,13 +179,12 @@ case "$case_name" in
       rm -rf "$home"
       "$make_test_data" "$work/data" --settings-home "$home" --display-mode "$mode" --resolution-row "$row" \
         >/dev/null || fail "make_test_data --settings-home failed"
-      # On the fixed step, with the logo's skippable picture skipped by the
-      # decide key (K) as a player may, the title starts at frame 345 on any
-      # machine: the run ends soon after its frame was dumped.
-      x_run "$screen" start.png --fixed-step --frames 700 --trace-modes --dump-frame m2+300 start.png \
-        --inject-key 250:K:down --inject-key 253:K:up
+      # The logo is the title case's: these runs go straight to the title,
+      # which on the fixed step starts at frame 94 on any machine; the run
+      # ends soon after its frame was dumped.
+      x_run "$screen" start.png --fixed-step --skip-logo --frames 420 --trace-modes --dump-frame m2+300 start.png
       expect_rc 0
-      expect_modes_from "1 8 2 "
+      expect_modes_from "1 2 "
       expect_size start.png "$fw" "$fh"
       expect_window "$wx" "$wy" "$ww" "$wh"
       # The logo lies at the same place of the picture in every mode: the
