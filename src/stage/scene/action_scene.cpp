@@ -166,6 +166,24 @@ bool TakeStagePackage() {
   return true;
 }
 
+// The display's packages, the display's own and the result screen's: each
+// whose load left its slot empty is noted.
+void NoteDisplayPackageFaults() {
+  const struct {
+    const char* why;
+    const char* table;
+    const char* name;
+  } packages[] = {
+      {ActUiCtrl::GetPackageFault(), ActUiCtrl::kPackageTable, ActUiCtrl::kPackageName},
+      {ResultScreen::Get().GetPackageFault(), ResultScreen::kTable, ResultScreen::kPackage},
+  };
+  for (const auto& p : packages) {
+    if (p.why == nullptr) continue;
+    const FileNameEntry* entry = FindFilePath(p.table, p.name, nullptr, nullptr, 0);
+    Scene().faults.Report(StageFile::kDisplayPackage, entry != nullptr ? entry->path : nullptr, p.why);
+  }
+}
+
 // The effect packs the loader was given: each that left its slot empty is
 // noted.
 void NoteEffectPackFaults() {
@@ -322,7 +340,7 @@ void ActionScene::Enter(CTask* task) {
   switch (TaskGetParam(task)) {
     case 0:
       Setup(task);
-      StartSceneFade([&] { s.fade.FadeOut(0.0f, 1.0f); });
+      s.fade.FadeOut(0.0f, 1.0f);
       World().work[0] = 0;
       TaskSetParam(task, 1);
       break;
@@ -338,7 +356,7 @@ void ActionScene::Enter(CTask* task) {
       if (s.outcome == kStageTowerGoOn) {
         // The next floor loads and plays in this scene, without Prepare.
         SetMainStepWord(kMainInit);
-        StartSceneFade([&] { s.fade.FadeIn(0.0f, 1.0f); });
+        s.fade.FadeIn(0.0f, 1.0f);
         TaskSetParam(task, 2);
       } else {
         TaskSetParam(task, 4);
@@ -444,16 +462,7 @@ bool ActionScene::Prepare() {
     case 5:
       if (step == 4) {
         if (!IsLoaderIdle()) return false;
-        if (const char* why = ActUiCtrl::GetPackageFault()) {
-          const FileNameEntry* entry =
-              FindFilePath(ActUiCtrl::kPackageTable, ActUiCtrl::kPackageName, nullptr, nullptr, 0);
-          s.faults.Report(StageFile::kDisplayPackage, entry != nullptr ? entry->path : nullptr, why);
-        }
-        if (const char* why = ResultScreen::Get().GetPackageFault()) {
-          const FileNameEntry* entry =
-              FindFilePath(ResultScreen::kTable, ResultScreen::kPackage, nullptr, nullptr, 0);
-          s.faults.Report(StageFile::kDisplayPackage, entry != nullptr ? entry->path : nullptr, why);
-        }
+        NoteDisplayPackageFaults();
         ActUiCtrl::Setup();
       }
       LoadResidentSoundBank(GetLoaderTask(), HashName(GetActSeBankName()));
@@ -671,7 +680,7 @@ bool ActionScene::Load() {
       w.items.BuildCommon();
       // 12
       DisableFastLoading();
-      StartSceneFade([&] { s.fade.FadeOut(0.0f, 1.0f); });
+      s.fade.FadeOut(0.0f, 1.0f);
       w.camera_manager.GetBackCamera()->SetFov(kStageBackFov);
       s.loading_started = 0;
       FinishLoadingScreen();
@@ -740,11 +749,7 @@ bool ActionScene::Restart(CTask* task) {
   StageWorld& w = World();
   if (w.work[0] == 0) {
     if (!Scene().fade.IsIdle()) return false;
-    {
-      // The post-draw pass reads the current camera while this runs.
-      RenderLockGuard lock;
-      w.camera_manager.ChooseMode(true);
-    }
+    w.camera_manager.ChooseMode(true);
     SetMenuStickLock(false);
     GetFx3Ctrl()->StopAll(true);
     GetEff3DCtrl()->RemoveAll();
@@ -772,12 +777,9 @@ bool ActionScene::Restart(CTask* task) {
   ClearStageFlag(kStageFlagPaused);
   PlayerManager::RestartAt(position, rotation);
   PlayerManager::SetPadBrainMode(7);
-  {
-    RenderLockGuard lock;
-    w.camera_manager.SetSubTarget(nullptr);
-    w.camera_manager.ChooseMode(true);
-    w.camera_manager.Reset();
-  }
+  w.camera_manager.SetSubTarget(nullptr);
+  w.camera_manager.ChooseMode(true);
+  w.camera_manager.Reset();
   SetMenuStickLock(false);
   SetDrawCallbacks(task);
   UpdateWorld();

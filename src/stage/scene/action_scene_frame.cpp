@@ -1,6 +1,7 @@
 // One frame of an action stage: the world update on MainThread with one
-// job on the job pool, the late update under the render lock and the three
-// draw callbacks on DispThread.
+// job on the job pool, the late update, and the three draw callbacks on
+// DispThread, all under the render lock (the update inside
+// ActionScene::Main), so no step here takes it again.
 #include <array>
 
 #include "camera/camera_manager.h"
@@ -103,32 +104,14 @@ void ActionScene::FinishJobs() {
   w.enemies.FinishSkeletons();
 }
 
-// The display's step, the wipe and the cameras advance what the draw of the
-// previous frame reads: they hold the render lock for their call.
-namespace {
-void StepDisplay() {
-  RenderLockGuard lock;
-  ActUiCtrl::Step();
-}
-void StepWipe(float dt) {
-  RenderLockGuard lock;
-  GetWipe()->Update(dt);
-}
-// The post-draw pass reads the current camera's view and projection.
-void StepCameras(CameraManager* manager) {
-  RenderLockGuard lock;
-  manager->Update();
-}
-}  // namespace
-
 void ActionScene::UpdateWorld() {
   StageWorld& w = World();
   if (Paused()) {
-    StepDisplay();
+    ActUiCtrl::Step();
     return;
   }
   if (w.events.IsFlagSet(kEventFlagFrozen)) {
-    StepDisplay();
+    ActUiCtrl::Step();
     w.events.Update(1.0f);
     return;
   }
@@ -140,14 +123,14 @@ void ActionScene::UpdateWorld() {
   w.items.Update(dt);
   GetEff3DCtrl()->UpdateAll(dt);
   w.events.Update(dt);
-  StepDisplay();
-  StepWipe(dt);
+  ActUiCtrl::Step();
+  GetWipe()->Update(dt);
   UpdateProjectiles(dt * GetStageTimeScale());
   CCastCtrl* list0 = GetCastList(0);
   list0->CheckOverlaps();
   list0->RestorePositions();
   list0->CheckAttacks();
-  if (!w.events.IsFlagSet(kEventFlagCameraHeld)) StepCameras(&w.camera_manager);
+  if (!w.events.IsFlagSet(kEventFlagCameraHeld)) w.camera_manager.Update();
   UpdateSlowMotion();
   UpdateCastSlowMotion();
 }
@@ -156,9 +139,9 @@ void ActionScene::UpdateWorldLight() {
   StageWorld& w = World();
   w.field.UpdateAll(1.0f);
   PlayerManager::UpdateFrame();
-  StepDisplay();
-  StepWipe(GetScaledFrameTime());
-  StepCameras(&w.camera_manager);
+  ActUiCtrl::Step();
+  GetWipe()->Update(GetScaledFrameTime());
+  w.camera_manager.Update();
 }
 
 void ActionScene::UpdateWorldEvent() {
@@ -166,9 +149,9 @@ void ActionScene::UpdateWorldEvent() {
   w.field.UpdateAll(1.0f);
   w.sequence.UpdateSlots();
   GetEff3DCtrl()->UpdateAll(1.0f);
-  StepDisplay();
-  StepWipe(GetScaledFrameTime());
-  StepCameras(&w.camera_manager);
+  ActUiCtrl::Step();
+  GetWipe()->Update(GetScaledFrameTime());
+  w.camera_manager.Update();
 }
 
 void ActionScene::LateUpdate(CTask* task) {

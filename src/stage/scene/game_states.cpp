@@ -1,4 +1,6 @@
-// The game-state table, the states' handlers and the stage flags.
+// The game-state table, the states' handlers and the stage flags. Every
+// handler runs inside ActionScene::Main or LateUpdate, which hold the render
+// lock: the camera and fade changes the draws read need no lock of their own.
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -102,9 +104,9 @@ void StepIntro() {
     }
     case 1:
       if (w.intro_from_black != 0) {
-        StartSceneFade([&] { s.fade.FadeIn(15.0f, 1.0f); });
+        s.fade.FadeIn(15.0f, 1.0f);
       } else {
-        StartSceneFade([&] { s.fade.FadeInWhite(15.0f, 1.0f); });
+        s.fade.FadeInWhite(15.0f, 1.0f);
         StartScreenFadeInWhite(15.0f, 1.0f);
       }
       w.sub_step = 2;
@@ -119,7 +121,7 @@ void StepIntro() {
       break;
     case 3:
       if ((GetMenuButtonsPressed() & kButtonDecide) != 0) {
-        StartSceneFade([&] { s.fade.FadeOut(5.0f, 1.0f); });
+        s.fade.FadeOut(5.0f, 1.0f);
         w.sub_step = 11;
       } else if (w.camera_manager.IsStreamFinished()) {
         w.sub_step = 4;
@@ -127,18 +129,14 @@ void StepIntro() {
       break;
     case 11:
       if (s.fade.IsFadeOutDone()) {
-        StartSceneFade([&] { s.fade.FadeIn(5.0f, 1.0f); });
+        s.fade.FadeIn(5.0f, 1.0f);
         w.sub_step = 4;
       }
       break;
     case 4: {
-      {
-        // The draw passes read the current camera while this runs.
-        RenderLockGuard lock;
-        w.camera_manager.ChooseMode(true);
-        w.camera_manager.StopCurrent();
-        PlayerManager::AlignBackCamera();
-      }
+      w.camera_manager.ChooseMode(true);
+      w.camera_manager.StopCurrent();
+      PlayerManager::AlignBackCamera();
       w.work[0] = PlayEffect(kEffectIntro);
       if (!IsVersus()) PlayStageVoiceLine(0);
       w.second_line_pending = 0;
@@ -293,10 +291,7 @@ void OpenPauseMenu() {
   ActionScene::SetStageFlag(kStageFlagPaused);
   w.saved_pad_mode = PlayerManager::GetPadBrainMode();
   PlayerManager::SetPadBrainMode(7);
-  {
-    RenderLockGuard lock;
-    w.camera_manager.ResetToBack();
-  }
+  w.camera_manager.ResetToBack();
   ActionScene::PauseVersusCommentary(true);
 }
 
@@ -334,7 +329,7 @@ void LatePause(CTask*) {
       case 4:
         SetPointerInputMasked(0);
         w.intro_from_black = 1;
-        StartSceneFade([&] { s.fade.FadeOut(15.0f, 1.0f); });
+        s.fade.FadeOut(15.0f, 1.0f);
         ActionScene::SetMainStep(ActionScene::kMainRestart);
         break;
       case 5:
@@ -347,10 +342,7 @@ void LatePause(CTask*) {
         break;
     }
     if (!ActionScene::TestStageFlag(kStageFlagPaused)) {
-      {
-        RenderLockGuard lock;
-        w.camera_manager.ChooseMode(true);
-      }
+      w.camera_manager.ChooseMode(true);
       SetMenuStickLock(false);
     }
     return;
@@ -549,7 +541,7 @@ void LateGameOver(CTask* task) {
         w.sub_step = 11;
       } else {
         PlayerManager::PlayRetireLine();
-        StartSceneFade([&] { s.fade.FadeOut(60.0f, 1.0f); });
+        s.fade.FadeOut(60.0f, 1.0f);
         w.sub_step = 5;
       }
       ActUiCtrl::Hide();
@@ -563,7 +555,7 @@ void LateGameOver(CTask* task) {
     case 7:
       StopAllGameSounds();
       ActionScene::ClearDrawCallbacks(task);
-      StartSceneFade([&] { s.fade.FadeIn(0.0f, 1.0f); });
+      s.fade.FadeIn(0.0f, 1.0f);
       ActionScene::SetMainStep(ActionScene::kMainLeave);
       break;
     case 8:
@@ -572,7 +564,7 @@ void LateGameOver(CTask* task) {
     case 9:
       if (!IsVoiceSequencePlaying()) {
         w.sub_step = 10;
-        StartSceneFade([&] { s.fade.FadeOut(60.0f, 1.0f); });
+        s.fade.FadeOut(60.0f, 1.0f);
       }
       break;
     case 10:
@@ -580,7 +572,7 @@ void LateGameOver(CTask* task) {
       break;
     case 11:
       if (!IsVoiceSequencePlaying()) {
-        StartSceneFade([&] { s.fade.FadeOutWhite(15.0f, 1.0f); });
+        s.fade.FadeOutWhite(15.0f, 1.0f);
         w.sub_step = 8;
         FadeOutStageMusic();
       }
@@ -674,7 +666,6 @@ void UpdateEvent(CTask*) {
 void UpdateViewer(CTask*) {
   StageWorld& w = World();
   if (w.sub_step == 0) w.sub_step = 1;
-  RenderLockGuard lock;
   w.camera_manager.Update();
 }
 

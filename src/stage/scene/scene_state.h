@@ -7,7 +7,6 @@
 #include "graphics/screen_fade.h"
 #include "stage/scene/action_scene.h"
 #include "stage/scene/stage_load_faults.h"
-#include "system/task.h"
 
 struct SceneState {
   int outcome = kStageRetired;
@@ -55,11 +54,3 @@ SceneState& GetSceneState();
 
 // The main step word alone, traced when the trace is on.
 void SetMainStepWord(int step);
-
-// The scene fade is drawn by the post-draw pass on DispThread while the
-// update runs: its starts take the render lock.
-template <typename Start>
-void StartSceneFade(Start start) {
-  RenderLockGuard lock;
-  start();
-}
