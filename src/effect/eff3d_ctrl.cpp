@@ -202,7 +202,10 @@ void CEffect3D_New::Draw(const Matrix44& view, const Matrix44& projection) {
 
 // ----------------------------------------------------------- CEff3DCtrl_New
 
-void CEff3DCtrl_New::TableLabel(int t, char out[32]) { std::snprintf(out, 32, "MODEL_EFFECT_3D_INFO_%d", t); }
+// Table numbers are never negative; as unsigned the longest label fills the 32 bytes exactly.
+void CEff3DCtrl_New::TableLabel(int t, char out[32]) {
+  std::snprintf(out, 32, "MODEL_EFFECT_3D_INFO_%u", static_cast<unsigned>(t));
+}
 
 void CEff3DCtrl_New::Create() {
   if (created_) Release();
