@@ -403,6 +403,78 @@ TEST_F(FieldObjectsTest, FloorsOfTheFieldReplaceThoseOfAnObject) {
   EXPECT_FLOAT_EQ(list[0].vContact.y, 100.0f);
 }
 
+TEST_F(FieldObjectsTest, TheWalksKeepTheBestOfTheRecordsTakingPart) {
+  // Three objects over x, z in [-100, 100): ground, a wall facing the move
+  // and a floor each. Record 1 holds the highest ground and the nearest
+  // wall; record 0 comes first with a floor.
+  struct Layout {
+    float ground, wall_x, floor_y;
+  };
+  const Layout layouts[] = {{20, 60, 100}, {40, 20, 60}, {30, 40, 80}};
+  struct Case {
+    const char* name;
+    void (*change)(std::vector<FieldObjectCollision>* records);
+    bool restricted_only;
+    float ground, wall_stop_x, floor_y;
+  };
+  const Case cases[] = {
+      {"all take part", [](std::vector<FieldObjectCollision>*) {}, false, 40, -30, 100},
+      {"record 1 does not exist", [](std::vector<FieldObjectCollision>* r) { (*r)[1].exists = false; }, false,
+       30, -10, 100},
+      {"record 1's collision is off",
+       [](std::vector<FieldObjectCollision>* r) { (*r)[1].collision_on = false; }, false, 30, -10, 100},
+      {"record 0's bounds start past the points",
+       [](std::vector<FieldObjectCollision>* r) { (*r)[0].bounds_min.x = 0.5f; }, false, 40, -30, 60},
+      {"record 1's bounds end at the points' z",
+       [](std::vector<FieldObjectCollision>* r) { (*r)[1].bounds_max.z = 0.0f; }, false, 30, -10, 100},
+      {"record 0 has no grid nor chunks",
+       [](std::vector<FieldObjectCollision>* r) {
+         (*r)[0].grid = -1;
+         for (int32_t& chunk : (*r)[0].touch_chunk) chunk = -1;
+       },
+       false, 40, -30, 60},
+      {"restricted only: record 2's parts alone are restricted",
+       [](std::vector<FieldObjectCollision>* r) {
+         (*r)[2].grid_restricted = true;
+         for (bool& restricted : (*r)[2].touch_restricted) restricted = true;
+       },
+       true, 30, -10, 80},
+  };
+  int walls[3], floors[3];
+  for (int i = 0; i < 3; ++i) {
+    TouchChunkPlan wall = FieldGrid(), floor = FieldGrid();
+    AddWallFacingMinusX(&wall.polygons, layouts[i].wall_x, -100, 100, -100, 1000);
+    AddFloor(&floor.polygons, -100, -100, 100, 100, layouts[i].floor_y);
+    walls[i] = AddChunk(wall);
+    floors[i] = AddChunk(floor);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    objects_.clear();
+    object_grids_.clear();
+    for (int i = 0; i < 3; ++i) {
+      AddObject(layouts[i].ground);
+      objects_.back().touch_chunk[kTouchWalls] = walls[i];
+      objects_.back().touch_chunk[kTouchGround] = floors[i];
+    }
+    c.change(&objects_);
+    Attach();
+
+    EXPECT_FLOAT_EQ(objects_ctrl_.GetGroundHeight({0, 0, 0, 1}, nullptr, nullptr, c.restricted_only),
+                    c.ground);
+    const SweepQuery move = Move({-90, 0, 0, 1}, {90, 0, 0, 1});
+    CollisionHit hit;
+    objects_ctrl_.HitObjects(&hit, move.vStart, move.vEnd, move.vStart, kTouchWalls, &move, 0, nullptr,
+                             c.restricted_only);
+    ASSERT_EQ(hit.bHit, 1);
+    EXPECT_NEAR(hit.vStop.x, c.wall_stop_x, 1e-3f);
+    CollisionHit list[8];
+    objects_ctrl_.CollectFloors(list, 8, {0, 120, 0, 1}, 1, c.restricted_only);
+    ASSERT_EQ(list[0].bHit, 1);
+    EXPECT_FLOAT_EQ(list[0].vContact.y, c.floor_y);
+  }
+}
+
 TEST_F(FieldQueriesTest, TheCharactersReachTheFieldThroughTheRegisteredServices) {
   SetCharaStageServices(StageCharaServices());
   const CharaStageServices& stage = GetCharaStageServices();

@@ -439,27 +439,44 @@ const GroundGrid* CFieldObjectCtrl::GridOf(int i) const {
   return GetGrid(i);
 }
 
-bool CFieldObjectCtrl::TakesPart(const FieldObjectCollision& object, int index, bool restricted,
-                                 bool restricted_only, const Float4& point) const {
-  if (!object.exists || !object.collision_on || index < 0) return false;
-  if (restricted_only && !restricted) return false;
-  return object.bounds_min.x <= point.x && point.x < object.bounds_max.x && object.bounds_min.z <= point.z &&
-         point.z < object.bounds_max.z;
+template <typename Visit>
+void CFieldObjectCtrl::VisitParts(int part, bool restricted_only, const Float4& point, Visit visit) const {
+  auto within = [&point](const Float4& lo, const Float4& hi) {
+    return lo.x <= point.x && point.x < hi.x && lo.z <= point.z && point.z < hi.z;
+  };
+  if (given_ != nullptr) {
+    for (int i = 0; i < given_count_; ++i) {
+      const FieldObjectCollision& object = given_[i];
+      if (!within(object.bounds_min, object.bounds_max)) continue;
+      const int index = part == kGridPart ? object.grid : object.touch_chunk[part];
+      const bool restricted = part == kGridPart ? object.grid_restricted : object.touch_restricted[part];
+      if (!object.exists || !object.collision_on || index < 0 || (restricted_only && !restricted)) continue;
+      if (!visit(index, object.world)) return;
+    }
+    return;
+  }
+  Matrix44 world;
+  for (int i = 0; i < pool_count_; ++i) {
+    const CObjectBase* object = &objects_[i];
+    if (Get(i) != object || !within(object->GetBoundsCorner(0), object->GetBoundsCorner(1))) continue;
+    const int index = part == kGridPart ? object->GetGridIndex() : object->GetTouchChunkIndex(part);
+    const bool restricted = part == kGridPart ? object->IsGridRestricted() : object->IsChunkRestricted(part);
+    if (!object->IsActive() || index < 0 || (restricted_only && !restricted)) continue;
+    object->GetWorldMatrix(&world);
+    if (!visit(index, world)) return;
+  }
 }
 
 float CFieldObjectCtrl::GetGroundHeight(const Float4& point, int32_t* attribute, const Float4*,
                                         bool restricted_only) const {
   float best = kNoGround;
-  const int count = GetObjectCount();
-  FieldObjectCollision object;
-  for (int i = 0; i < count; ++i) {
-    if (!GetCollision(i, &object)) continue;
-    if (!TakesPart(object, object.grid, object.grid_restricted, restricted_only, point)) continue;
-    const GroundGrid* grid = GridOf(object.grid);
-    if (grid == nullptr || !grid->IsLoaded()) continue;
-    const float h = grid->GetHeightAt(point, attribute, &object.world);
+  VisitParts(kGridPart, restricted_only, point, [&](int index, const Matrix44& world) {
+    const GroundGrid* grid = GridOf(index);
+    if (grid == nullptr || !grid->IsLoaded()) return true;
+    const float h = grid->GetHeightAt(point, attribute, &world);
     if (h >= kGroundFloor && h > best) best = h;
-  }
+    return true;
+  });
   return best;
 }
 
@@ -472,14 +489,9 @@ void CFieldObjectCtrl::HitObjects(CollisionHit* hit, const Float4& from, const F
   const bool single_ray = move != nullptr && move->bCoarse != 0;
   TouchPolyStore* store = GetTouchPolyStore();
   CollisionHit candidate;
-  const int count = GetObjectCount();
-  FieldObjectCollision object;
-  for (int i = 0; i < count; ++i) {
-    if (!GetCollision(i, &object)) continue;
-    const int index = object.touch_chunk[kind];
-    if (!TakesPart(object, index, object.touch_restricted[kind], restricted_only, reference)) continue;
+  VisitParts(kind, restricted_only, reference, [&](int index, const Matrix44& world) {
     ChunkSpace space;
-    if (!store->SetChunkMatrix(object.world, index, &space)) continue;
+    if (!store->SetChunkMatrix(world, index, &space)) return true;
     if (kind == kTouchWalls) {
       store->HitWall(&candidate, from, to, radius, index, exclude_mask, single_ray, &space);
     } else if (kind == kTouchCeilings) {
@@ -487,12 +499,13 @@ void CFieldObjectCtrl::HitObjects(CollisionHit* hit, const Float4& from, const F
     } else {
       store->HitGround(&candidate, from, to, index, &space);
     }
-    if (candidate.bHit == 0) continue;
+    if (candidate.bHit == 0) return true;
     if (hit->bHit == 0 ||
         DistanceSquared(candidate.vStop, reference) < DistanceSquared(hit->vStop, reference)) {
       *hit = candidate;
     }
-  }
+    return true;
+  });
 }
 
 void CFieldObjectCtrl::CollectFloors(CollisionHit* list, int capacity, const Float4& point, int mode,
@@ -500,17 +513,12 @@ void CFieldObjectCtrl::CollectFloors(CollisionHit* list, int capacity, const Flo
   if (list == nullptr || capacity <= 0) return;
   list[0].bHit = 0;
   TouchPolyStore* store = GetTouchPolyStore();
-  const int count = GetObjectCount();
-  FieldObjectCollision object;
-  for (int i = 0; i < count; ++i) {
-    if (!GetCollision(i, &object)) continue;
-    const int index = object.touch_chunk[kTouchGround];
-    if (!TakesPart(object, index, object.touch_restricted[kTouchGround], restricted_only, point)) continue;
+  VisitParts(kTouchGround, restricted_only, point, [&](int index, const Matrix44& world) {
     ChunkSpace space;
-    if (!store->SetChunkMatrix(object.world, index, &space)) continue;
+    if (!store->SetChunkMatrix(world, index, &space)) return true;
     const int found = mode == 0 ? store->CollectBelow(list, capacity, point, index, &space)
                                 : store->CollectBelowAndAbove(list, capacity, point, index, &space);
     TouchPolyStore::SortHits(list, found);
-    if (list[0].bHit != 0) return;
-  }
+    return list[0].bHit == 0;
+  });
 }

@@ -163,8 +163,14 @@ class CFieldObjectCtrl : public CCasts {
                      bool restricted_only) const;
 
  private:
-  bool TakesPart(const FieldObjectCollision& object, int index, bool restricted, bool restricted_only,
-                 const Float4& point) const;
+  static constexpr int kGridPart = 3;
+  // Calls visit(index, world) in record order with the chunk of a touch
+  // kind, or the grid for kGridPart, of each record taking part at the
+  // point, until it returns false. The records are read in place and their
+  // bounds tested first: the walks run many times a frame over every
+  // record, and most are out of reach.
+  template <typename Visit>
+  void VisitParts(int part, bool restricted_only, const Float4& point, Visit visit) const;
   const GroundGrid* GridOf(int i) const;
   // The name's shared chunks and restricted flags from the slot the model
   // came from.
