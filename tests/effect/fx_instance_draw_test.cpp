@@ -136,6 +136,41 @@ TEST(FxInstanceDrawConstantsTest, CameraPositionFromTheView) {
   EXPECT_EQ(c.pixel[3], 1.0f) << "the instance's own colour";
 }
 
+// Each scene value the registers come from, changed alone after a fill
+// of the unchanged scene: the next fill shows the change in its register.
+TEST(FxInstanceDrawConstantsTest, EachSceneValueAloneReachesItsRegister) {
+  struct Case {
+    const char* what;
+    void (*change)(FxSceneParams*);
+    bool vertex;  // the register is a vertex one; else a pixel one
+    int at;       // float index in that block
+    float expected;
+  };
+  const Case cases[] = {
+      {"view", [](FxSceneParams* s) { s->view.At(0, 1) = 0.5f; }, true, 4 * 1 + 0, 0.5f},
+      {"projection", [](FxSceneParams* s) { s->projection.At(2, 0) = 0.75f; }, true, 4 * 4 + 2, 0.75f},
+      {"light direction", [](FxSceneParams* s) { s->light_direction[0] = 0.0f; }, true, 4 * 19 + 0, 0.0f},
+      {"light colour", [](FxSceneParams* s) { s->light_colour[1] = 0.25f; }, true, 4 * 20 + 1, 0.25f},
+      {"ambient colour", [](FxSceneParams* s) { s->ambient_colour[2] = 0.125f; }, true, 4 * 21 + 2, 0.125f},
+      {"fog colour", [](FxSceneParams* s) { s->fog_colour[0] = 0.5f; }, false, 4 * 1 + 0, 0.5f},
+  };
+  const FxInstanceParams params;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FxSceneParams scene;
+    FxConstantBlocks before;
+    FxFillConstantBlocks(&before, scene, params);
+    FxSceneParams changed = scene;
+    c.change(&changed);
+    FxConstantBlocks after;
+    FxFillConstantBlocks(&after, changed, params);
+    EXPECT_EQ((c.vertex ? after.vertex : after.pixel)[c.at], c.expected);
+    EXPECT_NE((c.vertex ? before.vertex : before.pixel)[c.at], c.expected) << "the case changes something";
+    const FxConstantBlocks made = FxMakeConstantBlocks(changed, params);
+    EXPECT_EQ((c.vertex ? made.vertex : made.pixel)[c.at], c.expected);
+  }
+}
+
 // A point emitter that bursts one particle of size 4 at x.
 qv::test::EffectRecordPlan BurstPoint(float x) {
   qv::test::EffectEmissionPlan e;

@@ -59,7 +59,8 @@ struct Writer {
   }
 
   void Begin() {
-    const float view[3] = {frame->camera.At(3, 0), frame->camera.At(3, 1), frame->camera.At(3, 2)};
+    const Float4& eye = frame->camera.r[3];
+    const float view[3] = {eye.x, eye.y, eye.z};
     FxBeginDrawPass(&context, node->record, frame, view);
     context.record_block = FxEmitterRecordBlock(node);
   }

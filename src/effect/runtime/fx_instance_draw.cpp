@@ -1,6 +1,7 @@
 #include "effect/runtime/fx_instance_draw.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "effect/kinds/fx_kind_builders.h"
@@ -117,41 +118,56 @@ void FxCameraPosition(const Matrix44& v, float out[3]) {
     out[col] = -(t[0] * inv[0][col] + t[1] * inv[1][col] + t[2] * inv[2][col]);
 }
 
-void FxFillConstantBlocks(FxConstantBlocks* blocks, const FxSceneParams& scene,
-                          const FxInstanceParams& params) {
-  // The scene's registers are the same for every instance a pass draws:
-  // they are worked out again only when the values they come from change.
-  struct SceneKey {
-    Matrix44 view;
-    Matrix44 projection;
-    float light_direction[3];
-    float light_colour[3];
-    float ambient_colour[3];
-    float fog_colour[3];
-  };
-  static_assert(sizeof(SceneKey) == 2 * sizeof(Matrix44) + 12 * sizeof(float), "no padding to compare");
+namespace {
+
+// The scene's registers are the same for every instance a pass draws:
+// they are worked out again only when the values they come from change.
+// Those values lie in two runs of the scene record, compared in place.
+constexpr std::size_t kMatricesAt = offsetof(FxSceneParams, view);
+constexpr std::size_t kMatricesBytes = 2 * sizeof(Matrix44);
+constexpr std::size_t kLightsAt = offsetof(FxSceneParams, light_direction);
+constexpr std::size_t kLightsBytes = 12 * sizeof(float);
+static_assert(offsetof(FxSceneParams, projection) == kMatricesAt + sizeof(Matrix44), "view, then projection");
+static_assert(offsetof(FxSceneParams, fog_colour) + 3 * sizeof(float) == kLightsAt + kLightsBytes,
+              "light direction, light, ambient and fog colours in a row");
+
+const FxConstantBlocks& SceneBlocks(const FxSceneParams& scene) {
   struct SceneRegisters {
     bool valid = false;
-    SceneKey key;
+    unsigned char matrices[kMatricesBytes];
+    unsigned char lights[kLightsBytes];
     FxConstantBlocks blocks;
   };
   thread_local SceneRegisters cached;
-  SceneKey key;
-  key.view = scene.view;
-  key.projection = scene.projection;
-  std::memcpy(key.light_direction, scene.light_direction, sizeof key.light_direction);
-  std::memcpy(key.light_colour, scene.light_colour, sizeof key.light_colour);
-  std::memcpy(key.ambient_colour, scene.ambient_colour, sizeof key.ambient_colour);
-  std::memcpy(key.fog_colour, scene.fog_colour, sizeof key.fog_colour);
-  if (!cached.valid || std::memcmp(&key, &cached.key, sizeof key) != 0) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&scene);
+  if (!cached.valid || std::memcmp(cached.matrices, bytes + kMatricesAt, kMatricesBytes) != 0 ||
+      std::memcmp(cached.lights, bytes + kLightsAt, kLightsBytes) != 0) {
     FillSceneRegisters(&cached.blocks, scene);
-    cached.key = key;
+    std::memcpy(cached.matrices, bytes + kMatricesAt, kMatricesBytes);
+    std::memcpy(cached.lights, bytes + kLightsAt, kLightsBytes);
     cached.valid = true;
   }
-  *blocks = cached.blocks;
+  return cached.blocks;
+}
+
+void SetInstanceRegisters(FxConstantBlocks* blocks, const FxInstanceParams& params) {
   Set(Reg(blocks->vertex, kOffset), params.offset[0], params.offset[1], params.offset[2], 0.0f);
   Set(Reg(blocks->pixel, kColourScale), params.colour[0], params.colour[1], params.colour[2],
       params.colour[3]);
+}
+
+}  // namespace
+
+void FxFillConstantBlocks(FxConstantBlocks* blocks, const FxSceneParams& scene,
+                          const FxInstanceParams& params) {
+  *blocks = SceneBlocks(scene);
+  SetInstanceRegisters(blocks, params);
+}
+
+FxConstantBlocks FxMakeConstantBlocks(const FxSceneParams& scene, const FxInstanceParams& params) {
+  FxConstantBlocks blocks = SceneBlocks(scene);
+  SetInstanceRegisters(&blocks, params);
+  return blocks;
 }
 
 void FxBatchPixelConstants(const float* material, float fourth_displacement, const FxSceneParams& scene,

@@ -24,6 +24,8 @@ struct FxConstantBlocks {
 // colour, fog colour and the inverse projection.
 void FxFillConstantBlocks(FxConstantBlocks* blocks, const FxSceneParams& scene,
                           const FxInstanceParams& params);
+// The same registers as a new value, made without clearing it first.
+FxConstantBlocks FxMakeConstantBlocks(const FxSceneParams& scene, const FxInstanceParams& params);
 // The point the view maps to the origin; (0, 0, 0) when the view's 3 x 3
 // part is singular (determinant magnitude below 1e-6).
 void FxCameraPosition(const Matrix44& view, float out[3]);

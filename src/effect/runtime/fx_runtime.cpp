@@ -699,12 +699,11 @@ void FxInstanceDraw(FxInstanceParams* params) {
     FxGatherInstance(instance, &c.scene.view, &c.scene.projection);
     instance->draw_buffer_index ^= 1;
   }
+  const FxPassOutput& out = instance->tree.passes[pass];
+  if (out.list == nullptr || out.count == 0) return;
   // Registers a batch does not write keep what an earlier batch of this
   // draw wrote.
-  FxConstantBlocks blocks;
-  FxFillConstantBlocks(&blocks, *scene, *params);
-  const FxPassOutput& out = instance->tree.passes[pass];
-  if (out.list == nullptr) return;
+  FxConstantBlocks blocks = FxMakeConstantBlocks(*scene, *params);
   for (uint32_t i = 0; i < out.count && i < out.list->capacity; ++i) {
     const FxDrawListEntry& e = out.list->entries[i];
     switch (e.kind) {
