@@ -108,4 +108,23 @@ void BM_EffMgrDrawPasses2048(benchmark::State& state) {
 }
 BENCHMARK(BM_EffMgrDrawPasses2048)->Unit(benchmark::kMicrosecond);
 
+// Playing every slot of one effect, then stopping them all at once: each
+// play searches the effect's registered slots for the lowest free one.
+void BM_EffMgrPlay2048(benchmark::State& state) {
+  qv::test::EffMgrRig rig(qv::test::EffPointKind::kQuiet);
+  if (!rig.Start() ||
+      rig.Register(1, "FX_EFF_1", qv::test::PointEffect(0), kEffMgrSlotCount) != kEffMgrSlotCount) {
+    state.SkipWithError("the effect did not register");
+    return;
+  }
+  EffectPlacement p;
+  p.effect_id = 1;
+  for (auto _ : state) {
+    for (int i = 0; i < kEffMgrSlotCount; ++i) benchmark::DoNotOptimize(EffMgrPlay(p));
+    if (EffMgrPlay(p) != -1) state.SkipWithError("a play found a free slot in a full pool");
+    EffMgrStopAll(1, 1);
+  }
+}
+BENCHMARK(BM_EffMgrPlay2048)->Unit(benchmark::kMillisecond);
+
 }  // namespace

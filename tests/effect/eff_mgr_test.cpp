@@ -168,6 +168,128 @@ TEST_F(EffMgrTest, ReRegisteringAfterADeviceResetGivesEveryIdItsOwnSlotsBack) {
   EXPECT_EQ(EffMgrDrawCount(), 1);
 }
 
+// Slots of the id registered without instances, sub-indices first..last.
+void RegisterSlots(int32_t id, int32_t first, int32_t last) {
+  EffMgrRegisterInfo info;
+  info.effect_id = id;
+  for (int32_t k = first; k <= last; ++k) ASSERT_NE(EffMgrRegisterSlot(info, k), nullptr);
+}
+
+int32_t HandleOf(int32_t id, int32_t sub_index) {
+  const EffectInstanceSlot* s = EffMgrFindSlot(id, sub_index);
+  return s == nullptr ? -1 : s->index;
+}
+
+// The handles the id plays until it answers -1.
+std::vector<int32_t> PlayUntilRefused(int32_t id) {
+  std::vector<int32_t> out;
+  for (int32_t h = EffMgrPlay(Placement(id)); h >= 0; h = EffMgrPlay(Placement(id))) out.push_back(h);
+  return out;
+}
+
+std::vector<int32_t> Span(int32_t first, int32_t last) {
+  std::vector<int32_t> out;
+  for (int32_t h = first; h <= last; ++h) out.push_back(h);
+  return out;
+}
+
+std::vector<int32_t> Join(std::vector<int32_t> a, const std::vector<int32_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The whole pool: effect 9 over sub-indices 0..2039, sub-index 7 filed a
+// second time; effect 4 with a gap at 3; effect 2057, which shares its low
+// eleven bits with 9; sub-indices no play reaches.
+TEST_F(EffMgrTest, PlaysFindsAndReleasesAcrossTheWholePoolKeepTheirSlotsAndNames) {
+  RegisterSlots(9, 0, 2039);
+  RegisterSlots(4, 0, 2);
+  RegisterSlots(4, 4, 4);
+  RegisterSlots(9, 7, 7);
+  RegisterSlots(2057, 0, 0);
+  RegisterSlots(9, -1, -1);
+  RegisterSlots(4, 5000, 5000);
+  EffMgrRegisterInfo more;
+  more.effect_id = 4;
+  EXPECT_EQ(EffMgrRegisterSlot(more, 3), nullptr) << "the pool is full";
+
+  struct Found {
+    int32_t id;
+    int32_t sub_index;
+    int32_t handle;
+  };
+  const Found found[] = {{9, 0, 0},     {9, 6, 6},       {9, 7, 2044},    {9, 8, 8},     {9, 2039, 2039},
+                         {9, 2040, -1}, {9, -1, 2046},   {4, 0, 2040},    {4, 2, 2042},  {4, 3, -1},
+                         {4, 4, 2043},  {4, 5000, 2047}, {2057, 0, 2045}, {2057, 1, -1}, {77, 0, -1}};
+  for (const Found& f : found) {
+    EXPECT_EQ(HandleOf(f.id, f.sub_index), f.handle) << f.id << "/" << f.sub_index;
+  }
+  for (int32_t k = 0; k < 2040; ++k) {
+    if (k != 7) {
+      ASSERT_EQ(HandleOf(9, k), k) << k;
+    }
+  }
+
+  // The lowest free sub-index plays; the later filing of 7 shadows the first.
+  EXPECT_EQ(PlayUntilRefused(9), Join(Join(Span(0, 6), {2044}), Span(8, 2039)));
+  EXPECT_EQ(PlayUntilRefused(4), Span(2040, 2042)) << "the gap at 3 ends the plays";
+  EXPECT_EQ(PlayUntilRefused(2057), (std::vector<int32_t>{2045}));
+  EXPECT_EQ(EffMgrPlay(Placement(77)), -1);
+
+  // Stops in a scattered order free their sub-indices, lowest played first.
+  for (int32_t h : {1500, 3, 2044, 900, 2039, 1}) EffMgrStop(h, 1, 0);
+  EXPECT_EQ(PlayUntilRefused(9), (std::vector<int32_t>{1, 3, 2044, 900, 1500, 2039}));
+
+  // Released, the second filing of 7 leaves the first one in view.
+  EffMgrReleaseSlot(EffMgrFindSlot(9, 7));
+  EXPECT_EQ(HandleOf(9, 7), 7);
+  EXPECT_EQ(PlayUntilRefused(9), (std::vector<int32_t>{7}));
+
+  // A released sub-index ends the search before any free one above it,
+  // until it is filed again, in the slot released last.
+  EffMgrStop(1800, 1, 0);
+  EffMgrReleaseSlot(EffMgrFindSlot(9, 1000));
+  EXPECT_EQ(HandleOf(9, 1000), -1);
+  EXPECT_EQ(EffMgrPlay(Placement(9)), -1);
+  RegisterSlots(9, 1000, 1000);
+  EXPECT_EQ(HandleOf(9, 1000), 1000);
+  RegisterSlots(4, 3, 3);
+  EXPECT_EQ(HandleOf(4, 3), 2044);
+  EXPECT_EQ(PlayUntilRefused(9), (std::vector<int32_t>{1000, 1800}));
+  EXPECT_EQ(PlayUntilRefused(4), (std::vector<int32_t>{2044, 2043}));
+
+  // Releasing the first filing of a name filed twice leaves the second.
+  EffMgrReleaseSlot(EffMgrFindSlot(9, -1));
+  EffectInstanceSlot* first_filing = EffMgrFindSlot(4, 1);
+  RegisterSlots(4, 1, 1);
+  EXPECT_EQ(HandleOf(4, 1), 2046);
+  EffMgrReleaseSlot(first_filing);
+  EXPECT_EQ(HandleOf(4, 1), 2046);
+  EXPECT_EQ(PlayUntilRefused(4), (std::vector<int32_t>{2046}));
+  EffMgrReleaseSlot(EffMgrFindSlot(4, 1));
+  EXPECT_EQ(HandleOf(4, 1), -1);
+  EXPECT_EQ(EffMgrPlay(Placement(4)), -1);
+
+  // An update ends every instance-less play; all play again from the lowest.
+  EffMgrUpdate(kStep);
+  EXPECT_EQ(PlayUntilRefused(9), Span(0, 2039));
+  EXPECT_EQ(PlayUntilRefused(4), (std::vector<int32_t>{2040}));
+
+  // After a device reset a slot still playing is filed again playing.
+  EffMgrReleaseResources();
+  EXPECT_EQ(HandleOf(9, 0), -1);
+  RegisterSlots(9, 0, 3);
+  EXPECT_EQ(PlayUntilRefused(9), std::vector<int32_t>{}) << "its four slots still play";
+  EffMgrStop(HandleOf(9, 2), 1, 0);
+  EXPECT_EQ(PlayUntilRefused(9), (std::vector<int32_t>{HandleOf(9, 2)}));
+
+  // Everything released, registration hands the slots out from 0 again.
+  EffMgrReleaseData();
+  for (const Found& f : found) EXPECT_EQ(HandleOf(f.id, f.sub_index), -1);
+  RegisterSlots(4, 0, 2);
+  EXPECT_EQ(PlayUntilRefused(4), Span(0, 2));
+}
+
 // ------------------------------------------------------------------- stops
 
 TEST_F(EffMgrTest, AModeZeroStopRunsTheInstanceOutUntilTheRuntimeEndsIt) {
