@@ -1,6 +1,7 @@
 #include "effect/eff_mgr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -49,6 +50,98 @@ struct Manager {
 
 Manager g;
 
+// Which sub-indices of an effect may have no playing slot, 64 to a run: a
+// set bit for every sub-index whose registry entry is missing or whose slot
+// is inactive, and for some whose slot plays again (a play checks the slot
+// and clears those). A run is kept only while sub-indices of it are filed,
+// so a missing run means its first sub-index is not filed; sub-indices
+// outside 0..2047, which no play reaches, have none. Plays skip whole runs
+// of playing slots instead of looking every sub-index up.
+constexpr int32_t kRunBits = 64;
+constexpr int32_t kRunsPerEffect = kEffMgrSlotCount / kRunBits;
+constexpr int32_t kRunBuckets = 2 * kEffMgrSlotCount;
+
+struct FreeRun {
+  uint64_t maybe_free = 0;
+  int32_t effect_id = 0;
+  int16_t run = 0;    // sub-indices run * 64 .. run * 64 + 63
+  int16_t filed = 0;  // registry entries in it, a sub-index filed twice counting twice
+  int16_t next = -1;  // the bucket's chain or the free chain
+};
+
+// Every run holds a filed entry of 0..2047, so the pool's size in runs is
+// enough.
+struct FreeRuns {
+  FreeRun runs[kEffMgrSlotCount];
+  int16_t buckets[kRunBuckets];
+  int16_t free_head = -1;
+
+  void Reset() {
+    for (int16_t& b : buckets) b = -1;
+    for (int32_t i = 0; i < kEffMgrSlotCount; ++i) {
+      runs[i] = FreeRun{};
+      runs[i].next = static_cast<int16_t>(i + 1 < kEffMgrSlotCount ? i + 1 : -1);
+    }
+    free_head = 0;
+  }
+
+  static uint32_t Bucket(int32_t effect_id, int32_t run) {
+    const uint32_t h = static_cast<uint32_t>(effect_id) * 0x9e3779b1u + static_cast<uint32_t>(run);
+    return (h ^ (h >> 15)) % static_cast<uint32_t>(kRunBuckets);
+  }
+
+  FreeRun* Find(int32_t effect_id, int32_t run) {
+    for (int16_t i = buckets[Bucket(effect_id, run)]; i >= 0; i = runs[i].next) {
+      if (runs[i].effect_id == effect_id && runs[i].run == run) return &runs[i];
+    }
+    return nullptr;
+  }
+
+  static bool Covered(int32_t sub_index) { return sub_index >= 0 && sub_index < kEffMgrSlotCount; }
+  static uint64_t Bit(int32_t sub_index) { return uint64_t{1} << (sub_index % kRunBits); }
+
+  // The sub-index may have no playing slot now.
+  void Mark(int32_t effect_id, int32_t sub_index) {
+    if (!Covered(sub_index)) return;
+    if (FreeRun* r = Find(effect_id, sub_index / kRunBits)) r->maybe_free |= Bit(sub_index);
+  }
+
+  void File(int32_t effect_id, int32_t sub_index) {
+    if (!Covered(sub_index)) return;
+    const int32_t run = sub_index / kRunBits;
+    FreeRun* r = Find(effect_id, run);
+    if (r == nullptr) {
+      if (free_head < 0) return;
+      const int16_t i = free_head;
+      r = &runs[i];
+      free_head = r->next;
+      int16_t& bucket = buckets[Bucket(effect_id, run)];
+      *r = FreeRun{~uint64_t{0}, effect_id, static_cast<int16_t>(run), 0, bucket};
+      bucket = i;
+    }
+    ++r->filed;
+    r->maybe_free |= Bit(sub_index);
+  }
+
+  void Unfile(int32_t effect_id, int32_t sub_index) {
+    if (!Covered(sub_index)) return;
+    const int32_t run = sub_index / kRunBits;
+    for (int16_t* link = &buckets[Bucket(effect_id, run)]; *link >= 0; link = &runs[*link].next) {
+      FreeRun& r = runs[*link];
+      if (r.effect_id != effect_id || r.run != run) continue;
+      r.maybe_free |= Bit(sub_index);
+      if (--r.filed > 0) return;
+      const int16_t i = *link;
+      *link = r.next;
+      r.next = free_head;
+      free_head = i;
+      return;
+    }
+  }
+};
+
+FreeRuns g_runs;
+
 // The decimal text of a sub-index, the name half of an instance key.
 void DecimalName(int32_t value, char out[12]) {
   char digits[12];
@@ -70,7 +163,30 @@ bool NameFits(const char* name) {
 
 uint32_t NameKey(const char* name) { return NameCrc32(name, static_cast<int32_t>(std::strlen(name))); }
 
-uint32_t IdKey(int32_t effect_id) { return static_cast<uint32_t>(effect_id); }
+// A sub-instance's registry key: the id and the sub-index mixed, so that
+// one effect's sub-instances spread over the buckets, and never in the
+// free slots' bucket.
+uint32_t InstanceKey(int32_t effect_id, int32_t sub_index) {
+  uint32_t h = static_cast<uint32_t>(effect_id) * 0x9e3779b1u + static_cast<uint32_t>(sub_index);
+  h = (h ^ (h >> 16)) * 0x85ebca6bu;
+  h = (h ^ (h >> 13)) * 0xc2b2ae35u;
+  h ^= h >> 16;
+  constexpr uint32_t kBuckets = static_cast<uint32_t>(kInstanceEntries);
+  return h % kBuckets == kFreeHash % kBuckets ? h + 1 : h;
+}
+
+// The registry entry of the sub-instance filed last, or null. The slot
+// itself tells the ids and sub-indices of equal keys apart.
+EffNameEntry* InstanceEntry(int32_t effect_id, int32_t sub_index) {
+  const uint32_t key = InstanceKey(effect_id, sub_index);
+  for (EffNameEntry* e = g.instances.buckets[key % static_cast<uint32_t>(g.instances.size)]; e != nullptr;
+       e = e->next) {
+    if (e->hash != key) continue;
+    const EffectInstanceSlot* s = static_cast<const EffectInstanceSlot*>(e->value);
+    if (s->effect_id == effect_id && s->sub_index == sub_index) return e;
+  }
+  return nullptr;
+}
 
 // The handle's slot, or null outside 0..2047 or without a manager.
 EffectInstanceSlot* SlotOf(int32_t handle) {
@@ -103,16 +219,15 @@ EffectInstanceSlot* TakeFreeSlot() {
   return s;
 }
 
-// Removes the registry entry of this very slot: an id registered twice
-// files the same key twice.
+// Removes the registry entry of this very slot: a sub-instance registered
+// twice files the same key twice.
 void RemoveKey(EffectInstanceSlot* s) {
-  char name[12];
-  DecimalName(s->sub_index, name);
-  const uint32_t key = IdKey(s->effect_id);
+  const uint32_t key = InstanceKey(s->effect_id, s->sub_index);
   EffNameTable& t = g.instances;
   for (EffNameEntry* e = t.buckets[key % static_cast<uint32_t>(t.size)]; e != nullptr; e = e->next) {
-    if (e->value == s && e->hash == key && std::strcmp(e->name, name) == 0) {
+    if (e->value == s && e->hash == key) {
       t.RemoveEntry(e);
+      g_runs.Unfile(s->effect_id, s->sub_index);
       return;
     }
   }
@@ -133,6 +248,7 @@ void Detach(EffectInstanceSlot* s) {
 }
 
 void Unlink(EffectInstanceSlot* s) {
+  if (s->active) g_runs.Mark(s->effect_id, s->sub_index);
   s->active = 0;
   s->restart_pending = 0;
   Detach(s);
@@ -179,6 +295,7 @@ void ReleaseOneIfStopping(EffectInstanceSlot* s) {
 void StopSlot(EffectInstanceSlot* s, int32_t mode, int32_t force) {
   if (!s->registered || (s->placement.kind == 1 && force == 0)) return;
   if (mode == 1) {
+    if (s->active) g_runs.Mark(s->effect_id, s->sub_index);
     s->active = 0;
     s->restart_pending = 0;
   } else if (s->instance != nullptr) {
@@ -301,6 +418,7 @@ void FindNamed(const EffNameTable& table, FxHookResource* r) {
 
 bool EffMgrInit(const EffMgrInitInfo& info) {
   g = Manager{};
+  g_runs.Reset();
   EffMgrResetArenas();
   g.screen_height = info.screen_height;
   g.screen_width = info.screen_width;
@@ -490,7 +608,9 @@ EffectInstanceSlot* EffMgrRegisterSlot(const EffMgrRegisterInfo& info, int32_t s
   s->effect_id = info.effect_id;
   s->sub_index = sub_index;
   s->registered = 1;
-  g.instances.Insert(s, IdKey(info.effect_id), name);
+  if (g.instances.Insert(s, InstanceKey(info.effect_id, sub_index), name)) {
+    g_runs.File(info.effect_id, sub_index);
+  }
   s->pass = info.pass;
   return s;
 }
@@ -509,9 +629,8 @@ void EffMgrReleaseSlotIfStopping(EffectInstanceSlot* slot) {
 
 EffectInstanceSlot* EffMgrFindSlot(int32_t effect_id, int32_t sub_index) {
   if (!g.ready) return nullptr;
-  char name[12];
-  DecimalName(sub_index, name);
-  return static_cast<EffectInstanceSlot*>(g.instances.LookupValue(IdKey(effect_id), name));
+  EffNameEntry* e = InstanceEntry(effect_id, sub_index);
+  return e == nullptr ? nullptr : static_cast<EffectInstanceSlot*>(e->value);
 }
 
 void EffMgrLinkActive(EffectInstanceSlot* slot) {
@@ -527,17 +646,32 @@ void EffMgrLinkActive(EffectInstanceSlot* slot) {
 
 // ---------------------------------------------------------------- instances
 
+namespace {
+
+// The slot filed last under the lowest sub-index whose slot is inactive;
+// null when a lower sub-index is not filed or all of 0..2047 play.
+EffectInstanceSlot* LowestFreeSlot(int32_t effect_id) {
+  for (int32_t run = 0; run < kRunsPerEffect; ++run) {
+    FreeRun* r = g_runs.Find(effect_id, run);
+    if (r == nullptr) return nullptr;
+    while (r->maybe_free != 0) {
+      const int bit = std::countr_zero(r->maybe_free);
+      const EffNameEntry* e = InstanceEntry(effect_id, run * kRunBits + bit);
+      if (e == nullptr) return nullptr;
+      // A playing slot's bit was stale; a free one plays once this returns.
+      r->maybe_free &= ~(uint64_t{1} << bit);
+      EffectInstanceSlot* s = static_cast<EffectInstanceSlot*>(e->value);
+      if (!s->active) return s;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int32_t EffMgrPlay(const EffectPlacement& placement) {
   if (!g.ready) return -1;
-  EffectInstanceSlot* s = nullptr;
-  char name[12];
-  for (int32_t i = 0; i < kEffMgrSlotCount; ++i) {
-    DecimalName(i, name);
-    s = static_cast<EffectInstanceSlot*>(g.instances.LookupValue(IdKey(placement.effect_id), name));
-    if (s == nullptr) return -1;
-    if (!s->active) break;
-    s = nullptr;
-  }
+  EffectInstanceSlot* s = LowestFreeSlot(placement.effect_id);
   if (s == nullptr) return -1;
 
   // The restart itself waits for the next update: the drawing thread may be

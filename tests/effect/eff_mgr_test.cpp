@@ -275,6 +275,13 @@ TEST_F(EffMgrTest, PlaysFindsAndReleasesAcrossTheWholePoolKeepTheirSlotsAndNames
   EXPECT_EQ(PlayUntilRefused(9), Span(0, 2039));
   EXPECT_EQ(PlayUntilRefused(4), (std::vector<int32_t>{2040}));
 
+  // Released as a device reset releases it, a playing slot plays on but its
+  // sub-index is no longer filed.
+  EffMgrStop(1900, 1, 0);
+  EffMgrReleaseSlotIfStopping(EffMgrFindSlot(9, 5));
+  EXPECT_EQ(HandleOf(9, 5), -1);
+  EXPECT_EQ(EffMgrPlay(Placement(9)), -1);
+
   // After a device reset a slot still playing is filed again playing.
   EffMgrReleaseResources();
   EXPECT_EQ(HandleOf(9, 0), -1);
