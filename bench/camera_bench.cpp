@@ -25,7 +25,7 @@
 #include "camera/game_camera.h"
 #include "camera/lock_on_camera.h"
 #include "cast/cast_ctrl.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "chara/stage_services.h"
 #include "support/test_field.h"
 #include "system/block_pool.h"

@@ -10,7 +10,7 @@
 
 #include "cast/cast_ctrl.h"
 #include "cast/game_speed.h"
-#include "chara/chara_resources.h"
+#include "chara/data/chara_resources.h"
 #include "stage/ai/enemy_manager.h"
 #include "support/chara_package_loader.h"
 #include "support/chara_package_writer.h"

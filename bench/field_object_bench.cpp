@@ -19,7 +19,7 @@
 #include "graphics/renderer.h"
 #include "platform/gfx/null_device.h"
 #include "stage/ai/enemy_manager.h"
-#include "stage/event_ctrl.h"
+#include "stage/events/event_ctrl.h"
 #include "stage/field/field_object_ctrl.h"
 #include "stage/field/stage_field.h"
 #include "stage/field/touch_poly_store.h"

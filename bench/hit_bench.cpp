@@ -11,7 +11,7 @@
 #include "cast/atk_ctrl.h"
 #include "cast/attack.h"
 #include "cast/game_speed.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "system/block_pool.h"
 #include "system/memory.h"
 

@@ -9,9 +9,9 @@
 
 #include "cast/cast_ctrl.h"
 #include "cast/game_speed.h"
-#include "chara/character.h"
-#include "stage/event_ctrl.h"
-#include "stage/item_ctrl.h"
+#include "chara/character/character.h"
+#include "stage/events/event_ctrl.h"
+#include "stage/items/item_ctrl.h"
 #include "system/block_pool.h"
 #include "system/game_mem.h"
 #include "system/memory.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "chara/stage_services.h"
 
 namespace {

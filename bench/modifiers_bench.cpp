@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "chara/character.h"
+#include "chara/character/character.h"
 
 namespace {
 

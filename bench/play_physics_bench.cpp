@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "cast/model_instance.h"
-#include "chara/character.h"
-#include "chara/play_physics.h"
+#include "chara/character/character.h"
+#include "chara/physics/play_physics.h"
 #include "graphics/rmd.h"
 #include "support/physics_skeleton_body.h"
 #include "system/block_pool.h"

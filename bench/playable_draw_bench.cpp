@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "chara/playable_character.h"
+#include "chara/playable/playable_character.h"
 #include "graphics/rmd.h"
 #include "support/rmd_writer.h"
 #include "system/block_pool.h"

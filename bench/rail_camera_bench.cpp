@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "camera/rail_camera.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "support/rail_set_writer.h"
 #include "system/block_pool.h"
 #include "system/memory.h"

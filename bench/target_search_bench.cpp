@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cast/cast_ctrl.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "system/block_pool.h"
 #include "system/memory.h"
 

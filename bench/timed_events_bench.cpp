@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cast/game_speed.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 
 namespace {
 

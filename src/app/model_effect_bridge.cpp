@@ -1,6 +1,6 @@
 #include "app/model_effect_bridge.h"
 
-#include "chara/character.h"
+#include "chara/character/character.h"
 
 bool ModelEffectBridgeReady() { return GetEff3DCtrl()->IsCreated(); }
 

@@ -5,7 +5,7 @@
 
 #include "cast/cast_ctrl.h"
 #include "chara/camera_services.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "graphics/shader_constants.h"
 #include "system/block_pool.h"
 #include "system/frame_time.h"

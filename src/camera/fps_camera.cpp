@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "camera/camera_pad.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "input/input_pad.h"
 #include "system/frame_time.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "cast/cast.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "chara/stage_services.h"
 #include "system/frame_time.h"
 

@@ -6,7 +6,7 @@
 #include "camera/camera_pad.h"
 #include "cast/cast.h"
 #include "cast/cast_ctrl.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "system/frame_time.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "cast/cast.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "graphics/rcm.h"
 #include "system/frame_time.h"
 

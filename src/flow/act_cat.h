@@ -9,7 +9,7 @@
 // Threads: main thread only.
 #include <cstdint>
 
-#include "chara/chara_tables.h"
+#include "chara/data/chara_tables.h"
 
 class CRcm;
 class CTexture;
@@ -37,7 +37,7 @@ CTexture* GetShadowTexture();
 
 // The first "COMMON_ATK" data entry of this package, else of the resident
 // BOOTSTRAP package (the boot's), read into the common attack tables
-// (GetCommonAttackTables, chara/chara_tables.h); without one the tables
+// (GetCommonAttackTables, chara/data/chara_tables.h); without one the tables
 // stay as they were. False when the readers refuse the entry (the tables
 // are then empty).
 bool LoadCommonAttackData();

@@ -9,7 +9,7 @@
 #include "assets/load_queue.h"
 #include "assets/subtitle_table.h"
 #include "assets/text_table.h"
-#include "chara/chara_tables.h"
+#include "chara/data/chara_tables.h"
 #include "flow/act_cat.h"
 #include "flow/flow_scenes.h"
 #include "flow/loader_task.h"

@@ -7,7 +7,7 @@
 #include "assets/file_name_db.h"
 #include "assets/load_queue.h"
 #include "assets/text_table.h"
-#include "chara/chara_tables.h"
+#include "chara/data/chara_tables.h"
 #include "flow/boot.h"
 #include "game/content_packs.h"
 #include "system/app_paths.h"

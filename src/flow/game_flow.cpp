@@ -6,7 +6,7 @@
 #include "assets/load_queue.h"
 #include "assets/text_table.h"
 #include "cast/game_speed.h"
-#include "chara/chara_resources.h"
+#include "chara/data/chara_resources.h"
 #include "flow/boot.h"
 #include "flow/flow_scenes.h"
 #include "flow/loader_task.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "chara/chara_resources.h"
-#include "chara/chara_tables.h"
+#include "chara/data/chara_resources.h"
+#include "chara/data/chara_tables.h"
 #include "game/session_state.h"
 #include "sound/sound_front.h"
 #include "sound/voice.h"

@@ -6,7 +6,7 @@
 
 #include "assets/text_table.h"
 #include "cast/model_instance.h"
-#include "chara/chara_tables.h"
+#include "chara/data/chara_tables.h"
 #include "game/flag_store.h"
 #include "game/menu_buttons.h"
 #include "game/save_requests.h"

@@ -5,7 +5,7 @@
 #include "sound/voice_sequence.h"
 #include "stage/ai/brain_pad.h"
 #include "stage/field/stage_field.h"
-#include "stage/player_manager.h"
+#include "stage/party/player_manager.h"
 #include "stage/stage_hooks.h"
 #include "system/achievements.h"
 

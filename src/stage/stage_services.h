@@ -10,7 +10,7 @@
 // Runs on the stage's update thread.
 #include "chara/chara_brain.h"
 #include "stage/ai/enemy_manager.h"
-#include "stage/event_ctrl.h"
+#include "stage/events/event_ctrl.h"
 #include "system/vector_math.h"
 
 class CCharacter;

@@ -11,7 +11,7 @@
 #include "camera/camera_manager.h"
 #include "chara/camera_services.h"
 #include "chara/chara_helpers.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "chara/stage_services.h"
 #include "effect/fx3_ctrl.h"
 #include "sound/sound_hooks.h"

@@ -6,13 +6,13 @@
 #include "effect/eff3d_ctrl.h"
 #include "effect/fx3_ctrl.h"
 #include "stage/ai/enemy_manager.h"
-#include "stage/event_ctrl.h"
+#include "stage/events/event_ctrl.h"
 #include "stage/field/field_object_ctrl.h"
 #include "stage/field/stage_field.h"
 #include "stage/hud/act_ui_ctrl.h"
-#include "stage/item_ctrl.h"
-#include "stage/player_manager.h"
-#include "stage/stage_event_sequence.h"
+#include "stage/items/item_ctrl.h"
+#include "stage/party/player_manager.h"
+#include "stage/sequence/stage_event_sequence.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "app/fake_stage_frame.h"
-#include "stage/event_ctrl.h"
+#include "stage/events/event_ctrl.h"
 #include "stage/hud/act_ui_ctrl.h"
-#include "stage/player_manager.h"
-#include "stage/stage_event_sequence.h"
+#include "stage/party/player_manager.h"
+#include "stage/sequence/stage_event_sequence.h"
 
 namespace {
 qv::test::FakeStageAnswers g_answers;

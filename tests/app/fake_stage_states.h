@@ -14,8 +14,8 @@
 #include <set>
 #include <string>
 
-#include "chara/character.h"
-#include "stage/event_ctrl.h"
+#include "chara/character/character.h"
+#include "stage/events/event_ctrl.h"
 
 namespace qv::test {
 

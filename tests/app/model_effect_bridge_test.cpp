@@ -12,7 +12,7 @@
 #include "app/app.h"
 #include "assets/cat_object_hooks.h"
 #include "chara/chara_helpers.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "chara/effect_services.h"
 #include "effect/eff3d_ctrl.h"
 #include "support/model_effect_writer.h"

@@ -11,7 +11,7 @@
 #include "camera/camera_pad.h"
 #include "camera_views.h"
 #include "cast/cast_ctrl.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "chara/stage_services.h"
 #include "fake_camera_pad.h"
 #include "graphics/camera.h"

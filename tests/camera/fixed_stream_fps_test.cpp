@@ -15,7 +15,7 @@
 #include "camera/stream_camera.h"
 #include "camera_views.h"
 #include "cast/cast_rig.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "graphics/rcm.h"
 #include "input/input_fixture.h"
 #include "support/math_checks.h"

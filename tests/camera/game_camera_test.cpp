@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "camera_views.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "chara/stage_services.h"
 #include "fake_enemy_count.h"
 #include "support/test_field.h"

@@ -13,7 +13,7 @@
 
 #include "camera/camera_path.h"
 #include "camera_views.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "support/camera_path_writer.h"
 #include "support/math_checks.h"
 #include "support/rail_set_writer.h"

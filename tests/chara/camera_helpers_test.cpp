@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "cast/sweep_query.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "system/vector_math.h"
 
 namespace {

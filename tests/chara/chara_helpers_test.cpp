@@ -9,7 +9,7 @@
 
 #include "chara/camera_services.h"
 #include "chara/chara_brain.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "chara/stage_services.h"
 #include "fake_camera_services.h"
 #include "fake_effect_services.h"

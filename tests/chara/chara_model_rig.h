@@ -13,7 +13,7 @@
 #include "cast/cast_rig.h"
 #include "cast/game_speed.h"
 #include "chara/camera_services.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "chara/effect_services.h"
 #include "chara/stage_services.h"
 #include "fake_camera_services.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "chara_model_rig.h"
 #include "graphics/texture.h"
 #include "support/chara_package_writer.h"

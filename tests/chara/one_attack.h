@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "chara/chara_data.h"
+#include "chara/data/chara_data.h"
 #include "support/chara_package_writer.h"
 
 struct OneAttack {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cast/model_instance.h"
-#include "chara/play_physics.h"
+#include "chara/physics/play_physics.h"
 #include "playable_rig.h"
 #include "support/chara_package_writer.h"
 

@@ -12,7 +12,7 @@
 
 #include "assets/cat_asset.h"
 #include "assets/cat_object_hooks.h"
-#include "chara/playable_character.h"
+#include "chara/playable/playable_character.h"
 #include "graphics/cat_objects.h"
 #include "support/chara_package_loader.h"
 #include "support/chara_package_writer.h"

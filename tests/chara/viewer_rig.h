@@ -11,9 +11,9 @@
 
 #include "assets/fake_loading_screen.h"
 #include "assets/load_queue.h"
-#include "chara/chara_resources.h"
-#include "chara/viewer_playable.h"
-#include "chara/viewer_stage.h"
+#include "chara/data/chara_resources.h"
+#include "chara/viewer/viewer_playable.h"
+#include "chara/viewer/viewer_stage.h"
 #include "game/session_state.h"
 #include "support/chara_package_loader.h"
 #include "support/chara_package_writer.h"

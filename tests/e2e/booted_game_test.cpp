@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "assets/text_table.h"
-#include "chara/chara_tables.h"
+#include "chara/data/chara_tables.h"
 #include "flow/content_scan.h"
 #include "front/front_scenes.h"
 #include "game/chara_equipment_hooks.h"

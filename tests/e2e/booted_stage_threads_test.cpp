@@ -10,11 +10,11 @@
 #include <cstdint>
 
 #include "app/test_stage.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "input/input_pad.h"
 #include "platform/window/key_codes.h"
 #include "platform/window/scripted_input.h"
-#include "stage/player_manager.h"
+#include "stage/party/player_manager.h"
 #include "stage/scene/action_scene.h"
 #include "stage/scene/stage_world.h"
 #include "support/booted_game.h"

@@ -4,7 +4,7 @@
 // restores and saves, what it asks of the display-mode machine, and what
 // its choices do to the sound mix, the window and the input. Each case
 // boots afresh; the frame clock counts one frame period a frame.
-#include "menu/settings_screen.h"
+#include "menu/config/settings_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "game/save_requests.h"
 #include "game/scenario_tables.h"
 #include "game/session_state.h"
-#include "menu/quest_board.h"
+#include "menu/world/quest_board.h"
 #include "platform/window/key_codes.h"
 #include "stage/scene/action_scene.h"
 #include "ui/message_window.h"

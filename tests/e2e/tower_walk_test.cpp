@@ -19,7 +19,7 @@
 #include "game/session_state.h"
 #include "graphics/screen_fade.h"
 #include "menu/char_sel_menu.h"
-#include "menu/tower_menu.h"
+#include "menu/tower/tower_menu.h"
 #include "platform/core/user_paths.h"
 #include "platform/window/key_codes.h"
 #include "stage/scene/action_scene.h"

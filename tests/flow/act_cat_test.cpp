@@ -13,7 +13,7 @@
 #include "assets/file_name_db.h"
 #include "assets/load_helpers.h"
 #include "assets/load_queue.h"
-#include "chara/chara_tables.h"
+#include "chara/data/chara_tables.h"
 #include "graphics/cat_objects.h"
 #include "graphics/null_renderer.h"
 #include "support/cat_writer.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "assets/cat_asset.h"
-#include "chara/chara_tables.h"
+#include "chara/data/chara_tables.h"
 #include "flow/act_cat.h"
 #include "flow/boot.h"
 #include "game/progress.h"

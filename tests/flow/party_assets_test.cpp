@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "chara/chara_resources.h"
+#include "chara/data/chara_resources.h"
 #include "game/session_state.h"
 #include "sound/sound_front.h"
 #include "sound/sound_front_fixture.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "assets/cat_asset.h"
-#include "chara/chara_resources.h"
+#include "chara/data/chara_resources.h"
 #include "flow/game_flow.h"
 #include "flow/system_task.h"
 #include "game/flag_store.h"

@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "chara/playable_character.h"
+#include "chara/playable/playable_character.h"
 #include "fuzz/chara_fuzz_rig.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "assets/cat_asset.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "support/chara_package_writer.h"
 #include "system/block_pool.h"
 #include "system/game_mem.h"

@@ -29,10 +29,10 @@
 #include <memory>
 #include <vector>
 
-#include "chara/chara_data.h"
-#include "chara/chara_records.h"
-#include "chara/chara_tables.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
+#include "chara/data/chara_data.h"
+#include "chara/data/chara_records.h"
+#include "chara/data/chara_tables.h"
 #include "chara/facial_controller.h"
 #include "graphics/texture.h"
 

@@ -13,7 +13,7 @@
 
 #include "game/stage_state.h"
 #include "stage/ai/enemy_scene_ctrl.h"
-#include "stage/event_ctrl.h"
+#include "stage/events/event_ctrl.h"
 #include "stage_fuzz_memory.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "cast/cast_ctrl.h"
 #include "cast/sweep_query.h"
 #include "fuzz/field_fuzz_rig.h"
-#include "stage/event_ctrl.h"
+#include "stage/events/event_ctrl.h"
 #include "stage/field/field_object_ctrl.h"
 #include "stage/field/stage_field.h"
 

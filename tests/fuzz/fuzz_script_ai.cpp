@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "chara/chara_data.h"
+#include "chara/data/chara_data.h"
 #include "stage/ai/script_ai.h"
 #include "system/random.h"
 

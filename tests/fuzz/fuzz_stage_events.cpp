@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "assets/cat_asset.h"
-#include "stage/event_ctrl.h"
+#include "stage/events/event_ctrl.h"
 #include "stage/field/stage_field.h"
 #include "stage_fuzz_memory.h"
 #include "support/cat_writer.h"

@@ -13,7 +13,7 @@
 
 #include "game/stage_state.h"
 #include "stage/ai/enemy_scene.h"
-#include "stage/event_ctrl.h"
+#include "stage/events/event_ctrl.h"
 #include "stage/field/field_object_ctrl.h"
 #include "stage/stage_layout.h"
 

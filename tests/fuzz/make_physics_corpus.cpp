@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "chara/play_physics.h"
+#include "chara/physics/play_physics.h"
 #include "fuzz/corpus_folder.h"
 #include "support/chara_package_writer.h"
 #include "support/physics_skeleton_body.h"

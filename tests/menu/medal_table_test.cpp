@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "assets/text_table.h"
-#include "chara/chara_tables.h"
+#include "chara/data/chara_tables.h"
 #include "menu/medal_pages.h"
 #include "support/medal_writer.h"
 #include "support/name_key.h"

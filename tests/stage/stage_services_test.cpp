@@ -10,7 +10,7 @@
 #include "game/session_state.h"
 #include "sound/voice_sequence.h"
 #include "stage/ai/enemy_manager.h"
-#include "stage/event_ctrl.h"
+#include "stage/events/event_ctrl.h"
 #include "stage/stage_services.h"
 
 namespace {

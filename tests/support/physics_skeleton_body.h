@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cast/model_instance.h"
-#include "chara/character.h"
-#include "chara/play_physics.h"
+#include "chara/character/character.h"
+#include "chara/physics/play_physics.h"
 #include "graphics/rmd.h"
 #include "support/chara_package_writer.h"
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "chara/chara_data.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
+#include "chara/data/chara_data.h"
 #include "stage/ai/brain_chara.h"
 #include "stage/ai/enemy_manager.h"
-#include "stage/player_manager.h"
+#include "stage/party/player_manager.h"
 #include "system/frame_time.h"
 #include "system/random.h"
 

@@ -10,8 +10,8 @@
 // Runs on the stage's update thread, inside the character's brain step.
 #include <cstdint>
 
-#include "chara/chara_data.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
+#include "chara/data/chara_data.h"
 
 namespace brain_chara {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "chara/camera_services.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "graphics/camera.h"
 #include "sound/sound_front.h"
 #include "sound/stage_sound.h"

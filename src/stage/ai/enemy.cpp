@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "cast/effect_request.h"
-#include "chara/chara_resources.h"
+#include "chara/data/chara_resources.h"
 #include "chara/facial_controller.h"
 #include "effect/fx3_ctrl.h"
 #include "game/session_state.h"
@@ -14,9 +14,9 @@
 #include "graphics/renderer.h"
 #include "graphics/sprite.h"
 #include "stage/ai/enemy_scene.h"
-#include "stage/event_ctrl.h"
-#include "stage/item_ctrl.h"
-#include "stage/player_manager.h"
+#include "stage/events/event_ctrl.h"
+#include "stage/items/item_ctrl.h"
+#include "stage/party/player_manager.h"
 #include "stage/stage_hooks.h"
 #include "system/random.h"
 

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "chara/playable_character.h"
+#include "chara/playable/playable_character.h"
 #include "stage/ai/script_ai.h"
 #include "system/vector_math.h"
 

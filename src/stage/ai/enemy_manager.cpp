@@ -6,10 +6,10 @@
 
 #include "chara/camera_services.h"
 #include "chara/chara_helpers.h"
-#include "chara/chara_resources.h"
-#include "chara/playable_character.h"
+#include "chara/data/chara_resources.h"
+#include "chara/playable/playable_character.h"
 #include "stage/ai/enemy_scene.h"
-#include "stage/player_manager.h"
+#include "stage/party/player_manager.h"
 #include "stage/stage_hooks.h"
 #include "system/block_pool.h"
 

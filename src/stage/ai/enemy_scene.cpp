@@ -4,13 +4,13 @@
 #include <cstring>
 #include <new>
 
-#include "chara/chara_resources.h"
+#include "chara/data/chara_resources.h"
 #include "game/session_state.h"
 #include "game/stage_state.h"
 #include "stage/ai/enemy.h"
 #include "stage/ai/enemy_manager.h"
-#include "stage/event_ctrl.h"
-#include "stage/event_party.h"
+#include "stage/events/event_ctrl.h"
+#include "stage/events/event_party.h"
 #include "stage/field/stage_field.h"
 #include "system/frame_time.h"
 #include "system/name_hash.h"

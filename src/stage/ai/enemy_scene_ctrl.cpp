@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "stage/ai/enemy_manager.h"
-#include "stage/event_ctrl.h"
+#include "stage/events/event_ctrl.h"
 #include "system/game_mem.h"
 
 namespace {

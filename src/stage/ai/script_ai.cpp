@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "stage/ai/brain_chara.h"
 #include "system/frame_time.h"
 #include "system/random.h"

@@ -16,7 +16,7 @@
 #include <array>
 #include <cstdint>
 
-#include "chara/chara_records.h"
+#include "chara/data/chara_records.h"
 #include "stage/ai/brain_ai.h"
 
 inline constexpr int kAiLevels = 100;

@@ -18,7 +18,7 @@
 #include "graphics/scene_setters.h"
 #include "graphics/shader_bank.h"
 #include "sound/stage_sound.h"
-#include "stage/event_ctrl.h"
+#include "stage/events/event_ctrl.h"
 #include "stage/field/stage_field.h"
 #include "stage/stage_hooks.h"
 #include "system/frame_time.h"

@@ -10,7 +10,7 @@
 #include "cast/cast.h"
 #include "cast/effect_request.h"
 #include "cast/sweep_query.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "chara/stage_services.h"
 #include "effect/fx3_ctrl.h"
 #include "graphics/blur.h"

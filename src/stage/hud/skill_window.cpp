@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "assets/text_table.h"
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "chara/stage_services.h"
 #include "game/progress.h"
 #include "graphics/font.h"

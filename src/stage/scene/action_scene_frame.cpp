@@ -21,7 +21,7 @@
 #include "graphics/wipe.h"
 #include "sound/positional_sound.h"
 #include "stage/hud/act_ui_ctrl.h"
-#include "stage/player_manager.h"
+#include "stage/party/player_manager.h"
 #include "stage/scene/action_scene.h"
 #include "stage/scene/scene_state.h"
 #include "stage/scene/stage_world.h"

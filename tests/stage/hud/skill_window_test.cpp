@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "chara/character.h"
+#include "chara/character/character.h"
 #include "chara/stage_services.h"
 #include "game/progress.h"
 #include "pause_fixture.h"
