@@ -280,10 +280,14 @@ void EffectUserCallback(int32_t handle, EffectPlacement* placement) {
       TransformDirection(&moved, &turn, &a.offset);
       const Float4 p{placement->position[0] + moved.x, placement->position[1] + moved.y,
                      placement->position[2] + moved.z, 1.0f};
-      Matrix44 full_turn;
-      RotationFromAnglesA(&full_turn, placement->rotation[0] + a.rotation_offset.x,
-                          placement->rotation[1] + a.rotation_offset.y,
-                          placement->rotation[2] + a.rotation_offset.z);
+      const float angles[3] = {placement->rotation[0] + a.rotation_offset.x,
+                               placement->rotation[1] + a.rotation_offset.y,
+                               placement->rotation[2] + a.rotation_offset.z};
+      // Without a turn of its own (the usual case) the full turn is the
+      // placement's: the same angles to the bit, so the same matrix.
+      Matrix44 full_turn = turn;
+      if (std::memcmp(angles, placement->rotation, sizeof angles) != 0)
+        RotationFromAnglesA(&full_turn, angles[0], angles[1], angles[2]);
       Matrix44 sr, t;
       MultiplyMatrices(&sr, &scale, &full_turn);
       SetTranslationFromVector(&t, &p);

@@ -1,6 +1,7 @@
 #include "effect/particle/fx_emitter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -15,7 +16,18 @@ namespace {
 
 FxCycleParentAccess g_parent_access;
 
-const FxEmitterFields& Fields(const uint8_t* record) { return *FxEmissionFieldsOf(FxNodeTypeOf(record)); }
+// The rows are constant: each type's is looked up once, not on every field
+// read of every frame.
+const FxEmitterFields& Fields(const uint8_t* record) {
+  static const std::array<const FxEmitterFields*, 8> kRows = [] {
+    std::array<const FxEmitterFields*, 8> rows{};
+    for (uint32_t t = 0; t < rows.size(); ++t) rows[t] = FxEmissionFieldsOf(t);
+    return rows;
+  }();
+  // The record's type word, read in place as FxNodeTypeOf reads it.
+  const uint32_t type = FxRecordU32(record, 0);
+  return *(type < kRows.size() ? kRows[type] : FxEmissionFieldsOf(type));
+}
 
 uint8_t U8(const uint8_t* record, uint16_t at) { return at == kFxNoField ? 0 : FxRecordU8(record, at); }
 uint32_t U32(const uint8_t* record, uint16_t at) { return FxRecordU32(record, at); }
@@ -33,8 +45,10 @@ int64_t Trunc64(double f) {
   return static_cast<int64_t>(f);
 }
 
-bool Enabled(const uint8_t* record) { return record != nullptr && U8(record, Fields(record).enabled) != 0; }
-bool Burst(const uint8_t* record) { return U32(record, Fields(record).burst_mode) != 0; }
+bool Enabled(const uint8_t* record, const FxEmitterFields& f) { return U8(record, f.enabled) != 0; }
+bool Enabled(const uint8_t* record) { return record != nullptr && Enabled(record, Fields(record)); }
+bool Burst(const uint8_t* record, const FxEmitterFields& f) { return U32(record, f.burst_mode) != 0; }
+bool Burst(const uint8_t* record) { return Burst(record, Fields(record)); }
 
 // ceil(duration / interval) as the trigger counts it, at least 1; 0 when
 // the interval is under one tick (such an emitter is never built).
@@ -53,7 +67,8 @@ struct BurstEntry {
   float time;
 };
 
-uint32_t BurstCount(const uint8_t* record) { return U32(record, Fields(record).burst_count); }
+uint32_t BurstCount(const uint8_t* record, const FxEmitterFields& f) { return U32(record, f.burst_count); }
+uint32_t BurstCount(const uint8_t* record) { return BurstCount(record, Fields(record)); }
 
 // Entry i of the burst table; the table is there whenever the count is not
 // 0 (the caller checked).
@@ -62,7 +77,10 @@ BurstEntry BurstAt(const uint8_t* table, uint32_t i) {
   return {FxRecordF32(e, kFxBurstCountAt), FxRecordF32(e, kFxBurstTimeAt)};
 }
 
-const uint8_t* BurstTable(const uint8_t* record) { return FxDataSlot(record, Fields(record).burst_table); }
+const uint8_t* BurstTable(const uint8_t* record, const FxEmitterFields& f) {
+  return FxDataSlot(record, f.burst_table);
+}
+const uint8_t* BurstTable(const uint8_t* record) { return BurstTable(record, Fields(record)); }
 
 // A burst entry's count as a whole number of particles: negative and NaN
 // counts spawn none.
@@ -134,6 +152,113 @@ ParentFrame FrameOf(const void* parent, bool copy_a) {
   p.scale = root->scale;
   p.matrix = root->axes;
   return p;
+}
+
+void CycleContinuous(FxEmissionCycle* cycle, FxUpdateFrame* frame, const uint8_t* record,
+                     const FxEmitterFields& f, FxRandom* random, void* node, FxSpawnFn spawn) {
+  cycle->stopped = frame->stopping;
+  if (cycle->stopped) return;
+  const bool loop = U8(record, f.emit_loop) != 0;
+  if (!loop && cycle->emitted >= cycle->total_to_emit) return;
+  const uint32_t count = U32(record, f.emit_count);
+  const int32_t interval = FxUnitsToTicks(F32(record, f.emit_interval));
+  // Such a record is never built; guard the loop all the same.
+  if (interval < 1) return;
+  int64_t remaining = FxUnitsToTicks(frame->time_step);
+  int64_t elapsed = 0;
+  if (remaining <= 0) return;
+  while (remaining > 0) {
+    if (cycle->pause_left > 0) {
+      if (cycle->pause_left >= remaining) {
+        cycle->pause_left -= static_cast<int32_t>(remaining);
+        return;
+      }
+      remaining -= cycle->pause_left;
+      cycle->pause_left = 0;
+      SpawnBatch(cycle, frame, node, spawn, elapsed, count);
+      return;
+    }
+    if (cycle->period_emitted == 0) {
+      SpawnBatch(cycle, frame, node, spawn, elapsed, count);
+      continue;
+    }
+    if (cycle->active_left != 0 && cycle->tick_left <= cycle->active_left) {
+      if (cycle->tick_left >= remaining) {
+        cycle->tick_left -= static_cast<int32_t>(remaining);
+        cycle->active_left -= static_cast<int32_t>(remaining);
+        return;
+      }
+      elapsed += cycle->tick_left;
+      cycle->active_left -= cycle->tick_left;
+      remaining -= cycle->tick_left;
+      if (cycle->active_left != 0) {
+        SpawnBatch(cycle, frame, node, spawn, elapsed, count);
+        cycle->tick_left = interval;
+      }
+      continue;
+    }
+    if (cycle->active_left >= remaining) {
+      cycle->tick_left -= static_cast<int32_t>(remaining);
+      cycle->active_left -= static_cast<int32_t>(remaining);
+      return;
+    }
+    elapsed += cycle->active_left;
+    remaining -= cycle->active_left;
+    cycle->active_left = FxUnitsToTicks(static_cast<double>(U32(record, f.emit_duration)));
+    cycle->tick_left = interval;
+    cycle->period_emitted = 0;
+    const uint32_t pause_range = U32(record, f.emit_pause_range);
+    const uint32_t r = FxRandomNext(random);
+    const uint64_t extra = pause_range == 0 ? 0 : r % pause_range;
+    cycle->pause_left = FxUnitsToTicks(static_cast<double>(uint64_t{U32(record, f.emit_pause)} + extra));
+    if (!loop && cycle->emitted >= cycle->total_to_emit) return;
+  }
+}
+
+void CycleBurst(FxEmissionCycle* cycle, FxUpdateFrame* frame, const uint8_t* record, const FxEmitterFields& f,
+                void* node, FxSpawnFn spawn) {
+  cycle->stopped = frame->stopping;
+  if (cycle->stopped) return;
+  const uint32_t n = BurstCount(record, f);
+  const uint8_t* table = BurstTable(record, f);
+  if (n == 0 || table == nullptr) return;
+  if (U8(record, f.burst_loop) == 0 && cycle->passes_left <= 0) return;
+  if (cycle->pass_length <= 0) cycle->pass_length = kFxTicksPerUnit;
+  const int64_t t0 = cycle->pass_time;
+  const int64_t t1 = t0 + FxUnitsToTicks(frame->time_step);
+  cycle->pass_time = Clamp32(t1);
+  const float q = 1.0f / static_cast<float>(cycle->pass_length);
+  const float a0 = static_cast<float>(t0) * q;
+  float a1 = static_cast<float>(t1) * q;
+  bool wrapped = false;
+  if (t1 > cycle->pass_length) {
+    cycle->passes_left = std::max(0, cycle->passes_left - 1);
+    if (cycle->passes_left > 0) {
+      cycle->pass_time = static_cast<int32_t>(t1 % cycle->pass_length);
+      a1 = static_cast<float>(cycle->pass_time) * q;
+      wrapped = true;
+    } else {
+      cycle->pass_time = cycle->pass_length;
+      a1 = 1.0f;
+    }
+  }
+  // Every entry whose time lies in [a0, a1), or, when the pass wrapped, in
+  // [a0, end] and then [start, a1).
+  if (!wrapped) {
+    for (uint32_t i = 0; i < n; ++i) {
+      const BurstEntry e = BurstAt(table, i);
+      if (e.time >= a0 && e.time < a1) SpawnEntry(cycle, frame, node, spawn, e);
+    }
+    return;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const BurstEntry e = BurstAt(table, i);
+    if (e.time >= a0) SpawnEntry(cycle, frame, node, spawn, e);
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const BurstEntry e = BurstAt(table, i);
+    if (e.time < a1) SpawnEntry(cycle, frame, node, spawn, e);
+  }
 }
 
 }  // namespace
@@ -226,9 +351,13 @@ void FxEmitterTrigger(FxEmitterNode* node, const void* parent) {
 }
 
 void FxEmitterEmit(FxEmitterNode* node, FxUpdateFrame* frame, bool copy_a) {
-  if (node->finished || node->record == nullptr || !Enabled(node->record) || frame->paused) return;
+  if (node->finished || node->record == nullptr || frame->paused) return;
   const uint8_t* record = node->record;
-  const bool burst = Burst(record);
+  const FxEmitterFields& f = Fields(record);
+  if (!Enabled(record, f)) return;
+  const bool burst = Burst(record, f);
+  // A burst table that does not loop is spent once its passes are.
+  const bool spent_when_done = burst && U8(record, f.burst_loop) == 0;
   const float saved = frame->time_step;
   for (uint32_t i = 0; i < node->active_cycles; ++i) {
     FxEmissionCycle* c = &node->cycles[i];
@@ -240,11 +369,15 @@ void FxEmitterEmit(FxEmitterNode* node, FxUpdateFrame* frame, bool copy_a) {
       if (d < 0) continue;
       step = static_cast<float>(d) * 0.0001f;
     }
+    if (spent_when_done && c->passes_left <= 0) {
+      c->stopped = frame->stopping;  // all a spent cycle's run would do
+      continue;
+    }
     frame->time_step = step;
     if (burst) {
-      FxEmitterCycleBurst(c, frame, record, &node->random, node, c, node->kind->spawn);
+      CycleBurst(c, frame, record, f, node, node->kind->spawn);
     } else {
-      FxEmitterCycleContinuous(c, frame, record, &node->random, node, c, node->kind->spawn);
+      CycleContinuous(c, frame, record, f, &node->random, node, node->kind->spawn);
     }
     frame->time_step = saved;
   }
@@ -252,111 +385,12 @@ void FxEmitterEmit(FxEmitterNode* node, FxUpdateFrame* frame, bool copy_a) {
 
 void FxEmitterCycleContinuous(FxEmissionCycle* cycle, FxUpdateFrame* frame, const uint8_t* record,
                               FxRandom* random, void* node, FxEmissionCycle*, FxSpawnFn spawn) {
-  const FxEmitterFields& f = Fields(record);
-  cycle->stopped = frame->stopping;
-  if (cycle->stopped) return;
-  const bool loop = U8(record, f.emit_loop) != 0;
-  if (!loop && cycle->emitted >= cycle->total_to_emit) return;
-  const uint32_t count = U32(record, f.emit_count);
-  const int32_t interval = FxUnitsToTicks(F32(record, f.emit_interval));
-  // Such a record is never built; guard the loop all the same.
-  if (interval < 1) return;
-  int64_t remaining = FxUnitsToTicks(frame->time_step);
-  int64_t elapsed = 0;
-  if (remaining <= 0) return;
-  while (remaining > 0) {
-    if (cycle->pause_left > 0) {
-      if (cycle->pause_left >= remaining) {
-        cycle->pause_left -= static_cast<int32_t>(remaining);
-        return;
-      }
-      remaining -= cycle->pause_left;
-      cycle->pause_left = 0;
-      SpawnBatch(cycle, frame, node, spawn, elapsed, count);
-      return;
-    }
-    if (cycle->period_emitted == 0) {
-      SpawnBatch(cycle, frame, node, spawn, elapsed, count);
-      continue;
-    }
-    if (cycle->active_left != 0 && cycle->tick_left <= cycle->active_left) {
-      if (cycle->tick_left >= remaining) {
-        cycle->tick_left -= static_cast<int32_t>(remaining);
-        cycle->active_left -= static_cast<int32_t>(remaining);
-        return;
-      }
-      elapsed += cycle->tick_left;
-      cycle->active_left -= cycle->tick_left;
-      remaining -= cycle->tick_left;
-      if (cycle->active_left != 0) {
-        SpawnBatch(cycle, frame, node, spawn, elapsed, count);
-        cycle->tick_left = interval;
-      }
-      continue;
-    }
-    if (cycle->active_left >= remaining) {
-      cycle->tick_left -= static_cast<int32_t>(remaining);
-      cycle->active_left -= static_cast<int32_t>(remaining);
-      return;
-    }
-    elapsed += cycle->active_left;
-    remaining -= cycle->active_left;
-    cycle->active_left = FxUnitsToTicks(static_cast<double>(U32(record, f.emit_duration)));
-    cycle->tick_left = interval;
-    cycle->period_emitted = 0;
-    const uint32_t pause_range = U32(record, f.emit_pause_range);
-    const uint32_t r = FxRandomNext(random);
-    const uint64_t extra = pause_range == 0 ? 0 : r % pause_range;
-    cycle->pause_left = FxUnitsToTicks(static_cast<double>(uint64_t{U32(record, f.emit_pause)} + extra));
-    if (!loop && cycle->emitted >= cycle->total_to_emit) return;
-  }
+  CycleContinuous(cycle, frame, record, Fields(record), random, node, spawn);
 }
 
 void FxEmitterCycleBurst(FxEmissionCycle* cycle, FxUpdateFrame* frame, const uint8_t* record, FxRandom*,
                          void* node, FxEmissionCycle*, FxSpawnFn spawn) {
-  const FxEmitterFields& f = Fields(record);
-  cycle->stopped = frame->stopping;
-  if (cycle->stopped) return;
-  const uint32_t n = BurstCount(record);
-  const uint8_t* table = BurstTable(record);
-  if (n == 0 || table == nullptr) return;
-  if (U8(record, f.burst_loop) == 0 && cycle->passes_left <= 0) return;
-  if (cycle->pass_length <= 0) cycle->pass_length = kFxTicksPerUnit;
-  const int64_t t0 = cycle->pass_time;
-  const int64_t t1 = t0 + FxUnitsToTicks(frame->time_step);
-  cycle->pass_time = Clamp32(t1);
-  const float q = 1.0f / static_cast<float>(cycle->pass_length);
-  const float a0 = static_cast<float>(t0) * q;
-  float a1 = static_cast<float>(t1) * q;
-  bool wrapped = false;
-  if (t1 > cycle->pass_length) {
-    cycle->passes_left = std::max(0, cycle->passes_left - 1);
-    if (cycle->passes_left > 0) {
-      cycle->pass_time = static_cast<int32_t>(t1 % cycle->pass_length);
-      a1 = static_cast<float>(cycle->pass_time) * q;
-      wrapped = true;
-    } else {
-      cycle->pass_time = cycle->pass_length;
-      a1 = 1.0f;
-    }
-  }
-  // Every entry whose time lies in [a0, a1), or, when the pass wrapped, in
-  // [a0, end] and then [start, a1).
-  if (!wrapped) {
-    for (uint32_t i = 0; i < n; ++i) {
-      const BurstEntry e = BurstAt(table, i);
-      if (e.time >= a0 && e.time < a1) SpawnEntry(cycle, frame, node, spawn, e);
-    }
-    return;
-  }
-  for (uint32_t i = 0; i < n; ++i) {
-    const BurstEntry e = BurstAt(table, i);
-    if (e.time >= a0) SpawnEntry(cycle, frame, node, spawn, e);
-  }
-  for (uint32_t i = 0; i < n; ++i) {
-    const BurstEntry e = BurstAt(table, i);
-    if (e.time < a1) SpawnEntry(cycle, frame, node, spawn, e);
-  }
+  CycleBurst(cycle, frame, record, Fields(record), node, spawn);
 }
 
 void FxEmitterSpawn(void* emitter, FxEmissionCycle* cycle, FxUpdateFrame* frame, uint32_t count) {
@@ -399,13 +433,19 @@ void FxEmitterSpawn(void* emitter, FxEmissionCycle* cycle, FxUpdateFrame* frame,
   }
 }
 
-bool FxEmitterCycleDone(const FxEmitterNode* node, const FxEmissionCycle* cycle) {
-  const uint8_t* record = node->record;
-  const FxEmitterFields& f = Fields(record);
+namespace {
+
+bool CycleDone(const uint8_t* record, const FxEmitterFields& f, const FxEmissionCycle* cycle) {
   if (cycle->stopped) return true;
-  if (!Burst(record)) return U8(record, f.emit_loop) == 0 && cycle->emitted >= cycle->total_to_emit;
-  if (BurstCount(record) == 0) return true;
+  if (!Burst(record, f)) return U8(record, f.emit_loop) == 0 && cycle->emitted >= cycle->total_to_emit;
+  if (BurstCount(record, f) == 0) return true;
   return U8(record, f.burst_loop) == 0 && cycle->passes_left <= 0;
+}
+
+}  // namespace
+
+bool FxEmitterCycleDone(const FxEmitterNode* node, const FxEmissionCycle* cycle) {
+  return CycleDone(node->record, Fields(node->record), cycle);
 }
 
 void FxEmitterResume(FxEmitterNode* node) {
@@ -560,12 +600,16 @@ uint32_t FxEmitterActiveGeometry(const FxEmitterNode* node) {
 }
 
 void FxEmitterSimulate(FxEmitterNode* node, FxUpdateFrame* frame, bool copy_a) {
-  if (node->finished || node->record == nullptr || !Enabled(node->record)) return;
+  if (node->finished || node->record == nullptr) return;
   const uint8_t* record = node->record;
+  const FxEmitterFields& f = Fields(record);
+  if (!Enabled(record, f)) return;
   node->live_particles = 0;
   uint32_t* out = node->live_index;
-  FxStepContext context;
+  FxStepContext context(FxFreshStepContext());
   FxBeginUpdatePass(&context, record, &node->random, frame);
+  // Where every particle's steps start on the field children.
+  const uint32_t first_field = context.field_cursor;
   context.record_block = FxEmitterRecordBlock(node);
   const float saved = frame->time_step;
   float matrix[9];
@@ -602,10 +646,10 @@ void FxEmitterSimulate(FxEmitterNode* node, FxUpdateFrame* frame, bool copy_a) {
       if (p->loop && p->life > 0 && p->age > p->life) p->age = (p->age - 1) % p->life + 1;
       if (p->age <= 0 || (p->age > p->life && !p->loop)) continue;
       for (int j = 0; j < 3; ++j) context.world_position[j] = parent.position[j];
-      FxBeginUpdateParticle(&context, p->record, step + offset, p,
-                            static_cast<float>(p->age) / static_cast<float>(p->life), unborn);
+      FxBeginUpdateParticleAt(&context, p->record, step + offset, p,
+                              static_cast<float>(p->age) / static_cast<float>(p->life), unborn, first_field);
       FxRunStepList(node->lists.update, &context);
-      context.field_cursor = FxNextFieldChild(record, 0);
+      context.field_cursor = first_field;
       std::memcpy(p->world_position, context.world_position, sizeof p->world_position);
       *out++ = index;
       ++c->live_count;
@@ -619,13 +663,17 @@ void FxEmitterSimulate(FxEmitterNode* node, FxUpdateFrame* frame, bool copy_a) {
 }
 
 bool FxEmitterIsFinished(const FxEmitterNode* node) {
-  if (node->record == nullptr || !Enabled(node->record)) return true;
+  if (node->record == nullptr) return true;
+  const FxEmitterFields& f = Fields(node->record);
+  if (!Enabled(node->record, f)) return true;
   if (node->active_cycles == 0) return false;
   if (node->finished) return true;
+  // A living particle keeps the node going whatever its cycles say.
+  if (node->live_particles != 0) return false;
   for (uint32_t i = 0; i < node->active_cycles; ++i) {
-    if (!FxEmitterCycleDone(node, &node->cycles[i])) return false;
+    if (!CycleDone(node->record, f, &node->cycles[i])) return false;
   }
-  return node->live_particles == 0;
+  return true;
 }
 
 void FxEmitterDraw(FxEmitterNode* node, FxGatherFrame* frame) {

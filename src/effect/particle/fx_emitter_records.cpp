@@ -1,7 +1,5 @@
 #include "effect/particle/fx_emitter_records.h"
 
-#include <cstring>
-
 #include "effect/runtime/fx_data.h"
 
 namespace {
@@ -48,24 +46,6 @@ const Row* Find(const Row (&rows)[kN], uint32_t type) {
 }
 
 }  // namespace
-
-uint8_t FxRecordU8(const uint8_t* record, uint32_t at) { return record[at]; }
-
-uint32_t FxRecordU32(const uint8_t* record, uint32_t at) {
-  uint32_t v;
-  std::memcpy(&v, record + at, 4);
-  return v;
-}
-
-int32_t FxRecordI32(const uint8_t* record, uint32_t at) {
-  return static_cast<int32_t>(FxRecordU32(record, at));
-}
-
-float FxRecordF32(const uint8_t* record, uint32_t at) {
-  float v;
-  std::memcpy(&v, record + at, 4);
-  return v;
-}
 
 const void* FxRecordName(const uint8_t* record, uint32_t at, int width) {
   const uint8_t* name = FxDataSlot(record, at);

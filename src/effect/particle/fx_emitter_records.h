@@ -7,12 +7,24 @@
 //
 // A null name slot and a slot naming an empty string both mean no name.
 #include <cstdint>
+#include <cstring>
 
-// Little-endian fields of a record, read without alignment.
-uint8_t FxRecordU8(const uint8_t* record, uint32_t at);
-uint32_t FxRecordU32(const uint8_t* record, uint32_t at);
-int32_t FxRecordI32(const uint8_t* record, uint32_t at);
-float FxRecordF32(const uint8_t* record, uint32_t at);
+// Little-endian fields of a record, read without alignment. Inline: every
+// particle's steps read them.
+inline uint8_t FxRecordU8(const uint8_t* record, uint32_t at) { return record[at]; }
+inline uint32_t FxRecordU32(const uint8_t* record, uint32_t at) {
+  uint32_t v;
+  std::memcpy(&v, record + at, 4);
+  return v;
+}
+inline int32_t FxRecordI32(const uint8_t* record, uint32_t at) {
+  return static_cast<int32_t>(FxRecordU32(record, at));
+}
+inline float FxRecordF32(const uint8_t* record, uint32_t at) {
+  float v;
+  std::memcpy(&v, record + at, 4);
+  return v;
+}
 // The name a pointer slot holds in 8-bit or 16-bit units (width 1 or 2);
 // null for a null slot or an empty name.
 const void* FxRecordName(const uint8_t* record, uint32_t at, int width);

@@ -299,13 +299,13 @@ void FxBeginUpdatePass(FxStepContext* context, const uint8_t* record, FxRandom* 
 
 void FxBeginUpdateParticle(FxStepContext* context, FxParticleRecord* record, float time_step,
                            FxParticle* header, float normalized_age, bool first_update) {
-  context->record_base = record;
-  context->cursor = 0;
-  context->time_step = time_step;
-  context->header = header;
-  context->normalized_age = normalized_age;
-  context->first_update = first_update ? 1 : 0;
-  context->field_cursor = FxNextFieldChild(context->child_list, 0);
+  FxBeginUpdateParticleAt(context, record, time_step, header, normalized_age, first_update,
+                          FxNextFieldChild(context->child_list, 0));
+}
+
+const FxStepContext& FxFreshStepContext() {
+  static const FxStepContext kFresh{};
+  return kFresh;
 }
 
 void FxSetCycleFrame(FxStepContext* context, const float* position, const float* rotation, const float* scale,

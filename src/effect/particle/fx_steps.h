@@ -298,6 +298,22 @@ void FxBeginBirthParticle(FxStepContext* context, FxParticleRecord* record, uint
 void FxBeginUpdatePass(FxStepContext* context, const uint8_t* record, FxRandom* random, FxUpdateFrame* frame);
 void FxBeginUpdateParticle(FxStepContext* context, FxParticleRecord* record, float time_step,
                            FxParticle* header, float normalized_age, bool first_update);
+// The same with the first field child's index already known (a runner
+// finds it once per pass, not once per particle).
+inline void FxBeginUpdateParticleAt(FxStepContext* context, FxParticleRecord* record, float time_step,
+                                    FxParticle* header, float normalized_age, bool first_update,
+                                    uint32_t first_field) {
+  context->record_base = record;
+  context->cursor = 0;
+  context->time_step = time_step;
+  context->header = header;
+  context->normalized_age = normalized_age;
+  context->first_update = first_update ? 1 : 0;
+  context->field_cursor = first_field;
+}
+// A context as its default members make it, to copy from: one copy costs
+// less than running every member's initialiser again.
+const FxStepContext& FxFreshStepContext();
 // Update and draw, per emission cycle: the cycle's frame.
 void FxSetCycleFrame(FxStepContext* context, const float* position, const float* rotation, const float* scale,
                      const float* matrix);

@@ -393,7 +393,7 @@ namespace {
 
 void Place(FxRootNode* root, const FxUpdateArgs& args, float u) {
   Matrix44 identity;
-  SetIdentityMatrix(&identity);
+  if (args.placement == nullptr) SetIdentityMatrix(&identity);
   const Matrix44& m = args.placement != nullptr ? *args.placement : identity;
   float* q = root->rotation;
   FxQuaternionFromMatrix(q, m);
@@ -427,7 +427,7 @@ void FxUpdateInstanceTree(uint32_t counters[7], const FxUpdateArgs& args, FxInst
   frame.time_step = args.time_step;
   frame.uniform_scale = u;
   Matrix44 identity;
-  SetIdentityMatrix(&identity);
+  if (args.view == nullptr) SetIdentityMatrix(&identity);
   frame.view = args.view != nullptr ? args.view : &identity;
   if (args.camera != nullptr) {
     frame.camera = *args.camera;
