@@ -9,8 +9,11 @@
 // of three free angles and of the travel direction with a texture layer and
 // corner colours; 100 trails of 100 points, plain and subdivided; and an
 // FxModel emitter of about 5,000 model particles in the emitter frame with
-// one animated texture layer.
-// Reports particles simulated and written per millisecond. Built with
+// one animated texture layer; 100 model nodes, each one whole model; and a
+// set of 16,384 particles simulated on the null graphics device.
+// Reports particles simulated and written per millisecond, and the
+// particles one frame handles ("particles"). Each frame is one call of
+// MeasuredFrame, which scripts/count_instructions.sh counts. Built with
 // -DQV_BUILD_BENCHMARKS=ON (and the tests, for the effect-data writer); not
 // run by the tests.
 #include <benchmark/benchmark.h>
@@ -24,10 +27,15 @@
 #include "effect/particle/fx_fields.h"
 #include "effect/particle/fx_group.h"
 #include "effect/particle/fx_group_steps.h"
+#include "effect/particle/fx_mesh.h"
 #include "effect/particle/fx_particle_types.h"
+#include "effect/render/fx_gpu_particles.h"
+#include "effect/render/fx_renderer.h"
 #include "effect/runtime/fx_data.h"
+#include "effect/runtime/fx_host.h"
 #include "effect/runtime/fx_nodes.h"
 #include "effect/runtime/fx_tree.h"
+#include "platform/gfx/null_device.h"
 #include "support/effect_data_writer.h"
 #include "support/fx_track_writer.h"
 
@@ -291,13 +299,48 @@ struct Instance {
     FxReleaseTree(&tree);
     FxClearNodeTypes();
   }
+  // The model nodes draw what their requests are given; any handle will
+  // do on this path, which hands the block on without drawing it.
+  void GiveModels() {
+    static int model;
+    for (FxLink* l = tree.device_requests.next; l != &tree.device_requests; l = l->next) {
+      FxDeviceRequest* d = FxRequestOf(l);
+      if (d->kind == kFxRequestGpuParticles) static_cast<FxMeshRequest*>(d->request)->handle = &model;
+    }
+  }
   uint32_t Live() const {
     const FxNodeList* nodes = tree.root->root_nodes;
+    if (FxNodeTypeOf(nodes->entries[0].record) == kFxNodeMesh) return nodes->count;
     if (FxNodeTypeOf(nodes->entries[0].record) == kFxNodeGroup)
       nodes = static_cast<const FxGroupNode*>(nodes->entries[0].node)->children;
     return static_cast<const FxEmitterNode*>(nodes->entries[0].node)->live_particles;
   }
 };
+
+// 100 model nodes at the root, each placing one whole model and held, so
+// none ever finishes.
+std::vector<uint8_t> MeshBytes() {
+  qv::test::EffectDataPlan plan;
+  plan.root.name = "root";
+  for (int i = 0; i < 100; ++i) {
+    qv::test::EffectRecordPlan r;
+    r.type = kFxNodeMesh;
+    r.words = {{kFxMeshTime0, 0}, {kFxMeshTime1, 0}, {kFxMeshTime2, 1}, {kFxMeshTime3, 0}, {kFxMeshTime4, 0}};
+    r.bytes = {{kFxMeshVisible, 1}, {kFxMeshHold, 1}};
+    r.words.push_back({kFxMeshLayer, static_cast<uint32_t>(i % 4)});
+    plan.root.children.push_back(r);
+  }
+  return qv::test::BuildEffectData(plan);
+}
+
+// One frame of the world: what the instruction count divides. Kept out of
+// line so that it is one function to count.
+[[gnu::noinline]] void MeasuredFrame(const FxUpdateArgs& update, const FxGatherArgs& gather,
+                                     FxInstanceTree* tree) {
+  uint32_t counters[7];
+  FxUpdateInstanceTree(counters, update, tree);
+  FxWalkInstanceTree(gather, tree);
+}
 
 void Run(benchmark::State& state, std::vector<uint8_t> bytes, FxNameTable* models = nullptr) {
   Instance instance(std::move(bytes), models);
@@ -305,6 +348,7 @@ void Run(benchmark::State& state, std::vector<uint8_t> bytes, FxNameTable* model
     state.SkipWithError("the instance was not built");
     return;
   }
+  instance.GiveModels();
   Matrix44 view;
   SetIdentityMatrix(&view);
   std::vector<uint8_t> vertices(16u * 1024 * 1024);
@@ -319,12 +363,12 @@ void Run(benchmark::State& state, std::vector<uint8_t> bytes, FxNameTable* model
   for (int i = 0; i < 120; ++i) FxUpdateInstanceTree(counters, update, &instance.tree);
   uint64_t particles = 0;
   for (auto _ : state) {
-    FxUpdateInstanceTree(counters, update, &instance.tree);
-    FxWalkInstanceTree(gather, &instance.tree);
+    MeasuredFrame(update, gather, &instance.tree);
     particles += instance.Live();
     benchmark::DoNotOptimize(vertices.data());
   }
   state.counters["live"] = instance.Live();
+  state.counters["particles"] = instance.Live();
   // The vertices of the first draw entry: a trail node's whole strip.
   state.counters["first_entry_vertices"] = instance.tree.root->draw_entries[0].vertex_count;
   state.counters["particles_per_ms"] =
@@ -347,6 +391,70 @@ void BM_ModelUpdateAndDraw(benchmark::State& state) {
   ModelTable models;
   Run(state, ModelEffectBytes(), &models.table);
 }
+// 100 model nodes, each handing its one draw entry on.
+void BM_MeshUpdateAndDraw(benchmark::State& state) { Run(state, MeshBytes()); }
+
+// Records from the C heap for the renderer.
+class HeapAllocator final : public FxAllocator {
+ public:
+  void* Allocate(uint32_t, uint32_t size, uint32_t alignment) override {
+    const size_t a = alignment < sizeof(void*) ? sizeof(void*) : alignment;
+    return std::aligned_alloc(a, (size + a - 1) / a * a);
+  }
+  void Free(uint32_t, void* block) override { std::free(block); }
+};
+
+void GpuFrame(FxRenderer* renderer, FxMeshDrawBlock* block, const Matrix44& view) {
+  block->updated = 1;
+  block->elapsed = 1.0f;
+  FxGpuParticlesDraw(renderer, block, view, view);
+}
+[[gnu::noinline]] void MeasuredFrame(FxRenderer* renderer, FxMeshDrawBlock* block, const Matrix44& view) {
+  GpuFrame(renderer, block, view);
+}
+
+// A set of 16,384 particles simulated on the device: each frame the update
+// pass and the draw of the points, on the null device. The processor's
+// share does not grow with the particles.
+void BM_GpuParticlesDraw(benchmark::State& state) {
+  qv::gfx::NullDevice device{qv::gfx::PresentParameters{}};
+  HeapAllocator allocator;
+  static int adapter;
+  FxRenderer* renderer = FxRendererCreate(&allocator);
+  FxRendererInit(renderer, &adapter, &device);
+  FxGpuSetNoiseSeed(1);
+  qv::test::EffectRecordPlan r;
+  r.type = kFxNodeMesh;
+  r.words.push_back({kFxGpuCount, 16384});
+  r.words.push_back({kFxGpuLifeBase, 100});
+  qv::test::EffectDataPlan plan;
+  plan.root.name = "root";
+  plan.root.children = {r};
+  std::vector<uint8_t> data = qv::test::BuildEffectData(plan);
+  FxMeshRequest request;
+  FxMeshDrawBlock block;
+  Matrix44 view;
+  SetIdentityMatrix(&view);
+  if (FxRelocateData(data.data(), data.size())) {
+    request.record = FxNodeChild(FxDataRoot(data.data()), 0);
+    if (FxGpuParticlesCreate(renderer, &request)) {
+      block.record = request.record;
+      block.model = request.handle;
+      block.first_draw = 1;
+      // The first draw also fills the initial state.
+      for (int i = 0; i < 3; ++i) GpuFrame(renderer, &block, view);
+      for (auto _ : state) MeasuredFrame(renderer, &block, view);
+      state.counters["particles"] = FxGpuParticlesCount(&block);
+    } else {
+      state.SkipWithError("the particle set was not made");
+    }
+  } else {
+    state.SkipWithError("the effect data did not relocate");
+  }
+  FxGpuParticlesReleaseAll();
+  FxRendererDestroy(renderer);
+}
+
 BENCHMARK(BM_QuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QuadATexturedUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GroupedQuadAUpdateAndDraw)->Unit(benchmark::kMicrosecond);
@@ -357,5 +465,7 @@ BENCHMARK(BM_QuadBTravelUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrailUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrailSubdividedUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModelUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeshUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GpuParticlesDraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

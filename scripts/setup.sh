@@ -18,10 +18,13 @@ RUN_PACKAGES=(
 # The compile cache and the faster linker only speed the many test builds
 # up; the build finds them when they are there. The virtual X server and
 # its tools (xwininfo, xwd) run the end-to-end tests in a real window.
+# valgrind counts the benchmarks' instructions
+# (scripts/count_instructions.sh).
 TEST_PACKAGES=(
   ccache mold clang clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-utils x11-apps
+  valgrind
 )
 
 case "$what" in
