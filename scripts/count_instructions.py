@@ -9,7 +9,9 @@ switched on for the span of one function (--toggle-collect), either the
 benchmark function itself (the world is built outside it and each run does
 one iteration) or the function that is one measured frame. The figure is
 that function's instructions, inclusive of everything it calls, divided by
-the frames it ran.
+the frames it ran. (--instr-atstart=no would run the set-up faster, but
+then nothing is counted until instrumentation is switched on from outside,
+at a moment no run can repeat.)
 
 usage: count_instructions.py BUILD_DIR [--jobs N] [--frames N] [--keep DIR]
 """
@@ -103,23 +105,26 @@ def parse_callgrind(path):
 
 
 def function_cost(totals, signature):
-    """calls and inclusive Ir of the functions whose name holds signature."""
+    """calls and inclusive Ir of the function whose name (in any anonymous
+    namespace) begins with signature, e.g. "EffMgrUpdate(": not the
+    templates and lambdas that carry its name inside theirs."""
     calls = ir = 0
     for name, (c, i) in totals.items():
-        if signature in name:
+        if name.removeprefix("(anonymous namespace)::").startswith(signature):
             calls += c
             ir += i
     return calls, ir
 
 
-def run(binary, bench, toggle, out_dir, repetitions, shim):
-    """Runs one benchmark under callgrind; returns its parsed counts and
-    its JSON runs."""
-    stem = os.path.join(out_dir, bench)
-    command = [
-        "valgrind", "--tool=callgrind", "--collect-atstart=no",
-        f"--toggle-collect={toggle}", f"--callgrind-out-file={stem}.callgrind",
-        binary, f"--benchmark_filter=^{bench}$", "--benchmark_min_time=0",
+def run(binary, name, benches, toggles, out_dir, repetitions, shim):
+    """Runs the benchmarks under callgrind, counting inside the toggled
+    functions; returns the parsed counts and the JSON runs by benchmark."""
+    stem = os.path.join(out_dir, name)
+    command = ["valgrind", "--tool=callgrind", "--collect-atstart=no"]
+    command += [f"--toggle-collect={t}" for t in toggles]
+    command += [
+        f"--callgrind-out-file={stem}.callgrind", binary,
+        f"--benchmark_filter=^({'|'.join(benches)})$", "--benchmark_min_time=0",
         f"--benchmark_repetitions={repetitions}",
         f"--benchmark_out={stem}.json", "--benchmark_out_format=json",
     ]
@@ -129,16 +134,19 @@ def run(binary, bench, toggle, out_dir, repetitions, shim):
     result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                             text=True, check=False, env=env)
     if result.returncode != 0:
-        raise RuntimeError(f"{bench}: valgrind exited with {result.returncode}\n"
+        raise RuntimeError(f"{name}: valgrind exited with {result.returncode}\n"
                            + result.stderr[-3000:])
     with open(f"{stem}.json", encoding="utf-8") as f:
         runs = [r for r in json.load(f)["benchmarks"] if r.get("run_type") == "iteration"]
+    by_bench = {}
     for r in runs:
         if "error_message" in r:
-            raise RuntimeError(f"{bench}: {r['error_message']}")
-    if not runs:
-        raise RuntimeError(f"{bench}: the benchmark did not run")
-    return parse_callgrind(f"{stem}.callgrind"), runs
+            raise RuntimeError(f"{r['name']}: {r['error_message']}")
+        by_bench.setdefault(r["name"], []).append(r)
+    for bench in benches:
+        if bench not in by_bench:
+            raise RuntimeError(f"{bench}: the benchmark did not run")
+    return parse_callgrind(f"{stem}.callgrind"), by_bench
 
 
 def per_call(totals, signature, what):
@@ -166,20 +174,21 @@ def main():
     out_dir = args.keep or tempfile.mkdtemp(prefix="qv-instructions-")
     os.makedirs(out_dir, exist_ok=True)
     shim = build_shim(out_dir)
-    jobs = [
-        ("frame", stage_bench, "BM_StageFrame", "*BM_StageFrame(*", args.frames),
-        ("effects", stage_bench, "BM_StageShareEffects", "*BM_StageShareEffects(*", args.frames),
-    ]
-    jobs += [(label, effect_bench, bench, "*MeasuredFrame(*", 1) for label, bench in PARTICLE_WORLDS]
+    # The whole frame and the effects' share in one run: the stage world,
+    # slow to build under valgrind, is built once for both.
+    jobs = [("stage", stage_bench, ["BM_StageFrame", "BM_StageShareEffects"],
+             ["*BM_StageFrame(*", "*BM_StageShareEffects(*"], args.frames)]
+    jobs += [(label, effect_bench, [bench], ["*MeasuredFrame(*"], 1) for label, bench in PARTICLE_WORLDS]
 
     print(f"count_instructions: {len(jobs)} worlds under valgrind, {args.jobs} at a time "
-          "(the 2048-instance world is built with collection off, which takes a while)",
+          "(the stage world's set-up, playing 2048 effect instances, is the slow part)",
           file=sys.stderr, flush=True)
     results = {}
     failures = []
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futures = {pool.submit(run, binary, bench, toggle, out_dir, reps, shim): label
-                   for label, binary, bench, toggle, reps in jobs}
+        futures = {pool.submit(run, binary, label.replace(" ", "_"), benches, toggles, out_dir, reps,
+                               shim): label
+                   for label, binary, benches, toggles, reps in jobs}
         for future, label in futures.items():
             try:
                 results[label] = future.result()
@@ -190,54 +199,65 @@ def main():
             print(f"count_instructions: {f}", file=sys.stderr)
         sys.exit(1)
 
-    rows = []
-    # The stage frame: each run does one iteration, so the benchmark
-    # function's calls are the frames.
-    totals, runs = results["frame"]
-    frames = sum(r["iterations"] for r in runs)
-    calls, ir = function_cost(totals, "BM_StageFrame(")
-    if calls != len(runs) or frames == 0:
-        sys.exit(f"count_instructions: BM_StageFrame ran {calls} times for {len(runs)} runs")
-    instances = int(runs[0].get("effect_instances", 0))
-    if instances != STAGE_INSTANCES:
-        sys.exit(f"count_instructions: the stage world plays {instances} effect instances, "
-                 f"not {STAGE_INSTANCES}")
-    rows.append(("stage frame (whole)", "per frame", ir / frames, ""))
+    print_table(table(results))
+    if not args.keep:
+        for name in os.listdir(out_dir):
+            os.remove(os.path.join(out_dir, name))
+        os.rmdir(out_dir)
 
+
+def table(results):
+    """(figure, unit, instructions, note) rows from each world's counts and
+    runs."""
+    rows = []
+    totals, by_bench = results["stage"]
+
+    def stage_share(bench):
+        # Each run does one iteration, so the benchmark function's calls
+        # are the frames.
+        runs = by_bench[bench]
+        frames = sum(r["iterations"] for r in runs)
+        calls, ir = function_cost(totals, bench + "(")
+        if calls != len(runs) or frames == 0:
+            sys.exit(f"count_instructions: {bench} ran {calls} times for {len(runs)} runs")
+        instances = int(runs[0].get("effect_instances", 0))
+        if instances != STAGE_INSTANCES:
+            sys.exit(f"count_instructions: the stage world plays {instances} effect instances, "
+                     f"not {STAGE_INSTANCES}")
+        return ir / frames
+
+    rows.append(("stage frame (whole)", "per frame", stage_share("BM_StageFrame"), ""))
     # The effects' share of the same world: the instances' update and both
     # draw passes (and the three model effects, a few thousand
     # instructions), divided by the instances.
-    totals, runs = results["effects"]
-    frames = sum(r["iterations"] for r in runs)
-    calls, ir = function_cost(totals, "BM_StageShareEffects(")
-    if calls != len(runs) or frames == 0:
-        sys.exit(f"count_instructions: BM_StageShareEffects ran {calls} times for {len(runs)} runs")
-    rows.append(("effects' share", "per frame", ir / frames, ""))
-    rows.append(("effect instance", "per instance", ir / frames / STAGE_INSTANCES,
+    effects = stage_share("BM_StageShareEffects")
+    rows.append(("effects' share", "per frame", effects, ""))
+    rows.append(("effect instance", "per instance", effects / STAGE_INSTANCES,
                  f"{STAGE_INSTANCES} instances"))
+    # The same update and passes run in the whole frame and in the share;
+    # each call is one frame's.
     for signature, label in (("EffMgrUpdate(", "  update"), ("EffMgrDrawPassMain(", "  main draw pass"),
                              ("EffMgrDrawPassSecond(", "  second draw pass")):
-        _, cost = per_call(totals, signature, "effects' share")
+        _, cost = per_call(totals, signature, "the stage world")
         rows.append((label, "per instance", cost / STAGE_INSTANCES, ""))
 
     for label, bench in PARTICLE_WORLDS:
-        totals, runs = results[label]
+        totals, by_bench = results[label]
         _, cost = per_call(totals, "MeasuredFrame(", bench)
-        particles = int(runs[-1].get("particles", 0))
+        particles = int(by_bench[bench][-1].get("particles", 0))
         if particles <= 0:
             sys.exit(f"count_instructions: {bench} reported no particles")
         rows.append((label, "per particle", cost / particles, f"{particles} particles"))
+    return rows
 
+
+def print_table(rows):
     print(f"{'world':<24} {'instructions':>14}  {'':<13} {'over'}")
     for label, unit, value, note in rows:
         # The device-simulated particles cost the processor a fraction of
         # an instruction each.
         figure = f"{value:,.0f}" if value >= 100 else f"{value:.2f}"
         print(f"{label:<24} {figure:>14}  {unit:<13} {note}")
-    if not args.keep:
-        for name in os.listdir(out_dir):
-            os.remove(os.path.join(out_dir, name))
-        os.rmdir(out_dir)
 
 
 if __name__ == "__main__":
