@@ -150,9 +150,11 @@ def run(binary, name, benches, toggles, out_dir, repetitions, shim):
 
 
 def per_call(totals, signature, what):
+    """Inclusive Ir per call of a function called only where counting is
+    on (callgrind also counts the calls made where it is off)."""
     calls, ir = function_cost(totals, signature)
     if calls == 0:
-        raise RuntimeError(f"{what}: no call of {signature} was counted")
+        sys.exit(f"count_instructions: {what}: no call of {signature} was counted")
     return calls, ir / calls
 
 
@@ -224,22 +226,27 @@ def table(results):
         if instances != STAGE_INSTANCES:
             sys.exit(f"count_instructions: the stage world plays {instances} effect instances, "
                      f"not {STAGE_INSTANCES}")
-        return ir / frames
+        return frames, ir
 
-    rows.append(("stage frame (whole)", "per frame", stage_share("BM_StageFrame"), ""))
+    frames, ir = stage_share("BM_StageFrame")
+    rows.append(("stage frame (whole)", "per frame", ir / frames, ""))
     # The effects' share of the same world: the instances' update and both
     # draw passes (and the three model effects, a few thousand
     # instructions), divided by the instances.
-    effects = stage_share("BM_StageShareEffects")
-    rows.append(("effects' share", "per frame", effects, ""))
-    rows.append(("effect instance", "per instance", effects / STAGE_INSTANCES,
+    share_frames, share = stage_share("BM_StageShareEffects")
+    rows.append(("effects' share", "per frame", share / share_frames, ""))
+    rows.append(("effect instance", "per instance", share / share_frames / STAGE_INSTANCES,
                  f"{STAGE_INSTANCES} instances"))
-    # The same update and passes run in the whole frame and in the share;
-    # each call is one frame's.
+    # Every counted frame, whole or share, updates the instances and runs
+    # both passes once. callgrind's call counts would not do here: they
+    # include the calls made while the world settled, uncounted.
+    frames += share_frames
     for signature, label in (("EffMgrUpdate(", "  update"), ("EffMgrDrawPassMain(", "  main draw pass"),
                              ("EffMgrDrawPassSecond(", "  second draw pass")):
-        _, cost = per_call(totals, signature, "the stage world")
-        rows.append((label, "per instance", cost / STAGE_INSTANCES, ""))
+        _, cost = function_cost(totals, signature)
+        if cost == 0:
+            sys.exit(f"count_instructions: nothing of {signature} was counted")
+        rows.append((label, "per instance", cost / frames / STAGE_INSTANCES, ""))
 
     for label, bench in PARTICLE_WORLDS:
         totals, by_bench = results[label]
