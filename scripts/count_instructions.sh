@@ -43,10 +43,8 @@ fi
 
 if [ -z "$build" ]; then
   build=$root/build/release
-  # A measuring build: the compiler's warnings at this optimisation level
-  # are the test builds' concern, not a reason to stop here.
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCHMARKS=ON \
-    -DQV_WERROR=OFF >/dev/null
+    -DQV_WERROR=ON >/dev/null
   cmake --build "$build" -j "$(nproc)" --target stage_frame_bench effect_bench
 fi
 
