@@ -948,6 +948,31 @@ TEST(FxModelWritersTest, TheSortedFormListsTheSmallestKeyFirst) {
   EXPECT_FLOAT_EQ(h.Block()->instance_arrays[0][6].world[14], 1.0f);
 }
 
+// A draw list that halves what it finds: every particle's record must show
+// the reset values halved once, not what the particle before it left.
+TEST(FxModelWritersTest, EachParticleStartsFromTheResetDrawValues) {
+  FxStepFn step = [](FxStepContext* c) {
+    c->alpha *= 0.5f;
+    c->corner_colours[0][0] *= 0.5f;
+  };
+  FxStepList list{&step, 1};
+  for (const uint8_t depth_sort : {0, 1}) {
+    HandNode h(WriterRecord(depth_sort), 2);
+    ASSERT_TRUE(h.created);
+    h.ThreeLive({3.0f, -2.0f, 1.0f});
+    FxStepList* own = h.node.lists.draw;
+    h.node.lists.draw = &list;
+    h.node.writer(&h.frame, &h.node);
+    h.node.lists.draw = own;
+    ASSERT_EQ(h.Appended(), 1u);
+    for (uint32_t u : {5u, 1u, 6u}) {
+      const FxModelInstance& one = h.Block()->instance_arrays[0][u];
+      EXPECT_FLOAT_EQ(one.colour[0], 0.5f) << "slot " << u << (depth_sort ? " sorted" : " plain");
+      EXPECT_FLOAT_EQ(one.colour[3], 0.5f) << "slot " << u << (depth_sort ? " sorted" : " plain");
+    }
+  }
+}
+
 TEST(FxModelWritersTest, CopyBInheritsFromAWhiteParent) {
   EffectRecordPlan r = WriterRecord();
   r.words.push_back({356, 1});  // a colour of its own, black by its record

@@ -379,6 +379,29 @@ TEST(FxQuadWritersTest, CopyBBlendsTowardsWhite) {
   EXPECT_EQ(h.Colour(0), 0xFFFFFFFFu);
 }
 
+// A draw list that halves what it finds: every particle must find the
+// reset values, not what the particle written before it left, within a
+// cycle and across cycles, in list and in depth order.
+TEST(FxQuadWritersTest, EachParticleStartsFromTheResetDrawValues) {
+  FxStepFn step = [](FxStepContext* c) {
+    c->alpha *= 0.5f;
+    c->corner_colours[0][0] *= 0.5f;
+  };
+  FxStepList list{&step, 1};
+  const FxWriterFn writers[] = {&FxQuadAWriteB, &FxQuadAWriteSortedB};
+  for (FxWriterFn writer : writers) {
+    HandNode h(4, 2, 4);
+    h.node.lists.draw = &list;
+    h.List({{0, 1}, {2, 3}});
+    writer(&h.frame, &h.node);
+    ASSERT_EQ(h.Entries(), 1u);
+    for (uint32_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(h.Colour(i), 0x7FFFFF7Fu)
+          << "quad " << i << (writer == &FxQuadAWriteB ? " plain" : " sorted");
+    }
+  }
+}
+
 TEST(FxQuadWritersTest, TheSingleParticleWriterDrawsTheNamedParticle) {
   HandNode h(3, 1, 1);
   h.List({{0, 1, 2}});

@@ -20,6 +20,9 @@ struct ModelWriter {
   uint32_t* order = nullptr;
   float scratch[9] = {};
   FxStepContext context;
+  // The pass begins with a reset context; each particle after the first
+  // resets what the one before it left.
+  bool written = false;
 
   ModelWriter(FxGatherFrame* f, void* n, bool a)
       : frame(f), node(static_cast<FxEmitterNode*>(n)), copy_a(a) {}
@@ -53,11 +56,12 @@ struct ModelWriter {
   }
 
   void Write(uint32_t u) {
+    if (written) FxResetDrawParticle(&context);
+    written = true;
     FxParticle& p = node->particles[u];
     FxBeginDrawParticle(&context, p.record, p.world_position);
     FxRunStepList(node->lists.draw, &context);
     FxModelWriteInstance(&instances[u], &context, p.world_position);
-    FxResetDrawParticle(&context);
   }
 
   void Finish(FxModelDrawItem* item, const uint32_t* item_order, uint32_t count, float bias) {

@@ -45,6 +45,9 @@ struct Writer {
   uint32_t particle_bytes = 0;
   float scratch[9] = {};
   FxStepContext context;
+  // The pass begins with a reset context; each particle after the first
+  // resets what the one before it left.
+  bool written = false;
 
   Writer(const WriterKind& k, FxGatherFrame* f, FxEmitterNode* n, bool a)
       : kind(k), frame(f), node(n), copy_a(a) {
@@ -77,12 +80,13 @@ struct Writer {
   }
 
   uint8_t* Write(uint8_t* out, uint32_t particle) {
+    if (written) FxResetDrawParticle(&context);
+    written = true;
     FxParticle& p = node->particles[particle];
     FxBeginDrawParticle(&context, p.record, p.world_position);
     FxRunStepList(node->lists.draw, &context);
     node->vertex_function(out, &context);
     frame->used += particle_bytes;
-    FxResetDrawParticle(&context);
     return out + particle_bytes;
   }
 
