@@ -20,9 +20,6 @@ struct ModelWriter {
   uint32_t* order = nullptr;
   float scratch[9] = {};
   FxStepContext context;
-  // The pass begins with a reset context; each particle after the first
-  // resets what the one before it left.
-  bool written = false;
 
   ModelWriter(FxGatherFrame* f, void* n, bool a)
       : frame(f), node(static_cast<FxEmitterNode*>(n)), copy_a(a) {}
@@ -55,9 +52,14 @@ struct ModelWriter {
     return k < node->cycle_capacity ? k : node->cycle_capacity - 1;
   }
 
+  // The pass begins with a reset context: the first particle is written
+  // as it is, each later one after a reset of what the one before left.
+  void WriteNext(uint32_t u) {
+    FxResetDrawParticle(&context);
+    Write(u);
+  }
+
   void Write(uint32_t u) {
-    if (written) FxResetDrawParticle(&context);
-    written = true;
     FxParticle& p = node->particles[u];
     FxBeginDrawParticle(&context, p.record, p.world_position);
     FxRunStepList(node->lists.draw, &context);
@@ -101,7 +103,11 @@ void WritePlain(FxGatherFrame* frame, void* n, bool copy_a) {
     w.SetUpCycle(cycle);
     for (uint32_t j = 0; j < cycle.live_count; ++j) {
       const uint32_t u = *index++;
-      w.Write(u);
+      if (k == 0) {
+        w.Write(u);
+      } else {
+        w.WriteNext(u);
+      }
       w.order[k++] = u;
     }
   }
@@ -118,7 +124,11 @@ void WriteSorted(FxGatherFrame* frame, void* n, bool copy_a) {
     const uint32_t u = sorted[k];
     // Neighbours in depth order may belong to different cycles.
     w.SetUpCycle(node->cycles[w.CycleOf(u)]);
-    w.Write(u);
+    if (k == 0) {
+      w.Write(u);
+    } else {
+      w.WriteNext(u);
+    }
     w.order[k] = u;
   }
   w.Finish(&w.block->draw_items[0], w.order, node->live_particles, w.SortBias());

@@ -45,9 +45,6 @@ struct Writer {
   uint32_t particle_bytes = 0;
   float scratch[9] = {};
   FxStepContext context;
-  // The pass begins with a reset context; each particle after the first
-  // resets what the one before it left.
-  bool written = false;
 
   Writer(const WriterKind& k, FxGatherFrame* f, FxEmitterNode* n, bool a)
       : kind(k), frame(f), node(n), copy_a(a) {
@@ -79,9 +76,14 @@ struct Writer {
     return k < node->cycle_capacity ? k : node->cycle_capacity - 1;
   }
 
+  // The pass begins with a reset context: the first particle is written
+  // as it is, each later one after a reset of what the one before left.
+  uint8_t* WriteNext(uint8_t* out, uint32_t particle) {
+    FxResetDrawParticle(&context);
+    return Write(out, particle);
+  }
+
   uint8_t* Write(uint8_t* out, uint32_t particle) {
-    if (written) FxResetDrawParticle(&context);
-    written = true;
     FxParticle& p = node->particles[particle];
     FxBeginDrawParticle(&context, p.record, p.world_position);
     FxRunStepList(node->lists.draw, &context);
@@ -110,11 +112,18 @@ void WritePlain(const WriterKind& kind, FxGatherFrame* frame, void* n, bool copy
   const uint32_t first = frame->used;
   uint8_t* out = frame->vertices + first;
   const uint32_t* index = node->live_index;
+  bool started = false;
   for (uint32_t i = 0; i < node->active_cycles; ++i) {
     const FxEmissionCycle& cycle = node->cycles[i];
     if (cycle.live_count == 0) continue;
     w.SetUpCycle(cycle);
-    for (uint32_t k = 0; k < cycle.live_count; ++k) out = w.Write(out, *index++);
+    uint32_t k = 0;
+    if (!started) {
+      out = w.Write(out, *index++);
+      k = 1;
+      started = true;
+    }
+    for (; k < cycle.live_count; ++k) out = w.WriteNext(out, *index++);
   }
   w.Append(first, FxRecordF32(node->record, kind.sort_bias_at), node->live_particles);
 }
@@ -132,7 +141,7 @@ void WriteSorted(const WriterKind& kind, FxGatherFrame* frame, void* n, bool cop
     const uint32_t u = order[i];
     // Neighbours in depth order may belong to different cycles.
     w.SetUpCycle(node->cycles[w.CycleOf(u)]);
-    out = w.Write(out, u);
+    out = i == 0 ? w.Write(out, u) : w.WriteNext(out, u);
   }
   w.Append(first, FxRecordF32(node->record, kind.sort_bias_at), node->live_particles);
 }
