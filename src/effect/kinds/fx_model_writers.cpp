@@ -52,18 +52,12 @@ struct ModelWriter {
     return k < node->cycle_capacity ? k : node->cycle_capacity - 1;
   }
 
-  // The pass begins with a reset context: the first particle is written
-  // as it is, each later one after a reset of what the one before left.
-  void WriteNext(uint32_t u) {
-    FxResetDrawParticle(&context);
-    Write(u);
-  }
-
   void Write(uint32_t u) {
     FxParticle& p = node->particles[u];
     FxBeginDrawParticle(&context, p.record, p.world_position);
     FxRunStepList(node->lists.draw, &context);
     FxModelWriteInstance(&instances[u], &context, p.world_position);
+    FxResetDrawParticle(&context);
   }
 
   void Finish(FxModelDrawItem* item, const uint32_t* item_order, uint32_t count, float bias) {
@@ -103,11 +97,7 @@ void WritePlain(FxGatherFrame* frame, void* n, bool copy_a) {
     w.SetUpCycle(cycle);
     for (uint32_t j = 0; j < cycle.live_count; ++j) {
       const uint32_t u = *index++;
-      if (k == 0) {
-        w.Write(u);
-      } else {
-        w.WriteNext(u);
-      }
+      w.Write(u);
       w.order[k++] = u;
     }
   }
@@ -124,11 +114,7 @@ void WriteSorted(FxGatherFrame* frame, void* n, bool copy_a) {
     const uint32_t u = sorted[k];
     // Neighbours in depth order may belong to different cycles.
     w.SetUpCycle(node->cycles[w.CycleOf(u)]);
-    if (k == 0) {
-      w.Write(u);
-    } else {
-      w.WriteNext(u);
-    }
+    w.Write(u);
     w.order[k] = u;
   }
   w.Finish(&w.block->draw_items[0], w.order, node->live_particles, w.SortBias());
