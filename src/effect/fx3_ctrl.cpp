@@ -1,6 +1,7 @@
 #include "effect/fx3_ctrl.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -242,58 +243,106 @@ int32_t VisitFx3TextureNames(const uint8_t* table, int32_t size,
 
 // --------------------------------------------------------------- placement
 
+namespace {
+
+// The inputs of the last matrix each handle was placed by, without an
+// owner's bone: most effects stand still, and the same inputs to the bit
+// make the same matrix, so the turn and the products are not made again.
+struct PlacedBy {
+  bool valid = false;
+  float from[15] = {};  // position, rotation, scale, offset and turn offset
+  Matrix44 matrix;
+};
+std::array<PlacedBy, kEffMgrSlotCount> g_placed_by;
+
+void PlacementInputs(const EffectPlacement& placement, const EffectAttachment& a, float out[15]) {
+  const float* parts[3] = {placement.position, placement.rotation, placement.scale};
+  for (int i = 0; i < 3; ++i) std::memcpy(out + 3 * i, parts[i], 3 * sizeof(float));
+  const float offsets[6] = {a.offset.x,          a.offset.y,          a.offset.z,
+                            a.rotation_offset.x, a.rotation_offset.y, a.rotation_offset.z};
+  std::memcpy(out + 9, offsets, sizeof offsets);
+}
+
+// The matrix of an effect on an owner's bone.
+void BoneMatrix(Matrix44* m, const Matrix44& scale, const EffectAttachment& a) {
+  Matrix44 bone;
+  a.owner->GetBoneWorldMatrix(&bone, a.model_entry, a.bone);
+  if (a.offset.x != 0.0f || a.offset.y != 0.0f || a.offset.z != 0.0f) {
+    Float4 moved;
+    TransformDirection(&moved, &bone, &a.offset);
+    bone.At(3, 0) += moved.x;
+    bone.At(3, 1) += moved.y;
+    bone.At(3, 2) += moved.z;
+  }
+  const Float4& r = a.rotation_offset;
+  if (r.x != 0.0f || r.y != 0.0f || r.z != 0.0f) {
+    Matrix44 rx, ry, rz, xz, xzy, turned;
+    MakeRotationXMatrix(&rx, r.x);
+    MakeRotationZMatrix(&rz, r.z);
+    MakeRotationYMatrix(&ry, r.y);
+    MultiplyMatrices(&xz, &rx, &rz);
+    MultiplyMatrices(&xzy, &xz, &ry);
+    MultiplyMatrices(&turned, &xzy, &bone);
+    bone = turned;
+  }
+  MultiplyMatrices(m, &scale, &bone);
+}
+
+// The matrix of an effect placed by its own position and angles.
+void PlacedMatrix(Matrix44* m, const Matrix44& scale, const EffectPlacement& placement,
+                  const EffectAttachment& a) {
+  Matrix44 turn;
+  RotationFromAnglesA(&turn, placement.rotation[0], placement.rotation[1], placement.rotation[2]);
+  Float4 moved;
+  TransformDirection(&moved, &turn, &a.offset);
+  const Float4 p{placement.position[0] + moved.x, placement.position[1] + moved.y,
+                 placement.position[2] + moved.z, 1.0f};
+  const float angles[3] = {placement.rotation[0] + a.rotation_offset.x,
+                           placement.rotation[1] + a.rotation_offset.y,
+                           placement.rotation[2] + a.rotation_offset.z};
+  // Without a turn of its own (the usual case) the full turn is the
+  // placement's: the same angles to the bit, so the same matrix.
+  Matrix44 full_turn = turn;
+  if (std::memcmp(angles, placement.rotation, sizeof angles) != 0)
+    RotationFromAnglesA(&full_turn, angles[0], angles[1], angles[2]);
+  Matrix44 sr, t;
+  MultiplyMatrices(&sr, &scale, &full_turn);
+  SetTranslationFromVector(&t, &p);
+  MultiplyMatrices(m, &sr, &t);
+}
+
+}  // namespace
+
 void EffectUserCallback(int32_t handle, EffectPlacement* placement) {
   if (placement == nullptr) return;
   EffectAttachment a;
   if (placement->attachment != nullptr) std::memcpy(&a, placement->attachment, sizeof a);
   if (!EffMgrHasMatrix(handle)) {
-    Matrix44 scale;
-    const Float4 s{placement->scale[0], placement->scale[1], placement->scale[2], 1.0f};
-    MakeScalingMatrix(&scale, &s);
-    Matrix44 m;
-    if (a.owner != nullptr && a.model_entry >= 0 && a.bone >= 0) {
-      Matrix44 bone;
-      a.owner->GetBoneWorldMatrix(&bone, a.model_entry, a.bone);
-      if (a.offset.x != 0.0f || a.offset.y != 0.0f || a.offset.z != 0.0f) {
-        Float4 moved;
-        TransformDirection(&moved, &bone, &a.offset);
-        bone.At(3, 0) += moved.x;
-        bone.At(3, 1) += moved.y;
-        bone.At(3, 2) += moved.z;
-      }
-      const Float4& r = a.rotation_offset;
-      if (r.x != 0.0f || r.y != 0.0f || r.z != 0.0f) {
-        Matrix44 rx, ry, rz, xz, xzy, turned;
-        MakeRotationXMatrix(&rx, r.x);
-        MakeRotationZMatrix(&rz, r.z);
-        MakeRotationYMatrix(&ry, r.y);
-        MultiplyMatrices(&xz, &rx, &rz);
-        MultiplyMatrices(&xzy, &xz, &ry);
-        MultiplyMatrices(&turned, &xzy, &bone);
-        bone = turned;
-      }
-      MultiplyMatrices(&m, &scale, &bone);
+    const bool on_bone = a.owner != nullptr && a.model_entry >= 0 && a.bone >= 0;
+    float from[15];
+    PlacementInputs(*placement, a, from);
+    PlacedBy* last = !on_bone && handle >= 0 && handle < kEffMgrSlotCount
+                         ? &g_placed_by[static_cast<std::size_t>(handle)]
+                         : nullptr;
+    if (last != nullptr && last->valid && std::memcmp(last->from, from, sizeof from) == 0) {
+      EffMgrSetMatrix(handle, last->matrix, 1);
     } else {
-      Matrix44 turn;
-      RotationFromAnglesA(&turn, placement->rotation[0], placement->rotation[1], placement->rotation[2]);
-      Float4 moved;
-      TransformDirection(&moved, &turn, &a.offset);
-      const Float4 p{placement->position[0] + moved.x, placement->position[1] + moved.y,
-                     placement->position[2] + moved.z, 1.0f};
-      const float angles[3] = {placement->rotation[0] + a.rotation_offset.x,
-                               placement->rotation[1] + a.rotation_offset.y,
-                               placement->rotation[2] + a.rotation_offset.z};
-      // Without a turn of its own (the usual case) the full turn is the
-      // placement's: the same angles to the bit, so the same matrix.
-      Matrix44 full_turn = turn;
-      if (std::memcmp(angles, placement->rotation, sizeof angles) != 0)
-        RotationFromAnglesA(&full_turn, angles[0], angles[1], angles[2]);
-      Matrix44 sr, t;
-      MultiplyMatrices(&sr, &scale, &full_turn);
-      SetTranslationFromVector(&t, &p);
-      MultiplyMatrices(&m, &sr, &t);
+      Matrix44 scale;
+      const Float4 s{placement->scale[0], placement->scale[1], placement->scale[2], 1.0f};
+      MakeScalingMatrix(&scale, &s);
+      Matrix44 m;
+      if (on_bone) {
+        BoneMatrix(&m, scale, a);
+      } else {
+        PlacedMatrix(&m, scale, *placement, a);
+      }
+      if (last != nullptr) {
+        last->valid = true;
+        std::memcpy(last->from, from, sizeof from);
+        last->matrix = m;
+      }
+      EffMgrSetMatrix(handle, m, 1);
     }
-    EffMgrSetMatrix(handle, m, 1);
   }
   if (a.follow_time_scale == 1) {
     EffMgrSetSpeed(handle, GetCastTimeScaleNoFlag(a.owner) * placement->speed);

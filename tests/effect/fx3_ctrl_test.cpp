@@ -442,6 +442,62 @@ TEST_F(Fx3CtrlTest, PlaysPlaceTheirInstancesInTheWorldOrOnTheOwnersBone) {
   ExpectMatrixNear(EffMgrSlotAt(d)->matrix, Product(Product(Product(rx, rz), ry), bone), "turned");
 }
 
+// A handle played again, anywhere else, is placed there at the next
+// frame: scale, then the turn and its offset, then the position moved by
+// the offset along the placement's own turn.
+TEST_F(Fx3CtrlTest, AHandlePlayedAgainIsPlacedByItsNewRequestAtTheNextFrame) {
+  EffectPackPlan plan;
+  plan.effects = {EffectPackEffect(1, false, 2, Effect())};
+  ListPacks({{"act", qv::test::BuildEffectPack(plan)}});
+  LoadPacks({"act"});
+  auto expected = [](const EffectPlayRequest& r) {
+    Matrix44 scale, turn, full_turn, t;
+    MakeScalingMatrix(&scale, &r.scale);
+    RotationFromAnglesA(&turn, r.rotation.x, r.rotation.y, r.rotation.z);
+    RotationFromAnglesA(&full_turn, r.rotation.x + r.rotation_offset.x, r.rotation.y + r.rotation_offset.y,
+                        r.rotation.z + r.rotation_offset.z);
+    Float4 moved;
+    TransformDirection(&moved, &turn, &r.offset);
+    const Float4 p{r.position.x + moved.x, r.position.y + moved.y, r.position.z + moved.z, 1.0f};
+    SetTranslationFromVector(&t, &p);
+    return Product(Product(scale, full_turn), t);
+  };
+  EffectPlayRequest base;
+  base.Reset();
+  base.effect_id = 1;
+  base.position = {10.0f, 20.0f, 30.0f, 1.0f};
+  base.rotation = {0.1f, 0.2f, 0.3f, 1.0f};
+  base.scale = {1.0f, 1.0f, 1.0f, 1.0f};
+  struct Case {
+    const char* what;
+    void (*change)(EffectPlayRequest*);
+  };
+  const Case cases[] = {
+      {"the same request", [](EffectPlayRequest*) {}},
+      {"moved", [](EffectPlayRequest* r) { r->position.y = 21.0f; }},
+      {"turned", [](EffectPlayRequest* r) { r->rotation.y = 0.25f; }},
+      {"scaled", [](EffectPlayRequest* r) { r->scale.z = 2.0f; }},
+      {"offset", [](EffectPlayRequest* r) { r->offset.z = 5.0f; }},
+      {"turned by its offset", [](EffectPlayRequest* r) { r->rotation_offset.x = 0.4f; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int h = ctrl_.Play(base);
+    ASSERT_GE(h, 0);
+    ctrl_.Update(nullptr);
+    ExpectMatrixNear(EffMgrSlotAt(h)->matrix, expected(base), "first play");
+    ctrl_.StopNow(h, 1);
+    ctrl_.Update(nullptr);
+    EffectPlayRequest again = base;
+    c.change(&again);
+    ASSERT_EQ(ctrl_.Play(again), h) << "the lowest free slot is the same";
+    ctrl_.Update(nullptr);
+    ExpectMatrixNear(EffMgrSlotAt(h)->matrix, expected(again), "played again");
+    ctrl_.StopNow(h, 1);
+    ctrl_.Update(nullptr);
+  }
+}
+
 TEST_F(Fx3CtrlTest, SpeedFollowsTheOwnersTimeScaleAndOwnMatricesStay) {
   EffectPackPlan plan;
   plan.effects = {EffectPackEffect(1, false, 4, Effect())};

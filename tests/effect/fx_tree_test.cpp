@@ -278,6 +278,56 @@ TEST_F(FxTreeTest, EulerPlacementGivesTheHandComputedRows) {
   EXPECT_EQ(Root(p)->uniform_scale, 0.5f);
 }
 
+// An instance moved from one placement to the next has, after each update,
+// the frame a new instance gets from that placement alone.
+TEST_F(FxTreeTest, EachUpdatePlacesTheRootByThatUpdatesInputsAlone) {
+  auto turned = [](float turn, float length, float x) {
+    Matrix44 m;
+    RotationFromAnglesA(&m, 0.2f, turn, 0.1f);
+    for (int r = 0; r < 3; ++r) {
+      m.r[r].x *= length;
+      m.r[r].y *= length;
+      m.r[r].z *= length;
+    }
+    m.r[3] = {x, 2.0f, 3.0f, 1.0f};
+    return m;
+  };
+  struct Case {
+    const char* what;
+    Matrix44 matrix;
+    float global_scale;
+  };
+  const Case cases[] = {
+      {"first placement", turned(0.5f, 1.0f, 1.0f), 1.0f},
+      {"the same again", turned(0.5f, 1.0f, 1.0f), 1.0f},
+      {"moved", turned(0.5f, 1.0f, 7.0f), 1.0f},
+      {"turned", turned(-1.25f, 1.0f, 7.0f), 1.0f},
+      {"scaled by its rows", turned(-1.25f, 3.0f, 7.0f), 1.0f},
+      {"only the global scale", turned(-1.25f, 3.0f, 7.0f), 0.5f},
+      {"back to the first", turned(0.5f, 1.0f, 1.0f), 1.0f},
+  };
+  FxInstanceParams* moving = Make(Plan({Endless()}));
+  ASSERT_NE(moving, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FxGetContext()->global_scale = c.global_scale;
+    Matrix44 m = c.matrix;
+    moving->matrix = &m;
+    FxInstanceUpdate(moving);
+    FxInstanceParams* fresh = Make(Plan({Endless()}));
+    ASSERT_NE(fresh, nullptr);
+    fresh->matrix = &m;
+    FxInstanceUpdate(fresh);
+    const FxRootNode* got = Root(moving);
+    const FxRootNode* want = Root(fresh);
+    EXPECT_EQ(std::memcmp(got->rotation, want->rotation, sizeof got->rotation), 0);
+    EXPECT_EQ(std::memcmp(got->translation, want->translation, sizeof got->translation), 0);
+    EXPECT_EQ(std::memcmp(got->scale, want->scale, sizeof got->scale), 0);
+    EXPECT_EQ(std::memcmp(got->axes, want->axes, sizeof got->axes), 0);
+    EXPECT_EQ(got->translation[0], c.matrix.r[3].x);
+  }
+}
+
 TEST_F(FxTreeTest, AMatrixGivesItsRowLengthsAsScaleAndIsKeptAsTheInstancesOwn) {
   FxInstanceParams* p = Make(Plan({Endless()}));
   ASSERT_NE(p, nullptr);

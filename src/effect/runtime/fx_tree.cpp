@@ -395,12 +395,20 @@ void Place(FxRootNode* root, const FxUpdateArgs& args, float u) {
   Matrix44 identity;
   if (args.placement == nullptr) SetIdentityMatrix(&identity);
   const Matrix44& m = args.placement != nullptr ? *args.placement : identity;
+  float by[20];
+  static_assert(sizeof m == 16 * sizeof(float) && sizeof by == sizeof root->placed_by);
+  std::memcpy(by, &m, sizeof m);
+  for (int i = 0; i < 3; ++i) by[16 + i] = args.scale != nullptr ? args.scale[i] : 1.0f;
+  by[19] = u;
+  if (root->placed != 0 && std::memcmp(by, root->placed_by, sizeof by) == 0) return;
+  root->placed = 1;
+  std::memcpy(root->placed_by, by, sizeof by);
   float* q = root->rotation;
   FxQuaternionFromMatrix(q, m);
   root->translation[0] = m.At(3, 0);
   root->translation[1] = m.At(3, 1);
   root->translation[2] = m.At(3, 2);
-  for (int i = 0; i < 3; ++i) root->scale[i] = (args.scale != nullptr ? args.scale[i] : 1.0f) * u;
+  for (int i = 0; i < 3; ++i) root->scale[i] = by[16 + i] * u;
   const float x = q[0], y = q[1], z = q[2], w = q[3];
   const float rows[9] = {1 - 2 * (y * y + z * z), 2 * (x * y - w * z),     2 * (x * z + w * y),
                          2 * (x * y + w * z),     1 - 2 * (x * x + z * z), 2 * (y * z - w * x),

@@ -117,6 +117,10 @@ struct FxRootNode {
   float uniform_scale = 1.0f;
   uint8_t stop_latched = 0;
   FxNodeList* root_nodes = nullptr;
+  // What the frame above was last made from (the placement matrix, the
+  // scale and the unit scale): a standing effect keeps its frame.
+  uint8_t placed = 0;
+  float placed_by[20] = {};
 };
 
 struct FxParticleBatch;
