@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,27 @@ TEST(FxEmitterRecordsTest, SharedFieldsReadBackAtEachKindsOffsets) {
   }
   EXPECT_EQ(FxEmitterFieldsOf(kFxNodeGroup), nullptr);
   EXPECT_EQ(FxEmitterFieldsOf(kFxNodeMesh), nullptr);
+}
+
+// The constant rows of types 0 to 7 are the lookup's: the group's for 0,
+// each emitter kind's own, none for the other types.
+TEST(FxEmitterRecordsTest, TheConstantEmissionRowsAnswerAsTheLookup) {
+  for (uint32_t type = 0; type < kFxEmissionFieldRows.size(); ++type) {
+    SCOPED_TRACE(type);
+    const FxEmitterFields* row = kFxEmissionFieldRows[type];
+    EXPECT_EQ(row, FxEmissionFieldsOf(type));
+    const bool emitter =
+        std::find(std::begin(kEmitterTypes), std::end(kEmitterTypes), type) != std::end(kEmitterTypes);
+    if (emitter) {
+      EXPECT_EQ(row, FxEmitterFieldsOf(type));
+    } else if (type == kFxNodeGroup) {
+      ASSERT_NE(row, nullptr);
+      EXPECT_EQ(row->type, kFxNodeGroup);
+      EXPECT_EQ(row->enabled, kFxNoField);
+    } else {
+      EXPECT_EQ(row, nullptr);
+    }
+  }
 }
 
 // The quad record's own list agrees with the tables shared by the kinds and

@@ -19,14 +19,9 @@ FxCycleParentAccess g_parent_access;
 // The rows are constant: each type's is looked up once, not on every field
 // read of every frame.
 const FxEmitterFields& Fields(const uint8_t* record) {
-  static const std::array<const FxEmitterFields*, 8> kRows = [] {
-    std::array<const FxEmitterFields*, 8> rows{};
-    for (uint32_t t = 0; t < rows.size(); ++t) rows[t] = FxEmissionFieldsOf(t);
-    return rows;
-  }();
   // The record's type word, read in place as FxNodeTypeOf reads it.
   const uint32_t type = FxRecordU32(record, 0);
-  return *(type < kRows.size() ? kRows[type] : FxEmissionFieldsOf(type));
+  return *(type < kFxEmissionFieldRows.size() ? kFxEmissionFieldRows[type] : FxEmissionFieldsOf(type));
 }
 
 uint8_t U8(const uint8_t* record, uint16_t at) { return at == kFxNoField ? 0 : FxRecordU8(record, at); }

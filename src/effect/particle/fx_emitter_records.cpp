@@ -56,12 +56,28 @@ const void* FxRecordName(const uint8_t* record, uint32_t at, int width) {
 
 const FxEmitterFields* FxEmitterFieldsOf(uint32_t type) { return Find(kEmitterFields, type); }
 
-const FxEmitterFields* FxEmissionFieldsOf(uint32_t type) {
-  // The group has no enabled, depthSort or sortBias field.
-  static constexpr FxEmitterFields kGroup = {kFxNodeGroup, kNo, 105, kNo, 106, 107, 120, 124, 128,
-                                             132,          140, 144, 148, 152, 156, 160, 164, kNo,
-                                             220,          200, 204, 208, 256, 260, 264, 272, 296};
-  return type == kFxNodeGroup ? &kGroup : FxEmitterFieldsOf(type);
+namespace {
+
+// The group has no enabled, depthSort or sortBias field.
+constexpr FxEmitterFields kGroupFields = {kFxNodeGroup, kNo, 105, kNo, 106, 107, 120, 124, 128,
+                                          132,          140, 144, 148, 152, 156, 160, 164, kNo,
+                                          220,          200, 204, 208, 256, 260, 264, 272, 296};
+
+constexpr const FxEmitterFields* EmissionRow(uint32_t type) {
+  if (type == kFxNodeGroup) return &kGroupFields;
+  for (const FxEmitterFields& r : kEmitterFields) {
+    if (r.type == type) return &r;
+  }
+  return nullptr;
 }
+
+}  // namespace
+
+const FxEmitterFields* FxEmissionFieldsOf(uint32_t type) { return EmissionRow(type); }
+
+constinit const std::array<const FxEmitterFields*, 8> kFxEmissionFieldRows = {
+    EmissionRow(0), EmissionRow(1), EmissionRow(2), EmissionRow(3),
+    EmissionRow(4), EmissionRow(5), EmissionRow(6), EmissionRow(7)};
+
 const FxSharedModeWords* FxSharedModeWordsOf(uint32_t type) { return Find(kModeWords, type); }
 const FxDrawSelectorFields* FxDrawSelectorFieldsOf(uint32_t type) { return Find(kSelectorFields, type); }

@@ -6,6 +6,7 @@
 // read.
 //
 // A null name slot and a slot naming an empty string both mean no name.
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -53,6 +54,9 @@ const FxEmitterFields* FxEmitterFieldsOf(uint32_t type);
 // The emission fields of an emitter type or of the group (0), whose
 // emission the same cycle runners drive; null for any other type.
 const FxEmitterFields* FxEmissionFieldsOf(uint32_t type);
+// FxEmissionFieldsOf of types 0 to 7, made before any code runs: the
+// emitters look their rows up several times a frame.
+extern const std::array<const FxEmitterFields*, 8> kFxEmissionFieldRows;
 
 // Burst-table entries: 20 bytes, the particle count (f32) at 12 and the
 // time in the pass (f32, 0..1) at 16.
