@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -84,6 +85,10 @@ TEST(FxBatchTest, BackToBackRecordsOfCompatibleDescriptionsMergeIntoOneBatch) {
   other.blend_mode = 4;
   FxDrawDesc strip = Desc();
   strip.primitive = 2;
+  FxDrawDesc not_a_number = Desc();
+  not_a_number.draw_params[3] = std::numeric_limits<float>::quiet_NaN();
+  FxDrawDesc unready = Desc();
+  unready.draw_block_result = nullptr;
   static const char kModel[] = "model";
   static const char kGpu[] = "gpu";
   struct Case {
@@ -98,6 +103,16 @@ TEST(FxBatchTest, BackToBackRecordsOfCompatibleDescriptionsMergeIntoOneBatch) {
       {"equal descriptions of two emitters merge too",
        {Record(0, &a, 0, 40), Record(2, &same, 960, 10)},
        {"0:0+50"}},
+      {"one description, an equal one, then the first again",
+       {Record(1, &a, 0, 40), Record(1, &same, 960, 40), Record(1, &a, 1920, 40), Record(1, &other, 2880, 1)},
+       {"0:0+120", "0:2880+1"}},
+      {"a NaN in the material keeps even one description's records apart",
+       {Record(1, &not_a_number, 0, 40), Record(1, &not_a_number, 960, 40),
+        Record(1, &not_a_number, 1920, 1)},
+       {"0:0+40", "0:960+40", "0:1920+1"}},
+      {"a description without a program request keeps its records apart",
+       {Record(2, &unready, 0, 40), Record(2, &unready, 960, 40)},
+       {"0:0+40", "0:960+40"}},
       {"a gap between two records", {Record(1, &a, 0, 40), Record(1, &a, 984, 40)}, {"0:0+40", "0:984+40"}},
       {"a record before the run's end",
        {Record(1, &a, 960, 40), Record(1, &a, 0, 40)},

@@ -69,10 +69,17 @@ void Build(FxPassOutput* pass, uint32_t count, RecordAt&& record) {
     const FxDrawDesc* desc = static_cast<const FxDrawDesc*>(r.payload);
     uint64_t vertices = r.vertex_count;
     uint64_t end = r.first_vertex + uint64_t{r.vertex_count} * desc->vertex_size;
+    // The records of one node share its description: whether it is
+    // compatible with itself (a NaN makes it not) is asked once per run.
+    int self_compatible = -1;
     while (r.kind != 3 && i < count) {
       const FxDrawEntry& next = record(i);
-      if (next.kind > 2 || next.payload == nullptr || next.first_vertex != end ||
-          !FxDrawDescCompatible(desc, static_cast<const FxDrawDesc*>(next.payload))) {
+      if (next.kind > 2 || next.payload == nullptr || next.first_vertex != end) break;
+      const auto* next_desc = static_cast<const FxDrawDesc*>(next.payload);
+      if (next_desc == desc) {
+        if (self_compatible < 0) self_compatible = FxDrawDescCompatible(desc, desc) ? 1 : 0;
+        if (self_compatible == 0) break;
+      } else if (!FxDrawDescCompatible(desc, next_desc)) {
         break;
       }
       vertices += next.vertex_count;

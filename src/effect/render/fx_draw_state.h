@@ -82,26 +82,8 @@ struct FxDrawStats {
   uint32_t programs = 0;
 };
 
-// The setters store into the pending state only.
-void FxSetVertexSource(FxRenderer* renderer, FxVertexBuffer* buffer, uint32_t offset, uint32_t buffer_index);
-void FxSetStride(FxRenderer* renderer, uint32_t stride);
-void FxSetVertexCount(FxRenderer* renderer, uint32_t count);
-void FxSetIndexSource(FxRenderer* renderer, FxIndexBuffer* buffer, int32_t base_vertex);
-void FxSetIndexCount(FxRenderer* renderer, uint32_t count);
-void FxSetPrimitive(FxRenderer* renderer, uint32_t primitive);
-void FxSetProgram(FxRenderer* renderer, FxProgram* program);
-void FxSetVertexConstants(FxRenderer* renderer, const float* constants, uint32_t bytes);
-void FxSetPixelConstants(FxRenderer* renderer, const float* constants, uint32_t bytes);
-// Stages 0..2; others are ignored.
-void FxSetTexture(FxRenderer* renderer, uint32_t stage, qv::gfx::Texture* texture);
-void FxSetAddressMode(FxRenderer* renderer, uint32_t stage, uint32_t mode);
-void FxSetFilter(FxRenderer* renderer, uint32_t stage, uint32_t filter);
-void FxSetWireframe(FxRenderer* renderer, uint32_t wireframe);
-void FxSetCullMode(FxRenderer* renderer, uint32_t mode);
-void FxSetBlendMode(FxRenderer* renderer, uint32_t mode);
-void FxSetDepthFunc(FxRenderer* renderer, uint32_t func);
-void FxSetDepthWrite(FxRenderer* renderer, uint8_t enable);
-void FxSetAlphaTest(FxRenderer* renderer, uint32_t func, float reference);
+// The setters, which store into the pending state only, are inline in
+// fx_renderer.h: a draw calls about twenty of them.
 
 // Apply the pending state, then draw non-indexed (triangle list, strip, or
 // point sprites) or indexed (list or strip; points draw nothing). Nothing

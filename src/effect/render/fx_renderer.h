@@ -65,6 +65,53 @@ struct FxRenderer {
   FxLink programs;
 };
 
+// The setters store into the pending state only.
+inline void FxSetVertexSource(FxRenderer* renderer, FxVertexBuffer* buffer, uint32_t offset,
+                              uint32_t buffer_index) {
+  renderer->pending.vertex_buffer = buffer;
+  renderer->pending.offset = offset;
+  renderer->pending.buffer_index = buffer_index;
+}
+inline void FxSetStride(FxRenderer* renderer, uint32_t stride) { renderer->pending.stride = stride; }
+inline void FxSetVertexCount(FxRenderer* renderer, uint32_t count) { renderer->pending.vertex_count = count; }
+inline void FxSetIndexSource(FxRenderer* renderer, FxIndexBuffer* buffer, int32_t base_vertex) {
+  renderer->pending.index_buffer = buffer;
+  renderer->pending.base_vertex = base_vertex;
+}
+inline void FxSetIndexCount(FxRenderer* renderer, uint32_t count) { renderer->pending.index_count = count; }
+inline void FxSetPrimitive(FxRenderer* renderer, uint32_t primitive) {
+  renderer->pending.primitive = primitive;
+}
+inline void FxSetProgram(FxRenderer* renderer, FxProgram* program) { renderer->pending.program = program; }
+inline void FxSetVertexConstants(FxRenderer* renderer, const float* constants, uint32_t bytes) {
+  renderer->pending.vertex_constants = constants;
+  renderer->pending.vertex_constant_bytes = bytes;
+}
+inline void FxSetPixelConstants(FxRenderer* renderer, const float* constants, uint32_t bytes) {
+  renderer->pending.pixel_constants = constants;
+  renderer->pending.pixel_constant_bytes = bytes;
+}
+inline void FxSetTexture(FxRenderer* renderer, uint32_t stage, qv::gfx::Texture* texture) {
+  if (stage < kFxSamplerStages) renderer->pending.textures[stage] = texture;
+}
+inline void FxSetAddressMode(FxRenderer* renderer, uint32_t stage, uint32_t mode) {
+  if (stage < kFxSamplerStages) renderer->pending.address_modes[stage] = mode;
+}
+inline void FxSetFilter(FxRenderer* renderer, uint32_t stage, uint32_t filter) {
+  if (stage < kFxSamplerStages) renderer->pending.filters[stage] = filter;
+}
+inline void FxSetWireframe(FxRenderer* renderer, uint32_t wireframe) {
+  renderer->pending.wireframe = wireframe;
+}
+inline void FxSetCullMode(FxRenderer* renderer, uint32_t mode) { renderer->pending.cull_mode = mode; }
+inline void FxSetBlendMode(FxRenderer* renderer, uint32_t mode) { renderer->pending.blend_mode = mode; }
+inline void FxSetDepthFunc(FxRenderer* renderer, uint32_t func) { renderer->pending.depth_func = func; }
+inline void FxSetDepthWrite(FxRenderer* renderer, uint8_t enable) { renderer->pending.depth_write = enable; }
+inline void FxSetAlphaTest(FxRenderer* renderer, uint32_t func, float reference) {
+  renderer->pending.alpha_func = func;
+  renderer->pending.alpha_ref = reference;
+}
+
 // Null when the allocator answers nothing.
 FxRenderer* FxRendererCreate(FxAllocator* allocator);
 // Stores both handles; true only when both are set.

@@ -1,8 +1,10 @@
-// The effect renderer's draw submission: the setters, the apply that sends
+// The effect renderer's draw submission: the apply that sends
 // the device only what differs from the last draw, and the draws.
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "effect/render/fx_draw_state.h"
 #include "effect/render/fx_renderer.h"
@@ -209,6 +211,49 @@ void FxSendBlendMode(gfx::Device* d, uint32_t mode) {
 
 namespace {
 
+// The sampler arrays and the render states lie in the same order, without
+// gaps, in the pending and the applied state, so one byte comparison of
+// each run tells whether any of its fields changed. Equal bytes are what
+// the field by field comparisons find equal (the reference by its bits).
+template <typename State>
+constexpr std::size_t SamplersFrom(std::size_t at) {
+  return at - offsetof(State, textures);
+}
+template <typename State>
+constexpr std::size_t StatesFrom(std::size_t at) {
+  return at - offsetof(State, wireframe);
+}
+constexpr std::size_t kSamplerBytes =
+    SamplersFrom<FxDrawState>(offsetof(FxDrawState, filters)) + sizeof(FxDrawState::filters);
+constexpr std::size_t kStateBytes = StatesFrom<FxDrawState>(offsetof(FxDrawState, depth_write)) + 1;
+static_assert(SamplersFrom<FxDrawState>(offsetof(FxDrawState, address_modes)) ==
+                      SamplersFrom<FxAppliedState>(offsetof(FxAppliedState, address_modes)) &&
+                  SamplersFrom<FxDrawState>(offsetof(FxDrawState, filters)) ==
+                      SamplersFrom<FxAppliedState>(offsetof(FxAppliedState, filters)) &&
+                  kSamplerBytes == sizeof(FxDrawState::textures) + sizeof(FxDrawState::address_modes) +
+                                       sizeof(FxDrawState::filters),
+              "the sampler arrays in the same order, without gaps");
+static_assert(StatesFrom<FxDrawState>(offsetof(FxDrawState, cull_mode)) ==
+                      StatesFrom<FxAppliedState>(offsetof(FxAppliedState, cull_mode)) &&
+                  StatesFrom<FxDrawState>(offsetof(FxDrawState, blend_mode)) ==
+                      StatesFrom<FxAppliedState>(offsetof(FxAppliedState, blend_mode)) &&
+                  StatesFrom<FxDrawState>(offsetof(FxDrawState, depth_func)) ==
+                      StatesFrom<FxAppliedState>(offsetof(FxAppliedState, depth_func)) &&
+                  StatesFrom<FxDrawState>(offsetof(FxDrawState, alpha_func)) ==
+                      StatesFrom<FxAppliedState>(offsetof(FxAppliedState, alpha_func)) &&
+                  StatesFrom<FxDrawState>(offsetof(FxDrawState, alpha_ref)) ==
+                      StatesFrom<FxAppliedState>(offsetof(FxAppliedState, alpha_ref)) &&
+                  StatesFrom<FxAppliedState>(offsetof(FxAppliedState, depth_write)) + 1 == kStateBytes &&
+                  kStateBytes == 6 * sizeof(uint32_t) + 1,
+              "the render states in the same order, without gaps");
+
+bool SamplersChanged(const FxDrawState& p, const FxAppliedState& a) {
+  return std::memcmp(&p.textures, &a.textures, kSamplerBytes) != 0;
+}
+bool StatesChanged(const FxDrawState& p, const FxAppliedState& a) {
+  return std::memcmp(&p.wireframe, &a.wireframe, kStateBytes) != 0;
+}
+
 // Sends what the pending state changed; true when a draw may follow.
 bool Apply(FxRenderer* r, gfx::Device* d, FxDrawStats* stats) {
   const FxDrawState& p = r->pending;
@@ -252,8 +297,8 @@ bool Apply(FxRenderer* r, gfx::Device* d, FxDrawStats* stats) {
       d->SetPixelShaderConstantF(1, p.pixel_constants, p.pixel_constant_bytes / 16);
     }
   }
-  ApplySamplers(r, d, all, stats);
-  ApplyRenderStates(r, d, all);
+  if (all || SamplersChanged(p, a)) ApplySamplers(r, d, all, stats);
+  if (all || StatesChanged(p, a)) ApplyRenderStates(r, d, all);
   r->applied_valid = 1;
   return true;
 }
@@ -295,47 +340,6 @@ void FxRendererReset(FxRenderer* renderer) {
   renderer->pending = FxDrawState{};
   renderer->applied = FxAppliedState{};
   renderer->applied_valid = 0;
-}
-
-void FxSetVertexSource(FxRenderer* renderer, FxVertexBuffer* buffer, uint32_t offset, uint32_t buffer_index) {
-  renderer->pending.vertex_buffer = buffer;
-  renderer->pending.offset = offset;
-  renderer->pending.buffer_index = buffer_index;
-}
-void FxSetStride(FxRenderer* renderer, uint32_t stride) { renderer->pending.stride = stride; }
-void FxSetVertexCount(FxRenderer* renderer, uint32_t count) { renderer->pending.vertex_count = count; }
-void FxSetIndexSource(FxRenderer* renderer, FxIndexBuffer* buffer, int32_t base_vertex) {
-  renderer->pending.index_buffer = buffer;
-  renderer->pending.base_vertex = base_vertex;
-}
-void FxSetIndexCount(FxRenderer* renderer, uint32_t count) { renderer->pending.index_count = count; }
-void FxSetPrimitive(FxRenderer* renderer, uint32_t primitive) { renderer->pending.primitive = primitive; }
-void FxSetProgram(FxRenderer* renderer, FxProgram* program) { renderer->pending.program = program; }
-void FxSetVertexConstants(FxRenderer* renderer, const float* constants, uint32_t bytes) {
-  renderer->pending.vertex_constants = constants;
-  renderer->pending.vertex_constant_bytes = bytes;
-}
-void FxSetPixelConstants(FxRenderer* renderer, const float* constants, uint32_t bytes) {
-  renderer->pending.pixel_constants = constants;
-  renderer->pending.pixel_constant_bytes = bytes;
-}
-void FxSetTexture(FxRenderer* renderer, uint32_t stage, gfx::Texture* texture) {
-  if (stage < kFxSamplerStages) renderer->pending.textures[stage] = texture;
-}
-void FxSetAddressMode(FxRenderer* renderer, uint32_t stage, uint32_t mode) {
-  if (stage < kFxSamplerStages) renderer->pending.address_modes[stage] = mode;
-}
-void FxSetFilter(FxRenderer* renderer, uint32_t stage, uint32_t filter) {
-  if (stage < kFxSamplerStages) renderer->pending.filters[stage] = filter;
-}
-void FxSetWireframe(FxRenderer* renderer, uint32_t wireframe) { renderer->pending.wireframe = wireframe; }
-void FxSetCullMode(FxRenderer* renderer, uint32_t mode) { renderer->pending.cull_mode = mode; }
-void FxSetBlendMode(FxRenderer* renderer, uint32_t mode) { renderer->pending.blend_mode = mode; }
-void FxSetDepthFunc(FxRenderer* renderer, uint32_t func) { renderer->pending.depth_func = func; }
-void FxSetDepthWrite(FxRenderer* renderer, uint8_t enable) { renderer->pending.depth_write = enable; }
-void FxSetAlphaTest(FxRenderer* renderer, uint32_t func, float reference) {
-  renderer->pending.alpha_func = func;
-  renderer->pending.alpha_ref = reference;
 }
 
 void FxDraw(FxRenderer* renderer, FxDrawStats* stats) {
