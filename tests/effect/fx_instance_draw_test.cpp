@@ -471,4 +471,102 @@ TEST(FxInstanceDrawModelTest, EachPartDrawsEveryInstanceInTheIndexArraysOrder) {
   EXPECT_EQ(host.BlocksInUse(), 0);
 }
 
+// The instance draws reuse their constant blocks: an instance drawn after
+// a model effect, or after the scene moved, must upload what blocks made
+// afresh hold, never the registers the model batch or the old scene left.
+TEST(FxInstanceDrawModelTest, AnInstanceDrawnAfterAModelOrASceneChangeSendsFreshRegisters) {
+  qv::test::FxTestHost host;
+  host.Install();
+  uint32_t size = 0;
+  host.archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
+  host.archive_size = size;
+  qv::test::EffectModelPlan model;
+  qv::test::EffectModelPartPlan part = qv::test::TriangleModelPart(3, 1, "");
+  part.colour = {255, 0, 255, 255};
+  model.parts = {part};
+  host.AddModel("one", qv::test::BuildEffectModel(model));
+  ASSERT_TRUE(FxInit(qv::test::FxTestSettings()));
+  FxRegisterParticleNodeTypes();
+  qv::test::EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{1.0f, 0.0f}};
+  e.life_base = 10;
+  e.fixed_seed = 1;
+  qv::test::EffectRecordPlan r;
+  r.type = kFxNodeModel;
+  ASSERT_TRUE(qv::test::AddEmission(&r, e));
+  r.strings.push_back({kFxModelModelName, "one"});
+  r.words.push_back({kFxModelOrientMode, 1});
+  qv::test::EffectDataPlan model_plan;
+  model_plan.models = {"one"};
+  model_plan.root = qv::test::EffectRecord(0, "root", {r});
+  std::vector<uint8_t> model_data = qv::test::BuildEffectData(model_plan);
+  qv::test::EffectDataPlan point_plan;
+  point_plan.root = qv::test::EffectRecord(0, "root", {BurstPoint(0.25f)});
+  std::vector<uint8_t> point_data = qv::test::BuildEffectData(point_plan);
+  FxInstanceParams* models =
+      FxCreateResource("models", model_data.data(), static_cast<uint32_t>(model_data.size()));
+  FxInstanceParams* points =
+      FxCreateResource("points", point_data.data(), static_cast<uint32_t>(point_data.size()));
+  ASSERT_NE(models, nullptr);
+  ASSERT_NE(points, nullptr);
+  points->colour[1] = 0.5f;
+  points->offset[2] = 3.0f;
+  FxInstanceUpdate(models);
+  FxInstanceUpdate(points);
+
+  using Registers = std::vector<float>;
+  std::vector<Registers> vertex_seen, pixel_seen;
+  qv::gfx::NullDevice* device = qv::test::FxTestDevice();
+  device->SetDrawObserver([&](const qv::gfx::NullDevice& d) {
+    vertex_seen.emplace_back(d.VertexConstant(0), d.VertexConstant(0) + 4 * kFxVertexRegisters);
+    pixel_seen.emplace_back(d.PixelConstant(0), d.PixelConstant(0) + 4 * (kFxPixelRegisters + 1));
+  });
+  FxSceneParams* scene = FxGetContext();
+  scene->viewport_height = 100;
+  scene->view = Rows({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 5, 1}});
+  scene->projection = Rows({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 1}, {0, 0, -1, 0}});
+  FxResetFrameStats();
+  FxBeginScene();
+  FxInstanceDraw(points);
+  ASSERT_EQ(vertex_seen.size(), 1u);
+  const Registers vertex_alone = vertex_seen.back();
+  const Registers pixel_alone = pixel_seen.back();
+  FxInstanceDraw(models);
+  ASSERT_EQ(vertex_seen.size(), 2u);
+  EXPECT_NE(vertex_seen.back()[4 * 18 + 1], 1.0f) << "the model's diffuse colour differs from white";
+  FxInstanceDraw(points);
+  ASSERT_EQ(vertex_seen.size(), 3u);
+  EXPECT_EQ(vertex_seen.back(), vertex_alone) << "after the model effect";
+  EXPECT_EQ(pixel_seen.back(), pixel_alone) << "after the model effect";
+
+  // The camera moved and the light turned: the registers they feed follow.
+  scene->view.r[3] = {1, 2, 7, 1};
+  scene->light_direction[0] = 1.0f;
+  FxInstanceDraw(points);
+  ASSERT_EQ(vertex_seen.size(), 4u);
+  FxConstantBlocks expected;
+  FxFillConstantBlocks(&expected, *scene, *points);
+  expected.vertex[4 * 23] = 100.0f;  // the point-size scale the batch sends
+  const Registers& sent = vertex_seen.back();
+  for (uint32_t i = 0; i < 4 * kFxVertexRegisters; ++i) {
+    EXPECT_EQ(sent[i], expected.vertex[i]) << "vertex register " << i / 4 << "." << i % 4;
+  }
+  // Pixel c1 (colour), c2 (fog colour) and c4..c7 (inverse projection).
+  for (uint32_t reg : {0u, 1u, 3u, 4u, 5u, 6u}) {
+    for (uint32_t k = 0; k < 4; ++k) {
+      EXPECT_EQ(pixel_seen.back()[4 * (reg + 1) + k], expected.pixel[4 * reg + k])
+          << "pixel register " << reg + 1;
+    }
+  }
+  EXPECT_NE(sent, vertex_alone);
+
+  device->SetDrawObserver(nullptr);
+  FxReleaseResource(points);
+  FxReleaseResource(models);
+  FxTerminate();
+  qv::test::FxTestHost::Remove();
+  EXPECT_EQ(host.BlocksInUse(), 0);
+}
+
 }  // namespace

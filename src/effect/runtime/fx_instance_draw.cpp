@@ -131,14 +131,17 @@ static_assert(offsetof(FxSceneParams, projection) == kMatricesAt + sizeof(Matrix
 static_assert(offsetof(FxSceneParams, fog_colour) + 3 * sizeof(float) == kLightsAt + kLightsBytes,
               "light direction, light, ambient and fog colours in a row");
 
+struct SceneRegisters {
+  bool valid = false;
+  uint32_t fills = 0;  // counts the refills, for the instance blocks below
+  unsigned char matrices[kMatricesBytes];
+  unsigned char lights[kLightsBytes];
+  FxConstantBlocks blocks;
+};
+thread_local SceneRegisters g_scene;
+
 const FxConstantBlocks& SceneBlocks(const FxSceneParams& scene) {
-  struct SceneRegisters {
-    bool valid = false;
-    unsigned char matrices[kMatricesBytes];
-    unsigned char lights[kLightsBytes];
-    FxConstantBlocks blocks;
-  };
-  thread_local SceneRegisters cached;
+  SceneRegisters& cached = g_scene;
   const auto* bytes = reinterpret_cast<const unsigned char*>(&scene);
   if (!cached.valid || std::memcmp(cached.matrices, bytes + kMatricesAt, kMatricesBytes) != 0 ||
       std::memcmp(cached.lights, bytes + kLightsAt, kLightsBytes) != 0) {
@@ -146,9 +149,24 @@ const FxConstantBlocks& SceneBlocks(const FxSceneParams& scene) {
     std::memcpy(cached.matrices, bytes + kMatricesAt, kMatricesBytes);
     std::memcpy(cached.lights, bytes + kLightsAt, kLightsBytes);
     cached.valid = true;
+    ++cached.fills;
   }
   return cached.blocks;
 }
+
+// The blocks the runtime's instance draws work in, kept from one instance
+// to the next. A particle batch leaves every register it reads as it found
+// it, apart from the ones it writes before each upload (the pixel values of
+// its material, the identity world), so after particle batches alone the
+// blocks still hold the scene's registers and the next instance writes only
+// its own. A model batch writes world, colour, texture and rim registers
+// that later batches read: the next instance starts from a fresh copy.
+struct InstanceBlocks {
+  bool fresh = false;
+  uint32_t fills = 0;  // the scene registers' fill copied
+  FxConstantBlocks blocks;
+};
+thread_local InstanceBlocks g_instance;
 
 void SetInstanceRegisters(FxConstantBlocks* blocks, const FxInstanceParams& params) {
   Set(Reg(blocks->vertex, kOffset), params.offset[0], params.offset[1], params.offset[2], 0.0f);
@@ -168,6 +186,18 @@ FxConstantBlocks FxMakeConstantBlocks(const FxSceneParams& scene, const FxInstan
   FxConstantBlocks blocks = SceneBlocks(scene);
   SetInstanceRegisters(&blocks, params);
   return blocks;
+}
+
+FxConstantBlocks* FxInstanceConstantBlocks(const FxSceneParams& scene, const FxInstanceParams& params) {
+  const FxConstantBlocks& from = SceneBlocks(scene);
+  InstanceBlocks& own = g_instance;
+  if (!own.fresh || own.fills != g_scene.fills) {
+    own.blocks = from;
+    own.fills = g_scene.fills;
+    own.fresh = true;
+  }
+  SetInstanceRegisters(&own.blocks, params);
+  return &own.blocks;
 }
 
 void FxBatchPixelConstants(const float* material, float fourth_displacement, const FxSceneParams& scene,
@@ -275,6 +305,8 @@ void FxDrawParticleBatch(const FxParticleBatch* batch, FxInstance* instance, FxC
 
 void FxDrawModelBatch(const FxModelDrawItem* batch, FxInstance* instance, FxConstantBlocks* blocks,
                       const FxSceneParams& scene) {
+  // Whatever blocks it is given, the instance blocks are copied afresh.
+  g_instance.fresh = false;
   if (batch == nullptr || batch->description == nullptr || batch->model == nullptr) return;
   FxRenderContext& c = *FxContext();
   FxRenderer* r = c.renderer;

@@ -26,6 +26,10 @@ void FxFillConstantBlocks(FxConstantBlocks* blocks, const FxSceneParams& scene,
                           const FxInstanceParams& params);
 // The same registers as a new value, made without clearing it first.
 FxConstantBlocks FxMakeConstantBlocks(const FxSceneParams& scene, const FxInstanceParams& params);
+// The runtime's blocks for one instance's draw, holding the same values:
+// kept between draws and made again only after a model batch or when the
+// scene's registers change. Valid until the next call on this thread.
+FxConstantBlocks* FxInstanceConstantBlocks(const FxSceneParams& scene, const FxInstanceParams& params);
 // The point the view maps to the origin; (0, 0, 0) when the view's 3 x 3
 // part is singular (determinant magnitude below 1e-6).
 void FxCameraPosition(const Matrix44& view, float out[3]);

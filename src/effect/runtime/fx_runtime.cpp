@@ -703,7 +703,7 @@ void FxInstanceDraw(FxInstanceParams* params) {
   if (out.list == nullptr || out.count == 0) return;
   // Registers a batch does not write keep what an earlier batch of this
   // draw wrote.
-  FxConstantBlocks blocks = FxMakeConstantBlocks(*scene, *params);
+  FxConstantBlocks& blocks = *FxInstanceConstantBlocks(*scene, *params);
   for (uint32_t i = 0; i < out.count && i < out.list->capacity; ++i) {
     const FxDrawListEntry& e = out.list->entries[i];
     switch (e.kind) {
