@@ -12,8 +12,8 @@
 #include "cast/cast_ctrl.h"
 #include "cast/game_speed.h"
 #include "chara/character/character.h"
-#include "system/block_pool.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 
 namespace {
 

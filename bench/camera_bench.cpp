@@ -28,8 +28,8 @@
 #include "chara/character/character.h"
 #include "chara/stage_services.h"
 #include "support/test_field.h"
-#include "system/block_pool.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <memory>
 #include <random>
 
-#include "cast/attack.h"
+#include "cast/attack/attack.h"
 #include "cast/cast.h"
 #include "cast/cast_ctrl.h"
-#include "system/block_pool.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -27,14 +27,14 @@
 #include "chara/character/character.h"
 #include "chara/data/chara_data.h"
 #include "graphics/camera.h"
-#include "graphics/rmd.h"
-#include "graphics/rmo.h"
+#include "graphics/model/rmd.h"
+#include "graphics/model/rmo.h"
 #include "support/chara_package_writer.h"
 #include "support/rmd_writer.h"
 #include "support/rmo_writer.h"
 #include "support/test_field.h"
-#include "system/block_pool.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 #include "system/name_hash.h"
 
 namespace {

@@ -22,13 +22,13 @@
 #include <utility>
 #include <vector>
 
-#include "effect/particle/fx_emitter.h"
-#include "effect/particle/fx_emitter_records.h"
-#include "effect/particle/fx_fields.h"
-#include "effect/particle/fx_group.h"
-#include "effect/particle/fx_group_steps.h"
+#include "effect/particle/emitter/fx_emitter.h"
+#include "effect/particle/emitter/fx_emitter_records.h"
+#include "effect/particle/emitter/fx_fields.h"
+#include "effect/particle/emitter/fx_group.h"
 #include "effect/particle/fx_mesh.h"
 #include "effect/particle/fx_particle_types.h"
+#include "effect/particle/steps/fx_group_steps.h"
 #include "effect/render/fx_gpu_particles.h"
 #include "effect/render/fx_renderer.h"
 #include "effect/runtime/fx_data.h"

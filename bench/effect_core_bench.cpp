@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "effect/eff_mgr.h"
-#include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/emitter/fx_emitter_records.h"
 #include "effect/particle/fx_particle_types.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_runtime.h"

@@ -9,15 +9,15 @@
 
 #include "face2d/anim2d_port.h"
 #include "face2d/runtime/face_context.h"
-#include "face2d/runtime/face_create.h"
 #include "face2d/runtime/face_port.h"
-#include "face2d/runtime/face_setup.h"
 #include "face2d/runtime/face_system.h"
+#include "face2d/runtime/model/face_create.h"
+#include "face2d/runtime/model/face_setup.h"
 #include "graphics/device/device.h"
 #include "graphics/renderer.h"
 #include "platform/gfx/null_device.h"
 #include "support/face_model_writer.h"
-#include "system/memory.h"
+#include "system/memory/memory.h"
 
 namespace qv::bench {
 

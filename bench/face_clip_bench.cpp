@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "face2d/runtime/face_clip.h"
-#include "face2d/runtime/face_clip_file.h"
+#include "face2d/runtime/anim/face_clip.h"
+#include "face2d/runtime/model/face_clip_file.h"
 #include "face_bench_port.h"
 #include "support/face_clip_writer.h"
 #include "support/face_model_writer.h"

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "face2d/runtime/anim/face_deform.h"
+#include "face2d/runtime/anim/face_pose.h"
 #include "face2d/runtime/face_context.h"
-#include "face2d/runtime/face_create.h"
-#include "face2d/runtime/face_deform.h"
 #include "face2d/runtime/face_port.h"
-#include "face2d/runtime/face_pose.h"
-#include "face2d/runtime/face_setup.h"
 #include "face2d/runtime/face_system.h"
+#include "face2d/runtime/model/face_create.h"
+#include "face2d/runtime/model/face_setup.h"
 #include "face_bench_port.h"
 #include "support/face_model_writer.h"
 

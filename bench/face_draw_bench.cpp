@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "face2d/runtime/draw/face_draw.h"
+#include "face2d/runtime/draw/face_eye_draw.h"
+#include "face2d/runtime/draw/face_matrix.h"
 #include "face2d/runtime/face_context.h"
-#include "face2d/runtime/face_create.h"
-#include "face2d/runtime/face_draw.h"
-#include "face2d/runtime/face_eye_draw.h"
-#include "face2d/runtime/face_matrix.h"
 #include "face2d/runtime/face_port.h"
-#include "face2d/runtime/face_setup.h"
 #include "face2d/runtime/face_system.h"
+#include "face2d/runtime/model/face_create.h"
+#include "face2d/runtime/model/face_setup.h"
 #include "face_bench_port.h"
 #include "support/face_model_writer.h"
 

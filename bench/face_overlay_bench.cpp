@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "face2d/runtime/draw/face_matrix.h"
 #include "face2d/runtime/face_context.h"
-#include "face2d/runtime/face_glasses.h"
-#include "face2d/runtime/face_grid_overlay.h"
-#include "face2d/runtime/face_matrix.h"
-#include "face2d/runtime/face_shape_overlay.h"
 #include "face2d/runtime/face_system.h"
+#include "face2d/runtime/overlay/face_glasses.h"
+#include "face2d/runtime/overlay/face_grid_overlay.h"
+#include "face2d/runtime/overlay/face_shape_overlay.h"
 #include "face_bench_port.h"
 #include "support/face_glasses_writer.h"
 #include "support/face_model_writer.h"

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "face2d/anim2d_port.h"
-#include "face2d/runtime/face_create.h"
-#include "face2d/runtime/face_idle.h"
-#include "face2d/runtime/face_mouth.h"
+#include "face2d/runtime/anim/face_idle.h"
+#include "face2d/runtime/anim/face_mouth.h"
+#include "face2d/runtime/draw/face_render.h"
 #include "face2d/runtime/face_port.h"
-#include "face2d/runtime/face_render.h"
-#include "face2d/runtime/face_setup.h"
 #include "face2d/runtime/face_system.h"
+#include "face2d/runtime/model/face_create.h"
+#include "face2d/runtime/model/face_setup.h"
 #include "face_bench_port.h"
 #include "graphics/renderer.h"
 #include "support/face_model_writer.h"

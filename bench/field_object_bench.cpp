@@ -26,9 +26,9 @@
 #include "stage/stage_hooks.h"
 #include "support/field_package_writer.h"
 #include "support/stage_layout_writer.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "cast/atk_ctrl.h"
-#include "cast/attack.h"
+#include "cast/attack/atk_ctrl.h"
+#include "cast/attack/attack.h"
 #include "cast/game_speed.h"
 #include "chara/character/character.h"
-#include "system/block_pool.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 
 namespace {
 

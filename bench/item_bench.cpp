@@ -12,9 +12,9 @@
 #include "chara/character/character.h"
 #include "stage/events/event_ctrl.h"
 #include "stage/items/item_ctrl.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "support/field_package_writer.h"
 #include "support/hud_package_writer.h"
 #include "support/mini_map_writer.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace {
 

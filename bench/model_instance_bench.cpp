@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "cast/model_instance.h"
-#include "graphics/rmd.h"
-#include "graphics/rmo.h"
+#include "graphics/model/rmd.h"
+#include "graphics/model/rmo.h"
 #include "support/rmd_writer.h"
 #include "support/rmo_writer.h"
-#include "system/block_pool.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 #include "system/name_hash.h"
 
 namespace {

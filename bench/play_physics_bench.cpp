@@ -15,10 +15,10 @@
 #include "cast/model_instance.h"
 #include "chara/character/character.h"
 #include "chara/physics/play_physics.h"
-#include "graphics/rmd.h"
+#include "graphics/model/rmd.h"
 #include "support/physics_skeleton_body.h"
-#include "system/block_pool.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "chara/playable/playable_character.h"
-#include "graphics/rmd.h"
+#include "graphics/model/rmd.h"
 #include "support/rmd_writer.h"
-#include "system/block_pool.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 #include "system/name_hash.h"
 
 namespace {

@@ -7,15 +7,15 @@
 
 #include <cmath>
 
-#include "cast/atk_ctrl.h"
+#include "cast/attack/atk_ctrl.h"
+#include "cast/attack/fake_projectile_hooks.h"
+#include "cast/attack/projectile.h"
+#include "cast/attack/projectile_hooks.h"
 #include "cast/cast.h"
-#include "cast/fake_projectile_hooks.h"
 #include "cast/game_speed.h"
-#include "cast/projectile.h"
-#include "cast/projectile_hooks.h"
-#include "system/block_pool.h"
 #include "system/frame_time.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 
 namespace {
 

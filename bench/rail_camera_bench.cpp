@@ -10,8 +10,8 @@
 #include "camera/rail_camera.h"
 #include "chara/character/character.h"
 #include "support/rail_set_writer.h"
-#include "system/block_pool.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "system/memory.h"
+#include "system/memory/memory.h"
 #include "system/name_hash.h"
 
 namespace {

@@ -9,10 +9,10 @@
 
 #include "adv/adv_player.h"
 #include "assets/text_table.h"
-#include "graphics/font.h"
+#include "graphics/draw/sprite.h"
 #include "graphics/renderer.h"
-#include "graphics/sprite.h"
-#include "graphics/text_draw.h"
+#include "graphics/text/font.h"
+#include "graphics/text/text_draw.h"
 #include "system/vector_math.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "adv/adv_player.h"
-#include "game/flag_store.h"
-#include "graphics/screen_fade.h"
+#include "game/progress/flag_store.h"
+#include "graphics/screen/screen_fade.h"
 #include "system/achievements.h"
 #include "system/frame_time.h"
 #include "system/random.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "adv/adv_player.h"
-#include "game/flag_store.h"
-#include "game/scenario_tables.h"
+#include "game/progress/flag_store.h"
+#include "game/scenes/scenario_tables.h"
 
 namespace {
 

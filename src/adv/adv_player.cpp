@@ -8,7 +8,7 @@
 #include "assets/load_queue.h"
 #include "game/session_state.h"
 #include "sound/sound_front.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 #include "system/number_text.h"
 #include "system/system_settings.h"
 

@@ -21,7 +21,7 @@
 //
 // Lifecycle: built before the program's entry and kept to its end. A scene
 // task borrows it: Reset at the task's start (raises the story-scene flag
-// of graphics/screen_fade.h), ReleaseSceneAssets before each scene's
+// of graphics/screen/screen_fade.h), ReleaseSceneAssets before each scene's
 // pictures load, Release at the task's end (lowers the flag). Outside a
 // scene every array is released and every count is 0.
 //
@@ -31,16 +31,16 @@
 // its own.
 #include <cstdint>
 
-#include "adv/adv_lipsync.h"
-#include "adv/adv_picture.h"
-#include "adv/adv_portrait.h"
 #include "adv/adv_script.h"
-#include "adv/adv_widgets.h"
-#include "adv/adv_zoom.h"
+#include "adv/portrait/adv_lipsync.h"
+#include "adv/portrait/adv_portrait.h"
+#include "adv/widgets/adv_picture.h"
+#include "adv/widgets/adv_widgets.h"
+#include "adv/widgets/adv_zoom.h"
 #include "assets/cat_asset.h"
-#include "game/condition.h"
-#include "graphics/screen_fade.h"
-#include "sound/sound_slot.h"
+#include "game/progress/condition.h"
+#include "graphics/screen/screen_fade.h"
+#include "sound/engine/sound_slot.h"
 
 class CCsvTable;
 

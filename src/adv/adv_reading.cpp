@@ -6,7 +6,7 @@
 #include "adv/adv_player.h"
 #include "game/progress.h"
 #include "game/session_state.h"
-#include "graphics/screen_fade.h"
+#include "graphics/screen/screen_fade.h"
 #include "input/input.h"
 #include "sound/sound_front.h"
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "assets/load_queue.h"
-#include "game/scenario_tables.h"
-#include "game/scene_requests.h"
+#include "game/scenes/scenario_tables.h"
+#include "game/scenes/scene_requests.h"
 #include "sound/sound_front.h"
-#include "sound/voice.h"
+#include "sound/voice/voice.h"
 #include "system/achievements.h"
 #include "system/task.h"
 #include "system/vector_math.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The story-scene task. A mode names the scene with SetNextScriptKind and
-// SetNextScriptName (game/scene_requests.h), creates a child task whose
+// SetNextScriptName (game/scenes/scene_requests.h), creates a child task whose
 // locked update is AdvSceneTaskStep with user words 0, and polls its
 // signal: 5 when the scene ended, 7 when the script asked for the ending.
 //

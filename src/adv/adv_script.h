@@ -21,7 +21,7 @@
 // Threads: the scene's update passes (main frame thread).
 #include <cstdint>
 
-#include "system/memory.h"
+#include "system/memory/memory.h"
 
 class CCsvTable;
 

@@ -6,7 +6,7 @@
 #include "adv/adv_player.h"
 #include "game/session_state.h"
 #include "sound/sound_front.h"
-#include "sound/voice.h"
+#include "sound/voice/voice.h"
 
 namespace {
 

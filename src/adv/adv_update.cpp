@@ -5,9 +5,9 @@
 
 #include "adv/adv_face_clock.h"
 #include "adv/adv_player.h"
-#include "game/flag_store.h"
+#include "game/progress/flag_store.h"
 #include "game/session_state.h"
-#include "graphics/screen_fade.h"
+#include "graphics/screen/screen_fade.h"
 #include "sound/sound_front.h"
 #include "system/frame_time.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "graphics/device/display.h"
-#include "system/app_paths.h"
+#include "system/files/app_paths.h"
 
 // The yes/no frame the quit question opens (the game's own frame, stepped
 // by the system dialog task).

@@ -4,7 +4,7 @@
 
 #include "flow/flow_scenes.h"
 #include "flow/game_flow.h"
-#include "game/scenario_tables.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
 #include "system/task.h"
 

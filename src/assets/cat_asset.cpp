@@ -5,7 +5,7 @@
 
 #include "assets/cat_object_hooks.h"
 #include "platform/core/byte_read.h"
-#include "system/memory.h"
+#include "system/memory/memory.h"
 #include "system/name_hash.h"
 
 namespace {

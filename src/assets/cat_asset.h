@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "system/block_pool.h"
-#include "system/game_mem.h"
-#include "system/pooled_list.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/pooled_list.h"
 
 // The type id of a group.
 enum CatEntryType : int32_t {

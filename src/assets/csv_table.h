@@ -5,7 +5,7 @@
 // comma always separates, and a CR counts only before a LF.
 #include <cstdint>
 
-#include "system/memory.h"
+#include "system/memory/memory.h"
 
 struct CsvCell {
   const char* text;  // null for a filler cell of a short row

@@ -5,10 +5,10 @@
 
 #include "platform/core/byte_read.h"
 #include "platform/core/user_paths.h"
-#include "system/app_paths.h"
-#include "system/block_pool.h"
-#include "system/file_io.h"
-#include "system/memory.h"
+#include "system/files/app_paths.h"
+#include "system/files/file_io.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 #include "system/name_hash.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "system/pooled_list.h"
+#include "system/memory/pooled_list.h"
 
 // Limits of the stores; what does not fit is dropped.
 inline constexpr int kFileDbFieldBytes = 32;  // the widest name and key field

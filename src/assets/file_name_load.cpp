@@ -11,7 +11,7 @@
 
 #include "assets/file_name_db.h"
 #include "assets/load_queue.h"
-#include "system/app_paths.h"
+#include "system/files/app_paths.h"
 #include "system/task.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "assets/loading_screen_hooks.h"
 #include "platform/core/byte_read.h"
 #include "platform/core/file_system.h"
-#include "system/async_file.h"
-#include "system/block_pool.h"
+#include "system/files/async_file.h"
+#include "system/memory/block_pool.h"
 #include "system/task.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include "assets/cat_asset.h"
 #include "assets/load_queue.h"
 #include "platform/core/byte_read.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/pooled_list.h"
 #include "system/name_hash.h"
-#include "system/pooled_list.h"
 
 namespace {
 

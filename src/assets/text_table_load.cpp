@@ -6,7 +6,7 @@
 #include "assets/load_queue.h"
 #include "assets/subtitle_table.h"
 #include "assets/text_table.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "cast/cast_ctrl.h"
 #include "chara/camera_services.h"
 #include "chara/character/character.h"
-#include "graphics/shader_constants.h"
-#include "system/block_pool.h"
+#include "graphics/shader/shader_constants.h"
 #include "system/frame_time.h"
+#include "system/memory/block_pool.h"
 #include "system/random.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "cast/cast.h"
-#include "system/block_pool.h"
 #include "system/frame_time.h"
+#include "system/memory/block_pool.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "cast/cast.h"
 #include "chara/character/character.h"
-#include "graphics/rcm.h"
+#include "graphics/model/rcm.h"
 #include "system/frame_time.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include "cast/cast_ctrl.h"
 #include "cast/collision.h"
 #include "graphics/camera.h"
-#include "graphics/rmd.h"
+#include "graphics/model/rmd.h"
 #include "graphics/scene_setters.h"
-#include "system/block_pool.h"
 #include "system/frame_time.h"
+#include "system/memory/block_pool.h"
 #include "system/name_hash.h"
 
 namespace {

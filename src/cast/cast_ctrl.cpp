@@ -5,12 +5,12 @@
 #include <cstring>
 #include <utility>
 
-#include "cast/attack.h"
+#include "cast/attack/attack.h"
 #include "cast/cast.h"
 #include "cast/character_hooks.h"
 #include "cast/collision.h"
 #include "graphics/camera.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "graphics/rmd.h"
-#include "graphics/rmo.h"
+#include "graphics/model/rmd.h"
+#include "graphics/model/rmo.h"
+#include "graphics/model/toon_model.h"
 #include "graphics/scene_setters.h"
-#include "graphics/toon_model.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 #include "system/name_hash.h"
 
 namespace {

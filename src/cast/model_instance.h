@@ -34,7 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphics/mat_anim.h"
+#include "graphics/model/mat_anim.h"
 #include "system/vector_math.h"
 
 class CCamera;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cast/model_instance.h"
-#include "graphics/texture.h"
+#include "graphics/texture/texture.h"
 #include "system/frame_time.h"
 #include "system/random.h"
 

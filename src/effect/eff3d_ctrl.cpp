@@ -10,9 +10,9 @@
 #include "graphics/cat_objects.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
-#include "system/block_pool.h"
 #include "system/frame_time.h"
-#include "system/game_mem.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
 #include "system/name_hash.h"
 
 namespace {

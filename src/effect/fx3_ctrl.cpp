@@ -15,9 +15,9 @@
 #include "cast/game_speed.h"
 #include "effect/eff_arena.h"
 #include "graphics/device/device.h"
-#include "graphics/texture.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
+#include "graphics/texture/texture.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
 #include "system/name_hash.h"
 
 namespace {

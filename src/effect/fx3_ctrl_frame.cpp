@@ -10,7 +10,7 @@
 #include "graphics/device/frame.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 #include "system/name_hash.h"
 
 namespace {

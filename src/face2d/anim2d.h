@@ -24,7 +24,7 @@
 #include <cstdint>
 
 #include "face2d/anim2d_port.h"
-#include "face2d/runtime/face_mouth.h"
+#include "face2d/runtime/anim/face_mouth.h"
 
 struct FaceContext;
 struct FaceClip;

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "face2d/anim2d_folder_text.h"
-#include "face2d/runtime/face_create.h"
-#include "face2d/runtime/face_params.h"
-#include "face2d/runtime/face_setup.h"
-#include "graphics/texture_pack.h"
+#include "face2d/runtime/anim/face_params.h"
+#include "face2d/runtime/model/face_create.h"
+#include "face2d/runtime/model/face_setup.h"
+#include "graphics/texture/texture_pack.h"
 #include "platform/core/file_system.h"
 #include "platform/gfx/image_loader.h"
 

@@ -5,8 +5,8 @@
 #include "assets/load_queue.h"
 #include "flow/boot.h"
 #include "graphics/cat_objects.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace {
 

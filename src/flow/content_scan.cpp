@@ -9,10 +9,10 @@
 #include "assets/text_table.h"
 #include "chara/data/chara_tables.h"
 #include "flow/boot.h"
-#include "game/content_packs.h"
-#include "system/app_paths.h"
-#include "system/file_io.h"
-#include "system/game_mem.h"
+#include "game/save/content_packs.h"
+#include "system/files/app_paths.h"
+#include "system/files/file_io.h"
+#include "system/memory/game_mem.h"
 #include "system/task.h"
 
 namespace {

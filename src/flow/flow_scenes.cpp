@@ -4,12 +4,12 @@
 #include <string>
 
 #include "assets/text_table.h"
-#include "game/flag_store.h"
 #include "game/flow_menus.h"
 #include "game/message_win_hooks.h"
 #include "game/progress.h"
-#include "game/scenario_tables.h"
-#include "game/scene_requests.h"
+#include "game/progress/flag_store.h"
+#include "game/scenes/scenario_tables.h"
+#include "game/scenes/scene_requests.h"
 #include "game/session_state.h"
 
 namespace {

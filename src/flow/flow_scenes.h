@@ -29,7 +29,7 @@ class FlowVsMenu;
 // them. Tests put scripted tasks in their place.
 struct FlowTasks {
   // Locked update of a story-scene task (user words 0); plays the next
-  // scene (game/scene_requests.h). Stand-in: signals 1 and ends.
+  // scene (game/scenes/scene_requests.h). Stand-in: signals 1 and ends.
   TaskCallback scene = nullptr;
   // Update callback of the world-map task; its user data is a
   // WorldMapRequest. Stand-in: signals kWorldMapToTitle and ends.

@@ -19,7 +19,7 @@
 // draw switch are atomics the window thread writes too.
 #include <cstdint>
 
-#include "graphics/screen_fade.h"
+#include "graphics/screen/screen_fade.h"
 
 class CTask;
 
@@ -82,7 +82,7 @@ void ReleaseGameSystems();
 
 // The flow's copy of the screen, drawn back over the whole screen: in the
 // system task's draw pass at phase 1, its post-draw pass at phase 2 (the
-// phase is kept with the screen fades, graphics/screen_fade.h, where the
+// phase is kept with the screen fades, graphics/screen/screen_fade.h, where the
 // stage sets it too). Nothing is drawn before InitGameSystems made the
 // texture.
 void DrawCrossFadeTexture();

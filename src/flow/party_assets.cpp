@@ -7,7 +7,7 @@
 #include "chara/data/chara_tables.h"
 #include "game/session_state.h"
 #include "sound/sound_front.h"
-#include "sound/voice.h"
+#include "sound/voice/voice.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "flow/flow_scenes.h"
-#include "game/flag_store.h"
 #include "game/progress.h"
-#include "game/save_requests.h"
-#include "game/scenario_tables.h"
-#include "game/scene_requests.h"
+#include "game/progress/flag_store.h"
+#include "game/save/save_requests.h"
+#include "game/scenes/scenario_tables.h"
+#include "game/scenes/scene_requests.h"
 #include "game/session_state.h"
 #include "sound/sound_front.h"
 #include "system/task.h"

@@ -6,16 +6,16 @@
 #include "assets/load_queue.h"
 #include "flow/game_flow.h"
 #include "game/progress.h"
-#include "game/save_load_win_hooks.h"
+#include "game/save/save_load_win_hooks.h"
 #include "game/session_state.h"
-#include "graphics/screen_fade.h"
-#include "sound/sound_engine.h"
+#include "graphics/screen/screen_fade.h"
+#include "sound/engine/sound_engine.h"
 #include "system/frame_time.h"
 #include "system/task.h"
 #include "ui/common_ui.h"
-#include "ui/common_windows.h"
-#include "ui/message_window.h"
 #include "ui/pointer.h"
+#include "ui/windows/common_windows.h"
+#include "ui/windows/message_window.h"
 
 void SystemTaskUpdate(CTask*) {
   GetCommonUi()->Update(GetFrameTime());

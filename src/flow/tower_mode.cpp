@@ -4,20 +4,20 @@
 
 #include "assets/load_queue.h"
 #include "flow/flow_scenes.h"
-#include "game/flag_store.h"
 #include "game/flow_menus.h"
 #include "game/progress.h"
-#include "game/save_requests.h"
-#include "game/scenario_tables.h"
-#include "game/scene_requests.h"
+#include "game/progress/flag_store.h"
+#include "game/progress/unlocks.h"
+#include "game/save/save_requests.h"
+#include "game/scenes/scenario_tables.h"
+#include "game/scenes/scene_requests.h"
 #include "game/session_state.h"
-#include "game/unlocks.h"
-#include "graphics/screen_fade.h"
+#include "graphics/screen/screen_fade.h"
 #include "sound/sound_front.h"
 #include "system/achievements.h"
 #include "system/frame_time.h"
 #include "system/task.h"
-#include "ui/tutorial_manager.h"
+#include "ui/windows/tutorial_manager.h"
 
 namespace {
 

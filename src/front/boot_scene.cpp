@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "game/save_system.h"
-#include "system/save_file.h"
+#include "game/save/save_system.h"
+#include "system/files/save_file.h"
 #include "system/task.h"
 
 namespace {

@@ -11,12 +11,12 @@
 // bones "j_cur_%02d" (arrows), "j_select_%02d" (highlight),
 // "j_sl_on_%02d_s" and "j_sl_off_%02d_s" (shades) are posed per row.
 //
-// Threads: as every widget (ui/menu_base_ui.h).
+// Threads: as every widget (ui/widgets/menu_base_ui.h).
 #include <cstdint>
 
-#include "ui/common_widgets.h"
-#include "ui/common_windows.h"
-#include "ui/menu_base_ui.h"
+#include "ui/widgets/common_widgets.h"
+#include "ui/widgets/menu_base_ui.h"
+#include "ui/windows/common_windows.h"
 
 // The description window: the common frame B's nodes, raise and text.
 class CControlDLCWin : public CCommonWinTypeB {};

@@ -28,8 +28,8 @@
 #include "assets/cat_asset.h"
 #include "front/control_dlc.h"
 #include "system/vector_math.h"
-#include "ui/common_widgets.h"
-#include "ui/menu_base_ui.h"
+#include "ui/widgets/common_widgets.h"
+#include "ui/widgets/menu_base_ui.h"
 
 inline constexpr const char* kTitlePackageLabel = "TITLE_UI";
 inline constexpr const char* kTitleMemArea = "TITLE_UI_MEM";

@@ -9,7 +9,7 @@
 #include "sound/sound_front.h"
 #include "system/random.h"
 #include "ui/pointer.h"
-#include "ui/tutorial_manager.h"
+#include "ui/windows/tutorial_manager.h"
 
 namespace {
 

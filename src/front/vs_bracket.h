@@ -18,7 +18,7 @@
 
 #include "front/vs_tournament.h"
 #include "front/vs_widgets.h"
-#include "ui/menu_base_ui.h"
+#include "ui/widgets/menu_base_ui.h"
 
 inline constexpr int kVsBracketMeshes = 35;
 

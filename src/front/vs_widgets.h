@@ -32,7 +32,7 @@
 
 #include "assets/cat_asset.h"
 #include "system/vector_math.h"
-#include "ui/menu_base_ui.h"
+#include "ui/widgets/menu_base_ui.h"
 
 class CTexture;
 

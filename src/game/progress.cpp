@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "game/character_tables.h"
-#include "game/content_packs.h"
-#include "game/flag_store.h"
+#include "game/progress/flag_store.h"
+#include "game/save/content_packs.h"
 #include "game/session_state.h"
 #include "system/frame_time.h"
 

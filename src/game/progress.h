@@ -10,7 +10,7 @@
 // the scenes they start (scene_requests.h).
 //
 // The game progress record: the operations on the fields of the two save
-// blocks (system/save_blocks.h) outside the flags and settings: the resets,
+// blocks (system/files/save_blocks.h) outside the flags and settings: the resets,
 // the play time, the ten character records with their loadouts, the pair
 // counters, the tower floors, the story player's remembered bytes and
 // backlog, the status-effect records loaded at boot and the save slot in
@@ -20,7 +20,7 @@
 // (CopyIntoSystemBlock), which runs before any task exists.
 #include <cstdint>
 
-#include "system/save_blocks.h"
+#include "system/files/save_blocks.h"
 
 constexpr int kBacklogEntries = 100;
 constexpr int kStatusRecords = 32;

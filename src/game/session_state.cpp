@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "game/progress.h"
-#include "game/scenario_tables.h"
+#include "game/scenes/scenario_tables.h"
 #include "input/input_pad.h"
+#include "system/files/save_blocks.h"
 #include "system/name_hash.h"
-#include "system/save_blocks.h"
 #include "system/system_settings.h"
 
 static_assert(kPartyBuildBytes == kCharacterBuildBytes);

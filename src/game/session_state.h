@@ -78,7 +78,7 @@ enum GameMode : int32_t {
 void SetGameMode(int mode);
 int GetGameMode();
 
-// A QUEST row index (game/scenario_tables.h), or -1.
+// A QUEST row index (game/scenes/scenario_tables.h), or -1.
 void SetCurrentMissionId(int id);
 int GetCurrentMissionId();
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "game/flag_store.h"
+#include "game/progress/flag_store.h"
 
 namespace {
 

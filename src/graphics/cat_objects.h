@@ -8,10 +8,10 @@
 
 #include "assets/cat_asset.h"
 #include "assets/cat_object_hooks.h"
-#include "graphics/rcm.h"
-#include "graphics/rmo.h"
-#include "graphics/texture.h"
-#include "graphics/toon_model.h"
+#include "graphics/model/rcm.h"
+#include "graphics/model/rmo.h"
+#include "graphics/model/toon_model.h"
+#include "graphics/texture/texture.h"
 
 // Object i of the slot's array of its type; null for a null slot, an index
 // outside the type's entry count, or a type without entries.

@@ -6,9 +6,9 @@
 
 #include "graphics/device/device.h"
 #include "graphics/scene_setters.h"
-#include "graphics/shader_bank.h"
-#include "graphics/shader_constants.h"
-#include "graphics/texture_binding.h"
+#include "graphics/shader/shader_bank.h"
+#include "graphics/shader/shader_constants.h"
+#include "graphics/texture/texture_binding.h"
 #include "graphics/viewport.h"
 
 namespace {

@@ -26,7 +26,7 @@ int GetBlendPresetBank();
 void SetBlendPresetBank(int bank);
 void SetShaderKind(int kind);
 void SetBlendMode(int kind);
-// A vertex of screen drawing (graphics/sprite.h draws lists of them).
+// A vertex of screen drawing (graphics/draw/sprite.h draws lists of them).
 struct ScreenVertex {
   float x, y, z;  // fractions of the target
   float u, v;

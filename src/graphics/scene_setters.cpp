@@ -1,7 +1,7 @@
 #include "graphics/scene_setters.h"
 
 #include "graphics/render_state.h"
-#include "graphics/shader_constants.h"
+#include "graphics/shader/shader_constants.h"
 
 void SetModelColour(const Float4* colour) { GetSceneParams().colour_scale = *colour; }
 

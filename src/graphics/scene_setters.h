@@ -3,7 +3,7 @@
 // casts, the characters and the action stage call before they draw.
 #include <cstdint>
 
-#include "graphics/game_shader.h"
+#include "graphics/shader/game_shader.h"
 #include "system/vector_math.h"
 
 // Copies the four floats into the renderer's colour-scale vector (the

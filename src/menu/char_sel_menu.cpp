@@ -3,24 +3,24 @@
 #include <climits>
 
 #include "cast/model_instance.h"
-#include "game/flag_store.h"
 #include "game/menu_buttons.h"
 #include "game/progress.h"
-#include "game/scenario_tables.h"
+#include "game/progress/flag_store.h"
+#include "game/progress/unlocks.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
-#include "game/unlocks.h"
-#include "graphics/rmd.h"
+#include "graphics/model/rmd.h"
 #include "input/input_pad.h"
 #include "menu/menu_text.h"
 #include "sound/sound_front.h"
-#include "sound/voice.h"
+#include "sound/voice/voice.h"
 #include "system/achievements.h"
-#include "system/static_slot.h"
+#include "system/memory/static_slot.h"
 #include "system/system_settings.h"
 #include "ui/menu_assets.h"
-#include "ui/message_window.h"
 #include "ui/pointer.h"
-#include "ui/tutorial_manager.h"
+#include "ui/windows/message_window.h"
+#include "ui/windows/tutorial_manager.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 
 #include "game/flow_menus.h"
 #include "system/vector_math.h"
-#include "ui/ui_layers.h"
+#include "ui/widgets/ui_layers.h"
 
 class CTexture;
 

@@ -2,7 +2,7 @@
 
 #include "game/menu_buttons.h"
 #include "game/session_state.h"
-#include "system/static_slot.h"
+#include "system/memory/static_slot.h"
 
 namespace {
 

@@ -8,17 +8,17 @@
 #include "assets/text_table.h"
 #include "cast/model_instance.h"
 #include "game/session_state.h"
-#include "graphics/font.h"
+#include "graphics/draw/sprite.h"
 #include "graphics/renderer.h"
-#include "graphics/sprite.h"
-#include "graphics/text_draw.h"
+#include "graphics/text/font.h"
+#include "graphics/text/text_draw.h"
 #include "input/input.h"
 #include "input/input_pad.h"
 #include "sound/sound_front.h"
-#include "system/static_slot.h"
+#include "system/memory/static_slot.h"
 #include "ui/common_ui.h"
-#include "ui/message_window.h"
 #include "ui/pointer.h"
+#include "ui/windows/message_window.h"
 
 namespace {
 

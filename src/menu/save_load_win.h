@@ -21,10 +21,10 @@
 // render lock), Draw on DispThread.
 #include <cstdint>
 
-#include "game/save_load_win_hooks.h"
-#include "game/save_system.h"
-#include "ui/common_widgets.h"
-#include "ui/common_windows.h"
+#include "game/save/save_load_win_hooks.h"
+#include "game/save/save_system.h"
+#include "ui/widgets/common_widgets.h"
+#include "ui/windows/common_windows.h"
 
 class CSaveLoadWin {
  public:

@@ -5,7 +5,7 @@
 //
 // Threads: called on the thread that asks for the cue; set it between
 // frames.
-#include "sound/sound_slot.h"
+#include "sound/engine/sound_slot.h"
 
 using CueStartObserver = void (*)(CueId cue_id);
 void SetCueStartObserver(CueStartObserver observer);

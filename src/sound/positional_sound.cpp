@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <numbers>
 
-#include "sound/sound_internal.h"
+#include "sound/engine/sound_internal.h"
 
 using sound_detail::SlotAt;
 using sound_detail::State;

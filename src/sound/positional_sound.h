@@ -10,7 +10,7 @@
 // game's update passes; the stage sets the listener from its draw pass,
 // which the render lock keeps apart from the update.
 #include "platform/audio/audio_engine.h"
-#include "sound/sound_slot.h"
+#include "sound/engine/sound_slot.h"
 
 // position, front and velocity point at three floats or are null (the
 // origin, (0, 0, 1) and no motion). front is normalised unless it is the

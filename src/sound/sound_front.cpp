@@ -6,13 +6,13 @@
 
 #include "assets/file_name_db.h"
 #include "assets/load_queue.h"
-#include "game/flag_store.h"
 #include "game/game_state.h"
-#include "game/unlocks.h"
-#include "sound/sound_engine.h"
-#include "sound/voice.h"
-#include "system/block_pool.h"
-#include "system/memory.h"
+#include "game/progress/flag_store.h"
+#include "game/progress/unlocks.h"
+#include "sound/engine/sound_engine.h"
+#include "sound/voice/voice.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 #include "system/name_hash.h"
 
 namespace {

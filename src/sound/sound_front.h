@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sound/sound_slot.h"
+#include "sound/engine/sound_slot.h"
 
 class CTask;
 class BlockPool;
@@ -130,7 +130,7 @@ void StopSoundBanks(bool stop, bool all);
 
 // Music of the "BGM" bank.
 // Remembers the name (31 characters at most), marks the track heard (the
-// flag FormatBgmName of game/unlocks.h makes of its name) and plays it; the
+// flag FormatBgmName of game/progress/unlocks.h makes of its name) and plays it; the
 // slot or -1.
 int PlayBgm(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);
 int PlayBgmCue(const char* name, BRELOK::ISoundPlaybackCallback* callback, int fade_in_steps);

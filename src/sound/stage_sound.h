@@ -15,12 +15,12 @@
 // The stage calls ResetStageSounds, CacheCameraManager,
 // FindActionSoundBank and StartStageMusic when it starts,
 // UpdateSoundRequests and UpdateStageMusic every frame, DrawBgmNote
-// (ui/bgm_note.h, which steps the note kept here) from its display. Runs on
+// (ui/widgets/bgm_note.h, which steps the note kept here) from its display. Runs on
 // the thread of the game's update passes (the note's step in the draw pass
 // touches only the note); no locks.
 #include <cstdint>
 
-#include "sound/sound_slot.h"
+#include "sound/engine/sound_slot.h"
 
 inline constexpr int kSoundRequestCount = 10;
 inline constexpr int kTrackedSoundCount = 18;

@@ -2,7 +2,7 @@
 
 #include "chara/stage_services.h"
 #include "game/session_state.h"
-#include "sound/voice_sequence.h"
+#include "sound/voice/voice_sequence.h"
 #include "stage/ai/brain_pad.h"
 #include "stage/field/stage_field.h"
 #include "stage/party/player_manager.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "system/save_blocks.h"
+#include "system/files/save_blocks.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 
 #include "assets/file_name_db.h"
 #include "assets/load_queue.h"
-#include "game/save_load_win_hooks.h"
-#include "game/save_requests.h"
-#include "system/game_mem.h"
+#include "game/save/save_load_win_hooks.h"
+#include "game/save/save_requests.h"
+#include "system/memory/game_mem.h"
 #include "ui/common_camera.h"
-#include "ui/common_widgets.h"
-#include "ui/common_windows.h"
-#include "ui/loading_screen.h"
-#include "ui/menu_base_ui.h"
-#include "ui/message_window.h"
-#include "ui/tutorial_list.h"
+#include "ui/widgets/common_widgets.h"
+#include "ui/widgets/menu_base_ui.h"
+#include "ui/windows/common_windows.h"
+#include "ui/windows/loading_screen.h"
+#include "ui/windows/message_window.h"
+#include "ui/windows/tutorial_list.h"
 
 namespace {
 

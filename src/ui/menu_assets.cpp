@@ -3,7 +3,7 @@
 #include "assets/file_name_db.h"
 #include "assets/load_queue.h"
 #include "graphics/cat_objects.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "assets/cat_asset.h"
 #include "assets/file_name_db.h"
 #include "assets/load_queue.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 #include "ui/pointer.h"
 
 namespace {

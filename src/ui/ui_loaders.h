@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "assets/cat_asset.h"
-#include "system/block_pool.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 
 inline constexpr int32_t kUiLoaderMemoryBytes = 0x20000;
 inline constexpr int kUiLoaderNameBytes = 16;  // 15 characters and the end

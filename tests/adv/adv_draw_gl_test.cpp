@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "adv/adv_player.h"
-#include "adv/adv_widgets.h"
+#include "adv/widgets/adv_widgets.h"
 #include "support/adv_ui_writer.h"
 #include "support/headless_engine.h"
 #include "system/frame_time.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "adv/adv_effect_ui.h"
+#include "adv/widgets/adv_effect_ui.h"
 #include "support/adv_ui_writer.h"
 #include "ui/ui_cat_fixture.h"
 

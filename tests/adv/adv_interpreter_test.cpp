@@ -15,14 +15,14 @@
 
 #include "adv/adv_player.h"
 #include "assets/csv_table.h"
-#include "game/flag_store.h"
-#include "graphics/screen_fade.h"
+#include "game/progress/flag_store.h"
+#include "graphics/screen/screen_fade.h"
 #include "platform/core/achievement_store.h"
 #include "support/scenario_rig.h"
 #include "support/story_files.h"
 #include "support/temp_folder.h"
 #include "system/achievements.h"
-#include "system/memory.h"
+#include "system/memory/memory.h"
 #include "system/random.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "adv/adv_player.h"
 #include "assets/csv_table.h"
 #include "support/story_files.h"
-#include "system/memory.h"
+#include "system/memory/memory.h"
 #include "system/number_text.h"
 
 namespace {

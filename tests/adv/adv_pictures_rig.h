@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "adv/adv_picture.h"
+#include "adv/widgets/adv_picture.h"
 #include "assets/file_name_db.h"
 #include "assets/load_helpers.h"
 #include "support/fnm_writer.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
-#include "system/app_paths.h"
+#include "system/files/app_paths.h"
 
 namespace qv::test {
 

@@ -10,9 +10,9 @@
 
 #include "adv/running_script.h"
 #include "game/session_state.h"
-#include "graphics/screen_fade.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "graphics/screen/screen_fade.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "assets/fake_loading_screen.h"
 #include "assets/file_name_db.h"
 #include "assets/load_helpers.h"
-#include "game/scene_requests.h"
+#include "game/scenes/scene_requests.h"
 #include "game/session_state.h"
 #include "sound/sound_front.h"
 #include "sound/sound_front_fixture.h"
@@ -26,7 +26,7 @@
 #include "support/fnm_writer.h"
 #include "support/story_files.h"
 #include "support/temp_folder.h"
-#include "system/memory.h"
+#include "system/memory/memory.h"
 #include "system/task.h"
 #include "system/vector_math.h"
 

@@ -14,7 +14,7 @@
 
 #include "assets/csv_table.h"
 #include "support/story_files.h"
-#include "system/memory.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -25,18 +25,18 @@
 #include "adv/running_script.h"
 #include "assets/csv_table.h"
 #include "cast/model_instance.h"
-#include "game/flag_store.h"
 #include "game/progress.h"
+#include "game/progress/flag_store.h"
 #include "game/session_state.h"
-#include "graphics/screen_fade.h"
+#include "graphics/screen/screen_fade.h"
 #include "input/input.h"
+#include "sound/engine/sound_slot.h"
 #include "sound/sound_front.h"
 #include "sound/sound_front_fixture.h"
-#include "sound/sound_slot.h"
 #include "support/portrait_package_writer.h"
 #include "support/story_files.h"
 #include "support/wait_until.h"
-#include "system/memory.h"
+#include "system/memory/memory.h"
 
 namespace {
 

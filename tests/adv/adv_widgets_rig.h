@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "adv/adv_widgets.h"
+#include "adv/widgets/adv_widgets.h"
 #include "cast/cast_rig.h"
 #include "game/session_state.h"
 #include "support/adv_ui_writer.h"

@@ -13,7 +13,7 @@
 #include "adv/adv_player.h"
 #include "assets/csv_table.h"
 #include "support/story_files.h"
-#include "system/memory.h"
+#include "system/memory/memory.h"
 
 namespace qv::test {
 

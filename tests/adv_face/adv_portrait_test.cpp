@@ -3,7 +3,7 @@
 // build with and without clips, expression clips and the pending
 // re-apply, fades, slides and moves, lip-sync by part set, the attached
 // effect, the sort key, and packages that did not load.
-#include "adv/adv_portrait.h"
+#include "adv/portrait/adv_portrait.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "adv/adv_effect_rig.h"
-#include "adv/adv_effect_ui.h"
 #include "adv/adv_face_hooks.h"
 #include "adv/adv_pictures_rig.h"
-#include "adv/adv_portrait_tables.h"
 #include "adv/adv_widgets_rig.h"
-#include "adv/adv_zoom.h"
+#include "adv/portrait/adv_portrait_tables.h"
+#include "adv/widgets/adv_effect_ui.h"
+#include "adv/widgets/adv_zoom.h"
 #include "adv_face/adv_face_bridge.h"
 #include "face2d/anim2d.h"
 #include "face2d/runtime/face_context.h"
@@ -25,9 +25,9 @@
 #include "support/face_clip_writer.h"
 #include "support/portrait_package_writer.h"
 #include "support/story_files.h"
-#include "system/block_pool.h"
 #include "system/frame_time.h"
-#include "system/game_mem.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "adv_face/adv_scene_play_rig.h"
-#include "game/flag_store.h"
 #include "game/progress.h"
-#include "game/scenario_tables.h"
+#include "game/progress/flag_store.h"
+#include "game/scenes/scenario_tables.h"
 #include "sound/sound_front.h"
 #include "support/stereo_mix.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "menu/tower/tower_report.h"
 #include "menu/world/world_ui.h"
 #include "stage/hud/result_screen.h"
-#include "system/static_slot.h"
+#include "system/memory/static_slot.h"
 
 namespace {
 

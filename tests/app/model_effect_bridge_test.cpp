@@ -16,9 +16,9 @@
 #include "chara/effect_services.h"
 #include "effect/eff3d_ctrl.h"
 #include "support/model_effect_writer.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 #include "system/name_hash.h"
 
 namespace {

@@ -13,17 +13,17 @@
 #include "flow/game_flow.h"
 #include "graphics/device/device.h"
 #include "graphics/device/frame.h"
+#include "graphics/draw/sprite.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
-#include "graphics/sprite.h"
-#include "graphics/texture.h"
+#include "graphics/texture/texture.h"
 #include "stage/scene/action_scene.h"
 #include "stage/scene/scene_state.h"
 #include "stage/scene/stage_world.h"
 #include "support/headless_engine.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "graphics/device/display.h"
 #include "stage/scene/action_scene.h"
 #include "stage/scene/stage_world.h"
-#include "system/block_pool.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "assets/cat_asset.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace qv::test {
 

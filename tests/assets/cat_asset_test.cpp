@@ -9,8 +9,8 @@
 #include "assets/cat_area_fixture.h"
 #include "support/asset_files.h"
 #include "support/cat_writer.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 #include "system/name_hash.h"
 
 namespace {

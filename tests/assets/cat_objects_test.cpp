@@ -11,8 +11,8 @@
 #include "assets/cat_asset.h"
 #include "assets/fake_cat_objects.h"
 #include "support/cat_writer.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace {
 

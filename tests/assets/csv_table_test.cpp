@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "system/memory.h"
+#include "system/memory/memory.h"
 
 namespace {
 

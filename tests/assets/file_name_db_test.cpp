@@ -15,8 +15,8 @@
 #include "support/fnm_writer.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
-#include "system/app_paths.h"
-#include "system/file_io.h"
+#include "system/files/app_paths.h"
+#include "system/files/file_io.h"
 #include "system/name_hash.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "assets/load_queue.h"
 #include "platform/core/clock.h"
 #include "support/wait_until.h"
-#include "system/async_file.h"
+#include "system/files/async_file.h"
 #include "system/task.h"
 #include "system/threads.h"
 

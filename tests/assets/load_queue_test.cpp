@@ -19,9 +19,9 @@
 #include "support/file_faults.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 #include "system/name_hash.h"
 
 namespace {

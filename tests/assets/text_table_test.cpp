@@ -10,8 +10,8 @@
 #include "assets/cat_asset.h"
 #include "support/cat_writer.h"
 #include "support/text_table_writer.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 #include "system/name_hash.h"
 
 namespace {

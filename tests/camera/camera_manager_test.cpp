@@ -16,9 +16,9 @@
 
 #include "camera_rig.h"
 #include "chara/camera_services.h"
-#include "graphics/rcm.h"
-#include "graphics/shader_bank.h"
-#include "graphics/shader_constants.h"
+#include "graphics/model/rcm.h"
+#include "graphics/shader/shader_bank.h"
+#include "graphics/shader/shader_constants.h"
 #include "support/math_checks.h"
 #include "support/rail_set_writer.h"
 #include "support/rmo_writer.h"

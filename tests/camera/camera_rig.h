@@ -15,9 +15,9 @@
 #include "chara/stage_services.h"
 #include "fake_camera_pad.h"
 #include "graphics/camera.h"
-#include "system/block_pool.h"
 #include "system/frame_time.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 #include "system/system_settings.h"
 
 namespace camera_test {

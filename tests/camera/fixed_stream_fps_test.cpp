@@ -16,7 +16,7 @@
 #include "camera_views.h"
 #include "cast/cast_rig.h"
 #include "chara/character/character.h"
-#include "graphics/rcm.h"
+#include "graphics/model/rcm.h"
 #include "input/input_fixture.h"
 #include "support/math_checks.h"
 #include "support/rmo_writer.h"

@@ -17,9 +17,9 @@
 #include "support/camera_path_writer.h"
 #include "support/math_checks.h"
 #include "support/rail_set_writer.h"
-#include "system/block_pool.h"
 #include "system/frame_time.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 
 namespace {
 

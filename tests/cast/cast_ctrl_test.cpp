@@ -19,12 +19,12 @@
 #include <utility>
 #include <vector>
 
-#include "cast/attack.h"
+#include "cast/attack/attack.h"
 #include "cast/cast.h"
 #include "cast/character_hooks.h"
 #include "graphics/camera.h"
-#include "system/block_pool.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include "graphics/device/device.h"
 #include "graphics/device/frame.h"
 #include "graphics/device/texture_record.h"
+#include "graphics/model/rmd.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
-#include "graphics/rmd.h"
 #include "graphics/scene_setters.h"
-#include "graphics/shader_constants.h"
+#include "graphics/shader/shader_constants.h"
 #include "support/cast_fixture.h"
 #include "support/headless_engine.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 
 namespace {
 

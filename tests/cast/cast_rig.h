@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/model/rmd.h"
+#include "graphics/model/rmo.h"
 #include "graphics/null_renderer.h"
-#include "graphics/rmd.h"
-#include "graphics/rmo.h"
 #include "graphics/scene_setters.h"
 #include "support/rmd_writer.h"
 #include "support/rmo_writer.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 
 class CastRendererTest : public NullRendererTest {
  protected:

@@ -15,15 +15,15 @@
 
 #include "cast/cast_rig.h"
 #include "cast/model_instance.h"
-#include "graphics/rmd.h"
-#include "graphics/rmo.h"
+#include "graphics/model/rmd.h"
+#include "graphics/model/rmo.h"
+#include "graphics/model/toon_model.h"
 #include "graphics/scene_setters.h"
-#include "graphics/texture.h"
-#include "graphics/toon_model.h"
+#include "graphics/texture/texture.h"
 #include "support/math_checks.h"
 #include "support/rmd_writer.h"
 #include "support/rmo_writer.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 #include "system/name_hash.h"
 
 namespace {

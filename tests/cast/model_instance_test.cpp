@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "cast/cast_rig.h"
-#include "graphics/rmd.h"
-#include "graphics/rmo.h"
+#include "graphics/model/rmd.h"
+#include "graphics/model/rmo.h"
 #include "support/rmd_writer.h"
 #include "support/rmo_writer.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 #include "system/name_hash.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "fake_camera_services.h"
 #include "fake_effect_services.h"
 #include "fake_stage_services.h"
-#include "graphics/game_shader.h"
+#include "graphics/shader/game_shader.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "chara/character/character.h"
 #include "chara_model_rig.h"
-#include "graphics/texture.h"
+#include "graphics/texture/texture.h"
 #include "support/chara_package_writer.h"
 #include "system/frame_time.h"
 

@@ -16,7 +16,7 @@
 #include "graphics/cat_objects.h"
 #include "support/chara_package_loader.h"
 #include "support/chara_package_writer.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 
 class PlayablePackage {
  public:

@@ -31,7 +31,7 @@
 #include "support/hud_package_writer.h"
 #include "support/result_screen_writer.h"
 #include "system/frame_time.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 #include "system/task.h"
 
 namespace {

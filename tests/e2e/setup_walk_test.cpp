@@ -18,10 +18,10 @@
 
 #include "e2e/walk_support.h"
 #include "front/title_ui.h"
-#include "game/flag_store.h"
-#include "game/scenario_tables.h"
+#include "game/progress/flag_store.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
-#include "graphics/screen_fade.h"
+#include "graphics/screen/screen_fade.h"
 #include "menu/save_load_win.h"
 #include "menu/setup/setup_equip_page.h"
 #include "menu/setup/setup_menu.h"
@@ -34,9 +34,9 @@
 #include "support/save_block_writer.h"
 #include "support/save_file_writer.h"
 #include "support/setup_top_writer.h"
-#include "system/save_blocks.h"
-#include "ui/message_window.h"
-#include "ui/tutorial_manager.h"
+#include "system/files/save_blocks.h"
+#include "ui/windows/message_window.h"
+#include "ui/windows/tutorial_manager.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 
 #include "assets/file_name_db.h"
 #include "e2e/walk_support.h"
-#include "game/flag_store.h"
-#include "game/save_requests.h"
-#include "game/scenario_tables.h"
+#include "game/progress/flag_store.h"
+#include "game/save/save_requests.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
 #include "menu/world/quest_board.h"
 #include "platform/window/key_codes.h"
 #include "stage/scene/action_scene.h"
-#include "ui/message_window.h"
+#include "ui/windows/message_window.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
 #include "support/test_data_folder.h"
-#include "system/save_blocks.h"
+#include "system/files/save_blocks.h"
 #include "system/system_settings.h"
 
 namespace {

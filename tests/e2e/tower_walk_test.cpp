@@ -14,10 +14,10 @@
 #include "flow/tower_mode.h"
 #include "front/front_scenes.h"
 #include "front/title_ui.h"
-#include "game/flag_store.h"
 #include "game/progress.h"
+#include "game/progress/flag_store.h"
 #include "game/session_state.h"
-#include "graphics/screen_fade.h"
+#include "graphics/screen/screen_fade.h"
 #include "menu/char_sel_menu.h"
 #include "menu/tower/tower_menu.h"
 #include "platform/core/user_paths.h"
@@ -25,8 +25,8 @@
 #include "stage/scene/action_scene.h"
 #include "support/test_data_folder.h"
 #include "support/tower_ui_writer.h"
-#include "ui/message_window.h"
-#include "ui/tutorial_manager.h"
+#include "ui/windows/message_window.h"
+#include "ui/windows/tutorial_manager.h"
 
 namespace {
 

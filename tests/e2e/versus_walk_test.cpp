@@ -14,17 +14,17 @@
 #include "front/title_ui.h"
 #include "front/vs_menu.h"
 #include "front/vs_tournament.h"
-#include "game/flag_store.h"
-#include "game/unlocks.h"
-#include "graphics/screen_fade.h"
+#include "game/progress/flag_store.h"
+#include "game/progress/unlocks.h"
+#include "graphics/screen/screen_fade.h"
 #include "platform/core/user_paths.h"
 #include "platform/window/key_codes.h"
 #include "stage/scene/action_scene.h"
 #include "support/test_data_folder.h"
 #include "support/vsmode_writer.h"
 #include "system/achievements.h"
-#include "ui/message_window.h"
-#include "ui/tutorial_manager.h"
+#include "ui/windows/message_window.h"
+#include "ui/windows/tutorial_manager.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include "flow/game_flow.h"
 #include "front/front_scenes.h"
 #include "front/title_ui.h"
-#include "game/flag_store.h"
-#include "game/scenario_tables.h"
+#include "game/progress/flag_store.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
 #include "graphics/device/device.h"
 #include "graphics/renderer.h"
-#include "graphics/screen_fade.h"
+#include "graphics/screen/screen_fade.h"
 #include "menu/char_sel_menu.h"
 #include "menu/world/quest_board.h"
 #include "menu/world/sound_top.h"
@@ -34,8 +34,8 @@
 #include "support/quest_ui_writer.h"
 #include "support/world_ui_writer.h"
 #include "system/task.h"
-#include "ui/message_window.h"
-#include "ui/tutorial_manager.h"
+#include "ui/windows/message_window.h"
+#include "ui/windows/tutorial_manager.h"
 
 namespace {
 

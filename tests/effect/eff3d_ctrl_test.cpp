@@ -26,9 +26,9 @@
 #include "graphics/cat_objects.h"
 #include "graphics/device/device.h"
 #include "graphics/device/frame.h"
+#include "graphics/model/rmo.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
-#include "graphics/rmo.h"
 #include "graphics/scene_setters.h"
 #include "held_resources.h"
 #include "support/cast_fixture.h"
@@ -37,9 +37,9 @@
 #include "support/model_effect_writer.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
-#include "system/app_paths.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
+#include "system/files/app_paths.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
 #include "system/name_hash.h"
 
 namespace {

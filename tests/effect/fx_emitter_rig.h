@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "effect/kinds/fx_kind_builders.h"
-#include "effect/particle/fx_emitter.h"
-#include "effect/particle/fx_emitter_kinds.h"
+#include "effect/particle/emitter/fx_emitter.h"
+#include "effect/particle/emitter/fx_emitter_kinds.h"
 #include "effect/particle/fx_particle_types.h"
 #include "effect/render/fx_batch.h"
 #include "effect/runtime/fx_data.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "effect/particle/fx_random.h"
-#include "effect/particle/fx_steps.h"
+#include "effect/particle/steps/fx_steps.h"
 #include "support/fx_track_writer.h"
 
 struct FxStepRig {

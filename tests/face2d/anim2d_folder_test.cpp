@@ -12,10 +12,10 @@
 #include "face2d/anim2d_folder_text.h"
 #include "face2d/anim2d_loader.h"
 #include "face2d/runtime/face_context.h"
-#include "face2d/runtime/face_create.h"
-#include "face2d/runtime/face_prepare.h"
-#include "face2d/runtime/face_setup.h"
 #include "face2d/runtime/face_system.h"
+#include "face2d/runtime/mesh/face_prepare.h"
+#include "face2d/runtime/model/face_create.h"
+#include "face2d/runtime/model/face_setup.h"
 #include "graphics/null_renderer.h"
 #include "platform/core/file_system.h"
 #include "support/face_folder_writer.h"
@@ -23,7 +23,7 @@
 #include "support/image_files.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 
 namespace {
 

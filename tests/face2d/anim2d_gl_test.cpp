@@ -13,14 +13,14 @@
 #include "face2d/anim2d.h"
 #include "face2d/runtime/face_system.h"
 #include "face_screen.h"
+#include "graphics/draw/sprite.h"
 #include "graphics/renderer.h"
-#include "graphics/sprite.h"
 #include "support/face_model_writer.h"
 #include "support/headless_engine.h"
 #include "support/image_files.h"
 #include "support/portrait_package_writer.h"
 #include "support/story_files.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "face2d/anim2d_gl_fixture.h"
 #include "face2d/anim2d_port.h"
+#include "graphics/draw/sprite.h"
 #include "graphics/render_state.h"
-#include "graphics/sprite.h"
 #include "support/headless_engine.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "face2d/anim2d_loader.h"
+#include "face2d/runtime/anim/face_mouth.h"
+#include "face2d/runtime/anim/face_params.h"
 #include "face2d/runtime/face_context.h"
-#include "face2d/runtime/face_mouth.h"
-#include "face2d/runtime/face_params.h"
 #include "face2d/runtime/face_system.h"
 #include "graphics/device/device.h"
 #include "graphics/null_renderer.h"
@@ -21,7 +21,7 @@
 #include "support/face_model_writer.h"
 #include "support/image_files.h"
 #include "support/story_files.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 
 namespace {
 

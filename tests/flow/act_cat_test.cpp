@@ -23,8 +23,8 @@
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
 #include "support/test_data_folder.h"
-#include "system/app_paths.h"
-#include "system/game_mem.h"
+#include "system/files/app_paths.h"
+#include "system/memory/game_mem.h"
 #include "system/name_hash.h"
 
 namespace {

@@ -10,13 +10,13 @@
 
 #include "assets/cat_asset.h"
 #include "flow/boot.h"
-#include "graphics/font.h"
 #include "graphics/null_renderer.h"
-#include "graphics/texture.h"
+#include "graphics/text/font.h"
+#include "graphics/texture/texture.h"
 #include "support/cat_writer.h"
 #include "support/temp_folder.h"
 #include "support/test_data_folder.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 
 namespace {
 

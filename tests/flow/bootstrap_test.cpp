@@ -14,8 +14,8 @@
 #include "game/progress.h"
 #include "support/temp_folder.h"
 #include "support/test_data_folder.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 #include "system/name_hash.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include "flow/game_flow.h"
 #include "graphics/device/device.h"
 #include "graphics/device/frame.h"
+#include "graphics/draw/sprite.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
-#include "graphics/sprite.h"
 #include "support/headless_engine.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 
 namespace {
 

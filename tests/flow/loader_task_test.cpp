@@ -11,7 +11,7 @@
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
 #include "system/task.h"
-#include "ui/loading_screen.h"
+#include "ui/windows/loading_screen.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "flow/tower_mode.h"
 #include "flow/versus_mode.h"
 #include "game/flow_menus.h"
-#include "game/scenario_tables.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
 #include "platform/core/achievement_store.h"
 #include "platform/core/user_paths.h"

@@ -13,8 +13,8 @@
 #include "chara/data/chara_resources.h"
 #include "flow/game_flow.h"
 #include "flow/system_task.h"
-#include "game/flag_store.h"
 #include "game/game_state.h"
+#include "game/progress/flag_store.h"
 #include "game/session_state.h"
 #include "graphics/cat_objects.h"
 #include "graphics/device/display.h"
@@ -26,13 +26,13 @@
 #include "support/common_win_writer.h"
 #include "support/flag_table_rig.h"
 #include "support/ui_rig_writer.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
 #include "system/system_settings.h"
 #include "system/task.h"
 #include "ui/common_ui.h"
-#include "ui/common_windows.h"
 #include "ui/ui_cat_fixture.h"
+#include "ui/windows/common_windows.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "flow/boot.h"
 #include "input/input_settings.h"
 #include "platform/window/key_codes.h"
-#include "sound/sound_engine.h"
+#include "sound/engine/sound_engine.h"
 #include "sound/sound_fixture.h"
 #include "sound/sound_front.h"
 #include "support/stereo_mix.h"

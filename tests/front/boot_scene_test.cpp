@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "game/flag_store.h"
 #include "game/progress.h"
-#include "game/save_requests.h"
-#include "game/save_system.h"
+#include "game/progress/flag_store.h"
+#include "game/save/save_requests.h"
+#include "game/save/save_system.h"
 #include "platform/core/file_system.h"
 #include "support/file_faults.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
-#include "system/file_io.h"
-#include "system/save_blocks.h"
+#include "system/files/file_io.h"
+#include "system/files/save_blocks.h"
 #include "system/system_settings.h"
 #include "system/task.h"
 

@@ -2,7 +2,7 @@
 
 #include "front/front_hooks.h"
 #include "game/flow_menus.h"
-#include "game/scene_requests.h"
+#include "game/scenes/scene_requests.h"
 #include "system/task.h"
 
 namespace {

@@ -20,10 +20,10 @@
 #include "support/logo_writer.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
-#include "system/app_paths.h"
-#include "system/async_file.h"
+#include "system/files/app_paths.h"
+#include "system/files/async_file.h"
 #include "system/frame_time.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 #include "system/task.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "front/vs_tournament.h"
 #include "front/vs_widgets.h"
-#include "game/save_requests.h"
-#include "sound/voice_sequence.h"
+#include "game/save/save_requests.h"
+#include "sound/voice/voice_sequence.h"
 #include "support/vsmode_writer.h"
 #include "system/frame_time.h"
 #include "ui/message_window_fixture.h"

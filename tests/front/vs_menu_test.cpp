@@ -18,18 +18,18 @@
 
 #include "front/front_hooks.h"
 #include "front/vs_fixture.h"
-#include "game/flag_store.h"
 #include "game/progress.h"
+#include "game/progress/flag_store.h"
+#include "game/progress/unlocks.h"
 #include "game/session_state.h"
-#include "game/unlocks.h"
-#include "graphics/screen_fade.h"
+#include "graphics/screen/screen_fade.h"
 #include "platform/core/achievement_store.h"
 #include "sound/sound_front.h"
 #include "support/flag_table_rig.h"
 #include "support/temp_folder.h"
 #include "system/achievements.h"
+#include "system/files/save_blocks.h"
 #include "system/random.h"
-#include "system/save_blocks.h"
 
 namespace qv::test {
 namespace {

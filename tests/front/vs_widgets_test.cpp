@@ -17,7 +17,7 @@
 #include "support/name_key.h"
 #include "support/text_table_writer.h"
 #include "support/wait_until.h"
-#include "system/save_blocks.h"
+#include "system/files/save_blocks.h"
 
 namespace qv::test {
 namespace {

@@ -10,8 +10,8 @@
 #include "assets/cat_object_hooks.h"
 #include "fuzz/null_device_rig.h"
 #include "graphics/cat_objects.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
 
 inline bool SetupCharaFuzz(const char* area, int32_t bytes) {
   static NullDeviceRig rig;

@@ -10,9 +10,9 @@
 #include "graphics/renderer.h"
 #include "platform/gfx/null_device.h"
 #include "stage/field/touch_poly_store.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace qv::test {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/rcm.h"
-#include "system/memory.h"
+#include "graphics/model/rcm.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "assets/cat_asset.h"
 #include "chara/character/character.h"
 #include "support/chara_package_writer.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "chara/data/chara_records.h"
 #include "chara/data/chara_tables.h"
 #include "chara/facial_controller.h"
-#include "graphics/texture.h"
+#include "graphics/texture/texture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/condition.h"
+#include "game/progress/condition.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 4096) return 0;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "assets/csv_table.h"
-#include "system/memory.h"
+#include "system/memory/memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = InitMemoryArena();

@@ -19,10 +19,10 @@
 #include <memory>
 #include <vector>
 
-#include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/emitter/fx_emitter_records.h"
 #include "effect/particle/fx_motion.h"
 #include "effect/particle/fx_particle_types.h"
-#include "effect/particle/fx_steps.h"
+#include "effect/particle/steps/fx_steps.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
 #include "effect/runtime/fx_runtime.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "effect/particle/fx_shapes.h"
+#include "effect/particle/emitter/fx_shapes.h"
 #include "effect/runtime/fx_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

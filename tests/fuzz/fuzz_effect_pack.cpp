@@ -11,8 +11,8 @@
 #include "effect/eff_mgr.h"
 #include "effect/fx3_ctrl.h"
 #include "support/eff_mgr_rig.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/stage_state.h"
+#include "game/scenes/stage_state.h"
 #include "stage/ai/enemy_scene_ctrl.h"
 #include "stage/events/event_ctrl.h"
 #include "stage_fuzz_memory.h"

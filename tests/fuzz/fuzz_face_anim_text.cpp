@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "face2d/runtime/face_anim_text.h"
 #include "face2d/runtime/face_system.h"
+#include "face2d/runtime/model/face_anim_text.h"
 #include "face_fuzz_memory.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "face2d/runtime/face_clip.h"
-#include "face2d/runtime/face_clip_file.h"
+#include "face2d/runtime/anim/face_clip.h"
 #include "face2d/runtime/face_context.h"
-#include "face2d/runtime/face_create.h"
 #include "face2d/runtime/face_port.h"
-#include "face2d/runtime/face_setup.h"
 #include "face2d/runtime/face_system.h"
+#include "face2d/runtime/model/face_clip_file.h"
+#include "face2d/runtime/model/face_create.h"
+#include "face2d/runtime/model/face_setup.h"
 #include "face_fuzz_memory.h"
 #include "face_fuzz_port.h"
 #include "support/face_model_writer.h"

@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "face2d/runtime/face_create.h"
-#include "face2d/runtime/face_glasses.h"
-#include "face2d/runtime/face_pose.h"
-#include "face2d/runtime/face_render.h"
-#include "face2d/runtime/face_setup.h"
+#include "face2d/runtime/anim/face_pose.h"
+#include "face2d/runtime/draw/face_render.h"
 #include "face2d/runtime/face_system.h"
 #include "face2d/runtime/fake_port.h"
+#include "face2d/runtime/model/face_create.h"
+#include "face2d/runtime/model/face_setup.h"
+#include "face2d/runtime/overlay/face_glasses.h"
 #include "face_fuzz_memory.h"
 #include "support/face_glasses_writer.h"
 #include "support/face_model_writer.h"

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "face2d/runtime/face_grid_overlay.h"
-#include "face2d/runtime/face_overlay_text.h"
 #include "face2d/runtime/face_port.h"
-#include "face2d/runtime/face_shape_overlay.h"
 #include "face2d/runtime/face_system.h"
+#include "face2d/runtime/overlay/face_grid_overlay.h"
+#include "face2d/runtime/overlay/face_overlay_text.h"
+#include "face2d/runtime/overlay/face_shape_overlay.h"
 #include "face_fuzz_memory.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/flag_store.h"
+#include "game/progress/flag_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "adv/adv_lipsync.h"
+#include "adv/portrait/adv_lipsync.h"
 #include "assets/cat_asset.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace {
 

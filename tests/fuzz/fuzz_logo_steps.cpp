@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "front/logo_scene.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = InitMemoryArena() && GetGameMem()->Init();

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "effect/eff3d_ctrl.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/rmo.h"
-#include "system/memory.h"
+#include "graphics/model/rmo.h"
+#include "system/memory/memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = InitMemoryArena();

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "game/content_packs.h"
 #include "game/progress.h"
+#include "game/save/content_packs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0x50000) return 0;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "support/physics_skeleton_body.h"
-#include "system/block_pool.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 
 namespace {
 

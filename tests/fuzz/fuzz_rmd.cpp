@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "graphics/device/device.h"
-#include "graphics/game_shader.h"
-#include "graphics/mat_anim.h"
-#include "graphics/rmd.h"
+#include "graphics/model/mat_anim.h"
+#include "graphics/model/rmd.h"
 #include "graphics/scene_setters.h"
+#include "graphics/shader/game_shader.h"
 #include "null_device_rig.h"
 #include "platform/gfx/null_device.h"
 #include "support/rmd_writer.h"
-#include "system/memory.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "platform/core/file_system.h"
 #include "support/temp_folder.h"
-#include "system/file_io.h"
-#include "system/save_file.h"
+#include "system/files/file_io.h"
+#include "system/files/save_file.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "game/flag_store.h"
 #include "game/progress.h"
-#include "game/scenario_tables.h"
+#include "game/progress/flag_store.h"
+#include "game/progress/unlocks.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
-#include "game/unlocks.h"
 
 namespace {
 

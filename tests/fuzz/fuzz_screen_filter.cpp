@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "graphics/screen_filter.h"
+#include "graphics/screen/screen_filter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScreenFilterParams params;

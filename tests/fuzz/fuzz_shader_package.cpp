@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "graphics/device/device.h"
-#include "graphics/game_shader.h"
-#include "graphics/shader_bank.h"
+#include "graphics/shader/game_shader.h"
+#include "graphics/shader/shader_bank.h"
 #include "null_device_rig.h"
 #include "platform/gfx/null_device.h"
-#include "system/memory.h"
+#include "system/memory/memory.h"
 
 namespace {
 

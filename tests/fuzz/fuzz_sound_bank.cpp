@@ -12,7 +12,7 @@
 
 #include "platform/audio/faudio_engine.h"
 #include "platform/audio/xact_data.h"
-#include "sound/sound_bank_file.h"
+#include "sound/engine/sound_bank_file.h"
 #include "support/xact_writer.h"
 
 namespace {

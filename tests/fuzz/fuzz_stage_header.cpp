@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/stage_header.h"
+#include "game/scenes/stage_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An exact-size copy, so any read past the end is caught.

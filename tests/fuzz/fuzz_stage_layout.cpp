@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/stage_state.h"
+#include "game/scenes/stage_state.h"
 #include "stage/ai/enemy_scene.h"
 #include "stage/events/event_ctrl.h"
 #include "stage/field/field_object_ctrl.h"

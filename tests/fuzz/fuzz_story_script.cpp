@@ -13,10 +13,10 @@
 #include "adv/adv_player.h"
 #include "adv/adv_script.h"
 #include "assets/csv_table.h"
-#include "game/flag_store.h"
+#include "game/progress/flag_store.h"
 #include "support/flag_table_writer.h"
 #include "support/story_files.h"
-#include "system/memory.h"
+#include "system/memory/memory.h"
 
 namespace {
 

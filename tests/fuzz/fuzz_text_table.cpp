@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "assets/text_table.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "graphics/texture_pack.h"
+#include "graphics/texture/texture_pack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > UINT32_MAX) return 0;

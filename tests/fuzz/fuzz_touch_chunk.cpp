@@ -15,8 +15,8 @@
 #include "stage/field/ground_grid.h"
 #include "stage/field/stage_field.h"
 #include "stage/field/touch_poly_store.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/tutorial_manager.h"
+#include "ui/windows/tutorial_manager.h"
 
 namespace {
 

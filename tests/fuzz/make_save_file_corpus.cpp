@@ -13,7 +13,7 @@
 #include "game/progress.h"
 #include "support/save_block_writer.h"
 #include "support/save_file_writer.h"
-#include "system/save_blocks.h"
+#include "system/files/save_blocks.h"
 
 namespace {
 

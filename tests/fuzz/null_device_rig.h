@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "graphics/device/device.h"
-#include "graphics/game_shader.h"
+#include "graphics/shader/game_shader.h"
 #include "platform/gfx/null_device.h"
-#include "system/memory.h"
+#include "system/memory/memory.h"
 
 struct NullDeviceRig {
   qv::gfx::NullAdapter adapter;

@@ -2,8 +2,8 @@
 // What the stage's block fuzz targets share: the game's memory arena and
 // map pools, started once per process, and a check that stops the run on
 // a broken promise of the code under test.
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace stage_fuzz {
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "game/character_tables.h"
-#include "game/flag_store.h"
+#include "game/progress/flag_store.h"
 #include "game/session_state.h"
 #include "support/flag_table_rig.h"
 #include "support/flag_table_writer.h"
 #include "support/save_block_writer.h"
+#include "system/files/save_blocks.h"
 #include "system/frame_time.h"
-#include "system/save_blocks.h"
 #include "system/system_settings.h"
 
 namespace {

@@ -7,11 +7,11 @@
 
 #include "assets/text_table.h"
 #include "game/progress.h"
-#include "game/save_load_win_hooks.h"
-#include "game/save_system.h"
-#include "system/file_io.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "game/save/save_load_win_hooks.h"
+#include "game/save/save_system.h"
+#include "system/files/file_io.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace qv::test {
 

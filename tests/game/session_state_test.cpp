@@ -12,14 +12,14 @@
 #include <string>
 
 #include "game/progress.h"
-#include "game/scenario_tables.h"
+#include "game/scenes/scenario_tables.h"
 #include "input/input.h"
 #include "input/input_pad.h"
 #include "input/input_settings.h"
 #include "platform/window/key_codes.h"
 #include "platform/window/scripted_input.h"
+#include "system/files/save_blocks.h"
 #include "system/name_hash.h"
-#include "system/save_blocks.h"
 #include "system/system_settings.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/flag_store.h"
+#include "game/progress/flag_store.h"
 #include "support/flag_table_rig.h"
 #include "support/flag_table_writer.h"
 

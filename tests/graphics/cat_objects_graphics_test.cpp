@@ -13,7 +13,7 @@
 #include "support/image_files.h"
 #include "support/rmd_writer.h"
 #include "support/rmo_writer.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 
 namespace {
 

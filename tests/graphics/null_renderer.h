@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "graphics/device/device.h"
-#include "graphics/game_shader.h"
 #include "graphics/renderer.h"
+#include "graphics/shader/game_shader.h"
 #include "platform/gfx/null_device.h"
 #include "support/shader_package_writer.h"
-#include "system/memory.h"
+#include "system/memory/memory.h"
 
 class NullRendererTest : public ::testing::Test {
  protected:

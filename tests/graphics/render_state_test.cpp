@@ -6,7 +6,7 @@
 
 #include "graphics/null_renderer.h"
 #include "graphics/scene_setters.h"
-#include "graphics/shader_bank.h"
+#include "graphics/shader/shader_bank.h"
 #include "graphics/viewport.h"
 
 using qv::gfx::DeviceOp;

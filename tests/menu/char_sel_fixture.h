@@ -17,9 +17,9 @@
 
 #include "assets/load_helpers.h"
 #include "assets/text_table.h"
-#include "game/flag_store.h"
 #include "game/progress.h"
-#include "game/scenario_tables.h"
+#include "game/progress/flag_store.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
 #include "menu/char_sel_menu.h"
 #include "support/char_sel_writer.h"

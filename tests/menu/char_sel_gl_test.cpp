@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "assets/load_helpers.h"
-#include "game/flag_store.h"
 #include "game/menu_buttons.h"
+#include "game/progress/flag_store.h"
 #include "game/session_state.h"
 #include "menu/char_sel_menu.h"
 #include "support/char_sel_writer.h"

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "assets/text_table.h"
-#include "game/save_load_win_hooks.h"
-#include "game/save_system.h"
-#include "graphics/font.h"
+#include "game/save/save_load_win_hooks.h"
+#include "game/save/save_system.h"
+#include "graphics/draw/sprite.h"
 #include "graphics/renderer.h"
-#include "graphics/sprite.h"
+#include "graphics/text/font.h"
 #include "menu/save_load_win.h"
 #include "support/common_win_writer.h"
 #include "support/message_win_writer.h"

@@ -15,8 +15,8 @@
 
 #include "assets/text_table.h"
 #include "game/progress.h"
-#include "game/save_load_win_hooks.h"
-#include "game/save_system.h"
+#include "game/save/save_load_win_hooks.h"
+#include "game/save/save_system.h"
 #include "platform/core/file_system.h"
 #include "support/name_key.h"
 #include "support/save_block_writer.h"
@@ -24,7 +24,7 @@
 #include "support/temp_folder.h"
 #include "support/test_data_folder.h"
 #include "support/text_table_writer.h"
-#include "system/file_io.h"
+#include "system/files/file_io.h"
 #include "ui/common_win_fixture.h"
 
 namespace qv::test {

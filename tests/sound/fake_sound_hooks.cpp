@@ -1,6 +1,6 @@
 #include "sound/fake_sound_hooks.h"
 
-#include "game/scenario_tables.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
 #include "sound/sound_hooks.h"
 

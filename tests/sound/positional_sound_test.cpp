@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "sound/sound_engine.h"
+#include "sound/engine/sound_engine.h"
 #include "sound_fixture.h"
 #include "support/stereo_mix.h"
 #include "support/temp_folder.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "sound/sound_engine.h"
+#include "sound/engine/sound_engine.h"
 #include "support/audio_driver.h"
 #include "support/sound_files.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 #include "system/name_hash.h"
 
 namespace qv::test {

@@ -14,16 +14,16 @@
 #include "assets/file_name_db.h"
 #include "assets/load_helpers.h"
 #include "game/game_state.h"
+#include "sound/engine/sound_engine.h"
 #include "sound/fake_sound_hooks.h"
-#include "sound/sound_engine.h"
 #include "sound/sound_front.h"
-#include "sound/voice.h"
+#include "sound/voice/voice.h"
 #include "support/audio_driver.h"
 #include "support/fnm_writer.h"
 #include "support/save_file_writer.h"
 #include "support/sound_files.h"
 #include "support/temp_folder.h"
-#include "system/app_paths.h"
+#include "system/files/app_paths.h"
 
 namespace qv::test {
 

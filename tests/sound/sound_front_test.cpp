@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "sound/sound_engine.h"
+#include "sound/engine/sound_engine.h"
 #include "sound_front_fixture.h"
 #include "support/flag_table_rig.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 #include "system/name_hash.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "sound/chara_act_voice.h"
 #include "sound/stage_sound.h"
-#include "sound/voice_tables.h"
+#include "sound/voice/chara_act_voice.h"
+#include "sound/voice/voice_tables.h"
 #include "system/name_hash.h"
 #include "voice_fixture.h"
 

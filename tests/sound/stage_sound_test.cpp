@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "assets/text_table.h"
-#include "game/scenario_tables.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
 #include "sound/positional_sound.h"
 #include "stage_sound_fixture.h"

@@ -4,8 +4,8 @@
 // are "cue000".."cue063"), and the other tables point at chosen cues.
 #include <cstring>
 
-#include "sound/voice.h"
-#include "sound/voice_tables.h"
+#include "sound/voice/voice.h"
+#include "sound/voice/voice_tables.h"
 #include "sound_front_fixture.h"
 
 namespace qv::test {

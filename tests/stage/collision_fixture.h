@@ -14,8 +14,8 @@
 #include "stage/field/stage_field.h"
 #include "stage/field/touch_poly_store.h"
 #include "support/touch_chunk_writer.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace qv::test {
 

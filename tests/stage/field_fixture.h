@@ -16,8 +16,8 @@
 #include "stage/field/stage_field.h"
 #include "stage/field/touch_poly_store.h"
 #include "support/field_package_writer.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
 
 namespace qv::test {
 

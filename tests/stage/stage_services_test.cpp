@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "game/session_state.h"
-#include "sound/voice_sequence.h"
+#include "sound/voice/voice_sequence.h"
 #include "stage/ai/enemy_manager.h"
 #include "stage/events/event_ctrl.h"
 #include "stage/stage_services.h"

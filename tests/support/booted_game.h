@@ -33,8 +33,8 @@
 #include "flow/content_scan.h"
 #include "flow/game_flow.h"
 #include "game/game_state.h"
-#include "graphics/primitive.h"
-#include "graphics/sprite.h"
+#include "graphics/draw/primitive.h"
+#include "graphics/draw/sprite.h"
 #include "platform/core/achievement_store.h"
 #include "platform/window/options.h"
 #include "support/build_tree.h"
@@ -44,7 +44,7 @@
 #include "support/test_data_folder.h"
 #include "system/achievements.h"
 #include "system/frame_time.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 
 namespace qv::test {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cast/cast.h"
-#include "graphics/rmd.h"
-#include "graphics/toon_model.h"
+#include "graphics/model/rmd.h"
+#include "graphics/model/toon_model.h"
 #include "support/rmd_writer.h"
 
 namespace qv::test {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/flag_store.h"
+#include "game/progress/flag_store.h"
 #include "support/flag_table_writer.h"
 
 namespace qv::test {

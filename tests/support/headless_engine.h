@@ -18,11 +18,11 @@
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
 #include "graphics/scene_setters.h"
-#include "graphics/shader_bank.h"
+#include "graphics/shader/shader_bank.h"
 #include "platform/gl/gl_device.h"
 #include "platform/window/window.h"
 #include "support/build_tree.h"
-#include "system/memory.h"
+#include "system/memory/memory.h"
 
 namespace qv::test {
 

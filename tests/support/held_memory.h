@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <ostream>
 
-#include "system/block_pool.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 
 namespace qv::test {
 

@@ -23,7 +23,7 @@
 #include "support/save_file_writer.h"
 #include "support/test_content_pack.h"
 #include "support/test_data_folder.h"
-#include "system/save_blocks.h"
+#include "system/files/save_blocks.h"
 #include "system/system_settings.h"
 
 namespace {

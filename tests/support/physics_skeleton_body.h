@@ -11,7 +11,7 @@
 #include "cast/model_instance.h"
 #include "chara/character/character.h"
 #include "chara/physics/play_physics.h"
-#include "graphics/rmd.h"
+#include "graphics/model/rmd.h"
 #include "support/chara_package_writer.h"
 
 namespace qv::test {

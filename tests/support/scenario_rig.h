@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "game/flag_store.h"
 #include "game/progress.h"
-#include "game/scenario_tables.h"
+#include "game/progress/flag_store.h"
+#include "game/scenes/scenario_tables.h"
 #include "support/scenario_writer.h"
 
 namespace qv::test {

@@ -22,12 +22,12 @@
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
 #include "support/ui_package_writer.h"
-#include "system/app_paths.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
+#include "system/files/app_paths.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
 #include "system/name_hash.h"
-#include "ui/menu_base_ui.h"
 #include "ui/ui_data_folder.h"
+#include "ui/widgets/menu_base_ui.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "support/message_win_writer.h"
 #include "support/ui_rig_writer.h"
 #include "ui/common_ui.h"
-#include "ui/common_widgets.h"
-#include "ui/common_windows.h"
+#include "ui/widgets/common_widgets.h"
+#include "ui/windows/common_windows.h"
 
 namespace qv::test {
 

@@ -16,9 +16,9 @@
 #include "support/rect_table_writer.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
-#include "system/app_paths.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/files/app_paths.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 #include "ui/pointer.h"
 #include "ui/pointer_rects_load.h"
 

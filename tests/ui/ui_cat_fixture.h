@@ -10,8 +10,8 @@
 
 #include "assets/cat_asset.h"
 #include "graphics/cat_objects.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace qv::test {
 

@@ -10,7 +10,7 @@
 
 #include "assets/file_name_db.h"
 #include "support/temp_folder.h"
-#include "system/app_paths.h"
+#include "system/files/app_paths.h"
 
 namespace qv::test {
 

@@ -14,8 +14,8 @@
 
 #include "assets/cat_asset.h"
 #include "support/headless_engine.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
 #include "ui/common_ui.h"
 #include "ui/ui_cat_fixture.h"
 

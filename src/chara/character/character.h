@@ -38,15 +38,15 @@
 // draws only read. Nothing locks.
 #include <cstdint>
 
-#include "cast/atk_ctrl.h"
+#include "cast/attack/atk_ctrl.h"
+#include "cast/attack/damage_ctrl.h"
 #include "cast/cast.h"
 #include "cast/character_hooks.h"
-#include "cast/damage_ctrl.h"
 #include "cast/sweep_query.h"
 #include "chara/data/chara_records.h"
 #include "chara/physics/play_physics.h"
 #include "game/character_tables.h"
-#include "sound/chara_act_voice.h"
+#include "sound/voice/chara_act_voice.h"
 
 struct ActionMotionRow;
 class CAtkObj;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "cast/atk_ctrl.h"
-#include "cast/attack.h"
+#include "cast/attack/atk_ctrl.h"
+#include "cast/attack/attack.h"
 #include "chara/character/character.h"
 #include "chara/data/action_ids.h"
 #include "chara/data/chara_data.h"

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cast/atk_ctrl.h"
-#include "cast/attack.h"
-#include "cast/attack_codes.h"
-#include "cast/projectile.h"
+#include "cast/attack/atk_ctrl.h"
+#include "cast/attack/attack.h"
+#include "cast/attack/attack_codes.h"
+#include "cast/attack/projectile.h"
 #include "chara/character/character.h"
 #include "chara/character/character_attacks.h"
 #include "chara/data/chara_data.h"

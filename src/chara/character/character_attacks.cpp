@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "cast/attack.h"
+#include "cast/attack/attack.h"
 #include "chara/character/character.h"
 #include "chara/stage_services.h"
 

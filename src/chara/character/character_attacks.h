@@ -4,7 +4,7 @@
 // for the ground under a point.
 #include <cstdint>
 
-#include "cast/attack_hooks.h"
+#include "cast/attack/attack_hooks.h"
 #include "system/vector_math.h"
 
 class CCast;
@@ -26,7 +26,7 @@ int GetGroundMaterialValue(const GroundSoundTable* table, const Float4& position
 const AttackHooks* CharaAttackHooks();
 
 // The projectile pool's queries of a character, as plain functions for its
-// hook table (cast/projectile_hooks.h).
+// hook table (cast/attack/projectile_hooks.h).
 float CharaCountUpTimer(const CCharacter* character);
 bool CharaIsCameraFocus(const CCharacter* character);
 CCast* CharaAsCast(CCharacter* character);

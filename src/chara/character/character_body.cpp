@@ -2,8 +2,8 @@
 // is the body, the head or the hair, and where a bone of the body is.
 #include <cstdint>
 
-#include "cast/attack.h"
-#include "cast/projectile.h"
+#include "cast/attack/attack.h"
+#include "cast/attack/projectile.h"
 #include "chara/character/character.h"
 #include "system/name_hash.h"
 

@@ -7,16 +7,16 @@
 #include <climits>
 #include <cmath>
 
-#include "cast/attack.h"
+#include "cast/attack/attack.h"
 #include "chara/camera_services.h"
 #include "chara/chara_helpers.h"
 #include "chara/character/character.h"
 #include "chara/effect_services.h"
 #include "chara/stage_services.h"
-#include "game/scenario_tables.h"
+#include "game/scenes/scenario_tables.h"
 #include "graphics/camera.h"
 #include "sound/sound_front.h"
-#include "sound/voice.h"
+#include "sound/voice/voice.h"
 #include "system/name_hash.h"
 #include "system/random.h"
 

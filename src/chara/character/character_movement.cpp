@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cast/attack_codes.h"
+#include "cast/attack/attack_codes.h"
 #include "cast/cast_ctrl.h"
 #include "chara/camera_services.h"
 #include "chara/chara_helpers.h"
@@ -17,7 +17,7 @@
 #include "chara/data/action_ids.h"
 #include "chara/data/chara_data.h"
 #include "chara/facial_controller.h"
-#include "graphics/blur.h"
+#include "graphics/screen/blur.h"
 #include "system/frame_time.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "chara/effect_services.h"
 #include "chara/facial_controller.h"
 #include "chara/stage_services.h"
-#include "graphics/primitive.h"
+#include "graphics/draw/primitive.h"
 #include "system/frame_time.h"
 #include "system/name_hash.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 // The characters' equipment tables as the game data reads them: the
-// unlock rules' costume and weapon lists (game/chara_equipment_hooks.h)
+// unlock rules' costume and weapon lists (game/progress/chara_equipment_hooks.h)
 // and the default keys of the progress records (game/character_tables.h).
 // The program registers both.
-#include "game/chara_equipment_hooks.h"
 #include "game/character_tables.h"
+#include "game/progress/chara_equipment_hooks.h"
 
 const CharaEquipmentHooks* CharaEquipmentTable();
 

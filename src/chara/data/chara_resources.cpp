@@ -7,7 +7,7 @@
 #include "assets/load_queue.h"
 #include "chara/data/chara_tables.h"
 #include "game/session_state.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 #include "system/name_hash.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "chara/data/chara_data.h"
 #include "chara/data/chara_records.h"
+#include "game/progress/unlocks.h"
 #include "game/session_state.h"
-#include "game/unlocks.h"
 
 namespace {
 

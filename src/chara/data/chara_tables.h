@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "chara/data/chara_records.h"
-#include "game/scenario_tables.h"  // kMedalSets
+#include "game/scenes/scenario_tables.h"  // kMedalSets
 
 struct CharaStatusRecord;
 

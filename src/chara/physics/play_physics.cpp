@@ -8,7 +8,7 @@
 #include "assets/cat_asset.h"
 #include "cast/model_instance.h"
 #include "chara/character/character.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include "chara/character/character.h"
 #include "chara/effect_services.h"
-#include "graphics/texture.h"
+#include "graphics/texture/texture.h"
 
 struct CharacterBuild;
 struct WeaponRow;

@@ -13,12 +13,12 @@
 #include "chara/playable/playable_character.h"
 #include "chara/stage_services.h"
 #include "graphics/camera.h"
-#include "graphics/primitive.h"
+#include "graphics/draw/primitive.h"
+#include "graphics/model/rmd.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
-#include "graphics/rmd.h"
 #include "graphics/scene_setters.h"
-#include "graphics/texture.h"
+#include "graphics/texture/texture.h"
 
 namespace {
 

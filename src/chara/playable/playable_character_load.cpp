@@ -10,7 +10,7 @@
 #include "chara/facial_controller.h"
 #include "chara/playable/playable_character.h"
 #include "graphics/cat_objects.h"
-#include "graphics/rmd.h"
+#include "graphics/model/rmd.h"
 
 namespace {
 

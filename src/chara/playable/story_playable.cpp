@@ -6,10 +6,10 @@
 #include "chara/data/chara_records.h"
 #include "chara/data/chara_tables.h"
 #include "chara/stage_services.h"
-#include "game/flag_store.h"
+#include "game/progress/flag_store.h"
+#include "game/progress/unlocks.h"
 #include "game/session_state.h"
-#include "game/unlocks.h"
-#include "sound/chara_act_voice.h"
+#include "sound/voice/chara_act_voice.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
 #include "graphics/scene_setters.h"
-#include "graphics/shader_constants.h"
+#include "graphics/shader/shader_constants.h"
 #include "graphics/viewport.h"
-#include "sound/chara_act_voice.h"
-#include "system/block_pool.h"
+#include "sound/voice/chara_act_voice.h"
 #include "system/frame_time.h"
+#include "system/memory/block_pool.h"
 
 const float ViewerViewportOffsets[kViewerViewportSlots] = {
     265, 295, 290, 270, 270, 260, 280, 290, 260, 270,  // normal forms

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "effect/particle/fx_steps.h"
+#include "effect/particle/steps/fx_steps.h"
 
 struct FxBuildContext;
 struct FxGatherFrame;

@@ -6,8 +6,8 @@
 
 #include "effect/kinds/fx_model_particles.h"
 #include "effect/particle/fx_motion.h"
-#include "effect/particle/fx_steps.h"
 #include "effect/particle/fx_vec3.h"
+#include "effect/particle/steps/fx_steps.h"
 #include "effect/runtime/fx_nodes.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "effect/kinds/fx_quad_a.h"
 #include "effect/kinds/fx_quad_tables.h"
-#include "effect/particle/fx_emitter.h"
+#include "effect/particle/emitter/fx_emitter.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_model.h"
 #include "effect/runtime/fx_nodes.h"

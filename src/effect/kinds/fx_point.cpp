@@ -2,11 +2,11 @@
 
 #include "effect/kinds/fx_quad_a.h"
 #include "effect/kinds/fx_quad_writers.h"
-#include "effect/particle/fx_colour_steps.h"
-#include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/emitter/fx_emitter_records.h"
+#include "effect/particle/emitter/fx_shapes.h"
 #include "effect/particle/fx_motion.h"
-#include "effect/particle/fx_shapes.h"
-#include "effect/particle/fx_transform_steps.h"
+#include "effect/particle/steps/fx_colour_steps.h"
+#include "effect/particle/steps/fx_transform_steps.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
 

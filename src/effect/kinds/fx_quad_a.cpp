@@ -7,7 +7,7 @@
 #include "effect/kinds/fx_quad_writers.h"
 #include "effect/kinds/fx_trail.h"
 #include "effect/kinds/fx_trail_writers.h"
-#include "effect/particle/fx_emitter.h"
+#include "effect/particle/emitter/fx_emitter.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_nodes.h"
 #include "effect/runtime/fx_tree.h"

@@ -8,7 +8,7 @@
 #include "effect/kinds/fx_quad_tables.h"
 #include "effect/kinds/fx_quad_writers.h"
 #include "effect/particle/fx_random.h"
-#include "effect/particle/fx_tracks.h"
+#include "effect/particle/steps/fx_tracks.h"
 
 namespace {
 

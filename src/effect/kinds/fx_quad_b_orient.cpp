@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/particle/emitter/fx_shapes.h"
 #include "effect/particle/fx_motion.h"
 #include "effect/particle/fx_random.h"
-#include "effect/particle/fx_shapes.h"
-#include "effect/particle/fx_steps.h"
-#include "effect/particle/fx_tracks.h"
 #include "effect/particle/fx_vec3.h"
+#include "effect/particle/steps/fx_steps.h"
+#include "effect/particle/steps/fx_tracks.h"
 #include "effect/runtime/fx_nodes.h"
 
 namespace {

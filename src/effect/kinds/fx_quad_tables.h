@@ -9,13 +9,13 @@
 #include <array>
 #include <cstdint>
 
-#include "effect/particle/fx_colour_steps.h"
-#include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/emitter/fx_emitter_records.h"
+#include "effect/particle/emitter/fx_shapes.h"
 #include "effect/particle/fx_motion.h"
-#include "effect/particle/fx_shapes.h"
-#include "effect/particle/fx_steps.h"
-#include "effect/particle/fx_texture_steps.h"
-#include "effect/particle/fx_transform_steps.h"
+#include "effect/particle/steps/fx_colour_steps.h"
+#include "effect/particle/steps/fx_steps.h"
+#include "effect/particle/steps/fx_texture_steps.h"
+#include "effect/particle/steps/fx_transform_steps.h"
 
 // Where a quad kind's blocks start: the mode words (from texAnimMode1), the
 // shape, transform and texture-pivot block (from the alpha track), the

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "effect/kinds/fx_quad_b.h"
-#include "effect/particle/fx_emitter.h"
-#include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/emitter/fx_emitter.h"
+#include "effect/particle/emitter/fx_emitter_records.h"
 #include "effect/runtime/fx_nodes.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "effect/kinds/fx_quad_a.h"
 #include "effect/kinds/fx_quad_writers.h"
 #include "effect/kinds/fx_trail.h"
-#include "effect/particle/fx_emitter.h"
-#include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/emitter/fx_emitter.h"
+#include "effect/particle/emitter/fx_emitter_records.h"
 #include "effect/runtime/fx_nodes.h"
 
 namespace {

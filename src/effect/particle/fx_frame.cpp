@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/emitter/fx_emitter_records.h"
 #include "effect/particle/fx_motion.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_tree.h"

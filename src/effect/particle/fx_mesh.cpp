@@ -4,8 +4,8 @@
 #include <new>
 
 #include "effect/kinds/fx_quad_a.h"
-#include "effect/particle/fx_emitter.h"
-#include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/emitter/fx_emitter.h"
+#include "effect/particle/emitter/fx_emitter_records.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_tree.h"
 

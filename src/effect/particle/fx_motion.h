@@ -13,7 +13,7 @@
 #include <array>
 #include <cstdint>
 
-#include "effect/particle/fx_steps.h"
+#include "effect/particle/steps/fx_steps.h"
 
 // Record block of value v, in this order: captured position (12 bytes),
 // captured scale (12), captured rotation (16), and a 3 x 3 matrix (36)

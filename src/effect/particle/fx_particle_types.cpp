@@ -3,8 +3,8 @@
 #include <array>
 #include <cstddef>
 
-#include "effect/particle/fx_emitter_kinds.h"
-#include "effect/particle/fx_group.h"
+#include "effect/particle/emitter/fx_emitter_kinds.h"
+#include "effect/particle/emitter/fx_group.h"
 #include "effect/particle/fx_mesh.h"
 #include "effect/particle/fx_ref.h"
 #include "effect/runtime/fx_data.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "effect/particle/fx_emitter_records.h"
-#include "effect/particle/fx_group.h"
+#include "effect/particle/emitter/fx_emitter_records.h"
+#include "effect/particle/emitter/fx_group.h"
 #include "effect/runtime/fx_data.h"
 #include "effect/runtime/fx_tree.h"
 

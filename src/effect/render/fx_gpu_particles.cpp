@@ -9,9 +9,9 @@
 #include <new>
 #include <vector>
 
-#include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/emitter/fx_emitter_records.h"
+#include "effect/particle/emitter/fx_shapes.h"
 #include "effect/particle/fx_mesh.h"
-#include "effect/particle/fx_shapes.h"
 #include "effect/render/fx_gpu_programs.h"
 #include "effect/render/fx_renderer.h"
 #include "effect/runtime/fx_curve.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "effect/particle/fx_emitter_records.h"
+#include "effect/particle/emitter/fx_emitter_records.h"
 #include "effect/render/fx_renderer.h"
 #include "effect/runtime/fx_model.h"
 

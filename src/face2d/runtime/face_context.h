@@ -8,7 +8,7 @@
 // One face is used by one thread at a time.
 #include <cstdint>
 
-#include "face2d/runtime/face_model.h"
+#include "face2d/runtime/model/face_model.h"
 
 struct FaceClip;    // a loaded clip
 struct Anim2DMesh;  // a mesh of the host's drawing port

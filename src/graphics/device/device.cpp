@@ -7,7 +7,7 @@
 #include "graphics/renderer.h"
 #include "platform/gfx/null_device.h"
 #include "platform/window/window.h"
-#include "system/file_io.h"
+#include "system/files/file_io.h"
 #include "system/task.h"
 #include "system/threads.h"
 

@@ -4,8 +4,8 @@
 
 #include "graphics/device/device.h"
 #include "graphics/device/display.h"
+#include "graphics/draw/sprite.h"
 #include "graphics/renderer.h"
-#include "graphics/sprite.h"
 #include "platform/core/clock.h"
 
 namespace {

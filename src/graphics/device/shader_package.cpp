@@ -6,9 +6,9 @@
 
 #include "graphics/renderer.h"
 #include "platform/core/user_paths.h"
-#include "system/app_paths.h"
-#include "system/file_io.h"
-#include "system/memory.h"
+#include "system/files/app_paths.h"
+#include "system/files/file_io.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 // Threads: as every page.
 #include <cstdint>
 
-#include "graphics/texture.h"
+#include "graphics/texture/texture.h"
 #include "menu/config/config_pages.h"
 
 class cConfigUi_Cheat_Kalvex : public CConfigPageUi {

@@ -6,16 +6,16 @@
 #include "cast/model_instance.h"
 #include "game/session_state.h"
 #include "graphics/cat_objects.h"
-#include "graphics/font.h"
-#include "graphics/text_draw.h"
+#include "graphics/text/font.h"
+#include "graphics/text/text_draw.h"
 #include "input/input.h"
 #include "input/input_pad.h"
 #include "input/input_settings.h"
 #include "menu/config/settings_screen.h"
 #include "sound/sound_front.h"
 #include "system/system_settings.h"
-#include "ui/message_window.h"
 #include "ui/pointer.h"
+#include "ui/windows/message_window.h"
 
 const KeyNameRow KeyboardKeyNames[kKeyboardKeyNameRows] = {
     {"NONE", 0},

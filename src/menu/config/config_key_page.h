@@ -22,7 +22,7 @@
 // Threads: as every page (menu/config/config_pages.h).
 #include <cstdint>
 
-#include "graphics/texture.h"
+#include "graphics/texture/texture.h"
 #include "menu/config/config_pages.h"
 #include "system/vector_math.h"
 

@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "assets/cat_asset.h"
-#include "ui/general_ui.h"
+#include "ui/widgets/general_ui.h"
 
 class ConfigLayer;
 

@@ -6,15 +6,15 @@
 #include "cast/model_instance.h"
 #include "game/session_state.h"
 #include "graphics/cat_objects.h"
-#include "graphics/rmd.h"
+#include "graphics/model/rmd.h"
 #include "input/input_pad.h"
 #include "input/input_settings.h"
 #include "sound/settings_apply.h"
 #include "sound/sound_front.h"
 #include "system/system_settings.h"
 #include "system/vector_math.h"
-#include "ui/message_window.h"
 #include "ui/pointer.h"
+#include "ui/windows/message_window.h"
 
 namespace {
 

@@ -36,14 +36,14 @@
 // frame Update(dt), Move (PostUpdate) and, for the current tab, HandleInput
 // and Draw; Release at the scene's end. Cursor rows survive ClosePage.
 //
-// Threads: as every widget (ui/menu_base_ui.h): HandleInput with Move in
+// Threads: as every widget (ui/widgets/menu_base_ui.h): HandleInput with Move in
 // the second update pass, Draw on the drawing thread.
 #include <cstdint>
 
-#include "graphics/texture.h"
+#include "graphics/texture/texture.h"
 #include "menu/config/config_widgets.h"
-#include "ui/common_widgets.h"
-#include "ui/menu_base_ui.h"
+#include "ui/widgets/common_widgets.h"
+#include "ui/widgets/menu_base_ui.h"
 
 struct CatAssetInfo;
 

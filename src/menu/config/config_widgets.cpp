@@ -1,8 +1,8 @@
 #include "menu/config/config_widgets.h"
 
 #include "cast/model_instance.h"
-#include "graphics/font.h"
-#include "graphics/text_draw.h"
+#include "graphics/text/font.h"
+#include "graphics/text/text_draw.h"
 
 namespace {
 

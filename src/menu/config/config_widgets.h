@@ -14,11 +14,11 @@
 // the other pages' frames from stretching the shared model again; the
 // screen's Release clears it for the next load.
 //
-// Threads: as every widget (ui/menu_base_ui.h). The frame keeps the text's
+// Threads: as every widget (ui/widgets/menu_base_ui.h). The frame keeps the text's
 // pointer, not a copy: the text must live while it shows.
 #include <cstdint>
 
-#include "ui/menu_base_ui.h"
+#include "ui/widgets/menu_base_ui.h"
 
 struct CatAssetInfo;
 

@@ -6,8 +6,8 @@
 #include "assets/file_name_db.h"
 #include "assets/load_queue.h"
 #include "assets/text_table.h"
-#include "game/save_requests.h"
-#include "game/save_system.h"
+#include "game/save/save_requests.h"
+#include "game/save/save_system.h"
 #include "game/session_state.h"
 #include "game/settings.h"
 #include "graphics/cat_objects.h"
@@ -17,12 +17,12 @@
 #include "menu/config/config_widgets.h"
 #include "sound/settings_apply.h"
 #include "sound/sound_front.h"
-#include "system/game_mem.h"
-#include "system/static_slot.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/static_slot.h"
 #include "ui/common_ui.h"
-#include "ui/common_widgets.h"
-#include "ui/message_window.h"
 #include "ui/pointer.h"
+#include "ui/widgets/common_widgets.h"
+#include "ui/windows/message_window.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 // Without the "CONFIG" package (said once on stderr) the screen opens and
 // closes again at its first Update, leaving everything as it was.
 //
-// In a run whose system file cannot be written (game/save_system.h), the
+// In a run whose system file cannot be written (game/save/save_system.h), the
 // first opening says in the message window that the settings are not kept.
 //
 // Threads: Advance on the main thread in the update pass; Update (which
@@ -35,7 +35,7 @@
 #include "menu/config/config_key_page.h"
 #include "menu/config/config_pages.h"
 #include "system/system_settings.h"
-#include "ui/menu_base_ui.h"
+#include "ui/widgets/menu_base_ui.h"
 
 class CTexture;
 struct FileNameEntry;

@@ -6,22 +6,22 @@
 
 #include "assets/text_table.h"
 #include "chara/viewer/viewer_stage.h"
-#include "game/flag_store.h"
 #include "game/menu_buttons.h"
 #include "game/progress.h"
+#include "game/progress/flag_store.h"
+#include "game/progress/unlocks.h"
 #include "game/session_state.h"
-#include "game/unlocks.h"
 #include "input/input_pad.h"
 #include "menu/char_sel_menu.h"
 #include "menu/setup/setup_pages.h"
 #include "sound/sound_front.h"
-#include "sound/voice.h"
+#include "sound/voice/voice.h"
 #include "system/achievements.h"
 #include "system/frame_time.h"
+#include "system/memory/static_slot.h"
 #include "system/name_hash.h"
-#include "system/static_slot.h"
-#include "ui/message_window.h"
-#include "ui/tutorial_manager.h"
+#include "ui/windows/message_window.h"
+#include "ui/windows/tutorial_manager.h"
 
 namespace {
 

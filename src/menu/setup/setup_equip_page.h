@@ -28,11 +28,11 @@
 #include "chara/data/chara_tables.h"
 #include "graphics/camera.h"
 #include "menu/menu_child_base.h"
-#include "system/save_blocks.h"
+#include "system/files/save_blocks.h"
 #include "system/vector_math.h"
-#include "ui/common_widgets.h"
 #include "ui/pointer.h"
-#include "ui/ui_layers.h"
+#include "ui/widgets/common_widgets.h"
+#include "ui/widgets/ui_layers.h"
 
 // The n-th text of the label in the "SOUNDINFO" table (11); null when
 // there is none, for a null label or a negative n.

@@ -2,20 +2,20 @@
 
 #include "assets/text_table.h"
 #include "cast/model_instance.h"
-#include "game/flag_store.h"
 #include "game/menu_buttons.h"
+#include "game/progress/flag_store.h"
 #include "game/session_state.h"
 #include "graphics/renderer.h"
 #include "input/input_pad.h"
 #include "menu/char_sel_menu.h"
 #include "menu/setup/setup_equip_page.h"
 #include "sound/sound_front.h"
-#include "sound/voice.h"
-#include "system/static_slot.h"
+#include "sound/voice/voice.h"
+#include "system/memory/static_slot.h"
 #include "ui/common_ui.h"
 #include "ui/menu_assets.h"
 #include "ui/pointer.h"
-#include "ui/tutorial_manager.h"
+#include "ui/windows/tutorial_manager.h"
 
 namespace {
 

@@ -37,8 +37,8 @@
 #include "menu/menu_child_base.h"
 #include "menu/setup/setup_pages.h"
 #include "system/vector_math.h"
-#include "ui/common_widgets.h"
-#include "ui/ui_layers.h"
+#include "ui/widgets/common_widgets.h"
+#include "ui/widgets/ui_layers.h"
 
 class CSetupMenuTop : public FlowSetupMenu {
  public:

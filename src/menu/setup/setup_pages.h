@@ -25,8 +25,8 @@
 #include "game/flow_menus.h"
 #include "menu/menu_child_base.h"
 #include "system/vector_math.h"
-#include "ui/common_widgets.h"
-#include "ui/ui_layers.h"
+#include "ui/widgets/common_widgets.h"
+#include "ui/widgets/ui_layers.h"
 
 inline constexpr int kSetupCharacters = 10;
 // The achievement of every pair at the top rank.

@@ -23,10 +23,10 @@
 #include <cstdint>
 
 #include "game/flow_menus.h"
-#include "graphics/screen_fade.h"
+#include "graphics/screen/screen_fade.h"
 #include "system/vector_math.h"
-#include "ui/common_widgets.h"
-#include "ui/ui_layers.h"
+#include "ui/widgets/common_widgets.h"
+#include "ui/widgets/ui_layers.h"
 
 class CMenuChildBase;
 class ModelInstance;

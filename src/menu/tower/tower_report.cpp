@@ -5,19 +5,19 @@
 
 #include "assets/text_table.h"
 #include "cast/model_instance.h"
-#include "game/flag_store.h"
 #include "game/menu_buttons.h"
 #include "game/progress.h"
+#include "game/progress/flag_store.h"
 #include "game/session_state.h"
-#include "graphics/font.h"
-#include "graphics/text_draw.h"
+#include "graphics/text/font.h"
+#include "graphics/text/text_draw.h"
 #include "menu/setup/setup_pages.h"
 #include "sound/sound_front.h"
-#include "sound/voice.h"
-#include "system/static_slot.h"
+#include "sound/voice/voice.h"
+#include "system/memory/static_slot.h"
 #include "ui/common_ui.h"
 #include "ui/menu_assets.h"
-#include "ui/message_window.h"
+#include "ui/windows/message_window.h"
 
 namespace {
 

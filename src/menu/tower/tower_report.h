@@ -22,7 +22,7 @@
 
 #include "menu/menu_child_base.h"
 #include "system/vector_math.h"
-#include "ui/ui_layers.h"
+#include "ui/widgets/ui_layers.h"
 
 class CZovTowerMenuClassSelect : public CMenuChildBase {
  public:

@@ -17,8 +17,8 @@
 #include <cstdint>
 
 #include "system/vector_math.h"
-#include "ui/common_widgets.h"
-#include "ui/ui_layers.h"
+#include "ui/widgets/common_widgets.h"
+#include "ui/widgets/ui_layers.h"
 
 // Text `occurrence` (0 the first) of the label in the "NEWSTEXT" table;
 // null when there is none or occurrence is negative.

@@ -24,8 +24,8 @@
 
 #include "menu/menu_child_base.h"
 #include "system/vector_math.h"
-#include "ui/common_widgets.h"
-#include "ui/ui_layers.h"
+#include "ui/widgets/common_widgets.h"
+#include "ui/widgets/ui_layers.h"
 
 class CTexture;
 

@@ -22,10 +22,10 @@
 // Update in the update pass, Draw on DispThread.
 #include <cstdint>
 
-#include "sound/sound_slot.h"
+#include "sound/engine/sound_slot.h"
 #include "system/vector_math.h"
-#include "ui/common_widgets.h"
-#include "ui/ui_layers.h"
+#include "ui/widgets/common_widgets.h"
+#include "ui/widgets/ui_layers.h"
 
 class CSoundTop {
  public:

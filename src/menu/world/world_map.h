@@ -1,7 +1,7 @@
 #pragma once
 // The world-map hub: the scene between story chapters, a child task of the
 // story flow made anew for every visit. Its 64 bytes of user data are a
-// WorldMapRequest (game/scene_requests.h); it ends by storing its exit
+// WorldMapRequest (game/scenes/scene_requests.h); it ends by storing its exit
 // value in the parent's signal word (kWorldMapToTitle back to the title,
 // 1 a quest accepted and made the current mission, kWorldMapFreeEvent a
 // city chosen ("City_Id"), kWorldMapCharacterEvent a city event chosen
@@ -27,7 +27,7 @@
 // thread's second post-draw pass.
 #include <cstdint>
 
-#include "game/scene_requests.h"
+#include "game/scenes/scene_requests.h"
 
 class CTask;
 

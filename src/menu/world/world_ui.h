@@ -22,9 +22,9 @@
 
 #include "assets/cat_asset.h"
 #include "system/vector_math.h"
-#include "ui/common_widgets.h"
-#include "ui/general_ui.h"
-#include "ui/menu_base_ui.h"
+#include "ui/widgets/common_widgets.h"
+#include "ui/widgets/general_ui.h"
+#include "ui/widgets/menu_base_ui.h"
 
 class CTexture;
 

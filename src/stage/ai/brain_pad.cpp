@@ -7,7 +7,7 @@
 #include "graphics/camera.h"
 #include "sound/sound_front.h"
 #include "sound/stage_sound.h"
-#include "sound/voice.h"
+#include "sound/voice/voice.h"
 #include "system/frame_time.h"
 #include "system/system_settings.h"
 

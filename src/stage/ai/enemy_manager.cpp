@@ -11,7 +11,7 @@
 #include "stage/ai/enemy_scene.h"
 #include "stage/party/player_manager.h"
 #include "stage/stage_hooks.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "game/session_state.h"
 #include "graphics/camera.h"
+#include "graphics/draw/sprite.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
-#include "graphics/shader_bank.h"
-#include "graphics/sprite.h"
+#include "graphics/shader/shader_bank.h"
 #include "sound/stage_sound.h"
 #include "stage/ai/enemy_manager.h"
 #include "stage/events/event_ctrl.h"

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "chara/data/chara_resources.h"
+#include "game/scenes/stage_state.h"
 #include "game/session_state.h"
-#include "game/stage_state.h"
 #include "stage/ai/enemy.h"
 #include "stage/ai/enemy_manager.h"
 #include "stage/events/event_ctrl.h"

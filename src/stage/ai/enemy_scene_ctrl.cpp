@@ -9,7 +9,7 @@
 
 #include "stage/ai/enemy_manager.h"
 #include "stage/events/event_ctrl.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 
 namespace {
 

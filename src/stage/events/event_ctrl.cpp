@@ -9,10 +9,10 @@
 #include "assets/cat_asset.h"
 #include "cast/effect_request.h"
 #include "effect/fx3_ctrl.h"
+#include "game/scenes/stage_state.h"
 #include "game/session_state.h"
-#include "game/stage_state.h"
 #include "stage/field/stage_field.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 #include "system/name_hash.h"
 
 namespace {

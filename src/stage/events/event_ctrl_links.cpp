@@ -5,7 +5,7 @@
 #include "cast/effect_request.h"
 #include "chara/character/character.h"
 #include "effect/fx3_ctrl.h"
-#include "game/flag_store.h"
+#include "game/progress/flag_store.h"
 #include "input/input_pad.h"
 #include "sound/sound_front.h"
 #include "stage/ai/enemy_manager.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "chara/character/character.h"
-#include "game/scenario_tables.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
 #include "stage/ai/enemy_manager.h"
 #include "stage/ai/enemy_scene_ctrl.h"

@@ -5,7 +5,7 @@
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
 #include "graphics/scene_setters.h"
-#include "graphics/shader_bank.h"
+#include "graphics/shader/shader_bank.h"
 #include "system/frame_time.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "assets/cat_asset.h"
-#include "cast/attack.h"
+#include "cast/attack/attack.h"
 #include "cast/cast_ctrl.h"
 #include "cast/effect_request.h"
 #include "chara/camera_services.h"
@@ -12,11 +12,11 @@
 #include "game/session_state.h"
 #include "graphics/camera.h"
 #include "graphics/cat_objects.h"
+#include "graphics/model/rmd.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
-#include "graphics/rmd.h"
 #include "graphics/scene_setters.h"
-#include "graphics/shader_bank.h"
+#include "graphics/shader/shader_bank.h"
 #include "sound/stage_sound.h"
 #include "stage/events/event_ctrl.h"
 #include "stage/field/stage_field.h"

@@ -18,8 +18,8 @@
 // thread (CCast's rules).
 #include <cstdint>
 
+#include "cast/attack/damage_ctrl.h"
 #include "cast/cast.h"
-#include "cast/damage_ctrl.h"
 #include "stage/stage_layout.h"
 #include "system/vector_math.h"
 

@@ -6,7 +6,7 @@
 
 #include "chara/stage_services.h"
 #include "stage/field/collision_math.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 
 using namespace collision_math;
 

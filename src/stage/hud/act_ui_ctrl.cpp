@@ -7,7 +7,7 @@
 #include "graphics/cat_objects.h"
 #include "stage/hud/act_ui_data.h"
 #include "stage/hud/result_screen.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 #include "system/system_settings.h"
 
 namespace ActUiCtrl::detail {

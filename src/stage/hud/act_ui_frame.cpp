@@ -8,8 +8,8 @@
 #include "stage/hud/result_screen.h"
 #include "system/frame_time.h"
 #include "system/system_settings.h"
-#include "ui/bgm_note.h"
 #include "ui/common_camera.h"
+#include "ui/widgets/bgm_note.h"
 
 namespace {
 

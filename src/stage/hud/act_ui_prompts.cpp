@@ -8,7 +8,7 @@
 
 #include "assets/text_table.h"
 #include "game/message_win_hooks.h"
-#include "game/scenario_tables.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
 #include "sound/sound_front.h"
 #include "stage/hud/act_ui_ctrl.h"

@@ -2,9 +2,9 @@
 
 #include "assets/cat_asset.h"
 #include "graphics/cat_objects.h"
-#include "graphics/texture.h"
-#include "graphics/texture_binding.h"
-#include "graphics/toon_model.h"
+#include "graphics/model/toon_model.h"
+#include "graphics/texture/texture.h"
+#include "graphics/texture/texture_binding.h"
 
 namespace ActUiCtrl {
 

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ui/ui_layers.h"
+#include "ui/widgets/ui_layers.h"
 
 class CRmd_Toon;
 class CRmo;

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "graphics/device/project_to_screen.h"
-#include "graphics/primitive.h"
+#include "graphics/draw/primitive.h"
 #include "graphics/render_state.h"
 #include "graphics/scene_setters.h"
-#include "graphics/texture.h"
+#include "graphics/texture/texture.h"
 #include "system/random.h"
 
 namespace ActUiCtrl {

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/draw/sprite.h"
 #include "graphics/renderer.h"
-#include "graphics/shader_bank.h"
-#include "graphics/sprite.h"
-#include "graphics/texture.h"
+#include "graphics/shader/shader_bank.h"
+#include "graphics/texture/texture.h"
 #include "stage/hud/act_ui_ctrl.h"
 #include "system/frame_time.h"
 

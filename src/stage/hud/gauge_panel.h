@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "game/session_state.h"
-#include "ui/ui_layers.h"
+#include "ui/widgets/ui_layers.h"
 
 class CTexture;
 

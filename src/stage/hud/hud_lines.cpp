@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "assets/text_table.h"
-#include "graphics/font.h"
-#include "graphics/interface_quad.h"
+#include "graphics/draw/interface_quad.h"
+#include "graphics/draw/sprite.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
-#include "graphics/sprite.h"
-#include "graphics/text_draw.h"
-#include "graphics/texture.h"
+#include "graphics/text/font.h"
+#include "graphics/text/text_draw.h"
+#include "graphics/texture/texture.h"
 
 namespace ActUiCtrl {
 

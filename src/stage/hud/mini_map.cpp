@@ -8,11 +8,11 @@
 #include "assets/cat_asset.h"
 #include "game/session_state.h"
 #include "graphics/cat_objects.h"
+#include "graphics/draw/sprite.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
 #include "graphics/scene_setters.h"
-#include "graphics/sprite.h"
-#include "graphics/texture.h"
+#include "graphics/texture/texture.h"
 
 namespace ActUiCtrl {
 

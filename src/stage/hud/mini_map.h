@@ -19,7 +19,7 @@
 // DispThread; the scene keeps the two apart.
 #include <cstdint>
 
-#include "ui/ui_layers.h"
+#include "ui/widgets/ui_layers.h"
 
 class CTexture;
 struct CatAssetInfo;

@@ -6,15 +6,15 @@
 #include "game/flow_menus.h"
 #include "game/message_win_hooks.h"
 #include "game/session_state.h"
+#include "graphics/draw/sprite.h"
 #include "graphics/renderer.h"
-#include "graphics/shader_bank.h"
-#include "graphics/sprite.h"
+#include "graphics/shader/shader_bank.h"
 #include "sound/sound_front.h"
-#include "ui/common_widgets.h"
-#include "ui/common_windows.h"
 #include "ui/pointer.h"
-#include "ui/tutorial_list.h"
-#include "ui/tutorial_manager.h"
+#include "ui/widgets/common_widgets.h"
+#include "ui/windows/common_windows.h"
+#include "ui/windows/tutorial_list.h"
+#include "ui/windows/tutorial_manager.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "system/vector_math.h"
-#include "ui/ui_layers.h"
+#include "ui/widgets/ui_layers.h"
 
 class CTexture;
 class FlowSettingsScreen;

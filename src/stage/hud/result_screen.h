@@ -25,9 +25,9 @@
 #include <cstdint>
 
 #include "assets/cat_asset.h"
-#include "graphics/texture.h"
-#include "ui/general_ui.h"
+#include "graphics/texture/texture.h"
 #include "ui/ui_loaders.h"
+#include "ui/widgets/general_ui.h"
 
 struct TextureRecord;
 

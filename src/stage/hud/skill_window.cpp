@@ -9,13 +9,13 @@
 #include "chara/character/character.h"
 #include "chara/stage_services.h"
 #include "game/progress.h"
-#include "graphics/font.h"
+#include "graphics/draw/sprite.h"
 #include "graphics/renderer.h"
-#include "graphics/shader_bank.h"
-#include "graphics/sprite.h"
+#include "graphics/shader/shader_bank.h"
+#include "graphics/text/font.h"
 #include "sound/sound_front.h"
-#include "system/save_blocks.h"
-#include "ui/message_window.h"
+#include "system/files/save_blocks.h"
+#include "ui/windows/message_window.h"
 
 namespace ActUiCtrl {
 

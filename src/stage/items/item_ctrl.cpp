@@ -9,7 +9,7 @@
 #include "graphics/cat_objects.h"
 #include "stage/field/stage_field.h"
 #include "system/frame_time.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 #include "system/name_hash.h"
 #include "system/random.h"
 

@@ -3,7 +3,7 @@
 
 #include "chara/playable/playable_character.h"
 #include "chara/playable/story_playable.h"
-#include "game/scenario_tables.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
 #include "stage/party/player_manager.h"
 #include "stage/party/player_party.h"

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "graphics/screen_fade.h"
+#include "graphics/screen/screen_fade.h"
 #include "stage/scene/action_scene.h"
 #include "stage/scene/stage_load_faults.h"
 

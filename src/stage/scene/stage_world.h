@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "camera/camera_manager.h"
-#include "game/scene_cat.h"
-#include "graphics/texture.h"
+#include "game/scenes/scene_cat.h"
+#include "graphics/texture/texture.h"
 #include "stage/ai/enemy_manager.h"
 #include "stage/ai/enemy_scene_ctrl.h"
 #include "stage/events/event_ctrl.h"
@@ -22,7 +22,7 @@
 #include "stage/items/item_ctrl.h"
 #include "stage/sequence/stage_event_sequence.h"
 #include "system/task.h"
-#include "ui/tutorial_manager.h"
+#include "ui/windows/tutorial_manager.h"
 
 // Stage flags.
 inline constexpr int kStageFlagViewer = 0;

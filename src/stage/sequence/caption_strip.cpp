@@ -1,13 +1,13 @@
 #include "stage/sequence/caption_strip.h"
 
 #include "assets/subtitle_table.h"
-#include "graphics/font.h"
+#include "graphics/draw/sprite.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
-#include "graphics/sprite.h"
-#include "graphics/text_draw.h"
+#include "graphics/text/font.h"
+#include "graphics/text/text_draw.h"
 #include "sound/sound_front.h"
-#include "sound/voice.h"
+#include "sound/voice/voice.h"
 #include "system/frame_time.h"
 
 namespace {

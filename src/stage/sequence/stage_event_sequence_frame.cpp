@@ -1,10 +1,10 @@
 // The sequence player's passes of the stage frame.
 #include "chara/character/character.h"
+#include "graphics/draw/sprite.h"
 #include "graphics/render_state.h"
 #include "graphics/renderer.h"
-#include "graphics/shader_bank.h"
-#include "graphics/sprite.h"
-#include "graphics/texture.h"
+#include "graphics/shader/shader_bank.h"
+#include "graphics/texture/texture.h"
 #include "stage/sequence/caption_strip.h"
 #include "stage/sequence/stage_event_sequence.h"
 

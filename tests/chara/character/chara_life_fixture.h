@@ -19,9 +19,9 @@
 #include "recording_character.h"
 #include "support/chara_package_loader.h"
 #include "support/chara_package_writer.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 class CharaLifeTest : public ::testing::Test {
  protected:

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "cast/attack.h"
-#include "cast/attack_codes.h"
+#include "cast/attack/attack.h"
+#include "cast/attack/attack_codes.h"
 #include "chara/chara_model_rig.h"
 #include "chara/character/character_attacks.h"
 #include "chara/data/chara_data.h"

@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "cast/attack.h"
+#include "cast/attack/attack.h"
 #include "chara/character/character.h"
 #include "chara/character/character_attacks.h"
 #include "chara/fake_stage_services.h"
-#include "system/block_pool.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 
 #include "action_rig.h"
 #include "attack_table_fixture.h"
-#include "cast/attack_codes.h"
+#include "cast/attack/attack_codes.h"
 #include "cast/cast_ctrl.h"
 #include "chara/chara_brain.h"
 #include "chara/character/character_attacks.h"
 #include "chara/facial_controller.h"
 #include "game/progress.h"
-#include "graphics/blur.h"
+#include "graphics/screen/blur.h"
 #include "support/save_block_writer.h"
 #include "support/test_field.h"
 

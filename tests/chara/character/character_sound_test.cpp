@@ -11,7 +11,7 @@
 #include "chara/data/chara_data.h"
 #include "chara/playable/playable_character.h"
 #include "sound/sound_front_fixture.h"
-#include "sound/voice.h"
+#include "sound/voice/voice.h"
 #include "support/chara_package_writer.h"
 
 namespace {

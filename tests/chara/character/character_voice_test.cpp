@@ -9,7 +9,7 @@
 #include "chara/chara_model_rig.h"
 #include "chara/character/character.h"
 #include "graphics/camera.h"
-#include "graphics/game_shader.h"
+#include "graphics/shader/game_shader.h"
 #include "sound/stage_sound.h"
 #include "support/rmd_writer.h"
 #include "system/name_hash.h"

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "cast/atk_ctrl.h"
-#include "cast/attack.h"
+#include "cast/attack/atk_ctrl.h"
+#include "cast/attack/attack.h"
 #include "chara/chara_model_rig.h"
 #include "recording_character.h"
 

@@ -1,6 +1,6 @@
 #include "projectile_pool_view.h"
 
-#include "cast/projectile.h"
+#include "cast/attack/projectile.h"
 
 void CreateTestProjectilePool() { CreateProjectilePool(); }
 void ReleaseTestProjectilePool() { ReleaseProjectilePool(); }

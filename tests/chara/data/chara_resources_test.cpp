@@ -23,8 +23,8 @@
 #include "support/name_key.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 #include "system/name_hash.h"
 #include "ui/ui_data_folder.h"
 

@@ -12,7 +12,7 @@
 
 #include "chara/data/chara_equipment.h"
 #include "chara/data/chara_records.h"
-#include "game/flag_store.h"
+#include "game/progress/flag_store.h"
 #include "support/chara_table_writer.h"
 #include "support/flag_table_rig.h"
 #include "support/name_key.h"

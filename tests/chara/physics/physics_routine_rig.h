@@ -14,7 +14,7 @@
 #include "cast/model_instance.h"
 #include "chara/chara_model_rig.h"
 #include "chara/physics/play_physics.h"
-#include "graphics/rmd.h"
+#include "graphics/model/rmd.h"
 #include "support/physics_skeleton_body.h"
 
 class PhysicsRigTest : public CharaModelTest {

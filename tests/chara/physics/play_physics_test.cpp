@@ -7,7 +7,7 @@
 #include "assets/cat_asset.h"
 #include "chara/physics_rig.h"
 #include "support/chara_package_loader.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 
 namespace {
 

@@ -21,14 +21,14 @@
 #include "chara/playable_package.h"
 #include "graphics/camera.h"
 #include "graphics/device/texture_record.h"
-#include "graphics/shader_constants.h"
-#include "graphics/toon_model.h"
+#include "graphics/model/toon_model.h"
+#include "graphics/shader/shader_constants.h"
 #include "playable_models.h"
 #include "support/headless_engine.h"
 #include "support/image_files.h"
 #include "support/math_checks.h"
 #include "support/name_key.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 
 namespace {
 

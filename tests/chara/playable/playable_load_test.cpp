@@ -10,7 +10,7 @@
 #include "chara/facial_controller.h"
 #include "chara/playable_rig.h"
 #include "support/name_key.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 
 namespace {
 

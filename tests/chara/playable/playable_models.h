@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "chara/character/character.h"
-#include "graphics/rmd.h"
+#include "graphics/model/rmd.h"
 
 inline void GiveModels(CCharacter& c, std::initializer_list<std::pair<int, CRmd*>> models) {
   int counts[CCharacter::kPartSlots] = {};

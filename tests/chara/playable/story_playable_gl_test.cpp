@@ -11,7 +11,7 @@
 #include "chara/playable_package.h"
 #include "support/headless_engine.h"
 #include "support/math_checks.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 #include "system/name_hash.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "graphics/camera.h"
 #include "support/headless_engine.h"
 #include "support/rmd_writer.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "chara/viewer_rig.h"
 #include "graphics/camera.h"
 #include "graphics/device/device.h"
-#include "graphics/shader_constants.h"
+#include "graphics/shader/shader_constants.h"
 #include "graphics/viewport.h"
 #include "support/chara_table_writer.h"
-#include "system/block_pool.h"
+#include "system/memory/block_pool.h"
 
 class ViewerTest : public PlayableTest, protected ViewerWorld {
  protected:

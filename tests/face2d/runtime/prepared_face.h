@@ -9,10 +9,10 @@
 
 #include "face2d/runtime/counting_hooks.h"
 #include "face2d/runtime/face_context.h"
-#include "face2d/runtime/face_create.h"
-#include "face2d/runtime/face_prepare.h"
 #include "face2d/runtime/face_system.h"
 #include "face2d/runtime/fake_port.h"
+#include "face2d/runtime/mesh/face_prepare.h"
+#include "face2d/runtime/model/face_create.h"
 #include "support/face_model_writer.h"
 
 namespace qv::test {

@@ -16,7 +16,7 @@
 
 #include "assets/text_table.h"
 #include "cast/model_instance.h"
-#include "game/flag_store.h"
+#include "game/progress/flag_store.h"
 #include "game/settings.h"
 #include "support/config_layer_writer.h"
 #include "support/flag_table_rig.h"
@@ -24,8 +24,8 @@
 #include "support/name_key.h"
 #include "support/text_table_writer.h"
 #include "system/system_settings.h"
-#include "ui/common_widgets.h"
 #include "ui/message_window_fixture.h"
+#include "ui/widgets/common_widgets.h"
 
 namespace qv::test {
 namespace {

@@ -22,7 +22,7 @@
 #include "menu/config/config_key_page.h"
 #include "menu/config/config_pages.h"
 #include "menu/config/settings_screen.h"
-#include "sound/sound_engine.h"
+#include "sound/engine/sound_engine.h"
 #include "support/config_writer.h"
 #include "support/name_key.h"
 #include "support/rect_table_writer.h"

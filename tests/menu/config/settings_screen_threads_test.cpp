@@ -27,13 +27,13 @@
 #include "cast/cast_rig.h"
 #include "graphics/device/device.h"
 #include "graphics/device/frame.h"
-#include "graphics/screen_fade.h"
+#include "graphics/screen/screen_fade.h"
 #include "input/input.h"
 #include "input/input_pad.h"
 #include "input/input_settings.h"
 #include "menu/config/settings_screen.h"
 #include "platform/window/key_codes.h"
-#include "sound/sound_engine.h"
+#include "sound/engine/sound_engine.h"
 #include "sound/sound_front_fixture.h"
 #include "support/audio_driver.h"
 #include "support/common_win_writer.h"
@@ -48,10 +48,10 @@
 #include "system/system_settings.h"
 #include "system/task.h"
 #include "ui/common_ui.h"
-#include "ui/common_widgets.h"
-#include "ui/message_window.h"
 #include "ui/pointer.h"
 #include "ui/ui_cat_fixture.h"
+#include "ui/widgets/common_widgets.h"
+#include "ui/windows/message_window.h"
 
 namespace {
 

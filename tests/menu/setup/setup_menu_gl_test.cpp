@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "assets/load_helpers.h"
-#include "game/flag_store.h"
 #include "game/progress.h"
+#include "game/progress/flag_store.h"
 #include "input/input_pad.h"
 #include "menu/char_sel_menu.h"
 #include "menu/setup/setup_menu.h"

@@ -14,9 +14,9 @@
 #include "assets/load_helpers.h"
 #include "assets/text_table.h"
 #include "cast/model_instance.h"
-#include "game/flag_store.h"
 #include "game/progress.h"
-#include "game/save_system.h"
+#include "game/progress/flag_store.h"
+#include "game/save/save_system.h"
 #include "game/session_state.h"
 #include "menu/char_sel_menu.h"
 #include "support/char_sel_writer.h"
@@ -26,12 +26,12 @@
 #include "support/temp_folder.h"
 #include "support/text_table_writer.h"
 #include "support/tutorial_writer.h"
-#include "system/file_io.h"
+#include "system/files/file_io.h"
 #include "ui/menu_assets.h"
 #include "ui/message_window_fixture.h"
-#include "ui/tutorial_manager.h"
 #include "ui/ui_data_folder.h"
 #include "ui/ui_loaders.h"
+#include "ui/windows/tutorial_manager.h"
 
 namespace qv::test {
 namespace {

@@ -1,6 +1,6 @@
 #include "unlock_names.h"
 
-#include "game/unlock_tables.h"
+#include "game/progress/unlock_tables.h"
 
 namespace qv::test {
 

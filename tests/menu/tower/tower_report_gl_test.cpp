@@ -16,7 +16,7 @@
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
 #include "support/tower_report_writer.h"
-#include "system/save_blocks.h"
+#include "system/files/save_blocks.h"
 #include "ui/menu_assets.h"
 #include "ui/ui_data_folder.h"
 #include "ui/ui_gl_fixture.h"

@@ -17,8 +17,8 @@
 
 #include "assets/load_helpers.h"
 #include "assets/text_table.h"
-#include "game/flag_store.h"
-#include "game/scenario_tables.h"
+#include "game/progress/flag_store.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
 #include "menu/char_sel_menu.h"
 #include "menu/world/game_news.h"
@@ -34,8 +34,8 @@
 #include "system/system_settings.h"
 #include "ui/common_win_fixture.h"
 #include "ui/menu_assets.h"
-#include "ui/tutorial_manager.h"
 #include "ui/ui_data_folder.h"
+#include "ui/windows/tutorial_manager.h"
 
 namespace qv::test {
 

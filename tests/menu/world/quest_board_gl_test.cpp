@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "assets/load_helpers.h"
-#include "game/flag_store.h"
+#include "game/progress/flag_store.h"
 #include "game/session_state.h"
 #include "menu/char_sel_menu.h"
 #include "menu/world/quest_board.h"

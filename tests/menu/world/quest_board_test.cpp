@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/font.h"
-#include "graphics/text_draw.h"
+#include "graphics/text/font.h"
+#include "graphics/text/text_draw.h"
 #include "quest_board_fixture.h"
 
 namespace qv::test {

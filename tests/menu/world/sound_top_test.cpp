@@ -22,7 +22,7 @@
 
 #include "assets/load_helpers.h"
 #include "assets/text_table.h"
-#include "game/flag_store.h"
+#include "game/progress/flag_store.h"
 #include "game/session_state.h"
 #include "menu/setup/setup_equip_page.h"
 #include "platform/core/achievement_store.h"

@@ -22,12 +22,12 @@
 
 #include "assets/load_helpers.h"
 #include "assets/text_table.h"
-#include "game/flag_store.h"
-#include "game/save_requests.h"
-#include "game/scenario_tables.h"
-#include "game/scene_requests.h"
+#include "game/progress/flag_store.h"
+#include "game/save/save_requests.h"
+#include "game/scenes/scenario_tables.h"
+#include "game/scenes/scene_requests.h"
 #include "game/session_state.h"
-#include "graphics/screen_fade.h"
+#include "graphics/screen/screen_fade.h"
 #include "menu/char_sel_menu.h"
 #include "menu/config/settings_screen.h"
 #include "menu/medal_pages.h"
@@ -55,10 +55,10 @@
 #include "system/system_settings.h"
 #include "system/task.h"
 #include "ui/common_win_fixture.h"
-#include "ui/message_window.h"
-#include "ui/tutorial_manager.h"
 #include "ui/ui_data_folder.h"
 #include "ui/ui_loaders.h"
+#include "ui/windows/message_window.h"
+#include "ui/windows/tutorial_manager.h"
 
 namespace qv::test {
 namespace {

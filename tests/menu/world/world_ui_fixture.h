@@ -16,8 +16,8 @@
 
 #include "assets/load_helpers.h"
 #include "assets/text_table.h"
-#include "game/flag_store.h"
-#include "game/scenario_tables.h"
+#include "game/progress/flag_store.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
 #include "menu/world/world_ui.h"
 #include "support/fnm_writer.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "assets/load_helpers.h"
-#include "game/flag_store.h"
+#include "game/progress/flag_store.h"
 #include "game/session_state.h"
 #include "menu/world/world_ui.h"
 #include "support/common_win_writer.h"

@@ -8,7 +8,7 @@
 
 #include "assets/file_name_db.h"
 #include "cast/model_instance.h"
-#include "graphics/text_draw.h"
+#include "graphics/text/text_draw.h"
 #include "input/input_pad.h"
 #include "world_ui_fixture.h"
 

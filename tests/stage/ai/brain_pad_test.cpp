@@ -24,7 +24,7 @@
 #include "platform/window/scripted_input.h"
 #include "sound/sound_front.h"
 #include "sound/stage_sound.h"
-#include "sound/voice.h"
+#include "sound/voice/voice.h"
 #include "stage/stage_services.h"
 #include "system/frame_time.h"
 #include "system/system_settings.h"

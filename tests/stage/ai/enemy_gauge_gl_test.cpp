@@ -18,8 +18,8 @@
 #include "support/chara_package_loader.h"
 #include "support/chara_package_writer.h"
 #include "support/headless_engine.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "chara/chara_model_rig.h"
 #include "chara/data/chara_resources.h"
+#include "game/scenes/stage_state.h"
 #include "game/session_state.h"
-#include "game/stage_state.h"
 #include "stage/ai/enemy_manager.h"
 #include "stage/ai/enemy_scene_ctrl.h"
 #include "stage/events/event_ctrl.h"

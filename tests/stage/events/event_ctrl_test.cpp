@@ -16,8 +16,8 @@
 
 #include "chara/character/character.h"
 #include "effect/fx3_ctrl.h"
-#include "game/flag_store.h"
-#include "game/scenario_tables.h"
+#include "game/progress/flag_store.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
 #include "input/input.h"
 #include "input/input_pad.h"
@@ -35,8 +35,8 @@
 #include "support/scenario_rig.h"
 #include "support/stage_layout_writer.h"
 #include "system/frame_time.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 #include "system/name_hash.h"
 
 namespace {

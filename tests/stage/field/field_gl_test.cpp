@@ -10,7 +10,7 @@
 
 #include "chara/character/character.h"
 #include "effect/fx3_ctrl.h"
-#include "graphics/blur.h"
+#include "graphics/screen/blur.h"
 #include "stage/field_fixture.h"
 #include "support/headless_engine.h"
 

@@ -15,7 +15,7 @@
 
 #include "assets/cat_asset.h"
 #include "assets/cat_object_hooks.h"
-#include "cast/attack.h"
+#include "cast/attack/attack.h"
 #include "cast/cast_ctrl.h"
 #include "effect/fx3_ctrl.h"
 #include "game/session_state.h"
@@ -35,9 +35,9 @@
 #include "support/field_package_writer.h"
 #include "support/rmd_writer.h"
 #include "support/stage_layout_writer.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 #include "system/name_hash.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "cast/sweep_query.h"
 #include "chara/character/character.h"
 #include "effect/fx3_ctrl.h"
-#include "graphics/blur.h"
 #include "graphics/device/device.h"
-#include "graphics/game_shader.h"
+#include "graphics/screen/blur.h"
+#include "graphics/shader/game_shader.h"
 #include "platform/gfx/null_device.h"
 #include "stage/collision_fixture.h"
 #include "stage/field/ground_grid.h"
@@ -24,7 +24,7 @@
 #include "support/eff_mgr_rig.h"
 #include "support/effect_pack_writer.h"
 #include "support/fnm_writer.h"
-#include "system/memory.h"
+#include "system/memory/memory.h"
 #include "system/name_hash.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "stage/hud/act_ui_ctrl.h"
 #include "stage/hud/gauge_panel.h"
 #include "support/hud_package_writer.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 #include "system/system_settings.h"
 
 namespace qv::test {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "assets/text_table.h"
-#include "game/scenario_tables.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
 #include "hud_fixture.h"
 #include "stage/hud/act_ui_ctrl.h"

@@ -10,7 +10,7 @@
 
 #include "assets/cat_asset.h"
 #include "stage/hud/act_ui_ctrl.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 
 namespace qv::test {
 

@@ -12,8 +12,8 @@
 #include "assets/cat_asset.h"
 #include "support/field_package_writer.h"
 #include "support/mini_map_writer.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
 
 namespace qv::test {
 

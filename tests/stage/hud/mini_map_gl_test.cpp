@@ -16,7 +16,7 @@
 
 #include "game/session_state.h"
 #include "graphics/cat_objects.h"
-#include "graphics/texture.h"
+#include "graphics/texture/texture.h"
 #include "hud_package_load.h"
 #include "map_field.h"
 #include "stage/hud/act_ui_ctrl.h"
@@ -26,8 +26,8 @@
 #include "support/hud_package_writer.h"
 #include "support/image_files.h"
 #include "support/mini_map_writer.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
 #include "system/system_settings.h"
 #include "ui/common_ui.h"
 

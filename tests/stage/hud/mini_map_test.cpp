@@ -18,8 +18,8 @@
 #include "map_field.h"
 #include "stage/hud/act_ui_ctrl.h"
 #include "stage/hud/costume_break.h"
-#include "system/block_pool.h"
 #include "system/frame_time.h"
+#include "system/memory/block_pool.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "stage/hud/pause_menu.h"
 #include "support/headless_engine.h"
 #include "support/hud_package_writer.h"
-#include "system/block_pool.h"
-#include "system/game_mem.h"
+#include "system/memory/block_pool.h"
+#include "system/memory/game_mem.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/scenario_tables.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
 #include "pause_fixture.h"
 #include "support/rect_table_writer.h"

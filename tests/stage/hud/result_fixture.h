@@ -10,13 +10,13 @@
 
 #include "assets/cat_asset.h"
 #include "game/progress.h"
-#include "game/scenario_tables.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
 #include "hud_fixture.h"
 #include "stage/hud/act_ui_ctrl.h"
 #include "stage/hud/result_screen.h"
 #include "support/result_screen_writer.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 
 namespace qv::test {
 

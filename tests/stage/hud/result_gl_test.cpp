@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "assets/text_table.h"
-#include "game/scenario_tables.h"
+#include "game/scenes/scenario_tables.h"
 #include "game/session_state.h"
-#include "graphics/font.h"
+#include "graphics/text/font.h"
 #include "stage/hud/result_screen.h"
 #include "support/image_files.h"
 #include "support/name_key.h"

@@ -14,7 +14,7 @@
 #include "chara/stage_services.h"
 #include "game/progress.h"
 #include "pause_fixture.h"
-#include "system/save_blocks.h"
+#include "system/files/save_blocks.h"
 
 namespace qv::test {
 namespace {

@@ -16,7 +16,7 @@
 #include "chara/playable/playable_character.h"
 #include "effect/fx3_ctrl.h"
 #include "graphics/device/device.h"
-#include "graphics/game_shader.h"
+#include "graphics/shader/game_shader.h"
 #include "platform/gfx/null_device.h"
 #include "sound/stage_sound.h"
 #include "stage/collision_fixture.h"
@@ -28,7 +28,7 @@
 #include "support/eff_mgr_rig.h"
 #include "support/effect_pack_writer.h"
 #include "system/frame_time.h"
-#include "system/memory.h"
+#include "system/memory/memory.h"
 #include "system/name_hash.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "stage/items/item_ctrl.h"
 #include "support/headless_engine.h"
 #include "support/test_data_folder.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 
 namespace {
 

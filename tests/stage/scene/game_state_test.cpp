@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "game/session_state.h"
-#include "sound/voice_sequence.h"
+#include "sound/voice/voice_sequence.h"
 #include "stage/scene/action_scene.h"
 #include "stage/scene/scene_state.h"
 #include "stage/scene/stage_world.h"

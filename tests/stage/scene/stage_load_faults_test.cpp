@@ -17,8 +17,8 @@
 #include "support/cat_writer.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
-#include "system/game_mem.h"
-#include "system/memory.h"
+#include "system/memory/game_mem.h"
+#include "system/memory/memory.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "assets/subtitle_table.h"
 #include "graphics/device/frame.h"
-#include "graphics/font.h"
-#include "graphics/texture.h"
+#include "graphics/text/font.h"
+#include "graphics/texture/texture.h"
 #include "sound/sound_front_fixture.h"
 #include "stage/sequence/caption_strip.h"
 #include "stage/sequence/stage_event_sequence.h"

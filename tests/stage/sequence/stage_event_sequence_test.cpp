@@ -17,14 +17,14 @@
 #include "chara/playable/playable_character.h"
 #include "chara/stage_services.h"
 #include "graphics/null_renderer.h"
-#include "graphics/screen_fade.h"
-#include "graphics/texture.h"
+#include "graphics/screen/screen_fade.h"
+#include "graphics/texture/texture.h"
 #include "stage/events/event_ctrl.h"
 #include "stage/field/stage_field.h"
 #include "stage/sequence/caption_strip.h"
 #include "stage/stage_hooks.h"
 #include "support/stage_layout_writer.h"
-#include "system/game_mem.h"
+#include "system/memory/game_mem.h"
 #include "system/name_hash.h"
 
 namespace {
