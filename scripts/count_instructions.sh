@@ -12,8 +12,8 @@
 #   --jobs N     valgrind runs at once (default 3)
 #   --frames N   stage frames counted (default 4)
 #   --keep DIR   keep callgrind's outputs there, for callgrind_annotate
-# Slow: under valgrind a program runs some 50 times slower, and the stage
-# world plays its 2048 effect instances before counting starts.
+# About a minute and a half: under valgrind a program runs some 50 times
+# slower.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
