@@ -367,7 +367,6 @@ void Run(benchmark::State& state, std::vector<uint8_t> bytes, FxNameTable* model
     particles += instance.Live();
     benchmark::DoNotOptimize(vertices.data());
   }
-  state.counters["live"] = instance.Live();
   state.counters["particles"] = instance.Live();
   // The vertices of the first draw entry: a trail node's whole strip.
   state.counters["first_entry_vertices"] = instance.tree.root->draw_entries[0].vertex_count;

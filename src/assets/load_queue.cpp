@@ -452,6 +452,12 @@ const char* GetCatLoadError(const CatAssetInfo* slot) {
   return f != nullptr ? f->why : nullptr;
 }
 
+const char* GetCatSlotFault(const CatAssetInfo* slot) {
+  if (slot != nullptr && IsCatSlotLoaded(slot)) return nullptr;
+  const char* why = slot != nullptr ? GetCatLoadError(slot) : nullptr;
+  return why != nullptr ? why : "no file was read";
+}
+
 void* NewTagged(void** holder, size_t size, const char*) {
   void* p = ::operator new(size, std::nothrow);
   if (holder != nullptr) *holder = p;

@@ -94,6 +94,9 @@ int CatLoadProc(LoadRequest* record);
 // entries); null when that load filled it or none was made. The reasons of
 // the last 32 slots whose loads failed are kept.
 const char* GetCatLoadError(const CatAssetInfo* slot);
+// Why the slot holds no package: null when it is loaded; else that reason,
+// or "no file was read" when no load left one (or there is no slot).
+const char* GetCatSlotFault(const CatAssetInfo* slot);
 
 // size bytes from the global allocator, stored into *holder and returned;
 // null when there is no memory. The tag is not kept.

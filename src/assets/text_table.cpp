@@ -121,10 +121,7 @@ void RegisterTextTables() {
 
 const char* GameTextError() {
   CatAssetInfo* slot = g_textAsset.FindSlot("TEXT");
-  if (!IsCatSlotLoaded(slot)) {
-    const char* why = GetCatLoadError(slot);
-    return why != nullptr ? why : "no file was read";
-  }
+  if (const char* why = GetCatSlotFault(slot)) return why;
   int tables = 0;
   for (const char* name : kTableNames) {
     int32_t size = 0;

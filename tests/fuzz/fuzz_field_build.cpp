@@ -12,13 +12,12 @@
 #include "fuzz/field_fuzz_rig.h"
 #include "stage/field/field.h"
 #include "stage/field/stage_field.h"
+#include "stage_fuzz_memory.h"
 #include "system/vector_math.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using stage_fuzz::Check;
 
 bool Ready() {
   static const bool ready = qv::test::SetupFieldFuzz();

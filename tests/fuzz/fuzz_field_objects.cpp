@@ -15,12 +15,11 @@
 #include "stage/events/event_ctrl.h"
 #include "stage/field/field_object_ctrl.h"
 #include "stage/field/stage_field.h"
+#include "stage_fuzz_memory.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using stage_fuzz::Check;
 
 CFieldCtrl* Field() {
   static CFieldCtrl* field = [] {

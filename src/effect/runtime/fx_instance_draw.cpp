@@ -182,12 +182,6 @@ void FxFillConstantBlocks(FxConstantBlocks* blocks, const FxSceneParams& scene,
   SetInstanceRegisters(blocks, params);
 }
 
-FxConstantBlocks FxMakeConstantBlocks(const FxSceneParams& scene, const FxInstanceParams& params) {
-  FxConstantBlocks blocks = SceneBlocks(scene);
-  SetInstanceRegisters(&blocks, params);
-  return blocks;
-}
-
 FxConstantBlocks* FxInstanceConstantBlocks(const FxSceneParams& scene, const FxInstanceParams& params) {
   const FxConstantBlocks& from = SceneBlocks(scene);
   InstanceBlocks& own = g_instance;

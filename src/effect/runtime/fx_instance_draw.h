@@ -24,8 +24,6 @@ struct FxConstantBlocks {
 // colour, fog colour and the inverse projection.
 void FxFillConstantBlocks(FxConstantBlocks* blocks, const FxSceneParams& scene,
                           const FxInstanceParams& params);
-// The same registers as a new value, made without clearing it first.
-FxConstantBlocks FxMakeConstantBlocks(const FxSceneParams& scene, const FxInstanceParams& params);
 // The runtime's blocks for one instance's draw, holding the same values:
 // kept between draws and made again only after a model batch or when the
 // scene's registers change. Valid until the next call on this thread.

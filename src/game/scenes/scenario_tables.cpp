@@ -230,10 +230,7 @@ bool IsScenarioTableLoaded() {
 const char* ScenarioTableError() {
   ScenarioStore& s = Store();
   CatAssetInfo* slot = s.asset_ready ? s.asset.FindSlot(kScenarioLabel) : nullptr;
-  if (!IsCatSlotLoaded(slot)) {
-    const char* why = GetCatLoadError(slot);
-    return why != nullptr ? why : "no file was read";
-  }
+  if (const char* why = GetCatSlotFault(slot)) return why;
   for (const char* name : {"FLAG", "EVENT", "QUEST", "QUEST_EV"}) {
     if (GetCatData(slot, name, 0, nullptr) != nullptr) return nullptr;
   }

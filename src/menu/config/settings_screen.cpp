@@ -228,11 +228,10 @@ void SettingsScreen::Setup() {
   if (!bound_ && queued_ != nullptr) {
     static bool noted = false;
     if (!noted) {
-      const char* why = GetCatLoadError(asset_.FindSlot(kSlotLabel));
       std::fprintf(stderr,
                    "quorvale: the settings package %s did not load: %s; the settings screen closes as soon "
                    "as it opens\n",
-                   queued_->path, why != nullptr ? why : "no file was read");
+                   queued_->path, GetCatSlotFault(asset_.FindSlot(kSlotLabel)));
       noted = true;
     }
   }

@@ -221,9 +221,7 @@ void Load() {
 const char* GetPackageFault() {
   HudData& d = Data();
   if (d.package_queued == 0 || PackageSlot() != nullptr) return nullptr;
-  const char* why =
-      d.package.GetSlotCount() > 0 ? GetCatLoadError(d.package.FindLabelledSlot(kPackageLabel)) : nullptr;
-  return why != nullptr ? why : "no file was read";
+  return GetCatSlotFault(d.package.GetSlotCount() > 0 ? d.package.FindLabelledSlot(kPackageLabel) : nullptr);
 }
 
 void Setup() {

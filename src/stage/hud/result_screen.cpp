@@ -339,10 +339,8 @@ void ResultScreen::UseFile(File which, const void* data, int32_t size) {
 }
 
 const char* ResultScreen::GetPackageFault() {
-  if (package_queued_ == 0 || (package_.GetSlotCount() > 0 && package_.IsLoaded(kLabel))) return nullptr;
-  const char* why =
-      package_.GetSlotCount() > 0 ? GetCatLoadError(package_.FindLabelledSlot(kLabel)) : nullptr;
-  return why != nullptr ? why : "no file was read";
+  if (package_queued_ == 0) return nullptr;
+  return GetCatSlotFault(package_.GetSlotCount() > 0 ? package_.FindLabelledSlot(kLabel) : nullptr);
 }
 
 void ResultScreen::Setup() {

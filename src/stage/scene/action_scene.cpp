@@ -132,7 +132,6 @@ void RequestEnemyKindResources() {
 // then the scene ends (2).
 constexpr int32_t kLoadFailedClosing = 20;
 constexpr int32_t kLoadFailedClosed = 21;
-constexpr const char* kNoFileRead = "no file was read";
 
 // A file the stage cannot do without did not load: nothing more is
 // loaded, and the loading screen closes as after any load.
@@ -152,7 +151,7 @@ bool TakeStagePackage() {
   SceneState& s = Scene();
   StageWorld& w = World();
   if (s.stage_queued) {
-    if (const char* why = StagePackageFault(w.scene_cat.GetSlot(), kNoFileRead)) {
+    if (const char* why = GetCatSlotFault(w.scene_cat.GetSlot())) {
       s.faults.Report(StageFile::kStagePackage, w.scene_cat.GetPath(), why);
       return false;
     }
@@ -191,7 +190,7 @@ void NoteEffectPackFaults() {
   for (int i = 0; i < CFx3Ctrl::kPackRecords; ++i) {
     const CFx3Ctrl::PackRecord* r = fx->GetPackRecord(i);
     if (r == nullptr || r->state != 2 || r->key == 0) continue;
-    const char* why = StagePackageFault(fx->GetPackSlot(i), kNoFileRead);
+    const char* why = GetCatSlotFault(fx->GetPackSlot(i));
     if (why == nullptr) continue;
     const FileNameEntry* entry = FileDbFindPath(HashName("EFFECT"), r->key, 0, 0, 0);
     Scene().faults.Report(StageFile::kEffectPack, entry != nullptr ? entry->path : nullptr, why);
@@ -212,7 +211,7 @@ void NoteModelEffectFaults() {
     const FileNameEntry* entry =
         FileDbFindPath(HashName("EFFECT"), request.key, HashName("MODELEFFECT"), request.second_key, k);
     if (entry == nullptr) continue;
-    if (const char* why = StagePackageFault(sets->GetTableSlot(t), kNoFileRead))
+    if (const char* why = GetCatSlotFault(sets->GetTableSlot(t)))
       Scene().faults.Report(StageFile::kModelEffectSet, entry->path, why);
   }
 }
@@ -662,7 +661,7 @@ bool ActionScene::Load() {
     case 10:
       if (step == 9 && !IsLoaderIdle()) return false;
       if (const char* path = w.field.GetPackagePath()) {
-        if (const char* why = StagePackageFault(w.field.GetFieldChunk(), kNoFileRead)) {
+        if (const char* why = GetCatSlotFault(w.field.GetFieldChunk())) {
           s.faults.Report(StageFile::kFieldPackage, path, why);
           FailLoad();
           return false;
@@ -674,7 +673,7 @@ bool ActionScene::Load() {
     case 11:
       if (!IsLoaderIdle()) return false;
       if (const FileNameEntry* entry = FindFilePath("ITEM", "ITEM_COMMON", nullptr, nullptr, 0)) {
-        if (const char* why = StagePackageFault(w.items.GetPackage(), kNoFileRead))
+        if (const char* why = GetCatSlotFault(w.items.GetPackage()))
           s.faults.Report(StageFile::kItemPackage, entry->path, why);
       }
       w.items.BuildCommon();

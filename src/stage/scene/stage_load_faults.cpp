@@ -28,12 +28,6 @@ const char* StageFileKind(StageFile file) {
   return "file";
 }
 
-const char* StagePackageFault(const CatAssetInfo* slot, const char* otherwise) {
-  if (slot != nullptr && IsCatSlotLoaded(slot)) return nullptr;
-  const char* why = slot != nullptr ? GetCatLoadError(slot) : nullptr;
-  return why != nullptr ? why : otherwise;
-}
-
 void StageLoadFaults::Clear() {
   message_.clear();
   noted_.clear();

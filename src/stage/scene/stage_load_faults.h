@@ -27,10 +27,6 @@ bool IsStageFileRequired(StageFile file);
 // What the messages call the file: "stage package", "effect pack", ...
 const char* StageFileKind(StageFile file);
 
-// Why a package load left the slot without a file: the load queue's reason,
-// else `otherwise`; null when the slot holds a file.
-const char* StagePackageFault(const CatAssetInfo* slot, const char* otherwise);
-
 class StageLoadFaults {
  public:
   // Forgets the faults: a new scene starts. A file that serves two roles

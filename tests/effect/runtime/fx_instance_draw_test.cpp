@@ -166,7 +166,7 @@ TEST(FxInstanceDrawConstantsTest, EachSceneValueAloneReachesItsRegister) {
     FxFillConstantBlocks(&after, changed, params);
     EXPECT_EQ((c.vertex ? after.vertex : after.pixel)[c.at], c.expected);
     EXPECT_NE((c.vertex ? before.vertex : before.pixel)[c.at], c.expected) << "the case changes something";
-    const FxConstantBlocks made = FxMakeConstantBlocks(changed, params);
+    const FxConstantBlocks& made = *FxInstanceConstantBlocks(changed, params);
     EXPECT_EQ((c.vertex ? made.vertex : made.pixel)[c.at], c.expected);
   }
 }

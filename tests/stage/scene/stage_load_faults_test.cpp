@@ -14,6 +14,7 @@
 #include "assets/cat_asset.h"
 #include "assets/file_name_db.h"
 #include "assets/load_helpers.h"
+#include "assets/load_queue.h"
 #include "support/cat_writer.h"
 #include "support/save_file_writer.h"
 #include "support/temp_folder.h"
@@ -131,8 +132,8 @@ TEST_F(StagePackageFaultTest, AnEmptySlotGivesTheQueuesReasonAndAFilledOneNone) 
   const std::vector<uint8_t> zeroed(sound.size(), 0);
   qv::test::QueueRig rig;
 
-  EXPECT_STREQ(StagePackageFault(nullptr, "none queued"), "none queued");
-  EXPECT_STREQ(StagePackageFault(asset_.FindSlot("PACKAGE"), "none queued"), "none queued");
+  EXPECT_STREQ(GetCatSlotFault(nullptr), "no file was read");
+  EXPECT_STREQ(GetCatSlotFault(asset_.FindSlot("PACKAGE")), "no file was read");
 
   const struct {
     const char* name;
@@ -147,13 +148,13 @@ TEST_F(StagePackageFaultTest, AnEmptySlotGivesTheQueuesReasonAndAFilledOneNone) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CatAssetInfo* slot = Load(c.name, c.bytes);
-    const char* why = StagePackageFault(slot, "none queued");
+    const char* why = GetCatSlotFault(slot);
     if (c.loads) {
       EXPECT_EQ(why, nullptr);
     } else {
       ASSERT_NE(why, nullptr);
       EXPECT_STREQ(why, GetCatLoadError(slot));
-      EXPECT_STRNE(why, "none queued");
+      EXPECT_STRNE(why, "no file was read");
     }
     asset_.Release();
     asset_.Init();
