@@ -54,7 +54,7 @@ play() {
   rm -rf "$work/home"
   dumps=()
   for f in $whole_stage_sample; do dumps+=(--dump-frame "$f" "$work/$name/w$f.png"); done
-  run "$@" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames "$whole_stage_frames" "${dumps[@]}"
+  run "$@" --headless "${small_frame[@]}" "${whole_stage_options[@]}" "${dumps[@]}"
   cp "$work/err" "$work/$name.err"
   expect_rc 0
   expect_err "quorvale: stage outcome 1"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The test data's stage played end to end, headless, with injected keys
-# (make_test_data): the decide key (K) ends the loading screen and the
-# intro, the attack key (I) strikes the enemy "en01" that stands 150 units
-# ahead with little life, and decide goes through the result screen's
-# prompts once the clear's pose is over. The run checks, from the stage trace and dumped frames:
+# (make_test_data), from a boot that skips the logos: the decide key (K)
+# ends the loading screen and cuts the intro short, the attack key (I)
+# strikes the enemy "en01" that stands 150 units ahead with little life,
+# and decide goes through the result screen's prompts once the clear's
+# pose is over (whole_stage_keys.sh). The run checks, from the stage trace
+# and dumped frames:
 #   the stage starts (main steps 0, 2, 4; states 0 then 1) and a frame in
 #   play shows the field's green ground and the gauge panel's base plate;
 #   the enemy is spawned, hit and defeated, and a frame right after the
@@ -37,7 +39,7 @@ whole_stage_folder
 
 whole_stage_keys
 whole_stage_dumps "$work"
-run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames "$whole_stage_frames" "${keys[@]}" "${dumps[@]}" \
+run "$bin" --headless "${small_frame[@]}" "${whole_stage_options[@]}" "${keys[@]}" "${dumps[@]}" \
   --record-input "$work/play.qvi"
 expect_rc 0
 expect_err "quorvale: stage outcome 1"
@@ -177,7 +179,7 @@ if not re.search(r"^quorvale: frame \d+ sequence demo_clear_single$", err, re.M)
 result = first(r"^quorvale: frame (\d+) display state \d+ -> 5$")
 if result is None:
     fail("the display never showed the result")
-closed = first(r"^quorvale: frame (\d+) display state 5 -> \d+$") or 1990
+closed = first(r"^quorvale: frame (\d+) display state 5 -> \d+$") or 779
 
 # A frame of the result: a window's colour (the statistics', then the
 # experience's) over the captured stage.
@@ -202,19 +204,19 @@ print("play %d, frame %d; en01 hit %d, defeated %d; result %d (frame %d); barrie
 # each of its steps comes at its own frame, and a change of one game step
 # shows here as the frame it moved.
 timeline = [
-    ("the stage loaded (main step 4)", first(r"^quorvale: frame (\d+) stage main step 4$"), 412),
-    ("play began (state 1)", play, 505),
-    ("en01 was spawned", spawned, 515),
-    ("the first frame of play that shows the ground and the plate", shown, 600),
-    ("en01 was first hit", hit, 1503),
-    ("en01 was defeated", defeated, 1504),
-    ("the barrier opened", opened, 1505),
-    ("the clear began (state 10)", states[i10][0], 1524),
-    ("the clear's scene began (state 4)", states[i4][0], 1686),
-    ("the result began (state 7)", states[i7][0], 1745),
-    ("the display showed the result", result, 1746),
-    ("the first frame that shows the result's window", shown_result, 1780),
-    ("the display closed the result", closed, 2092),
+    ("the stage loaded (main step 4)", first(r"^quorvale: frame (\d+) stage main step 4$"), 180),
+    ("play began (state 1)", play, 257),
+    ("en01 was spawned", spawned, 267),
+    ("the first frame of play that shows the ground and the plate", shown, 352),
+    ("en01 was first hit", hit, 356),
+    ("en01 was defeated", defeated, 357),
+    ("the barrier opened", opened, 358),
+    ("the clear began (state 10)", states[i10][0], 377),
+    ("the clear's scene began (state 4)", states[i4][0], 539),
+    ("the result began (state 7)", states[i7][0], 598),
+    ("the display showed the result", result, 599),
+    ("the first frame that shows the result's window", shown_result, 629),
+    ("the display closed the result", closed, 682),
 ]
 moved = ["%s at frame %s, expected %d" % (what, got, want) for what, got, want in timeline if got != want]
 if moved:
