@@ -122,7 +122,9 @@ if spawned is None or hit is None or defeated is None or not spawned <= hit <= d
 
 # Right after the first hit: the overhead gauge's red bar, shorter than 50
 # pixels under its grey frame, or the hit's damage number in the display
-# package's digit colours.
+# package's digit colours. The gauge panel shows digits of those colours
+# all along, so the number is what the frames after the hit hold beyond
+# the frame before it.
 def red(p):
     return p[0] > 200 and p[1] < 50 and p[2] < 50
 
@@ -163,8 +165,14 @@ def digits(image):
 after_hit = dumped(hit + 1, hit + 3)
 if not after_hit:
     fail("no frame dumped after the hit at %d" % hit)
-if not any(short_gauge(im) or digits(im) >= 30 for im in (read_image("%s/w%d.png" % (work, f)) for f in after_hit)):
-    fail("none of frames %s after the hit at %d shows a shortened gauge or the damage digits" % (after_hit, hit))
+before_hit = dumped(hit - 3, hit - 1)
+if not before_hit:
+    fail("no frame dumped before the hit at %d" % hit)
+panel_digits = digits(read_image("%s/w%d.png" % (work, before_hit[-1])))
+if not any(short_gauge(im) or digits(im) >= panel_digits + 30
+           for im in (read_image("%s/w%d.png" % (work, f)) for f in after_hit)):
+    fail("none of frames %s after the hit at %d shows a shortened gauge or the damage digits (frame %d holds %d digit pixels)"
+         % (after_hit, hit, before_hit[-1], panel_digits))
 
 # The clear: states 10, 4 (the clear's scene), 7; display state 5.
 order = [s for _, s in states]

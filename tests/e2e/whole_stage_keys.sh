@@ -49,9 +49,10 @@ whole_stage_dumps() {
 }
 
 # whole_stage_sample: the frames that whole_stage_e2e.sh looks into (the
-# first frame of play that shows the gauge panel, 352; the three after the
-# hit, 357 to 359; the first that shows the result's window, 629) and a few
-# more of each part of the play (the intro, the hit, the clear, its scene,
+# first frame of play that shows the gauge panel, 352; the one before the
+# hit, 355, and the three after it, 357 to 359; the first that shows the
+# result's window, 629) and a few more of each part of the play (the intro,
+# the hit, the clear, its scene,
 # the result's second window and its leaving), for the runs that compare
 # frames rather than look into them.
 whole_stage_sample="200 230 250 352 355 356 357 358 359 360 385 450 543 575 629 640 660"
