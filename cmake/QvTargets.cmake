@@ -73,6 +73,33 @@ function(qv_write_graph)
     "{\n  \"root\": \"${PROJECT_SOURCE_DIR}\",\n  \"targets\": {\n    ${body}\n  }\n}\n")
 endfunction()
 
+# One precompiled header for every test binary: GoogleTest and the
+# standard headers the cases use take about three seconds of each case
+# file's compile, more than most cases' own code. Its flags are the cases'
+# own (see qv_test), so the compiler accepts it; -Winvalid-pch, which CMake
+# adds, turns a mismatch into a build error rather than a silent slow build.
+function(qv_test_precompiled_header)
+  if(TARGET qv_test_pch)
+    return()
+  endif()
+  set(anchor ${CMAKE_BINARY_DIR}/qv_test_pch_anchor.cpp)
+  file(WRITE ${anchor} "// Gives the test binaries' precompiled header a target to be built in.\n")
+  add_library(qv_test_pch OBJECT ${anchor})
+  target_link_libraries(qv_test_pch PRIVATE GTest::gtest)
+  # SDL's flags define _REENTRANT for the cases that link it; the header is
+  # only used where every macro it saw is the same, so all cases define it
+  # (with glibc it selects nothing that g++ has not already).
+  target_compile_definitions(qv_test_pch PRIVATE _REENTRANT)
+  if(QV_SANITIZE MATCHES "undefined")
+    target_compile_options(qv_test_pch PRIVATE -fno-sanitize=undefined)
+  endif()
+  # The compile cache reads the header through the preprocessor's output.
+  target_compile_options(qv_test_pch PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fpch-preprocess>)
+  target_precompile_headers(qv_test_pch PRIVATE
+    <gtest/gtest.h> <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+    <functional> <limits> <memory> <optional> <string> <utility> <vector>)
+endfunction()
+
 # qv_test(NAME SOURCES ... LIBS ... [LABELS ...] [SHARDS N] [TIMEOUT S])
 #   One GoogleTest binary, registered with ctest as one entry that runs all
 #   its cases in one process (a process per case costs more than most cases
@@ -92,6 +119,10 @@ function(qv_test name)
     # writers, the fakes and the fuzz targets keep them.
     target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
   endif()
+  qv_test_precompiled_header()
+  target_precompile_headers(${name} REUSE_FROM qv_test_pch)
+  target_compile_definitions(${name} PRIVATE _REENTRANT)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fpch-preprocess>)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 900)
   endif()
