@@ -16,7 +16,10 @@
 # clear pose plays before the result.
 # Every run is on the fixed step (--fixed-step): a frame is one period of
 # the game whatever the machine's load, so a frame named here is the same
-# moment of play on every machine.
+# moment of play on every machine; each run presses its keys at the first
+# frame they act and ends soon after the last moment it checks. No case
+# here is about the logos: every stage run skips them (--skip-logo), and
+# the title starts at frame 94.
 # Seven cases check one run, the stage with the decide taps alone: the
 # tapped-run case plays it once and keeps it in TAPPED_RUN, and those cases
 # read it from there; without TAPPED_RUN each plays it itself.
@@ -34,25 +37,42 @@ export XDG_DATA_HOME="$work/home"
 
 . "$here/e2e_lib.sh" || exit 1
 
-"$make_test_data" "$work/data" >/dev/null || fail "make_test_data failed"
-printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
+# The cases that read the kept tapped run play nothing: they need no test
+# data.
+reads_kept_run=
+case "$case_name" in
+  plays | start-point | ground | intro-effect | goal-message | mini-map | enemy-appears)
+    [ -z "$tapped" ] || reads_kept_run=1
+    ;;
+esac
+if [ -z "$reads_kept_run" ]; then
+  "$make_test_data" "$work/data" >/dev/null || fail "make_test_data failed"
+  printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
+fi
 
 # game_states: the game states the trace printed, in order.
 game_states() {
   sed -n 's/^quorvale: frame [0-9]* stage state \([0-9]*\)$/\1/p' "$work/err" | tr '\n' ' '
 }
 
-# The loading screen of a stage waits for the decide key (K) once the
-# stage has loaded: a tap every 40 frames, as a player would press it.
+# decide_taps LAST: the decide key (K) tapped every 24 frames from 158 to
+# LAST, as a player would press it. With the logos skipped, 158 is the
+# first frame the loading screen takes it (the stage has loaded), and 182
+# the first the intro takes, which cuts its camera flight short: play
+# begins at frame 257.
 decide_taps() {
   keys=()
-  for f in $(seq 150 40 1450); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
+  for f in $(seq 158 24 "$1"); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
 }
 
-# tapped_run: the stage played with the decide taps alone for 1110 frames,
-# traced (modes too), with the frames each of its cases checks dumped as
-# $work/<letter><frame>.png: f for plays, g for ground and goal-message,
-# x for intro-effect, m for mini-map, e for enemy-appears. Read from
+# tapped_run: the stage played with the decide taps alone for 545 frames,
+# the logos skipped, traced (modes too), with the frames its cases check
+# dumped as $work/<letter><frame>.png: f for plays (one while the stage
+# loads, one after), g for ground (from ten frames into play) and
+# goal-message (the intro before the message, the message's time, two
+# frames after it), x for intro-effect (while the intro waits on its
+# effect and the 60 frames after it), m for mini-map, e for enemy-appears.
+# The run ends soon after the goal message's last checked frame. Read from
 # TAPPED_RUN when it was given: on the fixed step the same keys give the
 # same trace and frames.
 tapped_run() {
@@ -63,15 +83,15 @@ tapped_run() {
     rc=$(cat "$tapped/rc")
     return
   fi
-  decide_taps
+  decide_taps 545
   local f
   dumps=()
-  for f in $(seq 200 25 675); do dumps+=(--dump-frame "$f" "$work/f$f.png"); done
-  for f in $(seq 300 5 700) $(seq 720 20 1100); do dumps+=(--dump-frame "$f" "$work/g$f.png"); done
-  for f in $(seq 300 4 800); do dumps+=(--dump-frame "$f" "$work/x$f.png"); done
-  for f in $(seq 700 50 1000); do dumps+=(--dump-frame "$f" "$work/m$f.png"); done
-  for f in $(seq 500 20 900); do dumps+=(--dump-frame "$f" "$work/e$f.png"); done
-  run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-modes --trace-stage --stage 0 --frames 1110 \
+  for f in 150 200; do dumps+=(--dump-frame "$f" "$work/f$f.png"); done
+  for f in 200 220 240 $(seq 267 20 447) 517 537; do dumps+=(--dump-frame "$f" "$work/g$f.png"); done
+  for f in $(seq 198 4 254) $(seq 260 4 316); do dumps+=(--dump-frame "$f" "$work/x$f.png"); done
+  for f in $(seq 370 50 520); do dumps+=(--dump-frame "$f" "$work/m$f.png"); done
+  for f in 325 345 365; do dumps+=(--dump-frame "$f" "$work/e$f.png"); done
+  run "$bin" --headless "${small_frame[@]}" --skip-logo --fixed-step --trace-modes --trace-stage --stage 0 --frames 545 \
     "${keys[@]}" "${dumps[@]}"
 }
 
@@ -94,10 +114,10 @@ case "$case_name" in
     echo "$rc" >"$keep/rc"
     ;;
   plays)
-    # The logo, the title, the stage's load and some of its play; the run
-    # ends by its frame count while the stage plays. Frames dumped all
-    # along (f200 to f675); the trace says which were drawn while the
-    # stage loaded (main step 2) and which while it played (main step 4).
+    # The title, the stage's load and some of its play; the run ends by
+    # its frame count while the stage plays. Of the frames dumped (f150 and
+    # f200), the trace says which was drawn while the stage loaded (main
+    # step 2) and which while it played (main step 4).
     tapped_run
     expect_rc 0
     expect_err "quorvale: frame [0-9]* mode 2"
@@ -111,8 +131,8 @@ case "$case_name" in
     step_line=$(grep -n "stage main step" "$work/err" | sed -n 1p | cut -d: -f1 || true)
     [ "$step_line" -gt "$title_line" ] || fail "the stage started before the title"
     # A frame of each step, at least three frames from any change.
-    pick=$(python3 - "$work/err" <<'PY'
-import re, sys
+    pick=$(python3 - "$work/err" "$work" <<'PY'
+import os, re, sys
 changes = [(int(f), int(s)) for f, s in
            re.findall(r"^quorvale: frame (\d+) stage main step (-?\d+)$", open(sys.argv[1]).read(), re.M)]
 def step_at(frame):
@@ -124,7 +144,9 @@ def step_at(frame):
             step = s
     return step
 found = {}
-for frame in range(200, 700, 25):
+for frame in range(0, 1000):
+    if not os.path.exists("%s/f%d.png" % (sys.argv[2], frame)):
+        continue
     s = step_at(frame)
     if s in (2, 4) and s not in found:
         found[s] = frame
@@ -140,10 +162,11 @@ PY
     # The party of one ("n00" of the test data) stands on the stage: nothing
     # downs it, so play (game state 1) goes on to the frame limit, in a
     # later mission and in the first one alike, with no outcome and no
-    # restart. The logos are skipped: play starts some 220 frames sooner.
-    decide_taps
+    # restart. The lead's position is traced from frame 240 on, its tenth
+    # trace at frame 780, so the run ends just after it.
+    decide_taps 790
     for mission in 52 0; do
-      run "$bin" --headless "${small_frame[@]}" --skip-logo --fixed-step --trace-stage --stage "$mission" --frames 930 "${keys[@]}"
+      run "$bin" --headless "${small_frame[@]}" --skip-logo --fixed-step --trace-stage --stage "$mission" --frames 790 "${keys[@]}"
       expect_rc 0
       states=$(game_states)
       [ "$states" = "0 1 " ] || fail "mission $mission: game states traced: '$states', expected '0 1'"
@@ -159,19 +182,22 @@ PY
   lead-moves)
     # The key bound to the left stick's up (W) held after the intro: the
     # pad brain walks the lead away from where it stood, which it kept
-    # until then.
-    decide_taps
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 1300 "${keys[@]}" \
-      --inject-key 900:W:down --inject-key 1200:W:up
+    # until then. The key goes down at frame 318, the first frame over 60
+    # into play (which begins at 257), so that the position traced at 300
+    # is one of play before the key; the lead's walk is far over 50 units
+    # by the trace at 420, 60 frames after the key went up.
+    decide_taps 182
+    run "$bin" --headless "${small_frame[@]}" --skip-logo --fixed-step --trace-stage --stage 0 --frames 430 "${keys[@]}" \
+      --inject-key 318:W:down --inject-key 360:W:up
     expect_rc 0
     play=$(sed -n 's/^quorvale: frame \([0-9]*\) stage state 1$/\1/p' "$work/err" | sed -n 1p)
-    [ -n "$play" ] && [ "$play" -lt 840 ] || fail "play did not start well before the key went down (at '$play')"
+    [ -n "$play" ] && [ "$play" -lt 258 ] || fail "play did not start well before the key went down (at '$play')"
     python3 - "$work/err" <<'PY' || fail "the lead did not walk while the key was held"
 import math, re, sys
 at = {int(f): tuple(map(float, p)) for f, *p in
       re.findall(r"^quorvale: frame (\d+) lead at (-?[\d.]+) (-?[\d.]+) (-?[\d.]+)$", open(sys.argv[1]).read(), re.M)}
-before = [at[f] for f in sorted(at) if 840 <= f <= 900]
-after = [at[f] for f in sorted(at) if f >= 1260]
+before = [at[f] for f in sorted(at) if 258 <= f <= 318]
+after = [at[f] for f in sorted(at) if f >= 420]
 if not before or not after:
     sys.exit("no traced position before the key or after it: %s" % sorted(at))
 moved = math.dist(before[-1], after[0])
@@ -184,10 +210,13 @@ PY
     # behind the Start event (support/test_data_folder.h): it appears when
     # play begins, and the lead walked into it with the key bound to the
     # left stick's down (S) stops at its wall (z = -30 less the lead's
-    # radius) and stays there while the key is held.
-    decide_taps
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 1410 "${keys[@]}" \
-      --inject-key 900:S:down --inject-key 1400:S:up
+    # radius) and stays there while the key is held. The key goes down at
+    # frame 318, 60 frames into play as in lead-moves; the lead is at the
+    # wall by the trace at 360, and the traces at 360, 420 and 480 show it
+    # held there.
+    decide_taps 182
+    run "$bin" --headless "${small_frame[@]}" --skip-logo --fixed-step --trace-stage --stage 0 --frames 500 "${keys[@]}" \
+      --inject-key 318:S:down --inject-key 490:S:up
     expect_rc 0
     appears=$(sed -n 's/^quorvale: frame \([0-9]*\) field object barrier appears at (300.0, 0.0, 0.0)$/\1/p' "$work/err")
     [ "$(echo "$appears" | wc -w)" -eq 1 ] || fail "the barrier appeared at frames '$(echo $appears)', expected once"
@@ -198,8 +227,8 @@ PY
 import re, sys
 at = {int(f): tuple(map(float, p)) for f, *p in
       re.findall(r"^quorvale: frame (\d+) lead at (-?[\d.]+) (-?[\d.]+) (-?[\d.]+)$", open(sys.argv[1]).read(), re.M)}
-before = [at[f] for f in sorted(at) if 840 <= f <= 900]
-held = [at[f] for f in sorted(at) if 1000 <= f <= 1400]
+before = [at[f] for f in sorted(at) if 258 <= f <= 318]
+held = [at[f] for f in sorted(at) if 360 <= f <= 490]
 if not before or not held:
     sys.exit("no traced position before the key or while it was held: %s" % sorted(at))
 if abs(before[-1][2] + 400.0) > 1.0:
@@ -234,7 +263,7 @@ PY
     # the intro (game state 0) the scene
     # fades in on the green ground square, which fills the lower half of
     # the view; the top quarter, above the horizon, shows none of it
-    # (frames g300 to g700).
+    # (the g frames dumped from ten frames into play).
     tapped_run
     expect_rc 0
     play=$(sed -n 's/^quorvale: frame \([0-9]*\) stage state 1$/\1/p' "$work/err" | sed -n 1p)
@@ -247,8 +276,8 @@ PY
     [ $((to - from)) -ge 55 ] && [ $((to - from)) -le 66 ] ||
       fail "the intro waited $((to - from)) frames on its effect, expected about 60"
     shown=""
-    for f in $(seq 300 5 700); do
-      [ "$f" -ge $((play + 10)) ] && [ "$f" -le $((play + 60)) ] || continue
+    for f in $(seq $((play + 10)) $((play + 60))); do
+      [ -f "$work/g$f.png" ] || continue
       read -r _ top _ bottom _ half <<<"$(python3 "$here/png_probe.py" --green "$work/g$f.png")"
       if [ "$bottom" -ge $((half / 2)) ] && [ "$top" -eq 0 ]; then shown=$f; break; fi
     done
@@ -260,11 +289,11 @@ PY
     # where the lead stands. A frame dumped between the two steps shows a
     # block of magenta (dimmed alike in red and blue by the scene's fade-in)
     # in the view's middle; none is left once the effect is over (frames
-    # x300 to x800).
+    # x198 to x316, every 4th).
     tapped_run
     expect_rc 0
     python3 - "$work" "$here" <<'PY' || fail "no frame of the intro shows its effect"
-import os, re, sys
+import functools, os, re, sys
 # The probe's readers, without its command line.
 probe = open(os.path.join(sys.argv[2], "png_probe.py")).read()
 exec(probe[:probe.index("\nif len(sys.argv)")])
@@ -274,6 +303,7 @@ steps = dict((int(s), int(f)) for f, s in re.findall(r"^quorvale: frame (\d+) st
 if 5 not in steps or 10 not in steps:
     sys.exit("the intro's steps 5 and 10 were not traced")
 
+@functools.lru_cache(maxsize=None)  # each frame is scanned once
 def magenta(frame):
     """Magenta pixels outside the mini map's window, and whether their box
     lies about the view's middle."""
@@ -291,7 +321,7 @@ def magenta(frame):
     middle = min(xs) < width // 2 < max(xs) and min(ys) < height * 3 // 4 and max(ys) > height // 4
     return len(xs), middle
 
-dumped = [f for f in range(300, 801) if os.path.exists("%s/x%d.png" % (sys.argv[1], f))]
+dumped = [f for f in range(0, 1000) if os.path.exists("%s/x%d.png" % (sys.argv[1], f))]
 during = [f for f in dumped if steps[5] + 2 <= f <= steps[10] - 2]
 after = [f for f in dumped if steps[10] + 4 <= f <= steps[10] + 60]
 if not during or not after:
@@ -311,15 +341,16 @@ PY
     # full (from x 132 over 256), in play (display state 0) and during the
     # intro's camera flight (state 9, before the goal message), where the
     # scene's fade-in still dims the frame as a whole. The trace gives each
-    # change of the display state. The decide taps (which end the loading
-    # screen, and would cut the camera flight short) come 150 frames apart,
-    # so that the flight runs its course; a loaded machine may take many
-    # frames to load the stage, hence the long run.
-    keys=()
-    for f in $(seq 150 150 1650); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
+    # change of the display state. One decide tap, at frame 158, ends the
+    # loading screen; no other comes, since one would cut the camera flight
+    # short: it runs its course, from frame 180 to 300, and play follows.
+    # The fade-in brightens the frame all along the flight, so the frames
+    # dumped of it are those of its last 40 frames, every 8th, where the
+    # check looks for the brightest; one frame is dumped in play, at 310.
+    keys=(--inject-key 158:K:down --inject-key 161:K:up)
     dumps=()
-    for f in $(seq 330 4 1700); do dumps+=(--dump-frame "$f" "$work/d$f.png"); done
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 1710 "${keys[@]}" "${dumps[@]}"
+    for f in $(seq 256 8 296) 310; do dumps+=(--dump-frame "$f" "$work/d$f.png"); done
+    run "$bin" --headless "${small_frame[@]}" --skip-logo --fixed-step --trace-stage --stage 0 --frames 315 "${keys[@]}" "${dumps[@]}"
     expect_rc 0
     loaded=$(sed -n 's/^quorvale: frame \([0-9]*\) stage main step 4$/\1/p' "$work/err" | sed -n 1p)
     play=$(sed -n 's/^quorvale: frame \([0-9]*\) display state 9 -> 0$/\1/p' "$work/err" | sed -n 1p)
@@ -343,7 +374,7 @@ def shows(frame):
     k = got[0][2] / 200.0  # the fade's factor, from the plate's blue
     ok = k > 0.2 and all(abs(g - k * w) <= 6 for c, want in zip(got, KINDS) for g, w in zip(c, want))
     return ok, k, got
-dumped = [f for f in range(330, 1701) if os.path.exists("%s/d%d.png" % (work, f))]
+dumped = [f for f in range(0, 1000) if os.path.exists("%s/d%d.png" % (work, f))]
 played = [f for f in dumped if f >= play + 4]
 if not played or not shows(played[-1])[0]:
     sys.exit("in play: %s" % (shows(played[-1]) if played else "no frame"))
@@ -359,18 +390,15 @@ PY
     # a frame dumped then shows the eight item rows of the test strip, each
     # its own colour, the first (the cursor's) white-tinted and the others
     # at 0.6, with the help window; the cancel key (L) resumes play (display state 7, then 0).
-    # Pause and cancel taps come every 150 frames, between the decide taps
-    # that end the loading screen, since a loaded machine may take many
-    # frames to load the stage; frames are dumped while each pause lasts.
-    keys=()
+    # The pause key goes down at frame 255, the first that opens the menu
+    # (at 257, as play begins). The scene's fade-in goes on while the menu
+    # is open and dims it until frame 360: the frames dumped come after
+    # that, and the cancel key right after them.
+    decide_taps 182
+    keys+=(--inject-key 255:Tab:down --inject-key 258:Tab:up --inject-key 376:L:down --inject-key 379:L:up)
     dumps=()
-    for f in $(seq 150 150 1650); do
-      keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up")
-      keys+=(--inject-key "$((f + 75)):Tab:down" --inject-key "$((f + 78)):Tab:up")
-      keys+=(--inject-key "$((f + 120)):L:down" --inject-key "$((f + 123)):L:up")
-      for d in $(seq $((f + 85)) 6 $((f + 115))); do dumps+=(--dump-frame "$d" "$work/p$d.png"); done
-    done
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 1800 "${keys[@]}" "${dumps[@]}"
+    for f in 362 368 374; do dumps+=(--dump-frame "$f" "$work/p$f.png"); done
+    run "$bin" --headless "${small_frame[@]}" --skip-logo --fixed-step --trace-stage --stage 0 --frames 390 "${keys[@]}" "${dumps[@]}"
     expect_rc 0
     python3 - "$work" "$here/png_probe.py" <<'PY' || fail "the pause menu did not open, show or resume"
 import os, re, subprocess, sys
@@ -413,7 +441,8 @@ PY
     # package's message texture, a plain colour) covers the layout's
     # (225, 266) - (737, 330) from the frame before play begins, for 120
     # time units (240 frames), and not while the intro's camera still flies
-    # (frames g300 to g1100, every 20th).
+    # (frames g200, g220, g240 of the intro, g267 to g447 every 20th, then
+    # g517 and g537).
     tapped_run
     expect_rc 0
     python3 - "$work" "$here/png_probe.py" <<'PY' || fail "the goal message did not show at the end of the intro"
@@ -436,7 +465,8 @@ def boxed(frame):
     got = [tuple(int(c[i:i + 2], 16) for i in (0, 2, 4)) for c in out]
     k = got[-1][2] / 200.0
     return k > 0.2 and all(abs(g - k * w) <= 8 for c in got[:-1] for g, w in zip(c, BOX)), got
-dumped = [f for f in range(300, 1101, 20) if os.path.exists("%s/g%d.png" % (work, f))]
+dumped = [f for f in [200, 220, 240] + list(range(267, 448, 20)) + [517, 537]
+          if os.path.exists("%s/g%d.png" % (work, f))]
 during = [f for f in dumped if play + 5 <= f <= play + 200]
 intro = [f for f in dumped if shown + 3 <= f <= play - 10]
 after = [f for f in dumped if f >= play + 260]
@@ -462,7 +492,8 @@ PY
     # left, each only inside the mask's circle (radius 66.5); the window's
     # backdrop in its corners; the lead's arrow (white tip, orange tail)
     # at the centre, narrower than the space between two probes 10 to its
-    # sides (frames m700 to m1000).
+    # sides (frames m370 to m520, every 50th, once the scene's fade-in is
+    # over, some 100 frames into play).
     tapped_run
     expect_rc 0
     python3 - "$work" "$here/png_probe.py" <<'PY' || fail "the mini map is not shown"
@@ -491,7 +522,7 @@ def check(frame):
     if not any(near(g, TIP) for g in column) or not any(near(g, TAIL) for g in column):
         bad.append(("the arrow's tip and tail at the centre", column))
     return bad
-frames = [f for f in range(700, 1001, 50) if f >= play + 60 and os.path.exists("%s/m%d.png" % (work, f))]
+frames = [f for f in range(370, 521, 50) if f >= play + 60 and os.path.exists("%s/m%d.png" % (work, f))]
 if not frames:
     sys.exit("play began at frame %d: too late for the dumps" % play)
 for f in frames:
@@ -505,7 +536,8 @@ PY
     # The test stage's group puts "en01" 150 units ahead of the Start event
     # once play begins: the trace names its spawn (slot and id hash) a few
     # frames into play, and a frame after it shows the enemy's life gauge:
-    # a full red bar over the grey frame (frames e500 to e900).
+    # a full red bar over the grey frame (frames e325 to e365, every 20th;
+    # the gauge shows from frame 321, 54 frames after the spawn).
     tapped_run
     expect_rc 0
     python3 - "$work" "$here" <<'PY' || fail "en01 was not spawned in view with its gauge"
@@ -564,7 +596,7 @@ def gauge(path):
     return None
 
 # The first three dumps from ten frames after the spawn (decoding is slow).
-frames = [f for f in range(500, 901, 20) if f >= spawned + 10][:3]
+frames = [f for f in range(325, 366, 20) if f >= spawned + 10][:3]
 shown = None
 for f in frames:
     found = gauge(os.path.join(sys.argv[1], "e%d.png" % f))
@@ -577,19 +609,22 @@ print("gauge at frame %d: x %d y %d width %d" % (shown[0], *shown[1]))
 PY
     ;;
   clears)
-    # The attack key (I, the pad's button A) tapped once the decide taps
-    # are over: the lead's blow lands on "en01" ahead of it and defeats
+    # The attack key (I, the pad's button A) tapped once in play, at frame
+    # 264, the first from which the blow lands on "en01" (which appears at
+    # 267): the lead's blow lands on "en01" ahead of it and defeats
     # it; every group being down meets the stage's goal, its barrier opens
     # and play hands over to the stage end (state 10), whose clear pose is
     # the event "demo_clear_single" (state 4) with its camera wait and its
     # wait of 25 time units (50 frames); the result (state 7) follows, and
     # the stage ends cleared once decide has gone through the result
     # screen's prompts. No decide tap falls into the pose, which it would
-    # cut short.
-    decide_taps
-    for f in $(seq 1500 20 1700); do keys+=(--inject-key "$f:I:down" --inject-key "$((f + 3)):I:up"); done
-    for f in $(seq 1900 30 2350); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --trace-stage --stage 0 --frames 2400 "${keys[@]}"
+    # cut short: after the two that end the loading screen and the intro's
+    # flight, they come every 10 frames from 512, the frame after the
+    # result begins (511); the run ends with the stage, near frame 700.
+    decide_taps 182
+    keys+=(--inject-key 264:I:down --inject-key 267:I:up)
+    for f in $(seq 512 10 700); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
+    run "$bin" --headless "${small_frame[@]}" --skip-logo --fixed-step --trace-stage --stage 0 --frames 720 "${keys[@]}"
     expect_rc 0
     expect_err "quorvale: stage outcome 1"
     python3 - "$work/err" <<'PY' || fail "the stage was not cleared by defeating en01"
@@ -618,11 +653,11 @@ def first(pattern, after=-1):
     sys.exit("no '%s' traced after frame %d" % (pattern, after))
 
 play = first(r"stage state 1")
-if play >= 1450:
-    sys.exit("play began at frame %d, among the decide taps" % play)
+if play >= 264:
+    sys.exit("play began at frame %d, not before the attack key" % play)
 spawned = first(r"enemy spawned slot \d+ id " + en01, play - 1)
-hit = first(r"damage number [1-9]\d*", 1499)
-defeated = first(r"enemy defeated " + en01, 1499)
+hit = first(r"damage number [1-9]\d*", 263)
+defeated = first(r"enemy defeated " + en01, 263)
 if not spawned < hit <= defeated:
     sys.exit("en01 spawned at %d, hit at %d, defeated at %d" % (spawned, hit, defeated))
 opened = first(r"field object barrier opens at \(300\.0, 0\.0, 0\.0\)", defeated - 1)
@@ -646,7 +681,8 @@ print("play %d, en01 hit %d, defeated %d, barrier open %d, stage end %d, pose %d
 PY
     ;;
   no-such-row)
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --stage 4000 --frames 1500
+    # The run ends when the title starts (frame 94, the logos skipped).
+    run "$bin" --headless "${small_frame[@]}" --skip-logo --fixed-step --stage 4000 --frames 200
     expect_rc 1
     expect_err "cannot start the stage of QUEST row 4000: the scenario tables hold no such row"
     grep -q "stage main step" "$work/err" && fail "a stage ran"
