@@ -25,14 +25,12 @@ make_data() {
 }
 printf '[database]\npath=%s/data\n' "$work" > ApplicationConfig.ini
 sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
-# The boot takes about a hundred frames here and the logo about two
-# hundred more; a loaded machine's file jobs finish later, so runs that
-# must reach the title get room to spare.
-frames=600
 # On the fixed step the boot and the logo take the same frames on any
 # machine: the title starts by frame 410 with the test data, whichever
-# sound bank is missing.
-title_frames=460
+# sound bank is missing, and at frame 94 without the logo (--skip-logo),
+# which only the cases about the boot reaching the title through it play.
+title_frames=425
+skip_logo_frames=110
 
 # zero FILE: the file's bytes all zero, its size kept.
 zero() { head -c "$(stat -c %s "$1")" /dev/zero >"$1.zero" && mv "$1.zero" "$1"; }
@@ -126,7 +124,7 @@ case "$case_name" in
   boots)
     # The boot, then the logo, then the title, which waits for the player.
     make_data
-    run "$bin" --headless "${small_frame[@]}" --frames $frames --trace-modes --dump-frame 100 out.png
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --frames $title_frames --trace-modes --dump-frame 100 out.png
     expect_rc 0
     expect_modes "1 8 2 "
     expect_err "frame 1 mode 1"
@@ -141,12 +139,12 @@ case "$case_name" in
     # The next run reads the system file the first wrote, and leaves it as
     # it was.
     make_data
-    run "$bin" --headless "${small_frame[@]}" --frames $frames
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames $skip_logo_frames
     expect_rc 0
     cp "$sys" first.dat
-    run "$bin" --headless "${small_frame[@]}" --frames $frames --trace-modes
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames $skip_logo_frames --trace-modes
     expect_rc 0
-    expect_modes "1 8 2 "
+    expect_modes "1 2 "
     cmp -s first.dat "$sys" || fail "the second run changed the system file"
     ;;
   refused-system-file)
@@ -154,17 +152,17 @@ case "$case_name" in
     # named, and the defaults are written in its place; the run after that
     # reads them and says nothing.
     make_data
-    run "$bin" --headless "${small_frame[@]}" --frames $frames
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames $skip_logo_frames
     expect_rc 0
     printf '\x65\x00\x00\x00' | dd of="$sys" bs=1 seek=32768 conv=notrunc status=none
     cp "$sys" refused.dat
-    run "$bin" --headless "${small_frame[@]}" --frames $frames --trace-modes
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames $skip_logo_frames --trace-modes
     expect_rc 0
-    expect_modes "1 8 2 "
+    expect_modes "1 2 "
     expect_err "the system file savedata/zov_sys01.dat was refused (its block version is 101, not 100); kept as savedata/zov_sys01.dat.bad"
     cmp -s refused.dat "$sys.bad" || fail "the refused file was not kept whole"
     [ "$(stat -c %s "$sys")" -eq 65536 ] || fail "no new system file"
-    run "$bin" --headless "${small_frame[@]}" --frames $frames
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames $skip_logo_frames
     expect_rc 0
     grep -q "refused" "$work/err" && fail "the new file was refused"
     ;;
@@ -209,12 +207,13 @@ case "$case_name" in
     make_data
     printf 'not a folder' > file
     for var in XDG_DATA_HOME HOME; do
-      run env -u XDG_DATA_HOME "$var=$work/file" "$bin" --headless "${small_frame[@]}" --frames $frames --trace-modes
+      run env -u XDG_DATA_HOME "$var=$work/file" "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo \
+        --frames $skip_logo_frames --trace-modes
       expect_rc 0
       expect_err_lines "quorvale: warning" 1
       expect_err "warning: saves and achievements will not be kept: .*$work/file"
       expect_err "the system file cannot be written"
-      expect_modes "1 8 2 "
+      expect_modes "1 2 "
     done
     run "$bin" --headless "${small_frame[@]}" --frames 2
     expect_rc 0
@@ -227,28 +226,29 @@ case "$case_name" in
     # with the same user data shows no notice.
     make_data --with-pack 10
     probe() { python3 "$png_probe" "$1"; }
-    # Counted from the title's start, which follows the logo.
-    run "$bin" --headless "${small_frame[@]}" --frames $((frames + 200)) --trace-modes --dump-frame m2+190 shown.png \
-      --inject-key m2+200:K:down --inject-key m2+202:K:up
+    # Counted from the title's start: the notice is whole from m2+74 and
+    # takes K from m2+75; the handled list is written 25 frames later.
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames 210 --trace-modes \
+      --dump-frame m2+74 shown.png --inject-key m2+75:K:down --inject-key m2+77:K:up
     expect_rc 0
-    expect_modes "1 8 2 "
+    expect_modes "1 2 "
     read -r _ frame_px _ ink_px <<<"$(probe shown.png)"
     [ "$frame_px" -gt 1000 ] || fail "no notice window in the frame ($frame_px frame pixels)"
     [ "$ink_px" -gt 20 ] || fail "no notice text in the window ($ink_px ink pixels)"
     [ -f "$sys" ] || fail "no system file"
-    run "$bin" --headless "${small_frame[@]}" --frames $((frames + 200)) --trace-modes --dump-frame m2+190 again.png
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames 180 --trace-modes --dump-frame m2+74 again.png
     expect_rc 0
-    expect_modes "1 8 2 "
+    expect_modes "1 2 "
     read -r _ frame_px _ ink_px <<<"$(probe again.png)"
     [ "$frame_px" -eq 0 ] || fail "the second run showed the notice again ($frame_px frame pixels)"
     ;;
   bad-content-pack)
     # An ".ifo" whose counts exceed its size: skipped with a note, no
-    # notice, and the run goes on.
+    # notice (a good pack's is whole at m2+74), and the run goes on.
     make_data --with-bad-pack
-    run "$bin" --headless "${small_frame[@]}" --frames $((frames + 200)) --trace-modes --dump-frame m2+190 shown.png
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames 180 --trace-modes --dump-frame m2+74 shown.png
     expect_rc 0
-    expect_modes "1 8 2 "
+    expect_modes "1 2 "
     expect_err "content pack ACTIONQUORVALE0A skipped: .*ACTIONQUORVALE0A.ifo: flag records run past the end"
     read -r _ frame_px _ ink_px <<<"$(python3 "$png_probe" shown.png)"
     [ "$frame_px" -eq 0 ] || fail "a notice was shown for the bad pack"

@@ -7,7 +7,12 @@
 # mode's start (mM+N) and, where sound matters, the recorded mix. The
 # runs that check no sound are on the fixed step (--fixed-step), so their
 # frames are the same moments on any machine; those that record the mix
-# keep the paced, real-time run the sound is heard in.
+# keep the paced, real-time run the sound is heard in. Only the logo case
+# plays the logo: the others go straight to the title (--skip-logo), which
+# takes a key from m2+240 on, once its fade-in has ended. On the fixed
+# step each key comes at the first frame it takes effect and each run ends
+# soon after its last checked event; the paced runs, which do not wait for
+# the screens' loads, keep wider margins.
 # usage: walk_e2e.sh CASE QUORVALE MAKE_TEST_DATA FRAME_COLOUR FIND_TONE [ASSETTOOL]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -94,10 +99,11 @@ skipped=3
 case "$case_name" in
   logo)
     # The logo plays picture 0, picture 1 and the movie, then the title
-    # starts; each picture fills the whole 16:9 frame in its colour.
+    # starts (frame 404); each picture fills the whole 16:9 frame in its
+    # colour. The shots end a few frames into the movie (from m8+246 on).
     make_data
     # shellcheck disable=SC2046
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 520 --trace-modes $(shots 0 3 300 8)
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 420 --trace-modes $(shots 0 3 255 8)
     expect_rc 0
     expect_modes "1 8 2 "
     p0=$(full $picture0)
@@ -113,7 +119,7 @@ case "$case_name" in
     # phase at each press, so it is whole for a press's time at most.
     rm -f shot_*.png
     # shellcheck disable=SC2046
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 520 --trace-modes $(shots 0 3 300 8) $(keys K 0 6 300 8)
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 420 --trace-modes $(shots 0 3 255 8) $(keys K 0 6 300 8)
     expect_rc 0
     expect_modes "1 8 2 "
     p0=$(full $picture0)
@@ -122,8 +128,9 @@ case "$case_name" in
     [ "$(count "$p1")" -ge 1 ] || fail "picture 1 never filled the frame"
     [ "$(count "$p1")" -le $skipped ] || fail "picture 1 held through the presses: whole in $(count "$p1") shots"
 
-    # A frame anchored on a mode that never starts fails the run.
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 200 --dump-frame m7+1 never.png
+    # A frame anchored on a mode that never starts fails the run; this one
+    # runs past the title's start (frame 94 without the logo).
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames 110 --dump-frame m7+1 never.png
     expect_rc 1
     expect_err "mode 7 never started; nothing saved to never.png"
     ;;
@@ -132,13 +139,15 @@ case "$case_name" in
     # puts it (centred, 160 above the middle of the 544-high screen); after
     # K the menu: the entries (the fourth, "Top_Conf", unlocked) and the
     # help bar. The title music's tone plays from 4 seconds of the
-    # press-start screen on.
+    # press-start screen on. A paced run does not wait for the title's
+    # loads, so its fade-in may end later than on the fixed step (m2+247):
+    # this run keeps its margins.
     make_data
-    run "$bin" --headless "${small_frame[@]}" --frames 1100 --trace-modes --audio-to mix.raw \
+    run "$bin" --headless "${small_frame[@]}" --skip-logo --frames 660 --trace-modes --audio-to mix.raw \
       --dump-frame m2+300 start.png --inject-key m2+420:K:down --inject-key m2+423:K:up \
       --dump-frame m2+520 menu.png
     expect_rc 0
-    expect_modes "1 8 2 "
+    expect_modes "1 2 "
     "$frame_colour" --at 0.5 0.21 start.png >at.txt || fail "frame_colour cannot read start.png"
     grep -q " $logo " at.txt || fail "no logo on the press-start screen: $(cat at.txt)"
     "$frame_colour" --at 0.5 0.21 menu.png >at.txt || fail "frame_colour cannot read menu.png"
@@ -152,20 +161,21 @@ case "$case_name" in
     "$find_tone" mix.raw $title_music >tone.txt || fail "no title music in the mix: $(cat tone.txt)"
 
     # A tap of K shorter than a frame (down and up before the same frame)
-    # still leaves the press-start screen for the menu.
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 1100 --trace-modes \
-      --inject-key m2+420:K:down --inject-key m2+420:K:up --dump-frame m2+520 tapped.png
+    # still leaves the press-start screen for the menu (from m2+243; a
+    # held press from m2+240).
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames 370 --trace-modes \
+      --inject-key m2+243:K:down --inject-key m2+243:K:up --dump-frame m2+258 tapped.png
     expect_rc 0
-    expect_modes "1 8 2 "
+    expect_modes "1 2 "
     "$frame_colour" --at 0.5 0.63 tapped.png >at.txt || fail "frame_colour cannot read tapped.png"
     grep -q " $entry " at.txt || fail "a tap of K did not open the menu: $(cat at.txt)"
 
     # Without its package the press-start screen could never be left: the
     # game stops as for a missing boot file, naming it.
     make_data --without UI/TITLE
-    run "$bin" --headless "${small_frame[@]}" --frames 1100 --trace-modes
+    run "$bin" --headless "${small_frame[@]}" --skip-logo --frames 1100 --trace-modes
     expect_rc 1
-    expect_modes "1 8 2 "
+    expect_modes "1 2 "
     expect_err 'the game data cannot be loaded: no file ("UI", "TITLE")'
     ;;
   continue)
@@ -175,16 +185,17 @@ case "$case_name" in
     # back to the title). While the window is open the title lies
     # dimmed to 20 % (the help bar) under the window, whose detail frame
     # shows the slot's detail text (white glyphs); the row titles (a date)
-    # have no glyphs in the test font.
+    # have no glyphs in the test font. The window is whole from m2+273, the
+    # story starts at frame 719 and the run ends soon after.
     make_data --with-slot 1
     # shellcheck disable=SC2046
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 1700 --trace-modes \
-      $(keys K 420 1 420 2) $(keys K 540 1 540 2) $(keys K 640 1 640 2) \
-      --dump-frame m2+780 window.png $(keys K 820 1 820 2) $(keys K 940 1 940 2)
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames 740 --trace-modes \
+      $(keys K 240 1 240 2) $(keys K 258 1 258 2) $(keys K 264 1 264 2) \
+      --dump-frame m2+273 window.png $(keys K 274 1 274 2) $(keys K 286 1 286 2)
     expect_rc 0
     modes=$(sed -n 's/^quorvale: frame [0-9]* mode \([0-9]*\)$/\1/p' "$work/err" | tr '\n' ' ')
     case "$modes" in
-      "1 8 2 5 "*) ;;
+      "1 2 5 "*) ;;
       *) fail "modes started: '$modes', expected the story (5) after the title" ;;
     esac
     "$frame_colour" --at 0.25 0.94 window.png >at.txt || fail "frame_colour cannot read window.png"
@@ -200,10 +211,10 @@ case "$case_name" in
     # With pack 1 present, the content list's first row switches: K (start),
     # Down four times to "Top_Dlc", K, Right, L (cancel, which stores the
     # switches and writes the system file). Without the pack the same keys
-    # leave the switch off. A first run closes the new pack's notice (L,
-    # pressed often: the notice takes it whenever it shows, the press-start
-    # screen and the menu ignore it), so that the title then starts as it
-    # does without the pack.
+    # leave the switch off. A first run closes the new pack's notice (L, at
+    # the first frame the notice takes it; the handled list is written 25
+    # frames later), so that the title then starts as it does without the
+    # pack.
     [ -n "$assettool" ] || fail "no assettool given"
     sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
     for with in yes no; do
@@ -211,7 +222,7 @@ case "$case_name" in
       if [ $with = yes ]; then
         make_data --with-pack 1
         # shellcheck disable=SC2046
-        run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 800 --trace-modes $(keys L 60 20 400 2)
+        run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames 210 --trace-modes $(keys L 75 1 75 2)
         expect_rc 0
         run "$assettool" save info "$sys" --system
         expect_out "^handled packs 1$"
@@ -219,10 +230,10 @@ case "$case_name" in
         make_data
       fi
       # shellcheck disable=SC2046
-      run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 1250 --trace-modes $(keys K 420 1 420 2) $(keys Down 540 20 600 2) \
-        $(keys K 660 1 660 2) $(keys Right 760 1 760 2) $(keys L 820 1 820 2)
+      run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames 400 --trace-modes $(keys K 240 1 240 2) \
+        $(keys Down 258 4 270 2) $(keys K 272 1 272 2) $(keys Right 279 1 279 2) $(keys L 282 1 282 2)
       expect_rc 0
-      expect_modes "1 8 2 "
+      expect_modes "1 2 "
       run "$assettool" save info "$sys" --system
       expect_rc 0
       if [ $with = yes ]; then
@@ -238,24 +249,27 @@ case "$case_name" in
     # to keep it, K says yes; Down twice to "Top_Exit" and K end the run
     # before its frame limit. The system file keeps the volume: the title
     # music's tone is in the first run's mix and not in a second run's on
-    # the same user folder, where the start press's cue is heard.
+    # the same user folder, where the start press's cue is heard. A paced
+    # run does not wait for the screens' loads, so its keys keep their
+    # spacing; Left takes the volume from 100 to 0 in about 225 frames and
+    # is held 280. The second run reaches as far into the title as before.
     [ -n "$assettool" ] || fail "no assettool given"
     sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
     make_data
     # shellcheck disable=SC2046
-    run "$bin" --headless "${small_frame[@]}" --frames 2400 --trace-modes --audio-to mix1.raw \
+    run "$bin" --headless "${small_frame[@]}" --skip-logo --frames 1500 --trace-modes --audio-to mix1.raw \
       $(keys K 420 1 420 2) $(keys Down 540 20 580 2) $(keys K 660 1 660 2) \
-      --inject-key m2+720:Left:down --inject-key m2+1420:Left:up $(keys L 1460 1 1460 2) \
-      $(keys K 1540 1 1540 2) $(keys Down 1640 20 1660 2) $(keys K 1720 1 1720 2)
+      --inject-key m2+720:Left:down --inject-key m2+1000:Left:up $(keys L 1040 1 1040 2) \
+      $(keys K 1120 1 1120 2) $(keys Down 1220 20 1240 2) $(keys K 1300 1 1300 2)
     expect_rc 0
-    expect_modes "1 8 2 "
-    grep -q "quorvale: ran 2400 frames" "$work/err" && fail "the exit entry did not end the run"
+    expect_modes "1 2 "
+    grep -q "quorvale: ran 1500 frames" "$work/err" && fail "the exit entry did not end the run"
     run "$assettool" save info "$sys" --system
     expect_rc 0
     expect_out "^  music_volume  *0$"
     "$find_tone" mix1.raw $title_music >tone.txt || fail "no title music before the change: $(cat tone.txt)"
     # shellcheck disable=SC2046
-    run "$bin" --headless "${small_frame[@]}" --frames 900 --trace-modes --audio-to mix2.raw $(keys K 420 1 420 2)
+    run "$bin" --headless "${small_frame[@]}" --skip-logo --frames 620 --trace-modes --audio-to mix2.raw $(keys K 420 1 420 2)
     expect_rc 0
     "$find_tone" mix2.raw $title_music >tone.txt && fail "the title music plays at volume 0: $(cat tone.txt)"
     "$find_tone" mix2.raw $start_cue >tone.txt || fail "no start cue in the second run: $(cat tone.txt)"
@@ -263,13 +277,14 @@ case "$case_name" in
   settings-resolution)
     # In the settings R twice to the video page, Left twice (row 5, 1280 x
     # 720, to row 3), L and K to keep it: the window becomes 1024 x 576 when
-    # the screen closes, and the next run starts at that size.
+    # the screen closes (22 frames after the K), and the next run starts
+    # at that size. The tab bar is first drawn at m2+272.
     make_data
     # shellcheck disable=SC2046
-    run "$bin" --headless --fixed-step --frames 1600 --trace-modes \
-      $(keys K 420 1 420 2) $(keys Down 540 20 580 2) $(keys K 660 1 660 2) --dump-frame m2+700 before.png \
-      $(keys R 740 20 760 2) --dump-frame m2+790 video.png $(keys Left 800 20 820 2) $(keys L 860 1 860 2) \
-      $(keys K 940 1 940 2) --dump-frame m2+1100 after.png
+    run "$bin" --headless --fixed-step --skip-logo --frames 430 --trace-modes \
+      $(keys K 240 1 240 2) $(keys Down 258 4 266 2) $(keys K 268 1 268 2) --dump-frame m2+272 before.png \
+      $(keys R 273 4 277 2) --dump-frame m2+280 video.png $(keys Left 281 4 285 2) $(keys L 289 1 289 2) \
+      $(keys K 301 1 301 2) --dump-frame m2+323 after.png
     expect_rc 0
     # The tab bar (support/config_writer.h): the current tab plain, in the
     # picture shown while no cheat is unlocked, the others at 40 %.
@@ -298,25 +313,26 @@ case "$case_name" in
     # E: the page binds E there at once. L asks whether to keep the
     # change, K says yes; Down twice to "Top_Exit" and K end the run. The
     # system file holds E (18) in the second set of action 15, and the next
-    # run on the same user folder opens the title's menu with E alone.
+    # run on the same user folder opens the title's menu with E alone. The
+    # exit ends the run at frame 500, short of its bound.
     [ -n "$assettool" ] || fail "no assettool given"
     sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
     make_data
     # shellcheck disable=SC2046
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 2400 --trace-modes \
-      $(keys K 420 1 420 2) $(keys Down 540 20 580 2) $(keys K 660 1 660 2) $(keys R 740 20 800 2) \
-      $(keys Down 840 20 1120 2) $(keys Right 1160 1 1160 2) $(keys K 1200 1 1200 2) \
-      $(keys E 1260 1 1260 2) $(keys L 1320 1 1320 2) $(keys K 1400 1 1400 2) \
-      $(keys Down 1500 20 1520 2) $(keys K 1580 1 1580 2)
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames 520 --trace-modes \
+      $(keys K 240 1 240 2) $(keys Down 258 4 266 2) $(keys K 268 1 268 2) $(keys R 273 4 285 2) \
+      $(keys Down 289 4 345 2) $(keys Right 349 1 349 2) $(keys K 353 1 353 2) \
+      $(keys E 357 1 357 2) $(keys L 361 1 361 2) $(keys K 373 1 373 2) \
+      $(keys Down 394 4 398 2) $(keys K 402 1 402 2)
     expect_rc 0
-    expect_modes "1 8 2 "
-    grep -q "quorvale: ran 2400 frames" "$work/err" && fail "the exit entry did not end the run"
+    expect_modes "1 2 "
+    grep -q "quorvale: ran 520 frames" "$work/err" && fail "the exit entry did not end the run"
     run "$assettool" save info "$sys" --system
     expect_rc 0
     expect_out "^  keys\[1\]  *0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 18 0 0 0 0$"
     expect_out "^  keys\[0\]  *17 31 32 30 72 76 77 75 200 208 205 203 23 24 38 37 16 19 15 35$"
     # E, not K, at the press-start screen: the menu's entries show.
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --frames 1100 --trace-modes $(keys E 420 1 420 2) --dump-frame m2+520 menu.png
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames 360 --trace-modes $(keys E 240 1 240 2) --dump-frame m2+255 menu.png
     expect_rc 0
     "$frame_colour" --at 0.5 0.63 menu.png >at.txt || fail "frame_colour cannot read menu.png"
     grep -q " $entry " at.txt || fail "E did not open the menu after the restart: $(cat at.txt)"
