@@ -277,7 +277,7 @@ case "$case_name" in
   settings-resolution)
     # In the settings R twice to the video page, Left twice (row 5, 1280 x
     # 720, to row 3), L and K to keep it: the window becomes 1024 x 576 when
-    # the screen closes (22 frames after the K), and the next run starts
+    # the screen closes (by 22 frames after the K), and the next run starts
     # at that size. The tab bar is first drawn at m2+272.
     make_data
     # shellcheck disable=SC2046
