@@ -161,8 +161,8 @@ case "$case_name" in
     "$find_tone" mix.raw $title_music >tone.txt || fail "no title music in the mix: $(cat tone.txt)"
 
     # A tap of K shorter than a frame (down and up before the same frame)
-    # still leaves the press-start screen for the menu (from m2+243; a
-    # held press from m2+240).
+    # still leaves the press-start screen for the menu, once the title
+    # takes keys (about m2+240).
     run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames 370 --trace-modes \
       --inject-key m2+243:K:down --inject-key m2+243:K:up --dump-frame m2+258 tapped.png
     expect_rc 0
