@@ -854,6 +854,8 @@ bool ApplyStoredSettings() {
 int StartApplication(const qv::platform::LaunchOptions& options) {
   std::string error;
   RegisterGameHooks();
+  SetSkipLogo(options.skip_logo);
+  SetScreenFadesOneStep(options.skip_fades);
   ResetDisplayState();
   switch (ReadSettings(&error)) {
     case SettingsResult::kUnreadable:
@@ -916,6 +918,8 @@ int StopApplication() {
   SetGfxAdapter(nullptr);
   qv::platform::AchievementStoreShutdown();
   qv::platform::QuitVideo();
+  SetScreenFadesOneStep(false);
+  SetSkipLogo(false);
   return boot_failure.empty() ? 0 : 1;
 }
 
@@ -942,7 +946,6 @@ int AppMain(int argc, char** argv) {
   }
   qv::platform::SetHeadlessAudioFile(options.audio_to);
   SetFixedStep(options.fixed_step);
-  SetSkipLogo(options.skip_logo);
   if (options.fixed_step) {
     Anim2DSetTickSource(&FixedStepMillis);
     qv::platform::SetMovieClockForTesting(&FixedStepMovieClock);

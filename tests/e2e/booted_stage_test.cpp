@@ -62,7 +62,7 @@ struct ScriptedKeys {
 TEST(BootedStageTest, TheFirstQuestRowsStageLoadsAndPlaysAfterTheTitle) {
   ScriptedKeys keys;
   BootedGame game;
-  ASSERT_NO_FATAL_FAILURE(game.Boot());
+  ASSERT_NO_FATAL_FAILURE(game.Boot({.stage = 0}));
   EXPECT_EQ(ActionScene::GetMainStep(), -1);
   ASSERT_NO_FATAL_FAILURE(game.StartStage(0));
   // Set up as the story flow sets it up.
@@ -120,7 +120,7 @@ TEST(BootedStageTest, AGameOverLeavesLostOrRestartsTheFirstMission) {
     SCOPED_TRACE(c.row);
     ScriptedKeys keys;
     BootedGame game;
-    ASSERT_NO_FATAL_FAILURE(game.Boot());
+    ASSERT_NO_FATAL_FAILURE(game.Boot({.stage = c.row}));
     ASSERT_NO_FATAL_FAILURE(game.StartStage(c.row));
     ASSERT_GE(FramesUntilMainStep(game, keys.source, 4, 1200), 0);
     std::vector<int> states;
@@ -173,8 +173,7 @@ TEST(BootedStageTest, AGameOverLeavesLostOrRestartsTheFirstMission) {
 
 TEST(BootedStageTest, AMissingQuestRowStartsNoStage) {
   BootedGame game;
-  ASSERT_NO_FATAL_FAILURE(game.Boot());
-  ArmTestStage(4000);
+  ASSERT_NO_FATAL_FAILURE(game.Boot({.stage = 4000}));
   for (int i = 0; i < 1200 && GetTestStageStatus() == TestStageStatus::kArmed; ++i)
     ASSERT_TRUE(game.RunFrame());
   EXPECT_EQ(GetTestStageStatus(), TestStageStatus::kNoSuchRow);
@@ -302,7 +301,7 @@ CPlayableCharacter* RunUntilEnemyInPlay(BootedGame& game) {
 TEST(BootedStageTest, DefeatingTheEnemyDropsAMedalThatShowsAndIsTaken) {
   ScriptedKeys keys;
   BootedGame game;
-  ASSERT_NO_FATAL_FAILURE(game.Boot());
+  ASSERT_NO_FATAL_FAILURE(game.Boot({.stage = 0}));
   ASSERT_NO_FATAL_FAILURE(game.StartStage(0));
   ASSERT_GE(FramesUntilMainStep(game, keys.source, 4, 1200), 0);
   StageClockGuard clock;
@@ -349,7 +348,7 @@ TEST(BootedStageTest, DefeatingTheEnemyDropsAMedalThatShowsAndIsTaken) {
 TEST(BootedStageTest, ABlowOnTheEnemyShowsItsNumberAboveIt) {
   ScriptedKeys keys;
   BootedGame game;
-  ASSERT_NO_FATAL_FAILURE(game.Boot());
+  ASSERT_NO_FATAL_FAILURE(game.Boot({.stage = 0}));
   ASSERT_NO_FATAL_FAILURE(game.StartStage(0));
   ASSERT_GE(FramesUntilMainStep(game, keys.source, 4, 1200), 0);
   StageClockGuard clock;
@@ -442,7 +441,7 @@ TEST(BootedStageTest, ABlowOnTheEnemyShowsItsNumberAboveIt) {
 TEST(BootedStageTest, AClearedStageShowsTheResultScreenAndEndsCleared) {
   ScriptedKeys keys;
   BootedGame game;
-  ASSERT_NO_FATAL_FAILURE(game.Boot());
+  ASSERT_NO_FATAL_FAILURE(game.Boot({.stage = 0}));
   ASSERT_NO_FATAL_FAILURE(game.StartStage(0));
   ASSERT_GE(FramesUntilMainStep(game, keys.source, 4, 1200), 0);
   StageClockGuard clock;

@@ -37,7 +37,7 @@ TEST(BootedStageThreadsTest, TheStagePlaysOnItsThreadsWhileTheLeadWalks) {
   BootedGame game;
   qv::test::BootOptions options;
   options.fixed_step = false;
-  options.without = {"LOGO/TABLE"};
+  options.stage = 0;
   ASSERT_NO_FATAL_FAILURE(game.Boot(options));
   ASSERT_NO_FATAL_FAILURE(game.StartStage(0));
   // The decide key now and then, as a player confirms the loading screen,

@@ -100,6 +100,9 @@ struct RigOptions {
   bool good_slot = false;
   // The event table without the tower's scene.
   bool no_tower_event = false;
+  // The screen fades at their length, for a case that times them; the
+  // others end them in a frame.
+  bool real_fades = false;
 };
 
 // The test data's events without the one the title plays before the tower.
@@ -126,7 +129,11 @@ class TitleRig : public qv::test::ScriptedBootedGame {
   // Boots, arms the fakes, and runs until the title's press-start screen.
   void Start(const RigOptions& o = {}) {
     BootOptions boot;
+    // Without its table the logo passes at once, and the boot stops in it:
+    // the fakes are armed before the title starts.
     boot.without = {"LOGO/TABLE"};
+    boot.skip_logo = false;
+    boot.skip_fades = !o.real_fades;
     ASSERT_NO_FATAL_FAILURE(game_.Boot(boot));
     fake_ = std::make_unique<FakeFrontHooks>();
     g_scan_packs = o.packs;
@@ -185,12 +192,16 @@ class TitleRig : public qv::test::ScriptedBootedGame {
     if (!UntilPressStart()) return false;
     if (!Until([] { return IsScreenFadeInDone(); })) return false;
     Tap(qv::platform::kKeyK);
-    return Until([] { return GetTitleUi()->GetFrame()->IsInLoopClip(); });
+    if (!Until([] { return GetTitleUi()->GetFrame()->IsInLoopClip(); })) return false;
+    modes_at_menu_ = static_cast<long>(game_.ModesStarted().size());
+    return true;
   }
   // Frames until the title has ended (the mode task saw its signal and a
-  // next mode started, or the mode switcher saw signal 0).
+  // next mode started, or the mode switcher saw signal 0), counting from
+  // the menu's reach: the keys' own frames may end it already.
   bool UntilTitleEnds(int limit = 2000) {
-    const size_t modes = game_.ModesStarted().size();
+    const size_t modes =
+        modes_at_menu_ >= 0 ? static_cast<size_t>(modes_at_menu_) : game_.ModesStarted().size();
     return Until([&] { return game_.ModesStarted().size() > modes; }, limit);
   }
 
@@ -210,7 +221,8 @@ class TitleRig : public qv::test::ScriptedBootedGame {
   int NextMode() const { return game_.ModesStarted().empty() ? 0 : game_.ModesStarted().back(); }
 
   std::unique_ptr<FakeFrontHooks> fake_;
-  long press_start_ = -1;  // the frame whose step opened the logo
+  long press_start_ = -1;    // the frame whose step opened the logo
+  long modes_at_menu_ = -1;  // modes started when UntilMenu reached the menu
   bool title_loading_ = false;
   int system_writes_ = 0;
   bool save_busy_ = false;
@@ -387,7 +399,7 @@ TEST(TitleSceneTest, ThePressStartScreenTimesItsVoiceMusicAndAttractLoop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TitleRig rig;
-    ASSERT_NO_FATAL_FAILURE(rig.Start({.opening_movie = c.opening_movie, .pacing = 3}));
+    ASSERT_NO_FATAL_FAILURE(rig.Start({.opening_movie = c.opening_movie, .pacing = 3, .real_fades = true}));
     SetFlagValue(qv::test::kTestPackWeaponFlag, 1);
     ASSERT_TRUE(rig.Until([&] { return rig.press_start_ >= 0; }));
     const long open = rig.press_start_;

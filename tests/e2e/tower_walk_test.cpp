@@ -63,8 +63,9 @@ TEST(TowerWalkTest, TheTitlesTowerEntryPlaysAFloorAndComesBack) {
 
   // The title: press start, then the tower entry (third), the slot, yes.
   ASSERT_NO_FATAL_FAILURE(rig.ReachTitleMenu());
+  const size_t since = rig.ModesCount();
   for (int32_t key : {kKeyDown, kKeyDown, kKeyK, kKeyK, kKeyK}) rig.TapAndSettle(key);
-  ASSERT_TRUE(rig.UntilMode(kModeTower, 900)) << "tower mode: " << WalkRig::Where();
+  ASSERT_TRUE(rig.UntilMode(kModeTower, 900, since)) << "tower mode: " << WalkRig::Where();
   rig.Reached("tower mode");
   EXPECT_EQ(GetGameMode(), 2);
 

@@ -9,8 +9,11 @@
 # frames are the same moments on any machine; those that record the mix
 # keep the paced, real-time run the sound is heard in. Only the logo case
 # plays the logo: the others go straight to the title (--skip-logo), which
-# takes a key from m2+240 on, once its fade-in has ended. On the fixed
-# step each key comes at the first frame it takes effect and each run ends
+# takes a key from m2+240 on, once its fade-in has ended. The runs through
+# the title to the menus also end each screen fade in one frame
+# (--skip-fades): the title then takes a key from m2+54 on, and leaves at
+# once. On the fixed step each key comes at the first frame it takes
+# effect and each run ends
 # soon after its last checked event; the paced runs, which do not wait for
 # the screens' loads, keep wider margins.
 # usage: walk_e2e.sh CASE QUORVALE MAKE_TEST_DATA FRAME_COLOUR FIND_TONE [ASSETTOOL]
@@ -185,13 +188,13 @@ case "$case_name" in
     # back to the title). While the window is open the title lies
     # dimmed to 20 % (the help bar) under the window, whose detail frame
     # shows the slot's detail text (white glyphs); the row titles (a date)
-    # have no glyphs in the test font. The window is whole from m2+273, the
-    # story starts at frame 719 and the run ends soon after.
+    # have no glyphs in the test font. The window is whole from m2+87, the
+    # story starts at frame 293 and the run ends soon after.
     make_data --with-slot 1
     # shellcheck disable=SC2046
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames 740 --trace-modes \
-      $(keys K 240 1 240 2) $(keys K 258 1 258 2) $(keys K 264 1 264 2) \
-      --dump-frame m2+273 window.png $(keys K 274 1 274 2) $(keys K 286 1 286 2)
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --skip-fades --frames 314 --trace-modes \
+      $(keys K 54 1 54 2) $(keys K 72 1 72 2) $(keys K 78 1 78 2) \
+      --dump-frame m2+87 window.png $(keys K 88 1 88 2) $(keys K 100 1 100 2)
     expect_rc 0
     modes=$(sed -n 's/^quorvale: frame [0-9]* mode \([0-9]*\)$/\1/p' "$work/err" | tr '\n' ' ')
     case "$modes" in
@@ -214,7 +217,8 @@ case "$case_name" in
     # leave the switch off. A first run closes the new pack's notice (L, at
     # the first frame the notice takes it; the handled list is written 25
     # frames later), so that the title then starts as it does without the
-    # pack.
+    # pack; with the pack it takes the start key from m2+73 (from m2+54
+    # without), so both runs press it there.
     [ -n "$assettool" ] || fail "no assettool given"
     sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
     for with in yes no; do
@@ -230,8 +234,8 @@ case "$case_name" in
         make_data
       fi
       # shellcheck disable=SC2046
-      run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames 400 --trace-modes $(keys K 240 1 240 2) \
-        $(keys Down 258 4 270 2) $(keys K 272 1 272 2) $(keys Right 279 1 279 2) $(keys L 282 1 282 2)
+      run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --skip-fades --frames 233 --trace-modes \
+        $(keys K 73 1 73 2) $(keys Down 91 4 103 2) $(keys K 105 1 105 2) $(keys Right 112 1 112 2) $(keys L 115 1 115 2)
       expect_rc 0
       expect_modes "1 2 "
       run "$assettool" save info "$sys" --system
@@ -278,13 +282,13 @@ case "$case_name" in
     # In the settings R twice to the video page, Left twice (row 5, 1280 x
     # 720, to row 3), L and K to keep it: the window becomes 1024 x 576 when
     # the screen closes (by 22 frames after the K), and the next run starts
-    # at that size. The tab bar is first drawn at m2+272.
+    # at that size. The tab bar is first drawn at m2+86.
     make_data
     # shellcheck disable=SC2046
-    run "$bin" --headless --fixed-step --skip-logo --frames 430 --trace-modes \
-      $(keys K 240 1 240 2) $(keys Down 258 4 266 2) $(keys K 268 1 268 2) --dump-frame m2+272 before.png \
-      $(keys R 273 4 277 2) --dump-frame m2+280 video.png $(keys Left 281 4 285 2) $(keys L 289 1 289 2) \
-      $(keys K 301 1 301 2) --dump-frame m2+323 after.png
+    run "$bin" --headless --fixed-step --skip-logo --skip-fades --frames 244 --trace-modes \
+      $(keys K 54 1 54 2) $(keys Down 72 4 80 2) $(keys K 82 1 82 2) --dump-frame m2+86 before.png \
+      $(keys R 87 4 91 2) --dump-frame m2+94 video.png $(keys Left 95 4 99 2) $(keys L 103 1 103 2) \
+      $(keys K 115 1 115 2) --dump-frame m2+137 after.png
     expect_rc 0
     # The tab bar (support/config_writer.h): the current tab plain, in the
     # picture shown while no cheat is unlocked, the others at 40 %.
@@ -314,25 +318,26 @@ case "$case_name" in
     # change, K says yes; Down twice to "Top_Exit" and K end the run. The
     # system file holds E (18) in the second set of action 15, and the next
     # run on the same user folder opens the title's menu with E alone. The
-    # exit ends the run at frame 500, short of its bound.
+    # exit ends the run at frame 314, short of its bound.
     [ -n "$assettool" ] || fail "no assettool given"
     sys="$XDG_DATA_HOME/quorvale/savedata/zov_sys01.dat"
     make_data
     # shellcheck disable=SC2046
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames 520 --trace-modes \
-      $(keys K 240 1 240 2) $(keys Down 258 4 266 2) $(keys K 268 1 268 2) $(keys R 273 4 285 2) \
-      $(keys Down 289 4 345 2) $(keys Right 349 1 349 2) $(keys K 353 1 353 2) \
-      $(keys E 357 1 357 2) $(keys L 361 1 361 2) $(keys K 373 1 373 2) \
-      $(keys Down 394 4 398 2) $(keys K 402 1 402 2)
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --skip-fades --frames 334 --trace-modes \
+      $(keys K 54 1 54 2) $(keys Down 72 4 80 2) $(keys K 82 1 82 2) $(keys R 87 4 99 2) \
+      $(keys Down 103 4 159 2) $(keys Right 163 1 163 2) $(keys K 167 1 167 2) \
+      $(keys E 171 1 171 2) $(keys L 175 1 175 2) $(keys K 187 1 187 2) \
+      $(keys Down 208 4 212 2) $(keys K 216 1 216 2)
     expect_rc 0
     expect_modes "1 2 "
-    grep -q "quorvale: ran 520 frames" "$work/err" && fail "the exit entry did not end the run"
+    grep -q "quorvale: ran 334 frames" "$work/err" && fail "the exit entry did not end the run"
     run "$assettool" save info "$sys" --system
     expect_rc 0
     expect_out "^  keys\[1\]  *0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 18 0 0 0 0$"
     expect_out "^  keys\[0\]  *17 31 32 30 72 76 77 75 200 208 205 203 23 24 38 37 16 19 15 35$"
     # E, not K, at the press-start screen: the menu's entries show.
-    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames 360 --trace-modes $(keys E 240 1 240 2) --dump-frame m2+255 menu.png
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --skip-fades --frames 174 --trace-modes \
+      $(keys E 54 1 54 2) --dump-frame m2+69 menu.png
     expect_rc 0
     "$frame_colour" --at 0.5 0.63 menu.png >at.txt || fail "frame_colour cannot read menu.png"
     grep -q " $entry " at.txt || fail "E did not open the menu after the restart: $(cat at.txt)"

@@ -119,9 +119,13 @@ class WalkRig : public qv::test::ScriptedBootedGame {
     for (int i = 0; i < frames; ++i) RunOneFrame();
   }
 
-  // Frames on the rig's clock until the switcher starts `mode`.
-  bool UntilMode(int mode, int limit) {
-    const size_t seen = game_.ModesStarted().size();
+  // Frames on the rig's clock until the switcher starts `mode`; with
+  // `since` (a ModesCount() taken before the keys that lead there), a start
+  // those keys' frames already saw counts too.
+  size_t ModesCount() const { return game_.ModesStarted().size(); }
+  bool UntilMode(int mode, int limit) { return UntilMode(mode, limit, ModesCount()); }
+  bool UntilMode(int mode, int limit, size_t since) {
+    const size_t seen = since;
     return Until(
         [&] {
           const std::vector<int>& modes = game_.ModesStarted();
@@ -140,10 +144,14 @@ class WalkRig : public qv::test::ScriptedBootedGame {
   }
 
   // ------------------------------------- a new game to a normal hub
-  // The title: press start, until its menu takes input.
+  // The title: press start once the press-start screen takes it (faded
+  // in, its logo opened), until its menu takes input.
   void ReachTitleMenu() {
-    ASSERT_TRUE(Until([] { return GetTitleSceneState().step == 18 && IsScreenFadeInDone(); }))
-        << "press start: " << Where();
+    ASSERT_TRUE(Until([] {
+      return GetTitleSceneState().step == 18 && IsScreenFadeInDone() &&
+             GetTitleUi()->GetLogo()->IsInLoopClip();
+    })) << "press start: "
+        << Where();
     Tap(qv::platform::kKeyK);
     ASSERT_TRUE(Until([] { return GetTitleUi()->GetFrame()->IsInLoopClip(); })) << "title menu: " << Where();
     Reached("the title menu");
@@ -152,8 +160,9 @@ class WalkRig : public qv::test::ScriptedBootedGame {
   // mode starts.
   void StartNewGame() {
     ASSERT_NO_FATAL_FAILURE(ReachTitleMenu());
+    const size_t since = ModesCount();
     for (int i = 0; i < 3; ++i) TapAndSettle(qv::platform::kKeyK);
-    ASSERT_TRUE(UntilMode(kModeStory, 600)) << "story mode: " << Where();
+    ASSERT_TRUE(UntilMode(kModeStory, 600, since)) << "story mode: " << Where();
     Reached("story mode");
   }
   // The first visit: a direct hub on the board of the first quest.

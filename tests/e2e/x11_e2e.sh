@@ -134,18 +134,19 @@ case "$case_name" in
   title)
     # Window mode with the default settings: a 1280 x 720 window centred on
     # a 1920 x 1080 screen. The logo's first picture, the press-start
-    # screen (whole from m2+247) and the menu are dumped; the menu stays up
+    # screen (whole from m2+9, the screen fades being one frame; it takes
+    # the decide key from m2+54) and the menu are dumped; the menu stays up
     # for 57 frames more, while the window is measured and the screen
     # dumped; then the story's new game, first choice, starts mode 5. The
     # run ends at its frame bound: on the fixed step the title starts at
-    # frame 404 and the story at 991 on any machine.
-    x_run 1920x1080 menu.png --fixed-step --frames 1010 --trace-modes \
+    # frame 404 and the story at 557 on any machine.
+    x_run 1920x1080 menu.png --fixed-step --skip-fades --frames 575 --trace-modes \
       $(for n in 10 20 30 40 50 60 70 80; do printf -- '--dump-frame m8+%s logo_%02d.png ' $n $n; done) \
-      --dump-frame m2+247 start.png \
-      --inject-key m2+248:K:down --inject-key m2+251:K:up --dump-frame m2+263 menu.png \
-      --inject-key m2+320:K:down --inject-key m2+322:K:up \
-      --inject-key m2+326:K:down --inject-key m2+328:K:up \
-      --inject-key m2+334:K:down --inject-key m2+336:K:up
+      --dump-frame m2+9 start.png \
+      --inject-key m2+54:K:down --inject-key m2+57:K:up --dump-frame m2+69 menu.png \
+      --inject-key m2+126:K:down --inject-key m2+128:K:up \
+      --inject-key m2+132:K:down --inject-key m2+134:K:up \
+      --inject-key m2+140:K:down --inject-key m2+142:K:up
     expect_rc 0
     expect_modes_from "1 8 2 5 "
     for f in logo_10.png start.png menu.png; do expect_size $f 1280 720; done
@@ -179,11 +180,12 @@ case "$case_name" in
       rm -rf "$home"
       "$make_test_data" "$work/data" --settings-home "$home" --display-mode "$mode" --resolution-row "$row" \
         >/dev/null || fail "make_test_data --settings-home failed"
-      # The logo is the title case's: these runs go straight to the title,
-      # which on the fixed step starts at frame 94 on any machine, and dump
-      # the press-start screen once its fade-in has ended (m2+247); the run
+      # The logo and the fades are the title case's: these runs go straight
+      # to the title, which on the fixed step starts at frame 94 on any
+      # machine, and dump the press-start screen once whole (m2+9); the run
       # ends 26 frames later.
-      x_run "$screen" start.png --fixed-step --skip-logo --frames 367 --trace-modes --dump-frame m2+247 start.png
+      x_run "$screen" start.png --fixed-step --skip-logo --skip-fades --frames 129 --trace-modes \
+        --dump-frame m2+9 start.png
       expect_rc 0
       expect_modes_from "1 2 "
       expect_size start.png "$fw" "$fh"

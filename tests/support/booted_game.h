@@ -7,11 +7,13 @@
 // temporary folder with an "ApplicationConfig.ini" that names it, makes
 // that folder the working folder and its "home" the user's data folder,
 // starts the program headless as its entry does and runs frames until the
-// mode switcher starts the logo (mode 8). A boot that stops, or that has
-// not reached the logo within its frames, fails the test with the boot's
+// mode switcher starts the first front-end mode: the title (mode 2), or
+// the logo (mode 8) for a case that keeps it. A boot that stops, or that
+// has not reached it within its frames, fails the test with the boot's
 // last step. RunUntilMode then runs frames until a given mode starts.
-// Unless its options say otherwise, the game runs on the fixed step and
-// draws 640 x 360 frames.
+// Unless its options say otherwise, the game runs on the fixed step,
+// draws 640 x 360 frames, skips the logo and ends each screen fade in one
+// frame.
 //
 // The test target defines QV_SHADER_PACKAGE, the build's shader package.
 //
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -49,10 +52,10 @@
 namespace qv::test {
 
 struct BootOptions {
-  std::vector<std::string> without;  // "TABLE/KEY" entries left out of the file-name file
+  std::vector<std::string> without = {};  // "TABLE/KEY" entries left out of the file-name file
   // The mix goes to this file through SDL's disk audio driver (48 kHz
   // stereo floats) instead of the headless dummy; empty for none.
-  std::string disk_audio_file;
+  std::string disk_audio_file = {};
   // The achievements store takes the statistics request and never answers.
   bool withhold_stats = false;
   int max_frames = 600;
@@ -68,9 +71,17 @@ struct BootOptions {
   // the wall clock or runs late, and a load ends in the frame that asks
   // for it, on any machine; false for a check of the pacing itself.
   bool fixed_step = true;
+  // The program's --skip-logo and --skip-fades: most cases' subject comes
+  // after the logo and lies between the fades, which cost hundreds of
+  // drawn frames per walk; a case about either keeps it.
+  bool skip_logo = true;
+  bool skip_fades = true;
   // Given the user's data folder ("home/quorvale") after the data folder is
   // written and before the program starts: the files a case finds there.
-  std::function<void(const std::string& user_folder)> prepare_user_folder;
+  std::function<void(const std::string& user_folder)> prepare_user_folder = {};
+  // The stage of this QUEST row starts with the title, as the program's
+  // --stage starts it (StartStage then runs to it); -1 none.
+  int stage = -1;
 };
 
 class BootedGame {
@@ -111,6 +122,8 @@ class BootedGame {
     launch.headless = true;
     launch.frame_width = options.frame_width;
     launch.frame_height = options.frame_height;
+    launch.skip_logo = options.skip_logo;
+    launch.skip_fades = options.skip_fades;
     fixed_step_ = options.fixed_step;
     SetFixedStep(fixed_step_);
     ASSERT_EQ(StartApplication(launch), 0);
@@ -122,22 +135,32 @@ class BootedGame {
     // sound engine opens its device later, at the boot.
     if (!options.disk_audio_file.empty())
       SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "disk", SDL_HINT_OVERRIDE);
-    logo_started_ = false;
+    front_started_ = false;
     modes_started_.clear();
+    DisarmTestStage();
+    if (options.stage >= 0) ArmTestStage(options.stage);
     SetModeStartObserver(&OnModeStart);
-    for (frames_ = 0; frames_ < options.max_frames && !logo_started_; ++frames_) {
+    for (frames_ = 0; frames_ < options.max_frames && !front_started_; ++frames_) {
       ASSERT_TRUE(RunFrameLoopOnce()) << "the game quit at frame " << frames_ << ": "
                                       << (GetBootFailure() != nullptr ? GetBootFailure() : "no boot failure");
     }
-    ASSERT_TRUE(logo_started_) << "no logo after " << frames_ << " frames; the boot is at step "
-                               << GetBootStepNumber();
+    ASSERT_TRUE(front_started_) << "neither logo nor title after " << frames_
+                                << " frames; the boot is at step " << GetBootStepNumber();
   }
 
   // After Boot(): runs frames until the title has started and then the
-  // stage of QUEST row `mission`, as the program's --stage does. Use as
+  // stage of QUEST row `mission`, as the program's --stage does; with the
+  // logo skipped, the boot must have armed it (BootOptions::stage). Use as
   // ASSERT_NO_FATAL_FAILURE(game.StartStage(0)).
   void StartStage(int mission, int max_frames = 1200) {
-    ArmTestStage(mission);
+    if (GetTestStageStatus() == TestStageStatus::kIdle) {
+      // The stage starts with the title; a boot that went straight there
+      // has passed that moment.
+      ASSERT_TRUE(std::find(modes_started_.begin(), modes_started_.end(), kModeTitle) == modes_started_.end())
+          << "the title started within the boot: give the stage in BootOptions::stage";
+      ArmTestStage(mission);
+    }
+    ASSERT_EQ(GetTestStageMission(), mission) << "the boot armed another stage";
     for (int i = 0; i < max_frames && GetTestStageStatus() != TestStageStatus::kRunning; ++i) {
       ASSERT_NE(GetTestStageStatus(), TestStageStatus::kNoSuchRow) << "no QUEST row " << mission;
       ASSERT_NE(GetTestStageStatus(), TestStageStatus::kNoTask) << "no task record for the stage's driver";
@@ -218,12 +241,12 @@ class BootedGame {
   }
 
   static void OnModeStart(int mode) {
-    if (mode == kModeLogo) logo_started_ = true;
+    if (mode == kModeLogo || mode == kModeTitle) front_started_ = true;
     modes_started_.push_back(mode);
     TestStageOnModeStart(mode);
   }
 
-  static inline bool logo_started_ = false;
+  static inline bool front_started_ = false;
   static inline std::vector<int> modes_started_;
   TempFolder folder_;
   std::string old_cwd_;

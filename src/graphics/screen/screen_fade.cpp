@@ -55,6 +55,10 @@ void DrawColourOverScreen(float r, float g, float b, float a) {
   SetShaderKind(kShaderOpaqueCopy);
 }
 
+bool g_fades_one_step = false;
+
+float Duration(float duration) { return g_fades_one_step ? 0.0f : duration; }
+
 bool StartScreen(int kind, Rgb colour, float duration, float max_alpha) {
   // A starter of the running direction leaves the fade alone.
   if (g_fade.kind == kind) return true;
@@ -63,7 +67,7 @@ bool StartScreen(int kind, Rgb colour, float duration, float max_alpha) {
   g_fade.r = colour.r;
   g_fade.g = colour.g;
   g_fade.b = colour.b;
-  g_fade.duration = duration;
+  g_fade.duration = Duration(duration);
   g_fade.max_alpha = max_alpha;
   g_fade.cross_fade_mode = 0;
   return true;
@@ -143,12 +147,14 @@ bool StartCrossFade(float duration, float max_alpha) {
   g_fade.kind = kFadeIn;
   g_fade.alpha = 1.0f;
   g_fade.r = g_fade.g = g_fade.b = 1.0f;
-  g_fade.duration = duration;
+  g_fade.duration = Duration(duration);
   g_fade.max_alpha = max_alpha;
   g_fade.cross_fade_mode = 1;
   g_fade.captured = 0;
   return true;
 }
+
+void SetScreenFadesOneStep(bool on) { g_fades_one_step = on; }
 
 void StopScreenFade() {
   g_fade.kind = kFadeIdle;

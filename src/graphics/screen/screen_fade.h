@@ -59,6 +59,9 @@ bool StartScreenFadeInColor(float duration, uint32_t colour, float max_alpha);
 // A fade in from the captured screen; starts whatever runs.
 bool StartCrossFade(float duration, float max_alpha);
 void StopScreenFade();
+// For runs whose subject is not a fade (the program's --skip-fades): while
+// set, every starter above takes one step, whatever its duration.
+void SetScreenFadesOneStep(bool on);
 
 bool IsScreenFadeOutDone();
 bool IsScreenFadeInDone();

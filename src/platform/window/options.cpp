@@ -64,6 +64,7 @@ const char* LaunchUsage() {
          "                    with --headless, draw the frames at this size (640x360 to\n"
          "                    1920x1080) in place of the settings' window size\n"
          "  --skip-logo       go from the boot straight to the title, without the logos\n"
+         "  --skip-fades      end every fade of the whole screen in one frame\n"
          "\n"
          "Saves and achievements go to $XDG_DATA_HOME/quorvale/ (by default\n"
          "~/.local/share/quorvale/). Messages and errors go to stderr; when the game\n"
@@ -203,6 +204,8 @@ bool ParseLaunchOptions(int argc, char** argv, LaunchOptions* out, std::string* 
       out->fixed_step = true;
     } else if (std::strcmp(arg, "--skip-logo") == 0) {
       out->skip_logo = true;
+    } else if (std::strcmp(arg, "--skip-fades") == 0) {
+      out->skip_fades = true;
     } else if (std::strcmp(arg, "--frame-size") == 0) {
       const char* text = i + 1 < argc ? argv[++i] : "";
       if (!ParseFrameSize(text, &out->frame_width, &out->frame_height)) {

@@ -60,6 +60,9 @@ struct LaunchOptions {
   int frame_height = 0;
   // For tests: the boot goes straight to the title, without the logos.
   bool skip_logo = false;
+  // For tests: every screen fade and cross-fade ends in one step, for runs
+  // whose subject is not a fade (graphics/screen/screen_fade.h).
+  bool skip_fades = false;
 };
 
 // A frame of a test option: "N", or "mM+N" for N frames after mode M last

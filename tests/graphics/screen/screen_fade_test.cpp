@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "assets/cat_asset.h"
@@ -136,6 +137,37 @@ TEST_F(ScreenFadeTest, UpdatesThatDoNotCountAndDurationsOfNoLength) {
     EXPECT_EQ(Fade().alpha, 1.0f);
     EXPECT_TRUE(IsScreenFadeOutDone());
   }
+}
+
+// The test runs' switch: every starter takes one step while it is on, and
+// the lengths count again once it is off.
+TEST_F(ScreenFadeTest, WithFadesInOneStepEveryStarterEndsOnTheFirstUpdate) {
+  struct Case {
+    const char* name;
+    bool (*start)();
+    bool out;  // the fade rises to 1 (else falls to 0)
+  };
+  const Case cases[] = {
+      {"out", [] { return StartScreenFadeOut(120.0f, 1.0f); }, true},
+      {"in", [] { return StartScreenFadeIn(120.0f, 1.0f); }, false},
+      {"out, white", [] { return StartScreenFadeOutWhite(120.0f, 1.0f); }, true},
+      {"in, white", [] { return StartScreenFadeInWhite(120.0f, 1.0f); }, false},
+      {"out, colour", [] { return StartScreenFadeOutColor(120.0f, 0x40608000u, 1.0f); }, true},
+      {"in, colour", [] { return StartScreenFadeInColor(120.0f, 0x40608000u, 1.0f); }, false},
+      {"cross-fade", [] { return StartCrossFade(120.0f, 1.0f); }, false},
+  };
+  for (bool one_step : {true, false}) {
+    SetScreenFadesOneStep(one_step);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (one_step ? ", one step" : ", at length"));
+      StopScreenFade();
+      ASSERT_TRUE(c.start());
+      UpdateScreenFade(1.0f);
+      const bool done = c.out ? IsScreenFadeOutDone() : IsScreenFadeInDone();
+      EXPECT_EQ(done, one_step) << "alpha " << Fade().alpha;
+    }
+  }
+  SetScreenFadesOneStep(false);
 }
 
 TEST_F(ScreenFadeTest, TheCrossFadeCapturesFirstThenDrawsAndLeavesTheColourFadeOut) {

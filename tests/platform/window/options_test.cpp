@@ -197,10 +197,14 @@ TEST(LaunchOptionsTest, FrameSizeAndSkippedLogo) {
   qv::platform::LaunchOptions o;
   std::string error;
   EXPECT_FALSE(o.skip_logo);
+  EXPECT_FALSE(o.skip_fades);
   ASSERT_TRUE(Parse({"--skip-logo"}, &o, &error)) << error;
   EXPECT_TRUE(o.skip_logo);
+  EXPECT_FALSE(o.skip_fades);
+  ASSERT_TRUE(Parse({"--skip-fades"}, &o, &error)) << error;
+  EXPECT_TRUE(o.skip_fades);
   const std::string usage = qv::platform::LaunchUsage();
-  for (const char* option : {"--frame-size WIDTHxHEIGHT", "--skip-logo"}) {
+  for (const char* option : {"--frame-size WIDTHxHEIGHT", "--skip-logo", "--skip-fades"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }
