@@ -62,9 +62,20 @@ expect_modes() {
 
 # break_folder HOW: a fresh data folder, broken as HOW names.
 break_folder() {
+  # A folder written without an entry needs no plain one first.
+  case "$1" in
+    without-*)
+      make_data --without "${1#without-}"
+      return
+      ;;
+    no-banks)
+      make_data --without SOUND/BGM --without SOUND/SYSTEM --without SOUND/SYS_VOICE \
+        --without SOUND/SYS_VOICEen
+      return
+      ;;
+  esac
   make_data
   case "$1" in
-    without-*) make_data --without "${1#without-}" ;;
     no-fnames) rm -rf data/Fnames ;;
     cut-font) truncate -s 100 data/bootstrap/font.cat ;;
     garbage-fnames) head -c 300 /dev/urandom >data/Fnames/test_data.fnm ;;
@@ -78,10 +89,6 @@ break_folder() {
     font-path-up) patch data/Fnames/test_data.fnm bootstrap/font.cat ../tstrap/font.cat ;;
     sparse-fnames) truncate -s 2G data/Fnames/test_data.fnm ;;
     no-voice-bank) rm data/sound/SYS_VOICE.acb ;;
-    no-banks)
-      make_data --without SOUND/BGM --without SOUND/SYSTEM --without SOUND/SYS_VOICE \
-        --without SOUND/SYS_VOICEen
-      ;;
     zeroed-settings) zero data/sound/global.acf ;;
     cut-settings) truncate -s 40 data/sound/global.acf ;;
     zeroed-bgm-bank) zero data/sound/BGM.acb ;;

@@ -55,19 +55,20 @@ case "$case_name" in
     expect_err "frame 2 pressed 0x400"
     expect_err "frame 3 pressed 0x0"
     # The live bindings are the settings' keys, which replace the whole
-    # table once the boot has applied the settings (well before the title,
-    # which follows the logo at about frame 300): Return and Backspace,
-    # bound by the start-up table (to decide and cancel; the default table
-    # has them the other way round), press no button then; K, run beside
-    # them, still does.
+    # table once the boot has applied the settings (before the title, which
+    # without the logo starts at frame 94 on the fixed step): Return and
+    # Backspace, bound by the start-up table (to decide and cancel; the
+    # default table has them the other way round), press no button then;
+    # K, run beside them, still does.
     for k in Return Backspace; do
-      run "$bin" --headless "${small_frame[@]}" --frames 620 --inject-key "600:$k:down" --inject-key "601:$k:up" \
-        --inject-key 603:K:down --inject-key 604:K:up --trace-input --trace-modes
+      run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --frames 110 \
+        --inject-key "100:$k:down" --inject-key "101:$k:up" \
+        --inject-key 103:K:down --inject-key 104:K:up --trace-input --trace-modes
       expect_rc 0
       expect_err "mode 2"
       expect_err_lines "pressed" 2
-      expect_err "frame 603 pressed 0x400"
-      expect_err "frame 604 pressed 0x0"
+      expect_err "frame 103 pressed 0x400"
+      expect_err "frame 104 pressed 0x0"
     done
     run "$bin" --headless "${small_frame[@]}" --frames 1 --inject-key 0:NoSuchKey:down
     expect_rc 1
