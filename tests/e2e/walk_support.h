@@ -120,12 +120,11 @@ class WalkRig : public qv::test::ScriptedBootedGame {
   }
 
   // Frames on the rig's clock until the switcher starts `mode`; with
-  // `since` (a ModesCount() taken before the keys that lead there), a start
+  // `seen` (a ModesCount() taken before the keys that lead there), a start
   // those keys' frames already saw counts too.
   size_t ModesCount() const { return game_.ModesStarted().size(); }
   bool UntilMode(int mode, int limit) { return UntilMode(mode, limit, ModesCount()); }
-  bool UntilMode(int mode, int limit, size_t since) {
-    const size_t seen = since;
+  bool UntilMode(int mode, int limit, size_t seen) {
     return Until(
         [&] {
           const std::vector<int>& modes = game_.ModesStarted();
