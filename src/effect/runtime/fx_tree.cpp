@@ -303,11 +303,26 @@ void FxReleaseTree(FxInstanceTree* tree) {
   FxListInit(&tree->device_requests);
 }
 
+namespace {
+
+bool WalkIsFinished(const FxRootNode* root) {
+  if (root->duration != 0 && root->elapsed > root->duration) return true;
+  return FxListIsFinished(root->root_nodes);
+}
+
+// Kept for every check until the nodes next change.
+void KeepFinished(FxRootNode* root) {
+  root->finished = WalkIsFinished(root) ? 1 : 0;
+  root->finished_known = 1;
+}
+
+}  // namespace
+
 bool FxTreeIsFinished(const FxInstanceTree* tree) {
   const FxRootNode* root = tree->root;
   if (root == nullptr || root->root_nodes == nullptr) return true;
-  if (root->duration != 0 && root->elapsed > root->duration) return true;
-  return FxListIsFinished(root->root_nodes);
+  if (root->finished_known) return root->finished != 0;
+  return WalkIsFinished(root);
 }
 
 void FxRestartTree(FxInstanceTree* tree) {
@@ -317,6 +332,7 @@ void FxRestartTree(FxInstanceTree* tree) {
   root->duration = duration > INT32_MAX ? INT32_MAX : static_cast<int32_t>(duration);
   root->elapsed = 0;
   root->stop_latched = 0;
+  root->finished_known = 0;
   FxListReset(root->root_nodes);
   FxListTrigger(root->root_nodes, root);
 }
@@ -325,6 +341,7 @@ void FxResumeInstanceTree(FxInstanceTree* tree) {
   FxRootNode* root = tree->root;
   if (root == nullptr) return;
   root->stop_latched = 0;
+  root->finished_known = 0;
   FxListStop(root->root_nodes);
 }
 
@@ -453,7 +470,10 @@ void FxUpdateInstanceTree(uint32_t counters[7], const FxUpdateArgs& args, FxInst
   root->elapsed = elapsed > INT32_MAX   ? INT32_MAX
                   : elapsed < INT32_MIN ? INT32_MIN
                                         : static_cast<int32_t>(elapsed);
-  if (root->duration != 0 && root->elapsed > root->duration) return;
+  if (root->duration != 0 && root->elapsed > root->duration) {
+    KeepFinished(root);
+    return;
+  }
   root->uniform_scale = u;
   frame.stopping = root->stop_latched;
 
@@ -473,6 +493,7 @@ void FxUpdateInstanceTree(uint32_t counters[7], const FxUpdateArgs& args, FxInst
     frame.paused = !first && std::fabs(args.time_step) < 1e-6f ? 1 : 0;
     Pass(root->root_nodes, &frame);
   }
+  KeepFinished(root);
   for (int i = 0; i < 7; ++i) counters[i] = frame.counters[i];
 }
 

@@ -116,6 +116,12 @@ struct FxRootNode {
   float second_scale = 1.0f;
   float uniform_scale = 1.0f;
   uint8_t stop_latched = 0;
+  // The answer of the last update's finished walk, kept while only an
+  // update can change it: the manager's check and the gathering after the
+  // update, and the next update's own check, read it instead of walking
+  // the nodes again. Creation, a restart and a resume clear it.
+  uint8_t finished_known = 0;
+  uint8_t finished = 0;
   FxNodeList* root_nodes = nullptr;
   // What the frame above was last made from (the placement matrix, the
   // scale and the unit scale): a standing effect keeps its frame.
@@ -188,7 +194,7 @@ bool FxBuildInstanceTree(bool double_buffered, FxInstanceTree* tree);
 // empty afterwards.
 void FxReleaseTree(FxInstanceTree* tree);
 // True without a root node list, once the duration has run out, or when
-// every root node is finished.
+// every root node is finished; the last update's answer while it holds.
 bool FxTreeIsFinished(const FxInstanceTree* tree);
 // Duration and elapsed time back to the start, the stop latch cleared, every
 // root node reset and triggered again.

@@ -236,6 +236,75 @@ TEST_F(FxTreeTest, AHeldStopKeepsEmittersStoppingAndItsReleaseStopsEachRootNodeO
   EXPECT_EQ(points->triggers, 2u) << "triggered at creation and at the restart";
 }
 
+// The test particle, but its Resume lets it live again: a stop that is
+// lifted can bring a finished tree back.
+bool ReviveOnResume(void* node) {
+  FxTestParticle* p = static_cast<FxTestParticle*>(node);
+  ++p->stops;
+  p->simulates = 0;
+  return true;
+}
+
+void RegisterRevivingParticle(uint32_t type) {
+  namespace d = qv::test::fx_test_detail;
+  FxNodeTypeRow row;
+  row.node_size = sizeof(FxTestParticle);
+  row.account_memory = &d::ParticleAccount;
+  row.create_a = &d::ParticleCreateA;
+  row.create_b = &d::ParticleCreateB;
+  row.ops_a = qv::test::FxTestParticleOps('A');
+  row.ops_b = qv::test::FxTestParticleOps('B');
+  row.trigger = &d::ParticleTrigger;
+  row.stop = &ReviveOnResume;
+  FxRegisterNodeType(type, row);
+}
+
+// An update keeps its finished answer for the checks after it; a restart
+// or a lifted stop changes the nodes outside an update, and every check
+// after it (the instance's, the gathering's and the next update's own) must
+// see the nodes as they are now.
+TEST_F(FxTreeTest, AFinishedTreeThatIsRestartedOrResumedPlaysAgain) {
+  struct Case {
+    const char* what;
+    void (*bring_back)(FxInstanceParams* p);
+  };
+  const Case cases[] = {
+      {"restarted", [](FxInstanceParams* p) { FxStartInstance(p); }},
+      {"its stop lifted",
+       [](FxInstanceParams* p) {
+         // What the update that lifts the stop does first.
+         p->stop = 0;
+         FxResumeInstanceTree(&p->runtime->tree);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegisterRevivingParticle(4);
+    FxInstanceParams* p = Make(Plan({Particle({4, 0.0f, 2})}));
+    ASSERT_NE(p, nullptr);
+    FxTestParticle* node = RootNode<FxTestParticle>(p, 0);
+    p->time_step = 0.1f;
+    p->stop = 1;
+    FxInstanceUpdate(p);
+    EXPECT_FALSE(FxInstanceIsFinished(p)) << "one of its two simulations";
+    FxInstanceUpdate(p);
+    ASSERT_TRUE(FxInstanceIsFinished(p));
+    FxInstanceDraw(p);
+    EXPECT_EQ(node->draws, 0u) << "a finished tree gathers nothing";
+
+    c.bring_back(p);
+    EXPECT_EQ(node->simulates, 0u);
+    EXPECT_FALSE(FxInstanceIsFinished(p));
+    FxInstanceDraw(p);
+    EXPECT_EQ(node->draws, 1u) << "the gathering walks the living tree";
+    FxInstanceUpdate(p);
+    EXPECT_EQ(node->emits, 3u) << "the next update runs";
+    EXPECT_FALSE(FxInstanceIsFinished(p));
+    FxInstanceUpdate(p);
+    EXPECT_TRUE(FxInstanceIsFinished(p)) << "and it finishes again";
+  }
+}
+
 struct Rows {
   float r[9];
 };
