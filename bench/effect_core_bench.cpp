@@ -62,7 +62,8 @@ BENCHMARK(BM_EffMgrUpdate2048)->Unit(benchmark::kMicrosecond);
 
 // Both draw passes over 2048 listed instances of an effect of the particle
 // framework's point kind (two points that burst once and stay), on the
-// null device: gathering, constants, one batch and draw each.
+// null device: gathering, constants and one batch each, the batches joined
+// into shared draws.
 void BM_EffMgrDrawPasses2048(benchmark::State& state) {
   qv::test::EffMgrRig rig(qv::test::EffPointKind::kQuiet);
   FxRegisterParticleNodeTypes();
@@ -96,8 +97,8 @@ void BM_EffMgrDrawPasses2048(benchmark::State& state) {
   FxResetFrameStats();
   EffMgrDrawPassMain();
   EffMgrDrawPassSecond();
-  if (FxGetStats()->draw_calls != static_cast<uint32_t>(kEffMgrSlotCount)) {
-    state.SkipWithError("not every instance drew one batch");
+  if (FxGetStats()->elements_drawn != 2u * kEffMgrSlotCount) {
+    state.SkipWithError("not every instance drew its two points");
     return;
   }
   for (auto _ : state) {

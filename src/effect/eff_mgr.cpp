@@ -10,6 +10,7 @@
 #include "effect/render/fx_renderer.h"
 #include "effect/render/fx_shader.h"
 #include "effect/runtime/fx_host.h"
+#include "effect/runtime/fx_instance_draw.h"
 #include "effect/runtime/fx_runtime.h"
 
 namespace {
@@ -348,10 +349,13 @@ void DrawPass(int32_t pass) {
   if (!g.ready) return;
   UploadScene(g.views[pass]);
   FxBeginScene();
+  // Alike draws of instances listed one after the other go out as one.
+  FxBeginJoinedDraws();
   for (int32_t i = 0; i < g.draw_count; ++i) {
     const EffDrawEntry& e = g.draw[i];
     if (e.pass == pass && !e.hidden) DrawEntry(e);
   }
+  FxEndJoinedDraws();
   FxRenderer* renderer = FxContext()->renderer;
   FxEndScene(renderer);
   FxRendererReset(renderer);
@@ -470,6 +474,8 @@ bool EffMgrInit(const EffMgrInitInfo& info) {
   settings.adapter = info.adapter;
   settings.device = info.device;
   if (!FxInit(settings)) return false;
+  // The draw passes take no memory of their own once started.
+  FxPrepareJoinedDraws();
 
   FxSceneParams* scene = FxGetContext();
   scene->viewport_width = g.screen_width;

@@ -257,44 +257,260 @@ void FxBindSamplers(FxRenderer* renderer, const FxTextureBinding* binding, uint3
   FxSetFilter(renderer, stage, binding->word_b);
 }
 
-void FxDrawParticleBatch(const FxParticleBatch* batch, FxInstance* instance, FxConstantBlocks* blocks,
-                         const FxSceneParams& scene) {
-  if (batch == nullptr || batch->program == nullptr || batch->description == nullptr) return;
-  FxRenderContext& c = *FxContext();
-  FxRenderer* r = c.renderer;
-  const FxDrawDesc& desc = *batch->description;
+namespace {
+
+// The registers a particle batch writes into the blocks before its upload:
+// the point-size scale (viewport height x projection element (1, 1)), the
+// identity world and the pixel values of its material. Answers the
+// point-size register's old value, which the draw puts back.
+float PrepareParticleBlocks(const FxParticleBatch& batch, FxConstantBlocks* blocks,
+                            const FxSceneParams& scene) {
+  const FxDrawDesc& desc = *batch.description;
   float* vc = blocks->vertex;
-  // The point-size scale: viewport height x projection element (1, 1).
   const float saved = Reg(vc, kFalloff)[0];
   Reg(vc, kFalloff)[0] = static_cast<float>(scene.viewport_height) * Reg(vc, kProjection + 1)[1];
+  Identity(vc, kWorld);
+  float fourth = 0.0f;
+  std::memcpy(&fourth, &desc.draw_param_word, sizeof fourth);
+  FxBatchPixelConstants(batch.material != nullptr ? batch.material : desc.draw_params, fourth, scene,
+                        blocks->pixel);
+  return saved;
+}
+
+// The states, sources and prepared blocks of one particle draw, then the
+// draw. A null vertex buffer draws nothing.
+void SubmitParticleDraw(const FxParticleBatch& batch, FxVertexBuffer* vertices, uint32_t first_vertex,
+                        uint32_t half, const char* instance_name, const FxConstantBlocks& blocks,
+                        const FxSceneParams& scene) {
+  FxRenderContext& c = *FxContext();
+  FxRenderer* r = c.renderer;
+  const FxDrawDesc& desc = *batch.description;
   SendRenderState(r, desc);
-  if (batch->vertex_buffer != nullptr) {
-    // The half the gathering just wrote.
-    FxSetVertexSource(r, batch->vertex_buffer, batch->first_vertex, instance->draw_buffer_index == 0 ? 1 : 0);
-    FxSetStride(r, batch->stride);
-    FxSetVertexCount(r, batch->vertex_count);
+  if (vertices != nullptr) {
+    FxSetVertexSource(r, vertices, first_vertex, half);
+    FxSetStride(r, batch.stride);
+    FxSetVertexCount(r, batch.vertex_count);
   } else {
     FxSetVertexSource(r, nullptr, 0, 0);
     FxSetVertexCount(r, 0);
   }
   FxSetIndexSource(r, nullptr, 0);
   FxSetIndexCount(r, 0);
-  FxSetPrimitive(r, batch->primitive);
-  FxSetProgram(r, batch->program);
-  FxBindSamplers(r, batch->samplers[0], 0, instance->name, scene);
-  FxBindSamplers(r, batch->samplers[1], 1, instance->name, scene);
+  FxSetPrimitive(r, batch.primitive);
+  FxSetProgram(r, batch.program);
+  FxBindSamplers(r, batch.samplers[0], 0, instance_name, scene);
+  FxBindSamplers(r, batch.samplers[1], 1, instance_name, scene);
   if (desc.draw_param_byte != 0) BindSoftEdge(r, scene);
-  Identity(vc, kWorld);
-  float fourth = 0.0f;
-  std::memcpy(&fourth, &desc.draw_param_word, sizeof fourth);
-  FxBatchPixelConstants(batch->material != nullptr ? batch->material : desc.draw_params, fourth, scene,
-                        blocks->pixel);
-  FxSetVertexConstants(r, blocks->vertex, sizeof(blocks->vertex));
-  FxSetPixelConstants(r, blocks->pixel, sizeof(blocks->pixel));
+  FxSetVertexConstants(r, blocks.vertex, sizeof(blocks.vertex));
+  FxSetPixelConstants(r, blocks.pixel, sizeof(blocks.pixel));
   FxDrawStats stats;
   FxDraw(r, &stats);
   Count(&c, stats);
-  Reg(vc, kFalloff)[0] = saved;
+}
+
+// Joined draws. Each instance's vertices go to its own buffer and each of
+// its particle batches is one draw of the device, so a scene of many small
+// instances pays a draw for every one. Between FxBeginJoinedDraws and
+// FxEndJoinedDraws the instances gather back to back into one stream buffer
+// instead, and a batch is held back: the next instance's batch that would
+// reach the device with the same program, states, textures and constant
+// blocks, its vertices following on, is added to it, and the held batch is
+// drawn once anything else is to be drawn. The device then sees the same
+// primitives in the same order under the same states, in fewer draws.
+constexpr uint32_t kStreamBytes = 256u * 1024u;
+
+struct JoinedDraws {
+  bool active = false;
+  qv::gfx::Device* device = nullptr;  // the one the stream was made on
+  FxVertexBuffer stream;              // its first buffer only
+  uint32_t used = 0;                  // stream bytes the gatherings took
+  bool held = false;
+  FxParticleBatch batch;  // the held draw: vertex_count over every joined batch
+  uint32_t first = 0;     // stream byte offset of its first vertex
+  const char* instance_name = nullptr;
+  const FxSceneParams* scene = nullptr;
+  FxConstantBlocks blocks;  // as the held batch uploads them
+};
+JoinedDraws g_joined;
+
+void DrawHeld() {
+  JoinedDraws& j = g_joined;
+  if (!j.held) return;
+  j.held = false;
+  SubmitParticleDraw(j.batch, &j.stream, j.first, 0, j.instance_name, j.blocks, *j.scene);
+}
+
+// Both layers bind the same texture, address mode and filter; at-sign
+// layers only when named alike.
+bool SameSampler(const FxTextureBinding* a, const FxTextureBinding* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  if (a->at_flag != b->at_flag) return false;
+  if (a->at_flag) {
+    return a->name != nullptr && b->name != nullptr &&
+           std::strcmp(static_cast<const char*>(a->name), static_cast<const char*>(b->name)) == 0;
+  }
+  if (a->slot == nullptr || b->slot == nullptr) return a->slot == b->slot;
+  return *static_cast<const void* const*>(a->slot) == *static_cast<const void* const*>(b->slot) &&
+         a->word_a == b->word_a && a->word_b == b->word_b;
+}
+
+// Whether binding the layer asks the texture-override hook.
+bool AsksOverride(const FxTextureBinding* b) {
+  return b != nullptr && !b->at_flag && b->slot != nullptr &&
+         *static_cast<const void* const*>(b->slot) != nullptr;
+}
+
+// Whether the batch, its vertices at stream offset `first` and its blocks
+// prepared, draws exactly as a continuation of the held one. Points join
+// any count; a triangle list only after whole triangles.
+bool Joins(const FxParticleBatch& batch, uint32_t first, const FxConstantBlocks& blocks,
+           const FxSceneParams& scene) {
+  const JoinedDraws& j = g_joined;
+  const FxParticleBatch& held = j.batch;
+  if (!j.held || &scene != j.scene) return false;
+  if (first != j.first + held.vertex_count * held.stride) return false;
+  if (batch.primitive != held.primitive || batch.stride != held.stride || batch.program != held.program) {
+    return false;
+  }
+  if (batch.primitive != 0 && (batch.primitive != 1 || held.vertex_count % 3 != 0)) return false;
+  const FxDrawDesc& a = *batch.description;
+  const FxDrawDesc& b = *held.description;
+  if (a.blend_mode != b.blend_mode || a.depth_func != b.depth_func || a.depth_write != b.depth_write ||
+      a.cull_back != b.cull_back || a.alpha_test != b.alpha_test ||
+      (a.draw_param_byte != 0) != (b.draw_param_byte != 0)) {
+    return false;
+  }
+  // The reference reaches pixel register c0 with the test off too.
+  if ((a.alpha_test && a.alpha_func != b.alpha_func) ||
+      std::memcmp(&a.alpha_ref, &b.alpha_ref, sizeof a.alpha_ref) != 0) {
+    return false;
+  }
+  if (!SameSampler(batch.samplers[0], held.samplers[0]) ||
+      !SameSampler(batch.samplers[1], held.samplers[1])) {
+    return false;
+  }
+  // A texture-override hook answers each draw's textures with the
+  // instance's name: a batch whose layers ask it draws on its own.
+  if (FxContext()->hooks.override_acquire != nullptr &&
+      (AsksOverride(batch.samplers[0]) || AsksOverride(batch.samplers[1]))) {
+    return false;
+  }
+  return std::memcmp(&blocks, &j.blocks, sizeof blocks) == 0;
+}
+
+}  // namespace
+
+void FxDrawParticleBatch(const FxParticleBatch* batch, FxInstance* instance, FxConstantBlocks* blocks,
+                         const FxSceneParams& scene) {
+  if (batch == nullptr || batch->program == nullptr || batch->description == nullptr) return;
+  const float saved = PrepareParticleBlocks(*batch, blocks, scene);
+  // The half the gathering just wrote.
+  SubmitParticleDraw(*batch, batch->vertex_buffer, batch->first_vertex,
+                     instance->draw_buffer_index == 0 ? 1 : 0, instance->name, *blocks, scene);
+  Reg(blocks->vertex, kFalloff)[0] = saved;
+}
+
+bool FxPrepareJoinedDraws() {
+  JoinedDraws& j = g_joined;
+  const FxRenderContext& c = *FxContext();
+  // A double-buffered instance gathers on the update thread: it draws
+  // alone.
+  if (c.double_buffered || c.renderer == nullptr || c.renderer->device == nullptr) return false;
+  qv::gfx::Device* device = c.renderer->device;
+  if (j.stream.buffers[0] != nullptr && j.device == device) return true;
+  FxReleaseJoinedDraws();
+  qv::gfx::VertexBuffer* buffer = nullptr;
+  if (!qv::gfx::Succeeded(device->CreateVertexBuffer(kStreamBytes,
+                                                     qv::gfx::kUsageDynamic | qv::gfx::kUsageWriteOnly,
+                                                     qv::gfx::MemoryPool::kDefault, &buffer))) {
+    return false;
+  }
+  j.stream.buffers[0] = buffer;
+  j.stream.bytes = kStreamBytes;
+  j.device = device;
+  return true;
+}
+
+bool FxBeginJoinedDraws() {
+  JoinedDraws& j = g_joined;
+  DrawHeld();
+  j.active = false;
+  if (!FxPrepareJoinedDraws()) return false;
+  j.used = 0;
+  j.active = true;
+  return true;
+}
+
+void FxEndJoinedDraws() {
+  DrawHeld();
+  g_joined.active = false;
+}
+
+void FxDrawJoinedHeld() { DrawHeld(); }
+
+void FxReleaseJoinedDraws() {
+  JoinedDraws& j = g_joined;
+  j.held = false;
+  j.active = false;
+  if (j.stream.buffers[0] != nullptr) j.stream.buffers[0]->Release();
+  j.stream = FxVertexBuffer{};
+  j.device = nullptr;
+}
+
+uint8_t* FxJoinedVertices(uint32_t bytes, uint32_t* first) {
+  JoinedDraws& j = g_joined;
+  if (!j.active || bytes == 0 || bytes > kStreamBytes) return nullptr;
+  uint32_t flags = qv::gfx::kLockNoOverwrite;
+  if (j.used == 0 || bytes > kStreamBytes - j.used) {
+    // Round to the start: what the held batch reads must reach the device
+    // before the stream is written over.
+    DrawHeld();
+    j.used = 0;
+    flags = qv::gfx::kLockDiscard;
+  }
+  void* at = nullptr;
+  if (!qv::gfx::Succeeded(j.stream.buffers[0]->Lock(j.used, bytes, &at, flags)) || at == nullptr)
+    return nullptr;
+  *first = j.used;
+  return static_cast<uint8_t*>(at);
+}
+
+void FxJoinedVerticesWritten(uint32_t bytes) {
+  JoinedDraws& j = g_joined;
+  j.stream.buffers[0]->Unlock();
+  // The next gathering starts on a four-byte boundary, as vertex attributes
+  // must (vertex sizes are whole words: runs still follow on).
+  j.used += (bytes + 3u) & ~3u;
+  if (j.used > kStreamBytes) j.used = kStreamBytes;
+}
+
+void FxDrawJoinedParticleBatch(const FxParticleBatch* batch, FxInstance* instance, FxConstantBlocks* blocks,
+                               const FxSceneParams& scene, uint32_t stream_first) {
+  if (batch == nullptr || batch->program == nullptr || batch->description == nullptr) return;
+  JoinedDraws& j = g_joined;
+  const FxVertexBuffer* own = batch->vertex_buffer;
+  // What would not fit the instance's own buffer, and empty draws, take the
+  // instance's own way, refusals and all.
+  if (own == nullptr || batch->vertex_count == 0 ||
+      uint64_t{batch->first_vertex} + uint64_t{batch->vertex_count} * batch->stride > own->bytes) {
+    DrawHeld();
+    FxDrawParticleBatch(batch, instance, blocks, scene);
+    return;
+  }
+  const float saved = PrepareParticleBlocks(*batch, blocks, scene);
+  const uint32_t first = stream_first + batch->first_vertex;
+  if (Joins(*batch, first, *blocks, scene)) {
+    j.batch.vertex_count += batch->vertex_count;
+  } else {
+    DrawHeld();
+    j.held = true;
+    j.batch = *batch;
+    j.first = first;
+    j.instance_name = instance->name;
+    j.scene = &scene;
+    j.blocks = *blocks;
+  }
+  Reg(blocks->vertex, kFalloff)[0] = saved;
 }
 
 void FxDrawModelBatch(const FxModelDrawItem* batch, FxInstance* instance, FxConstantBlocks* blocks,

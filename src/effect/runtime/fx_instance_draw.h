@@ -2,7 +2,8 @@
 // The draw of one effect instance: the constant blocks the effect programs
 // read (26 vertex registers from c0, 10 pixel registers from c1; matrices
 // as four column registers), filled from the scene and instance
-// parameters, and the walk of the pass's draw list into renderer draws.
+// parameters, and the walk of the pass's draw list into renderer draws,
+// which joins alike draws of consecutive instances when asked to.
 #include <cstdint>
 
 #include "effect/runtime/fx_runtime.h"
@@ -42,6 +43,27 @@ void FxBindSamplers(FxRenderer* renderer, const FxTextureBinding* binding, uint3
                     const char* instance_name, const FxSceneParams& scene);
 void FxDrawParticleBatch(const FxParticleBatch* batch, FxInstance* instance, FxConstantBlocks* blocks,
                          const FxSceneParams& scene);
+// Joined draws of consecutive instances (see the source): answers whether
+// joining is on, which it is not for double-buffered runtimes or without a
+// device. The end draws what is held.
+bool FxBeginJoinedDraws();
+// Makes the stream buffer joined draws gather into ahead of the first run,
+// which makes it otherwise; the same answer.
+bool FxPrepareJoinedDraws();
+void FxEndJoinedDraws();
+// Draws the held batch, before anything else is drawn.
+void FxDrawJoinedHeld();
+// Drops the stream buffer (at the runtime's end).
+void FxReleaseJoinedDraws();
+// Room for an instance's gathering of up to `bytes` in the stream, locked,
+// its stream offset in first; null when joining is off or the room too big.
+// FxJoinedVerticesWritten unlocks it and takes the bytes written.
+uint8_t* FxJoinedVertices(uint32_t bytes, uint32_t* first);
+void FxJoinedVerticesWritten(uint32_t bytes);
+// A batch of an instance that gathered into the stream at stream_first:
+// held, joined to the held batch, or drawn as FxDrawParticleBatch draws it.
+void FxDrawJoinedParticleBatch(const FxParticleBatch* batch, FxInstance* instance, FxConstantBlocks* blocks,
+                               const FxSceneParams& scene, uint32_t stream_first);
 // One indexed draw per part and instance: the parts in order while they
 // have a program, the instances in the order of the batch's index array,
 // each with its world matrix, its colour times the part colour and its 20

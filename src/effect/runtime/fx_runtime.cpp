@@ -438,6 +438,7 @@ void FxTerminate() {
   c.archive_size = 0;
   c.archive_user = 0;
   FxGpuParticlesReleaseAll();
+  FxReleaseJoinedDraws();
   FxRendererDestroy(c.renderer);
   c.renderer = nullptr;
 }
@@ -563,6 +564,9 @@ void FxReleaseResource(FxInstanceParams* params) {
 void FxReleaseDeviceObjects(FxInstanceParams* params) {
   if (params == nullptr || params->runtime == nullptr) return;
   EachDeviceRequest(&params->runtime->tree, ReleaseDeviceObject);
+  // The joined draws' stream goes with the device objects; the next joined
+  // run makes it again.
+  FxReleaseJoinedDraws();
 }
 
 void FxRestoreDeviceObjects(FxInstanceParams* params) {
@@ -625,6 +629,29 @@ void FxGatherInstance(FxInstance* instance, const Matrix44* view, const Matrix44
   FxWalkInstanceTree(args, &instance->tree);
   if (args.vertices != nullptr) FxUnlockVertexBuffer(buffer, half);
 }
+
+namespace {
+
+// The single-buffered gathering in a joined run: into the shared stream,
+// as much room as the instance's own buffer gives. Answers false, having
+// gathered nothing, when the stream takes no gathering.
+bool GatherJoined(FxInstance* instance, const Matrix44* view, const Matrix44* projection,
+                  uint32_t* stream_first) {
+  const FxVertexBuffer* own = FxInstanceVertexBuffer(&instance->tree);
+  if (own == nullptr) return false;
+  FxGatherArgs args;
+  args.vertices = FxJoinedVertices(own->bytes, stream_first);
+  if (args.vertices == nullptr) return false;
+  args.capacity = own->bytes;
+  args.buffer_index = Ctx().capture_index;
+  args.view = view;
+  args.projection = projection;
+  FxWalkInstanceTree(args, &instance->tree);
+  FxJoinedVerticesWritten(instance->tree.passes[args.buffer_index & 1].vertex_bytes);
+  return true;
+}
+
+}  // namespace
 
 void FxInstanceUpdate(FxInstanceParams* params) {
   if (params == nullptr || params->runtime == nullptr) return;
@@ -691,12 +718,15 @@ void FxInstanceDraw(FxInstanceParams* params) {
   FxInstance* instance = params->runtime;
   uint32_t pass = 0;
   const FxSceneParams* scene = &c.scene;
+  bool joined = false;
+  uint32_t stream_first = 0;
   if (c.double_buffered) {
     instance->draw_buffer_index = c.capture_index;
     pass = 1 - c.capture_index;
     scene = &c.captured[1 - c.capture_index];
   } else {
-    FxGatherInstance(instance, &c.scene.view, &c.scene.projection);
+    joined = GatherJoined(instance, &c.scene.view, &c.scene.projection, &stream_first);
+    if (!joined) FxGatherInstance(instance, &c.scene.view, &c.scene.projection);
     instance->draw_buffer_index ^= 1;
   }
   const FxPassOutput& out = instance->tree.passes[pass];
@@ -706,9 +736,16 @@ void FxInstanceDraw(FxInstanceParams* params) {
   FxConstantBlocks& blocks = *FxInstanceConstantBlocks(*scene, *params);
   for (uint32_t i = 0; i < out.count && i < out.list->capacity; ++i) {
     const FxDrawListEntry& e = out.list->entries[i];
+    const auto* batch = static_cast<const FxParticleBatch*>(e.address);
+    if (e.kind == 0 && joined) {
+      FxDrawJoinedParticleBatch(batch, instance, &blocks, *scene, stream_first);
+      continue;
+    }
+    // What a joined run holds is drawn before anything else.
+    FxDrawJoinedHeld();
     switch (e.kind) {
       case 0:
-        FxDrawParticleBatch(static_cast<const FxParticleBatch*>(e.address), instance, &blocks, *scene);
+        FxDrawParticleBatch(batch, instance, &blocks, *scene);
         break;
       case 2: {
         // The node keeps its frame data for the draw to take its flags from.

@@ -162,8 +162,9 @@ void FxInstanceUpdate(FxInstanceParams* params);
 // Restarts the tree and clears the stop request.
 void FxStartInstance(FxInstanceParams* params);
 // Single-buffered: gathers into the half of the draw buffer index and flips
-// it; double-buffered: takes the capture index. The pass's draw list is
-// then ready for drawing.
+// it (in a joined run, into the run's stream instead; see
+// FxBeginJoinedDraws); double-buffered: takes the capture index. The pass's
+// draw list is then ready for drawing.
 void FxInstanceDraw(FxInstanceParams* params);
 // Gathers with the instance's vertex-buffer half locked (no buffer: no
 // vertices).

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -876,6 +877,77 @@ TEST_F(FxRendererGlTest, AnInstanceOfPointEmittersDrawsThroughItsSelectedProgram
   EXPECT_EQ(red, 16u);
   EXPECT_EQ(green, 64u);
   FxReleaseResource(instance);
+  FxTerminate();
+  qv::test::FxTestHost::Remove();
+  BindTarget();
+}
+
+// Instances drawn one after another in a joined run: those whose draws
+// would reach the device alike, their vertices back to back, go out as one
+// draw, and the pixels are those of each instance's own draw. Three
+// instances of one point each, red, green and yellow, overlap from left to
+// right; the third one's own instance colour keeps its draw apart.
+TEST_F(FxRendererGlTest, JoinedInstancesDrawThePixelsOfTheirOwnDraws) {
+  struct Case {
+    const char* what;
+    float third_colour[4];
+    uint32_t joined_draws;
+  };
+  const Case cases[] = {
+      {"alike instances share one draw", {1, 1, 1, 1}, 1},
+      {"an instance colour of its own draws alone", {1, 0.5f, 1, 1}, 2},
+  };
+  qv::test::FxTestHost host;
+  ASSERT_NO_FATAL_FAILURE(StartEffects(&host));
+  FxSceneParams* scene = FxGetContext();
+  scene->view = Matrix44{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  scene->projection = Matrix44{{{1, 0, 0, 0}, {0, 1.0f / 32.0f, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  scene->viewport_height = static_cast<int32_t>(kSize);
+  const std::vector<qv::test::EffectRecordPlan> points = {
+      OnePoint(-0.25f, 1, 0, 8), OnePoint(-0.125f, 0, 1, 8), OnePoint(0.0f, 1, 1, 8)};
+  // The instances read their data where it lies.
+  std::vector<std::vector<uint8_t>> data;
+  std::vector<FxInstanceParams*> instances;
+  for (const qv::test::EffectRecordPlan& point : points) {
+    data.push_back(qv::test::BuildEffectData(fx_emitter_rig::Plan({point})));
+    const std::string name = "point " + std::to_string(instances.size());
+    instances.push_back(
+        FxCreateResource(name.c_str(), data.back().data(), static_cast<uint32_t>(data.back().size())));
+    ASSERT_NE(instances.back(), nullptr);
+    FxInstanceUpdate(instances.back());
+  }
+  FxRenderer* renderer = FxContext()->renderer;
+  auto draw = [&](bool joined) {
+    Begin(kBackground);
+    FxRendererBeginScene(renderer);
+    FxResetFrameStats();
+    if (joined) {
+      EXPECT_TRUE(FxBeginJoinedDraws());
+    }
+    for (FxInstanceParams* instance : instances) FxInstanceDraw(instance);
+    if (joined) FxEndJoinedDraws();
+    FxEndScene(renderer);
+    return Read();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::copy(std::begin(c.third_colour), std::end(c.third_colour), instances[2]->colour);
+    const std::vector<uint32_t> alone = draw(false);
+    EXPECT_EQ(FxGetStats()->draw_calls, 3u);
+    // Pixels 8..15, 10..17 and 12..19 across, rows 12..19.
+    EXPECT_TRUE(Near(At(alone, 9, 16), 0xFFFF0000u)) << Hex(At(alone, 9, 16));
+    EXPECT_TRUE(Near(At(alone, 11, 16), 0xFF00FF00u)) << Hex(At(alone, 11, 16));
+    EXPECT_NE(At(alone, 16, 16), kBackground);
+    const std::vector<uint32_t> joined = draw(true);
+    EXPECT_EQ(FxGetStats()->draw_calls, c.joined_draws);
+    EXPECT_EQ(FxGetStats()->elements_drawn, 3u);
+    for (uint32_t y = 0; y < kSize; ++y) {
+      for (uint32_t x = 0; x < kSize; ++x) {
+        EXPECT_EQ(At(joined, x, y), At(alone, x, y)) << x << ", " << y;
+      }
+    }
+  }
+  for (FxInstanceParams* instance : instances) FxReleaseResource(instance);
   FxTerminate();
   qv::test::FxTestHost::Remove();
   BindTarget();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "effect/kinds/fx_kind_builders.h"
@@ -261,6 +262,127 @@ TEST_F(FxInstanceDrawTest, DrawingTwiceGathersIntoAlternateHalves) {
   ASSERT_NE(read_second, nullptr);
   EXPECT_NE(read_first, read_second);
   EXPECT_EQ(FxGetStats()->draw_calls, 2u);
+}
+
+// A quad emitter that bursts one quad textured with "one" at x.
+qv::test::EffectRecordPlan TexturedQuad(float x) {
+  qv::test::EffectEmissionPlan e;
+  e.burst_mode = 1;
+  e.bursts = {{1.0f, 0.0f}};
+  e.life_base = 10;
+  e.fixed_seed = 1;
+  qv::test::EffectRecordPlan r;
+  r.type = kFxNodeQuadA;
+  EXPECT_TRUE(qv::test::AddEmission(&r, e));
+  qv::test::EffectDrawFeatures features;
+  features.layer1 = "one";
+  EXPECT_TRUE(qv::test::AddDrawFeatures(&r, features));
+  r.words.push_back({kFxQuadAPositionMode, 2});
+  r.floats.push_back({kFxQuadAPositionBase, x});
+  return r;
+}
+
+// The instance names a texture-override hook was asked with.
+std::vector<std::string>& OverrideAsks() {
+  static std::vector<std::string> asks;
+  return asks;
+}
+void RecordOverride(FxHookTextureOverride* r) { OverrideAsks().push_back(r->instance_name); }
+
+// Every texture name answers one texture of the null device.
+qv::gfx::Texture*& HostTexture() {
+  static qv::gfx::Texture* texture = nullptr;
+  return texture;
+}
+void AcquireHostTexture(FxHookTexture* r) {
+  r->texture = HostTexture();
+  r->host_handle = HostTexture();
+}
+void ReleaseHostTexture(FxHookTextureRelease*) {}
+
+// Two instances drawn one after the other in a joined run: alike draws
+// whose vertices follow on go out as one, with every element; an offset or
+// a colour of an instance's own, or a texture the override hook is asked
+// for by instance name, keeps the draws apart. Outside a run each instance
+// draws on its own.
+TEST(FxInstanceDrawJoinedTest, AlikeInstancesShareADrawAndDifferentOnesDoNot) {
+  struct Case {
+    const char* what;
+    bool quads;
+    bool hook;
+    void (*change)(FxInstanceParams* second);
+    uint32_t draws;
+  };
+  const Case cases[] = {
+      {"alike points", false, false, [](FxInstanceParams*) {}, 1},
+      {"an offset of its own", false, false, [](FxInstanceParams* p) { p->offset[1] = 0.5f; }, 2},
+      {"a colour of its own", false, false, [](FxInstanceParams* p) { p->colour[3] = 0.5f; }, 2},
+      {"textured quads", true, false, [](FxInstanceParams*) {}, 1},
+      {"textured quads under an override hook", true, true, [](FxInstanceParams*) {}, 2},
+      {"untextured points under an override hook", false, true, [](FxInstanceParams*) {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qv::test::FxTestHost host;
+    host.Install(qv::test::FxTestHost::kAll & ~qv::test::FxTestHost::kTexture);
+    FxSetHostCallbackTextureAcquire(&AcquireHostTexture);
+    FxSetHostCallbackTextureRelease(&ReleaseHostTexture);
+    uint32_t size = 0;
+    host.archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
+    host.archive_size = size;
+    ASSERT_TRUE(FxInit(qv::test::FxTestSettings()));
+    FxRegisterParticleNodeTypes();
+    ASSERT_EQ(qv::test::FxTestDevice()->CreateTexture(4, 4, 1, 0, qv::gfx::PixelFormat::kA8R8G8B8,
+                                                      qv::gfx::MemoryPool::kManaged, &HostTexture()),
+              qv::gfx::GfxResult::kOk);
+    if (c.hook) FxSetHostCallbackOverrideAcquire(&RecordOverride);
+    OverrideAsks().clear();
+    qv::test::EffectDataPlan plan;
+    if (c.quads) {
+      plan.textures = {"one"};
+      plan.root = qv::test::EffectRecord(0, "root", {TexturedQuad(-0.5f), TexturedQuad(0.5f)});
+    } else {
+      plan.root = qv::test::EffectRecord(0, "root", {BurstPoint(-0.5f), BurstPoint(0.5f)});
+    }
+    const std::vector<uint8_t> data = qv::test::BuildEffectData(plan);
+    FxInstanceParams* first =
+        FxCreateResource("first", const_cast<uint8_t*>(data.data()), static_cast<uint32_t>(data.size()));
+    FxInstanceParams* second =
+        FxCreateResource("second", const_cast<uint8_t*>(data.data()), static_cast<uint32_t>(data.size()));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    c.change(second);
+    FxInstanceUpdate(first);
+    FxInstanceUpdate(second);
+    const uint32_t elements = c.quads ? 24u : 4u;  // two quads of six vertices, or two points
+
+    FxResetFrameStats();
+    FxBeginScene();
+    FxInstanceDraw(first);
+    FxInstanceDraw(second);
+    EXPECT_EQ(FxGetStats()->draw_calls, 2u) << "outside a run";
+    EXPECT_EQ(FxGetStats()->elements_drawn, elements);
+
+    FxResetFrameStats();
+    OverrideAsks().clear();
+    FxBeginScene();
+    EXPECT_TRUE(FxBeginJoinedDraws());
+    FxInstanceDraw(first);
+    FxInstanceDraw(second);
+    FxEndJoinedDraws();
+    EXPECT_EQ(FxGetStats()->draw_calls, c.draws);
+    EXPECT_EQ(FxGetStats()->elements_drawn, elements);
+    if (c.hook && c.quads) {
+      EXPECT_EQ(OverrideAsks(), (std::vector<std::string>{"first", "second"}));
+    }
+    FxReleaseResource(first);
+    FxReleaseResource(second);
+    FxTerminate();
+    qv::test::FxTestHost::Remove();
+    HostTexture()->Release();
+    HostTexture() = nullptr;
+    EXPECT_EQ(host.BlocksInUse(), 0);
+  }
 }
 
 // A model node between two point emitters hands the pass a GPU particle
