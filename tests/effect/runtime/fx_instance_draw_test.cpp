@@ -432,6 +432,50 @@ TEST(FxInstanceDrawSetTest, AParticleSetIsFollowedByARendererReset) {
   EXPECT_EQ(host.BlocksInUse(), 0);
 }
 
+// In a joined run the held points go out before a particle set draws and
+// resets the renderer: the points before the set and those after it are
+// two draws, the second sending its render states again.
+TEST(FxInstanceDrawSetTest, AJoinedRunDrawsWhatItHoldsBeforeAParticleSet) {
+  qv::test::FxTestHost host;
+  host.Install();
+  uint32_t size = 0;
+  host.archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
+  host.archive_size = size;
+  qv::test::EffectModelPlan model;
+  model.parts.push_back(qv::test::TriangleModelPart(3, 1, ""));
+  host.AddModel("ring", qv::test::BuildEffectModel(model));
+  ASSERT_TRUE(FxInit(qv::test::FxTestSettings()));
+  FxRegisterParticleNodeTypes();
+  qv::gfx::NullDevice* device = qv::test::FxTestDevice();
+  qv::test::EffectRecordPlan mesh;
+  mesh.type = kFxNodeMesh;
+  mesh.strings.push_back({kFxMeshModelName, "ring"});
+  mesh.words.push_back({kFxMeshModelSource, 4});
+  for (uint32_t at : {kFxMeshTime0, kFxMeshTime1, kFxMeshTime2, kFxMeshTime3}) mesh.words.push_back({at, 5});
+  mesh.bytes.push_back({kFxMeshVisible, 1});
+  qv::test::EffectDataPlan plan;
+  plan.models = {"ring"};
+  plan.root = qv::test::EffectRecord(0, "root", {BurstPoint(-0.5f), mesh, BurstPoint(0.5f)});
+  std::vector<uint8_t> data = qv::test::BuildEffectData(plan);
+  FxInstanceParams* instance = FxCreateResource("set", data.data(), static_cast<uint32_t>(data.size()));
+  ASSERT_NE(instance, nullptr);
+  FxInstanceUpdate(instance);
+  FxResetFrameStats();
+  FxBeginScene();
+  device->ResetCallCounts();
+  const uint64_t culls = device->RenderStateSetCount(qv::gfx::RenderState::kCullMode);
+  ASSERT_TRUE(FxBeginJoinedDraws());
+  FxInstanceDraw(instance);
+  FxEndJoinedDraws();
+  EXPECT_EQ(FxGetStats()->draw_calls, 2u);
+  EXPECT_EQ(FxGetStats()->elements_drawn, 2u);
+  EXPECT_EQ(device->RenderStateSetCount(qv::gfx::RenderState::kCullMode) - culls, 2u);
+  FxReleaseResource(instance);
+  FxTerminate();
+  qv::test::FxTestHost::Remove();
+  EXPECT_EQ(host.BlocksInUse(), 0);
+}
+
 // Double-buffered: the update gathers into the capture index's half and
 // pass; the draw gathers nothing and uses the scene captured before the
 // capture index flipped, not the current one.
