@@ -47,8 +47,8 @@ void FxDrawParticleBatch(const FxParticleBatch* batch, FxInstance* instance, FxC
 // joining is on, which it is not for double-buffered runtimes or without a
 // device. The end draws what is held.
 bool FxBeginJoinedDraws();
-// Makes the stream buffer joined draws gather into ahead of the first run,
-// which makes it otherwise; the same answer.
+// Makes the stream buffer that joined draws gather into, so that no draw
+// pass has to; answers as FxBeginJoinedDraws would.
 bool FxPrepareJoinedDraws();
 void FxEndJoinedDraws();
 // Draws the held batch, before anything else is drawn.
