@@ -172,16 +172,22 @@ TEST(FxInstanceDrawConstantsTest, EachSceneValueAloneReachesItsRegister) {
   }
 }
 
-// A point emitter that bursts one particle of size 4 at x.
-qv::test::EffectRecordPlan BurstPoint(float x) {
+// A record of `type` whose emitter bursts one particle at its start.
+qv::test::EffectRecordPlan OneBurst(uint32_t type) {
   qv::test::EffectEmissionPlan e;
   e.burst_mode = 1;
   e.bursts = {{1.0f, 0.0f}};
   e.life_base = 10;
   e.fixed_seed = 1;
   qv::test::EffectRecordPlan r;
-  r.type = kFxNodePoint;
+  r.type = type;
   EXPECT_TRUE(qv::test::AddEmission(&r, e));
+  return r;
+}
+
+// A point emitter that bursts one particle of size 4 at x.
+qv::test::EffectRecordPlan BurstPoint(float x) {
+  qv::test::EffectRecordPlan r = OneBurst(kFxNodePoint);
   r.words.push_back({kFxPointPositionMode, 2});
   r.words.push_back({kFxPointScaleMode, 2});
   r.floats.push_back({kFxPointPositionBase, x});
@@ -266,14 +272,7 @@ TEST_F(FxInstanceDrawTest, DrawingTwiceGathersIntoAlternateHalves) {
 
 // A quad emitter that bursts one quad textured with "one" at x.
 qv::test::EffectRecordPlan TexturedQuad(float x) {
-  qv::test::EffectEmissionPlan e;
-  e.burst_mode = 1;
-  e.bursts = {{1.0f, 0.0f}};
-  e.life_base = 10;
-  e.fixed_seed = 1;
-  qv::test::EffectRecordPlan r;
-  r.type = kFxNodeQuadA;
-  EXPECT_TRUE(qv::test::AddEmission(&r, e));
+  qv::test::EffectRecordPlan r = OneBurst(kFxNodeQuadA);
   qv::test::EffectDrawFeatures features;
   features.layer1 = "one";
   EXPECT_TRUE(qv::test::AddDrawFeatures(&r, features));
@@ -385,34 +384,42 @@ TEST(FxInstanceDrawJoinedTest, AlikeInstancesShareADrawAndDifferentOnesDoNot) {
   }
 }
 
+// The host with the shader archive and the model "ring" (one triangle
+// part), and a model node that draws it as a GPU particle set.
+void InstallRingHost(qv::test::FxTestHost* host) {
+  host->Install();
+  uint32_t size = 0;
+  host->archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
+  host->archive_size = size;
+  qv::test::EffectModelPlan model;
+  model.parts.push_back(qv::test::TriangleModelPart(3, 1, ""));
+  host->AddModel("ring", qv::test::BuildEffectModel(model));
+}
+qv::test::EffectRecordPlan RingSet() {
+  qv::test::EffectRecordPlan mesh;
+  mesh.type = kFxNodeMesh;
+  mesh.strings.push_back({kFxMeshModelName, "ring"});
+  mesh.words.push_back({kFxMeshModelSource, 4});
+  for (uint32_t at : {kFxMeshTime0, kFxMeshTime1, kFxMeshTime2, kFxMeshTime3}) mesh.words.push_back({at, 5});
+  mesh.bytes.push_back({kFxMeshVisible, 1});
+  return mesh;
+}
+
 // A model node between two point emitters hands the pass a GPU particle
 // set; the renderer is reset after it, so the second batch sends every
 // render state again although both batches share them.
 TEST(FxInstanceDrawSetTest, AParticleSetIsFollowedByARendererReset) {
   qv::test::FxTestHost host;
-  host.Install();
-  uint32_t size = 0;
-  host.archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
-  host.archive_size = size;
-  qv::test::EffectModelPlan model;
-  model.parts.push_back(qv::test::TriangleModelPart(3, 1, ""));
-  host.AddModel("ring", qv::test::BuildEffectModel(model));
+  InstallRingHost(&host);
   ASSERT_TRUE(FxInit(qv::test::FxTestSettings()));
   FxRegisterParticleNodeTypes();
   qv::gfx::NullDevice* device = qv::test::FxTestDevice();
   for (const bool with_set : {false, true}) {
     SCOPED_TRACE(with_set ? "a set between the emitters" : "no set");
-    qv::test::EffectRecordPlan mesh;
-    mesh.type = kFxNodeMesh;
-    mesh.strings.push_back({kFxMeshModelName, "ring"});
-    mesh.words.push_back({kFxMeshModelSource, 4});
-    for (uint32_t at : {kFxMeshTime0, kFxMeshTime1, kFxMeshTime2, kFxMeshTime3})
-      mesh.words.push_back({at, 5});
-    mesh.bytes.push_back({kFxMeshVisible, 1});
     qv::test::EffectDataPlan plan;
     plan.models = {"ring"};
     plan.root = qv::test::EffectRecord(0, "root", {BurstPoint(-0.5f)});
-    if (with_set) plan.root.children.push_back(mesh);
+    if (with_set) plan.root.children.push_back(RingSet());
     plan.root.children.push_back(BurstPoint(0.5f));
     std::vector<uint8_t> data = qv::test::BuildEffectData(plan);
     FxInstanceParams* instance = FxCreateResource("set", data.data(), static_cast<uint32_t>(data.size()));
@@ -437,25 +444,13 @@ TEST(FxInstanceDrawSetTest, AParticleSetIsFollowedByARendererReset) {
 // two draws, the second sending its render states again.
 TEST(FxInstanceDrawSetTest, AJoinedRunDrawsWhatItHoldsBeforeAParticleSet) {
   qv::test::FxTestHost host;
-  host.Install();
-  uint32_t size = 0;
-  host.archive = const_cast<uint8_t*>(FxBuiltInShaderArchive(&size));
-  host.archive_size = size;
-  qv::test::EffectModelPlan model;
-  model.parts.push_back(qv::test::TriangleModelPart(3, 1, ""));
-  host.AddModel("ring", qv::test::BuildEffectModel(model));
+  InstallRingHost(&host);
   ASSERT_TRUE(FxInit(qv::test::FxTestSettings()));
   FxRegisterParticleNodeTypes();
   qv::gfx::NullDevice* device = qv::test::FxTestDevice();
-  qv::test::EffectRecordPlan mesh;
-  mesh.type = kFxNodeMesh;
-  mesh.strings.push_back({kFxMeshModelName, "ring"});
-  mesh.words.push_back({kFxMeshModelSource, 4});
-  for (uint32_t at : {kFxMeshTime0, kFxMeshTime1, kFxMeshTime2, kFxMeshTime3}) mesh.words.push_back({at, 5});
-  mesh.bytes.push_back({kFxMeshVisible, 1});
   qv::test::EffectDataPlan plan;
   plan.models = {"ring"};
-  plan.root = qv::test::EffectRecord(0, "root", {BurstPoint(-0.5f), mesh, BurstPoint(0.5f)});
+  plan.root = qv::test::EffectRecord(0, "root", {BurstPoint(-0.5f), RingSet(), BurstPoint(0.5f)});
   std::vector<uint8_t> data = qv::test::BuildEffectData(plan);
   FxInstanceParams* instance = FxCreateResource("set", data.data(), static_cast<uint32_t>(data.size()));
   ASSERT_NE(instance, nullptr);
