@@ -209,6 +209,8 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
       {"SOUND", "SYS_VOICEen", "ACB", "sound/SYS_VOICEen.acb"},
       {"SOUND", "ACTSE", "ACB", "sound/ACTSE.acb"},
       {"SOUND", "ACTSEen", "ACB", "sound/ACTSEen.acb"},
+      {"SOUND", "ADV_VOICE", "ACB", "sound/ADV_VOICE.acb"},
+      {"SOUND", "ADV_VOICEen", "ACB", "sound/ADV_VOICEen.acb"},
       {"UI", "TUTORIAL", "base", "ui/tutorial_base.cat"},
       {"UI", "ADV", nullptr, "ui/adv.cat"},
       {"UI", "ADVEFF", nullptr, "ui/adveff.cat"},
@@ -259,7 +261,8 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
     EXPECT_GT(fs::file_size(e->path), 0u);
   }
   // The banks' wave banks are in their bank files: no streamed wave file.
-  for (const char* bank : {"BGM", "SYSTEM", "SYS_VOICE", "SYS_VOICEen", "ACTSE", "ACTSEen"}) {
+  for (const char* bank :
+       {"BGM", "SYSTEM", "SYS_VOICE", "SYS_VOICEen", "ACTSE", "ACTSEen", "ADV_VOICE", "ADV_VOICEen"}) {
     EXPECT_EQ(FindFilePath("SOUND", bank, "AWB", nullptr, 0), nullptr) << bank;
   }
   // The loading screen's pictures, after the common package of their
@@ -711,9 +714,10 @@ TEST_F(TestDataFolderTest, ScenarioTablesInstallWithTheirDefaultsAndOpenTheFirst
   EXPECT_TRUE(IsFlagDefined("OpeningMovie"));
   EXPECT_FALSE(IsFlagSet("OpeningMovie"));
 
-  EXPECT_EQ(GetEventCount(), 4);
+  EXPECT_EQ(GetEventCount(), 5);
   EXPECT_EQ(FindEventIndex("adv200"), 2);
   EXPECT_EQ(FindEventIndex(qv::test::kTestTowerScene), 3);
+  EXPECT_EQ(FindEventIndex(qv::test::kTestOpeningScene), 4);
   ASSERT_EQ(GetQuestCount(), 59);
   EXPECT_EQ(GetQuestEventCount(), GetQuestCount());
   EXPECT_EQ(FindQuestIndexByName("q1_00"), 0);

@@ -8,7 +8,14 @@ whose map picture is not the scene).
 usage: png_probe.py FILE  ->  prints "frame N ink M".
        png_probe.py --green FILE  ->  prints "top N bottom M of P".
        png_probe.py --layout FILE X Y...  ->  prints the RRGGBB colour of
-       each point X, Y of the 960 x 544 layout space, scaled to the frame."""
+       each point X, Y of the 960 x 544 layout space, scaled to the frame.
+       png_probe.py --ink FILE RRGGBB  ->  prints "box X0 Y0 X1 Y1 colour N
+       ink M": the bounding box of the pixels of that colour (within 8 in
+       each channel; all -1 without one), their number and the bright ink
+       inside that box.
+       png_probe.py --diff FILE FILE  ->  prints "differ N box X0 Y0 X1 Y1":
+       the pixels that differ between two frames of one size and their
+       bounding box in the 960 x 544 layout space (all -1 when none)."""
 import struct
 import sys
 import zlib
@@ -176,7 +183,58 @@ def layout():
     print(' '.join(out))
 
 
-if len(sys.argv) > 2 and sys.argv[1] == '--green':
+def is_ink(px):
+    return px[0] > 200 and px[1] > 200 and px[2] > 200
+
+
+def ink():
+    path, colour = sys.argv[2], sys.argv[3]
+    want = (int(colour[0:2], 16), int(colour[2:4], 16), int(colour[4:6], 16))
+    width, height, bpp, rows = read_image(path)
+    box, count = [width, height, -1, -1], 0
+    for y in range(height):
+        row = rows[y]
+        for x in range(width):
+            px = row[x * bpp:x * bpp + 3]
+            if all(abs(px[i] - want[i]) <= 8 for i in range(3)):
+                count += 1
+                box = [min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y)]
+    bright = 0
+    if count == 0:
+        box = [-1, -1, -1, -1]
+    else:
+        for y in range(box[1], box[3] + 1):
+            row = rows[y]
+            bright += sum(1 for x in range(box[0], box[2] + 1) if is_ink(row[x * bpp:x * bpp + 3]))
+    print('box %d %d %d %d colour %d ink %d' % (*box, count, bright))
+
+
+def diff():
+    wa, ha, bpp_a, rows_a = read_image(sys.argv[2])
+    wb, hb, bpp_b, rows_b = read_image(sys.argv[3])
+    if (wa, ha) != (wb, hb):
+        raise SystemExit('the frames differ in size')
+    box, count = [wa, ha, -1, -1], 0
+    for y in range(ha):
+        ra, rb = rows_a[y], rows_b[y]
+        for x in range(wa):
+            if ra[x * bpp_a:x * bpp_a + 3] != rb[x * bpp_b:x * bpp_b + 3]:
+                count += 1
+                box = [min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y)]
+    if count == 0:
+        print('differ 0 box -1 -1 -1 -1')
+        return
+    # Pixel edges to layout units: the box's outer edges.
+    x0, y0 = box[0] * 960 // wa, box[1] * 544 // ha
+    x1, y1 = -(-(box[2] + 1) * 960 // wa), -(-(box[3] + 1) * 544 // ha)
+    print('differ %d box %d %d %d %d' % (count, x0, y0, x1, y1))
+
+
+if len(sys.argv) > 3 and sys.argv[1] == '--ink':
+    ink()
+elif len(sys.argv) > 3 and sys.argv[1] == '--diff':
+    diff()
+elif len(sys.argv) > 2 and sys.argv[1] == '--green':
     green()
 elif len(sys.argv) > 2 and sys.argv[1] == '--size':
     size()

@@ -210,6 +210,84 @@ case "$case_name" in
     "$frame_colour" --at 0.25 0.43 window.png >at.txt || fail "frame_colour cannot read window.png"
     grep -q " FFFFFF " at.txt || fail "no detail text in the window: $(cat at.txt)"
     ;;
+  opening-scene)
+    # A new game plays the story's opening scene first (support/
+    # test_data_folder.h: kTestOpeningScene): K (start), K on the story
+    # entry, K on new game and K on the first choice start the story (m5).
+    # The scene loads, hana's portrait fades in at the centre and the talk
+    # window shows the first line, whole with its page cursor from m5+156;
+    # K takes it, the second line is whole from m5+244, K ends the scene,
+    # and the first visit to the hub opens the first quest's board with
+    # the party page's notice (window C) by m5+330.
+    make_data
+    # shellcheck disable=SC2046
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --skip-fades --frames 540 --trace-modes \
+      $(keys K 54 1 54 2) $(keys K 72 1 72 2) $(keys K 78 1 78 2) $(keys K 86 1 86 2) \
+      --dump-frame m5+156 page1.png $(keys K 157 1 157 5) --dump-frame m5+244 page2.png \
+      $(keys K 245 1 245 5) --dump-frame m5+330 after.png
+    expect_rc 0
+    expect_modes "1 2 5 "
+    # The talk window (support/adv_ui_writer.h: kAdvTalkColour) holds its
+    # line's glyphs; hana's face (support/face_model_writer.h: its skin and
+    # its mouth band) fills the centre above and below the window.
+    talk=28285A skin=E6BEA0 mouth=961E28 notice=600060
+    inks=""
+    for page in page1 page2; do
+      read -r _ x0 y0 x1 y1 _ n _ ink < <(python3 "$here/png_probe.py" --ink $page.png $talk)
+      inks="$inks $ink"
+      [ "$n" -gt 20000 ] || fail "no talk window in $page.png: $n pixels of its colour"
+      [ "$ink" -gt 100 ] || fail "no words in the talk window of $page.png: $ink pixels of ink"
+      above=$(python3 "$here/png_probe.py" --region $page.png 200 0 240 $((y0 - 2)) $skin)
+      [ "$(echo "$above" | awk '{ print ($2 * 10 >= $4 * 9) }')" = 1 ] ||
+        fail "no face above the window in $page.png: $above skin"
+      below=$(python3 "$here/png_probe.py" --region $page.png 200 $((y1 + 2)) 240 $((360 - y1 - 2)) $mouth)
+      [ "$(echo "$below" | awk '{ print $2 }')" -gt 500 ] || fail "no mouth below the window in $page.png: $below"
+      side=$(python3 "$here/png_probe.py" --region $page.png 0 0 100 $((y0 - 2)) $skin)
+      [ "$(echo "$side" | awk '{ print $2 }')" = 0 ] || fail "the face is not at the centre in $page.png: $side"
+    done
+    # The pages are the two lines: their words' ink differs.
+    read -r ink1 ink2 <<<"$inks"
+    [ "$ink1" != "$ink2" ] || fail "both pages show $ink1 pixels of ink: the same line twice?"
+    # After the scene: no talk window, no face; the hub's notice.
+    read -r _ _ _ _ _ _ n _ _ < <(python3 "$here/png_probe.py" --ink after.png $talk)
+    [ "$n" = 0 ] || fail "the talk window is still up after the last page: $n pixels"
+    read -r _ _ _ _ _ _ n _ _ < <(python3 "$here/png_probe.py" --ink after.png $skin)
+    [ "$n" = 0 ] || fail "the face is still up after the scene: $n pixels"
+    read -r _ _ _ _ _ _ n _ _ < <(python3 "$here/png_probe.py" --ink after.png $notice)
+    [ "$n" -gt 5000 ] || fail "no notice of the first hub after the scene: $n pixels"
+    ;;
+  load-question)
+    # The continue case's way to the load question (K on "FILE 01" at
+    # m2+88 opens it; it stands still from m2+102, on yes): Left at m2+110
+    # moves the current choice onto no, Right at m2+116 back onto yes.
+    # The current choice is the taller button (support/
+    # message_win_writer.h: 100 x 40 buttons at (-120, -30) and (120, -30)
+    # of window C, the current 1.4 times as tall): each key changes the
+    # frame on both buttons' rows, between layout x 310 and 650 and y 274
+    # and 330 (3 units of margin for the filtering), and nowhere else;
+    # Right gives back the first frame.
+    make_data --with-slot 1
+    # shellcheck disable=SC2046
+    run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --skip-fades --frames 230 --trace-modes \
+      $(keys K 54 1 54 2) $(keys K 72 1 72 2) $(keys K 78 1 78 2) $(keys K 88 1 88 2) \
+      --dump-frame m2+109 yes.png $(keys Left 110 1 110 2) --dump-frame m2+114 no.png \
+      $(keys Right 116 1 116 2) --dump-frame m2+120 back.png
+    expect_rc 0
+    expect_modes "1 2 "
+    for pair in "yes no" "no back"; do
+      read -r a b <<<"$pair"
+      read -r _ n _ x0 y0 x1 y1 < <(python3 "$here/png_probe.py" --diff "$a.png" "$b.png")
+      [ "$n" -gt 0 ] || fail "$a.png and $b.png are the same: the cursor cannot be seen"
+      if [ "$x0" -lt 307 ] || [ "$y0" -lt 271 ] || [ "$x1" -gt 653 ] || [ "$y1" -gt 333 ]; then
+        fail "$a.png and $b.png differ at $x0 $y0 .. $x1 $y1, outside the buttons"
+      fi
+      if [ "$x0" -ge 400 ] || [ "$x1" -le 560 ]; then
+        fail "$a.png and $b.png differ on one button only: $x0 .. $x1"
+      fi
+    done
+    read -r _ n _ < <(python3 "$here/png_probe.py" --diff yes.png back.png)
+    [ "$n" = 0 ] || fail "back on yes, $n pixels differ from the first frame"
+    ;;
   content-switch)
     # With pack 1 present, the content list's first row switches: K (start),
     # Down four times to "Top_Dlc", K, Right, L (cancel, which stores the

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "adv/adv_scene.h"
 #include "e2e/scripted_booted_game.h"
 #include "flow/game_flow.h"
 #include "front/front_scenes.h"
@@ -25,6 +26,7 @@
 #include "menu/world/world_map.h"
 #include "platform/window/key_codes.h"
 #include "stage/scene/action_scene.h"
+#include "support/test_data_folder.h"
 #include "support/world_ui_writer.h"
 #include "system/task.h"
 #include "ui/windows/message_window.h"
@@ -88,6 +90,14 @@ class WalkRig : public qv::test::ScriptedBootedGame {
   }
   static bool HubRunning() { return Hub() != nullptr; }
   static uint32_t HubStep() { return HubRunning() ? GetWorldMapSceneState().step : UINT32_MAX; }
+  // Whether a story scene's task runs.
+  static bool SceneRunning() {
+    for (int i = 0; i < kTaskCount; ++i) {
+      CTask* t = TaskRecord(i);
+      if (t != nullptr && t->in_use && t->current.locked_update.load() == &AdvSceneTaskStep) return true;
+    }
+    return false;
+  }
 
   // Where the walk stands, for a failure's message.
   static std::string Where() {
@@ -163,6 +173,37 @@ class WalkRig : public qv::test::ScriptedBootedGame {
     for (int i = 0; i < 3; ++i) TapAndSettle(qv::platform::kKeyK);
     ASSERT_TRUE(UntilMode(kModeStory, 600, since)) << "story mode: " << Where();
     Reached("story mode");
+    ASSERT_NO_FATAL_FAILURE(PlayOpeningScene());
+  }
+  // A new game's opening scene, read as a player does: each page, once
+  // shown whole with its cursor, is decided with K, until the scene ends.
+  // Its pages are the opening's lines in order, said beside hana's face,
+  // the first with its voice (only the story banks hold its cue).
+  void PlayOpeningScene() {
+    ASSERT_TRUE(Until(SceneRunning, 600)) << "the opening scene: " << Where();
+    Reached("the opening scene");
+    AdvPlayer& p = GetAdvSceneStart().player;
+    bool voiced = false;
+    auto page_ready = [&p, &voiced] {
+      voiced = voiced || p.voice_handle >= 0;
+      return p.widgets.GetTalkWindow().GetCursor().IsOpen() && p.message_shown;
+    };
+    std::vector<std::string> pages;
+    while (SceneRunning()) {
+      if (!Until([&] { return page_ready() || !SceneRunning(); }, 600)) break;
+      if (!SceneRunning()) break;
+      pages.push_back(p.widgets.GetTalkWindow().GetShownText());
+      ASSERT_EQ(p.portrait_count, 1) << "page " << pages.size();
+      EXPECT_TRUE(p.portraits[0].IsVisible() && p.portraits[0].HasFace()) << "page " << pages.size();
+      ASSERT_LE(pages.size(), std::size(kTestOpeningLines)) << "a page too many: " << pages.back();
+      Tap(qv::platform::kKeyK);
+      ASSERT_TRUE(Until([&] { return !page_ready(); }, 60)) << "page " << pages.size() << " taken";
+    }
+    ASSERT_FALSE(SceneRunning()) << "a page never showed whole: " << Where();
+    EXPECT_EQ(pages, std::vector<std::string>(std::begin(kTestOpeningLines), std::end(kTestOpeningLines)));
+    EXPECT_TRUE(voiced) << "the first page's voice played";
+    EXPECT_TRUE(IsFlagSet(kTestOpeningScene)) << "the scene is marked seen";
+    Reached("the opening scene's end");
   }
   // The first visit: a direct hub on the board of the first quest.
   void ReachFirstBoard() {

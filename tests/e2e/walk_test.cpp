@@ -47,8 +47,9 @@ using qv::platform::kKeyLeft;
 using qv::test::CountPresented;
 using qv::test::WalkRig;
 
-// A new game from the title: the first visit to the hub opens the board of
-// "q1_00" at once; its party page takes character 0 and the quest starts.
+// A new game from the title: the story's opening scene is read page by
+// page with K; then the first visit to the hub opens the board of "q1_00"
+// at once; its party page takes character 0 and the quest starts.
 // After the stage, the next hub is a normal one: its tutorial shows first;
 // the sound test opens, plays the title's music and closes with it playing
 // on; cancel asks "TITLE_BACK_CONFIRM", and "yes" leads back to the title.

@@ -77,6 +77,23 @@ UiRigLayout Paged(const char* name, const Rgba& colour) {
   return layout;
 }
 
+// A button: the quad whole on its one bone, kMessageWinButtonBone at its
+// centre, which the buttons' clips scale.
+RmdPlan Button() {
+  RmdPlan p = Quad(kMessageWinButtonHalf, 2);
+  SkinQuadPlan(&p, false);
+  RmdBonePlan bone;
+  bone.name = kMessageWinButtonBone;
+  p.bones.push_back(bone);
+  return p;
+}
+
+// The buttons' clips set the bone's scale on every frame, so that the
+// current choice's height does not stay on the button once it turns other.
+UiRigClip ButtonClip(float scale_y) {
+  return Clip(kMessageWinButtonClipFrames, NameKey(kMessageWinButtonBone), {0, 0}, 1, scale_y);
+}
+
 UiRigLayout WindowC() {
   UiRigLayout layout;
   layout.name = "NOTIFY_WIN_C";
@@ -85,13 +102,13 @@ UiRigLayout WindowC() {
       {"font_01", kMessageWinFont01},         {"j_cur_00", kMessageWinCursors[0]},
       {"j_cur_01", kMessageWinCursors[1]},    {"j_cur_02", kMessageWinCursors[2]},
   };
-  UiRigModel yes{Quad(kMessageWinButtonHalf, 2), {}};
+  UiRigModel yes{Button(), {}};
   yes.images.assign(kMessageWinYesSlots.begin(), kMessageWinYesSlots.end());
-  UiRigModel no{Quad(kMessageWinButtonHalf, 2), {}};
+  UiRigModel no{Button(), {}};
   no.images.assign(kMessageWinNoSlots.begin(), kMessageWinNoSlots.end());
   layout.models = {UiRigModel{Frame(kMessageWinFrameCHalf, bones), {kMessageWinColourC}}, yes, no};
   for (int c = 0; c < 3; ++c) layout.clips.push_back(AnchorClip("font_01"));
-  for (int c = 3; c < 8; ++c) layout.clips.push_back(StillClip(kMessageWinButtonClipFrames));
+  for (int c = 3; c < 8; ++c) layout.clips.push_back(ButtonClip(c == 4 ? kMessageWinCurrentScaleY : 1));
   return layout;
 }
 

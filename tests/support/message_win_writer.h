@@ -22,12 +22,17 @@
 //                   j_up (0, 60), j_down (0, -60), font_01 (0, 20),
 //                   j_cur_00 (-120, -30), j_cur_01 (0, -30),
 //                   j_cur_02 (120, -30). Models 1 (yes or notice button)
-//                   and 2 (no button): unskinned 100 x 40 quads centred on
-//                   their origin whose material shows texture slot 2 of
-//                   their set, kMessageWinYesSlots and kMessageWinNoSlots.
+//                   and 2 (no button): 100 x 40 quads centred on their
+//                   origin, skinned whole to their one bone
+//                   kMessageWinButtonBone (at the origin), whose material
+//                   shows texture slot 2 of their set, kMessageWinYesSlots
+//                   and kMessageWinNoSlots.
 //                   Clips 0 in, 1 loop, 2 out of the frame; 3 in,
 //                   4 current choice, 5 other choice, 6 chosen, 7 out of the
-//                   buttons.
+//                   buttons. The buttons' clips hold the bone's scale: 1,
+//                   but for the current choice's (clip 4), which stretches
+//                   the button to kMessageWinCurrentScaleY times its height
+//                   about its centre, so the current choice can be seen.
 // Arrows: one unskinned 40 x 40 quad centred on its origin,
 // kMessageWinColourRight ("CUR_R") or kMessageWinColourLeft ("CUR_L");
 // clips 0 in, 1 loop, 2 page turned, 3 out.
@@ -68,6 +73,8 @@ inline constexpr MessageWinPoint kMessageWinRightAnchor = {360, -50};
 inline constexpr MessageWinPoint kMessageWinLeftAnchor = {-360, -50};
 inline constexpr MessageWinPoint kMessageWinFont01 = {0, 20};
 inline constexpr MessageWinPoint kMessageWinCursors[3] = {{-120, -30}, {0, -30}, {120, -30}};
+inline constexpr const char* kMessageWinButtonBone = "j_btn";
+inline constexpr float kMessageWinCurrentScaleY = 1.4f;
 
 inline constexpr Rgba kMessageWinColourA = {0, 0, 160, 255};
 inline constexpr Rgba kMessageWinColourB = {0, 96, 0, 255};

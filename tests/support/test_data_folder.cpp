@@ -1165,8 +1165,20 @@ ScenarioPackPlan TestStoryPackPlan() {
                                  .Say("花子", "笑顔", "テスト")
                                  .End()
                                  .Cp932()}};
-  plan.csv = {WriteCommandTable(SampleCommandPlan()), WriteCsvRows(SampleSpeakerRows()),
-              WriteCsvRows(SampleTestRows())};
+  // The opening: hana in, then one page per line, the first voiced.
+  StoryScript opening;
+  opening.Begin().Raw("{登場：hana：p0：中：10：フェード}\n");
+  int page = 0;
+  for (const char* line : kTestOpeningLines) {
+    opening.Command("台詞", {kTestOpeningSpeaker, kTestOpeningSpeaker, line,
+                             page == 0 ? kTestOpeningVoice : "", std::to_string(page)});
+    ++page;
+  }
+  plan.scripts.push_back({kTestOpeningScene, opening.End().Cp932()});
+  // The opening's speaker: lip-sync on character 0, name image 0.
+  std::vector<std::vector<std::string>> speakers = SampleSpeakerRows();
+  speakers.push_back({kTestOpeningSpeaker, "0", "-1", "0"});
+  plan.csv = {WriteCommandTable(SampleCommandPlan()), WriteCsvRows(speakers), WriteCsvRows(SampleTestRows())};
   // The portrait tables: characters (3), slots (12), entrance kinds (13)
   // and character 0's expressions and poses (16).
   std::vector<std::vector<std::string>> slots;
@@ -1218,6 +1230,8 @@ ScenarioPlan TestScenarioPlan() {
       {"adv200", 6, 0, 1, 1, 0, {}},
       // Played by the title before the tower; never by the story's timings.
       {kTestTowerScene, 15, 0, 0, 1, 0, {}},
+      // A new game's opening, found by its name.
+      {kTestOpeningScene, 0, 0, 0, 0, 0, {}},
   };
 
   auto add_quest = [&plan](const std::string& name, int16_t dungeon, int16_t board_number, int16_t category,
@@ -1286,6 +1300,8 @@ ScenarioPlan TestScenarioPlan() {
   // The flags the test content pack sets.
   plan.flags.push_back({kBit, kSystem, kTestPackFlagA, 0, 0});
   plan.flags.push_back({kBit, kSystem, kTestPackFlagB, 0, 0});
+  // The opening's own flag, which the scene sets as it starts.
+  plan.flags.push_back({kBit, kGame, kTestOpeningScene, 0, 0});
   return plan;
 }
 
@@ -1320,6 +1336,9 @@ const std::vector<TestSoundBank>& TestSoundBanks() {
        false,
        550.0f,
        5512},
+      // The story scenes' voices: a scene loads both languages.
+      {"ADV_VOICE", {kTestOpeningVoice}, 4, false, 770.0f, 5512},
+      {"ADV_VOICEen", {kTestOpeningVoice}, 4, false, 770.0f, 5512},
   };
   return banks;
 }

@@ -50,8 +50,8 @@
 //                          "CSV"), ("LIPSYNC", "MP"), ("LIPSYNCen", "MP"):
 //                          the story packs of TestStoryPackPlan
 //   sound/global.acf       ("SOUND", "ACF")
-//   sound/<bank>.acb       ("SOUND", <bank>, "ACB") for BGM, SYSTEM,
-//                          SYS_VOICE and SYS_VOICEen
+//   sound/<bank>.acb       ("SOUND", <bank>, "ACB") for each bank of
+//                          TestSoundBanks
 //   ui/back00.tex .. ui/back09.tex
 //                          ("UI", "COMMON", "back00".."back09"): the
 //                          loading screen's pictures, LoadingPictureFile
@@ -547,7 +547,10 @@ std::vector<uint8_t> TestPointerRectTable();
 //             (timing bit 0, once, counted, after "adv100" is ON) and
 //             "adv200" (the city timing bit 6, priority 1, once, not
 //             counted) and kTestTowerScene (timing bit 15, which no
-//             story step asks for: the title plays it before the tower).
+//             story step asks for: the title plays it before the tower),
+//             then kTestOpeningScene (found by name: a new game plays it
+//             before the first visit to the hub). No story step asks for
+//             timing bit 0, so "adv100" and "adv101" never play.
 //   QUEST     "q1_00" (dungeon 0, board number 1), "floor00".."floor49"
 //             (dungeon 10, board numbers 1..50), "colosseum00" (dungeon 9,
 //             board number 1), "q1_01" (dungeon 0, board number 2: a story
@@ -567,8 +570,9 @@ std::vector<uint8_t> TestPointerRectTable();
 //             defaults to 1), and the city events' flags
 //             "Op_adv507_nCC_EE" and "adv507_nCC_EE" (bit, bank 1, clear)
 //             of characters 0..9 and events 0..2.
-//             Last, the test content pack's flags (bit, bank 2):
-//             kTestPackFlagA and kTestPackFlagB.
+//             Then the test content pack's flags (bit, bank 2):
+//             kTestPackFlagA and kTestPackFlagB; last the opening's flag
+//             kTestOpeningScene (bit, bank 1, clear).
 inline constexpr const char* kTestDefault7Flag = "TEST_DEFAULT7";
 inline constexpr const char* kTestTowerScene = "adv506_00";
 // A weapon that a content pack gives: applying the packs without that pack
@@ -578,11 +582,21 @@ inline constexpr const char* kTestPackFlagA = "DLC_PACK_A";
 inline constexpr const char* kTestPackFlagB = "DLC_PACK_B";
 ScenarioPlan TestScenarioPlan();
 
-// The story packs of scenario kind 0 (story_files.h): one script "adv000"
-// (a message and the end; named apart from the events, so the scenes the
-// flows start find no script), the sample command, speaker and test
-// tables as CSV tables 0..2, one lip-sync entry "v000.env" (8000 per
-// second, 4 samples).
+// The story packs of scenario kind 0 (story_files.h): the script "adv000"
+// (a message and the end; named apart from the events, so the other scenes
+// the flows start find no script) and the opening's script
+// kTestOpeningScene: hana (character 0, pose p0: the portrait package
+// PortraitPath(0, 0) with its face) fades in at the centre, then one talk
+// page per line of kTestOpeningLines by kTestOpeningSpeaker, the first
+// voiced by kTestOpeningVoice (a cue of the "ADV_VOICE" banks, lip-synced
+// on hana), then the end. CSV tables 0..2: the sample command table, the
+// sample speakers with kTestOpeningSpeaker appended (lip-sync target
+// character 0, name image 0) and the sample tests; one lip-sync entry
+// "v000.env" (8000 per second, 4 samples).
+inline constexpr const char* kTestOpeningScene = "adv000_1";
+inline constexpr const char* kTestOpeningSpeaker = "ABE";
+inline constexpr const char* kTestOpeningLines[] = {"A BAD DECADE", "A DEAD BEE"};
+inline constexpr const char* kTestOpeningVoice = "v000";
 ScenarioPackPlan TestStoryPackPlan();
 
 // The stage package ("STAGE", entry 0; support/stage_layout_writer.h):
@@ -739,9 +753,11 @@ MoviePlan TestLogoMovie();
 // "BGM" (music, looping: "001_Title", "002_WorldMap" and the versus
 // jingles), "SYSTEM" (effects,
 // once: the interface sounds), "SYS_VOICE" and "SYS_VOICEen" (voice, once:
-// "sys_v000", "sys_v001"). Each cue has a tone of its own: the bank's
-// pitch (440, 880 and 660 Hz) for its first cue, kTestCueHertzStep more
-// for each next one (TestCueHertz).
+// "sys_v000", "sys_v001"), the action banks "ACTSE" and "ACTSEen", and the
+// story scenes' voice banks "ADV_VOICE" and "ADV_VOICEen" (voice, once:
+// kTestOpeningVoice). Each cue has a tone of its own: the bank's pitch
+// (440, 880, 660, 550 and 770 Hz) for its first cue, kTestCueHertzStep
+// more for each next one (TestCueHertz).
 const std::vector<TestSoundBank>& TestSoundBanks();
 inline constexpr float kTestCueHertzStep = 60.0f;
 float TestCueHertz(const TestSoundBank& bank, size_t cue);

@@ -3,7 +3,8 @@
 // a question and grown by 12 pixels up and down for a two-line wait
 // message, a line too wide for the window squeezed to 520 pixels, the
 // buttons of a question and of a notice on their bones in their labels'
-// colours, and the next-page arrow on its bone.
+// colours, the current choice the taller button, and the next-page arrow
+// on its bone.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -66,12 +67,14 @@ class MessageWinGlTest : public qv::test::UiGlTest {
     StopUi();
   }
 
-  // Opens the kind with the text and steps it until its frame loops, then
-  // a few frames more for the buttons' clips; what the next frame draws.
-  std::vector<uint32_t> Open(int kind, const char* text) {
+  // Opens the kind with the text (a question on yes or on no first) and
+  // steps it until its frame loops, then a few frames more for the
+  // buttons' clips; what the next frame draws.
+  std::vector<uint32_t> Open(int kind, const char* text, bool yes_first = true) {
     // Binding anew closes whatever the previous case left open.
     ReleaseMessageWin();
     BindMessageWin(FindCommonUiAsset(GetCommonUi()));
+    SetMessageWinDefault(yes_first);
     SetMessageWinText(text);
     OpenMessageWin(kind);
     GeneralUIBase* window = GetMessageWinWidget(kind <= kMessageWinPagedB ? kind : kMessageWinFrameC);
@@ -181,6 +184,38 @@ TEST_F(MessageWinGlTest, AQuestionsButtonsAndANoticesButtonStandOnTheirBonesInTh
     const int x = ScreenX(qv::test::kMessageWinCursors[i].x + qv::test::kMessageWinButtonHalf.x);
     EXPECT_NE(At(pixels, x - kMargin, ScreenY(qv::test::kMessageWinCursors[i].y)), frame);
     EXPECT_EQ(At(pixels, x + kMargin, ScreenY(qv::test::kMessageWinCursors[i].y)), frame);
+  }
+}
+
+// The current choice is drawn taller than the other, whichever answer the
+// question starts on: a player sees where the cursor is.
+TEST_F(MessageWinGlTest, AQuestionsCurrentChoiceIsTheTallerButton) {
+  const uint32_t frame = Argb(qv::test::kMessageWinColourC);
+  // Rows 4 units inside a current button's top and bottom edges: outside a
+  // button of its own height.
+  const float reach = qv::test::kMessageWinButtonHalf.y * qv::test::kMessageWinCurrentScaleY - 4;
+  ASSERT_GT(reach, qv::test::kMessageWinButtonHalf.y + 2);
+  for (const bool yes_first : {true, false}) {
+    SCOPED_TRACE(yes_first ? "yes first" : "no first");
+    const std::vector<uint32_t> pixels = Open(kMessageWinYesNo, "A", yes_first);
+    const struct {
+      const char* what;
+      qv::test::MessageWinPoint at;
+      bool current;
+    } buttons[] = {{"yes", qv::test::kMessageWinCursors[0], yes_first},
+                   {"no", qv::test::kMessageWinCursors[2], !yes_first}};
+    for (const auto& b : buttons) {
+      SCOPED_TRACE(b.what);
+      const int x = ScreenX(b.at.x);
+      const uint32_t label = At(pixels, x, ScreenY(b.at.y));
+      ASSERT_NE(label, frame) << "the button's centre";
+      const uint32_t beyond = b.current ? label : frame;
+      EXPECT_EQ(At(pixels, x, ScreenY(b.at.y + reach)), beyond) << "above";
+      EXPECT_EQ(At(pixels, x, ScreenY(b.at.y - reach)), beyond) << "below";
+      // Only taller: the sides stay where they are.
+      const int side = ScreenX(b.at.x + qv::test::kMessageWinButtonHalf.x);
+      EXPECT_EQ(At(pixels, side + kMargin, ScreenY(b.at.y)), frame) << "right of it";
+    }
   }
 }
 
