@@ -8,7 +8,11 @@ whose map picture is not the scene).
 usage: png_probe.py FILE  ->  prints "frame N ink M".
        png_probe.py --green FILE  ->  prints "top N bottom M of P".
        png_probe.py --layout FILE X Y...  ->  prints the RRGGBB colour of
-       each point X, Y of the 960 x 544 layout space, scaled to the frame."""
+       each point X, Y of the 960 x 544 layout space, scaled to the frame.
+       png_probe.py --changed FILE OTHER RRGGBB  ->  prints "changed N
+       colour M centre X Y": the pixels that differ between two frames of
+       one size, those of them within 24 of the colour in FILE, and the
+       centre of the latter's bounding box (-1 -1 for none)."""
 import struct
 import sys
 import zlib
@@ -176,7 +180,31 @@ def layout():
     print(' '.join(out))
 
 
-if len(sys.argv) > 2 and sys.argv[1] == '--green':
+def changed():
+    width, height, bpp, rows = read_image(sys.argv[2])
+    other = read_image(sys.argv[3])
+    if other[:2] != (width, height):
+        sys.exit('the frames differ in size')
+    want = bytes.fromhex(sys.argv[4])
+    count = 0
+    xs, ys = [], []
+    for y in range(height):
+        row, other_row = rows[y], other[3][y]
+        for x in range(width):
+            px = row[x * bpp:x * bpp + 3]
+            if px == other_row[x * other[2]:x * other[2] + 3]:
+                continue
+            count += 1
+            if all(abs(px[i] - want[i]) <= 24 for i in range(3)):
+                xs.append(x)
+                ys.append(y)
+    centre = ((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2) if xs else (-1, -1)
+    print('changed %d colour %d centre %d %d' % (count, len(xs), *centre))
+
+
+if len(sys.argv) > 4 and sys.argv[1] == '--changed':
+    changed()
+elif len(sys.argv) > 2 and sys.argv[1] == '--green':
     green()
 elif len(sys.argv) > 2 and sys.argv[1] == '--size':
     size()
