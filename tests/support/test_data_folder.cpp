@@ -195,8 +195,8 @@ constexpr uint32_t kTrailColour1 = 104, kTrailColour2 = 136, kTrailPositionMode 
 constexpr uint32_t kModelName = 64, kModelColour = 120, kModelPositionMode = 344, kModelRotationMode = 348,
                    kModelScaleMode = 352, kModelColourMode = 356, kModelPosition = 700, kModelScale = 844,
                    kModelBlend = 1744, kModelDepth = 1756, kModelOrient = 1896;
-constexpr uint32_t kGpuColour = 104, kGpuVisible = 136, kGpuRespawn = 137, kGpuLife = 160, kGpuCount = 172, kGpuSize = 240,
-                   kGpuAlpha = 248, kGpuPosition = 348, kGpuBlend = 444, kGpuDepth = 476;
+constexpr uint32_t kGpuColour = 104, kGpuVisible = 136, kGpuRespawn = 137, kGpuLife = 160, kGpuCount = 172,
+                   kGpuSize = 240, kGpuAlpha = 248, kGpuPosition = 348, kGpuBlend = 444, kGpuDepth = 476;
 constexpr uint32_t kGroupColour = 72, kGroupScaleMode = 180, kGroupColourMode = 184, kGroupAlphaMode = 188,
                    kGroupAlpha = 244, kGroupScale = 484;
 // The force fields' types and where each keeps its enabled byte.

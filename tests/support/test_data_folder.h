@@ -80,8 +80,9 @@
 //                          kHudSecondPortraitColour
 //   effect/act.cat         ("EFFECT", "act"): the stage's effect pack
 //                          (support/effect_pack_writer.h), effects 72 and
-//                          76 with two instances each, one small emitter
-//                          under a root that ends after one second
+//                          76 of one second, two instances each: 72 the
+//                          emitters of kTestIntroEmitters, 76 one small
+//                          emitter under its root
 //   effect/n00_model.cat   ("EFFECT", "n00", "MODELEFFECT", "n00"): the
 //                          model effects of the party's character 0,
 //                          TestModelEffectFile
