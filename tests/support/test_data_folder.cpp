@@ -707,18 +707,26 @@ std::vector<uint8_t> TestStagePackage() {
   start.name = "Start";
   start.position = kTestStageStart;
   plan.events = {start};
-  // One enemy ahead of the Start event as the camera looks at the lead
-  // after the intro (toward -z), there from the start of play. The
-  // header's version (1) carries no drops.
-  StageLayoutRecordPlan group;
-  group.name = "EnmSolo";
-  group.position = {kTestStageStart[0], kTestStageStart[1], kTestStageStart[2] - kTestEnemyAhead};
-  group.scale = {100.0f, 100.0f, 100.0f};
-  group.sections = {
-      EnemyMembersSection("Solo", {EnemyGroupMemberPlan{}}, LayoutLinkPlan{6, "", -1, 0, 0}, 0, false)};
-  plan.enemies = {group};
+  // Two enemies ahead of the Start event as the camera looks at the lead
+  // after the intro (toward -z), there from the start of play, side by
+  // side so that one blow of the lead reaches both: the first drops a
+  // medal, the second a key. Members carry drops from the header's
+  // version kTestStageVersion on.
+  plan.header.number = kTestStageVersion;
+  for (const TestEnemyDrop& drop : kTestEnemyDrops) {
+    StageLayoutRecordPlan group;
+    group.name = drop.record;
+    group.position = {kTestStageStart[0] + drop.side, kTestStageStart[1],
+                      kTestStageStart[2] - kTestEnemyAhead};
+    group.scale = {100.0f, 100.0f, 100.0f};
+    EnemyGroupMemberPlan member;
+    member.has_drop = 1;
+    member.drop_kind = drop.kind;
+    group.sections = {EnemyMembersSection("Solo", {member}, LayoutLinkPlan{6, "", -1, 0, 0}, 0, true)};
+    plan.enemies.push_back(group);
+  }
   // The barrier across the field behind the Start event (+z, away from
-  // the enemy); it opens when every group of "en01" is down.
+  // the enemies); it opens when every group of "en01" is down.
   StageLayoutRecordPlan barrier;
   barrier.name = kTestBarrierName;
   barrier.position = kTestBarrierPosition;

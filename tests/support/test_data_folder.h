@@ -592,10 +592,12 @@ ScenarioPackPlan TestStoryPackPlan();
 //             with no layout bytes after it
 //   "EVENT"   one record "Start" at kTestStageStart, no rotation, scale 1:
 //             the lead starts there
-//   "ENEMY"   one group "EnmSolo" kTestEnemyAhead in front of the Start
-//             event, where the camera looks after the intro (-z), its link
-//             of kind 6 (always): member "en01", count 1, level 1, scale 1
-//             to 1, no reinforcement
+//   "ENEMY"   a group "EnmSolo" per row of kTestEnemyDrops,
+//             kTestEnemyAhead in front of the Start event, where the camera
+//             looks after the intro (-z), the row's side along x from it,
+//             its link of kind 6 (always): member "en01", count 1, level 1,
+//             scale 1 to 1, no reinforcement, and the row's drop kind (the
+//             header's version, kTestStageVersion, carries drops)
 //   "OBJECT"  one field object "barrier" at kTestBarrierPosition, behind
 //             the Start event (+z, away from the enemy), not turned: a
 //             "Box" section of half length kTestBarrierHalfLength along x,
@@ -613,6 +615,21 @@ inline constexpr float kTestBarrierHalfWidth = 30.0f;
 inline constexpr float kTestBarrierHeight = 300.0f;
 inline constexpr uint32_t kTestBarrierColour = 0xFFC08040u;
 inline constexpr float kTestEnemyAhead = 150.0f;
+inline constexpr uint32_t kTestStageVersion = 101;
+// The drop kinds of the spawn records: 0 one medal, 2 a key.
+inline constexpr int32_t kTestDropMedal = 0;
+inline constexpr int32_t kTestDropKey = 2;
+struct TestEnemyDrop {
+  const char* record;
+  float side;  // along x from the Start event
+  int32_t kind;
+};
+// Far enough apart that the two enemies do not push each other, near
+// enough that the lead's one blow from the Start event reaches both.
+inline constexpr TestEnemyDrop kTestEnemyDrops[] = {
+    {"EnmSolo", -80.0f, kTestDropMedal},
+    {"EnmSoloKey", 80.0f, kTestDropKey},
+};
 inline constexpr const char* kTestStageFieldName = "test";
 inline constexpr uint32_t kTestStageFieldNumber = 1;
 inline constexpr std::array<float, 3> kTestStageStart{300.0f, 0.0f, -400.0f};
@@ -633,8 +650,9 @@ CharaPackagePlan TestEnemyPlan();
 // "w_n00_00": the complete character of support/chara_package_writer.h,
 // whose "ATTACK" is PlayableAttackPlan's: a single press of button A on
 // the ground lands one blow, through a sphere of radius 120 about the
-// lead's middle, on "en01" where it stands (kTestEnemyAhead away), and
-// that blow outweighs the enemy's 30 hit points.
+// lead's middle, on each "en01" where it stands (kTestEnemyAhead ahead,
+// a side of kTestEnemyDrops away), and that blow outweighs the enemy's 30
+// hit points.
 CharaPackagePlan TestPartyPlan();
 
 // The field package of that stage ("FIELD", kTestStageFieldName, "01";
