@@ -512,17 +512,45 @@ TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
   const Bytes box = {3, 'B', 'o', 'x'};
   EXPECT_TRUE(
       std::equal(box.begin(), box.end(), objects.begin() + static_cast<std::ptrdiff_t>(barrier.size() + 36)));
-  // One "EnmSolo" record ahead of the Start event, its member "en01".
+  // An "EnmSolo" record per drop row ahead of the Start event, at the
+  // row's side, its member "en01" followed by its drop (a set byte and the
+  // kind), which the header's version lets the stage read.
+  EXPECT_TRUE(header.hasVersion);
+  EXPECT_EQ(header.version, qv::test::kTestStageVersion);
+  EXPECT_GE(header.version, 101u);
   const Bytes enemy = stage.Entry(kCatData, "ENEMY");
-  const Bytes solo = {1, 0, 0, 0, 7, 'E', 'n', 'm', 'S', 'o', 'l', 'o'};
-  ASSERT_GE(enemy.size(), solo.size() + 36);
-  EXPECT_TRUE(std::equal(solo.begin(), solo.end(), enemy.begin()));
-  float z = 0.0f;
-  std::memcpy(&z, enemy.data() + solo.size() + 8, 4);
-  EXPECT_FLOAT_EQ(z, qv::test::kTestStageStart[2] - qv::test::kTestEnemyAhead);
-  const Bytes member = {4, 'S', 'o', 'l', 'o', 4, 'e', 'n', '0', '1'};
-  EXPECT_TRUE(std::equal(member.begin(), member.end(),
-                         enemy.begin() + static_cast<std::ptrdiff_t>(solo.size() + 36)));
+  int32_t groups = 0;
+  ASSERT_GE(enemy.size(), 4u);
+  std::memcpy(&groups, enemy.data(), 4);
+  EXPECT_EQ(groups, static_cast<int32_t>(std::size(qv::test::kTestEnemyDrops)));
+  for (const qv::test::TestEnemyDrop& drop : qv::test::kTestEnemyDrops) {
+    SCOPED_TRACE(drop.record);
+    const std::string name = drop.record;
+    Bytes head = {static_cast<uint8_t>(name.size())};
+    head.insert(head.end(), name.begin(), name.end());
+    const auto at = std::search(enemy.begin(), enemy.end(), head.begin(), head.end());
+    ASSERT_NE(at, enemy.end());
+    const size_t record = static_cast<size_t>(at - enemy.begin()) + head.size();
+    ASSERT_GE(enemy.size(), record + 36 + 38);
+    float x = 0.0f, z = 0.0f;
+    std::memcpy(&x, enemy.data() + record, 4);
+    std::memcpy(&z, enemy.data() + record + 8, 4);
+    EXPECT_FLOAT_EQ(x, qv::test::kTestStageStart[0] + drop.side);
+    EXPECT_FLOAT_EQ(z, qv::test::kTestStageStart[2] - qv::test::kTestEnemyAhead);
+    // The label, the id, an empty variant and five words before the drop.
+    const Bytes member = {4, 'S', 'o', 'l', 'o', 4, 'e', 'n', '0', '1', 0};
+    const uint8_t* m = enemy.data() + record + 36;
+    EXPECT_TRUE(std::equal(member.begin(), member.end(), m));
+    EXPECT_EQ(m[member.size() + 20], 1);
+    int32_t kind = -1;
+    std::memcpy(&kind, m + member.size() + 21, 4);
+    EXPECT_EQ(kind, drop.kind);
+  }
+  // The medal's and the key's kinds, each once.
+  std::vector<int32_t> kinds;
+  for (const qv::test::TestEnemyDrop& drop : qv::test::kTestEnemyDrops) kinds.push_back(drop.kind);
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<int32_t>{0, 2}));
 }
 
 TEST_F(TestDataFolderTest, FontFilterAndWidthBuildTheDocumentedTableOverTheDocumentedTexture) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "app/test_stage.h"
@@ -431,7 +432,7 @@ TEST(BootedStageTest, ABlowOnTheEnemyShowsItsNumberAboveIt) {
 
 }  // namespace
 
-// The whole stage to its end: the enemy "en01" falls to the lead's attacks
+// The whole stage to its end: the enemies "en01" fall to the lead's attacks
 // (the attack key tapped); the stage clears (its end state, the clear's
 // event state, the result state), the
 // display shows the result screen over the stage's captured picture (the
@@ -449,7 +450,8 @@ TEST(BootedStageTest, AClearedStageShowsTheResultScreenAndEndsCleared) {
   CPlayableCharacter* enemy = RunUntilEnemyInPlay(game);
   ASSERT_NE(enemy, nullptr) << "no enemy in play";
   EXPECT_FALSE(ActionScene::IsResultShown());
-  // The attack key (the pad's button A) tapped until the enemy falls.
+  // The attack key (the pad's button A) tapped until an enemy falls; one
+  // blow reaches every enemy of the test stage.
   int32_t attack[kKeySlotCount] = {};
   ASSERT_TRUE(GetActionKeys(11, attack));
   StageWorld& w = GetStageWorld();
@@ -459,7 +461,8 @@ TEST(BootedStageTest, AClearedStageShowsTheResultScreenAndEndsCleared) {
     ASSERT_TRUE(frame());
   }
   keys.source.ReleaseKey(attack[0]);
-  ASSERT_EQ(w.enemies.GetDefeatCount(), 1) << "the attacks never felled the enemy";
+  ASSERT_EQ(w.enemies.GetDefeatCount(), static_cast<int>(std::size(qv::test::kTestEnemyDrops)))
+      << "the attacks never felled the enemies";
 
   std::vector<int> states;
   for (int i = 0; i < 1500 && ActionScene::GetGameState() != 7; ++i) {

@@ -15,7 +15,16 @@ usage: png_probe.py FILE  ->  prints "frame N ink M".
        inside that box.
        png_probe.py --diff FILE FILE  ->  prints "differ N box X0 Y0 X1 Y1":
        the pixels that differ between two frames of one size and their
-       bounding box in the 960 x 544 layout space (all -1 when none)."""
+       bounding box in the 960 x 544 layout space (all -1 when none).
+       png_probe.py --changed FILE OTHER RRGGBB  ->  prints "changed N
+       colour M centre X Y": the pixels that differ between two frames of
+       one size, those of them within 24 of the colour in FILE, and the
+       centre of the latter's bounding box (-1 -1 for none).
+       png_probe.py --tint FILE X Y W H RRGGBB...  ->  prints "tint N
+       centre X Y" for each colour: the pixels of the rectangle X, Y, W, H
+       of the frame that show the colour lit anywhere from a third to full
+       (each channel within 12 of the colour scaled alike), and the centre
+       of their bounding box (-1 -1 for none)."""
 import struct
 import sys
 import zlib
@@ -230,10 +239,61 @@ def diff():
     print('differ %d box %d %d %d %d' % (count, x0, y0, x1, y1))
 
 
+
+def changed():
+    width, height, bpp, rows = read_image(sys.argv[2])
+    other = read_image(sys.argv[3])
+    if other[:2] != (width, height):
+        sys.exit('the frames differ in size')
+    want = bytes.fromhex(sys.argv[4])
+    count = 0
+    xs, ys = [], []
+    for y in range(height):
+        row, other_row = rows[y], other[3][y]
+        for x in range(width):
+            px = row[x * bpp:x * bpp + 3]
+            if px == other_row[x * other[2]:x * other[2] + 3]:
+                continue
+            count += 1
+            if all(abs(px[i] - want[i]) <= 24 for i in range(3)):
+                xs.append(x)
+                ys.append(y)
+    centre = ((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2) if xs else (-1, -1)
+    print('changed %d colour %d centre %d %d' % (count, len(xs), *centre))
+
+
+def tint():
+    path = sys.argv[2]
+    x0, y0, w, h = map(int, sys.argv[3:7])
+    colours = [bytes.fromhex(c) for c in sys.argv[7:]]
+    width, height, bpp, rows = read_image(path)
+    found = [([], []) for _ in colours]
+    for y in range(max(0, y0), min(height, y0 + h)):
+        row = rows[y]
+        for x in range(max(0, x0), min(width, x0 + w)):
+            px = row[x * bpp:x * bpp + 3]
+            for colour, (xs, ys) in zip(colours, found):
+                # The scale the brightest channel gives, applied to all three.
+                top = max(colour)
+                k = px[colour.index(top)] / top
+                if 1 / 3 <= k <= 1.05 and all(abs(px[i] - k * colour[i]) <= 12 for i in range(3)):
+                    xs.append(x)
+                    ys.append(y)
+    out = []
+    for xs, ys in found:
+        centre = ((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2) if xs else (-1, -1)
+        out.append('tint %d centre %d %d' % (len(xs), *centre))
+    print(' '.join(out))
+
+
 if len(sys.argv) > 3 and sys.argv[1] == '--ink':
     ink()
 elif len(sys.argv) > 3 and sys.argv[1] == '--diff':
     diff()
+elif len(sys.argv) > 4 and sys.argv[1] == '--changed':
+    changed()
+elif len(sys.argv) > 7 and sys.argv[1] == '--tint':
+    tint()
 elif len(sys.argv) > 2 and sys.argv[1] == '--green':
     green()
 elif len(sys.argv) > 2 and sys.argv[1] == '--size':

@@ -14,6 +14,8 @@
 # Its barrier appears behind the lead and stops the lead's walk.
 # The lead's attack defeats the stage's enemy, which clears the stage: its
 # clear pose plays before the result.
+# The enemies' drops, a medal and a key, show once they are defeated and go
+# from the frame as the lead takes them, each counted.
 # Every run is on the fixed step (--fixed-step): a frame is one period of
 # the game whatever the machine's load, so a frame named here is the same
 # moment of play on every machine; each run presses its keys at the first
@@ -533,9 +535,10 @@ print("the mini map in frames %s" % frames)
 PY
     ;;
   enemy-appears)
-    # The test stage's group puts "en01" 150 units ahead of the Start event
-    # once play begins: the trace names its spawn (slot and id hash) a few
-    # frames into play, and a frame after it shows the enemy's life gauge:
+    # The test stage's two groups each put an "en01" 150 units ahead of the
+    # Start event once play begins: the trace names their spawns (slot and
+    # id hash) a few frames into play, and a frame after the first shows an
+    # enemy's life gauge:
     # a full red bar over the grey frame (frames e325 to e365, every 20th;
     # the gauge shows from frame 321, 54 frames after the spawn).
     tapped_run
@@ -566,11 +569,11 @@ play = int(play.group(1))
 spawns = re.findall(r"^quorvale: frame (\d+) enemy spawned slot (\d+) id ([0-9a-f]{8})$", err, re.M)
 want = "%08x" % name_hash("en01")
 en01 = [int(f) for f, _, i in spawns if i == want]
-if len(en01) != 1:
-    sys.exit("spawns traced: %s, expected one of en01 (%s)" % (spawns, want))
+if len(en01) != 2 or len({slot for _, slot, _ in spawns}) != 2:
+    sys.exit("spawns traced: %s, expected two of en01 (%s) in two slots" % (spawns, want))
 spawned = en01[0]
-if not play <= spawned <= play + 60:
-    sys.exit("en01 spawned at frame %d, play began at %d" % (spawned, play))
+if not play <= spawned <= en01[1] <= play + 60:
+    sys.exit("en01 spawned at frames %s, play began at %d" % (en01, play))
 print("en01 spawned at frame %d, %d frames into play" % (spawned, spawned - play))
 
 def red(p):
@@ -610,9 +613,10 @@ PY
     ;;
   clears)
     # The attack key (I, the pad's button A) tapped once in play, at frame
-    # 264, the first from which the blow lands on "en01" (which appears at
-    # 267): the lead's blow lands on "en01" ahead of it and defeats
-    # it; every group being down meets the stage's goal, its barrier opens
+    # 266, a frame after the first from which the blow lands on both "en01"
+    # (which appear at 267 and 268): the lead's blow lands on the two ahead
+    # of it and defeats them; every group being down meets the stage's
+    # goal, its barrier opens
     # and play hands over to the stage end (state 10), whose clear pose is
     # the event "demo_clear_single" (state 4) with its camera wait and its
     # wait of 25 time units (50 frames); the result (state 7) follows, and
@@ -622,7 +626,7 @@ PY
     # flight, they come every 10 frames from 512, the frame after the
     # result begins (511); the run ends with the stage, near frame 700.
     decide_taps 182
-    keys+=(--inject-key 264:I:down --inject-key 267:I:up)
+    keys+=(--inject-key 266:I:down --inject-key 269:I:up)
     for f in $(seq 512 10 700); do keys+=(--inject-key "$f:K:down" --inject-key "$((f + 3)):K:up"); done
     run "$bin" --headless "${small_frame[@]}" --skip-logo --fixed-step --trace-stage --stage 0 --frames 720 "${keys[@]}"
     expect_rc 0
@@ -653,7 +657,7 @@ def first(pattern, after=-1):
     sys.exit("no '%s' traced after frame %d" % (pattern, after))
 
 play = first(r"stage state 1")
-if play >= 264:
+if play >= 266:
     sys.exit("play began at frame %d, not before the attack key" % play)
 spawned = first(r"enemy spawned slot \d+ id " + en01, play - 1)
 hit = first(r"damage number [1-9]\d*", 263)
@@ -662,6 +666,9 @@ if not spawned < hit <= defeated:
     sys.exit("en01 spawned at %d, hit at %d, defeated at %d" % (spawned, hit, defeated))
 opened = first(r"field object barrier opens at \(300\.0, 0\.0, 0\.0\)", defeated - 1)
 stage_end = first(r"stage state 10", defeated - 1)
+defeats = [int(f) for f, text in lines if text == "enemy defeated " + en01]
+if len(defeats) != 2 or defeats[-1] > stage_end:
+    sys.exit("en01 defeated at %s, the stage ended at %d" % (defeats, stage_end))
 pose = first(r"stage state 4", stage_end)
 chosen = first(r"sequence demo_clear_single", pose - 1)
 camera_wait = first(r"sequence wait 2 0", chosen - 1)
@@ -678,6 +685,66 @@ if not 50 <= result - timed_wait <= 60:
     sys.exit("the timed wait at frame %d, the result at %d" % (timed_wait, result))
 print("play %d, en01 hit %d, defeated %d, barrier open %d, stage end %d, pose %d (waits %d, %d), result %d"
       % (play, hit, defeated, opened, stage_end, pose, camera_wait, timed_wait, result))
+PY
+    ;;
+  drops)
+    # One blow of the lead (the attack key at 266, the first frame but one
+    # from which it reaches both enemies) defeats the two "en01" ahead: the
+    # first's spawn record drops a medal, the second's a key, and each
+    # defeat also scatters a medal by the enemy's medal bounds. The stage's
+    # goal is met, and while the stage end waits the player walks (W and D,
+    # the left stick up and right, frames 300 to 306) onto the key, which
+    # must be touched; the medals fly into the lead once it is near. The
+    # frames dumped every 8th from 256 show in the scene (the rectangle
+    # clear of the display's panels and mini map, 110, 0, 400 x 275 of the
+    # 640 x 360 frame) no medal or key before the blow, then both in their
+    # item models' colours (kTestItemModels: the key shows its model
+    # "ITEM_KEY_A", e040e0, over "ITEM_KEY"), each gone once the trace
+    # counts it taken; the trace's counts end at three medals and one key.
+    decide_taps 182
+    keys+=(--inject-key 266:I:down --inject-key 269:I:up)
+    keys+=(--inject-key 300:W:down --inject-key 300:D:down --inject-key 306:W:up --inject-key 306:D:up)
+    dumps=()
+    for f in $(seq 256 8 408); do dumps+=(--dump-frame "$f" "$work/d$f.png"); done
+    run "$bin" --headless "${small_frame[@]}" --skip-logo --fixed-step --trace-stage --stage 0 --frames 420 \
+      "${keys[@]}" "${dumps[@]}"
+    expect_rc 0
+    [ "$(grep -c "enemy defeated" "$work/err")" -eq 2 ] || fail "the blow did not defeat both enemies"
+    for f in $(seq 256 8 408); do
+      read -r _ medal _ _ _ _ key _ _ _ < <(python3 "$here/png_probe.py" --tint "$work/d$f.png" 110 0 400 275 \
+        e0c020 e040e0)
+      echo "$f $medal $key"
+    done >"$work/tints"
+    python3 - "$work/err" "$work/tints" <<'PY' || fail "the drops did not show, or were not taken"
+import re, sys
+err = open(sys.argv[1]).read()
+tints = [tuple(map(int, line.split())) for line in open(sys.argv[2])]
+blow = int(re.search(r"^quorvale: frame (\d+) damage number", err, re.M).group(1))
+takes = [(int(f), int(m), int(r), int(k)) for f, m, r, k in
+         re.findall(r"^quorvale: frame (\d+) items taken (\d+) (\d+) (\d+)$", err, re.M)]
+if not takes or takes[-1][1:] != (3, 0, 1):
+    sys.exit("items taken: %s, expected to end at 3 medals and 1 key" % takes)
+key_taken = min(f for f, m, r, k in takes if k == 1)
+medals_taken = min(f for f, m, r, k in takes if m == 3)
+if key_taken <= 300:
+    sys.exit("the key was taken at frame %d, before the walk" % key_taken)
+before = [(f, m, k) for f, m, k in tints if f <= blow]
+if not before or any(m or k for f, m, k in before):
+    sys.exit("a medal or key showed before the blow at %d: %s" % (blow, before))
+# Both in sight together (a 40-unit square some 200 units away covers
+# hundreds of pixels), then none of either once taken.
+both = [f for f, m, k in tints if blow < f < key_taken and m >= 200 and k >= 200]
+if not both:
+    sys.exit("no frame between the blow and the key's take shows both: %s" % tints)
+medal_later = [f for f, m, k in tints if key_taken < f < medals_taken and m >= 200]
+if not medal_later:
+    sys.exit("no medal shows after the key's take at %d: %s" % (key_taken, tints))
+key_after = [(f, k) for f, m, k in tints if f > key_taken + 2 and k]
+medal_after = [(f, m) for f, m, k in tints if f > medals_taken + 2 and m]
+if key_after or medal_after:
+    sys.exit("still shown after their takes: key %s, medals %s" % (key_after, medal_after))
+print("blow %d, both shown from %d, key taken %d, medals shown to %d and all taken %d"
+      % (blow, both[0], key_taken, medal_later[-1], medals_taken))
 PY
     ;;
   no-such-row)

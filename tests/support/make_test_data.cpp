@@ -1,6 +1,6 @@
 // Writes a minimal game data folder (support/test_data_folder.h):
 //   make_test_data DIR [--without TABLE/KEY]... [--with-pack N]... [--with-bad-pack]
-//                      [--with-slot N]...
+//                      [--with-slot N]... [--without-emitter NAME]
 //                      [--settings-home HOME --display-mode M --resolution-row R]
 // Each --without leaves that entry out of the file-name file. Each
 // --with-slot writes save slot N (1..50) into the user data folder,
@@ -10,7 +10,8 @@
 // 10 with an ".ifo" whose counts exceed its size. --settings-home writes the
 // user's system file HOME/quorvale/savedata/zov_sys01.dat holding the
 // defaults with that display mode and resolution row (both needed with
-// it). Exit 0 on
+// it). --without-emitter NAME leaves the stage intro's emitter NAME
+// (kTestIntroEmitters) out of the effect pack. Exit 0 on
 // success, 1 with a message on a bad argument or a failed write.
 #include <cstdio>
 #include <cstdlib>
@@ -29,11 +30,12 @@
 namespace {
 
 int Usage(const char* why) {
-  std::fprintf(stderr,
-               "make_test_data: %s\nusage: make_test_data DIR [--without TABLE/KEY]... [--with-pack | "
-               "--with-bad-pack] [--with-slot N]... [--settings-home HOME --display-mode M "
-               "--resolution-row R]\n",
-               why);
+  std::fprintf(
+      stderr,
+      "make_test_data: %s\nusage: make_test_data DIR [--without TABLE/KEY]... [--with-pack | "
+      "--with-bad-pack] [--with-slot N]... [--without-emitter NAME] [--settings-home HOME --display-mode M "
+      "--resolution-row R]\n",
+      why);
   return 1;
 }
 
@@ -71,12 +73,16 @@ int main(int argc, char** argv) {
   bool bad_pack = false;
   std::vector<int> slots;
   std::string settings_home;
+  std::string without_emitter;
   int display_mode = -1;
   int resolution_row = -1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--without") == 0) {
       if (i + 1 >= argc) return Usage("--without needs TABLE/KEY");
       without.push_back(argv[++i]);
+    } else if (std::strcmp(argv[i], "--without-emitter") == 0) {
+      if (i + 1 >= argc) return Usage("--without-emitter needs NAME");
+      without_emitter = argv[++i];
     } else if (std::strcmp(argv[i], "--with-slot") == 0) {
       if (i + 1 >= argc) return Usage("--with-slot needs N");
       slots.push_back(std::atoi(argv[++i]));
@@ -114,6 +120,10 @@ int main(int argc, char** argv) {
   }
   std::string error;
   if (!qv::test::WriteTestDataFolder(dir, without, &error)) {
+    std::fprintf(stderr, "make_test_data: %s\n", error.c_str());
+    return 1;
+  }
+  if (!without_emitter.empty() && !qv::test::WriteTestStageEffects(dir, without_emitter, &error)) {
     std::fprintf(stderr, "make_test_data: %s\n", error.c_str());
     return 1;
   }

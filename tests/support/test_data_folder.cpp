@@ -177,37 +177,227 @@ Bytes OneSecondEffect() {
   return BuildEffectData(plan);
 }
 
-// The intro's effect: the same second of a looping FxQuadA, whose quads
-// are large squares of the plain texture kTestIntroEffectTexture, facing
-// the camera above the Start event, drawn whatever lies in front of them.
-Bytes IntroEffect() {
-  EffectDataPlan plan;
-  plan.duration = 30;
-  plan.textures = {kTestIntroEffectTexture};
-  plan.root.name = "root";
-  EffectRecordPlan emitter;
-  emitter.type = 3;
-  emitter.name = "emitter";
-  EffectEmissionPlan emission;
-  emission.emit_loop = 1;
-  emission.life_base = 10;
-  emission.emit_duration = 10;
-  AddEmission(&emitter, emission);
-  // Layer 1's texture name (64); position (292) and scale (300) from
-  // their bases (636, 780); depth function always (1692: function - 1);
-  // blend mode 0 (1680): opaque.
-  emitter.strings.push_back({64, kTestIntroEffectTexture});
-  emitter.words.push_back({292, 2});
-  emitter.words.push_back({300, 16});
-  emitter.words.push_back({1692, 7});
-  emitter.words.push_back({1680, 0});
-  for (int i = 0; i < 3; ++i) {
-    emitter.floats.push_back({636 + 4 * static_cast<uint32_t>(i),
-                              kTestStageStart[static_cast<size_t>(i)] + (i == 1 ? 80.0f : 0.0f)});
+// Record offsets of the emitter kinds the intro's effect sets. Modes: 1
+// a value, 2 a fixed base, 3 a base moving by its velocity; scale mode 16
+// a square of the base half size; depth function 7 always, blend 0 opaque.
+constexpr uint32_t kQuadATexture = 64, kQuadAPositionMode = 292, kQuadAScaleMode = 300, kQuadAPosition = 636,
+                   kQuadAScale = 780, kQuadABlend = 1680, kQuadADepth = 1692;
+constexpr uint32_t kQuadBColourMode = 404, kQuadBPositionMode = 392, kQuadBRotationMode = 396,
+                   kQuadBScaleMode = 400, kQuadBPosition = 732, kQuadBRotation = 804, kQuadBBlend = 1824,
+                   kQuadBDepth = 1836, kQuadBSizeX = 1992, kQuadBSizeY = 1996, kQuadBOrient = 2120,
+                   kQuadBOrientSub = 2124;
+constexpr uint32_t kQuadBCorners[4] = {104, 136, 168, 200};
+constexpr uint32_t kPointColour = 88, kPointPositionMode = 192, kPointScaleMode = 196, kPointColourMode = 200,
+                   kPointScale = 252, kPointPosition = 436, kPointBlend = 568, kPointDepth = 580;
+constexpr uint32_t kTrailColour1 = 104, kTrailColour2 = 136, kTrailPositionMode = 324, kTrailScaleMode = 332,
+                   kTrailColourMode = 336, kTrailScale = 476, kTrailWidthFactor = 540, kTrailPosition = 732,
+                   kTrailBlend = 1688, kTrailDepth = 1700;
+constexpr uint32_t kModelName = 64, kModelColour = 120, kModelPositionMode = 344, kModelRotationMode = 348,
+                   kModelScaleMode = 352, kModelColourMode = 356, kModelPosition = 700, kModelScale = 844,
+                   kModelBlend = 1744, kModelDepth = 1756, kModelOrient = 1896;
+constexpr uint32_t kGpuColour = 104, kGpuVisible = 136, kGpuRespawn = 137, kGpuLife = 160, kGpuCount = 172,
+                   kGpuSize = 240, kGpuAlpha = 248, kGpuPosition = 348, kGpuBlend = 444, kGpuDepth = 476;
+constexpr uint32_t kGroupColour = 72, kGroupScaleMode = 180, kGroupColourMode = 184, kGroupAlphaMode = 188,
+                   kGroupAlpha = 244, kGroupScale = 484;
+// The force fields' types and where each keeps its enabled byte.
+constexpr std::array<std::pair<uint32_t, uint32_t>, 7> kFieldEnabledAt = {
+    {{9, 56}, {10, 57}, {11, 57}, {12, 57}, {13, 56}, {14, 57}, {15, 73}}};
+
+constexpr uint32_t kTargetPoint = 168;
+constexpr int kIntroTicks = 30;  // the effect's second, in effect ticks
+
+float Unit(uint8_t c) { return static_cast<float>(c) / 255.0f; }
+
+std::array<float, 3> IntroPlace(const TestIntroEmitter& e) {
+  std::array<float, 3> at{};
+  for (size_t i = 0; i < 3; ++i) at[i] = kTestStageStart[i] + e.place[i];
+  return at;
+}
+
+void PutTriple(EffectRecordPlan* r, uint32_t at, const std::array<float, 3>& v) {
+  for (uint32_t i = 0; i < 3; ++i) r->floats.push_back({at + 4 * i, v[i]});
+}
+
+std::string IntroTexture(const TestIntroEmitter& e) {
+  return std::string(e.name) == "quad_a" ? kTestIntroEffectTexture : std::string("fx_") + e.name;
+}
+
+// An FxQuadA of squares of the emitter's plain texture at its place.
+EffectRecordPlan IntroQuadA(const TestIntroEmitter& e, float half_size) {
+  EffectRecordPlan r = BurstEmitter(3, kIntroTicks);
+  r.name = e.name;
+  r.strings.push_back({kQuadATexture, IntroTexture(e)});
+  r.words.push_back({kQuadAPositionMode, 2});
+  r.words.push_back({kQuadAScaleMode, 16});
+  r.words.push_back({kQuadADepth, 7});
+  r.words.push_back({kQuadABlend, 0});
+  PutTriple(&r, kQuadAPosition, IntroPlace(e));
+  r.floats.push_back({kQuadAScale, half_size});
+  return r;
+}
+
+// An FxQuadB of its orientation mode (and sub-mode), its four corners of
+// the emitter's colour; modes 4 and 5 turn it along its travel, so it
+// moves a unit a tick along +x.
+EffectRecordPlan IntroQuadB(const TestIntroEmitter& e, uint32_t mode, uint32_t sub_mode,
+                            const std::array<float, 3>& degrees) {
+  EffectRecordPlan r = BurstEmitter(2, kIntroTicks);
+  r.name = e.name;
+  const bool moving = mode >= 4;
+  r.words.push_back({kQuadBOrient, mode});
+  r.words.push_back({kQuadBOrientSub, sub_mode});
+  r.words.push_back({kQuadBPositionMode, moving ? 3u : 2u});
+  r.words.push_back({kQuadBRotationMode, 1});
+  r.words.push_back({kQuadBScaleMode, 1});
+  r.words.push_back({kQuadBColourMode, 5});
+  r.words.push_back({kQuadBDepth, 7});
+  r.words.push_back({kQuadBBlend, 0});
+  PutTriple(&r, kQuadBPosition, IntroPlace(e));
+  PutTriple(&r, kQuadBRotation, degrees);
+  if (moving) r.floats.push_back({kQuadBPosition + 24, 1.0f});
+  r.floats.push_back({kQuadBSizeX, kTestIntroParticleHalfSize});
+  r.floats.push_back({kQuadBSizeY, kTestIntroParticleHalfSize});
+  for (uint32_t corner : kQuadBCorners) {
+    PutTriple(&r, corner, {Unit(e.colour[0]), Unit(e.colour[1]), Unit(e.colour[2])});
   }
-  emitter.floats.push_back({780, kTestIntroEffectHalfSize});
-  plan.root.children = {emitter};
+  return r;
+}
+
+EffectRecordPlan IntroEmitter(const TestIntroEmitter& e) {
+  const std::string name = e.name;
+  const std::array<float, 3> colour = {Unit(e.colour[0]), Unit(e.colour[1]), Unit(e.colour[2])};
+  if (name == "quad_a") return IntroQuadA(e, kTestIntroEffectHalfSize);
+  if (name == "quad_b0") return IntroQuadB(e, 0, 0, {0, 0, 45});
+  if (name == "quad_b1") return IntroQuadB(e, 1, 0, {30, 0, 45});
+  if (name == "quad_b2_draw") return IntroQuadB(e, 2, 0, {0, 0, 0});
+  if (name == "quad_b2_camera") return IntroQuadB(e, 2, 1, {0, 0, 0});
+  if (name == "quad_b3") return IntroQuadB(e, 3, 0, {0, 30, 0});
+  if (name == "quad_b4") return IntroQuadB(e, 4, 0, {0, 0, 0});
+  if (name == "quad_b5") return IntroQuadB(e, 5, 0, {0, 0, 0});
+  if (name == "trail") {
+    // A point born every tick, rising two units a tick: a ribbon as wide
+    // as a particle, both edges of the colour.
+    EffectEmissionPlan emission;
+    emission.emit_duration = kIntroTicks;
+    emission.emit_count = 1;
+    emission.life_base = kIntroTicks;
+    emission.fixed_seed = 1;
+    EffectRecordPlan r;
+    r.type = 7;
+    r.name = e.name;
+    AddEmission(&r, emission);
+    r.words.push_back({kTrailPositionMode, 3});
+    PutTriple(&r, kTrailPosition, IntroPlace(e));
+    r.floats.push_back({kTrailPosition + 28, 2.0f});
+    r.words.push_back({kTrailScaleMode, 2});
+    r.floats.push_back({kTrailScale, kTestIntroParticleHalfSize});
+    r.floats.push_back({kTrailWidthFactor, 1.0f});
+    r.words.push_back({kTrailColourMode, 5});
+    PutTriple(&r, kTrailColour1, colour);
+    PutTriple(&r, kTrailColour2, colour);
+    r.words.push_back({kTrailDepth, 7});
+    r.words.push_back({kTrailBlend, 0});
+    return r;
+  }
+  if (name == "point") {
+    EffectRecordPlan r = BurstEmitter(4, kIntroTicks);
+    r.name = e.name;
+    r.words.push_back({kPointPositionMode, 2});
+    r.words.push_back({kPointColourMode, 1});
+    r.words.push_back({kPointScaleMode, 2});
+    r.words.push_back({kPointDepth, 7});
+    r.words.push_back({kPointBlend, 0});
+    PutTriple(&r, kPointPosition, IntroPlace(e));
+    PutTriple(&r, kPointColour, colour);
+    r.floats.push_back({kPointScale, kTestIntroParticleHalfSize});
+    return r;
+  }
+  if (name == "model") {
+    // The unit square model, scaled to a particle's size, facing +z.
+    EffectRecordPlan r = BurstEmitter(6, kIntroTicks);
+    r.name = e.name;
+    r.strings.push_back({kModelName, kTestIntroModel});
+    r.words.push_back({kModelOrient, 1});
+    r.words.push_back({kModelPositionMode, 2});
+    r.words.push_back({kModelRotationMode, 1});
+    r.words.push_back({kModelScaleMode, 2});
+    r.words.push_back({kModelColourMode, 1});
+    r.words.push_back({kModelDepth, 7});
+    r.words.push_back({kModelBlend, 0});
+    PutTriple(&r, kModelPosition, IntroPlace(e));
+    const float size = 2.0f * kTestIntroParticleHalfSize;
+    PutTriple(&r, kModelScale, {size, size, size});
+    PutTriple(&r, kModelColour, colour);
+    return r;
+  }
+  if (name == "gpu") {
+    // Sixteen particles born at the place, still, reborn as they die.
+    EffectRecordPlan r;
+    r.type = 5;
+    r.name = e.name;
+    r.words = {{kGpuCount, 16}, {kGpuLife, kIntroTicks}, {kGpuDepth, 7}, {kGpuBlend, 0}};
+    PutTriple(&r, kGpuColour, colour);
+    r.floats.push_back({kGpuAlpha, 1.0f});
+    r.floats.push_back({kGpuSize, kTestIntroParticleHalfSize});
+    PutTriple(&r, kGpuPosition, IntroPlace(e));
+    r.bytes.push_back({kGpuRespawn, 1});
+    r.bytes.push_back({kGpuVisible, 1});
+    return r;
+  }
+  if (name == "fields") {
+    // Every field enabled with its other values zero: none moves the
+    // still squares, each runs its steps.
+    EffectRecordPlan r = IntroQuadA(e, kTestIntroParticleHalfSize);
+    for (const auto& [type, enabled_at] : kFieldEnabledAt) {
+      EffectRecordPlan field = EffectRecord(type, "field" + std::to_string(type));
+      field.bytes.push_back({enabled_at, 1});
+      if (type == 15) PutTriple(&field, kTargetPoint, IntroPlace(e));
+      r.children.push_back(field);
+    }
+    return r;
+  }
+  // The group: one group particle for the effect's second, whose cycle
+  // starts its FxQuadA.
+  EffectRecordPlan group = BurstEmitter(0, kIntroTicks);
+  group.name = e.name;
+  group.words.push_back({kGroupScaleMode, 2});
+  PutTriple(&group, kGroupScale, {1, 1, 1});
+  group.words.push_back({kGroupColourMode, 1});
+  PutTriple(&group, kGroupColour, {1, 1, 1});
+  group.words.push_back({kGroupAlphaMode, 1});
+  group.floats.push_back({kGroupAlpha, 1.0f});
+  EffectRecordPlan quad = IntroQuadA(e, kTestIntroParticleHalfSize);
+  quad.name = "group_quad";
+  group.children = {quad};
+  return group;
+}
+
+// The intro's effect: a second of every kind's emitter but the one named.
+Bytes IntroEffect(const std::string& without_emitter) {
+  EffectDataPlan plan;
+  plan.duration = kIntroTicks;
+  plan.root.name = "root";
+  for (const TestIntroEmitter& e : kTestIntroEmitters) {
+    if (without_emitter == e.name) continue;
+    plan.root.children.push_back(IntroEmitter(e));
+    if (e.type == 3 || e.type == 0) plan.textures.push_back(IntroTexture(e));
+    if (e.type == 6) plan.models.push_back(kTestIntroModel);
+  }
   return BuildEffectData(plan);
+}
+
+// A square over local x and y -0.5..0.5 facing +z, its vertices white.
+Bytes IntroModel() {
+  EffectModelPartPlan square = MeshModelPart({{{-0.5f, -0.5f, 0}, {0, 0, 1}},
+                                              {{0.5f, -0.5f, 0}, {0, 0, 1}},
+                                              {{0.5f, 0.5f, 0}, {0, 0, 1}},
+                                              {{-0.5f, 0.5f, 0}, {0, 0, 1}}},
+                                             {{0, 1, 2}, {0, 2, 3}});
+  for (uint32_t v = 0; v < square.vertex_count; ++v)
+    std::memset(square.vertices.data() + 28 * v + 12, 0xFF, 4);
+  EffectModelPlan model;
+  model.parts = {square};
+  return BuildEffectModel(model);
 }
 
 }  // namespace
@@ -223,11 +413,18 @@ std::vector<uint8_t> TestModelEffectFile() {
   return BuildModelEffectFile(plan);
 }
 
-std::vector<uint8_t> TestStageEffectPack() {
+std::vector<uint8_t> TestStageEffectPack(const std::string& without_emitter) {
+  bool known = without_emitter.empty();
+  for (const TestIntroEmitter& e : kTestIntroEmitters) known = known || without_emitter == e.name;
+  if (!known) return {};
   EffectPackPlan plan;
-  plan.textures = {kTestIntroEffectTexture};
-  plan.texture_colours = {kTestIntroEffectColour};
-  plan.effects = {EffectPackEffect(kTestIntroEffect, false, 2, IntroEffect()),
+  for (const TestIntroEmitter& e : kTestIntroEmitters) {
+    if (e.type != 3 && e.type != 0) continue;
+    plan.textures.push_back(IntroTexture(e));
+    plan.texture_colours.push_back({e.colour[0], e.colour[1], e.colour[2], 255});
+  }
+  plan.models = {{"FX_EFF_MODEL", kTestIntroModel, IntroModel()}};
+  plan.effects = {EffectPackEffect(kTestIntroEffect, false, 2, IntroEffect(without_emitter)),
                   EffectPackEffect(kTestClearEffect, false, 2, OneSecondEffect())};
   return BuildEffectPack(plan);
 }
@@ -510,18 +707,26 @@ std::vector<uint8_t> TestStagePackage() {
   start.name = "Start";
   start.position = kTestStageStart;
   plan.events = {start};
-  // One enemy ahead of the Start event as the camera looks at the lead
-  // after the intro (toward -z), there from the start of play. The
-  // header's version (1) carries no drops.
-  StageLayoutRecordPlan group;
-  group.name = "EnmSolo";
-  group.position = {kTestStageStart[0], kTestStageStart[1], kTestStageStart[2] - kTestEnemyAhead};
-  group.scale = {100.0f, 100.0f, 100.0f};
-  group.sections = {
-      EnemyMembersSection("Solo", {EnemyGroupMemberPlan{}}, LayoutLinkPlan{6, "", -1, 0, 0}, 0, false)};
-  plan.enemies = {group};
+  // Two enemies ahead of the Start event as the camera looks at the lead
+  // after the intro (toward -z), there from the start of play, side by
+  // side so that one blow of the lead reaches both: the first drops a
+  // medal, the second a key. Members carry drops from the header's
+  // version kTestStageVersion on.
+  plan.header.number = kTestStageVersion;
+  for (const TestEnemyDrop& drop : kTestEnemyDrops) {
+    StageLayoutRecordPlan group;
+    group.name = drop.record;
+    group.position = {kTestStageStart[0] + drop.side, kTestStageStart[1],
+                      kTestStageStart[2] - kTestEnemyAhead};
+    group.scale = {100.0f, 100.0f, 100.0f};
+    EnemyGroupMemberPlan member;
+    member.has_drop = 1;
+    member.drop_kind = drop.kind;
+    group.sections = {EnemyMembersSection("Solo", {member}, LayoutLinkPlan{6, "", -1, 0, 0}, 0, true)};
+    plan.enemies.push_back(group);
+  }
   // The barrier across the field behind the Start event (+z, away from
-  // the enemy); it opens when every group of "en01" is down.
+  // the enemies); it opens when every group of "en01" is down.
   StageLayoutRecordPlan barrier;
   barrier.name = kTestBarrierName;
   barrier.position = kTestBarrierPosition;
@@ -771,6 +976,12 @@ bool WriteTestDataFolder(const std::string& dir, const std::vector<std::string>&
     return Fail(error, std::string("cannot write ") + kTestLogoMoviePath + ": " + why);
   }
   return WriteFile(root / kTestDataFnmPath, FileNameFile(left_out), error);
+}
+
+bool WriteTestStageEffects(const std::string& dir, const std::string& without_emitter, std::string* error) {
+  const Bytes pack = TestStageEffectPack(without_emitter);
+  if (pack.empty()) return Fail(error, "no intro emitter named '" + without_emitter + "'");
+  return WriteFile(std::filesystem::path(dir) / "effect/act.cat", pack, error);
 }
 
 bool WriteTestRunFolder(const std::string& work, const std::vector<std::string>& without,

@@ -80,8 +80,9 @@
 //                          kHudSecondPortraitColour
 //   effect/act.cat         ("EFFECT", "act"): the stage's effect pack
 //                          (support/effect_pack_writer.h), effects 72 and
-//                          76 with two instances each, one small emitter
-//                          under a root that ends after one second
+//                          76 of one second, two instances each: 72 the
+//                          emitters of kTestIntroEmitters, 76 one small
+//                          emitter under its root
 //   effect/n00_model.cat   ("EFFECT", "n00", "MODELEFFECT", "n00"): the
 //                          model effects of the party's character 0,
 //                          TestModelEffectFile
@@ -605,10 +606,12 @@ ScenarioPackPlan TestStoryPackPlan();
 //             with no layout bytes after it
 //   "EVENT"   one record "Start" at kTestStageStart, no rotation, scale 1:
 //             the lead starts there
-//   "ENEMY"   one group "EnmSolo" kTestEnemyAhead in front of the Start
-//             event, where the camera looks after the intro (-z), its link
-//             of kind 6 (always): member "en01", count 1, level 1, scale 1
-//             to 1, no reinforcement
+//   "ENEMY"   a group "EnmSolo" per row of kTestEnemyDrops,
+//             kTestEnemyAhead in front of the Start event, where the camera
+//             looks after the intro (-z), the row's side along x from it,
+//             its link of kind 6 (always): member "en01", count 1, level 1,
+//             scale 1 to 1, no reinforcement, and the row's drop kind (the
+//             header's version, kTestStageVersion, carries drops)
 //   "OBJECT"  one field object "barrier" at kTestBarrierPosition, behind
 //             the Start event (+z, away from the enemy), not turned: a
 //             "Box" section of half length kTestBarrierHalfLength along x,
@@ -626,6 +629,21 @@ inline constexpr float kTestBarrierHalfWidth = 30.0f;
 inline constexpr float kTestBarrierHeight = 300.0f;
 inline constexpr uint32_t kTestBarrierColour = 0xFFC08040u;
 inline constexpr float kTestEnemyAhead = 150.0f;
+inline constexpr uint32_t kTestStageVersion = 101;
+// The drop kinds of the spawn records: 0 one medal, 2 a key.
+inline constexpr int32_t kTestDropMedal = 0;
+inline constexpr int32_t kTestDropKey = 2;
+struct TestEnemyDrop {
+  const char* record;
+  float side;  // along x from the Start event
+  int32_t kind;
+};
+// Far enough apart that the two enemies do not push each other, near
+// enough that the lead's one blow from the Start event reaches both.
+inline constexpr TestEnemyDrop kTestEnemyDrops[] = {
+    {"EnmSolo", -80.0f, kTestDropMedal},
+    {"EnmSoloKey", 80.0f, kTestDropKey},
+};
 inline constexpr const char* kTestStageFieldName = "test";
 inline constexpr uint32_t kTestStageFieldNumber = 1;
 inline constexpr std::array<float, 3> kTestStageStart{300.0f, 0.0f, -400.0f};
@@ -646,8 +664,9 @@ CharaPackagePlan TestEnemyPlan();
 // "w_n00_00": the complete character of support/chara_package_writer.h,
 // whose "ATTACK" is PlayableAttackPlan's: a single press of button A on
 // the ground lands one blow, through a sphere of radius 120 about the
-// lead's middle, on "en01" where it stands (kTestEnemyAhead away), and
-// that blow outweighs the enemy's 30 hit points.
+// lead's middle, on each "en01" where it stands (kTestEnemyAhead ahead,
+// a side of kTestEnemyDrops away), and that blow outweighs the enemy's 30
+// hit points.
 CharaPackagePlan TestPartyPlan();
 
 // The field package of that stage ("FIELD", kTestStageFieldName, "01";
@@ -708,16 +727,58 @@ inline constexpr const char* kTestResultBannerPath = "ui/result_banner00.tex";
 inline constexpr const char* kTestResultCharaPath = "ui/result_cha00.tex";
 
 // "EFFECT" "act" (effect/act.cat): the stage intro's effect and the clear
-// effect, each one looping FxQuadA emitter in an effect of one second, two
-// instances each. The intro's quads are squares of half size
-// kTestIntroEffectHalfSize, 80 units above the Start event, of the plain
-// texture kTestIntroEffectTexture (RGBA kTestIntroEffectColour).
+// effect, each an effect of one second, two instances each. The clear
+// effect is one looping FxQuadA emitter. The intro's effect holds one
+// emitter of every particle kind, kTestIntroEmitters, each bursting its
+// particles at the effect's start (the trail one a second long), drawn
+// whatever lies in front of them, opaque, of its own plain colour, at its
+// own place: units from the Start event along x, up and along z, so that
+// the camera behind the lead at the end of the intro sees them in a row
+// beside and above the lead and en01 (none within 55 units of the lead's
+// upright axis below a height of 175). Its FxQuadA's quads are squares of
+// half size kTestIntroEffectHalfSize of the plain texture
+// kTestIntroEffectTexture (RGBA kTestIntroEffectColour); the other
+// emitters' particles are about kTestIntroParticleHalfSize to each side.
 inline constexpr int kTestIntroEffect = 72;
 inline constexpr const char* kTestIntroEffectTexture = "act_flash";
 inline constexpr std::array<uint8_t, 4> kTestIntroEffectColour = {255, 0, 255, 255};
-inline constexpr float kTestIntroEffectHalfSize = 60.0f;
+inline constexpr float kTestIntroEffectHalfSize = 40.0f;
+inline constexpr float kTestIntroParticleHalfSize = 25.0f;
 inline constexpr int kTestClearEffect = 76;
-std::vector<uint8_t> TestStageEffectPack();
+struct TestIntroEmitter {
+  const char* name;
+  uint32_t type;  // the effect record's type
+  const char* what;
+  std::array<float, 3> place;  // from the Start event
+  std::array<uint8_t, 3> colour;
+};
+// clang-format off
+inline constexpr std::array<TestIntroEmitter, 14> kTestIntroEmitters = {{
+    {"quad_a", 3, "FxQuadA, facing the camera", {0, 215, 0}, {255, 0, 255}},
+    {"quad_b0", 2, "FxQuadB in the camera's plane, turned 45 degrees", {-210, 235, 0}, {255, 0, 0}},
+    {"quad_b1", 2, "FxQuadB turned about three axes", {-145, 235, 0}, {255, 128, 0}},
+    {"quad_b2_draw", 2, "FxQuadB facing the draw position", {-210, 180, 0}, {255, 255, 0}},
+    {"quad_b2_camera", 2, "FxQuadB facing the camera's position", {-145, 180, 0}, {128, 255, 128}},
+    {"quad_b3", 2, "FxQuadB turned to the camera about its own y", {-80, 180, 0}, {0, 160, 160}},
+    {"quad_b4", 2, "FxQuadB along its travel (+x)", {-225, 110, 0}, {0, 255, 255}},
+    {"quad_b5", 2, "FxQuadB along its travel, turned to the camera", {-160, 110, 0}, {0, 128, 255}},
+    {"trail", 7, "FxTrail rising two units a tick from its place", {-80, 90, 0}, {0, 0, 255}},
+    {"point", 4, "FxPoint", {80, 110, 0}, {128, 0, 255}},
+    {"model", 6, "FxModel particle of the square model kTestIntroModel", {145, 110, 0}, {255, 0, 128}},
+    {"gpu", 5, "FxMesh: particles simulated on the device", {210, 110, 0}, {255, 255, 255}},
+    // An FxQuadA with one force field of each type (9 to 15) under it.
+    {"fields", 3, "FxQuadA under the force fields", {80, 180, 0}, {160, 96, 0}},
+    // The group "group" (type 0) and the FxQuadA under it.
+    {"group", 0, "FxQuadA in a group", {145, 180, 0}, {255, 160, 160}},
+}};
+// clang-format on
+inline constexpr const char* kTestIntroModel = "fx_square";
+// The pack with every intro emitter but the one named (none: all of them);
+// an unknown name gives an empty pack.
+std::vector<uint8_t> TestStageEffectPack(const std::string& without_emitter = "");
+// Writes the folder's effect pack without that emitter; false with the
+// reason for a name kTestIntroEmitters does not hold.
+bool WriteTestStageEffects(const std::string& dir, const std::string& without_emitter, std::string* error);
 
 // "EFFECT" "n00" "MODELEFFECT" "n00" (effect/n00_model.cat): the model
 // effects of the party's character 0 (support/model_effect_writer.h): one

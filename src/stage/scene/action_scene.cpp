@@ -85,6 +85,23 @@ void TraceLeadPosition() {
   std::fprintf(stderr, "quorvale: frame %ld lead at %.1f %.1f %.1f\n", frame, at.x, at.y, at.z);
 }
 
+// The stage's counts of items taken (medals, recovery items, keys), on
+// the trace whenever one of them changes while the stage plays.
+void TraceItemCounts() {
+  static int last[3] = {};
+  if (!g_trace.load()) return;
+  const CEventCtrl& events = World().events;
+  bool changed = false;
+  for (int k = 0; k < 3; ++k) {
+    if (events.GetItemCount(k) != last[k]) changed = true;
+    last[k] = events.GetItemCount(k);
+  }
+  if (!changed) return;
+  long (*source)() = g_frame_source.load();
+  std::fprintf(stderr, "quorvale: frame %ld items taken %d %d %d\n", source != nullptr ? source() : 0L,
+               last[0], last[1], last[2]);
+}
+
 // The party's normal-form ids: member 0, and member 1 in a party of two.
 void AddPartyPackNames() {
   const int members = GetPartySize() >= 2 ? 2 : 1;
@@ -534,6 +551,7 @@ void ActionScene::Main(CTask* task) {
       w.update_handler(task);
       UpdateSoundRequests();
       TraceLeadPosition();
+      TraceItemCounts();
       break;
     case kMainRestart:
       if (!Restart(task)) break;
