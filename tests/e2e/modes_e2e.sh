@@ -146,8 +146,8 @@ case "$case_name" in
     # attack every 20 frames (10 after each decide) defeats en01 once play
     # begins. "q1_00" plays from about m5+450, "q1_01" from about m5+1200;
     # the keys end once the second result is over, and the normal hub shows
-    # its map by m5+1800 (its tutorial over it). The first-visit boards of
-    # the two quests (m5+200 and m5+1000) hide the map.
+    # its map by m5+1800 (its tutorial over it, open as the run ends). The
+    # first-visit boards of the two quests (m5+200 and m5+1000) hide the map.
     make_data
     # shellcheck disable=SC2046
     run "$bin" --headless "${small_frame[@]}" --fixed-step --skip-logo --skip-fades --frames 2100 --trace-modes \
