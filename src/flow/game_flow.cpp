@@ -38,6 +38,7 @@
 #include "system/task.h"
 #include "ui/common_ui.h"
 #include "ui/windows/common_windows.h"
+#include "ui/windows/tutorial_manager.h"
 
 namespace {
 
@@ -112,6 +113,9 @@ const SystemStep kReleaseSteps[] = {
     {"DestroyCharaResourceStore", &DestroyCharaResourceStore},
     {"ReleaseEffects", [] { GetFlowTasks().release_effects(); }},
     {"ReleaseTextTables", &ReleaseTextTables},
+    // The tutorial's picture panel holds models of the common package:
+    // before it goes, whether or not a tutorial is still open.
+    {"ReleaseTutorialPictureUi", &ReleaseTutorialPictureUi},
     {"CCommonUi::Release", [] { GetCommonUi()->Release(); }},
     {"ReleaseBootCatAsset", &ReleaseBootCatAsset},
     {"ReleaseCrossFadeTexture", &ReleaseCrossFadeTexture},

@@ -37,10 +37,12 @@
 #include "support/loading_screen_writer.h"
 #include "support/quest_ui_writer.h"
 #include "support/run_program.h"
+#include "support/save_file_writer.h"
 #include "support/setup_equip_writer.h"
 #include "support/setup_pages_writer.h"
 #include "support/temp_folder.h"
 #include "system/files/app_paths.h"
+#include "system/files/save_blocks.h"
 #include "system/memory/block_pool.h"
 #include "system/memory/game_mem.h"
 #include "system/memory/memory.h"
@@ -296,7 +298,24 @@ TEST_F(TestDataFolderTest, EveryLookupOfTheBootFindsItsFile) {
     EXPECT_EQ(std::string(e->path), Path(f.path));
     EXPECT_GT(fs::file_size(e->path), 0u);
   }
-  const size_t entries = std::size(lookups) + qv::test::kTestLoadingPictures + 1 + std::size(logo_files);
+  // A quest's stage by its row number, as the stage's load looks it up,
+  // for every QUEST row, and versus mode's by its key: each the test
+  // stage, so that every quest the scenario opens ends by play.
+  const size_t quests = qv::test::TestScenarioPlan().quests.size();
+  for (size_t row = 0; row < quests; ++row) {
+    SCOPED_TRACE("quest row " + std::to_string(row));
+    const FileNameEntry* e = FindFilePath("STAGE", nullptr, nullptr, nullptr, static_cast<int>(row));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::string(e->path), Path(qv::test::kTestStagePath));
+  }
+  {
+    const FileNameEntry* e = FindFilePath("STAGE", qv::test::kTestVersusStageKey, nullptr, nullptr, 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::string(e->path), Path(qv::test::kTestStagePath));
+  }
+  // "stage00" is among the lookups above.
+  const size_t entries =
+      std::size(lookups) + qv::test::kTestLoadingPictures + 1 + std::size(logo_files) + quests - 1 + 1;
   EXPECT_EQ(EntriesInDatabase(), static_cast<int>(entries));
   EXPECT_EQ(TestDataFiles().size(), entries);
 }
@@ -871,6 +890,73 @@ TEST_F(TestDataFolderTest, TheProgramWritesTheSameFolderAndRefusesBadArguments) 
        {std::string(qv::test::kTestDataFnmPath), std::string("sound/SYSTEM.acb")}) {
     EXPECT_EQ(ReadBytes(out + "/" + relative), ReadBytes(Path(relative))) << relative;
   }
+}
+
+// --unlocked writes the user data folder's system file and slot 1 with
+// versus and the tower open and the story past its first two quests, read
+// here through the game's flag store over the folder's own flag table;
+// without it nothing is written and every one of those flags stays at the
+// table's default, clear. It refuses a user data folder it cannot place.
+TEST_F(TestDataFolderTest, TheUnlockedOptionWritesTheProgressThatOpensEveryMode) {
+  const LoadedCat scenario(Path("scenario/table.cat"));
+  ASSERT_TRUE(scenario.loaded()) << scenario.error();
+  Bytes flags = scenario.Entry(kCatData, "FLAG");
+  ASSERT_TRUE(LoadFlagTable(flags.data(), static_cast<int32_t>(flags.size())));
+  const char* const kModeFlags[] = {"VSMode", "TowerMode", "Op_VSMode", "Op_TowerMode"};
+  const char* const kStoryFlags[] = {"q1_00", "q1_01"};
+  struct Case {
+    const char* args;
+    bool unlocked;
+  };
+  const Case cases[] = {
+      {"--unlocked", true},
+      {"", false},
+      {"--with-slot 2", false},
+      // Slot 1 is the unlocked one whatever the order.
+      {"--with-slot 1 --unlocked", true},
+      {"--unlocked --with-slot 1", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string home = folder_ / ("home" + std::to_string(n++)), out = folder_ / "out";
+    const qv::test::ProgramRun run =
+        qv::test::RunProgram("XDG_DATA_HOME='" + home + "' " + QV_MAKE_TEST_DATA + " '" + out + "' " + c.args,
+                             folder_ / "err.txt");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    // Each block as the game takes it from its file, else a new game's.
+    const Bytes system = ReadBytes(home + "/quorvale/savedata/zov_sys01.dat");
+    const Bytes slot = ReadBytes(home + "/quorvale/savedata/zov_story01.dat");
+    EXPECT_EQ(!system.empty(), c.unlocked);
+    ResetSystemData();
+    ResetFlagBank2(0);
+    if (!system.empty()) {
+      ASSERT_EQ(system.size(), qv::test::kImageHeaderBlock + kSaveBlockBytes);
+      std::memcpy(GetSystemDataBlock(), system.data() + qv::test::kImageHeaderBlock, kSaveBlockBytes);
+      EXPECT_TRUE(CheckSystemBlock(GetSystemDataBlock()));
+    }
+    ResetGameData(0);
+    if (c.unlocked) {
+      ASSERT_EQ(slot.size(), qv::test::kImageHeaderBlock + kSaveBlockBytes);
+      std::memcpy(GetGameDataBlock(), slot.data() + qv::test::kImageHeaderBlock, kSaveBlockBytes);
+      EXPECT_TRUE(CheckGameBlock(GetGameDataBlock()));
+    }
+    for (const char* name : kModeFlags) EXPECT_EQ(IsFlagSet(name), c.unlocked) << name;
+    for (const char* name : kStoryFlags) EXPECT_EQ(IsFlagSet(name), c.unlocked) << name;
+    // Nothing else of the progress moves: the story's scene flags stay
+    // as a new game has them.
+    EXPECT_FALSE(IsFlagSet("adv100"));
+    EXPECT_EQ(GetFlagValue(qv::test::kTestDefault7Flag), 7);
+  }
+  const qv::test::ProgramRun refused = qv::test::RunProgram(
+      std::string("XDG_DATA_HOME=relative ") + QV_MAKE_TEST_DATA + " '" + (folder_ / "out") + "' --unlocked",
+      folder_ / "err.txt");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("--unlocked needs an absolute XDG_DATA_HOME"), std::string::npos) << refused.err;
+  LoadFlagTable(nullptr, 0);
+  ResetFlagStore();
+  ResetSystemData();
+  ResetGameData(0);
 }
 
 }  // namespace

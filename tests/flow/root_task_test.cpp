@@ -278,9 +278,19 @@ TEST_F(RootTaskTest, TheGameSystemsStartAndEndInTheirOrders) {
   SetQuitRequested(true);
   Frames(1);
   const std::vector<std::string> end = {
-      "ReleaseCrossFadeTex",     "ReleaseScenarioData", "InitSaveSystem",     "DestroyCharaResourceStore",
-      "ReleaseEffects",          "ReleaseTextTables",   "CCommonUi::Release", "ReleaseBootCatAsset",
-      "ReleaseCrossFadeTexture", "TermSoundSystem",     "ClearScreenFilter",  "FileDbTerm",
+      "ReleaseCrossFadeTex",
+      "ReleaseScenarioData",
+      "InitSaveSystem",
+      "DestroyCharaResourceStore",
+      "ReleaseEffects",
+      "ReleaseTextTables",
+      "ReleaseTutorialPictureUi",
+      "CCommonUi::Release",
+      "ReleaseBootCatAsset",
+      "ReleaseCrossFadeTexture",
+      "TermSoundSystem",
+      "ClearScreenFilter",
+      "FileDbTerm",
       "ReleaseBootstrapCat",
   };
   EXPECT_EQ(g_system_steps, end);

@@ -1,10 +1,17 @@
 // Writes a minimal game data folder (support/test_data_folder.h):
 //   make_test_data DIR [--without TABLE/KEY]... [--with-pack N]... [--with-bad-pack]
-//                      [--with-slot N]... [--without-emitter NAME]
+//                      [--with-slot N]... [--unlocked] [--without-emitter NAME]
 //                      [--settings-home HOME --display-mode M --resolution-row R]
 // Each --without leaves that entry out of the file-name file. Each
 // --with-slot writes save slot N (1..50) into the user data folder,
-// $XDG_DATA_HOME/quorvale (WriteTestSaveSlot). --with-pack N
+// $XDG_DATA_HOME/quorvale (WriteTestSaveSlot). --unlocked writes there
+// the progress of a player who has played on: the system file with the
+// default settings and versus and the tower open (the flags "VSMode",
+// "TowerMode", "Op_VSMode" and "Op_TowerMode"), and slot 1, in place of any
+// --with-slot 1, a new game's record with the story's first two quests
+// ("q1_00", "q1_01") cleared, which continues to the normal hub (a
+// --settings-home of the same folder writes its system file over it,
+// without those flags). --with-pack N
 // adds the test content pack (support/test_content_pack.h) as pack N (0..31,
 // the folder "dlc/ACTIONQUORVALE%02X") in "dlc/"; --with-bad-pack adds pack
 // 10 with an ".ifo" whose counts exceed its size. --settings-home writes the
@@ -20,8 +27,10 @@
 #include <vector>
 
 #include "game/progress.h"
+#include "game/progress/flag_store.h"
 #include "platform/core/file_system.h"
 #include "support/save_file_writer.h"
+#include "support/scenario_writer.h"
 #include "support/test_content_pack.h"
 #include "support/test_data_folder.h"
 #include "system/files/save_blocks.h"
@@ -33,8 +42,8 @@ int Usage(const char* why) {
   std::fprintf(
       stderr,
       "make_test_data: %s\nusage: make_test_data DIR [--without TABLE/KEY]... [--with-pack | "
-      "--with-bad-pack] [--with-slot N]... [--without-emitter NAME] [--settings-home HOME --display-mode M "
-      "--resolution-row R]\n",
+      "--with-bad-pack] [--with-slot N]... [--unlocked] [--without-emitter NAME] [--settings-home HOME "
+      "--display-mode M --resolution-row R]\n",
       why);
   return 1;
 }
@@ -64,6 +73,41 @@ bool WriteSettingsHome(const std::string& home, int display_mode, int resolution
   return true;
 }
 
+// The system file and slot 1 of --unlocked under the user data folder
+// `user`. The flags are put through the game's own flag store over the
+// test scenario's table, so that each lands where the game reads it.
+bool WriteUnlocked(const std::string& user, std::string* error) {
+  std::vector<uint8_t> flags;
+  for (auto& [name, bytes] : qv::test::BuildScenarioTables(qv::test::TestScenarioPlan())) {
+    if (name == "FLAG") flags = bytes;
+  }
+  if (!LoadFlagTable(flags.data(), static_cast<int32_t>(flags.size()))) {
+    *error = "the test scenario's flag table is refused";
+    return false;
+  }
+  ResetSystemData();
+  ResetFlagBank2(0);
+  for (const char* name : {"VSMode", "TowerMode", "Op_VSMode", "Op_TowerMode"}) SetFlagValue(name, 1);
+  ResetGameData(0);
+  for (const char* name : {"q1_00", "q1_01"}) SetFlagValue(name, 1);
+  const std::string folder = user + "/savedata";
+  qv::test::SaveImage system;
+  const auto* block = reinterpret_cast<const uint8_t*>(GetSystemDataBlock());
+  system.payload.assign(block, block + kSaveBlockBytes);
+  qv::test::SaveImage slot;
+  slot.detail = qv::test::kTestSlotDetail;
+  block = reinterpret_cast<const uint8_t*>(GetGameDataBlock());
+  slot.payload.assign(block, block + kSaveBlockBytes);
+  LoadFlagTable(nullptr, 0);
+  if (!qv::platform::MakeFolders(folder.c_str()) ||
+      !qv::test::WriteBytes(folder + "/zov_sys01.dat", qv::test::BuildSaveImage(system)) ||
+      !qv::test::WriteBytes(folder + "/zov_story01.dat", qv::test::BuildSaveImage(slot))) {
+    *error = "cannot write the unlocked progress under " + folder;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +116,7 @@ int main(int argc, char** argv) {
   std::vector<int> packs;  // the test content pack's numbers
   bool bad_pack = false;
   std::vector<int> slots;
+  bool unlocked = false;
   std::string settings_home;
   std::string without_emitter;
   int display_mode = -1;
@@ -86,6 +131,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--with-slot") == 0) {
       if (i + 1 >= argc) return Usage("--with-slot needs N");
       slots.push_back(std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--unlocked") == 0) {
+      unlocked = true;
     } else if (std::strcmp(argv[i], "--with-pack") == 0) {
       char* end = nullptr;
       const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
@@ -137,14 +184,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_test_data: %s\n", error.c_str());
     return 1;
   }
-  if (!slots.empty()) {
+  if (!slots.empty() || unlocked) {
     const char* home = std::getenv("XDG_DATA_HOME");
-    if (home == nullptr || home[0] != '/') return Usage("--with-slot needs an absolute XDG_DATA_HOME");
+    if (home == nullptr || home[0] != '/') {
+      return Usage(unlocked ? "--unlocked needs an absolute XDG_DATA_HOME"
+                            : "--with-slot needs an absolute XDG_DATA_HOME");
+    }
     for (int n : slots) {
       if (!qv::test::WriteTestSaveSlot(std::string(home) + "/quorvale", n, &error)) {
         std::fprintf(stderr, "make_test_data: %s\n", error.c_str());
         return 1;
       }
+    }
+    if (unlocked && !WriteUnlocked(std::string(home) + "/quorvale", &error)) {
+      std::fprintf(stderr, "make_test_data: %s\n", error.c_str());
+      return 1;
     }
   }
   if (!settings_home.empty() && !WriteSettingsHome(settings_home, display_mode, resolution_row, &error)) {

@@ -1,5 +1,6 @@
 #include "support/test_data_folder.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -931,6 +932,18 @@ const std::vector<TestDataFile>& TestDataFiles() {
         {"UI", "ACT_RESULT", "banner00", kTestResultBannerPath},
         {"UI", "ACT_RESULT", "cha00", kTestResultCharaPath},
     };
+    // The game finds a quest's stage as the "STAGE" entry of the quest's
+    // row number, so every row gets one after "stage00": each plays the
+    // test stage, whose en01 falls to one blow; versus takes "COLOSSEUM".
+    std::vector<TestDataFile> stages;
+    for (size_t row = 1; row < TestScenarioPlan().quests.size(); ++row) {
+      const std::string key = (row < 10 ? "stage0" : "stage") + std::to_string(row);
+      stages.push_back({"STAGE", key, "", kTestStagePath});
+    }
+    stages.push_back({"STAGE", kTestVersusStageKey, "", kTestStagePath});
+    const auto first =
+        std::find_if(f.begin(), f.end(), [](const TestDataFile& e) { return e.table == "STAGE"; });
+    f.insert(first + 1, stages.begin(), stages.end());
     for (const TestPartyFile& p : kTestPartyFiles) f.push_back({p.table, "n00", p.key2, p.path, p.key3});
     for (const TestPartyFile& p : kTestEnemyFiles) f.push_back({p.table, "en01", p.key2, p.path, p.key3});
     for (const TestTutorial& t : TestTutorials()) f.push_back({"UI", "TUTORIAL", t.key, t.path});

@@ -56,7 +56,11 @@
 //                          ("UI", "COMMON", "back00".."back09"): the
 //                          loading screen's pictures, LoadingPictureFile
 //   stage/stage00.cat      ("STAGE", "stage00"): the stage package of the
-//                          first QUEST row, TestStagePackage
+//                          first QUEST row, TestStagePackage; the entries
+//                          "stage01".. after it, one for each further QUEST
+//                          row (a quest's stage is the entry of its row's
+//                          number), and last ("STAGE", "COLOSSEUM"), versus
+//                          mode's, all name the same file
 //   field/test01.cat       ("FIELD", "test", "01"): the field of that stage,
 //                          TestFieldPackage
 //   item/common.cat        ("ITEM", "ITEM_COMMON"): the stage's items,
@@ -622,6 +626,7 @@ ScenarioPackPlan TestStoryPackPlan();
 //             appears when play begins. Its model, texture and wall chunk
 //             are in the act package.
 inline constexpr const char* kTestStagePath = "stage/stage00.cat";
+inline constexpr const char* kTestVersusStageKey = "COLOSSEUM";
 inline constexpr const char* kTestBarrierName = "barrier";
 inline constexpr std::array<float, 3> kTestBarrierPosition{300.0f, 0.0f, 0.0f};
 inline constexpr float kTestBarrierHalfLength = 300.0f;
