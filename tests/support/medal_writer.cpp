@@ -100,18 +100,18 @@ int MedalTextRows(int set) {
 const std::vector<TestText>& TestMedalTexts() {
   static const std::vector<std::string> strings = [] {
     std::vector<std::string> s;
-    for (int set = 0; set < 30; ++set) s.push_back(Numbered("Foe ", set));
+    for (int set = 0; set < 30; ++set) s.push_back(Numbered("E", set));
     for (int set = 0; set < 30; ++set) {
       for (int k = 0; k < MedalTextRows(set); ++k) {
         s.push_back("MEDAL_INFO_E" + std::to_string(set));
-        s.push_back("Info " + std::to_string(set) + "-" + std::to_string(k));
+        s.push_back("I" + std::to_string(set) + "-" + std::to_string(k));
         s.push_back("MEDAL_SYOUSAI_E" + std::to_string(set));
-        s.push_back("Detail " + std::to_string(set) + "-" + std::to_string(k));
+        s.push_back("S" + std::to_string(set) + "-" + std::to_string(k));
       }
     }
     for (int n = 0; n < 122; ++n) {
-      char text[16];
-      std::snprintf(text, sizeof text, "Prize %03d", n);
+      char text[8];
+      std::snprintf(text, sizeof text, "P%03d", n);
       s.push_back(text);
     }
     return s;

@@ -44,15 +44,15 @@ std::vector<UiRigLayout> MedalLayouts();
 // A set-up package of the medal layouts only.
 std::vector<uint8_t> BuildMedalSetupPackage();
 
-// The medal pages' texts: kind 13 "MEDAL_ENEMY_NAME" 0..29 ("Foe 00".."Foe 29"),
-// "MEDAL_INFO_E<s>" and "MEDAL_SYOUSAI_E<s>" one per reward row ("Info
-// <s>-<k>", "Detail <s>-<k>"); kind 1 the game texts of kTestMedalGameTexts;
-// kind 16 the 122 reward notices in order ("Prize 000".."Prize 121"); kind 17 "Op_CheatSkill".
+// The medal pages' texts: kind 13 "MEDAL_ENEMY_NAME" 0..29 ("E00".."E29"),
+// "MEDAL_INFO_E<s>" and "MEDAL_SYOUSAI_E<s>" one per reward row ("I<s>-<k>",
+// "S<s>-<k>"); kind 1 the game texts of kTestMedalGameTexts; kind 16 the
+// 122 reward notices in order ("P000".."P121"); kind 17 "Op_CheatSkill".
 const std::vector<TestText>& TestMedalTexts();
 inline constexpr TestText kTestMedalGameTexts[] = {
-    {1, "MEDAL_TEXT_MEDAL", " MEDAL"}, {1, "MEDAL_TEXT_INFO0", " INFO"}, {1, "MEDAL_TEXT_U0", "Medals"},
-    {1, "MEDAL_TEXT_U1", "Rewards"},   {1, "MEDAL_TEXT_X", "x"},         {1, "MEDAL_TEXT_QUESTION", "???"},
-    {1, "MEDAL_GET_BLOCK", "Locked"},  {17, "Op_CheatSkill", "Cheat"}};
+    {1, "MEDAL_TEXT_MEDAL", " MEDAL"}, {1, "MEDAL_TEXT_INFO0", " INFO"}, {1, "MEDAL_TEXT_U0", "CAB"},
+    {1, "MEDAL_TEXT_U1", "BAD"},       {1, "MEDAL_TEXT_X", "A"},         {1, "MEDAL_TEXT_QUESTION", "???"},
+    {1, "MEDAL_GET_BLOCK", "DEAD"},    {17, "Op_CheatSkill", "ACE"}};
 // The reward rows of each set, as the medal texts number them.
 int MedalTextRows(int set);
 

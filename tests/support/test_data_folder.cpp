@@ -971,26 +971,27 @@ const char* TestSoundCue(int n) {
 }
 
 const char* TestSoundTitle(int n) {
-  static const char* const kTitles[] = {"Title", "World map", "Jingle"};
+  static const char* const kTitles[] = {"AB", "BAD", "CE"};
   if (n < 0 || n >= kTestSoundEntries) return nullptr;
   return kTitles[n < 2 ? n : 2];
 }
 
 const char* TestSoundInfo(int n) {
-  static const char* const kInfos[] = {"Main theme", "Map theme", "Short tune"};
+  static const char* const kInfos[] = {"ACE", "DEED", "EA"};
   if (n < 0 || n >= kTestSoundEntries) return nullptr;
   return kInfos[n < 2 ? n : 2];
 }
 
 const std::vector<TestTowerFloorLines>& TestTowerFloors() {
   static const std::vector<TestTowerFloorLines> floors = [] {
-    static const char* const kLines[kTestTowerFloorLines] = {"Foes", "Loot"};
+    static const char* const kLetters = "ABCDE";
     std::vector<TestTowerFloorLines> f(kTestTowerFloors);
     for (int n = 0; n < kTestTowerFloors; ++n) {
-      std::snprintf(f[n].title, sizeof f[n].title, "Fl.%02d", n + 1);
+      std::snprintf(f[n].title, sizeof f[n].title, "%c%c", kLetters[n / 10], kLetters[n % 5]);
       for (int line = 0; line < kTestTowerFloorLines; ++line) {
         std::snprintf(f[n].labels[line], sizeof f[n].labels[line], "TOWER_FLOOR_%02d_%d", n, line);
-        std::snprintf(f[n].lines[line], sizeof f[n].lines[line], "%s %02d", kLines[line], n + 1);
+        std::snprintf(f[n].lines[line], sizeof f[n].lines[line], "%c%c%c", kLetters[line], kLetters[n / 10],
+                      kLetters[n % 5]);
       }
     }
     return f;

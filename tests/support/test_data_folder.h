@@ -314,10 +314,10 @@ struct TestText {
 };
 const std::vector<TestText>& TestGameTexts();
 // The save and load window's texts (kind 1).
-inline constexpr TestText kTestSaveLoadTexts[] = {{1, "SAVE_LOAD", "Load this file?"},
-                                                  {1, "SAVE_OVERWRITE", "Save over it?"},
-                                                  {1, "SAVE_DELETE", "Delete this file?"},
-                                                  {1, "SAVE_HELP_DOWN", "Pick a file"}};
+inline constexpr TestText kTestSaveLoadTexts[] = {{1, "SAVE_LOAD", "BEAD"},
+                                                  {1, "SAVE_OVERWRITE", "DEAD"},
+                                                  {1, "SAVE_DELETE", "DECADE"},
+                                                  {1, "SAVE_HELP_DOWN", "BED"}};
 // The versus settings panel's titles and the values its lines add.
 inline constexpr TestText kTestVersusTexts[] = {
     {1, "VSMODE_MENU_DETAIL", "Rules"},
@@ -357,8 +357,8 @@ struct TestTutorial {
 const std::vector<TestTutorial>& TestTutorials();
 
 // The tower: floor n's QUEST row holds the title TestTowerFloors()[n].title
-// ("Fl.nn", nn = n + 1) and two numbered lines, labels "TOWER_FLOOR_nn_0"
-// and "_1" (table 0) with the texts lines[0] "Foes nn" and lines[1] "Loot nn".
+// (two letters) and two numbered lines, labels "TOWER_FLOOR_nn_0" and
+// "_1" (table 0) with the three-letter texts lines[0] and lines[1].
 inline constexpr int kTestTowerFloors = 50;
 inline constexpr int kTestTowerFloorLines = 2;
 struct TestTowerFloorLines {
@@ -371,19 +371,11 @@ const std::vector<TestTowerFloorLines>& TestTowerFloors();
 // twice, the second for the cheat), the report's lines, the accessory
 // notice's two parts (tables 7 and 17).
 inline constexpr TestText kTestTowerTexts[] = {
-    {1, "TOWER_TEXT_U0", "Tower"},
-    {1, "TOWER_TEXT_D0", "Pick a floor"},
-    {1, "TOWER_CHAR_SEL_U0", "Pick a team"},
-    {1, "TOWER_CHAR_SEL_U0", "Any team"},
-    {1, "TOWER_CHAR_SEL_D0", "Who goes up?"},
-    {1, "TOWER_DATA_RESET_WIN", "Reset the tower?"},
-    {1, "TOWER_TEXT_U1", "Report"},
-    {1, "TOWER_TEXT_D1", "Top reached"},
-    {1, "TOWER_50TEXT_ATO", "Next"},
-    {1, "TOWER_50TEXT_CHAR", "Team"},
-    {7, "ACCE114", "Ring"},
-    {17, "Op_Acce", "New ring"},
-    {17, "tuto02", "Tower guide"},
+    {1, "TOWER_TEXT_U0", "AB"},     {1, "TOWER_TEXT_D0", "AC"},     {1, "TOWER_CHAR_SEL_U0", "AD"},
+    {1, "TOWER_CHAR_SEL_U0", "AE"}, {1, "TOWER_CHAR_SEL_D0", "BA"}, {1, "TOWER_DATA_RESET_WIN", "BAD"},
+    {1, "TOWER_TEXT_U1", "BB"},     {1, "TOWER_TEXT_D1", "BC"},     {1, "TOWER_50TEXT_ATO", "BD"},
+    {1, "TOWER_50TEXT_CHAR", "BE"}, {7, "ACCE114", "CA"},           {17, "Op_Acce", "CB"},
+    {17, "tuto02", "CC"},
 };
 // The flags the tower top writes (bit, bank 1, clear): the accessory
 // notice shown, and the one a reset clears.
@@ -479,7 +471,7 @@ inline constexpr int kTestSoundEntries = 51;
 const char* TestSoundCue(int n);
 const char* TestSoundTitle(int n);
 const char* TestSoundInfo(int n);
-inline constexpr const char* kTestSoundHelp[2] = {"Sound test", "Pick a song"};
+inline constexpr const char* kTestSoundHelp[2] = {"CAD", "DAB"};
 // The in-stage display's texts: the pause menu's help lines ("PAUSE_ITEM"
 // by item) and questions, the skill window's lines and character 0's
 // skill names (table 8, by skill id).
@@ -506,13 +498,12 @@ inline constexpr TestText kTestPauseTexts[] = {
 // "MESS" by message number (6 holds the "%s" its prefix fills), the
 // remaining line's "ATO", its digits "NUM" by digit and "STAGENORM" of
 // norm kind 0.
-inline constexpr const char* kTestHudMessages[14] = {
-    "Go!",       "Watch out", "Foe near",   "Well done", "Item found", "Key found", "%s joins",
-    "Door open", "Boss near", "Time is up", "Hurry",     "Got it",     "Saved",     "Help me"};
+inline constexpr const char* kTestHudMessages[14] = {"A",  "B",  "C",  "D",  "E",  "AB", "%sCAB",
+                                                     "AC", "AD", "AE", "BA", "BC", "BD", "BE"};
 inline constexpr TestText kTestHudLineTexts[] = {
-    {1, "ATO", "Left "}, {1, "NUM", "0"}, {1, "NUM", "1"}, {1, "NUM", "2"},
-    {1, "NUM", "3"},     {1, "NUM", "4"}, {1, "NUM", "5"}, {1, "NUM", "6"},
-    {1, "NUM", "7"},     {1, "NUM", "8"}, {1, "NUM", "9"}, {1, "STAGENORM", "Beat all foes"},
+    {1, "ATO", "EDA"}, {1, "NUM", "0"}, {1, "NUM", "1"}, {1, "NUM", "2"},
+    {1, "NUM", "3"},   {1, "NUM", "4"}, {1, "NUM", "5"}, {1, "NUM", "6"},
+    {1, "NUM", "7"},   {1, "NUM", "8"}, {1, "NUM", "9"}, {1, "STAGENORM", "BAD"},
 };
 // Character 0's voice caption lines (kind 6, label "n00"), by line 0..27.
 inline constexpr int kTestCaptionLines = 28;
@@ -552,7 +543,7 @@ inline constexpr const char* kTestBoardRewards[2] = {"QB_REWARD_A", "QB_REWARD_B
 // its back-to-title question "TITLE_BACK_CONFIRM" (kind 1) and the place
 // names "DUNGEON00".."DUNGEON10" (kind 3).
 inline constexpr TestText kTestWorldTexts[] = {
-    {1, "TITLE_BACK_CONFIRM", "Back to title?"},
+    {1, "TITLE_BACK_CONFIRM", "CAB"},
     {1, "WORLD_TOP_HELP", "World map"},
     {1, "WORLD_MENU_HELP", "Take a quest"},
     {1, "WORLD_MENU_HELP", "Visit a city"},
