@@ -153,7 +153,7 @@ case "$case_name" in
     expect_rc 0
     expect_modes "1 2 "
     i=0
-    for word in Story Locked Locked Settings Extras Exit; do
+    for word in Story Locked Locked Options Extras Exit; do
       "$make_test_data" --text-mask "$word" "mask$i.png" || fail "make_test_data --text-mask $word failed"
       x=$((480 - 120 + 12))
       y=$((272 - (60 - 44 * i) - 18 + 2))

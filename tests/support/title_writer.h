@@ -91,7 +91,8 @@ inline constexpr TitleRgba kTitleHelpColour = {0, 128, 128, 255};
 inline constexpr TitleRgba kTitleEntryColour = {40, 80, 200, 255};
 inline constexpr TitleRgba kTitleLockedColour = {100, 100, 100, 255};
 inline constexpr TitleRgba kTitleWordColour = {255, 255, 255, 255};
-inline constexpr const char* kTitleEntryWords[6] = {"Story", "Versus", "Tower", "Settings", "Extras", "Exit"};
+// Seven characters at most: the entry's middle stays plain.
+inline constexpr const char* kTitleEntryWords[6] = {"Story", "Versus", "Tower", "Options", "Extras", "Exit"};
 inline constexpr const char* kTitleLockedWord = "Locked";
 inline constexpr int kTitleWordLeft = 12;
 inline constexpr int kTitleWordTop = 2;
