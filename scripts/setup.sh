@@ -9,11 +9,14 @@ set -euo pipefail
 
 what=${1:-all}
 
+# The test data folder (run.sh --test-data) draws its texts with an
+# outline font of fonts-dejavu-core, rasterised with libstb-dev's
+# stb_truetype.
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libepoxy-dev libfaudio-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  libstb-dev
+  libstb-dev fonts-dejavu-core
 )
 # The compile cache and the faster linker only speed the many test builds
 # up; the build finds them when they are there. The virtual X server and

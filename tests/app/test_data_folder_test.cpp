@@ -581,52 +581,96 @@ TEST_F(TestDataFolderTest, FontFilterAndWidthBuildTheDocumentedTableOverTheDocum
   const FontTable* table = GetFontTable(0);
   EXPECT_EQ(table->proportional, 1);
   EXPECT_EQ(table->separate_numbering, 0);
-  EXPECT_EQ(table->cell_width, 32);
-  EXPECT_EQ(table->cell_height, 32);
-  EXPECT_EQ(table->line_height, 32);
-  EXPECT_EQ(table->wide_advance, 32);
-  const std::string chars = qv::test::kTestFontChars;
-  for (size_t n = 0; n < chars.size(); ++n) {
-    SCOPED_TRACE(chars[n]);
-    const GlyphEntry& glyph = table->narrow[chars[n] - 0x20];
+  // The quad of a glyph is as wide as its advance: neighbours never overlap.
+  EXPECT_EQ(table->cell_width, qv::test::kTextFontPitch);
+  EXPECT_EQ(table->cell_height, qv::test::kTextFontCellPixels);
+  EXPECT_EQ(table->line_height, qv::test::kTextFontLineHeight);
+  EXPECT_EQ(table->wide_advance, qv::test::kTextFontPitch);
+  const qv::test::TextFont& held = qv::test::TestTextFont();
+  ASSERT_EQ(filter.size(), size_t{qv::test::kTextFontCharCount});
+  for (int code = qv::test::kTextFontFirstChar; code <= qv::test::kTextFontLastChar; ++code) {
+    SCOPED_TRACE(code);
+    const GlyphEntry& glyph = table->narrow[code - 0x20];
     EXPECT_EQ(glyph.present, 1);
-    EXPECT_EQ(glyph.cell, n);
-    EXPECT_EQ(glyph.advance, qv::test::kTestFontWidthTable[5 + n]);
+    EXPECT_EQ(glyph.cell, code - qv::test::kTextFontFirstChar);
+    EXPECT_EQ(glyph.advance, qv::test::kTextFontPitch);
+    EXPECT_EQ(glyph.advance, held.Advance(static_cast<char>(code)));
   }
-  EXPECT_EQ(table->narrow['F' - 0x20].present, 0);
+  EXPECT_EQ(table->narrow[0x7F - 0x20].present, 0);
 
-  // Every pixel of the texture is as documented, and sampling the middle of
-  // each quadrant tells every glyph apart.
+  // Every texel of the texture is the documented coverage, as grey level
+  // and alpha.
   const std::vector<Image> tex = DecodePack(font.Entry(kCatData, "TEX"));
   ASSERT_EQ(tex.size(), 1u);
   const Image& image = tex[0];
-  ASSERT_EQ(image.width, qv::test::kTestFontTexturePixels);
-  ASSERT_EQ(image.height, qv::test::kTestFontTexturePixels);
-  const int cell = qv::test::kTestFontCellPixels;
-  int wrong = 0;
+  ASSERT_EQ(image.width, qv::test::kTextFontTexturePixels);
+  ASSERT_EQ(image.height, qv::test::kTextFontTexturePixels);
+  const int cell = qv::test::kTextFontCellPixels;
+  int wrong = 0, inked = 0;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
       const int n = (y / cell) * 16 + x / cell;
-      const bool ink =
-          n < static_cast<int>(chars.size()) && qv::test::TestFontInk(chars[n], x % cell, y % cell);
+      const char c = static_cast<char>(qv::test::kTextFontFirstChar + n);
+      const uint8_t want = n < qv::test::kTextFontCharCount ? held.Coverage(c, x % cell, y % cell) : 0;
       const uint8_t* p = &image.rgba[4 * (size_t(y) * image.width + x)];
-      const uint8_t want = ink ? 255 : 0;
       wrong += p[0] != want || p[1] != want || p[2] != want || p[3] != want;
+      inked += want >= qv::test::kTextFontInkCoverage;
     }
   }
   EXPECT_EQ(wrong, 0);
-  std::vector<int> masks;
-  for (size_t n = 0; n < chars.size(); ++n) {
-    int mask = 0;
-    const int centres[4][2] = {{5, 5}, {11, 5}, {5, 11}, {11, 11}};
-    for (int q = 0; q < 4; ++q) {
-      const int x = static_cast<int>(n % 16) * cell + centres[q][0],
-                y = static_cast<int>(n / 16) * cell + centres[q][1];
-      if (image.rgba[4 * (size_t(y) * image.width + x) + 3] == 255) mask |= 1 << q;
+  EXPECT_GT(inked, 0);
+
+  // The glyphs are letters, not boxes: every character but the space has
+  // ink of its own shape, 'o' and '0' a hole in the middle, 'l' and '1'
+  // narrower ink than 'W' and 'M'.
+  const auto mask = [&](char c) {
+    std::vector<bool> m;
+    for (int y = 0; y < cell; ++y) {
+      for (int x = 0; x < cell; ++x) m.push_back(qv::test::TestTextFontInk(c, x, y));
     }
-    EXPECT_EQ(mask, qv::test::TestFontQuadrants(chars[n])) << chars[n];
-    EXPECT_EQ(std::count(masks.begin(), masks.end(), mask), 0) << chars[n];
-    masks.push_back(mask);
+    return m;
+  };
+  const auto ink_columns = [&](char c) {
+    int columns = 0;
+    for (int x = 0; x < cell; ++x) {
+      bool any = false;
+      for (int y = 0; y < cell; ++y) any = any || qv::test::TestTextFontInk(c, x, y);
+      columns += any;
+    }
+    return columns;
+  };
+  EXPECT_EQ(ink_columns(' '), 0);
+  std::map<std::vector<bool>, char> shapes;
+  for (int code = '!'; code <= qv::test::kTextFontLastChar; ++code) {
+    const char c = static_cast<char>(code);
+    EXPECT_GT(ink_columns(c), 0) << c;
+    const auto [it, fresh] = shapes.emplace(mask(c), c);
+    EXPECT_TRUE(fresh) << c << " looks like " << it->second;
+  }
+  for (const char c : {'o', '0'}) {
+    SCOPED_TRACE(c);
+    // Along the row through the glyph's middle: ink, then a hole, then ink.
+    int middle = 0, rows = 0;
+    for (int y = 0; y < cell; ++y) {
+      for (int x = 0; x < cell; ++x) {
+        if (qv::test::TestTextFontInk(c, x, y)) {
+          middle += y;
+          ++rows;
+          break;
+        }
+      }
+    }
+    ASSERT_GT(rows, 0);
+    middle /= rows;
+    std::string runs;
+    for (int x = 0; x < cell; ++x) {
+      const char r = qv::test::TestTextFontInk(c, x, middle) ? '#' : '.';
+      if (runs.empty() || runs.back() != r) runs += r;
+    }
+    EXPECT_NE(runs.find("#.#"), std::string::npos) << runs;
+  }
+  for (const char narrow : {'l', '1'}) {
+    for (const char wide : {'W', 'M'}) EXPECT_LT(ink_columns(narrow), ink_columns(wide)) << narrow << wide;
   }
 
   const std::vector<Image> buttons = DecodePack(font.Entry(kCatData, "BUTTON"));
@@ -668,10 +712,10 @@ TEST_F(TestDataFolderTest, TextTablesBindAndHoldTheLabelsTheGameReads) {
   for (const char* label : system_labels) EXPECT_NE(GetSystemText(label, 0), nullptr) << label;
   EXPECT_EQ(GetSystemText("CLOSE_TEXT", 0), nullptr);  // kind 1 only
   EXPECT_NE(GetWeaponName(0), nullptr);
-  // The two prompts are drawn with the test font alone.
+  // The two prompts are drawn with the folder's font alone.
   for (const char* label : {"CLOSE_TEXT", "SAVE_CONFIRM"}) {
     const std::string prompt = label[0] == 'C' ? GetGameText(label, 0) : GetSystemText(label, 0);
-    EXPECT_EQ(prompt.find_first_not_of(qv::test::kTestFontChars), std::string::npos) << prompt;
+    for (const char c : prompt) EXPECT_TRUE(qv::test::TestTextFont().Holds(c)) << prompt;
   }
   for (int kind = 0; kind < kTextKindCount; ++kind) BindTextTable(kind, nullptr, 0);
 }
@@ -957,6 +1001,66 @@ TEST_F(TestDataFolderTest, TheUnlockedOptionWritesTheProgressThatOpensEveryMode)
   ResetFlagStore();
   ResetSystemData();
   ResetGameData(0);
+}
+
+// ------------------------------------------------------- the font writer
+
+// The font writer refuses a text it cannot draw, naming the character, and
+// a missing or broken font file, naming the package that brings it.
+TEST(TextFontWriterTest, RefusesTextsWithCharactersItLacksAndMissingFontFiles) {
+  const qv::test::TempFolder folder;
+  const std::string not_a_font = folder.path() + "/not_a_font.ttf";
+  {
+    std::ofstream out(not_a_font);
+    out << "no outline here";
+  }
+  struct Case {
+    const char* name;
+    std::string font_file;
+    std::vector<std::string> texts;
+    std::vector<std::string> said;  // empty: the font builds
+  };
+  const std::vector<Case> cases = {
+      {"words, digits, marks and line breaks",
+       qv::test::kTextFontFile,
+       {"Save now?", "Voice line 28", "%s joins", "Move\\p\r\nJump", "<b00> 100%"},
+       {}},
+      {"an accented letter",
+       qv::test::kTextFontFile,
+       {"Save now?", "Caf\xC3\xA9 menu"},
+       {"the test font has no glyph for '\xC3\xA9' (U+00E9) in text \"Caf\xC3\xA9 menu\""}},
+      {"a tab", qv::test::kTextFontFile, {"a\tb"}, {"no glyph for '\t' (U+0009)", "in text \"a\tb\""}},
+      {"a lone two-byte lead", qv::test::kTextFontFile, {"ok \x82"}, {"(U+0082)"}},
+      {"a missing font file",
+       folder.path() + "/absent/DejaVuSansMono.ttf",
+       {"Save now?"},
+       {folder.path() + "/absent/DejaVuSansMono.ttf", "no such file",
+        "install the Debian package fonts-dejavu-core", "scripts/setup.sh"}},
+      {"a file that is not a font",
+       not_a_font,
+       {"Save now?"},
+       {"not an outline font", "install the Debian package fonts-dejavu-core"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qv::test::TextFont font;
+    std::string error;
+    const bool built = qv::test::BuildTextFont(c.font_file, c.texts, &font, &error);
+    EXPECT_EQ(built, c.said.empty()) << error;
+    for (const std::string& part : c.said) EXPECT_NE(error.find(part), std::string::npos) << error;
+    if (built) {
+      EXPECT_EQ(font.chars.size(), size_t{qv::test::kTextFontCharCount});
+    }
+  }
+}
+
+// Every text the folder carries is drawn with the folder's font alone.
+TEST(TextFontWriterTest, TheFolderFontHoldsEveryCharacterOfTheFolderTexts) {
+  std::string error;
+  ASSERT_NE(qv::test::DefaultTextFont(&error), nullptr) << error;
+  for (const std::string& text : qv::test::TestFolderTexts()) {
+    EXPECT_TRUE(qv::test::TextFontCovers(qv::test::TestTextFont(), text, &error)) << error;
+  }
 }
 
 }  // namespace

@@ -125,64 +125,95 @@ TEST(BootedGameTest, FontZeroDrawsTheFolderGlyphsAndButtonIcon) {
   ResetRenderStates();
   ResetAlphaTest();
   SelectFont(0);
-  const char kLine[] = "ABCDE<b01";
-  DrawTextBox(kLine, kTextNoShadow, 100, 100, 1, 1, 1, 1, 2.5f, 2.0f, 0.5f, kKeepSpacing, kKeepSpacing);
+  const char kLine[] = "Hog<b01";
+  const int glyphs = 3;
+  // A text box scales its glyphs by 0.4 and 0.5 of the scales given:
+  // scales 7.5 and 6 draw a layout unit of the cell as three.
+  const float sx = 3.0f, sy = 3.0f;
+  DrawTextBox(kLine, kTextNoShadow, 100, 100, 1, 1, 1, 1, sx / 0.4f, sy / 0.5f, 0.5f, 0.0f, 0.0f);
   std::vector<uint32_t> pixels;
   uint32_t w = 0, h = 0;
   ASSERT_EQ(GetDevice()->ReadPixels(nullptr, &pixels, &w, &h), qv::gfx::GfxResult::kOk);
   EndFrameTarget();
-  auto at = [&](double x, double y) { return pixels[static_cast<size_t>(y) * w + static_cast<size_t>(x)]; };
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * w + static_cast<size_t>(x)]; };
 
-  // 'A' is a solid square, the first ink of the line: its box gives the
-  // size of one texel of the font page on the screen.
-  int left = -1, top = -1;
-  for (uint32_t y = 0; y < h && top < 0; ++y) {
-    for (uint32_t x = 0; x < w; ++x) {
-      if (IsInk(pixels[y * w + x])) {
-        left = static_cast<int>(x);
-        top = static_cast<int>(y);
-        break;
+  // The glyphs' coverage as the folder's texture holds it, laid out as
+  // "WIDTH" says: glyph n's quad kTextFontPitch units on from glyph n - 1,
+  // scaled by sx and sy, in frame pixels from the quads' top-left corner.
+  const qv::test::TextFont& font = qv::test::TestTextFont();
+  const double unit = w / 960.0;
+  const double pitch = qv::test::kTextFontPitch * sx * unit;
+  auto expected = [&](double x, double y) -> int {
+    if (x < 0 || y < 0) return 0;
+    const int n = static_cast<int>(x / pitch);
+    if (n >= glyphs) return 0;
+    return font.QuadCoverage(kLine[n], static_cast<int>((x - n * pitch) / (sx * unit)),
+                             static_cast<int>(y / (sy * unit)));
+  };
+  // The quads' corner from the first ink row and column of each.
+  auto first_ink = [&](bool column, auto ink_at, int limit_a, int limit_b) {
+    for (int a = 0; a < limit_a; ++a) {
+      for (int b = 0; b < limit_b; ++b) {
+        if (column ? ink_at(a, b) : ink_at(b, a)) return a;
+      }
+    }
+    return -1;
+  };
+  const int span_x = static_cast<int>(glyphs * pitch) + 2, span_y = static_cast<int>(40 * sy * unit);
+  const int want_left = first_ink(
+      true, [&](int x, int y) { return expected(x + 0.5, y + 0.5) >= 128; }, span_x, span_y);
+  const int want_top = first_ink(
+      false, [&](int x, int y) { return expected(x + 0.5, y + 0.5) >= 128; }, span_y, span_x);
+  const int got_left = first_ink(
+      true, [&](int x, int y) { return IsInk(at(x, y)); }, static_cast<int>(w), static_cast<int>(h));
+  const int got_top = first_ink(
+      false, [&](int x, int y) { return IsInk(at(x, y)); }, static_cast<int>(h), static_cast<int>(w));
+  ASSERT_GE(want_left, 0);
+  ASSERT_GE(got_left, 0) << "no glyph drawn";
+  const int ox = got_left - want_left, oy = got_top - want_top;
+  // Over the glyphs' quads, a pixel the font inks is ink and one whose
+  // neighbourhood it leaves clear is clear: letters, not boxes.
+  // Linear filtering softens the glyphs' edges: ink is a bright pixel.
+  // The corner is placed to the pixel at best: the least wrong of the
+  // places around it counts.
+  auto lit = [](uint32_t p) { return Red(p) > 100 && Green(p) > 100 && Blue(p) > 100; };
+  int inked = 0, cleared = 0, wrong = INT32_MAX;
+  for (int sy_off = -1; sy_off <= 1; ++sy_off) {
+    for (int sx_off = -1; sx_off <= 1; ++sx_off) {
+      int ink_n = 0, clear_n = 0, bad = 0;
+      for (int y = 0; y < span_y; ++y) {
+        for (int x = 0; x < static_cast<int>(glyphs * pitch); ++x) {
+          const int px = ox + sx_off + x, py = oy + sy_off + y;
+          if (px < 0 || py < 0 || px >= static_cast<int>(w) || py >= static_cast<int>(h)) continue;
+          int hi = 0;
+          for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) hi = std::max(hi, expected(x + dx + 0.5, y + dy + 0.5));
+          }
+          const uint32_t p = at(px, py);
+          if (expected(x + 0.5, y + 0.5) >= 192) {
+            ++ink_n;
+            bad += !lit(p);
+          } else if (hi == 0) {
+            ++clear_n;
+            bad += !IsClear(p);
+          }
+        }
+      }
+      if (bad < wrong) {
+        wrong = bad;
+        inked = ink_n;
+        cleared = clear_n;
       }
     }
   }
-  ASSERT_GE(left, 0) << "no glyph drawn";
-  int right = left, bottom = top;
-  while (right + 1 < static_cast<int>(w) && IsInk(at(right + 1, top + 2))) ++right;
-  while (bottom + 1 < static_cast<int>(h) && IsInk(at(left + 2, bottom + 1))) ++bottom;
-  // 'B' (its left half) starts one advance after 'A'.
-  int next = right + 1;
-  while (next < static_cast<int>(w) && !IsInk(at(next, top + 2))) ++next;
-  ASSERT_LT(next, static_cast<int>(w)) << "no second glyph";
-  const int cell = qv::test::kTestFontCellPixels;
-  const double texel_x = (next - left) / static_cast<double>(cell);
-  // The ink spans texels 2..13 of its 16-texel cell.
-  const double texel_y = (bottom - top + 1) / 12.0;
-  ASSERT_GT(texel_x, 1.0);
-  // Cells are square and the advance is one cell wide ("WIDTH"); scales
-  // 2.5 and 2 draw a texel square, so the pitch of the glyphs gives the
-  // same texel as the height of 'A'.
-  EXPECT_NEAR(texel_x, texel_y, 0.1 * texel_y);
-  const double cell_left = left - 2 * texel_x, cell_top = top - 2 * texel_y;
+  EXPECT_GT(inked, 200);
+  EXPECT_GT(cleared, 4 * inked);
+  EXPECT_LE(wrong, (inked + cleared) / 50) << "of " << inked << " ink and " << cleared << " clear pixels";
 
-  // Each glyph advances one cell ("WIDTH"), and each cell holds the
-  // quadrants of the character "FILTER" maps to it.
-  for (int n = 0; n < 5; ++n) {
-    const char c = kLine[n];
-    for (int q = 0; q < 4; ++q) {
-      // The quadrant's centre: texels 2..7 or 8..13.
-      const int tx = (q & 1) != 0 ? 11 : 5, ty = (q & 2) != 0 ? 11 : 5;
-      const uint32_t p = at(cell_left + (n * cell + tx) * texel_x, cell_top + ty * texel_y);
-      if (qv::test::TestFontInk(c, tx, ty)) {
-        EXPECT_TRUE(IsInk(p)) << c << " quadrant " << q << ": 0x" << std::hex << p;
-      } else {
-        EXPECT_TRUE(IsClear(p)) << c << " quadrant " << q << ": 0x" << std::hex << p;
-      }
-    }
-  }
-  // "<b01" after 'E': button icon 1, green, on the same line.
-  const double line_y = cell_top + 8 * texel_y;
+  // "<b01" after the glyphs: button icon 1, green, on the same line.
+  const int line_y = oy + want_top + static_cast<int>(10 * sy * unit);
   int green = 0;
-  for (double x = cell_left + 5 * cell * texel_x; x < w; x += 1.0) {
+  for (int x = ox + static_cast<int>(glyphs * pitch); x < static_cast<int>(w); ++x) {
     const uint32_t p = at(x, line_y);
     green += Green(p) > 200 && Red(p) < 60 && Blue(p) < 60;
   }

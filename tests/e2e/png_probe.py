@@ -24,7 +24,14 @@ usage: png_probe.py FILE  ->  prints "frame N ink M".
        centre X Y" for each colour: the pixels of the rectangle X, Y, W, H
        of the frame that show the colour lit anywhere from a third to full
        (each channel within 12 of the colour scaled alike), and the centre
-       of their bounding box (-1 -1 for none)."""
+       of their bounding box (-1 -1 for none).
+       png_probe.py --mask FILE MASK X Y SX SY INK BACK  ->  lays the grey
+       mask MASK (make_test_data --text-mask) over the frame, its pixel
+       one layout unit scaled by SX and SY, its top-left corner at layout
+       point X, Y, and prints "ink A of B clear C of D": of the B frame
+       pixels whose mask point is ink (grey 192 or more), the A nearer the
+       colour INK than BACK (RRGGBB both); of the D whose mask points all
+       around are clear, the C nearer BACK."""
 import struct
 import sys
 import zlib
@@ -239,7 +246,6 @@ def diff():
     print('differ %d box %d %d %d %d' % (count, x0, y0, x1, y1))
 
 
-
 def changed():
     width, height, bpp, rows = read_image(sys.argv[2])
     other = read_image(sys.argv[3])
@@ -286,6 +292,38 @@ def tint():
     print(' '.join(out))
 
 
+
+def mask():
+    width, height, bpp, rows = read_image(sys.argv[2])
+    mw, mh, mbpp, mrows = read_image(sys.argv[3])
+    x0, y0, sx, sy = map(float, sys.argv[4:8])
+    ink, back = [tuple(int(c[i:i + 2], 16) for i in (0, 2, 4)) for c in sys.argv[8:10]]
+
+    def grey(mx, my):
+        if mx < 0 or my < 0 or mx >= mw or my >= mh:
+            return 0
+        return mrows[my][mx * mbpp]
+
+    def dist(p, c):
+        return sum((p[i] - c[i]) ** 2 for i in range(3))
+
+    counts = [0, 0, 0, 0]
+    left, top = int(x0 * width / 960), int(y0 * height / 544)
+    right, bottom = int((x0 + mw * sx) * width / 960) + 1, int((y0 + mh * sy) * height / 544) + 1
+    for y in range(max(0, top), min(height, bottom)):
+        my = int(((y + 0.5) * 544 / height - y0) / sy)
+        for x in range(max(0, left), min(width, right)):
+            mx = int(((x + 0.5) * 960 / width - x0) / sx)
+            p = tuple(rows[y][x * bpp:x * bpp + 3])
+            if grey(mx, my) >= 192:
+                counts[1] += 1
+                counts[0] += dist(p, ink) < dist(p, back)
+            elif all(grey(mx + dx, my + dy) == 0 for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                counts[3] += 1
+                counts[2] += dist(p, back) < dist(p, ink)
+    print('ink %d of %d clear %d of %d' % tuple(counts))
+
+
 if len(sys.argv) > 3 and sys.argv[1] == '--ink':
     ink()
 elif len(sys.argv) > 3 and sys.argv[1] == '--diff':
@@ -294,6 +332,8 @@ elif len(sys.argv) > 4 and sys.argv[1] == '--changed':
     changed()
 elif len(sys.argv) > 7 and sys.argv[1] == '--tint':
     tint()
+elif len(sys.argv) > 9 and sys.argv[1] == '--mask':
+    mask()
 elif len(sys.argv) > 2 and sys.argv[1] == '--green':
     green()
 elif len(sys.argv) > 2 and sys.argv[1] == '--size':

@@ -747,6 +747,49 @@ print("blow %d, both shown from %d, key taken %d, medals shown to %d and all tak
       % (blow, both[0], key_taken, medal_later[-1], medals_taken))
 PY
     ;;
+  result-digits)
+    # The result screen's statistics rows are drawn as digits of the
+    # folder's font. The stage is cleared twice by keys: the attack (I) at
+    # 353, as in the whole stage's play, and at 380, whose hit does other
+    # damage (the traced damage numbers differ), so the score the result's
+    # first row shows differs. Frame 690 shows both results with their
+    # numbers settled (the result opens at 599 and 626). Over the first
+    # row (layout x 100..156, y 112..129: the text at node "font_00"), the
+    # two frames differ, and along its middle line each frame's bright
+    # ink comes in separate runs (three or more), which a solid bar does
+    # not.
+    for attack in 353 380; do
+      decide_taps 182
+      run "$bin" --headless --skip-logo --fixed-step --trace-stage --stage 0 --frames 700 "${keys[@]}" \
+        --inject-key $attack:I:down --inject-key $((attack + 3)):I:up --dump-frame 690 "r$attack.png"
+      expect_rc 0
+      sed -n 's/^quorvale: frame [0-9]* damage number \([0-9]*\)$/\1/p' "$work/err" >"damage$attack.txt"
+      grep -q "display state 4 -> 5" "$work/err" || fail "no result screen after the attack at $attack"
+    done
+    [ -s damage353.txt ] && [ -s damage380.txt ] || fail "a play dealt no damage"
+    cmp -s damage353.txt damage380.txt && fail "both plays dealt the same damage: $(cat damage353.txt)"
+    python3 - "$here" r353.png r380.png <<'PY' || fail "the result's first row does not show its number as digits"
+import sys
+here, first, second = sys.argv[1:4]
+probe = open(here + "/png_probe.py").read()
+exec(probe[:probe.index("\nif len(sys.argv)")])
+def row(path):
+    width, height, bpp, rows = read_image(path)
+    x0, x1 = int(100 * width / 960), int(156 * width / 960)
+    y0, y1 = int(112 * height / 544), int(129 * height / 544)
+    return [[tuple(rows[y][x * bpp:x * bpp + 3]) for x in range(x0, x1)] for y in range(y0, y1)]
+a, b = row(first), row(second)
+differ = sum(1 for ra, rb in zip(a, b) for pa, pb in zip(ra, rb) if pa != pb)
+if differ < 20:
+    sys.exit("the rows of the two results differ in %d pixels" % differ)
+for name, r in (("first", a), ("second", b)):
+    middle = r[len(r) // 2]
+    lit = "".join("#" if min(p) > 150 else "." for p in middle)
+    runs = [s for s in lit.split(".") if s]
+    if len(runs) < 3:
+        sys.exit("the %s result's row has ink runs %s along its middle: %s" % (name, runs, lit))
+PY
+    ;;
   no-such-row)
     # The run ends when the title starts (frame 94, the logos skipped).
     run "$bin" --headless "${small_frame[@]}" --skip-logo --fixed-step --stage 4000 --frames 200

@@ -137,6 +137,44 @@ case "$case_name" in
     expect_rc 1
     expect_err "mode 7 never started; nothing saved to never.png"
     ;;
+  title-words)
+    # The menu's entries carry their words (support/title_writer.h): over
+    # each unlocked entry's picture, the frame is the word's colour where
+    # the font inks the word (make_test_data --text-mask: the glyphs as the
+    # folder's font draws them) and the entry's colour in the holes of the
+    # letters and between them; a plain bar or a box per letter fails the
+    # second, a word at another entry both. Entry i's picture spans
+    # 240 x 36 layout units about (0, 60 - 44 i) from the screen's centre,
+    # y up; the word's pen starts 12 units from its left, its cells 2 from
+    # its top. Entries 1 and 2 (versus, tower) show "Locked" while locked.
+    make_data
+    run "$bin" --headless --fixed-step --skip-logo --skip-fades --frames 240 --trace-modes \
+      --inject-key m2+60:K:down --inject-key m2+63:K:up --dump-frame m2+120 menu.png
+    expect_rc 0
+    expect_modes "1 2 "
+    i=0
+    for word in Story Locked Locked Options Extras Exit; do
+      "$make_test_data" --text-mask "$word" "mask$i.png" || fail "make_test_data --text-mask $word failed"
+      x=$((480 - 120 + 12))
+      y=$((272 - (60 - 44 * i) - 18 + 2))
+      back=$entry
+      [ "$word" = Locked ] && back=646464
+      got=$(python3 "$here/png_probe.py" --mask menu.png "mask$i.png" $x $y 1 1 FFFFFF $back)
+      # shellcheck disable=SC2086
+      set -- $got
+      [ "$4" -gt 300 ] && [ "$8" -gt 1000 ] || fail "entry $i ($word): too few pixels to judge: $got"
+      [ $(($2 * 100)) -ge $(($4 * 90)) ] || fail "entry $i ($word): the word's glyphs are not inked: $got"
+      [ $(($6 * 100)) -ge $(($8 * 98)) ] || fail "entry $i ($word): ink outside the word's glyphs: $got"
+      i=$((i + 1))
+    done
+    # Another entry's word does not fit entry 3's picture.
+    got=$(python3 "$here/png_probe.py" --mask menu.png mask5.png $((480 - 120 + 12)) $((272 + 72 - 18 + 2)) 1 1 \
+      FFFFFF $entry)
+    # shellcheck disable=SC2086
+    set -- $got
+    [ $(($2 * 100)) -lt $(($4 * 90)) ] || [ $(($6 * 100)) -lt $(($8 * 98)) ] ||
+      fail "entry 3 fits the word of entry 5: $got"
+    ;;
   title)
     # The press-start screen shows the logo in its colour where its layout
     # puts it (centred, 160 above the middle of the 544-high screen); after

@@ -99,18 +99,19 @@ TEST_F(BootFontTest, TheFontComesFromItsPackage) {
   ASSERT_TRUE(ok) << why;
   const FontTable* font = GetFontTable(0);
   ASSERT_NE(font, nullptr);
-  EXPECT_EQ(font->cell_width, qv::test::kTestFontWidthTable[1]);
-  EXPECT_EQ(font->line_height, qv::test::kTestFontWidthTable[3]);
+  EXPECT_EQ(font->cell_width, qv::test::kTextFontPitch);
+  EXPECT_EQ(font->line_height, qv::test::kTextFontLineHeight);
   SelectFont(0);
-  EXPECT_EQ(GetNarrowGlyphCell('C'), 3);
-  EXPECT_EQ(GetNarrowGlyphWidth(' '), 16);
-  EXPECT_EQ(GetNarrowGlyphWidth('E'), 32);
+  EXPECT_EQ(GetNarrowGlyphCell('C'), 'C' - qv::test::kTextFontFirstChar);
+  EXPECT_EQ(GetNarrowGlyphWidth(' '), qv::test::kTextFontPitch);
+  EXPECT_EQ(GetNarrowGlyphWidth('E'), qv::test::kTextFontPitch);
   EXPECT_GT(GetFontTextureObject(0)->GetCount(), 0);
   EXPECT_GT(GetButtonTextureObject()->GetCount(), 0);
 }
 
 TEST_F(BootFontTest, APackageTheTextCannotUseIsRefusedWithItsReason) {
-  const Bytes short_width(qv::test::kTestFontWidthTable.begin(), qv::test::kTestFontWidthTable.begin() + 7);
+  const std::vector<uint8_t>& width = qv::test::TestTextFont().width;
+  const Bytes short_width(width.begin(), width.begin() + 7);
   struct Case {
     const char* what;
     std::string entry;

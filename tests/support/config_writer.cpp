@@ -324,16 +324,20 @@ const std::vector<TestText>& ConfigTexts() {
                                                                    {"KX_KEYCON_CAUTION", 1},
                                                                    {"KX_CONFIG_CHEATS", 6},
                                                                    {"KX_CONFIG_VOICE", 1}};
-  // Three letters of the font each, counted in base 5 from "ABA".
+  // A word by label, numbered when the label has more than one text.
+  static const char* const kWords[] = {
+      "Settings", "Reset all?", "Leave settings?", "Key taken",  "Default", "Changed",
+      "Volume",   "Language",   "Reverse",         "Camera",     "Damage",  "Health",
+      "Map",      "Subtitles",  "Messages",        "Auto text",  "Size",    "Screen",
+      "Device",   "Key",        "Press a key",     "Key in use", "Careful", "Cheat",
+      "Voice"};
+  static_assert(std::size(kWords) == 25);
   static const std::vector<std::string> strings = [] {
     std::vector<std::string> s;
-    int n = 0;
+    size_t w = 0;
     for (const auto& [label, count] : kLabels) {
-      for (int i = 0; i < count; ++i, ++n) {
-        const int v = n + 5;
-        s.push_back(std::string{static_cast<char>('A' + v / 25 % 5), static_cast<char>('A' + v / 5 % 5),
-                                static_cast<char>('A' + v % 5)});
-      }
+      for (int i = 0; i < count; ++i) s.push_back(kWords[w] + (count > 1 ? " " + std::to_string(i + 1) : ""));
+      ++w;
     }
     return s;
   }();

@@ -151,7 +151,8 @@ const std::vector<TestPointerRect>& ConfigPageRects();
 const TestPointerRect* FindConfigRect(const char* name);
 
 // The texts the screen and its pages read (kind 1), each label's entries
-// in occurrence order, all of the font's characters and all different.
+// in occurrence order: a word for each label, numbered when the label has
+// more than one, so all different.
 const std::vector<TestText>& ConfigTexts();
 
 }  // namespace qv::test

@@ -2,6 +2,7 @@
 //   make_test_data DIR [--without TABLE/KEY]... [--with-pack N]... [--with-bad-pack]
 //                      [--with-slot N]... [--unlocked] [--without-emitter NAME]
 //                      [--settings-home HOME --display-mode M --resolution-row R]
+//   make_test_data --text-mask TEXT FILE
 // Each --without leaves that entry out of the file-name file. Each
 // --with-slot writes save slot N (1..50) into the user data folder,
 // $XDG_DATA_HOME/quorvale (WriteTestSaveSlot). --unlocked writes there
@@ -18,7 +19,11 @@
 // user's system file HOME/quorvale/savedata/zov_sys01.dat holding the
 // defaults with that display mode and resolution row (both needed with
 // it). --without-emitter NAME leaves the stage intro's emitter NAME
-// (kTestIntroEmitters) out of the effect pack. Exit 0 on
+// (kTestIntroEmitters) out of the effect pack. --text-mask writes FILE, a PNG of TEXT as the folder's font draws
+// it (one pixel a layout unit, kTextFontPitch across a character, the
+// cell's height down; each pixel's grey level the glyph's coverage), and
+// nothing else: what frame checks compare the screen's words against.
+// Exit 0 on
 // success, 1 with a message on a bad argument or a failed write.
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +34,7 @@
 #include "game/progress.h"
 #include "game/progress/flag_store.h"
 #include "platform/core/file_system.h"
+#include "support/image_files.h"
 #include "support/save_file_writer.h"
 #include "support/scenario_writer.h"
 #include "support/test_content_pack.h"
@@ -110,7 +116,27 @@ bool WriteUnlocked(const std::string& user, std::string* error) {
 
 }  // namespace
 
+// The mask of --text-mask.
+int WriteTextMask(const std::string& text, const std::string& file) {
+  std::string error;
+  const qv::test::TextFont* font = qv::test::DefaultTextFont(&error);
+  if (font == nullptr || !qv::test::TextFontCovers(*font, text, &error)) {
+    std::fprintf(stderr, "make_test_data: %s\n", error.c_str());
+    return 1;
+  }
+  const int width = qv::test::TextFontTextWidth(*font, text), height = qv::test::kTextFontCellPixels;
+  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 0);
+  for (size_t p = 3; p < rgba.size(); p += 4) rgba[p] = 255;
+  qv::test::DrawTextFontText(*font, text, 0, 0, {255, 255, 255, 255}, width, height, &rgba);
+  if (!qv::test::WriteBytes(file, qv::test::MakePng(width, height, rgba))) {
+    std::fprintf(stderr, "make_test_data: cannot write %s\n", file.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--text-mask") == 0) return WriteTextMask(argv[2], argv[3]);
   std::string dir;
   std::vector<std::string> without;
   std::vector<int> packs;  // the test content pack's numbers

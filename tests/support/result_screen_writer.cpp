@@ -5,6 +5,7 @@
 
 #include "support/image_files.h"
 #include "support/name_key.h"
+#include "support/text_font_writer.h"
 
 namespace qv::test {
 
@@ -148,10 +149,23 @@ std::vector<UiRigLayout> ResultScreenLayouts() {
 
 std::vector<uint8_t> BuildResultPackage() { return BuildUiRigPackage(ResultScreenLayouts()); }
 
+std::vector<uint8_t> ResultDigitPicture(int n) {
+  const ResultRgba back = {static_cast<uint8_t>(20 * n), 200, 200, 255};
+  std::vector<uint8_t> rgba;
+  for (int i = 0; i < kResultDigitWidth * kResultDigitHeight; ++i)
+    rgba.insert(rgba.end(), back.begin(), back.end());
+  if (const TextFont* font = DefaultTextFont(); font != nullptr && n >= 0 && n < 12) {
+    DrawTextFontText(*font, std::string(1, kResultDigitChars[n]), 0, 0, kResultDigitInk, kResultDigitWidth,
+                     kResultDigitHeight, &rgba);
+  }
+  return rgba;
+}
+
 std::vector<uint8_t> ResultDigitFile() {
-  std::vector<ResultRgba> digits;
-  for (int n = 0; n < 12; ++n) digits.push_back({static_cast<uint8_t>(20 * n), 200, 200, 255});
-  return Pack(digits);
+  std::vector<std::vector<uint8_t>> images;
+  for (int n = 0; n < 12; ++n)
+    images.push_back(MakePng(kResultDigitWidth, kResultDigitHeight, ResultDigitPicture(n)));
+  return MakeTexturePack(images);
 }
 
 std::vector<uint8_t> ResultBannerFile(int character) {

@@ -23,13 +23,17 @@
 // Every widget has four clips (the background three) of kResultClipFrames
 // frames that hold its text nodes at kResultTextScale.
 //
-// The files: "num" (twelve images: the digits 0..9 and two marks),
+// The files: "num" (twelve pictures of kResultDigitWidth x kResultDigitHeight,
+// ResultDigitPicture: the digits 0..9 and the two marks "L" and "v", each
+// character kResultDigitChars[n] drawn in kResultDigitInk with the test
+// data's readable font over the colour (20 n, 200, 200)),
 // "banner00".."banner09" (two images, the member's two forms) and "cha00"
 // .."cha09" (one image).
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "support/text_font_writer.h"
 #include "support/ui_rig_writer.h"
 
 namespace qv::test {
@@ -50,6 +54,14 @@ inline constexpr float kResultFontNodes[9][2] = {{-380, 150}, {-380, 110},  {-38
 inline constexpr float kResultBannerNodes[4][2] = {{-300, 100}, {-120, 100}, {-300, -60}, {-120, -60}};
 // A glyph of the test font's 32-unit cell covers 32 x 32 units.
 inline constexpr float kResultTextScale = 1.0f;
+
+inline constexpr char kResultDigitChars[] = "0123456789Lv";
+inline constexpr int kResultDigitWidth = kTextFontPitch;
+inline constexpr int kResultDigitHeight = 32;
+inline constexpr ResultRgba kResultDigitInk = {0, 0, 0, 255};
+// Picture n of "num" as RGBA, rows top first (plain when the font file is
+// missing).
+std::vector<uint8_t> ResultDigitPicture(int n);
 
 ResultRgba ResultRankColour(int frame);
 ResultRgba ResultBannerColour(int character, int form);

@@ -99,8 +99,8 @@ const std::vector<TestText>& TestSetupPagesTexts() {
     std::vector<TestText> t;
     for (size_t i = 0; i < labels.size(); i += 2) t.push_back({0, labels[i].c_str(), labels[i + 1].c_str()});
     const TestText game[] = {
-        {1, "COMMAND_TEXT_U0", "CAB"},      {1, "COMMAND_TEXT_D0", " skills"},
-        {1, "HELP_TEXT_AMITY_U0", "DAB"},   {1, "HELP_TEXT_AMITY_D0", " and "},
+        {1, "COMMAND_TEXT_U0", "Skills"},   {1, "COMMAND_TEXT_D0", " skills"},
+        {1, "HELP_TEXT_AMITY_U0", "Bonds"}, {1, "HELP_TEXT_AMITY_D0", " and "},
         {1, "HELP_TEXT_AMITY_D1", " talk"}, {1, "AMITY_WIN_FONT_NONE", "NONE"},
         {1, "AMITY_WIN_FONT_0", "FIRST"},   {1, "AMITY_WIN_FONT_1", "SECOND"},
         {1, "AMITY_WIN_FONT_2", "THIRD"},   {1, "AMITY_WIN_FONT_3", "FOURTH"},

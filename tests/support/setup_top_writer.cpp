@@ -69,9 +69,9 @@ std::vector<uint8_t> BuildSetupBackgroundFile() {
 
 const std::vector<TestText>& TestSetupTopTexts() {
   static const std::vector<TestText> texts = {
-      {1, "HELP_TEXT_SETUP_TOP_U0", "CAD"}, {1, "HELP_TEXT_SETUP_TOP_U1", "DAD"},
-      {1, "HELP_TEXT_SETUP_TOP_D0", "BE"},  {1, "HELP_TEXT_SETUP_TOP_D1", "BED"},
-      {1, "HELP_TEXT_SETUP_TOP_D2", "BAD"}, {1, "HELP_TEXT_SETUP_TOP_D3", "BEAD"},
+      {1, "HELP_TEXT_SETUP_TOP_U0", "Set up"}, {1, "HELP_TEXT_SETUP_TOP_U1", "Team"},
+      {1, "HELP_TEXT_SETUP_TOP_D0", "Equip"},  {1, "HELP_TEXT_SETUP_TOP_D1", "Skills"},
+      {1, "HELP_TEXT_SETUP_TOP_D2", "Bonds"},  {1, "HELP_TEXT_SETUP_TOP_D3", "Medals"},
   };
   return texts;
 }

@@ -45,6 +45,7 @@
 #include "support/sound_files.h"
 #include "support/stage_header_writer.h"
 #include "support/stage_layout_writer.h"
+#include "support/text_font_writer.h"
 #include "support/text_table_writer.h"
 #include "support/title_writer.h"
 #include "support/tower_ui_writer.h"
@@ -89,11 +90,14 @@ Bytes ButtonTexture() {
   return MakeTexturePack(icons);
 }
 
-Bytes FontPackage() {
-  const std::string filter = kTestFontChars;
-  return NamedCat(9, {Data("TEX", TestFontTexture()), Data("BUTTON", ButtonTexture()),
-                      Data("FILTER", Bytes(filter.begin(), filter.end())),
-                      Data("WIDTH", Bytes(kTestFontWidthTable.begin(), kTestFontWidthTable.end()))});
+// The readable font, checked against every text the folder carries.
+bool FontPackage(const std::string& font_file, Bytes* out, std::string* error) {
+  TextFont font;
+  if (!BuildTextFont(font_file, TestFolderTexts(), &font, error)) return false;
+  *out =
+      NamedCat(9, {Data("TEX", TextFontTexture(font)), Data("BUTTON", ButtonTexture()),
+                   Data("FILTER", Bytes(font.chars.begin(), font.chars.end())), Data("WIDTH", font.width)});
+  return true;
 }
 
 // ------------------------------------------------------------- bootstrap
@@ -600,7 +604,6 @@ Bytes SetupPackage() {
 
 std::vector<std::pair<std::string, Bytes>> FolderFiles() {
   std::vector<std::pair<std::string, Bytes>> files = {
-      {"bootstrap/font.cat", FontPackage()},
       {"bootstrap/main.cat", MainPackage()},
       {"bootstrap/act.cat", ActPackage()},
       {"ui/common.cat", CommonUiPackage()},
@@ -982,6 +985,14 @@ bool WriteTestDataFolder(const std::string& dir, const std::vector<std::string>&
   // Built once a process: the same bytes every time, and their pictures'
   // compression is most of a write's cost (tests write many folders).
   static const std::vector<std::pair<std::string, Bytes>> files = FolderFiles();
+  static std::string font_error;
+  static const Bytes font = [] {
+    Bytes bytes;
+    FontPackage(kTextFontFile, &bytes, &font_error);
+    return bytes;
+  }();
+  if (!font_error.empty()) return Fail(error, font_error);
+  if (!WriteFile(root / "bootstrap/font.cat", font, error)) return false;
   for (const auto& [path, bytes] : files) {
     if (!WriteFile(root / path, bytes, error)) return false;
   }
@@ -1058,50 +1069,39 @@ void AddContentListRects(std::vector<TestPointerRect>* r) {
 }  // namespace
 
 std::string TestCaptionLine(int line) {
-  static const char* const kLetters[] = {"A", "B", "C", "D", "E", "AA"};
   if (line < 0 || line >= kTestCaptionLines) return {};
-  return std::string("CAB") + kLetters[line / 5] + kLetters[line % 5];
+  return "Voice line " + std::to_string(line + 1);
 }
 
 const std::vector<TestText>& TestGameTexts() {
   static const std::vector<TestText> texts = [] {
     std::vector<TestText> t = {
-        {1, "CLOSE_TEXT", "BAD ACE"},
-        {0, "SAVE_CONFIRM", "ADD A BED"},
-        {0, "SAVE_PLAYTIME", "Play Time"},
-        {0, "SAVE_LEVEL", "Level"},
-        {0, "SAVE_NAME_ST", " ("},
-        {0, "SAVE_NAME_ED", ")"},
-        {0, "SAVE_QUEST", "Quests"},
-        {0, "SAVE_TOWER", "Tower"},
-        {0, "SAVE_PEOPLE", " at the top"},
-        {7, "NOITEM", "No weapon"},
-        {17, "tuto03", "AB\\p\r\nCD"},
-        {17, "tuto03", "E"},
-        {17, "tuto05", "A\\pB"},
-        {17, "tuto05", "C"},
-        {17, "Chara_Sel", "BEAD"},
-        {17, "tuto07", "ACE"},
-        {17, "tuto08", "DEAD"},
+        {1, "CLOSE_TEXT", "Close it"}, {0, "SAVE_CONFIRM", "Save now?"},  {0, "SAVE_PLAYTIME", "Play Time"},
+        {0, "SAVE_LEVEL", "Level"},    {0, "SAVE_NAME_ST", " ("},         {0, "SAVE_NAME_ED", ")"},
+        {0, "SAVE_QUEST", "Quests"},   {0, "SAVE_TOWER", "Tower"},        {0, "SAVE_PEOPLE", " at the top"},
+        {7, "NOITEM", "No weapon"},    {17, "tuto03", "Move\\p\r\nJump"}, {17, "tuto03", "Look round"},
+        {17, "tuto05", "Hit\\pBlock"}, {17, "tuto05", "Dodge"},           {17, "Chara_Sel", "Team guide"},
+        {17, "tuto07", "Map guide"},   {17, "tuto08", "Medal guide"},
     };
     // Versus mode's tutorial.
-    t.push_back({17, "tuto01", "BAD"});
+    t.push_back({17, "tuto01", "Versus guide"});
     static const char* const kNames[][2] = {
         {"n00", "Name 00"}, {"n01", "Name 01"}, {"n02", "Name 02"}, {"n03", "Name 03"}, {"n04", "Name 04"},
         {"n05", "Name 05"}, {"n06", "Name 06"}, {"n07", "Name 07"}, {"n08", "Name 08"}, {"n09", "Name 09"}};
     for (const auto& name : kNames) t.push_back({0, name[0], name[1]});
     // The loading screen's tips and its character texts (variant x 10 +
-    // character), of the font's characters.
-    static const char* const kTips[] = {"A", "B", "C", "D", "E"};
+    // character).
+    static const char* const kTips[] = {"Rest often", "Save often", "Try the tower", "Find medals",
+                                        "Talk to all"};
     for (const char* tip : kTips) t.push_back({1, "LOADING_GENERAL", tip});
     // The title menu's help line by entry, 6 for a locked one; its
     // confirm window and its notice.
     for (const char* help : kTestTitleHelp) t.push_back({1, "TITLE_MENU_HELP", help});
-    t.push_back({1, "TITLE_MENU_CONFIRM", "CAB"});
-    t.push_back({1, "NO_DATA_MODE", "DAB"});
+    t.push_back({1, "TITLE_MENU_CONFIRM", "Start a new game?"});
+    t.push_back({1, "NO_DATA_MODE", "No save data"});
     // The save and load window's questions and help line.
     for (const TestText& save : kTestSaveLoadTexts) t.push_back(save);
-    for (int n = 0; n < 20; ++n) t.push_back({1, "LOADING_CHARA", n < 10 ? "ABBA" : "DEED"});
+    for (int n = 0; n < 20; ++n) t.push_back({1, "LOADING_CHARA", n < 10 ? "Hero tip" : "Rival tip"});
     AddContentListTexts(&t);
     // The settings screen's and its pages' labels and help lines.
     for (const TestText& config : ConfigTexts()) t.push_back(config);
@@ -1123,7 +1123,7 @@ const std::vector<TestText>& TestGameTexts() {
     for (const char* message : kTestHudMessages) t.push_back({1, "MESS", message});
     for (const TestText& line : kTestHudLineTexts) t.push_back(line);
     // The result screen's word after a medal counter's rise.
-    t.push_back({1, "RESULT", "DE"});
+    t.push_back({1, "RESULT", " pcs"});
     static const std::array<std::string, kTestCaptionLines> kCaptions = [] {
       std::array<std::string, kTestCaptionLines> c;
       for (int i = 0; i < kTestCaptionLines; ++i) c[i] = TestCaptionLine(i);
@@ -1135,7 +1135,7 @@ const std::vector<TestText>& TestGameTexts() {
     // bytes long).
     for (const TestText& board : kTestBoardTexts) t.push_back(board);
     for (const TestText& world : kTestWorldTexts) t.push_back(world);
-    for (const char* reward : kTestBoardRewards) t.push_back({0, reward, "BEE"});
+    for (const char* reward : kTestBoardRewards) t.push_back({0, reward, "A medal"});
     static const std::vector<std::string> kNewsLabels = [] {
       std::vector<std::string> labels;
       for (int g = 0; g < 10; ++g) {
@@ -1147,9 +1147,13 @@ const std::vector<TestText>& TestGameTexts() {
       }
       return labels;
     }();
-    static const std::string kLongName(60, 'C');
+    static const std::string kLongName = [] {
+      std::string name;
+      while (name.size() < 60) name += "Long news ";
+      return name.substr(0, 60);
+    }();
     for (size_t i = 0; i < kNewsLabels.size(); ++i) {
-      t.push_back({9, kNewsLabels[i].c_str(), i == 3 * 3 + 2 ? kLongName.c_str() : "CAB"});
+      t.push_back({9, kNewsLabels[i].c_str(), i == 3 * 3 + 2 ? kLongName.c_str() : "Town news"});
     }
     // The sound test's entries and help lines.
     static const std::vector<std::array<std::string, 3>> kSoundLabels = [] {
@@ -1238,8 +1242,8 @@ const std::vector<TestTutorial>& TestTutorials() {
 
 const std::vector<TestSubtitle>& TestSubtitles() {
   static const std::vector<TestSubtitle> subtitles = {
-      {0, "n00_act000", "ACE"},
-      {0, "n00_act001", "BAD"},
+      {0, "n00_act000", "Here I go"},
+      {0, "n00_act001", "Take that"},
       // The boss entrances' voices.
       {0, "99_05780", "COME OUT"},
       {0, "99_05790", "HERE IT IS"},
@@ -1247,10 +1251,25 @@ const std::vector<TestSubtitle>& TestSubtitles() {
       {0, "99_05810", "NOW"},
       {0, "99_07950", "ANOTHER ONE"},
       {0, "99_07960", "GO"},
-      {1, "n01_act000", "DEAD BEE"},
+      {1, "n01_act000", "Not so fast"},
   };
   return subtitles;
 }
+
+std::vector<std::string> TestFolderTexts() {
+  std::vector<std::string> texts;
+  for (const TestText& t : TestGameTexts()) texts.push_back(t.text);
+  for (const TestSubtitle& s : TestSubtitles()) texts.push_back(s.text);
+  return texts;
+}
+
+const TextFont& TestTextFont() {
+  static const TextFont kNone;
+  const TextFont* font = DefaultTextFont();
+  return font != nullptr ? *font : kNone;
+}
+
+bool TestTextFontInk(char c, int x, int y) { return TestTextFont().Ink(c, x, y); }
 
 const std::vector<TestPointerRect>& TestVersusRects() {
   static const std::vector<TestPointerRect> rects = [] {

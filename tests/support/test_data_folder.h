@@ -94,29 +94,26 @@
 // Packages whose entries are found by name carry a names group; their
 // data entries are raw data (type 9) unless said otherwise.
 //
-// The font package ("BOOTSTRAP", "FONT"):
-//   "TEX"     a texture pack of one 256 x 256 PNG: a grid of 16 x 16 cells
-//             of 16 x 16 pixels, cell n at column n % 16 and row n / 16
-//             (the cell numbering of the font table). Cells 0..5 hold the
-//             characters of "FILTER" in order: ' ', 'A', 'B', 'C', 'D',
-//             'E'; the other cells are empty. A glyph's ink is opaque white
-//             (255, 255, 255, 255), everything else (0, 0, 0, 0). Ink lies
-//             in quadrants of the cell's inner 12 x 12 pixels (x and y
-//             2..13; the 2-pixel clear margin keeps neighbours apart under
-//             linear filtering), each quadrant a 6 x 6 block: top-left x
-//             2..7, y 2..7; top-right x 8..13, y 2..7; bottom-left x 2..7,
-//             y 8..13; bottom-right x 8..13, y 8..13.
-//               cell 0 ' ' no ink
-//               cell 1 'A' all four quadrants: a solid square
-//               cell 2 'B' top-left and bottom-left: the left half
-//               cell 3 'C' top-left and top-right: the top half
-//               cell 4 'D' top-left and bottom-right: a checker
-//               cell 5 'E' bottom-left and bottom-right: the bottom half
-//   "FILTER"  the 6 bytes " ABCDE" (no terminator).
-//   "WIDTH"   kTestFontWidthTable: shared cell numbering, cells 32 x 32
-//             layout units, line height 32, wide advance 32, then the
-//             advances of ' ' (16) and 'A'..'E' (32 each). A glyph's quad is
-//             as wide as its advance, so glyphs side by side abut.
+// The font package ("BOOTSTRAP", "FONT"): the readable font of
+// support/text_font_writer.h, rasterised from kTextFontFile (DejaVu Sans of
+// the Debian package fonts-dejavu-core) when the folder is written.
+//   "TEX"     a texture pack of one kTextFontTexturePixels square PNG: a
+//             grid of 16 x 16 cells of kTextFontCellPixels texels, cell n at
+//             column n % 16 and row n / 16 (the font table's numbering),
+//             holding the printable ASCII characters 0x20..0x7E in order
+//             (kTextFontCharCount cells; the rest are empty). A texel's
+//             coverage is its grey level and alpha (white ink, black
+//             clear texels); TestTextFontInk tells the ink texels.
+//   "FILTER"  the characters in cell order (no terminator).
+//   "WIDTH"   shared cell numbering, cells of kTextFontCellPixels layout
+//             units square (one texel a unit), line height
+//             kTextFontLineHeight, wide advance kTextFontCellPixels, then
+//             each character's true advance (TextFont::Advance). The
+//             engine centres a glyph's cell over its advance.
+//             Writing the folder fails, with the character named, when a
+//             text of TestFolderTexts uses a character the font does not
+//             hold, and with the package to install when the font file
+//             is missing.
 //   "BUTTON"  a texture pack of four 16 x 16 opaque images, the button
 //             icons "<b00>".."<b03>": kTestButtonColours.
 //
@@ -232,6 +229,7 @@
 #include "support/movie_files.h"
 #include "support/scenario_writer.h"
 #include "support/story_files.h"
+#include "support/text_font_writer.h"
 
 namespace qv::test {
 
@@ -262,7 +260,28 @@ bool WriteTestDataFolder(const std::string& dir, const std::vector<std::string>&
 // work/"data" and an "ApplicationConfig.ini" that names it.
 bool WriteTestRunFolder(const std::string& work, const std::vector<std::string>& without, std::string* error);
 
-// The font.
+// The folder's readable font (support/text_font_writer.h), rasterised once
+// a process from kTextFontFile; empty (holding nothing) when that file is
+// missing.
+const TextFont& TestTextFont();
+// Whether texel (x, y) of c's cell (from its top-left corner) is ink in
+// the folder's font texture.
+bool TestTextFontInk(char c, int x, int y);
+// Every text the folder's text tables carry (the game texts and the
+// subtitles): the font must hold their characters.
+std::vector<std::string> TestFolderTexts();
+
+// The box-glyph font: a small fixture from which unit tests build their
+// own font tables (the folder carries the readable font above). Its page
+// is 256 x 256 in cells of 16 x 16 pixels; cells 0..5 hold ' ', 'A'..'E'.
+// A glyph's ink is opaque white, everything else clear, and lies in
+// quadrants of the cell's inner 12 x 12 pixels (x and y 2..13; the clear
+// margin keeps neighbours apart under linear filtering), each a 6 x 6
+// block: 'A' all four (a solid square), 'B' the left half, 'C' the top
+// half, 'D' top-left and bottom-right (a checker), 'E' the bottom half.
+// kTestFontWidthTable: shared numbering, cells 32 x 32 layout units, line
+// height 32, wide advance 32, then ' ' 16 and 'A'..'E' 32 each, so that a
+// glyph's quad is as wide as its advance.
 inline constexpr char kTestFontChars[] = " ABCDE";  // "FILTER", in cell order
 inline constexpr int kTestFontTexturePixels = 256;
 inline constexpr int kTestFontCellPixels = 16;
@@ -273,8 +292,8 @@ int TestFontQuadrants(char c);
 // Whether pixel (x, y) of the cell of c (0..15 each, from the cell's
 // top-left corner) is ink; false for a character the font does not have.
 bool TestFontInk(char c, int x, int y);
-// The font's texture pack as the folder carries it: each glyph's ink opaque
-// white on a clear page.
+// The box font's texture pack: each glyph's ink opaque white on a clear
+// page.
 std::vector<uint8_t> TestFontTexture();
 // RGBA of button icon n: red, green, blue, yellow.
 inline constexpr std::array<std::array<uint8_t, 4>, 4> kTestButtonColours = {
@@ -285,53 +304,54 @@ inline constexpr int16_t kTestStartCamFrames = 60;
 inline constexpr int kTestShadowPixels = 32;
 
 // The title menu's help lines "TITLE_MENU_HELP" 0..6 (6: a locked entry).
-inline constexpr const char* kTestTitleHelp[7] = {"A", "B", "C", "D", "E", "AB", "BAD"};
+inline constexpr const char* kTestTitleHelp[7] = {"Play the story",  "Fight a friend", "Climb the tower",
+                                                  "Change settings", "Extra content",  "Quit the game",
+                                                  "Locked for now"};
 // The content switch list's row descriptions "DLC_CONTENTS" 0..6.
-inline constexpr const char* kTestDlcContents[7] = {"AA", "BB", "CC", "DD", "EE", "ACE", "BED"};
+inline constexpr const char* kTestDlcContents[7] = {"Pack one",  "Pack two", "Pack three", "Pack four",
+                                                    "Pack five", "Pack six", "Pack seven"};
 
 // Texts of the game text file by kind (0 "NAME", 1 "HELP", 7 "BUKI").
-// "CLOSE_TEXT" and "SAVE_CONFIRM" are made of the font's characters only,
-// so that a drawn window shows them as glyphs.
 struct TestText {
   int kind;
   const char* label;
   const char* text;
 };
 const std::vector<TestText>& TestGameTexts();
-// The save and load window's texts (kind 1), of the font's characters.
+// The save and load window's texts (kind 1).
 inline constexpr TestText kTestSaveLoadTexts[] = {{1, "SAVE_LOAD", "BEAD"},
                                                   {1, "SAVE_OVERWRITE", "DEAD"},
                                                   {1, "SAVE_DELETE", "DECADE"},
                                                   {1, "SAVE_HELP_DOWN", "BED"}};
 // The versus settings panel's titles and the values its lines add.
 inline constexpr TestText kTestVersusTexts[] = {
-    {1, "VSMODE_MENU_DETAIL", "ACE"},
-    {1, "VSMODE_MENU_DIFF_TITLE", "DA "},
-    {1, "VSMODE_MENU_DIFF", "A"},
-    {1, "VSMODE_MENU_DIFF", "B"},
-    {1, "VSMODE_MENU_DIFF", "C"},
-    {1, "VSMODE_MENU_SEL_TITLE", "EB "},
-    {1, "VSMODE_MENU_SEL", "D"},
-    {1, "VSMODE_MENU_SEL", "E"},
-    {1, "VSMODE_MENU_CHARA_TITLE", "BEE "},
+    {1, "VSMODE_MENU_DETAIL", "Rules"},
+    {1, "VSMODE_MENU_DIFF_TITLE", "Level "},
+    {1, "VSMODE_MENU_DIFF", "Easy"},
+    {1, "VSMODE_MENU_DIFF", "Normal"},
+    {1, "VSMODE_MENU_DIFF", "Hard"},
+    {1, "VSMODE_MENU_SEL_TITLE", "Pick "},
+    {1, "VSMODE_MENU_SEL", "Random"},
+    {1, "VSMODE_MENU_SEL", "By hand"},
+    {1, "VSMODE_MENU_CHARA_TITLE", "Fighters "},
     // The help line's texts: the top lines by screen, the second lines by
     // step, and one line for each entry of the after-tournament menu.
-    {1, "VSMODE_TOP_HELP00", "ABBA"},
-    {1, "VSMODE_TOP_HELP01", "ACE"},
-    {1, "VSMODE_TOP_HELP02", "BAD"},
-    {1, "VSMODE_TOP_HELP03", "DAB"},
-    {1, "VSMODE_TOP_HELP04", "BED"},
-    {1, "VSMODE_MENU_HELP00", "A B"},
-    {1, "VSMODE_MENU_HELP01", "B C"},
-    {1, "VSMODE_MENU_HELP02", "C D"},
-    {1, "VSMODE_MENU_HELP03", "D E"},
-    {1, "VSMODE_MENU_HELP04", "E A"},
-    {1, "VSMODE_MENU_HELP05", "A C"},
-    {1, "VSMODE_MENU_HELP06", "B D"},
-    {1, "VSMODE_MENU_HELP07", "CA"},
-    {1, "VSMODE_MENU_HELP07", "CB"},
-    {1, "VSMODE_MENU_HELP07", "CC"},
-    {1, "SAVE_CONFIRM_VS", "DEAD BEE"},
+    {1, "VSMODE_TOP_HELP00", "Pick a mode"},
+    {1, "VSMODE_TOP_HELP01", "Set the rules"},
+    {1, "VSMODE_TOP_HELP02", "Pick fighters"},
+    {1, "VSMODE_TOP_HELP03", "See the bracket"},
+    {1, "VSMODE_TOP_HELP04", "Start the match"},
+    {1, "VSMODE_MENU_HELP00", "Set the level"},
+    {1, "VSMODE_MENU_HELP01", "Pick the way"},
+    {1, "VSMODE_MENU_HELP02", "Fighter one"},
+    {1, "VSMODE_MENU_HELP03", "Fighter two"},
+    {1, "VSMODE_MENU_HELP04", "Fighter three"},
+    {1, "VSMODE_MENU_HELP05", "Fighter four"},
+    {1, "VSMODE_MENU_HELP06", "Begin the fight"},
+    {1, "VSMODE_MENU_HELP07", "Play again"},
+    {1, "VSMODE_MENU_HELP07", "Change fighters"},
+    {1, "VSMODE_MENU_HELP07", "Leave versus"},
+    {1, "SAVE_CONFIRM_VS", "Save the result?"},
 };
 
 struct TestTutorial {
@@ -448,7 +468,7 @@ inline constexpr TestPointerRect kTestSoundBar = {kTestSoundScreen, "list_bar", 
                                                   250.0f,           40.0f,      490.0f};
 // The sound test's 51 entries: "SOUND_CUE_nn" (table 12) names the cue,
 // "SOUND_TITLE_nn" (table 10) and "SOUND_INFO_nn" (table 11) its title and
-// information line, of the font's characters. Entry 0 names "001_Title",
+// information line. Entry 0 names "001_Title",
 // entry 1 "002_WorldMap"; the others name the "BGM" bank's jingles, whose
 // heard marks no flag holds, so they stay locked. Its help lines
 // "SOUND_TEXT_U0" and "SOUND_TEXT_D0" (table 1) are kTestSoundHelp.
@@ -461,15 +481,23 @@ inline constexpr const char* kTestSoundHelp[2] = {"CAD", "DAB"};
 // by item) and questions, the skill window's lines and character 0's
 // skill names (table 8, by skill id).
 inline constexpr TestText kTestPauseTexts[] = {
-    {1, "PAUSE_TOP", "BAD"},     {1, "PAUSE_ITEM", "A"},
-    {1, "PAUSE_ITEM", "B"},      {1, "PAUSE_ITEM", "C"},
-    {1, "PAUSE_ITEM", "D"},      {1, "PAUSE_ITEM", "E"},
-    {1, "PAUSE_ITEM", "AB"},     {1, "PAUSE_ITEM", "AC"},
-    {1, "PAUSE_ITEM", "AD"},     {1, "PAUSE_RESTART", "BEAD"},
-    {1, "PAUSE_RETIRE", "DEBE"}, {1, "TRANS", "ACE"},
-    {1, "TRANS_OFF", "CEDE"},    {1, "NONE_HAVE_ARMS_FONT", "EBB"},
-    {8, "n00", "ABBE"},          {8, "n00", "BABE"},
-    {8, "n00", "DAB"},
+    {1, "PAUSE_TOP", "Paused"},
+    {1, "PAUSE_ITEM", "Set up the team"},
+    {1, "PAUSE_ITEM", "Look at models"},
+    {1, "PAUSE_ITEM", "Change settings"},
+    {1, "PAUSE_ITEM", "Start again"},
+    {1, "PAUSE_ITEM", "Give up"},
+    {1, "PAUSE_ITEM", "Read a guide"},
+    {1, "PAUSE_ITEM", "Quit to map"},
+    {1, "PAUSE_ITEM", "Back to play"},
+    {1, "PAUSE_RESTART", "Start again?"},
+    {1, "PAUSE_RETIRE", "Give up?"},
+    {1, "TRANS", "Change form"},
+    {1, "TRANS_OFF", "Form back"},
+    {1, "NONE_HAVE_ARMS_FONT", "No arms"},
+    {8, "n00", "Slash"},
+    {8, "n00", "Spin"},
+    {8, "n00", "Dash"},
 };
 // The in-stage display's message texts (kind 1): the message line's
 // "MESS" by message number (6 holds the "%s" its prefix fills), the
@@ -507,12 +535,12 @@ struct TestBoardQuest {
   bool cleared;
 };
 inline constexpr TestBoardQuest kTestBoardQuests[] = {
-    {"qb_02", 3, "ABE", "AD", "BAD", "A", "B", 1, 0, false},
-    {"qb_03", 4, "BEAD", "AD", "DAB", "A", "B", 2, 0, false},
-    {"qb_04", 5, "CAB", "AD", "CAD", "A", "B", 1, 0, true},
-    {"q2_05", 6, "DAD", "AD", "ADD", "A", "B", 1, 1, false},
-    {"qb_06", 7, "ACE", "AD", "BED", "A", "B", 1, 0, false},
-    {"qb_07", 8, "BEE", "AD", "DEB", "A", "B", 1, 0, false},
+    {"qb_02", 3, "Wolf hunt", "Near", "Hunt wolves", "Beat them all", "Easy", 1, 0, false},
+    {"qb_03", 4, "Lost ring", "Near", "Find a ring", "Beat them all", "Easy", 2, 0, false},
+    {"qb_04", 5, "Old mine", "Near", "Clear the mine", "Beat them all", "Easy", 1, 0, true},
+    {"q2_05", 6, "Duel", "Near", "Duel in town", "Beat them all", "Easy", 1, 1, false},
+    {"qb_06", 7, "Bridge", "Near", "Guard the bridge", "Beat them all", "Easy", 1, 0, false},
+    {"qb_07", 8, "Cave", "Near", "Into the cave", "Beat them all", "Easy", 1, 0, false},
 };
 inline constexpr const char* kTestBoardRewards[2] = {"QB_REWARD_A", "QB_REWARD_B"};
 // The quest board's and the city news list's game texts (table 1).
@@ -520,20 +548,37 @@ inline constexpr const char* kTestBoardRewards[2] = {"QB_REWARD_A", "QB_REWARD_B
 // its back-to-title question "TITLE_BACK_CONFIRM" (kind 1) and the place
 // names "DUNGEON00".."DUNGEON10" (kind 3).
 inline constexpr TestText kTestWorldTexts[] = {
-    {1, "TITLE_BACK_CONFIRM", "CAB"}, {1, "WORLD_TOP_HELP", "ABC"},    {1, "WORLD_MENU_HELP", "A"},
-    {1, "WORLD_MENU_HELP", "B"},      {1, "WORLD_MENU_HELP", "C"},     {1, "WORLD_MENU_HELP", "D"},
-    {1, "WORLD_MENU_HELP", "E"},      {1, "WORLD_MENU_HELP", "AB"},    {1, "WORLD_MENU_HELP", "AC"},
-    {1, "DUNGEON_TOP_HELP", "BAD"},   {1, "DUNGEON_MENU_HELP", "BED"}, {1, "CITY_TOP_HELP", "CAB"},
-    {1, "CITY_MENU_HELP", "DAB"},     {1, "TUTORIAL_TOP_HELP", "ACE"}, {1, "TUTORIAL_MENU_HELP", "BEE"},
-    {3, "DUNGEON00", "AAA"},          {3, "DUNGEON01", "AAB"},         {3, "DUNGEON02", "AAC"},
-    {3, "DUNGEON03", "AAD"},          {3, "DUNGEON04", "AAE"},         {3, "DUNGEON05", "ABA"},
-    {3, "DUNGEON06", "ABB"},          {3, "DUNGEON07", "ABC"},         {3, "DUNGEON08", "ABD"},
-    {3, "DUNGEON09", "ABE"},          {3, "DUNGEON10", "ACA"},
+    {1, "TITLE_BACK_CONFIRM", "CAB"},
+    {1, "WORLD_TOP_HELP", "World map"},
+    {1, "WORLD_MENU_HELP", "Take a quest"},
+    {1, "WORLD_MENU_HELP", "Visit a city"},
+    {1, "WORLD_MENU_HELP", "Set up the team"},
+    {1, "WORLD_MENU_HELP", "Hear the music"},
+    {1, "WORLD_MENU_HELP", "Read a guide"},
+    {1, "WORLD_MENU_HELP", "Change settings"},
+    {1, "WORLD_MENU_HELP", "Back to title"},
+    {1, "DUNGEON_TOP_HELP", "Pick a quest"},
+    {1, "DUNGEON_MENU_HELP", "Start it"},
+    {1, "CITY_TOP_HELP", "Pick a city"},
+    {1, "CITY_MENU_HELP", "Go there"},
+    {1, "TUTORIAL_TOP_HELP", "Guides"},
+    {1, "TUTORIAL_MENU_HELP", "Read it"},
+    {3, "DUNGEON00", "Forest"},
+    {3, "DUNGEON01", "Lake"},
+    {3, "DUNGEON02", "Hills"},
+    {3, "DUNGEON03", "Ruins"},
+    {3, "DUNGEON04", "Desert"},
+    {3, "DUNGEON05", "Harbor"},
+    {3, "DUNGEON06", "Caves"},
+    {3, "DUNGEON07", "Marsh"},
+    {3, "DUNGEON08", "Peaks"},
+    {3, "DUNGEON09", "Arena"},
+    {3, "DUNGEON10", "Tower"},
 };
 inline constexpr TestText kTestBoardTexts[] = {
-    {1, "QUEST_TEXT_U1", "AB"},      {1, "QUEST_TEXT_D1", "AC"}, {1, "QUEST_TEXT_U3", "AD"},
-    {1, "QUEST_TEXT_U3", "AE"},      {1, "QUEST_TEXT_D3", "BA"}, {1, "QUEST_TEXT_NUM", " E"},
-    {1, "IRREGULAR_QUEST", "EEEEE"}, {1, "NEWS_HATENA", "DDD"},
+    {1, "QUEST_TEXT_U1", "Quests"},       {1, "QUEST_TEXT_D1", "Pick one"},  {1, "QUEST_TEXT_U3", "Team"},
+    {1, "QUEST_TEXT_U3", "Lead"},         {1, "QUEST_TEXT_D3", "Who goes?"}, {1, "QUEST_TEXT_NUM", " left"},
+    {1, "IRREGULAR_QUEST", "Rare quest"}, {1, "NEWS_HATENA", "???"},
 };
 // The rectangle table of TestPointerRects, as "menu/rect.cat" holds it.
 std::vector<uint8_t> TestPointerRectTable();
@@ -830,10 +875,9 @@ float TestCueHertz(const TestSoundBank& bank, size_t cue);
 
 // ------------------------------------------------------------ save slots
 
-// The detail text of the slot files WriteTestSaveSlot writes, of the
-// font's characters, so that the save and load window's detail frame shows
-// it as glyphs.
-inline constexpr const char* kTestSlotDetail = "ABBA";
+// The detail text of the slot files WriteTestSaveSlot writes, which the
+// save and load window's detail frame shows.
+inline constexpr const char* kTestSlotDetail = "Forest, level 1";
 // Writes slot n (1..50) as the save and load window shows it as "FILE NN":
 // "savedata/zov_storyNN.dat" under the user data folder `user_folder`
 // (made when absent), a whole save file of an empty game block (block

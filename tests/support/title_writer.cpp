@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <string>
 
+#include "support/image_files.h"
 #include "support/name_key.h"
 #include "support/quad_model_writer.h"
 #include "support/rmd_writer.h"
+#include "support/text_font_writer.h"
 
 namespace qv::test {
 
@@ -77,7 +79,21 @@ RmdPlan DlcModel() {
   return SkinnedQuads(quads, quad_bones, bones);
 }
 
+constexpr int kEntryWidth = static_cast<int>(2 * kTitleEntryHalf.x);
+constexpr int kEntryHeight = static_cast<int>(2 * kTitleEntryHalf.y);
+
 }  // namespace
+
+std::vector<uint8_t> TitleEntryPicture(int picture) {
+  const TitleRgba& colour = picture == 6 ? kTitleLockedColour : kTitleEntryColour;
+  std::vector<uint8_t> rgba;
+  for (int i = 0; i < kEntryWidth * kEntryHeight; ++i) rgba.insert(rgba.end(), colour.begin(), colour.end());
+  if (const TextFont* font = DefaultTextFont(); font != nullptr && picture >= 0 && picture <= 6) {
+    DrawTextFontText(*font, picture == 6 ? kTitleLockedWord : kTitleEntryWords[picture], kTitleWordLeft,
+                     kTitleWordTop, kTitleWordColour, kEntryWidth, kEntryHeight, &rgba);
+  }
+  return rgba;
+}
 
 std::vector<UiRigLayout> TitleLayouts() {
   std::vector<UiRigLayout> layouts;
@@ -97,16 +113,18 @@ std::vector<UiRigLayout> TitleLayouts() {
   std::vector<QuadAt> entries;
   static const std::string kMaterials[6] = {"QZX7_main_title_00", "QZX7_main_title_01", "QZX7_main_title_02",
                                             "QZX7_main_title_03", "QZX7_main_title_04", "QZX7_main_title_05"};
-  // Versus and tower on texture slots of their own, so that their
-  // textures can be changed alone; all slots show texture 0.
-  for (int i = 0; i < 6; ++i) {
-    entries.push_back(
-        {kTitleEntryCentre(i), kTitleEntryHalf, kMaterials[i].c_str(), i == 1 || i == 2 ? i : 0});
-  }
-  std::vector<TitleRgba> entry_images(7, TitleRgba{0, 0, 0, 255});
-  entry_images[0] = kTitleEntryColour;
+  // Each entry on a texture slot of its own, showing its word; versus
+  // and tower change theirs to the locked picture while locked.
+  for (int i = 0; i < 6; ++i)
+    entries.push_back({kTitleEntryCentre(i), kTitleEntryHalf, kMaterials[i].c_str(), i});
+  std::vector<TitleRgba> entry_images(7, kTitleEntryColour);
   entry_images[6] = kTitleLockedColour;
-  layouts.push_back(Layout("MENU", Quads(entries, {}), entry_images, 3));
+  RmdPlan entry_quads = Quads(entries, {});
+  for (int i = 0; i < 6; ++i) entry_quads.texture_slots[static_cast<size_t>(i)] = i;
+  UiRigLayout menu = Layout("MENU", std::move(entry_quads), entry_images, 3);
+  for (int p = 0; p < 7; ++p)
+    menu.models[0].files.push_back(MakePng(kEntryWidth, kEntryHeight, TitleEntryPicture(p)));
+  layouts.push_back(std::move(menu));
 
   layouts.push_back(Layout("SELECT", Quad({0, 0}, kTitleSelectHalf, {}), {kTitleSelectColour}, 6));
   const std::vector<Bone> cursors = {{"j_cur_00", kTitleSubCursor(0)}, {"j_cur_01", kTitleSubCursor(1)}};

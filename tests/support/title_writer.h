@@ -16,9 +16,15 @@
 //               right, "font_00" at the bar's centre. Three clips.
 //   "MENU"      the entries: six quads at kTitleEntryCentre(i), half
 //               kTitleEntryHalf, each its own mesh and material
-//               "QZX7_main_title_00".."_05" showing texture 0 of the model's
-//               set of seven images: 0 kTitleEntryColour, 1..5 black, 6
-//               kTitleLockedColour. Three clips.
+//               "QZX7_main_title_00".."_05" showing texture i of the model's
+//               set of seven pictures, each as large as an entry in layout
+//               units (one texel a unit): picture i is kTitleEntryColour
+//               with the word kTitleEntryWords[i], picture 6
+//               kTitleLockedColour with kTitleLockedWord, each word drawn in
+//               kTitleWordColour with the test data's readable font
+//               (DefaultTextFont), its pen kTitleWordLeft from the picture's
+//               left and its cells' top kTitleWordTop from its top (plain
+//               when the font file is missing). Three clips.
 //   "SELECT"    the highlight: a quad half kTitleSelectHalf in
 //               kTitleSelectColour at the origin. Six clips.
 //   "SUBMENU"   a quad half kTitleSubHalf in kTitleSubColour, bones
@@ -84,6 +90,12 @@ inline constexpr TitleRgba kTitleLogoColour = {224, 176, 0, 255};
 inline constexpr TitleRgba kTitleHelpColour = {0, 128, 128, 255};
 inline constexpr TitleRgba kTitleEntryColour = {40, 80, 200, 255};
 inline constexpr TitleRgba kTitleLockedColour = {100, 100, 100, 255};
+inline constexpr TitleRgba kTitleWordColour = {255, 255, 255, 255};
+// Seven characters at most: the entry's middle stays plain.
+inline constexpr const char* kTitleEntryWords[6] = {"Story", "Versus", "Tower", "Options", "Extras", "Exit"};
+inline constexpr const char* kTitleLockedWord = "Locked";
+inline constexpr int kTitleWordLeft = 12;
+inline constexpr int kTitleWordTop = 2;
 inline constexpr TitleRgba kTitleSelectColour = {255, 128, 0, 255};
 inline constexpr TitleRgba kTitleSubColour = {128, 0, 128, 255};
 inline constexpr TitleRgba kTitleSub2Colour = {0, 160, 0, 255};
@@ -96,6 +108,10 @@ inline constexpr TitleRgba kTitleWinDlcColour = {0, 60, 60, 255};
 // Entry i's centre: a column from y 60 down by 44.
 inline constexpr TitlePoint kTitleEntryCentre(int i) { return {0, 60.0f - 44.0f * static_cast<float>(i)}; }
 inline constexpr TitlePoint kTitleSubCursor(int row) { return {-60, row == 0 ? 15.0f : -15.0f}; }
+
+// An entry's picture (0..5 an entry's, 6 the locked one) as RGBA, rows top
+// first, kTitleEntryHalf twice in size.
+std::vector<uint8_t> TitleEntryPicture(int picture);
 
 std::vector<UiRigLayout> TitleLayouts();
 std::vector<uint8_t> BuildTitlePackage();

@@ -8,12 +8,14 @@ namespace qv::test {
 
 namespace {
 
-std::vector<uint8_t> TextureSet(const std::vector<std::array<uint8_t, 4>>& images) {
+std::vector<uint8_t> TextureSet(const std::vector<std::array<uint8_t, 4>>& images,
+                                const std::vector<std::vector<uint8_t>>& given = {}) {
   std::vector<std::vector<uint8_t>> files;
   for (const auto& colour : images) {
     std::vector<uint8_t> rgba;
     for (int p = 0; p < 4; ++p) rgba.insert(rgba.end(), colour.begin(), colour.end());
-    files.push_back(MakePng(2, 2, rgba));
+    const size_t n = files.size();
+    files.push_back(n < given.size() && !given[n].empty() ? given[n] : MakePng(2, 2, rgba));
   }
   return MakeTexturePack(files);
 }
@@ -45,7 +47,7 @@ std::vector<uint8_t> BuildUiRigPackage(const std::vector<UiRigLayout>& layouts,
   for (const UiRigLayout& layout : layouts) {
     for (const UiRigModel& model : layout.models) {
       models.entries.push_back(CatEntry::Bytes(layout.name, BuildRmd(model.model)));
-      textures.entries.push_back(CatEntry::Bytes(layout.name, TextureSet(model.images)));
+      textures.entries.push_back(CatEntry::Bytes(layout.name, TextureSet(model.images, model.files)));
     }
     for (const auto& images : layout.texture_sets) {
       textures.entries.push_back(CatEntry::Bytes(layout.name, TextureSet(images)));

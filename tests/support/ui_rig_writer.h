@@ -32,6 +32,8 @@ struct UiRigModel {
   RmdPlan model;
   // One 2 x 2 image of each RGBA colour in the model's texture set.
   std::vector<std::array<uint8_t, 4>> images = {{255, 255, 255, 255}};
+  // Image files that replace image n of the set (an empty one keeps it).
+  std::vector<std::vector<uint8_t>> files{};
 };
 
 struct UiRigLayout {
