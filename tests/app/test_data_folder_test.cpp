@@ -509,13 +509,16 @@ TEST_F(TestDataFolderTest, PackagesHoldTheEntriesTheGameFindsByName) {
   const Bytes box = {3, 'B', 'o', 'x'};
   EXPECT_TRUE(
       std::equal(box.begin(), box.end(), objects.begin() + static_cast<std::ptrdiff_t>(barrier.size() + 36)));
-  // One "EnmSolo" record ahead of the Start event, its member "en01".
+  // One "EnmSolo" record ahead of the Start event and to its side, its
+  // member "en01".
   const Bytes enemy = stage.Entry(kCatData, "ENEMY");
   const Bytes solo = {1, 0, 0, 0, 7, 'E', 'n', 'm', 'S', 'o', 'l', 'o'};
   ASSERT_GE(enemy.size(), solo.size() + 36);
   EXPECT_TRUE(std::equal(solo.begin(), solo.end(), enemy.begin()));
-  float z = 0.0f;
+  float x = 0.0f, z = 0.0f;
+  std::memcpy(&x, enemy.data() + solo.size(), 4);
   std::memcpy(&z, enemy.data() + solo.size() + 8, 4);
+  EXPECT_FLOAT_EQ(x, qv::test::kTestStageStart[0] + qv::test::kTestEnemyAside);
   EXPECT_FLOAT_EQ(z, qv::test::kTestStageStart[2] - qv::test::kTestEnemyAhead);
   const Bytes member = {4, 'S', 'o', 'l', 'o', 4, 'e', 'n', '0', '1'};
   EXPECT_TRUE(std::equal(member.begin(), member.end(),
