@@ -31,7 +31,12 @@ usage: png_probe.py FILE  ->  prints "frame N ink M".
        point X, Y, and prints "ink A of B clear C of D": of the B frame
        pixels whose mask point is ink (grey 192 or more), the A nearer the
        colour INK than BACK (RRGGBB both); of the D whose mask points all
-       around are clear, the C nearer BACK."""
+       around are clear, the C nearer BACK.
+       png_probe.py --colour FILE RRGGBB [TOLERANCE]  ->  prints
+       "match N of P box LEFT TOP RIGHT BOTTOM centre X Y": the pixels of
+       the frame whose channels are each within TOLERANCE (8 unless given)
+       of the colour, their bounding box and their centroid (the box and
+       centre all -1 when none matches)."""
 import struct
 import sys
 import zlib
@@ -148,6 +153,30 @@ def region():
             if all(abs(px[i] - want[i]) <= tolerance for i in range(3)):
                 match += 1
     print('match %d of %d' % (match, area))
+
+
+def colour():
+    path, colour = sys.argv[2], sys.argv[3]
+    tolerance = int(sys.argv[4]) if len(sys.argv) > 4 else 8
+    want = (int(colour[0:2], 16), int(colour[2:4], 16), int(colour[4:6], 16))
+    width, height, bpp, rows = read_image(path)
+    match, sum_x, sum_y = 0, 0, 0
+    left, top, right, bottom = width, height, -1, -1
+    for y in range(height):
+        row = rows[y]
+        for x in range(width):
+            px = row[x * bpp:x * bpp + 3]
+            if all(abs(px[i] - want[i]) <= tolerance for i in range(3)):
+                match += 1
+                sum_x += x
+                sum_y += y
+                left, right = min(left, x), max(right, x)
+                top, bottom = min(top, y), max(bottom, y)
+    if match == 0:
+        left = top = right = bottom = -1
+    centre = (sum_x // match, sum_y // match) if match else (-1, -1)
+    print('match %d of %d box %d %d %d %d centre %d %d' %
+          (match, width * height, left, top, right, bottom, centre[0], centre[1]))
 
 
 def main():
@@ -342,5 +371,7 @@ elif len(sys.argv) > 4 and sys.argv[1] == '--layout':
     layout()
 elif len(sys.argv) > 7 and sys.argv[1] == '--region':
     region()
+elif len(sys.argv) > 3 and sys.argv[1] == '--colour':
+    colour()
 else:
     main()

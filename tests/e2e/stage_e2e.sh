@@ -8,6 +8,9 @@
 # with 1.
 # The intro's effect shows its quads while the intro waits on it.
 # The test stage's enemy appears ahead of the lead with its life gauge;
+# the lead and the enemy show as figures in their own colours at the start
+# of play, their idle motions move their arms, and the lead's pixels move
+# as it runs;
 # the pause key opens the pause menu and the cancel key resumes play.
 # The test stage's goal message shows once the intro is over.
 # The mini map shows the field's picture about the lead, with its arrow.
@@ -535,10 +538,10 @@ print("the mini map in frames %s" % frames)
 PY
     ;;
   enemy-appears)
-    # The test stage's two groups each put an "en01" 150 units ahead of the
-    # Start event once play begins: the trace names their spawns (slot and
-    # id hash) a few frames into play, and a frame after the first shows an
-    # enemy's life gauge:
+    # The test stage's two groups each put an "en01" ahead of the Start
+    # event, one to each side, once play begins: the trace names their
+    # spawns (slot and id hash) a few frames into play, and a frame after
+    # the first shows an enemy's life gauge:
     # a full red bar over the grey frame (frames e325 to e365, every 20th;
     # the gauge shows from frame 321, 54 frames after the spawn).
     tapped_run
@@ -788,6 +791,62 @@ for name, r in (("first", a), ("second", b)):
     runs = [s for s in lit.split(".") if s]
     if len(runs) < 3:
         sys.exit("the %s result's row has ink runs %s along its middle: %s" % (name, runs, lit))
+PY
+    ;;
+  figures)
+    # The lead and en01 are figures of boxes in their own body colours
+    # (kTestLeadColours and kTestEnemyColours of support/test_data_folder.h:
+    # 20c8e0 and 9030e0), en01 ahead of the lead and to its side. The scene
+    # is not faded in (--skip-fades), so the colours show as they are. At
+    # the start of play, while the lead stands at the Start event (the
+    # trace at 300), each covers at least 2% of the frame (frame 300; en01,
+    # spawned at 267, shows from about 290); their idle motions sway their
+    # arms, so the lead's pixels' box changes width while it stands (frames
+    # 262 to 316, every 6th), and en01's (from 292). The key bound to the
+    # left stick's up (W) held from frame 318 runs the lead away from the
+    # camera: its pixels' box and centre at frame 340 are not those of
+    # frame 317, before the key.
+    decide_taps 182
+    dumps=()
+    for f in $(seq 262 6 316) 300 317 340; do dumps+=(--dump-frame "$f" "$work/c$f.png"); done
+    run "$bin" --headless "${small_frame[@]}" --skip-logo --skip-fades --fixed-step --trace-stage --stage 0 --frames 345 \
+      "${keys[@]}" --inject-key 318:W:down --inject-key 343:W:up "${dumps[@]}"
+    expect_rc 0
+    expect_err "quorvale: frame 300 lead at 300.0 0.0 -400.0"
+    python3 - "$work" "$here/png_probe.py" <<'PY' || fail "the lead and en01 are not shown as figures that move"
+import subprocess, sys
+work, probe = sys.argv[1], sys.argv[2]
+LEAD, EN01 = "20c8e0", "9030e0"
+
+def pixels(frame, colour):
+    """(count, frame size, box, centre) of the colour's pixels."""
+    out = subprocess.run([sys.executable, probe, "--colour", "%s/c%d.png" % (work, frame), colour, "16"],
+                         capture_output=True, text=True, check=True).stdout.split()
+    return int(out[1]), int(out[3]), tuple(map(int, out[5:9])), tuple(map(int, out[10:12]))
+
+for name, colour in (("the lead", LEAD), ("en01", EN01)):
+    count, size, _, _ = pixels(300, colour)
+    if count * 50 < size:
+        sys.exit("%s covers %d of %d pixels at the start of play" % (name, count, size))
+    print("%s covers %.1f%% of frame 300" % (name, 100.0 * count / size))
+
+def widths(colour, frames):
+    return [box[2] - box[0] for _, _, box, _ in (pixels(f, colour) for f in frames)]
+
+# en01 shows a shorter stretch of its sway, nearer its widest.
+for name, colour, first, least in (("the lead", LEAD, 262, 8), ("en01", EN01, 292, 4)):
+    w = widths(colour, range(first, 317, 6))
+    if min(w) < 0 or max(w) - min(w) < least:
+        sys.exit("%s standing, its widths: %s" % (name, w))
+    print("%s standing, widths %d to %d" % (name, min(w), max(w)))
+
+_, _, before, at_before = pixels(317, LEAD)
+count, _, after, at_after = pixels(340, LEAD)
+moved = max(abs(a - b) for a, b in zip(before + at_before, after + at_after))
+if count == 0 or moved < 10:
+    sys.exit("the lead's pixels at frame 317: box %s centre %s; at 340: box %s centre %s"
+             % (before, at_before, after, at_after))
+print("the lead ran: box %s -> %s, centre %s -> %s" % (before, after, at_before, at_after))
 PY
     ;;
   no-such-row)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "support/name_key.h"
 
@@ -365,6 +366,75 @@ RmdPlan SkinnedBoxPlan() {
   p.bones = {root, tip};
   p.box_min[1] = p.box_min[2] = -0.5f;
   p.box_max[1] = p.box_max[2] = 0.5f;
+  return p;
+}
+
+RmdPlan BoxFigurePlan(const std::vector<RmdBonePlan>& bones, const std::vector<FigureBoxPlan>& boxes) {
+  RmdPlan p;
+  p.flags = kPosition | kNormal | kTex0 | kCompact | kCompactNormal | kSkinned;
+  p.palette_size = static_cast<uint16_t>(std::min<size_t>(bones.size(), 32));
+  p.bones = bones;
+  int materials = 0;
+  for (const FigureBoxPlan& box : boxes) materials = std::max(materials, box.material + 1);
+  for (int k = 0; k < 3; ++k) {
+    p.box_min[k] = boxes.empty() ? 0.0f : boxes[0].min[k];
+    p.box_max[k] = boxes.empty() ? 0.0f : boxes[0].max[k];
+  }
+  // A face's corners as (u, v) over the two axes after the one it faces
+  // along; (u, v, axis) is right-handed, so these turn about +axis and the
+  // low side's triangles take them the other way round.
+  const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const uint32_t order[2][6] = {{0, 2, 1, 0, 3, 2}, {0, 1, 2, 0, 2, 3}};
+  const auto uv = RmdTexCoord(0.5f, 0.5f);
+  RmdMeshPlan mesh;
+  for (int material = 0; material < materials; ++material) {
+    const auto first = static_cast<uint32_t>(p.indices.size() / 3);
+    for (const FigureBoxPlan& box : boxes) {
+      if (box.material != material) continue;
+      const int bone = std::max(PlanBone(p, box.bone), 0);
+      for (int axis = 0; axis < 3; ++axis) {
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        for (int side = 0; side < 2; ++side) {
+          const auto base = static_cast<uint32_t>(p.vertices.size());
+          for (const auto& c : corners) {
+            RmdVertexPlan vertex;
+            vertex.position[axis] = side == 0 ? box.min[axis] : box.max[axis];
+            vertex.position[u] = c[0] == 0 ? box.min[u] : box.max[u];
+            vertex.position[v] = c[1] == 0 ? box.min[v] : box.max[v];
+            vertex.normal[0] = vertex.normal[1] = vertex.normal[2] = 0.0f;
+            vertex.normal[axis] = side == 0 ? -1.0f : 1.0f;
+            vertex.bones[0] = static_cast<uint8_t>(bone);
+            vertex.uv[0][0] = uv[0];
+            vertex.uv[0][1] = uv[1];
+            p.vertices.push_back(vertex);
+          }
+          for (uint32_t i : order[side]) p.indices.push_back(base + i);
+        }
+      }
+      for (int k = 0; k < 3; ++k) {
+        p.box_min[k] = std::min(p.box_min[k], box.min[k]);
+        p.box_max[k] = std::max(p.box_max[k], box.max[k]);
+      }
+    }
+    p.ranges.push_back({static_cast<uint32_t>(p.indices.size() / 3) - first, first});
+    RmdMaterialPlan m;
+    m.name = "figure" + std::to_string(material);
+    m.shader_key = RmdShaderKey("UNL0");
+    m.bindings = {RmdBindingPlan{0, material, 1.0f, 1.0f}};
+    p.materials.push_back(m);
+    p.texture_slots.push_back(material);
+    // The palette is uploaded for the shader of the material before it.
+    mesh.words.push_back(static_cast<uint16_t>(0x2000 + material));
+    mesh.words.push_back(0x4000);
+    mesh.words.push_back(static_cast<uint16_t>(0x3000 + material));
+  }
+  RmdPalettePlan palette;
+  palette.count = p.palette_size;
+  for (int32_t b = 0; b < palette.count; ++b) palette.bones.push_back(b);
+  p.palettes = {palette};
+  std::memcpy(mesh.box_min, p.box_min, sizeof mesh.box_min);
+  std::memcpy(mesh.box_max, p.box_max, sizeof mesh.box_max);
+  p.meshes = {mesh};
   return p;
 }
 

@@ -2,7 +2,7 @@
 // "rmd0" models and material-animation blocks made from scratch. Every
 // field is written at its byte offset, so the tests do not lean on the
 // engine's own record layouts. The two fixtures: a textured quad and a
-// two-bone skinned box.
+// two-bone skinned box; and figures of boxes on bones.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -110,6 +110,23 @@ RmdPlan OutlinedCubePlan();
 // palette bone 0, or by the edges (the top vertices to bone 0, the bottom
 // ones to bone 1). The bones themselves are the caller's.
 void SkinQuadPlan(RmdPlan* p, bool by_edges);
+
+// A box of a figure: its corners at rest, the bone (by name among the
+// plan's bones) it is skinned to whole, and its material.
+struct FigureBoxPlan {
+  std::string bone;
+  std::array<float, 3> min = {0, 0, 0};
+  std::array<float, 3> max = {0, 0, 0};
+  int material = 0;
+};
+// A skinned figure of boxes over `bones` (at most 32): one mesh, one
+// palette of every bone in order, and per material 0..n-1 of the boxes
+// one range and one unlit material of shader key "UNL0" whose binding 0
+// takes texture slot n, so that a plain texture per slot colours the
+// boxes; the mesh takes each material, then the palette, then its range.
+// Each face has its own corners, so its normal is flat; a box whose bone
+// is not among the bones hangs on bone 0.
+RmdPlan BoxFigurePlan(const std::vector<RmdBonePlan>& bones, const std::vector<FigureBoxPlan>& boxes);
 
 // File values of texture coordinates (u, v).
 std::array<int16_t, 2> RmdTexCoord(float u, float v);

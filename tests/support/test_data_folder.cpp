@@ -561,11 +561,97 @@ constexpr TestPartyFile kTestEnemyFiles[] = {
     {"CHARA", "MOTION", "cmn", "MOTION_0", "chara/en01_motion.cat"},
 };
 
+// ------------------------------------------------------------ figures
+
+// A figure's bone and the box on it, at rest (feet at height 0, the
+// figure's front toward +z).
+struct FigurePart {
+  const char* bone;
+  const char* parent;
+  std::array<float, 3> offset;  // from the parent's joint
+  std::array<float, 3> min, max;
+  bool head;  // of the head's material
+};
+constexpr FigurePart kFigureParts[] = {
+    {"ido", nullptr, {0, 95, 0}, {-24, 84, -14}, {24, 110, 14}, false},
+    {"mune", "ido", {0, 35, 0}, {-26, 110, -15}, {26, 150, 15}, false},
+    {"head", "mune", {0, 22, 0}, {-14, 150, -14}, {14, 176, 14}, true},
+    {kTestFigureArmBones[0], "mune", {-33, 16, 0}, {-40, 82, -7}, {-26, 148, 7}, false},
+    {kTestFigureArmBones[1], "mune", {33, 16, 0}, {26, 82, -7}, {40, 148, 7}, false},
+    {kTestFigureLegBones[0], "ido", {-13, -5, 0}, {-22, 0, -9}, {-4, 86, 9}, false},
+    {kTestFigureLegBones[1], "ido", {13, -5, 0}, {4, 0, -9}, {22, 86, 9}, false},
+};
+
+// The figure, its breadth (x) `breadth` times the parts'.
+RmdPlan FigurePlan(float breadth) {
+  std::vector<RmdBonePlan> bones;
+  std::vector<FigureBoxPlan> boxes;
+  for (const FigurePart& part : kFigureParts) {
+    RmdBonePlan bone;
+    bone.name = part.bone;
+    for (size_t b = 0; part.parent != nullptr && b < bones.size(); ++b) {
+      if (bones[b].name == part.parent) bone.parent = static_cast<int32_t>(b);
+    }
+    std::memcpy(bone.offset, part.offset.data(), sizeof bone.offset);
+    bone.offset[0] *= breadth;
+    bones.push_back(bone);
+    FigureBoxPlan box{part.bone, part.min, part.max, part.head ? 1 : 0};
+    box.min[0] *= breadth;
+    box.max[0] *= breadth;
+    boxes.push_back(box);
+  }
+  return BoxFigurePlan(bones, boxes);
+}
+
+// A looping motion of `frames` frames that swings each bone of `swings`
+// about its own axis (0 x, forward and back; 2 z, out to the side) by
+// amplitude x sin of the motion's phase plus `phase`; a key every frame.
+struct FigureSwing {
+  const char* bone;
+  int axis;
+  float amplitude;
+  float phase;
+};
+MotionPlan FigureMotionPlan(int frames, const std::vector<FigureSwing>& swings) {
+  constexpr int kFirstRotation = 3;
+  MotionPlan plan;
+  plan.frameCount = static_cast<int16_t>(frames);
+  plan.floatKeys = true;
+  for (const FigureSwing& swing : swings) {
+    MotionTrackPlan track;
+    track.name = NameKey(swing.bone);
+    for (int f = 0; f <= frames; ++f) {
+      const float turn = 6.2831855f * static_cast<float>(f) / static_cast<float>(frames) + swing.phase;
+      track.channels[static_cast<size_t>(kFirstRotation + swing.axis)].push_back(
+          {static_cast<uint16_t>(f), swing.amplitude * std::sin(turn)});
+    }
+    plan.tracks.push_back(track);
+  }
+  return plan;
+}
+
+// Standing: the arms sway out and back in two seconds.
+MotionPlan FigureIdlePlan() {
+  return FigureMotionPlan(
+      120, {{kTestFigureArmBones[0], 2, -0.3f, 0.0f}, {kTestFigureArmBones[1], 2, 0.3f, 0.0f}});
+}
+
+// Running: legs and arms swing forward and back, each against its pair,
+// the arms held a little out.
+MotionPlan FigureRunPlan() {
+  return FigureMotionPlan(30, {{kTestFigureArmBones[0], 0, 0.7f, 0.0f},
+                               {kTestFigureArmBones[1], 0, 0.7f, 3.1415927f},
+                               {kTestFigureLegBones[0], 0, 0.6f, 3.1415927f},
+                               {kTestFigureLegBones[1], 0, 0.6f, 0.0f}});
+}
+
 CharaPackagePlan EnemyPlan() {
   CharaPackagePlan plan;
-  plan.labels["MODEL"].models = {{"BODY", TexturedQuadPlan(), 1}};
+  plan.labels["MODEL"].models = {{"BODY", FigurePlan(kTestEnemyBreadth), 2}};
+  plan.labels["MODEL"].texture_colours["BODY"] = {kTestEnemyColours.body & 0xFFFFFFu,
+                                                  kTestEnemyColours.head & 0xFFFFFFu};
   CharaLabelPlan& motions = plan.labels["MOTION_0"];
-  motions.motions = {{"BODY_IDLE", JointMotionPlan(3)}};
+  motions.motions = {{"BODY_IDLE", FigureIdlePlan()}};
   MotionSetPlan anime = SampleMotionSetPlan();
   anime.lists = {};
   anime.lists[0] = {NameKey("BODY_IDLE")};
@@ -574,6 +660,7 @@ CharaPackagePlan EnemyPlan() {
   CharaParamPlan param;
   CharaLevelEntryPlan level;
   level.max_hp = 30;
+  level.radius = kTestEnemyRadius;
   level.drop_a = level.drop_b = 100;
   param.entries = {level};
   motions.raw_entries.push_back(CatEntry::Bytes("CHARA_PARAM", BuildCharaParamEntry(param)));
@@ -583,8 +670,30 @@ CharaPackagePlan EnemyPlan() {
 // The complete character with an attack it can play (test_data_folder.h).
 CharaPackagePlan PartyPlan() {
   CharaPackagePlan plan = CompleteCharaPackagePlan();
-  for (CatEntry& e : plan.labels["MOTION_0"].raw_entries) {
+  for (const char* label : {"MODEL", "COS"}) {
+    for (CharaModelEntryPlan& m : plan.labels[label].models) {
+      if (m.name == "BODY") m.model = FigurePlan(1.0f);
+    }
+    plan.labels[label].texture_colours["BODY"] = {kTestLeadColours.body & 0xFFFFFFu,
+                                                  kTestLeadColours.head & 0xFFFFFFu};
+  }
+  CharaLabelPlan& motions = plan.labels["MOTION_0"];
+  for (CharaMotionEntryPlan& m : motions.motions) {
+    if (m.name == "BODY_IDLE") m.motion = FigureIdlePlan();
+  }
+  motions.motions.push_back({"BODY_RUN", FigureRunPlan()});
+  // The run's start and its loop (motion ids 7 and 8) play the body's third
+  // motion; the second place stays empty, as the walk's row names it.
+  MotionSetPlan anime = SampleMotionSetPlan();
+  anime.part_ids = {static_cast<uint32_t>(NameKey(kSampleWeaponModel)), kSamplePartKey, 0, 0, 0};
+  anime.lists = {};
+  anime.lists[0] = {NameKey("BODY_IDLE"), 0, NameKey("BODY_RUN")};
+  anime.lists[1] = {NameKey("HAIR_IDLE")};
+  anime.lists[2] = {NameKey("PART_SWING")};
+  for (int id : {7, 8}) anime.rows[id].groups[0] = 2;
+  for (CatEntry& e : motions.raw_entries) {
     if (e.name == "ATTACK") e = CatEntry::Bytes("ATTACK", BuildAttackEntry(PlayableAttackPlan()));
+    if (e.name == "ANIME") e = CatEntry::Bytes("ANIME", BuildMotionSetEntry(anime));
   }
   return plan;
 }

@@ -657,10 +657,12 @@ ScenarioPackPlan TestStoryPackPlan();
 //             the lead starts there
 //   "ENEMY"   a group "EnmSolo" per row of kTestEnemyDrops,
 //             kTestEnemyAhead in front of the Start event, where the camera
-//             looks after the intro (-z), the row's side along x from it,
-//             its link of kind 6 (always): member "en01", count 1, level 1,
-//             scale 1 to 1, no reinforcement, and the row's drop kind (the
-//             header's version, kTestStageVersion, carries drops)
+//             looks after the intro (-z), the row's side along x from it
+//             (kTestEnemyAside to either side, so that the lead, between
+//             the camera and them, hides neither), its link of kind 6
+//             (always): member "en01", count 1, level 1, scale 1 to 1, no
+//             reinforcement, and the row's drop kind (the header's version,
+//             kTestStageVersion, carries drops)
 //   "OBJECT"  one field object "barrier" at kTestBarrierPosition, behind
 //             the Start event (+z, away from the enemy), not turned: a
 //             "Box" section of half length kTestBarrierHalfLength along x,
@@ -678,7 +680,11 @@ inline constexpr float kTestBarrierHalfLength = 300.0f;
 inline constexpr float kTestBarrierHalfWidth = 30.0f;
 inline constexpr float kTestBarrierHeight = 300.0f;
 inline constexpr uint32_t kTestBarrierColour = 0xFFC08040u;
-inline constexpr float kTestEnemyAhead = 150.0f;
+inline constexpr float kTestEnemyAhead = 170.0f;
+inline constexpr float kTestEnemyAside = 100.0f;
+// en01's body radius (the level entry's 70 by default), for its broader
+// figure.
+inline constexpr int16_t kTestEnemyRadius = 90;
 inline constexpr uint32_t kTestStageVersion = 101;
 // The drop kinds of the spawn records: 0 one medal, 2 a key.
 inline constexpr int32_t kTestDropMedal = 0;
@@ -691,8 +697,8 @@ struct TestEnemyDrop {
 // Far enough apart that the two enemies do not push each other, near
 // enough that the lead's one blow from the Start event reaches both.
 inline constexpr TestEnemyDrop kTestEnemyDrops[] = {
-    {"EnmSolo", -80.0f, kTestDropMedal},
-    {"EnmSoloKey", 80.0f, kTestDropKey},
+    {"EnmSolo", -kTestEnemyAside, kTestDropMedal},
+    {"EnmSoloKey", kTestEnemyAside, kTestDropKey},
 };
 inline constexpr const char* kTestStageFieldName = "test";
 inline constexpr uint32_t kTestStageFieldNumber = 1;
@@ -701,22 +707,50 @@ std::vector<uint8_t> TestStagePackage();
 
 // The stage's enemy "en01" (not a character id), its files bound by the
 // resource store from "CHARA" / "en01" / "MODEL" and "MOTION" / "cmn":
-// "MODEL" one "BODY" model; "MOTION_0" a motion set of one idle motion,
-// "CHARA_PARAM" of level 1 with 30 hit points and medal bounds 100 and
+// "MODEL" one "BODY" model, the figure below in kTestEnemyColours;
+// "MOTION_0" a motion set of one idle motion, the figure's,
+// "CHARA_PARAM" of level 1 with 30 hit points, body radius
+// kTestEnemyRadius and medal bounds 100 and
 // 100 (its defeat scatters one medal), and an "AI" chunk of version 101 without entries (it stands and
 // rests).
 inline constexpr const char* kTestEnemyName = "en01";
 struct CharaPackagePlan;
 CharaPackagePlan TestEnemyPlan();
 
+// The party's and the enemy's body model: a figure about 176 high, its
+// feet at the model's origin, of seven boxes each skinned whole to its own
+// bone (support/rmd_writer.h's BoxFigurePlan): hips on "ido" (the move
+// bone, the root, 95 up), chest on "mune", head on "head", the arms
+// hanging from kTestFigureArmBones (right, left), the legs from
+// kTestFigureLegBones. Unlit: the head shows the character's head colour,
+// the rest its body colour (the model's texture images 0 and 1). Their
+// idle motion "BODY_IDLE" sways both arms out and back (about the
+// shoulders' z axes, 0.3 at most) every 120 frames; the party's run (its
+// start and loop, motion ids 7 and 8) plays "BODY_RUN", which swings the
+// arms and legs forward and back every 30 frames. The colours differ from
+// the ground's, the sky's, the barrier's and each other's by far more than
+// a probe's tolerance.
+inline constexpr const char* kTestFigureArmBones[2] = {"shoulder_R", "shoulder_L"};
+inline constexpr const char* kTestFigureLegBones[2] = {"groin_R", "groin_L"};
+struct TestFigureColours {
+  uint32_t body;  // 0xAARRGGBB
+  uint32_t head;
+};
+inline constexpr TestFigureColours kTestLeadColours{0xFF20C8E0u, 0xFFF0F0F0u};
+inline constexpr TestFigureColours kTestEnemyColours{0xFF9030E0u, 0xFFF0E040u};
+// The enemy's figure is broader: its boxes and joints spread in x by this.
+inline constexpr float kTestEnemyBreadth = 1.4f;
+
 // The party's character 0 ("n00"), its files bound from "CHARA" /
 // "n00_hair00", "MOTION" / "cmn", "CHARACOS" / "n00_00" and "WEAPON" /
 // "w_n00_00": the complete character of support/chara_package_writer.h,
-// whose "ATTACK" is PlayableAttackPlan's: a single press of button A on
-// the ground lands one blow, through a sphere of radius 120 about the
-// lead's middle, on each "en01" where it stands (kTestEnemyAhead ahead,
-// a side of kTestEnemyDrops away), and that blow outweighs the enemy's 30
-// hit points.
+// its "BODY" models (of "MODEL" and "COS") the figure below in
+// kTestLeadColours, its body motions the figure's idle and run; whose
+// "ATTACK" is PlayableAttackPlan's: a single press of button A on the
+// ground lands one blow, through a sphere of radius 120 about the lead's
+// middle, on each "en01" where it stands (kTestEnemyAhead ahead, a side
+// of kTestEnemyDrops away), and that blow outweighs the enemy's 30 hit
+// points.
 CharaPackagePlan TestPartyPlan();
 
 // The field package of that stage ("FIELD", kTestStageFieldName, "01";

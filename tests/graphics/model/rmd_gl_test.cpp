@@ -1,6 +1,8 @@
 // The writer's skinned box drawn through the build's shader package on the
 // GL device (headless) and read back: turning the tip bone moves the half
-// skinned to it and leaves the other half where it was.
+// skinned to it and leaves the other half where it was. The writer's box
+// figure the same way: each box follows its own bone, in its material's
+// texture.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -143,6 +145,90 @@ TEST_F(RmdGlTest, TexturedQuadShowsItsTextureUprightAndScrolled) {
   }
   model.Release();
   checker->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// A figure of two boxes: a trunk on bone "trunk" (material 0) and, from
+// its shoulder joint at (0.5, 0.5), an arm held out along +x on bone
+// "arm" (material 1).
+std::vector<uint8_t> TrunkAndArm() {
+  std::vector<qv::test::RmdBonePlan> bones(2);
+  bones[0].name = "trunk";
+  bones[1].name = "arm";
+  bones[1].offset[0] = bones[1].offset[1] = 0.5f;
+  bones[1].parent = 0;
+  return qv::test::BuildRmd(
+      qv::test::BoxFigurePlan(bones, {{"trunk", {-0.5f, -1.0f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0},
+                                      {"arm", {0.5f, 0.1f, -0.1f}, {1.5f, 0.5f, 0.1f}, 1}}));
+}
+
+// The figure drawn with its arm turned by angle about z at the shoulder,
+// the material's textures plain green (0) and blue (1).
+TEST_F(RmdGlTest, BoxFigureFollowsItsBonesInItsMaterialsColours) {
+  const uint32_t green[4] = {kGreen, kGreen, kGreen, kGreen};
+  const uint32_t blue[4] = {kBlue, kBlue, kBlue, kBlue};
+  qv::gfx::Texture* textures[2] = {qv::test::MakeArgbTexture(GetDevice(), 2, 2, green),
+                                   qv::test::MakeArgbTexture(GetDevice(), 2, 2, blue)};
+  TextureRecord records[2];
+  block_ = TrunkAndArm();
+  auto draw = [&](float angle) {
+    CRmd model;
+    EXPECT_EQ(model.MakeFromMemory(block_.data(), block_.size(), 0, 1), 0);
+    for (int slot = 0; slot < 2; ++slot) {
+      records[slot].texture = textures[slot];
+      records[slot].mag_filter = records[slot].min_filter = 1;
+      model.SetTexture(&records[slot], slot);
+    }
+    Matrix44 identity, projection, turn;
+    SetIdentityMatrix(&identity);
+    projection = identity;
+    projection.r[0].x = projection.r[1].y = 0.5f;
+    projection.r[2].z = 0.25f;
+    MakeRotationZMatrix(&turn, angle);
+    const Matrix44 pose[2] = {identity, turn};
+    Matrix44 bones[2], skin[2];
+    model.SetViewMatrix(&identity);
+    model.SetProjectionMatrix(&projection);
+    model.SetWorldMatrices(&identity, 1);
+    model.UpdateViewProjection();
+    model.SetPoseMatrices(pose);
+    model.SetBoneMatrixBuffer(bones);
+    model.UpdateBones(nullptr);
+    model.SetSkinMatrixBuffer(skin);
+    model.Advance();
+    BeginModelFrame(kBackground);
+    EXPECT_EQ(model.BeginDraw(), 1);
+    EXPECT_EQ(model.DrawAllForInstance(), 1);
+    EXPECT_EQ(model.EndDraw(), 1);
+    model.ClearOverrideTextures();
+    std::vector<uint32_t> pixels = ReadTarget();
+    EndFrameTarget();
+    return pixels;
+  };
+  const std::vector<uint32_t> rest = draw(0.0f);
+  // A quarter turn about the shoulder raises the arm: it stands from
+  // x = 0.5..0.9, y = 0.5..1.5.
+  const std::vector<uint32_t> raised = draw(1.5707964f);
+  for (auto* t : textures) t->Release();
+
+  struct Point {
+    const char* what;
+    float x, y;
+    uint32_t rest, raised;
+  };
+  const Point points[] = {
+      {"the trunk", 0.0f, -0.5f, kGreen, kGreen},
+      {"the arm held out", 1.2f, 0.3f, kBlue, kBackground},
+      {"above the shoulder", 0.7f, 1.2f, kBackground, kBlue},
+  };
+  for (const Point& p : points) {
+    SCOPED_TRACE(p.what);
+    EXPECT_EQ(At(rest, p.x, p.y), p.rest);
+    EXPECT_EQ(At(raised, p.x, p.y), p.raised);
+  }
 }
 
 }  // namespace
