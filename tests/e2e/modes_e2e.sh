@@ -13,7 +13,7 @@
 #   locked: on the default data the same keys leave the tower and versus
 #     entries shut;
 #   story: on the default data a new game plays the first quest and the
-#     second by play (an attack defeats en01 in each) and comes to the
+#     second by play (an attack defeats both en01 in each) and comes to the
 #     normal hub.
 # usage: modes_e2e.sh CASE QUORVALE MAKE_TEST_DATA
 set -euo pipefail
@@ -140,10 +140,11 @@ case "$case_name" in
     ;;
   story)
     # A new game: start, the story entry, then decide until the story
-    # starts. In the story decide every 20 frames confirms the notices,
+    # starts. In the story decide every 20 frames takes the opening scene's
+    # two pages, confirms the notices,
     # picks character 0 and the quest on each first-visit board, ends the
     # stage's loading screen and intro, and goes through the result; the
-    # attack every 20 frames (10 after each decide) defeats en01 once play
+    # attack every 20 frames (10 after each decide) defeats both en01 once play
     # begins. "q1_00" plays from about m5+450, "q1_01" from about m5+1200;
     # the keys end once the second result is over, and the normal hub shows
     # its map by m5+1800 (its tutorial over it, open as the run ends). The
@@ -159,7 +160,7 @@ case "$case_name" in
     stages=$(grep -c "^quorvale: frame [0-9]* stage main step 0$" "$work/err" || true)
     [ "$stages" -eq 2 ] || fail "$stages stages started, expected the two quests'"
     defeats=$(grep -c "^quorvale: frame [0-9]* enemy defeated " "$work/err" || true)
-    [ "$defeats" -eq 2 ] || fail "en01 was defeated $defeats times, expected once in each quest"
+    [ "$defeats" -eq 4 ] || fail "en01 was defeated $defeats times, expected twice in each quest"
     clears=$(grep -c "^quorvale: frame [0-9]* stage state 10$" "$work/err" || true)
     [ "$clears" -eq 2 ] || fail "$clears stages cleared, expected both quests"
     expect_none first.png $hub_map "the first quest's board shows the map"

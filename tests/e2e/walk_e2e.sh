@@ -225,8 +225,7 @@ case "$case_name" in
     # the story mode starts (and, with no story in the test data, hands
     # back to the title). While the window is open the title lies
     # dimmed to 20 % (the help bar) under the window, whose detail frame
-    # shows the slot's detail text (white glyphs); the row titles (a date)
-    # have no glyphs in the test font. The window is whole from m2+87, the
+    # shows the slot's detail text (white glyphs). The window is whole from m2+87, the
     # story starts at frame 293 and the run ends soon after.
     make_data --with-slot 1
     # shellcheck disable=SC2046
@@ -245,8 +244,13 @@ case "$case_name" in
     # 008080 at 20 %: 00 1A 1A.
     [ $r -le 3 ] && [ $g -ge 22 ] && [ $g -le 30 ] && [ $b -ge 22 ] && [ $b -le 30 ] ||
       fail "the help bar under the window is $dimmed, not dimmed to 20 %"
-    "$frame_colour" --at 0.25 0.43 window.png >at.txt || fail "frame_colour cannot read window.png"
-    grep -q " FFFFFF " at.txt || fail "no detail text in the window: $(cat at.txt)"
+    # The detail frame's words, white glyphs at the frame's top-left
+    # (pixels 140..290 across, 135..170 down of the 640 x 360 frame), and
+    # none right of them.
+    read -r _ detail _ < <(python3 "$here/png_probe.py" --region window.png 140 135 150 35 FFFFFF 40)
+    read -r _ beside _ < <(python3 "$here/png_probe.py" --region window.png 300 135 150 35 FFFFFF 40)
+    [ "$detail" -ge 100 ] && [ "$beside" -eq 0 ] ||
+      fail "no detail text in the window: $detail white pixels where it stands, $beside beside it"
     ;;
   opening-scene)
     # A new game plays the story's opening scene first (support/
@@ -274,7 +278,8 @@ case "$case_name" in
       read -r _ x0 y0 x1 y1 _ n _ ink < <(python3 "$here/png_probe.py" --ink $page.png $talk)
       inks="$inks $ink"
       [ "$n" -gt 20000 ] || fail "no talk window in $page.png: $n pixels of its colour"
-      [ "$ink" -gt 100 ] || fail "no words in the talk window of $page.png: $ink pixels of ink"
+      # A line of a dozen small glyphs inks some 40 pixels of this frame.
+      [ "$ink" -gt 25 ] || fail "no words in the talk window of $page.png: $ink pixels of ink"
       above=$(python3 "$here/png_probe.py" --region $page.png 200 0 240 $((y0 - 2)) $skin)
       [ "$(echo "$above" | awk '{ print ($2 * 10 >= $4 * 9) }')" = 1 ] ||
         fail "no face above the window in $page.png: $above skin"

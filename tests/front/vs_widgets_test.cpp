@@ -512,14 +512,18 @@ TEST_F(VsSettingTest, LinesFollowTheModesChoices) {
   Bind(&panel, vs_package_, "SETTING");
   panel.Open();
   ASSERT_GT(VsSettle(panel, 1), 0);
+  // The panel's texts in table order: the detail, the difficulty's title
+  // and its three values, the method's title and its two values, the
+  // characters' title.
+  const auto text = [](int n) { return std::string(kTestVersusTexts[n].text); };
   const struct {
     int difficulty, method, chara;
-    const char* lines[4];
+    std::string lines[4];
   } cases[] = {
-      {-1, -1, -1, {"ACE", "DA ", "EB ", "BEE "}},
-      {2, 0, 2, {"ACE", "DA C", "EB D", "BEE BAD"}},
+      {-1, -1, -1, {text(0), text(1), text(5), text(8)}},
+      {2, 0, 2, {text(0), text(1) + text(4), text(5) + text(6), text(8) + "BAD"}},
       // Texts the tables lack add nothing.
-      {7, 1, 3, {"ACE", "DA ", "EB E", "BEE "}},
+      {7, 1, 3, {text(0), text(1), text(5) + text(7), text(8)}},
   };
   for (const auto& c : cases) {
     GetVsChoices() = VsModeChoices{c.difficulty, c.method, c.chara};
@@ -529,7 +533,7 @@ TEST_F(VsSettingTest, LinesFollowTheModesChoices) {
     GetUiViewMatrix(&view);
     GetUiProjectionMatrix(&projection);
     panel.Draw(view, projection);
-    for (int i = 0; i < 4; ++i) EXPECT_STREQ(panel.GetLine(i), c.lines[i]) << c.difficulty << " line " << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(panel.GetLine(i), c.lines[i]) << c.difficulty << " line " << i;
     EXPECT_FALSE(CaughtGlyphs().empty());
   }
   panel.Release();

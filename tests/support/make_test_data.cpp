@@ -19,10 +19,9 @@
 // user's system file HOME/quorvale/savedata/zov_sys01.dat holding the
 // defaults with that display mode and resolution row (both needed with
 // it). --without-emitter NAME leaves the stage intro's emitter NAME
-// (kTestIntroEmitters) out of the effect pack. --text-mask writes FILE, a PNG of TEXT as the folder's font draws
-// it (one pixel a layout unit, kTextFontPitch across a character, the
-// cell's height down; each pixel's grey level the glyph's coverage), and
-// nothing else: what frame checks compare the screen's words against.
+// (kTestIntroEmitters) out of the effect pack. --text-mask writes FILE, a PNG of TEXT as the folder's font
+// draws it (one pixel a layout unit, kTextFontPitch across a character, the cell's height down; each pixel's
+// grey level the glyph's coverage), and nothing else: what frame checks compare the screen's words against.
 // Exit 0 on
 // success, 1 with a message on a bad argument or a failed write.
 #include <cstdio>

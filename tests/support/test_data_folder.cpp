@@ -630,7 +630,9 @@ MotionPlan FigureMotionPlan(int frames, const std::vector<FigureSwing>& swings) 
   return plan;
 }
 
-// Standing: the arms sway out and back in two seconds.
+// Standing: the arms sway out and back every half second. (A long idle
+// motion held the lead in its attack, which has no body motion of its own,
+// long after the blow: see the drops case of the stage script.)
 MotionPlan FigureIdlePlan() {
   return FigureMotionPlan(
       120, {{kTestFigureArmBones[0], 2, -0.3f, 0.0f}, {kTestFigureArmBones[1], 2, 0.3f, 0.0f}});

@@ -725,7 +725,7 @@ CharaPackagePlan TestEnemyPlan();
 // kTestFigureLegBones. Unlit: the head shows the character's head colour,
 // the rest its body colour (the model's texture images 0 and 1). Their
 // idle motion "BODY_IDLE" sways both arms out and back (about the
-// shoulders' z axes, 0.3 at most) every 120 frames; the party's run (its
+// shoulders' z axes, 0.3 at most) every 30 frames; the party's run (its
 // start and loop, motion ids 7 and 8) plays "BODY_RUN", which swings the
 // arms and legs forward and back every 30 frames. The colours differ from
 // the ground's, the sky's, the barrier's and each other's by far more than

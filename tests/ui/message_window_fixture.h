@@ -78,10 +78,34 @@ inline std::vector<DrawnGlyph>& CaughtGlyphs() {
   return glyphs;
 }
 
+// The box font's characters in its cells, then the rest of printable
+// ASCII, so that the folder's texts of real words are caught as they read.
+inline const std::string& FixtureFontChars() {
+  static const std::string chars = [] {
+    std::string s = kTestFontChars;
+    // No '?': what a page draws for a text it lacks stays the blank cell.
+    for (char c = '!'; c <= '~'; ++c) {
+      if (c != '?' && s.find(c) == std::string::npos) s += c;
+    }
+    return s;
+  }();
+  return chars;
+}
+// Its width table: the box font's head and advances, 32 for the others.
+inline const std::vector<uint8_t>& FixtureFontWidths() {
+  static const std::vector<uint8_t> widths = [] {
+    std::vector<uint8_t> w(kTestFontWidthTable.begin(), kTestFontWidthTable.end());
+    w.resize(5 + FixtureFontChars().size(), 32);
+    return w;
+  }();
+  return widths;
+}
+
 inline void CatchGlyphs(const Vertex2D* v, int count) {
   for (int i = 0; i + 3 < count; i += 4) {
     const int cell = static_cast<int>(v[i].u * 16.0f + 0.5f) + 16 * static_cast<int>(v[i].v * 16.0f + 0.5f);
-    const char c = cell >= 0 && cell < 6 ? kTestFontChars[cell] : '?';
+    const char c =
+        cell >= 0 && cell < static_cast<int>(FixtureFontChars().size()) ? FixtureFontChars()[cell] : '?';
     CaughtGlyphs().push_back(
         {v[i].x * 960.0f, v[i + 1].x * 960.0f, v[i].y * 544.0f, v[i + 2].y * 544.0f, c, v[i].a});
   }
@@ -108,8 +132,9 @@ class MessageWinTest : public CastRendererTest {
     BindMessageWin(package_);
 
     InitTextState();
-    ASSERT_TRUE(BuildFontTable(reinterpret_cast<const uint8_t*>(kTestFontChars), 6,
-                               kTestFontWidthTable.data(), 0, 0));
+    ASSERT_TRUE(BuildFontTable(reinterpret_cast<const uint8_t*>(FixtureFontChars().data()),
+                               static_cast<int>(FixtureFontChars().size()), FixtureFontWidths().data(), 0,
+                               0));
     // A page to bind, so that the glyphs are handed to the drawer.
     ASSERT_EQ(GetFontTextureObject(0)->Create(64, 64, "font", false, 0, 1, 0), 1);
     CaughtGlyphs().clear();
