@@ -83,9 +83,8 @@ inline std::vector<DrawnGlyph>& CaughtGlyphs() {
 inline const std::string& FixtureFontChars() {
   static const std::string chars = [] {
     std::string s = kTestFontChars;
-    // No '?': what a page draws for a text it lacks stays the blank cell.
     for (char c = '!'; c <= '~'; ++c) {
-      if (c != '?' && s.find(c) == std::string::npos) s += c;
+      if (s.find(c) == std::string::npos) s += c;
     }
     return s;
   }();

@@ -205,7 +205,7 @@ class SoundTopTest : public CommonWinTest {
     ADD_FAILURE() << "no row " << j;
   }
 
-  // What was drawn; the font has no '?', which draws as the blank cell.
+  // What was drawn.
   std::string Drawn() const {
     std::string s;
     for (const DrawnGlyph& g : glyphs_) s += g.c;
@@ -297,10 +297,6 @@ class SoundTopRunTest : public SoundTopTest {
     for (int n = first; n < first + CSoundTop::kVisibleRows; ++n)
       rows.push_back(n < 2 ? TestSoundTitle(n) : "???");
     return rows;
-  }
-  static std::string Blanked(std::string s) {
-    std::replace(s.begin(), s.end(), '?', ' ');
-    return s;
   }
   std::vector<std::string> ShownRows() const {
     std::vector<std::string> rows;
@@ -498,7 +494,7 @@ TEST_F(SoundTopRunTest, CursorRowsMusicIconAndAchievement) {
       std::string want;
       for (const std::string& row : RowsFrom(c.first)) want += row;
       want += c.info;
-      EXPECT_EQ(Drawn(), Blanked(want));
+      EXPECT_EQ(Drawn(), want);
     }
     // As the hub leaves its scene: the sound test stops the music.
     top_->Release();
@@ -536,7 +532,7 @@ TEST_F(SoundTopRunTest, TextsFadeInOverFiveDrawsAndAreNotDrawnWhileClosing) {
   }
   ASSERT_FALSE(glyphs_.empty());
   for (const DrawnGlyph& g : glyphs_) EXPECT_NEAR(g.alpha, 1.0f, 1e-5f);
-  EXPECT_EQ(Drawn(), std::string(TestSoundTitle(0)) + std::string(18, ' ') + TestSoundInfo(0));
+  EXPECT_EQ(Drawn(), std::string(TestSoundTitle(0)) + std::string(18, '?') + TestSoundInfo(0));
 
   // The information line at "font_07": its node's x scale times 0.75.
   const Float4& row = top_->GetTextScale(0);
@@ -630,7 +626,7 @@ TEST_F(SoundTopRunTest, TextsTheTablesLackDrawNothing) {
   EXPECT_STREQ(top_->RowText(1), "BAD");
   EXPECT_STREQ(top_->RowText(2), "???") << "no cue name: locked";
   EXPECT_EQ(top_->InfoText(), nullptr);
-  EXPECT_EQ(Drawn(), "BAD" + std::string(15, ' '));
+  EXPECT_EQ(Drawn(), "BAD" + std::string(15, '?'));
   EXPECT_FALSE(CSoundTop::IsUnlocked(2));
   EXPECT_EQ(CSoundTop::CueName(51), nullptr);
   EXPECT_EQ(CSoundTop::CueName(-1), nullptr);
