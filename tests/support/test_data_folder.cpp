@@ -630,9 +630,7 @@ MotionPlan FigureMotionPlan(int frames, const std::vector<FigureSwing>& swings) 
   return plan;
 }
 
-// Standing: the arms sway out and back every half second. (A long idle
-// motion held the lead in its attack, which has no body motion of its own,
-// long after the blow: see the drops case of the stage script.)
+// Standing: the arms sway out and back every two seconds.
 MotionPlan FigureIdlePlan() {
   return FigureMotionPlan(
       120, {{kTestFigureArmBones[0], 2, -0.3f, 0.0f}, {kTestFigureArmBones[1], 2, 0.3f, 0.0f}});
@@ -646,6 +644,14 @@ MotionPlan FigureRunPlan() {
                                {kTestFigureLegBones[0], 0, 0.6f, 3.1415927f},
                                {kTestFigureLegBones[1], 0, 0.6f, 0.0f}});
 }
+
+// The blow: the right arm swings forward and back in a third of a second.
+// An attack lasts as long as its body motion, and a move pressed meanwhile
+// is lost, so the blow has a short motion of its own.
+MotionPlan FigureSwingPlan() { return FigureMotionPlan(20, {{kTestFigureArmBones[0], 0, 1.2f, 0.0f}}); }
+
+// The motion id the lead's attack plays: one no action's own step names.
+constexpr int kFigureSwingMotionId = 90;
 
 CharaPackagePlan EnemyPlan() {
   CharaPackagePlan plan;
@@ -684,17 +690,23 @@ CharaPackagePlan PartyPlan() {
     if (m.name == "BODY_IDLE") m.motion = FigureIdlePlan();
   }
   motions.motions.push_back({"BODY_RUN", FigureRunPlan()});
+  motions.motions.push_back({"BODY_SWING", FigureSwingPlan()});
   // The run's start and its loop (motion ids 7 and 8) play the body's third
-  // motion; the second place stays empty, as the walk's row names it.
+  // motion; the second place stays empty, as the walk's row names it. The
+  // attack's row plays the fourth, from its first frame to its last.
   MotionSetPlan anime = SampleMotionSetPlan();
   anime.part_ids = {static_cast<uint32_t>(NameKey(kSampleWeaponModel)), kSamplePartKey, 0, 0, 0};
   anime.lists = {};
-  anime.lists[0] = {NameKey("BODY_IDLE"), 0, NameKey("BODY_RUN")};
+  anime.lists[0] = {NameKey("BODY_IDLE"), 0, NameKey("BODY_RUN"), NameKey("BODY_SWING")};
   anime.lists[1] = {NameKey("HAIR_IDLE")};
   anime.lists[2] = {NameKey("PART_SWING")};
   for (int id : {7, 8}) anime.rows[id].groups[0] = 2;
+  anime.rows[kFigureSwingMotionId].groups[0] = 3;
+  anime.rows[kFigureSwingMotionId].loop_start = -1.0f;
+  PlayableAttack attack;
+  attack.motion_id = kFigureSwingMotionId;
   for (CatEntry& e : motions.raw_entries) {
-    if (e.name == "ATTACK") e = CatEntry::Bytes("ATTACK", BuildAttackEntry(PlayableAttackPlan()));
+    if (e.name == "ATTACK") e = CatEntry::Bytes("ATTACK", BuildAttackEntry(PlayableAttackPlan(attack)));
     if (e.name == "ANIME") e = CatEntry::Bytes("ANIME", BuildMotionSetEntry(anime));
   }
   return plan;

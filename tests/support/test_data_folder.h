@@ -745,9 +745,10 @@ inline constexpr float kTestEnemyBreadth = 1.4f;
 // "n00_hair00", "MOTION" / "cmn", "CHARACOS" / "n00_00" and "WEAPON" /
 // "w_n00_00": the complete character of support/chara_package_writer.h,
 // its "BODY" models (of "MODEL" and "COS") the figure below in
-// kTestLeadColours, its body motions the figure's idle and run; whose
-// "ATTACK" is PlayableAttackPlan's: a single press of button A on the
-// ground lands one blow, through a sphere of radius 120 about the lead's
+// kTestLeadColours, its body motions the figure's idle, run and swing;
+// whose "ATTACK" is PlayableAttackPlan's, playing the swing (a third of a
+// second, after which the lead moves again): a single press of button A on
+// the ground lands one blow, through a sphere of radius 120 about the lead's
 // middle, on each "en01" where it stands (kTestEnemyAhead ahead, a side
 // of kTestEnemyDrops away), and that blow outweighs the enemy's 30 hit
 // points.
