@@ -34,6 +34,11 @@ class RmdGlTest : public qv::test::GlReadBackTest {
     CRmd model;
     block_ = qv::test::BuildRmd(qv::test::SkinnedBoxPlan());
     EXPECT_EQ(model.MakeFromMemory(block_.data(), block_.size(), 0, 1), 0);
+    return DrawTurned(model, angle);
+  }
+
+  // Draws a made model with its bone 1 turned by angle about z, as above.
+  std::vector<uint32_t> DrawTurned(CRmd& model, float angle) {
     Matrix44 identity, projection, turn;
     SetIdentityMatrix(&identity);
     SetIdentityMatrix(&projection);
@@ -182,31 +187,7 @@ TEST_F(RmdGlTest, BoxFigureFollowsItsBonesInItsMaterialsColours) {
       records[slot].mag_filter = records[slot].min_filter = 1;
       model.SetTexture(&records[slot], slot);
     }
-    Matrix44 identity, projection, turn;
-    SetIdentityMatrix(&identity);
-    projection = identity;
-    projection.r[0].x = projection.r[1].y = 0.5f;
-    projection.r[2].z = 0.25f;
-    MakeRotationZMatrix(&turn, angle);
-    const Matrix44 pose[2] = {identity, turn};
-    Matrix44 bones[2], skin[2];
-    model.SetViewMatrix(&identity);
-    model.SetProjectionMatrix(&projection);
-    model.SetWorldMatrices(&identity, 1);
-    model.UpdateViewProjection();
-    model.SetPoseMatrices(pose);
-    model.SetBoneMatrixBuffer(bones);
-    model.UpdateBones(nullptr);
-    model.SetSkinMatrixBuffer(skin);
-    model.Advance();
-    BeginModelFrame(kBackground);
-    EXPECT_EQ(model.BeginDraw(), 1);
-    EXPECT_EQ(model.DrawAllForInstance(), 1);
-    EXPECT_EQ(model.EndDraw(), 1);
-    model.ClearOverrideTextures();
-    std::vector<uint32_t> pixels = ReadTarget();
-    EndFrameTarget();
-    return pixels;
+    return DrawTurned(model, angle);
   };
   const std::vector<uint32_t> rest = draw(0.0f);
   // A quarter turn about the shoulder raises the arm: it stands from
